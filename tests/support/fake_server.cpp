@@ -1,0 +1,77 @@
+#include "fake_server.h"
+
+#include "test_support.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace velmo::test {
+
+FakeServer::FakeServer() = default;
+
+FakeServer::~FakeServer()
+{
+    Stop();
+}
+
+bool FakeServer::Start(const QString& script, const QStringList& args, int timeoutMs)
+{
+    const QString path = QDir(SourceDir()).filePath(QStringLiteral("tests/fakeserver/") + script);
+    m_process.setProgram(QStringLiteral("python3"));
+    m_process.setArguments(QStringList{QStringLiteral("-u"), path} + args
+                           + QStringList{QStringLiteral("--certs"), m_certDir.path()});
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(timeoutMs))
+        return false;
+
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        while (m_process.canReadLine()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(m_process.readLine());
+            if (doc.isObject() && doc.object().value(QStringLiteral("ready")).toBool()) {
+                m_ready = doc.object();
+                return true;
+            }
+        }
+        if (m_process.state() != QProcess::Running)
+            return false;
+        m_process.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), 200)));
+    }
+    return false;
+}
+
+void FakeServer::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+quint16 FakeServer::Port(const QString& name) const
+{
+    return quint16(m_ready.value(QStringLiteral("ports")).toObject().value(name).toInt());
+}
+
+QString FakeServer::CaFile() const
+{
+    return QDir(m_certDir.path()).filePath(QStringLiteral("ca.crt"));
+}
+
+QString FakeServer::OtherCaFile() const
+{
+    return QDir(m_certDir.path()).filePath(QStringLiteral("other_ca.crt"));
+}
+
+QString FakeServer::StandardError() const
+{
+    return QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+}
+
+} // namespace velmo::test
