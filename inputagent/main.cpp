@@ -1,0 +1,18 @@
+#include "input_agent.h"
+
+#include "input/xtest_input_platform.h"
+
+#include <iostream>
+#include <string>
+
+// Reads mouse and keyboard commands on standard input and injects them into the X display.
+int main()
+{
+    std::string error;
+    std::unique_ptr<velmo::native::CXTestInputPlatform> platform = velmo::native::CXTestInputPlatform::Open(&error);
+    if (!platform) {
+        std::cerr << "inputagent: " << error << '\n';
+        return 1;
+    }
+    return inputagent::InputAgentMain(std::cin, *platform);
+}
