@@ -1,0 +1,74 @@
+#include "core/task.h"
+
+#include "core/platform_holder.h"
+#include "zr_gen/main_loop.h"
+#include "zr_gen/platform_api.h"
+#include "zr_gen/serial_task_queue.h"
+#include "zr_gen/task_queue.h"
+
+namespace zr {
+
+namespace {
+constexpr char kDefaultSerialQueue[] = "default";
+
+// One of the platform's queues, or empty when no platform is set.
+template <class Queue>
+std::shared_ptr<Queue> PlatformQueue(std::shared_ptr<Queue> (zr_gen::PlatformApi::*getter)())
+{
+    const auto platform = PlatformHolder::GetInstance()->GetPlatform();
+    return platform ? ((*platform).*getter)() : nullptr;
+}
+
+} // namespace
+
+Task::Task(std::function<void()> fn) : m_fn(std::move(fn)) {}
+
+std::function<void()> Task::GetFunction()
+{
+    return m_fn;
+}
+
+std::shared_ptr<Task> MakeTask(std::function<void()> fn)
+{
+    return std::make_shared<Task>(std::move(fn));
+}
+
+void PostTask(std::function<void()> fn)
+{
+    if (const auto queue = PlatformQueue(&zr_gen::PlatformApi::GetTaskQueue)) {
+        queue->Post(MakeTask(std::move(fn)));
+    }
+}
+
+void PostSerialTask(const std::string& queueName, std::function<void()> fn)
+{
+    if (const auto queue = PlatformQueue(&zr_gen::PlatformApi::GetSerialTaskQueue)) {
+        queue->Post(queueName, MakeTask(std::move(fn)));
+    }
+}
+
+void PostDefaultSerialTask(std::function<void()> fn)
+{
+    PostSerialTask(kDefaultSerialQueue, std::move(fn));
+}
+
+void RunOnMainLoop(std::function<void()> fn)
+{
+    if (const auto loop = GetMainLoop()) {
+        loop->Post(MakeTask(std::move(fn)));
+    }
+}
+
+void RunOnMainLoopDelayed(std::function<void()> fn, int32_t delayMs)
+{
+    if (const auto loop = GetMainLoop()) {
+        loop->PostDelayed(MakeTask(std::move(fn)), delayMs);
+    }
+}
+
+std::shared_ptr<zr_gen::MainLoop> GetMainLoop()
+{
+    return PlatformQueue(&zr_gen::PlatformApi::GetMainLoop);
+}
+
+} // namespace zr
