@@ -94,10 +94,8 @@ void SqlCipherDriver::close()
 {
     if (!m_db && !isOpen())
         return;
-    const QVector<SqlCipherResult*> results = m_results;
-    for (SqlCipherResult* result : results)
+    for (SqlCipherResult* result : qAsConst(m_results))
         result->Detach();
-    m_results.clear();
     if (m_db)
         m_api->closeV2(m_db);
     m_db = nullptr;

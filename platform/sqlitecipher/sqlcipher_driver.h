@@ -48,7 +48,7 @@ private:
 
     const SqlCipherApi* m_api = nullptr;
     sqlite3* m_db = nullptr;
-    // Results keep prepared statements; they are finalized before the connection closes.
+    // Every live result; their statements are finalized before the connection closes.
     mutable QVector<SqlCipherResult*> m_results;
 };
 

@@ -23,7 +23,6 @@ QString Tr(const char* text)
 SqlCipherResult::SqlCipherResult(const SqlCipherDriver* driver)
     : QSqlResult(driver)
     , m_api(driver->Api())
-    , m_db(driver->Connection())
 {
     driver->AddResult(this);
 }
@@ -92,6 +91,10 @@ bool SqlCipherResult::_prepare(const QString& query)
     setSelect(false);
     setActive(false);
     setAt(QSql::BeforeFirstRow);
+    // Taken afresh each time: the connection may have been closed and opened again.
+    const auto* owner = static_cast<const SqlCipherDriver*>(driver());
+    m_api = owner ? owner->Api() : nullptr;
+    m_db = owner ? owner->Connection() : nullptr;
     if (!m_db) {
         setLastError(MakeError(Tr("Unable to prepare statement"), Tr("the connection is closed"),
                                QSqlError::ConnectionError, SQLITE_MISUSE));

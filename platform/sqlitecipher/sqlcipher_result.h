@@ -21,7 +21,7 @@ public:
     explicit SqlCipherResult(const SqlCipherDriver* driver);
     ~SqlCipherResult() override;
 
-    // Called by the driver when the connection closes: the statement goes, the rows stay.
+    // Called by the driver when the connection closes: the statement goes, the rows read stay.
     void Detach();
 
     QVariant handle() const override;
@@ -52,7 +52,7 @@ private:
     void _statementError(const QString& driverText, int code);
 
     const SqlCipherApi* m_api;
-    sqlite3* m_db;
+    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     int m_columns = 0;
     QSqlRecord m_record;

@@ -202,12 +202,16 @@ TEST_F(SqlCipherQueryTest, RowsCanBeWalkedBothWaysUnlessForwardOnly)
     EXPECT_EQ(seen, QList<int>({0, 1, 2, 3, 4}));
     EXPECT_TRUE(forward.lastError().type() == QSqlError::NoError);
 
-    // A query that outlives its connection's close fails cleanly.
+    // A query that outlives its connection's close fails cleanly, and works again after a reopen.
     QSqlQuery open(m_db);
     ASSERT_TRUE(open.exec(QStringLiteral("SELECT n FROM t ORDER BY n")));
     ASSERT_TRUE(open.next());
     m_db.close();
     EXPECT_FALSE(open.exec());
+    ASSERT_TRUE(m_db.open());
+    ASSERT_TRUE(open.exec(QStringLiteral("SELECT count(*) FROM t")));
+    ASSERT_TRUE(open.next());
+    EXPECT_EQ(open.value(0).toInt(), 5);
 }
 
 TEST_F(SqlCipherQueryTest, RegexpMatchesAnywhereAndRejectsBadPatterns)
