@@ -1,0 +1,200 @@
+#include "sqlcipher_open.h"
+
+#include "sqlcipher_statement.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace velmo::sqlcipher {
+
+namespace {
+
+const QString kOpenFailed = QStringLiteral("Error opening database");
+
+struct Attempt {
+    sqlite3* db = nullptr;
+    int code = SQLITE_OK;
+    QString message;
+};
+
+void CloseHandle(const SqlCipherApi* api, sqlite3*& db)
+{
+    if (db)
+        api->closeV2(db);
+    db = nullptr;
+}
+
+Attempt Fail(const SqlCipherApi* api, sqlite3* db, int code)
+{
+    Attempt attempt;
+    attempt.code = code;
+    attempt.message = EngineMessage(api, db, code);
+    CloseHandle(api, db);
+    return attempt;
+}
+
+bool HasCipher(const SqlCipherApi* api, sqlite3* db)
+{
+    Statement version(api, db, QStringLiteral("PRAGMA cipher_version"));
+    return version.Step() == SQLITE_ROW && !version.ColumnText(0).isEmpty();
+}
+
+// Opens the file, applies the key (none when empty) and proves that the schema can be read.
+Attempt OpenKeyed(const SqlCipherApi* api, const QString& path, const QString& key, const ConnectOptions& options)
+{
+    sqlite3* db = nullptr;
+    const int flags = options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = api->openV2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return Fail(api, db, rc);
+    api->busyTimeout(db, options.busyTimeoutMs);
+    if (!HasCipher(api, db)) {
+        CloseHandle(api, db);
+        Attempt attempt;
+        attempt.code = SQLITE_MISUSE;
+        attempt.message = QStringLiteral("the SQLite engine in use has no encryption (PRAGMA cipher_version is empty)");
+        return attempt;
+    }
+    if (!key.isEmpty()) {
+        const QByteArray bytes = key.toUtf8();
+        rc = api->key(db, bytes.constData(), bytes.size());
+        if (rc != SQLITE_OK)
+            return Fail(api, db, rc);
+    }
+    rc = ExecSimple(api, db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (rc != SQLITE_OK)
+        return Fail(api, db, rc);
+    Attempt attempt;
+    attempt.db = db;
+    return attempt;
+}
+
+// Writes an encrypted copy of the plain database open on plain and puts it in place of path.
+Attempt EncryptPlainFile(const SqlCipherApi* api, sqlite3*& plain, const QString& path, const QString& key)
+{
+    const QString copy = path + QStringLiteral(".encrypting");
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral("-journal"));
+    auto failWith = [&](int code) {
+        Attempt attempt = Fail(api, plain, code);
+        plain = nullptr;
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+        return attempt;
+    };
+
+    qint64 userVersion = 0;
+    {
+        Statement version(api, plain, QStringLiteral("PRAGMA main.user_version"));
+        if (version.Step() == SQLITE_ROW)
+            userVersion = version.ColumnInt64(0);
+    }
+    {
+        Statement attach(api, plain, QStringLiteral("ATTACH DATABASE ? AS velmo_encrypted KEY ?"));
+        if (!attach.BindText(1, copy) || !attach.BindBytes(2, key.toUtf8()))
+            return failWith(attach.PrepareCode() != SQLITE_OK ? attach.PrepareCode() : SQLITE_MISUSE);
+        const int rc = attach.Step();
+        if (rc != SQLITE_DONE)
+            return failWith(rc);
+    }
+    int rc = ExecSimple(api, plain, QStringLiteral("SELECT sqlcipher_export('velmo_encrypted')"));
+    if (rc == SQLITE_OK) {
+        // The version is an integer read from the file; the pragma takes no bound parameter.
+        rc = ExecSimple(api, plain, QStringLiteral("PRAGMA velmo_encrypted.user_version = %1").arg(userVersion));
+    }
+    if (rc != SQLITE_OK)
+        return failWith(rc);
+    rc = ExecSimple(api, plain, QStringLiteral("DETACH DATABASE velmo_encrypted"));
+    if (rc != SQLITE_OK)
+        return failWith(rc);
+    CloseHandle(api, plain);
+
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
+        Attempt attempt;
+        attempt.code = SQLITE_IOERR;
+        attempt.message = QStringLiteral("cannot replace the plain database: %1")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        QFile::remove(copy);
+        return attempt;
+    }
+    return {};
+}
+
+OpenOutcome Outcome(const Attempt& attempt, QSqlError::ErrorType type = QSqlError::ConnectionError)
+{
+    OpenOutcome outcome;
+    outcome.db = attempt.db;
+    if (!attempt.db)
+        outcome.error = MakeError(kOpenFailed, attempt.message, type, attempt.code);
+    return outcome;
+}
+
+bool IsFile(const QString& path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+}
+
+} // namespace
+
+OpenOutcome OpenDatabase(const SqlCipherApi* api, const QString& path, const QString& password,
+                         const ConnectOptions& options)
+{
+    if (options.keyMode == ConnectOptions::KeyMode::Create && password.isEmpty()) {
+        Attempt refused;
+        refused.code = SQLITE_MISUSE;
+        refused.message = QStringLiteral("QSQLITE_CREATE_KEY needs a password");
+        return Outcome(refused);
+    }
+    const bool wantsKeyChange = options.keyMode == ConnectOptions::KeyMode::Update && options.newKey != password;
+    if (wantsKeyChange && options.readOnly) {
+        Attempt refused;
+        refused.code = SQLITE_READONLY;
+        refused.message = QStringLiteral("QSQLITE_UPDATE_KEY cannot re-key a read-only connection");
+        return Outcome(refused);
+    }
+
+    Attempt attempt = OpenKeyed(api, path, password, options);
+    if (attempt.db) {
+        if (!wantsKeyChange)
+            return Outcome(attempt);
+        if (!password.isEmpty()) {
+            const QByteArray bytes = options.newKey.toUtf8();
+            const int rc = api->rekey(attempt.db, bytes.constData(), bytes.size());
+            if (rc != SQLITE_OK)
+                return Outcome(Fail(api, attempt.db, rc));
+            return Outcome(attempt);
+        }
+        // Opened without a key: a plain file that is to be encrypted under the new key.
+        if (!IsFile(path)) {
+            CloseHandle(api, attempt.db);
+            Attempt refused;
+            refused.code = SQLITE_MISUSE;
+            refused.message = QStringLiteral("only a database file can be encrypted");
+            return Outcome(refused);
+        }
+        Attempt converted = EncryptPlainFile(api, attempt.db, path, options.newKey);
+        if (converted.code != SQLITE_OK)
+            return Outcome(converted);
+        return Outcome(OpenKeyed(api, path, options.newKey, options));
+    }
+
+    // The key does not fit. Either it is the wrong key, or the file is plain and the options
+    // ask for it to be encrypted.
+    const bool mayEncrypt = attempt.code == SQLITE_NOTADB && options.keyMode != ConnectOptions::KeyMode::Open
+        && !password.isEmpty() && !options.readOnly && IsFile(path);
+    if (!mayEncrypt)
+        return Outcome(attempt);
+    Attempt plain = OpenKeyed(api, path, QString(), options);
+    if (!plain.db)
+        return Outcome(attempt);
+    const QString key = options.keyMode == ConnectOptions::KeyMode::Update ? options.newKey : password;
+    Attempt converted = EncryptPlainFile(api, plain.db, path, key);
+    if (converted.code != SQLITE_OK)
+        return Outcome(converted);
+    return Outcome(OpenKeyed(api, path, key, options));
+}
+
+} // namespace velmo::sqlcipher

@@ -1,0 +1,287 @@
+#include "sqlcipher_fixture.h"
+
+#include "sqlcipher_loader.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <future>
+#include <sqlite3.h>
+
+namespace velmo::sqlcipher::test {
+namespace {
+
+const QString kKey = QStringLiteral("first_test_key");
+const QString kOtherKey = QStringLiteral("second_test_key");
+
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+void WriteRow(const QSqlDatabase& db, const QString& value)
+{
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS t(id INTEGER PRIMARY KEY, v TEXT)"));
+    QSqlQuery insert(db);
+    ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO t(v) VALUES(?)")));
+    insert.addBindValue(value);
+    ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+}
+
+// What the sqlcipher command-line program prints for a query on the file opened with the key.
+QString CliQuery(const QString& path, const QString& key, const QString& sql)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+    if (!cli.waitForStarted(30000))
+        return QStringLiteral("<sqlcipher did not start>");
+    cli.write(QStringLiteral("PRAGMA key = '%1';\n%2;\n").arg(key, sql).toUtf8());
+    cli.closeWriteChannel();
+    cli.waitForFinished(60000);
+    return QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+}
+
+using SqlCipherOpenTest = SqlCipherTest;
+
+TEST_F(SqlCipherOpenTest, BothDriversServeOneProcessEachOnItsOwnEngine)
+{
+    ASSERT_TRUE(QSqlDatabase::drivers().contains(kDriverName));
+    ASSERT_TRUE(QSqlDatabase::drivers().contains(QStringLiteral("QSQLITE")));
+
+    // The plain engine is already loaded globally (this program links it) and used at the same time.
+    QSqlDatabase plain = Add(QStringLiteral("QSQLITE"), Path("plain.db"), QString(), QString());
+    ASSERT_TRUE(plain.open());
+    QSqlDatabase cipher = Open(Path("cipher.db"), kKey);
+    WriteRow(plain, QStringLiteral("plain row"));
+    WriteRow(cipher, QStringLiteral("cipher row"));
+
+    EXPECT_EQ(Scalar(cipher, QStringLiteral("SELECT sqlite_version()")).toString(), QStringLiteral("3.15.2"));
+    EXPECT_EQ(Scalar(plain, QStringLiteral("SELECT sqlite_version()")).toString(),
+              QString::fromLatin1(sqlite3_libversion()));
+    EXPECT_FALSE(Scalar(cipher, QStringLiteral("PRAGMA cipher_version")).toString().isEmpty());
+    EXPECT_FALSE(Scalar(plain, QStringLiteral("PRAGMA cipher_version")).isValid());
+    plain.close();
+    cipher.close();
+
+    EXPECT_EQ(Header(Path("plain.db")), kPlainHeader);
+    EXPECT_NE(Header(Path("cipher.db")), kPlainHeader);
+    EXPECT_EQ(PlainEngineReadCode(Path("plain.db")), SQLITE_OK);
+    EXPECT_EQ(PlainEngineReadCode(Path("cipher.db")), SQLITE_NOTADB);
+}
+
+TEST_F(SqlCipherOpenTest, KeyedFileOpensAgainOnlyWithItsKey)
+{
+    const QString path = Path("keyed.db");
+    {
+        QSqlDatabase db = Open(path, kKey, QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP"));
+        WriteRow(db, QStringLiteral("kept"));
+        db.close();
+    }
+    EXPECT_NE(Header(path), kPlainHeader);
+    EXPECT_EQ(PlainEngineReadCode(path), SQLITE_NOTADB);
+    EXPECT_TRUE(CliQuery(path, kKey, QStringLiteral("SELECT v FROM t")).contains(QStringLiteral("kept")));
+
+    QSqlDatabase again = Open(path, kKey, QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP"));
+    EXPECT_EQ(Scalar(again, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(SqlCipherOpenTest, WrongKeyFailsTheOpenAndLeavesTheFileAlone)
+{
+    const QString path = Path("keyed.db");
+    {
+        QSqlDatabase db = Open(path, kKey);
+        WriteRow(db, QStringLiteral("kept"));
+        db.close();
+    }
+    const QByteArray before = FileDigest(path);
+    const struct {
+        const char* name;
+        QString password;
+        QString options;
+    } cases[] = {
+        {"other key", kOtherKey, QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP")},
+        {"no key", QString(), QString()},
+        {"other key, create", kOtherKey, QStringLiteral("QSQLITE_CREATE_KEY")},
+        {"other key, update", kOtherKey, QStringLiteral("QSQLITE_UPDATE_KEY=") + kOtherKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSqlDatabase db = Add(kDriverName, path, c.password, c.options);
+        EXPECT_FALSE(db.open());
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_EQ(db.lastError().type(), QSqlError::ConnectionError);
+        EXPECT_TRUE(IsWrongKeyError(db.lastError())) << db.lastError().text().toStdString();
+        EXPECT_FALSE(db.lastError().text().contains(kOtherKey));
+    }
+    EXPECT_EQ(FileDigest(path), before);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".encrypting")));
+}
+
+TEST_F(SqlCipherOpenTest, FailuresOtherThanTheKeyAreToldApart)
+{
+    // Another connection holds the file exclusively; no waiting allowed.
+    const QString path = Path("locked.db");
+    QSqlDatabase holder = Open(path, kKey);
+    WriteRow(holder, QStringLiteral("x"));
+    Exec(holder, QStringLiteral("BEGIN EXCLUSIVE"));
+    QSqlDatabase waiting = Add(kDriverName, path, kKey, QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    EXPECT_FALSE(waiting.open());
+    EXPECT_EQ(waiting.lastError().nativeErrorCode(), QString::number(SQLITE_BUSY));
+    EXPECT_FALSE(IsWrongKeyError(waiting.lastError()));
+    Exec(holder, QStringLiteral("COMMIT"));
+
+    QSqlDatabase missing = Add(kDriverName, Path("no/such/folder/x.db"), kKey, QString());
+    EXPECT_FALSE(missing.open());
+    EXPECT_EQ(missing.lastError().type(), QSqlError::ConnectionError);
+    EXPECT_EQ(missing.lastError().nativeErrorCode(), QString::number(SQLITE_CANTOPEN));
+    EXPECT_FALSE(IsWrongKeyError(missing.lastError()));
+}
+
+TEST_F(SqlCipherOpenTest, BusyTimeoutWaitsForAnotherConnectionsLock)
+{
+    const QString path = Path("busy.db");
+    QSqlDatabase holder = Open(path, kKey);
+    WriteRow(holder, QStringLiteral("x"));
+    Exec(holder, QStringLiteral("BEGIN EXCLUSIVE"));
+
+    // The waiting connection lives on its own thread, as the stores' connections do.
+    auto opened = std::async(std::launch::async, [path] {
+        QString error;
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(kDriverName, QStringLiteral("waiter"));
+            db.setDatabaseName(path);
+            db.setPassword(kKey);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+            ok = db.open() && Scalar(db, QStringLiteral("SELECT count(*) FROM t")).toInt() == 1;
+            error = db.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("waiter"));
+        return std::make_pair(ok, error);
+    });
+    // While the lock is held the open cannot finish; once it is released it must succeed.
+    EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    Exec(holder, QStringLiteral("COMMIT"));
+    const auto [ok, error] = opened.get();
+    EXPECT_TRUE(ok) << error.toStdString();
+}
+
+TEST_F(SqlCipherOpenTest, UpdateKeyReKeysAndSameKeyKeepsTheFile)
+{
+    const QString path = Path("rekey.db");
+    {
+        QSqlDatabase db = Open(path, kKey, QStringLiteral("QSQLITE_CREATE_KEY"));
+        WriteRow(db, QStringLiteral("kept"));
+        db.close();
+    }
+    {
+        // The organisation store's form: the password and the update key are the same.
+        QSqlDatabase db = Open(path, kKey, QStringLiteral("QSQLITE_UPDATE_KEY=") + kKey);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("kept"));
+        db.close();
+    }
+    {
+        QSqlDatabase db = Open(path, kKey, QStringLiteral("QSQLITE_UPDATE_KEY=") + kOtherKey);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("kept"));
+        WriteRow(db, QStringLiteral("after"));
+        db.close();
+    }
+    QSqlDatabase oldKey = Add(kDriverName, path, kKey, QString());
+    EXPECT_FALSE(oldKey.open());
+    EXPECT_TRUE(IsWrongKeyError(oldKey.lastError()));
+    QSqlDatabase newKey = Open(path, kOtherKey);
+    EXPECT_EQ(Scalar(newKey, QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+}
+
+TEST_F(SqlCipherOpenTest, KeyOptionsEncryptAPlainFileInPlace)
+{
+    const struct {
+        const char* name;
+        QString options;
+        QString resultKey;
+    } cases[] = {
+        {"create", QStringLiteral("QSQLITE_CREATE_KEY"), kKey},
+        {"update, same key", QStringLiteral("QSQLITE_UPDATE_KEY=") + kKey, kKey},
+        {"update, new key", QStringLiteral("QSQLITE_UPDATE_KEY=") + kOtherKey, kOtherKey},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("plain%1.db").arg(++n));
+        MakePlainFile(path, QStringLiteral("carried"), 7);
+        ASSERT_EQ(Header(path), kPlainHeader);
+        {
+            QSqlDatabase db = Open(path, kKey, c.options);
+            EXPECT_EQ(Scalar(db, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("carried"));
+            db.close();
+        }
+        EXPECT_NE(Header(path), kPlainHeader);
+        EXPECT_EQ(PlainEngineReadCode(path), SQLITE_NOTADB);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".encrypting")));
+        QSqlDatabase reopened = Open(path, c.resultKey);
+        EXPECT_EQ(Scalar(reopened, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("carried"));
+        EXPECT_EQ(Scalar(reopened, QStringLiteral("PRAGMA user_version")).toInt(), 7);
+    }
+}
+
+TEST_F(SqlCipherOpenTest, NewFilesAndPlainOpens)
+{
+    // A new file under QSQLITE_CREATE_KEY is encrypted from the first page.
+    {
+        QSqlDatabase db = Open(Path("new.db"), kKey, QStringLiteral("QSQLITE_CREATE_KEY"));
+        WriteRow(db, QStringLiteral("x"));
+        db.close();
+    }
+    EXPECT_NE(Header(Path("new.db")), kPlainHeader);
+
+    // An existing plain file without a key and without options stays plain and readable.
+    MakePlainFile(Path("plain.db"), QStringLiteral("plain"), 0);
+    {
+        QSqlDatabase db = Open(Path("plain.db"), QString());
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("plain"));
+        db.close();
+    }
+    EXPECT_EQ(Header(Path("plain.db")), kPlainHeader);
+
+    // A keyed open without key options refuses a plain file rather than rewriting it.
+    QSqlDatabase keyed = Add(kDriverName, Path("plain.db"), kKey, QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher"));
+    EXPECT_FALSE(keyed.open());
+    EXPECT_TRUE(IsWrongKeyError(keyed.lastError()));
+    EXPECT_EQ(Header(Path("plain.db")), kPlainHeader);
+}
+
+TEST_F(SqlCipherOpenTest, BadOptionsRefuseTheOpenWithoutShowingKeys)
+{
+    const QString secret = QStringLiteral("secret_in_options");
+    const struct {
+        const char* name;
+        QString password;
+        QString options;
+    } cases[] = {
+        {"unknown cipher", kKey, QStringLiteral("QSQLITE_USE_CIPHER=aes256cbc")},
+        {"bad timeout", kKey, QStringLiteral("QSQLITE_BUSY_TIMEOUT=soon")},
+        {"bad regexp cache", kKey, QStringLiteral("QSQLITE_ENABLE_REGEXP=0")},
+        {"both key modes", kKey, QStringLiteral("QSQLITE_CREATE_KEY; QSQLITE_UPDATE_KEY=") + secret},
+        {"empty update key", kKey, QStringLiteral("QSQLITE_UPDATE_KEY=")},
+        {"create without password", QString(), QStringLiteral("QSQLITE_CREATE_KEY")},
+        {"re-key read-only", kKey, QStringLiteral("QSQLITE_OPEN_READONLY; QSQLITE_UPDATE_KEY=") + secret},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSqlDatabase db = Add(kDriverName, Path("options.db"), c.password, c.options);
+        EXPECT_FALSE(db.open());
+        EXPECT_EQ(db.lastError().type(), QSqlError::ConnectionError);
+        EXPECT_FALSE(IsWrongKeyError(db.lastError()));
+        EXPECT_FALSE(db.lastError().text().contains(secret)) << db.lastError().text().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("options.db")));
+}
+
+} // namespace
+} // namespace velmo::sqlcipher::test
