@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTextCodec>
 
+#include "test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,5 +1,7 @@
 #include "search_match.h"
 
+#include "test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
