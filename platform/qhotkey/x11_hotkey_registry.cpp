@@ -183,8 +183,12 @@ void X11HotkeyRegistry::_ungrab(const Grab& grab)
 {
     xcb_connection_t* connection = QX11Info::connection();
     const xcb_window_t root = QX11Info::appRootWindow();
-    for (quint16 variant : kLockVariants) {
-        xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers | variant);
+    xcb_void_cookie_t cookies[std::size(kLockVariants)];
+    for (std::size_t i = 0; i < std::size(kLockVariants); ++i) {
+        cookies[i] = xcb_ungrab_key_checked(connection, grab.keycode, root, grab.modifiers | kLockVariants[i]);
     }
-    xcb_flush(connection);
+    // Waiting for the answers makes the combination free for other programs on return.
+    for (xcb_void_cookie_t cookie : cookies) {
+        std::free(xcb_request_check(connection, cookie));
+    }
 }
