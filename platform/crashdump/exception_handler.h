@@ -1,0 +1,34 @@
+#pragma once
+
+// Writes a crash dump when the process receives a fatal signal (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS), then lets it end by that signal as it would have.
+// The dump "<dump folder>/<id>.dmp" is text: the signal, its code and faulting address,
+// every thread's program counter, stack pointer and return addresses, and the process's
+// memory map for symbolising them later. One handler is active per process; construct and
+// destroy it on one thread (the dump is written from the crashing thread).
+
+#include <string>
+
+namespace crashdump {
+
+// Runs inside the signal handler on the crashing thread after the dump was attempted: only
+// async-signal-safe work belongs here. id is the dump's file name without ".dmp". The
+// process ends after it, whatever it returns.
+using DumpCallback = bool (*)(const char* dumpFolder, const char* id, void* context, bool succeeded);
+
+class ExceptionHandler final
+{
+public:
+    ExceptionHandler(const std::string& dumpFolder, DumpCallback callback, void* context);
+    ExceptionHandler(const ExceptionHandler&) = delete;
+    ExceptionHandler& operator=(const ExceptionHandler&) = delete;
+    // Puts back the signal handlers that were there before.
+    ~ExceptionHandler();
+
+    [[nodiscard]] const std::string& DumpFolder() const { return m_dumpFolder; }
+
+private:
+    std::string m_dumpFolder;
+};
+
+} // namespace crashdump

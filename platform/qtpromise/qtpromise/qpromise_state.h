@@ -1,0 +1,173 @@
+#pragma once
+
+// Shared state behind QtPromise::QPromise. Any thread: settling, attaching and querying
+// are guarded by the state's mutex; continuations run outside it.
+
+#include <QPointer>
+#include <QThread>
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace QtPromise::detail {
+
+// Runs fn later on the event loop of thread; falls back to the application thread when
+// thread is gone or has no event dispatcher, and runs fn at once only when no event loop
+// exists at all (no application object).
+void PostToThread(const QPointer<QThread>& thread, std::function<void()> fn);
+// The thread whose event loop runs a continuation attached now: the calling thread when it
+// is the application thread or runs an event loop, else the application thread.
+QPointer<QThread> ContinuationThread();
+// True when the calling thread can wait by processing its own events.
+bool CanWaitWithEvents();
+// One turn of the calling thread's event loop, blocking until something arrives, then the
+// deferred deletions that a nested loop would otherwise keep back.
+void ProcessEventsOnce();
+// Logs a rejection that reached the end of its promise's life without any handler.
+void ReportUnhandled(const std::exception_ptr& error);
+
+enum class Status { Pending, Fulfilled, Rejected };
+
+class StateBase
+{
+public:
+    StateBase() = default;
+    StateBase(const StateBase&) = delete;
+    StateBase& operator=(const StateBase&) = delete;
+    ~StateBase();
+
+    [[nodiscard]] Status status() const;
+    [[nodiscard]] std::exception_ptr error() const;
+
+    // Blocks the calling thread until the state is settled (threads without an event loop).
+    void WaitSettled() const;
+    // Makes the next settle wake thread's event loop (a thread blocked in QPromise::wait).
+    // Returns false when the state is settled already.
+    bool AddWaker(const QPointer<QThread>& thread);
+
+protected:
+    // Called with m_mutex held by the derived state once it has stored its outcome.
+    std::vector<QPointer<QThread>> _takeWakersLocked();
+    void _wake(const std::vector<QPointer<QThread>>& wakers);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_settled;
+    Status m_status = Status::Pending;
+    std::exception_ptr m_error;
+    bool m_handled = false;
+    std::vector<QPointer<QThread>> m_wakers;
+};
+
+template <typename T>
+struct Storage
+{
+    std::optional<T> value;
+};
+
+template <>
+struct Storage<void>
+{
+};
+
+template <typename T>
+class State final : public StateBase, public std::enable_shared_from_this<State<T>>
+{
+public:
+    using Continuation = std::function<void(const State<T>&)>;
+
+    // The first settle wins; later ones are ignored. Returns whether this call settled.
+    template <typename... V>
+    bool Resolve(V&&... value)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_status != Status::Pending) {
+            return false;
+        }
+        if constexpr (std::is_void_v<T>) {
+            static_assert(sizeof...(V) == 0, "QPromise<void> resolves without a value");
+        } else {
+            static_assert(sizeof...(V) == 1, "QPromise<T> resolves with exactly one value");
+            m_storage.value.emplace(std::forward<V>(value)...);
+        }
+        m_status = Status::Fulfilled;
+        _finish(lock);
+        return true;
+    }
+
+    bool Reject(std::exception_ptr error)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_status != Status::Pending) {
+            return false;
+        }
+        m_error = std::move(error);
+        m_status = Status::Rejected;
+        _finish(lock);
+        return true;
+    }
+
+    // Valid only once fulfilled; the value never changes after that.
+    template <typename U = T>
+    const U& Value() const
+    {
+        return *m_storage.value;
+    }
+
+    // thread null: run inline on the settling thread (or at once when settled already);
+    // used for internal links between states. Otherwise the continuation is posted to
+    // thread's event loop, never run synchronously.
+    void Attach(const QPointer<QThread>& thread, bool runInline, Continuation fn)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_handled = true;
+            if (m_status == Status::Pending) {
+                m_continuations.push_back({thread, runInline, std::move(fn)});
+                return;
+            }
+        }
+        _run({thread, runInline, std::move(fn)});
+    }
+
+private:
+    struct Entry
+    {
+        QPointer<QThread> thread;
+        bool runInline = false;
+        Continuation fn;
+    };
+
+    void _finish(std::unique_lock<std::mutex>& lock)
+    {
+        std::vector<Entry> entries;
+        entries.swap(m_continuations);
+        const std::vector<QPointer<QThread>> wakers = _takeWakersLocked();
+        lock.unlock();
+        m_settled.notify_all();
+        for (Entry& entry : entries) {
+            _run(std::move(entry));
+        }
+        _wake(wakers);
+    }
+
+    void _run(Entry entry)
+    {
+        if (entry.runInline) {
+            entry.fn(*this);
+            return;
+        }
+        std::shared_ptr<const State<T>> self = this->shared_from_this();
+        PostToThread(entry.thread, [self, fn = std::move(entry.fn)]() { fn(*self); });
+    }
+
+    Storage<T> m_storage;
+    std::vector<Entry> m_continuations;
+};
+
+} // namespace QtPromise::detail

@@ -1,0 +1,200 @@
+#include "platform/log_queue.h"
+
+#include "platform/app_paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr char kLogFileName[] = "Client.log";
+constexpr char kUpdateLogFileName[] = "update.log";
+constexpr char kLineTimeFormat[] = "yyyy.MM.dd hh.mm.ss";
+constexpr char kArchiveTimeFormat[] = "yyyy.MM.dd.hhmmss";
+constexpr auto kIdlePoll = std::chrono::milliseconds(20);
+
+} // namespace
+
+CLogQueue::CLogQueue() : CLogQueue(GetLogDir()) {}
+
+CLogQueue::CLogQueue(const QString& logDir) : m_logDir(logDir)
+{
+    if (m_logDir.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(m_logDir);
+    m_writerAlive = true;
+    m_writer = std::thread([this] { _writerLoop(); });
+}
+
+CLogQueue::~CLogQueue()
+{
+    Stop();
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+}
+
+void CLogQueue::Log(int32_t level, const std::string& text)
+{
+    if (level > 1) {
+        return;
+    }
+    thread_local const QString prefix = QLatin1Char('[') + ThreadMark() + QStringLiteral("] ");
+    QString line = prefix + QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Without a writer nothing would ever take the line: keep no backlog.
+    if (m_writerAlive) {
+        m_queue.emplace_back(std::move(line), level);
+    }
+}
+
+std::string CLogQueue::GetLogFilePath()
+{
+    if (m_logDir.isEmpty()) {
+        return {};
+    }
+    QDir().mkpath(m_logDir);
+    return (m_logDir + QLatin1String(kLogFileName)).toUtf8().toStdString();
+}
+
+void CLogQueue::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+    }
+    m_stopped.notify_all();
+}
+
+QString CLogQueue::LevelTag(int32_t level)
+{
+    switch (level) {
+    case 0:
+        return QStringLiteral("INFO   ");
+    case 1:
+        return QStringLiteral("DEBUG  ");
+    case -1:
+        return QStringLiteral("WARNING");
+    case -2:
+        return QStringLiteral("ERROR  ");
+    case -3:
+        return QStringLiteral("FATAL  ");
+    default:
+        return {};
+    }
+}
+
+QString CLogQueue::ThreadMark()
+{
+    const auto id = reinterpret_cast<quintptr>(QThread::currentThreadId());
+    return QStringLiteral("@0x%1").arg(static_cast<qulonglong>(id), 16, 16, QLatin1Char('0'));
+}
+
+QString CLogQueue::FormatLine(int32_t level, const QDateTime& writeTime, const QString& queuedLine)
+{
+    return LevelTag(level) + QLatin1Char(' ') + writeTime.toString(QLatin1String(kLineTimeFormat)) +
+           QLatin1Char(' ') + queuedLine;
+}
+
+void CLogQueue::PruneLogFiles(const QString& logDir, const QDateTime& now)
+{
+    QStringList kept;
+    const qint64 cutoff = now.addDays(-kMaxLogFileAgeDays).toSecsSinceEpoch();
+    const QFileInfoList files =
+        QDir(logDir).entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (name.size() < 4 || file.suffix() != QLatin1String("log") || name == QLatin1String(kLogFileName) ||
+            name == QLatin1String(kUpdateLogFileName)) {
+            continue;
+        }
+        // Linux keeps no settable creation time: an archive is never written again after it is
+        // made, so its modification time tells its age.
+        if (file.lastModified().toSecsSinceEpoch() <= cutoff) {
+            QFile::remove(file.absoluteFilePath());
+        } else {
+            kept.append(file.absoluteFilePath());
+        }
+    }
+    if (kept.size() <= kMaxKeptLogFiles) {
+        return;
+    }
+    // Archive names begin with their time stamp, so the oldest go first.
+    std::sort(kept.begin(), kept.end());
+    for (int i = 0; i < kept.size() - kMaxKeptLogFiles; ++i) {
+        QFile::remove(kept.at(i));
+    }
+}
+
+void CLogQueue::_writerLoop()
+{
+    for (;;) {
+        std::pair<QString, int32_t> line;
+        if (_takeLine(line)) {
+            _writeLine(line);
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_running && m_queue.empty()) {
+            m_writerAlive = false;
+            break;
+        }
+        m_stopped.wait_for(lock, kIdlePoll, [this] { return !m_running; });
+    }
+    m_out.close();
+}
+
+bool CLogQueue::_takeLine(std::pair<QString, int32_t>& line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_queue.empty()) {
+        return false;
+    }
+    line = std::move(m_queue.front());
+    m_queue.pop_front();
+    return true;
+}
+
+void CLogQueue::_writeLine(const std::pair<QString, int32_t>& line)
+{
+    const QString path = m_logDir + QLatin1String(kLogFileName);
+    if (QFileInfo(path).size() > kMaxLogFileSize) {
+        m_truncateOnOpen = _archiveLogFile(path);
+        PruneLogFiles(m_logDir, QDateTime::currentDateTime());
+    }
+
+    const QByteArray bytes = FormatLine(line.second, QDateTime::currentDateTime(), line.first).toUtf8() + '\n';
+    if (!m_out.is_open()) {
+        QDir().mkpath(m_logDir);
+        const auto mode = std::ios::binary | std::ios::out | (m_truncateOnOpen ? std::ios::trunc : std::ios::app);
+        m_out.open(QFile::encodeName(path).toStdString(), mode);
+        if (!m_out.is_open()) {
+            return; // this line is lost; the next one tries again
+        }
+        m_truncateOnOpen = false;
+    }
+    m_out.write(bytes.constData(), bytes.size());
+    m_out.flush();
+}
+
+bool CLogQueue::_archiveLogFile(const QString& logFilePath)
+{
+    m_out.close();
+    const QString archive = m_logDir + QDateTime::currentDateTime().toString(QLatin1String(kArchiveTimeFormat)) +
+                            QLatin1Char('_') + QLatin1String(kLogFileName);
+    if (!QFile::copy(logFilePath, archive)) {
+        // Typically a second roll-over within the same second. Keep appending rather than lose
+        // the content: the next line tries again under a new time stamp.
+        qDebug() << "fail.";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "zr_gen/log_queue.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+// The client's log sink. Any thread logs; a writer thread of its own appends the lines to
+// "Client.log" in the log folder, archives the file once it grows beyond kMaxLogFileSize and
+// prunes old log files. Logging threads never wait for the disk.
+class CLogQueue final : public zr_gen::LogQueue {
+public:
+    static constexpr qint64 kMaxLogFileSize = 1048575;
+    static constexpr int kMaxKeptLogFiles = 100;
+    static constexpr int kMaxLogFileAgeDays = 7;
+
+    // Writes to the client's log folder (GetLogDir).
+    CLogQueue();
+    // Writes to logDir (ending in "/"); an empty folder means no writer and no file.
+    explicit CLogQueue(const QString& logDir);
+    // Stops the writer and waits until it has written what was queued.
+    ~CLogQueue() override;
+
+    CLogQueue(const CLogQueue&) = delete;
+    CLogQueue& operator=(const CLogQueue&) = delete;
+
+    // Any thread. Levels above 1 are ignored.
+    void Log(int32_t level, const std::string& text) override;
+    // Any thread. The path of "Client.log" (UTF-8); the folder is created when missing.
+    std::string GetLogFilePath() override;
+    // Any thread. The writer writes what is queued, then ends.
+    void Stop() override;
+
+    // The 7-character tag of a level; empty for unknown levels.
+    static QString LevelTag(int32_t level);
+    // "@0x" and the calling thread's id as 16 lower-case hexadecimal digits.
+    static QString ThreadMark();
+    // One line of the file, without the line end.
+    static QString FormatLine(int32_t level, const QDateTime& writeTime, const QString& queuedLine);
+    // Deletes the log files of logDir that are 7 or more days old, then the files with the
+    // smallest names until at most 100 remain. "Client.log" and "update.log" always stay.
+    static void PruneLogFiles(const QString& logDir, const QDateTime& now);
+
+private:
+    // Runs on the writer thread.
+    void _writerLoop();
+    bool _takeLine(std::pair<QString, int32_t>& line);
+    void _writeLine(const std::pair<QString, int32_t>& line);
+    // Returns whether the file may be started afresh.
+    bool _archiveLogFile(const QString& logFilePath);
+
+    QString m_logDir;
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    std::deque<std::pair<QString, int32_t>> m_queue;
+    std::atomic<bool> m_running{true};
+    std::atomic<bool> m_writerAlive{false};
+    std::ofstream m_out;
+    bool m_truncateOnOpen = false;
+    std::thread m_writer;
+};

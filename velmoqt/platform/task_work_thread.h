@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+class CThreadPool;
+
+// One worker of a Qt task pool: takes due tasks and runs them, or hands them to the main thread
+// when its pool forwards there. Runs on its own thread until the pool stops.
+class CTaskWorkThread : public QThread {
+public:
+    CTaskWorkThread(CThreadPool* pool, int32_t index);
+    // Asks the thread to stop and waits for it.
+    ~CTaskWorkThread() override;
+
+    virtual CThreadPool* GetThreadPool() const;
+    virtual bool IsRunning() const;
+    virtual bool IsBusy() const;
+
+protected:
+    void run() override;
+    // How long the loop rests when no task is due.
+    virtual unsigned long _idleSleepMs() const;
+
+private:
+    CThreadPool* const m_pool;
+    const int32_t m_index;
+    std::atomic<bool> m_busy{false};
+};

@@ -1,0 +1,12 @@
+#include "platform/thread_factory.h"
+
+#include "platform/task_runner.h"
+
+#include <thread>
+
+void CThreadFactory::StartThread(const std::shared_ptr<zr_gen::AsyncTask>& task)
+{
+    if (task) {
+        std::thread(MakeTaskRunner(task)).detach();
+    }
+}
