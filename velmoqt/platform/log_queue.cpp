@@ -46,13 +46,12 @@ void CLogQueue::Log(int32_t level, const std::string& text)
     if (level > 1) {
         return;
     }
-    thread_local const QString prefix = QLatin1Char('[') + ThreadMark() + QStringLiteral("] ");
-    QString line = prefix + QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-
+    const auto threadId = reinterpret_cast<quintptr>(QThread::currentThreadId());
     std::lock_guard<std::mutex> lock(m_mutex);
     // Without a writer nothing would ever take the line: keep no backlog.
     if (m_writerAlive) {
-        m_queue.emplace_back(std::move(line), level);
+        m_pending.lines.push_back(QueuedLine{m_pending.bytes.size(), text.size(), threadId, level});
+        m_pending.bytes.append(text);
     }
 }
 
@@ -72,6 +71,12 @@ void CLogQueue::Stop()
         m_running = false;
     }
     m_stopped.notify_all();
+}
+
+size_t CLogQueue::PendingLineCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending.lines.size();
 }
 
 QString CLogQueue::LevelTag(int32_t level)
@@ -94,8 +99,12 @@ QString CLogQueue::LevelTag(int32_t level)
 
 QString CLogQueue::ThreadMark()
 {
-    const auto id = reinterpret_cast<quintptr>(QThread::currentThreadId());
-    return QStringLiteral("@0x%1").arg(static_cast<qulonglong>(id), 16, 16, QLatin1Char('0'));
+    return ThreadMark(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+QString CLogQueue::ThreadMark(quintptr threadId)
+{
+    return QStringLiteral("@0x%1").arg(static_cast<qulonglong>(threadId), 16, 16, QLatin1Char('0'));
 }
 
 QString CLogQueue::FormatLine(int32_t level, const QDateTime& writeTime, const QString& queuedLine)
@@ -136,34 +145,31 @@ void CLogQueue::PruneLogFiles(const QString& logDir, const QDateTime& now)
 
 void CLogQueue::_writerLoop()
 {
+    Batch batch;
     for (;;) {
-        std::pair<QString, int32_t> line;
-        if (_takeLine(line)) {
-            _writeLine(line);
-            continue;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_pending.lines.empty()) {
+                if (!m_running) {
+                    m_writerAlive = false;
+                    break;
+                }
+                m_stopped.wait_for(lock, kIdlePoll, [this] { return !m_running; });
+                continue;
+            }
+            // The whole backlog at once, so that busy loggers rarely meet the writer at the lock.
+            std::swap(batch, m_pending);
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_running && m_queue.empty()) {
-            m_writerAlive = false;
-            break;
+        for (const QueuedLine& line : batch.lines) {
+            _writeLine(line, batch.bytes);
         }
-        m_stopped.wait_for(lock, kIdlePoll, [this] { return !m_running; });
+        batch.lines.clear();
+        batch.bytes.clear();
     }
     m_out.close();
 }
 
-bool CLogQueue::_takeLine(std::pair<QString, int32_t>& line)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_queue.empty()) {
-        return false;
-    }
-    line = std::move(m_queue.front());
-    m_queue.pop_front();
-    return true;
-}
-
-void CLogQueue::_writeLine(const std::pair<QString, int32_t>& line)
+void CLogQueue::_writeLine(const QueuedLine& line, const std::string& bytes)
 {
     const QString path = m_logDir + QLatin1String(kLogFileName);
     if (QFileInfo(path).size() > kMaxLogFileSize) {
@@ -171,7 +177,9 @@ void CLogQueue::_writeLine(const std::pair<QString, int32_t>& line)
         PruneLogFiles(m_logDir, QDateTime::currentDateTime());
     }
 
-    const QByteArray bytes = FormatLine(line.second, QDateTime::currentDateTime(), line.first).toUtf8() + '\n';
+    const QString queued = QLatin1Char('[') + ThreadMark(line.threadId) + QStringLiteral("] ") +
+                           QString::fromUtf8(bytes.data() + line.offset, static_cast<int>(line.size));
+    const QByteArray formatted = FormatLine(line.level, QDateTime::currentDateTime(), queued).toUtf8() + '\n';
     if (!m_out.is_open()) {
         QDir().mkpath(m_logDir);
         const auto mode = std::ios::binary | std::ios::out | (m_truncateOnOpen ? std::ios::trunc : std::ios::app);
@@ -181,7 +189,7 @@ void CLogQueue::_writeLine(const std::pair<QString, int32_t>& line)
         }
         m_truncateOnOpen = false;
     }
-    m_out.write(bytes.constData(), bytes.size());
+    m_out.write(formatted.constData(), formatted.size());
     m_out.flush();
 }
 

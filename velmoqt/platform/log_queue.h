@@ -7,11 +7,11 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <utility>
+#include <vector>
+#include <string>
 
 // The client's log sink. Any thread logs; a writer thread of its own appends the lines to
 // "Client.log" in the log folder, archives the file once it grows beyond kMaxLogFileSize and
@@ -38,11 +38,14 @@ public:
     std::string GetLogFilePath() override;
     // Any thread. The writer writes what is queued, then ends.
     void Stop() override;
+    // Any thread. Lines handed over that the writer has not taken yet.
+    [[nodiscard]] size_t PendingLineCount();
 
     // The 7-character tag of a level; empty for unknown levels.
     static QString LevelTag(int32_t level);
     // "@0x" and the calling thread's id as 16 lower-case hexadecimal digits.
     static QString ThreadMark();
+    static QString ThreadMark(quintptr threadId);
     // One line of the file, without the line end.
     static QString FormatLine(int32_t level, const QDateTime& writeTime, const QString& queuedLine);
     // Deletes the log files of logDir that are 7 or more days old, then the files with the
@@ -50,17 +53,31 @@ public:
     static void PruneLogFiles(const QString& logDir, const QDateTime& now);
 
 private:
+    // A line as the caller hands it over; formatting waits for the writer thread.
+    struct QueuedLine {
+        size_t offset; // of its text in the batch's bytes
+        size_t size;
+        quintptr threadId;
+        int32_t level;
+    };
+    // Lines in the order they were handed over, their texts one after another in one buffer. The
+    // writer swaps the whole batch out and hands back an empty one that keeps its capacity, so a
+    // busy logger allocates nothing once the buffers have grown.
+    struct Batch {
+        std::string bytes;
+        std::vector<QueuedLine> lines;
+    };
+
     // Runs on the writer thread.
     void _writerLoop();
-    bool _takeLine(std::pair<QString, int32_t>& line);
-    void _writeLine(const std::pair<QString, int32_t>& line);
+    void _writeLine(const QueuedLine& line, const std::string& bytes);
     // Returns whether the file may be started afresh.
     bool _archiveLogFile(const QString& logFilePath);
 
     QString m_logDir;
     std::mutex m_mutex;
     std::condition_variable m_stopped;
-    std::deque<std::pair<QString, int32_t>> m_queue;
+    Batch m_pending;
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_writerAlive{false};
     std::ofstream m_out;

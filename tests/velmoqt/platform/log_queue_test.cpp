@@ -1,4 +1,7 @@
+#include "core/log_message.h"
+#include "core/log_queue_holder.h"
 #include "platform/log_queue.h"
+#include "platform/log_stream_qt.h"
 #include "qstring_printer.h"
 #include "temp_documents.h"
 
@@ -194,6 +197,17 @@ TEST_F(LogQueueTest, PrunesByAgeThenByCount)
     EXPECT_EQ(archives.first(), "2024.05.050.120000_Client.log");
     EXPECT_TRUE(QFileInfo::exists(Dir() + "Client.log"));
     EXPECT_TRUE(QFileInfo::exists(Dir() + "update.log"));
+}
+
+TEST_F(LogQueueTest, QtTextsAreLoggedAsUtf8)
+{
+    {
+        auto queue = std::make_shared<CLogQueue>(Dir());
+        zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
+        ZLOG_INFO << "path:" << QString::fromUtf8("文档/a.txt") << " raw:" << QByteArray("bytes");
+        zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
+    }
+    EXPECT_NE(ReadAll(LogFile()).indexOf("path:\xe6\x96\x87\xe6\xa1\xa3/a.txt raw:bytes ("), -1);
 }
 
 TEST(LogQueueFolder, WithoutFolderNothingIsWritten)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iomanip>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -161,6 +162,40 @@ TEST_F(LogMessageTest, EachThreadWritesItsOwnId)
                 m_queue->lines[0].text.compare(m_queue->lines[0].text.size() - expectedSuffix.size(),
                                                expectedSuffix.size(), expectedSuffix) == 0)
         << m_queue->lines[0].text;
+}
+
+// Logs a line of its own while being written into another statement.
+struct LogsWhilePrinted {};
+std::ostream& operator<<(std::ostream& out, const LogsWhilePrinted&)
+{
+    ZLOG_DEBUG << "inner";
+    return out << "outer value";
+}
+
+TEST_F(LogMessageTest, StatementsDoNotShareTextOrStreamState)
+{
+    ZLOG_INFO << "hex " << std::hex << 255 << std::setw(6) << std::setfill('*') << 1;
+    ZLOG_INFO << "dec " << 255 << ' ' << 1.25;
+    ZLOG_INFO << "before " << LogsWhilePrinted{} << " after";
+
+    ASSERT_EQ(m_queue->lines.size(), 4u);
+    EXPECT_NE(m_queue->lines[0].text.find(" hex ff*****1 ("), std::string::npos) << m_queue->lines[0].text;
+    EXPECT_NE(m_queue->lines[1].text.find(" dec 255 1.25 ("), std::string::npos) << m_queue->lines[1].text;
+    // The inner statement finishes first; neither line holds the other's text.
+    EXPECT_NE(m_queue->lines[2].text.find(" inner ("), std::string::npos) << m_queue->lines[2].text;
+    EXPECT_EQ(m_queue->lines[2].level, zr::kLogDebug);
+    EXPECT_NE(m_queue->lines[3].text.find(" before outer value after ("), std::string::npos) << m_queue->lines[3].text;
+    EXPECT_EQ(m_queue->lines[3].text.find("inner"), std::string::npos);
+}
+
+TEST_F(LogMessageTest, LongMessagesArriveWhole)
+{
+    const std::string longText(100000, 'x');
+    ZLOG_INFO << longText;
+    ZLOG_INFO << "short";
+    ASSERT_EQ(m_queue->lines.size(), 2u);
+    EXPECT_NE(m_queue->lines[0].text.find(" " + longText + " ("), std::string::npos);
+    EXPECT_LT(m_queue->lines[1].text.size(), 200u);
 }
 
 TEST(LogQueueHolder, WithoutQueueLinesAndStopAreDropped)

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -113,9 +113,14 @@ constexpr FunctionName<N> QualifiedFunctionName(const char (&pretty)[N])
 } // namespace log_detail
 } // namespace zr
 
+namespace zr::log_detail {
+class LineBuffer;
+}
+
 // One log statement: the call site writes the message into Stream(); when the record goes away
 // at the end of the statement the finished line is handed to the process's log queue. The
-// record never touches a file. Lives for one statement on the thread that made it.
+// record never touches a file. Lives for one statement on the thread that made it; the thread's
+// line buffer is reused from one statement to the next, so a statement costs no allocation.
 class LogMessage final {
 public:
     // file, function and category must outlive the record (the log macro passes literals).
@@ -125,7 +130,7 @@ public:
     LogMessage(const LogMessage&) = delete;
     LogMessage& operator=(const LogMessage&) = delete;
 
-    std::ostream& Stream() { return m_text; }
+    std::ostream& Stream();
 
     // "A::B::C" becomes "A::B"; "A::B" and plain names stay whole.
     static std::string_view CutFunctionName(std::string_view function);
@@ -137,8 +142,11 @@ private:
     int32_t m_line;
     std::string_view m_function;
     const char* m_category;
-    std::ostringstream m_text;
     int32_t m_level;
+    // The thread's buffer, or one of the record's own while the thread's is busy (a statement
+    // that logs again while its message is being written).
+    zr::log_detail::LineBuffer* m_buffer;
+    bool m_ownsBuffer;
 };
 
 #define ZLOG_FUNCTION_NAME_                                                                                \

@@ -1,0 +1,32 @@
+#include "ratio_reporter.h"
+
+#include <cstdio>
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.iterations > 0 && !run.error_occurred) {
+            m_nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+bool RatioReporter::PrintRatio(const std::string& name, const std::string& baseline, double limit) const
+{
+    const auto ours = m_nsPerIteration.find(name);
+    const auto base = m_nsPerIteration.find(baseline);
+    if (ours == m_nsPerIteration.end() || base == m_nsPerIteration.end() || base->second <= 0) {
+        return true; // filtered out of this run
+    }
+    const double ratio = ours->second / base->second;
+    if (limit <= 0) {
+        std::printf("%s / %s = %.2f\n", name.c_str(), baseline.c_str(), ratio);
+        return true;
+    }
+    std::printf("%s / %s = %.2f (target <= %.1f)%s\n", name.c_str(), baseline.c_str(), ratio, limit,
+                ratio <= limit ? "" : "  ABOVE TARGET");
+    return ratio <= limit;
+}

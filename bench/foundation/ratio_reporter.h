@@ -1,0 +1,32 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+// A console reporter that also keeps each benchmark's time per iteration, so that a program can
+// print our code's time as a ratio of its baseline measured in the same run.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+
+    // Prints "name / baseline = ratio (target <= limit)", without a target when limit <= 0;
+    // returns whether the ratio is within it.
+    bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
+
+private:
+    std::map<std::string, double> m_nsPerIteration;
+};
+
+// Runs the registered benchmarks with a RatioReporter and hands it to report.
+template <class Report>
+int RunWithRatios(int argc, char** argv, Report report)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

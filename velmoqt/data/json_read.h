@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+// Readers for numbers of server and content JSON. Any thread.
+
+// The variant conversion used for 64-bit values: a number or a numeric string; integers keep
+// every digit. A number outside the 64-bit range reads as 0.
+inline qint64 JsonToInt64(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const QVariant variant = value.toVariant();
+        if (variant.type() != QVariant::Double) {
+            return variant.toLongLong();
+        }
+        const double d = variant.toDouble();
+        return (d > -9.2233720368547758e18 && d < 9.2233720368547758e18) ? variant.toLongLong() : 0;
+    }
+    return value.toVariant().toLongLong();
+}
+
+// A number read as a double and truncated toward zero (sizes); numeric strings are accepted.
+inline qint64 JsonTruncToInt64(const QJsonValue& value)
+{
+    if (value.isDouble() && value.toVariant().type() != QVariant::Double) {
+        return value.toVariant().toLongLong();
+    }
+    const double d = value.isString() ? value.toString().toDouble() : value.toDouble();
+    return (d > -9.2233720368547758e18 && d < 9.2233720368547758e18) ? static_cast<qint64>(d) : 0;
+}
+
+// A message id: a double, from a number or a numeric string.
+inline double JsonToMsgId(const QJsonValue& value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}

@@ -1,0 +1,750 @@
+// Content decoding of CMsgInfo: content JSON -> segments, summary and local file facts.
+#include "msg_info.h"
+
+#include "client_utils/session_id.h"
+#include "compact_json.h"
+#include "core/log_message.h"
+#include "json_read.h"
+#include "record_context.h"
+#include "sys_face_table.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+// Content may nest messages inside messages; peers choose the depth, so it is capped.
+constexpr int kMaxNestDepth = 4;
+thread_local int t_nestDepth = 0;
+
+class NestGuard final {
+public:
+    NestGuard() { ++t_nestDepth; }
+    ~NestGuard() { --t_nestDepth; }
+    NestGuard(const NestGuard&) = delete;
+    NestGuard& operator=(const NestGuard&) = delete;
+    static bool Full() { return t_nestDepth >= kMaxNestDepth; }
+};
+
+QString Tr(const char* text, bool untranslated)
+{
+    return untranslated ? QString::fromUtf8(text) : QCoreApplication::translate("QObject", text);
+}
+
+QString Str(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+int TruncInt(const QJsonValue& value)
+{
+    return static_cast<int>(JsonTruncToInt64(value));
+}
+
+QString BeforeFirstZip(const QString& name)
+{
+    const int at = name.indexOf(QLatin1String(".zip"));
+    return at < 0 ? name : name.left(at);
+}
+
+bool IsNonEmptyArray(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isArray() && !value.toArray().isEmpty();
+}
+
+QJsonObject FirstTextObject(const QJsonObject& content)
+{
+    return content.value(QLatin1String("text")).toArray().at(0).toObject();
+}
+
+// Online documents arrive with their facts under "operationInfo" of the first "text" object or
+// directly in it; both layouts are read.
+QJsonObject OnlineDocObject(const QJsonObject& content)
+{
+    const QJsonObject first = FirstTextObject(content);
+    const QJsonValue info = first.value(QLatin1String("operationInfo"));
+    return info.isObject() ? info.toObject() : first;
+}
+
+// A file's id: "fileId" in some layouts, "id" in others (the packer writes "id").
+QString FileIdOf(const QJsonObject& object)
+{
+    const QString fileId = Str(object, "fileId");
+    return fileId.isEmpty() ? Str(object, "id") : fileId;
+}
+
+std::shared_ptr<UITxtSegment> TextRun(const QString& text)
+{
+    auto run = std::make_shared<UITxtSegment>();
+    run->text = text;
+    return run;
+}
+
+// A picture object {"id", "name", "width", "height"}; the sizes may be fractional.
+std::shared_ptr<UIImageSegment> ImageSegment(const QJsonObject& img)
+{
+    auto image = std::make_shared<UIImageSegment>();
+    image->id = Str(img, "id");
+    image->name = Str(img, "name");
+    image->width = TruncInt(img.value(QLatin1String("width")));
+    image->height = TruncInt(img.value(QLatin1String("height")));
+    return image;
+}
+
+QString LangKey(const IRecordContext& context)
+{
+    return context.LangCode().toLower();
+}
+
+} // namespace
+
+void CMsgInfo::ParseContent()
+{
+    if (contentParsed) {
+        return;
+    }
+    contentParsed = true;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content.toUtf8(), &error);
+    if (!document.isObject()) {
+        contentError = ContentError::NotJson;
+        ZLOG_WARNING << "content is not a JSON object, sessionId:" << sessionId.toStdString()
+                     << " msgId:" << static_cast<qint64>(msgId) << " msgType:" << msgType
+                     << " error:" << error.errorString().toStdString();
+        _appendPlaceholder(text, segments, false);
+        return;
+    }
+    QJsonObject object = document.object();
+    const QJsonObject original = object; // the file facts are read from the content as received
+    _buildSegments(object, segments, false, &original);
+    // A content that did not decode stays exactly as received.
+    if (contentError == ContentError::None) {
+        content = ToCompactJson(object);
+    }
+}
+
+void CMsgInfo::_appendPlaceholder(QString& summary, UISegmentList& list, bool untranslated) const
+{
+    const QString placeholder = Tr("[Unknown Message! Please update client to view]", untranslated);
+    list.push_back(TextRun(placeholder));
+    summary += placeholder;
+}
+
+void CMsgInfo::BuildSegments(QJsonObject& content, UISegmentList& list, bool untranslated)
+{
+    _buildSegments(content, list, untranslated, nullptr);
+}
+
+void CMsgInfo::_buildSegments(
+    QJsonObject& content, UISegmentList& list, bool untranslated, const QJsonObject* original)
+{
+    QString summary;
+    if (msgType == kMsgTypeNone && content.contains(QLatin1String("msgType"))) {
+        msgType = content.value(QLatin1String("msgType")).toInt();
+    }
+    const bool isFolder = content.value(QLatin1String("isFolder")).toBool();
+    const size_t segmentsBefore = list.size();
+    bool missingFields = false;
+
+    switch (msgType) {
+    case kMsgTypeText:
+    case kMsgTypeTextImage:
+        ParseRichText(content, summary, list, false, untranslated);
+        break;
+    case kMsgTypeAtReferenceOld:
+    case kMsgTypeRichText: {
+        ParseRichText(content, summary, list, true, untranslated);
+        auto at = std::make_shared<UIAtSegment>();
+        for (const QJsonValue& gid : content.value(QLatin1String("atUser")).toArray()) {
+            at->gids.insert(JsonToInt64(gid));
+        }
+        for (const QJsonValue& run : content.value(QLatin1String("text")).toArray()) {
+            const QJsonValue names = run.toObject().value(QLatin1String("atList"));
+            if (names.isArray()) {
+                for (const QJsonValue& name : names.toArray()) {
+                    at->names.insert(name.toString());
+                }
+            }
+        }
+        list.push_back(at);
+        const QJsonValue referenceValue = content.value(QLatin1String("reference"));
+        if (!referenceValue.isUndefined() && !referenceValue.isNull()) {
+            const QJsonObject reference = referenceValue.toObject();
+            auto quote = std::make_shared<UIReferenceSegment>();
+            quote->senderName = Str(reference, "senderName");
+            quote->time = JsonToInt64(reference.value(QLatin1String("time")));
+            quote->sender = JsonToInt64(reference.value(QLatin1String("sender")));
+            quote->msgId = JsonToMsgId(reference.value(QLatin1String("msgId")));
+            quote->sessionId = Str(reference, "sessionId");
+            ParseRichText(reference, quote->text, quote->segments, true, untranslated);
+            list.insert(list.begin(), quote);
+        }
+        break;
+    }
+    case kMsgTypeFile:
+    case kMsgTypeFile14:
+    case kMsgTypeLargeFile:
+        _decodeFile(content, summary, list, isFolder, untranslated);
+        break;
+    case kMsgTypeVoice:
+        summary = Tr("[Voice]", untranslated);
+        break;
+    case kMsgTypeVideo:
+        summary = Tr("[Video]", untranslated);
+        break;
+    case kMsgTypeCall:
+        summary = Tr("[Voice/video call]", untranslated);
+        break;
+    case kMsgTypePopup:
+    case kMsgTypePopup2:
+        ParseRichText(content, summary, list, false, untranslated);
+        summary = content[QLatin1String("title")].toString();
+        break;
+    case kMsgTypeSms:
+        for (const QJsonValue& run : content.value(QLatin1String("text")).toArray()) {
+            summary += run.toObject().value(QLatin1String("txt")).toString();
+        }
+        break;
+    case kMsgTypeChatRecord:
+        _decodeChatRecord(content, summary, list, untranslated);
+        break;
+    case kMsgTypeContentText: {
+        const QJsonObject textObject = content.value(QLatin1String("text")).toObject();
+        std::vector<SysFaceTextPiece> pieces;
+        SplitSysFaceText(Str(textObject, "content"), pieces);
+        for (const SysFaceTextPiece& piece : pieces) {
+            if (piece.kind == 2) {
+                auto face = std::make_shared<UISysFaceSegment>();
+                face->code = piece.text;
+                list.push_back(face);
+                summary += untranslated ? QStringLiteral("[Sticker]") : GetSysFaceText(piece.text);
+            } else {
+                list.push_back(TextRun(piece.text));
+                summary += piece.text;
+            }
+        }
+        break;
+    }
+    case kMsgTypeImage: {
+        if (!content.contains(QLatin1String("img"))) {
+            missingFields = true;
+            break;
+        }
+        const QJsonObject img = content.value(QLatin1String("img")).toObject();
+        auto image = ImageSegment(img);
+        image->size = JsonTruncToInt64(img.value(QLatin1String("size")));
+        list.push_back(image);
+        fileInfo.fileName = image->name;
+        fileInfo.fileId = image->id;
+        fileInfo.fileSize = image->size;
+        fileInfo.msgId = msgId;
+        fileInfo.sessionId = sessionId;
+        summary = Tr("[Image]", untranslated);
+        hasImage = true;
+        break;
+    }
+    case kMsgTypeAppNews: {
+        if (!IsNonEmptyArray(content, "mpnews")) {
+            missingFields = true;
+            break;
+        }
+        auto news = std::make_shared<UINewsSegment>();
+        for (const QJsonValue& value : content.value(QLatin1String("mpnews")).toArray()) {
+            const QJsonObject article = value.toObject();
+            NewsItem item;
+            item.title = Str(article, "title");
+            item.mediaId = Str(article, "mediaId");
+            item.digest = Str(article, "digest");
+            item.url = Str(article, "articleId");
+            if (news->items.empty()) {
+                summary = item.title + QLatin1Char('\n') + item.digest;
+            }
+            news->items.push_back(item);
+        }
+        list.push_back(news);
+        break;
+    }
+    case kMsgTypeAppFile: {
+        if (!content.contains(QLatin1String("file"))) {
+            missingFields = true;
+            break;
+        }
+        const QJsonObject file = content.value(QLatin1String("file")).toObject();
+        auto segment = std::make_shared<UIFileSegment>();
+        segment->name = Str(file, "name");
+        segment->size = JsonTruncToInt64(file.value(QLatin1String("size")));
+        segment->id = Str(file, "id");
+        summary = Tr("[File]", untranslated) + QLatin1Char(' ') + segment->name;
+        list.push_back(segment);
+        break;
+    }
+    case kMsgTypeLinkCard:
+        if (!IsNonEmptyArray(content, "exlink")) {
+            missingFields = true;
+            break;
+        }
+        _decodeLinkCard(content, summary, list);
+        if (!sessionId.isEmpty() && ClientUtils::IsDailyReportAssistantSessId(sessionId)) {
+            summary = Tr("Report Reminder", untranslated);
+        }
+        break;
+    case kMsgTypeRecall:
+        ParseRichText(content, summary, list, false, untranslated);
+        if (sender == GetRecordContext()->SignedInGid()) {
+            summary = Tr("You recalled a message", untranslated);
+        } else {
+            summary = senderName + Tr(" Recalled a message", untranslated);
+        }
+        break;
+    case kMsgTypeOptNotice:
+        _decodeOptNotice(content, summary, list);
+        break;
+    case kMsgTypePoll: {
+        auto vote = std::make_shared<UIVoteSegment>();
+        vote->title = Str(content, "title");
+        vote->deadLine = JsonToInt64(content.value(QLatin1String("deadLine")));
+        if (content.contains(QLatin1String("voteId"))) {
+            vote->voteId = content.value(QLatin1String("voteId")).toInt();
+        }
+        list.push_back(vote);
+        summary = Tr("[Poll]", untranslated) + QLatin1Char(' ') + vote->title;
+        break;
+    }
+    case kMsgTypeEntMail:
+        _decodeEntMail(content, summary, list);
+        break;
+    case kMsgTypeLocation:
+        summary = Tr("[Location message]", untranslated) + QLatin1Char(' ') + Str(content, "title");
+        break;
+    case kMsgTypeRdp: {
+        summary = Tr("[Remote Desktop]", untranslated);
+        auto rdp = std::make_shared<UIRdpSegment>();
+        rdp->content = this->content;
+        rdp->senderName = senderName;
+        rdp->msgId = msgId;
+        rdp->sender = sender;
+        list.push_back(rdp);
+        break;
+    }
+    case kMsgTypeNetDisk: {
+        const QJsonValue infoValue = FirstTextObject(content).value(QLatin1String("operationInfo"));
+        if (!infoValue.isObject()) {
+            missingFields = true;
+            break;
+        }
+        const QJsonObject info = infoValue.toObject();
+        auto item = std::make_shared<UINetDiskSegment>();
+        item->id = Str(info, "itemId");
+        item->name = Str(info, "itemName");
+        item->size = JsonTruncToInt64(info.value(QLatin1String("itemSize")));
+        item->itemType = info.value(QLatin1String("itemType")).toInt();
+        list.push_back(item);
+        summary = Tr("[Network disk] %1", untranslated).arg(item->name);
+        break;
+    }
+    case kMsgTypeOnlineDoc: {
+        const QJsonObject info = OnlineDocObject(content);
+        if (info.isEmpty()) {
+            missingFields = true;
+            break;
+        }
+        auto doc = std::make_shared<UIOnlineDocSegment>();
+        doc->id = Str(info, "fileId");
+        doc->name = Str(info, "docUrlName");
+        doc->size = JsonToInt64(info.value(QLatin1String("fileSize")));
+        list.push_back(doc);
+        summary = Tr("[Online Doc] %1", untranslated).arg(doc->name);
+        break;
+    }
+    default: {
+        // The placeholder goes into this decode's copy of the content; the record keeps the
+        // content as received, so a later client can still show it.
+        const QString placeholder = Tr("[Unknown Message! Please update client to view]", untranslated);
+        content[QLatin1String("title")] = placeholder;
+        content[QLatin1String("text")] = QJsonArray{QJsonObject{{QStringLiteral("txt"), placeholder}}};
+        ParseRichText(content, summary, list, false, untranslated);
+        if (contentError == ContentError::None) {
+            contentError = ContentError::UnknownType;
+        }
+        ZLOG_INFO << "unknown message type:" << msgType << " sessionId:" << sessionId.toStdString()
+                  << " msgId:" << static_cast<qint64>(msgId);
+        break;
+    }
+    }
+
+    if (missingFields || (list.size() == segmentsBefore && summary.isEmpty())) {
+        if (contentError == ContentError::None) {
+            contentError = ContentError::MissingFields;
+        }
+        ZLOG_WARNING << "message content lacks the fields of its type:" << msgType
+                     << " sessionId:" << sessionId.toStdString() << " msgId:" << static_cast<qint64>(msgId);
+        _appendPlaceholder(untranslated ? plainInfo.text : text, list, untranslated);
+        if (missingFields) {
+            return;
+        }
+        summary.clear();
+    }
+
+    if (!content[QLatin1String("isDraft")].toBool()) {
+        (untranslated ? plainInfo.text : text) += summary;
+    }
+    if (original) {
+        _initFileInfo(*original);
+    } else {
+        InitFileInfoFromContent();
+    }
+}
+
+void CMsgInfo::_decodeFile(
+    QJsonObject& content, QString& summary, UISegmentList& list, bool isFolder, bool untranslated)
+{
+    QString name = Str(content, "name");
+    if (isFolder) {
+        if (name.endsWith(QLatin1String(".zip"))) {
+            name = BeforeFirstZip(name);
+        }
+        summary = Tr("[Folder] %1", untranslated).arg(name);
+    } else {
+        summary = Tr("[File]", untranslated) + QLatin1Char(' ') + name;
+    }
+    auto file = std::make_shared<UIFileSegment>();
+    file->id = FileIdOf(content);
+    file->name = name;
+    file->size = JsonTruncToInt64(content.value(QLatin1String("size")));
+    file->isFolder = isFolder;
+    fileInfo.isFolder = isFolder;
+
+    if (Str(content, "id").isEmpty() && msgId == 0.0 && !file->isFolder) {
+        // A file this client is about to send: its type and compression follow its size on disk.
+        const QFileInfo onDisk(fileInfo.filePath);
+        const qint64 size = (!fileInfo.filePath.isEmpty() && onDisk.exists()) ? onDisk.size() : 0;
+        const bool large = size >= kLargeFileSize;
+        msgType = large ? kMsgTypeLargeFile : kMsgTypeFile;
+        fileInfo.compress = large ? 0 : 2;
+        content[QLatin1String("msgType")] = msgType;
+        content[QLatin1String("compress")] = fileInfo.compress;
+        content[QLatin1String("size")] = QJsonValue(static_cast<qint64>(size));
+        fileInfo.fileSize = size;
+        file->size = size;
+    } else {
+        if (content.contains(QLatin1String("compress"))) {
+            fileInfo.compress = content.value(QLatin1String("compress")).toInt();
+        }
+        if (content.contains(QLatin1String("hash"))) {
+            fileInfo.hash = content.value(QLatin1String("hash")).toInt();
+        }
+    }
+    list.push_back(file);
+}
+
+void CMsgInfo::_decodeChatRecord(
+    const QJsonObject& content, QString& summary, UISegmentList& list, bool untranslated)
+{
+    auto record = std::make_shared<UIRecordSegment>();
+    record->title = Str(content, "title");
+    const QJsonArray entries = content.value(QLatin1String("list")).toArray();
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        ChatRecordItem item;
+        item.sender = JsonToInt64(entry.value(QLatin1String("sender")));
+        item.senderName = Str(entry, "senderName");
+        item.sendTime = JsonToInt64(entry.value(QLatin1String("sendTime")));
+        item.entLogoFilePath = Str(entry, "entLogoFilePath");
+        item.sessType = entry.value(QLatin1String("sessType")).toInt();
+        item.content = QString::fromUtf8(QByteArray::fromBase64(Str(entry, "content").toLatin1()));
+        const QJsonObject inner = QJsonDocument::fromJson(item.content.toUtf8()).object();
+        item.msgType = inner.value(QLatin1String("msgType")).toInt();
+        if (item.msgType == kMsgTypeFile || item.msgType == kMsgTypeLargeFile) {
+            const QString name = Str(inner, "name");
+            if (inner.value(QLatin1String("isFolder")).toBool()) {
+                item.summary = Tr("[Folder] %1", untranslated).arg(BeforeFirstZip(name));
+            } else {
+                item.summary = Tr("[File]", untranslated) + name;
+            }
+        } else {
+            ParseRichText(inner, item.summary, item.segments, false, untranslated);
+        }
+        record->records.push_back(item);
+    }
+    list.push_back(record);
+    if (!entries.isEmpty()) {
+        summary = Tr("[Chat history]", untranslated);
+    }
+}
+
+void CMsgInfo::_decodeLinkCard(const QJsonObject& content, QString& summary, UISegmentList& list)
+{
+    const bool dailyReport = ClientUtils::IsDailyReportAssistantSessId(sessionId);
+    auto news = std::make_shared<UINewsSegment>();
+    QString variant;
+    for (const QJsonValue& value : content.value(QLatin1String("exlink")).toArray()) {
+        const QJsonObject card = value.toObject();
+        NewsItem item;
+        item.title = Str(card, "title");
+        item.url = Str(card, "url");
+        item.mediaId = Str(card, "mediaId");
+        item.digest = Str(card, "digest");
+        if (dailyReport && card.contains(QLatin1String("subTitle"))) {
+            item.subTitle = Str(card, "subTitle");
+            item.digest = item.subTitle;
+            item.linkType = card.value(QLatin1String("linkType")).toInt();
+            item.pushTips = Str(card, "pushTips");
+            item.params = Str(card, "params");
+        }
+        if (card.contains(QLatin1String("multilingual"))) {
+            if (variant.isEmpty()) {
+                variant = GetRecordContext()->LangVariant();
+            }
+            const QJsonObject texts = QJsonDocument::fromJson(Str(card, "multilingual").toUtf8()).object();
+            item.digest = texts.value(variant).toString();
+        }
+        if (news->items.empty()) {
+            summary = item.title + QLatin1Char('\n') + item.digest;
+        }
+        news->items.push_back(item);
+    }
+    list.push_back(news);
+}
+
+void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UISegmentList& list)
+{
+    const auto context = GetRecordContext();
+    auto notice = std::make_shared<UIOptSegment>();
+    const QString code = LangKey(*context);
+    // Poll notices carry their texts under the variant word, pokes under the language code.
+    QJsonValue texts = content.value(context->LangVariant());
+    if (!texts.isArray()) {
+        texts = content.value(code);
+    }
+    for (const QJsonValue& value : texts.toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (entry.contains(QLatin1String("txt"))) {
+            summary += Str(entry, "txt");
+        }
+        if (entry.contains(QLatin1String("voteId"))) {
+            notice->voteId = entry.value(QLatin1String("voteId")).toInt();
+        }
+        if (entry.contains(QLatin1String("title"))) {
+            notice->title = Str(entry, "title");
+        }
+    }
+    if (content.contains(QLatin1String("unDisplay"))) {
+        notice->unDisplay = content.value(QLatin1String("unDisplay")).toBool();
+    }
+    if (content.contains(QLatin1String("optType"))) {
+        notice->optType = content.value(QLatin1String("optType")).toInt();
+    }
+    if (content.contains(QLatin1String("others"))) {
+        const qint64 self = context->SignedInGid();
+        std::vector<qint64> ids;
+        for (const QJsonValue& value : content.value(QLatin1String("others")).toArray()) {
+            const QJsonObject other = value.toObject();
+            if (other.contains(QLatin1String("gids"))) {
+                ids.clear();
+                for (const QJsonValue& gid : other.value(QLatin1String("gids")).toArray()) {
+                    ids.push_back(JsonToInt64(gid));
+                }
+            }
+            if (other.contains(code) && std::find(ids.begin(), ids.end(), self) != ids.end()) {
+                notice->text = other.value(code).toArray().at(0).toObject().value(QLatin1String("txt")).toString();
+                summary = notice->text;
+            }
+        }
+    }
+    list.push_back(notice);
+}
+
+void CMsgInfo::_decodeEntMail(QJsonObject& content, QString& summary, UISegmentList& list)
+{
+    auto mail = std::make_shared<UIEntMailSegment>();
+    mail->type = 16; // as the server's mail notices number it; holders go by the cast
+    const QJsonObject exlink = content.contains(QLatin1String("exlink"))
+        ? content.value(QLatin1String("exlink")).toArray().at(0).toObject()
+        : QJsonObject();
+    mail->title = exlink.isEmpty() ? content[QLatin1String("title")].toString() : Str(exlink, "title");
+    mail->sender = content[QLatin1String("sender")].toString();
+    mail->time = JsonToInt64(content[QLatin1String("timex")]);
+    if (content.contains(QLatin1String("url"))) {
+        mail->url = Str(content, "url");
+    }
+    summary = mail->title.isEmpty() ? Str(exlink, "digest") : mail->title;
+    list.push_back(mail);
+}
+
+void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISegmentList& list, bool mentionForm,
+    bool untranslated)
+{
+    const QJsonValue textValue = content.value(QLatin1String("text"));
+    if (textValue.isArray()) {
+        QString previous;
+        for (const QJsonValue& runValue : textValue.toArray()) {
+            const QJsonObject run = runValue.toObject();
+            if (run.contains(QLatin1String("txt"))) {
+                QString text = Str(run, "txt");
+                if (mentionForm) {
+                    // A run may repeat the @-name of the run before it.
+                    if (text.contains(previous) && previous.contains(QLatin1Char('@'))) {
+                        text.remove(previous);
+                    }
+                    previous = text;
+                }
+                summary += text;
+                const bool afterImage = !list.empty() && list.back()->type == 2;
+                const bool breakLine = afterImage && !text.startsWith(QLatin1Char('\n'));
+                list.push_back(TextRun(breakLine ? QLatin1Char('\n') + text : text));
+            } else if (run.contains(QLatin1String("img"))) {
+                summary += Tr("[image]", untranslated);
+                auto image = ImageSegment(run.value(QLatin1String("img")).toObject());
+                if (!list.empty() && list.back()->type == 0) {
+                    const auto previousRun = SegmentAs<UITxtSegment>(list.back());
+                    if (previousRun && !previousRun->text.startsWith(QLatin1Char('\n'))) {
+                        list.push_back(TextRun(QStringLiteral("\n")));
+                    }
+                }
+                list.push_back(image);
+            } else if (run.contains(QLatin1String("em"))) {
+                const QString code = Str(run, "em");
+                summary += untranslated ? QStringLiteral("[Sticker]") : GetSysFaceText(code);
+                auto face = std::make_shared<UISysFaceSegment>();
+                face->code = code;
+                list.push_back(face);
+            } else if (run.contains(QLatin1String("link"))) {
+                const QJsonObject linkObject = run.value(QLatin1String("link")).toObject();
+                auto link = std::make_shared<UILinkSegment>();
+                link->title = Str(linkObject, "title");
+                link->url = Str(linkObject, "url");
+                link->action = linkObject.value(QLatin1String("action")).toInt();
+                if (linkObject.contains(QLatin1String("openmodel"))) {
+                    link->openmodel = linkObject.value(QLatin1String("openmodel")).toInt();
+                }
+                if (linkObject.contains(QLatin1String("appaction"))) {
+                    link->appaction = linkObject.value(QLatin1String("appaction")).toInt();
+                }
+                list.push_back(link);
+                summary += Tr("[link]", untranslated);
+            }
+        }
+        return;
+    }
+    if (NestGuard::Full()) {
+        return;
+    }
+    const QJsonObject nested = textValue.toObject();
+    if (!nested.isEmpty()) {
+        // A message inside the message: its own "msgType" decides how it decodes.
+        const NestGuard guard;
+        CMsgInfo inner;
+        inner.content = QString::fromUtf8(QJsonDocument(nested).toJson(QJsonDocument::Indented));
+        inner.ParseContent();
+        list = inner.segments;
+        summary += inner.text;
+        return;
+    }
+    const QJsonValue file = content.value(QLatin1String("file"));
+    if (file.isObject() && !file.toObject().isEmpty()) {
+        const NestGuard guard;
+        CMsgInfo inner;
+        inner.content = ToCompactJson(content);
+        inner.ParseContent();
+        inner.InitFileInfoFromContent();
+        summary += Tr("[File]", untranslated) + inner.fileInfo.fileName;
+    }
+}
+
+void CMsgInfo::InitFileInfoFromContent()
+{
+    _initFileInfo(QJsonDocument::fromJson(content.toUtf8()).object());
+}
+
+void CMsgInfo::_initFileInfo(const QJsonObject& content)
+{
+    switch (msgType) {
+    case kMsgTypeTextImage:
+    case kMsgTypeRichText:
+    case kMsgTypeImage: {
+        const QJsonValue runs = content.value(QLatin1String("text"));
+        if (content.contains(QLatin1String("text"))) {
+            for (const QJsonValue& run : runs.toArray()) {
+                _parseImageInfo(run.toObject());
+            }
+        } else {
+            _parseImageInfo(content);
+        }
+        break;
+    }
+    case kMsgTypeFile:
+    case kMsgTypeVoice:
+    case kMsgTypeVideo:
+    case kMsgTypeAppFile:
+    case kMsgTypeLargeFile: {
+        fileInfo.sessionId = sessionId;
+        fileInfo.msgId = msgId;
+        const QJsonObject file = content.contains(QLatin1String("file"))
+            ? content.value(QLatin1String("file")).toObject()
+            : content;
+        fileInfo.fileName = Str(file, "name");
+        fileInfo.fileId = Str(file, "id").isEmpty() ? Str(file, "fileId") : Str(file, "id");
+        fileInfo.fileSize = JsonTruncToInt64(file.value(QLatin1String("size")));
+        if (msgType == kMsgTypeVoice || msgType == kMsgTypeVideo) {
+            fileInfo.time = TruncInt(file.value(QLatin1String("time")));
+        }
+        if (msgType == kMsgTypeVideo) {
+            fileInfo.imgWidth = file.value(QLatin1String("width")).toInt();
+            fileInfo.imgHeight = file.value(QLatin1String("height")).toInt();
+        }
+        if (msgType == kMsgTypeFile || msgType == kMsgTypeLargeFile) {
+            fileInfo.isFolder = file.value(QLatin1String("isFolder")).toBool();
+            if (fileInfo.isFolder) {
+                fileInfo.fileName = BeforeFirstZip(fileInfo.fileName);
+            }
+        }
+        if (msgType == kMsgTypeLargeFile) {
+            fileInfo.compress = file.value(QLatin1String("compress")).toInt();
+            fileInfo.hash = file.value(QLatin1String("hash")).toInt();
+        }
+        break;
+    }
+    case kMsgTypeNetDisk: {
+        const QJsonObject info = FirstTextObject(content).value(QLatin1String("operationInfo")).toObject();
+        fileInfo.sessionId = sessionId;
+        fileInfo.msgId = msgId;
+        fileInfo.fileId = Str(info, "itemId");
+        fileInfo.fileName = Str(info, "itemName");
+        fileInfo.fileSize = JsonTruncToInt64(info.value(QLatin1String("itemSize")));
+        fileInfo.isFolder = info.value(QLatin1String("itemType")).toInt() == 2;
+        break;
+    }
+    case kMsgTypeOnlineDoc: {
+        const QJsonObject doc = OnlineDocObject(content);
+        fileInfo.sessionId = sessionId;
+        fileInfo.msgId = msgId;
+        fileInfo.fileName = Str(doc, "docUrlName");
+        fileInfo.fileId = Str(doc, "fileId");
+        fileInfo.fileSize = JsonToInt64(doc.value(QLatin1String("fileSize")));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CMsgInfo::_parseImageInfo(const QJsonObject& object)
+{
+    if (!object.contains(QLatin1String("img"))) {
+        return false;
+    }
+    const QJsonObject img = object.value(QLatin1String("img")).toObject();
+    fileInfo.sessionId = sessionId;
+    fileInfo.msgId = msgId;
+    fileInfo.fileId = Str(img, "id");
+    fileInfo.imgWidth = TruncInt(img.value(QLatin1String("width")));
+    fileInfo.imgHeight = TruncInt(img.value(QLatin1String("height")));
+    fileInfo.fileName = Str(img, "name");
+    hasImage = true;
+    return true;
+}
