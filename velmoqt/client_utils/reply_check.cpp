@@ -1,0 +1,43 @@
+#include "reply_check.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+CCipherHttpRsp ParseReplyStatus(const QString& body)
+{
+    const QJsonObject object = QJsonDocument::fromJson(body.toUtf8()).object();
+    int code = -1;
+    QString message;
+    const QJsonObject source =
+        object.contains(QLatin1String("status")) ? object.value(QLatin1String("status")).toObject() : object;
+    if (source.contains(QLatin1String("code"))) {
+        code = source.value(QLatin1String("code")).toInt();
+    }
+    if (source.contains(QLatin1String("message"))) {
+        message = source.value(QLatin1String("message")).toString();
+    }
+    CCipherHttpRsp reply(code, message, object);
+    reply.statusCode = code;
+    reply.text = body;
+    return reply;
+}
+
+bool CheckHttpResult(const CCipherHttpRsp& reply, ErrInfo& error)
+{
+    if (!reply.IsNetOk()) {
+        error.code = -2;
+        error.message = QStringLiteral("Network error, code: %1").arg(reply.code);
+        return false;
+    }
+    if (!reply.IsSuccess()) {
+        error.code = -3;
+        error.message = QStringLiteral("Not json response error");
+        return false;
+    }
+    return true;
+}
+
+void SetReplyParseError(ErrInfo& error)
+{
+    error.code = -5;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Percent-encoding and the identity token, device type and account that go into the URLs of
+// enterprise web applications. Stateless: any thread.
+
+#include <QString>
+
+#include <string>
+
+// Letters, digits and "-_.~" stay, a blank becomes "+", every other byte "%XX" (upper case).
+std::string UrlEncode(const std::string& bytes);
+
+// Every "$VELMO_FILE_ID$" (any case) becomes the encoded file id.
+QString ReplaceFileIdPlaceholder(const QString& url, const QString& fileId);
+
+// "$TOKEN$" (any case) becomes the encoded token followed by "&devtype=pc"; a URL without the
+// placeholder gets the query item devtype=pc instead, inside the route of a "/#/" address.
+QString AppendTokenToAppUrl(const QString& url, const QString& token);
+
+// As AppendTokenToAppUrl, with the account after the token ("&account=...&devtype=pc"), or the
+// items token, devtype and account for a URL without the placeholder.
+QString AppendTokenAndAccountToAppUrl(const QString& url, const QString& token, const QString& account);
