@@ -125,10 +125,10 @@ public:
 private:
     void _appendPlaceholder(QString& summary, UISegmentList& segments, bool untranslated) const;
     bool _parseImageInfo(const QJsonObject& object);
-    void _buildSegments(
-        QJsonObject& content, UISegmentList& segments, bool untranslated, const QJsonObject* original);
-    void _decodeFile(
-        QJsonObject& content, QString& summary, UISegmentList& segments, bool isFolder, bool untranslated);
+    // contentIsOwn: content was parsed from `content`, so the file facts can be read from it.
+    void _buildSegments(QJsonObject& content, UISegmentList& segments, bool untranslated, bool contentIsOwn);
+    void _decodeFile(QJsonObject& content, QString& summary, UISegmentList& segments, bool isFolder,
+        bool untranslated, QJsonObject& received);
     void _decodeChatRecord(const QJsonObject& content, QString& summary, UISegmentList& segments, bool untranslated);
     void _decodeOptNotice(const QJsonObject& content, QString& summary, UISegmentList& segments);
     void _decodeLinkCard(const QJsonObject& content, QString& summary, UISegmentList& segments);
