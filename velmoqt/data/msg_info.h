@@ -1,8 +1,8 @@
 #pragma once
 
+#include "content_segments.h"
 #include "msg_type.h"
 #include "record_text.h"
-#include "content_segments.h"
 #include "user_info.h"
 
 #include <QJsonObject>
@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 struct AtGidToName {

@@ -192,7 +192,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         break;
     }
     case kMsgTypeFile:
-    case kMsgTypeFile14:
+    case kMsgTypeFileAlt:
     case kMsgTypeLargeFile:
         _decodeFile(content, summary, list, isFolder, untranslated, received);
         break;
@@ -205,8 +205,8 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
     case kMsgTypeCall:
         summary = Tr("[Voice/video call]", untranslated);
         break;
-    case kMsgTypePopup:
-    case kMsgTypePopup2:
+    case kMsgTypeBroadcast:
+    case kMsgTypeSystem:
         ParseRichText(content, summary, list, false, untranslated);
         summary = content[QLatin1String("title")].toString();
         break;

@@ -13,13 +13,13 @@ enum MsgType : int32_t {
     kMsgTypeTextImage = 1,
     kMsgTypeFile = 3,
     kMsgTypeVoice = 4,
-    kMsgTypePopup = 5,
-    kMsgTypePopup2 = 6,
+    kMsgTypeBroadcast = 5, // a pop-up notice
+    kMsgTypeSystem = 6, // a pop-up notice
     kMsgTypeSms = 7,
     kMsgTypeRichText = 10, // mentions and a quoted message
     kMsgTypeChatRecord = 12,
     kMsgTypeVideo = 13,
-    kMsgTypeFile14 = 14, // decoded as a file
+    kMsgTypeFileAlt = 14, // decoded as a file
     kMsgTypeContentText = 15,
     kMsgTypeImage = 16,
     kMsgTypeAppNews = 17,
