@@ -79,7 +79,7 @@ void BM_DecodeContents(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_DecodeContents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeContents)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 void BM_QJsonDocumentFloor(benchmark::State& state)
 {
@@ -91,17 +91,18 @@ void BM_QJsonDocumentFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_QJsonDocumentFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QJsonDocumentFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed at the end.
+// Keeps each benchmark's median CPU time over the repetitions (the machine is shared, so single
+// runs vary) and prints the ratio at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
     }
