@@ -37,6 +37,7 @@ enum MsgType : int32_t {
     kMsgTypeOnlineDoc = 30,
     kMsgTypeTimeDivider = 10000,
     kMsgTypeHistoryTip = 10001,
+    kMsgTypeLocalOptNotice = 10002, // shown like an operation notice
 };
 
 // Files of kLargeFileSize bytes and more travel as kMsgTypeLargeFile, uncompressed.
