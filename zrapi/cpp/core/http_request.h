@@ -61,7 +61,6 @@ public:
     std::shared_ptr<HttpRespImpl> PostFile();
 
     [[nodiscard]] const std::string& Url() const { return m_url; }
-    [[nodiscard]] CUrlHandle* Handle() const { return m_handle.get(); }
 
 private:
     std::shared_ptr<HttpRespImpl> _PerformCUrlRequest(const std::string& body, bool postFile);
