@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -97,6 +98,19 @@ std::size_t PadCount(const uint8_t* data, std::size_t size)
         }
     }
     return count;
+}
+
+// AES-CBC without padding of whole blocks; the output has the input's length.
+bool DecryptCbc(const EVP_CIPHER* cipher, const unsigned char* key, const unsigned char* iv, const unsigned char* in,
+                std::size_t length, unsigned char* out)
+{
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int updated = 0;
+    int finished = 0;
+    return ctx && EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key, iv) == 1 &&
+           EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+           EVP_DecryptUpdate(ctx.get(), out, &updated, in, static_cast<int>(length)) == 1 &&
+           EVP_DecryptFinal_ex(ctx.get(), out + updated, &finished) == 1;
 }
 
 int HexValue(char c)
@@ -270,12 +284,11 @@ int32_t AesKeyBits(const std::string& key)
 bool AesEncrypt(const std::string& plain, const std::string& key, std::string& out)
 {
     const EVP_CIPHER* cipher = AesCbc(AesKeyBits(key));
-    if (!cipher) {
+    if (!cipher || plain.size() > static_cast<std::size_t>(INT_MAX) - 2 * kAesBlock) {
         return false;
     }
-    std::string result(kAesBlock + plain.size() + kAesBlock, '\0');
-    auto* iv = reinterpret_cast<unsigned char*>(result.data());
-    // The generator's own result is not examined; a failed IV still leaves the call sound.
+    unsigned char iv[kAesBlock];
+    // The generator's own result is not examined, as the server side expects any IV.
     RAND_bytes(iv, static_cast<int>(kAesBlock));
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     // EVP's default padding is PKCS#7: an exact multiple of 16 gets a whole block of 16s.
@@ -283,16 +296,20 @@ bool AesEncrypt(const std::string& plain, const std::string& key, std::string& o
         EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv) != 1) {
         return false;
     }
+    // Past the key setup nothing can fail for such a length, so out is written in place (its
+    // buffer is reused by callers that encrypt again).
+    out.resize(kAesBlock + plain.size() + kAesBlock);
+    auto* target = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(target, iv, kAesBlock);
     int updated = 0;
     int finished = 0;
-    unsigned char* cipherText = iv + kAesBlock;
-    if (EVP_EncryptUpdate(ctx.get(), cipherText, &updated, reinterpret_cast<const unsigned char*>(plain.data()),
-                          static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), cipherText + updated, &finished) != 1) {
+    if (EVP_EncryptUpdate(ctx.get(), target + kAesBlock, &updated,
+                          reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), target + kAesBlock + updated, &finished) != 1) {
+        out.clear();
         return false;
     }
-    result.resize(kAesBlock + static_cast<std::size_t>(updated + finished));
-    out = std::move(result);
+    out.resize(kAesBlock + static_cast<std::size_t>(updated + finished));
     return true;
 }
 
@@ -302,30 +319,26 @@ bool AesDecrypt(const std::string& data, const std::string& key, std::string& ou
     if (!cipher || data.size() <= kAesBlock || (data.size() - kAesBlock) % kAesBlock != 0) {
         return false;
     }
-    const auto* iv = reinterpret_cast<const unsigned char*>(data.data());
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx ||
-        EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv) != 1) {
-        return false;
-    }
-    // The padding is checked here, every pad byte of it, as Pkcs7Unpad does.
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
     const std::size_t cipherLength = data.size() - kAesBlock;
-    std::string buffer(cipherLength, '\0');
-    auto* plain = reinterpret_cast<unsigned char*>(buffer.data());
-    int updated = 0;
-    int finished = 0;
-    if (EVP_DecryptUpdate(ctx.get(), plain, &updated, iv + kAesBlock, static_cast<int>(cipherLength)) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), plain + updated, &finished) != 1) {
+    // In CBC the last block alone, with the block before it as IV, tells the padding: check it
+    // (every pad byte, as Pkcs7Unpad does) before out is touched, then decrypt straight into out.
+    unsigned char last[kAesBlock];
+    const unsigned char* lastBlock = bytes + data.size() - kAesBlock;
+    if (!DecryptCbc(cipher, keyBytes, lastBlock - kAesBlock, lastBlock, kAesBlock, last)) {
         return false;
     }
-    const std::size_t length = static_cast<std::size_t>(updated + finished);
-    const std::size_t padding = PadCount(plain, length);
+    const std::size_t padding = PadCount(last, kAesBlock);
     if (padding == 0) {
         return false;
     }
-    buffer.resize(length - padding);
-    out = std::move(buffer);
+    out.resize(cipherLength);
+    if (!DecryptCbc(cipher, keyBytes, bytes, bytes + kAesBlock, cipherLength,
+                    reinterpret_cast<unsigned char*>(out.data()))) {
+        return false;
+    }
+    out.resize(cipherLength - padding);
     return true;
 }
 

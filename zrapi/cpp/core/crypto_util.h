@@ -33,6 +33,7 @@ bool Md5File(const std::string& path, std::vector<uint8_t>& digest);
 // 128, 192 or 256 for a key of 16, 24 or 32 bytes; 0 otherwise.
 [[nodiscard]] int32_t AesKeyBits(const std::string& key);
 // out = 16-byte random IV followed by the AES-CBC ciphertext of the PKCS#7-padded plain text.
+// A wrong key size leaves out untouched; OpenSSL failing after the key setup leaves it empty.
 bool AesEncrypt(const std::string& plain, const std::string& key, std::string& out);
 // The reverse of AesEncrypt; fails on a wrong size or bad padding (checked as Pkcs7Unpad does),
 // leaving out untouched.
