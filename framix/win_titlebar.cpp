@@ -1,7 +1,5 @@
 #include "win_titlebar.h"
 
-#include "window/frame_geometry.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -16,8 +14,9 @@ const char kMaximizeProperty[] = "maximizeProperty";
 
 bool IsZoomedWidget(const QWidget* w)
 {
-    // Only a widget with a native window of its own can be maximised.
-    return w->internalWinId() != 0 && velmo::native::IsZoomed(w->windowHandle());
+    // Only a window with a native window of its own can be maximised. Its requested state counts:
+    // the resize that maximising causes may arrive before the platform window reports the state.
+    return w->internalWinId() != 0 && w->isWindow() && (w->windowState() & Qt::WindowMaximized);
 }
 
 } // namespace
