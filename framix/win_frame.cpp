@@ -60,8 +60,9 @@ void CWinFrame::Build()
     m_host->setWindowFlags(dialog ? (Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::FramelessWindowHint)
                                   : (Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint
                                      | Qt::WindowCloseButtonHint));
-    // Creating the native window sends WinIdChange, which stores the handle and starts watching.
-    m_hwnd = HWND(m_host->winId());
+    // The native window is created when the window is first shown (WinIdChange then stores the
+    // handle and starts watching it): created earlier, window managers may ignore its position.
+    m_hwnd = HWND(m_host->internalWinId());
     _watchWindow();
     if (dialog) {
         ShowInTaskbar(false);
@@ -152,7 +153,7 @@ void CWinFrame::ShowInTaskbar(bool show)
     // Kept, because the window manager drops the hint when the window is withdrawn.
     m_skipTaskbar = !show;
     if (!SetSkipTaskbar(m_host->windowHandle(), !show)) {
-        qCDebug(lcFramix) << "taskbar presence not changed: no X11 window";
+        qCDebug(lcFramix) << "taskbar presence kept for when the X11 window is shown";
     }
 }
 
@@ -393,7 +394,9 @@ bool CWinFrame::_onMouse(QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         if (m_drag == Drag::PendingMove
             && (global - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()) {
-            // The window manager follows the pointer from here; without one the frame moves it.
+            // Catch up with the pointer first, so the grab point stays under it; the window manager
+            // follows the pointer from here, and without one the frame moves the window itself.
+            m_host->move(m_pressGeometry.topLeft() + global - m_pressGlobal);
             m_drag = StartSystemMoveResize(m_window, HTCAPTION) ? Drag::None : Drag::Move;
             if (m_drag == Drag::None) {
                 m_nonClientPress = Qt::NoButton;

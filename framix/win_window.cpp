@@ -18,9 +18,6 @@ CWinWindow::CWinWindow(QWidget* parent)
                             }))
 {
     m_frame->Build();
-    if (QWindow* window = windowHandle()) {
-        connect(window, &QWindow::screenChanged, this, &CWinWindow::_onScreenChanged);
-    }
 }
 
 CWinWindow::~CWinWindow() = default;
@@ -53,6 +50,9 @@ bool CWinWindow::eventFilter(QObject* obj, QEvent* event)
 {
     if (obj == this && event->type() == QEvent::WinIdChange) {
         m_frame->OnWinIdChange();
+        if (QWindow* window = windowHandle()) {
+            connect(window, &QWindow::screenChanged, this, &CWinWindow::_onScreenChanged, Qt::UniqueConnection);
+        }
         return true;
     }
     if (obj == this && event->type() == QEvent::KeyPress

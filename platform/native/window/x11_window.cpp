@@ -200,16 +200,47 @@ bool IsCompositionEnabled()
     return IsX11() && QX11Info::isCompositingManagerRunning();
 }
 
+// Sends _NET_WM_MOVERESIZE itself: under openbox QWindow::startSystemMove() reports success
+// while the window stays where it is.
 bool StartSystemMoveResize(QWindow* window, int hitCode)
 {
-    if (!window) {
+    // _NET_WM_MOVERESIZE directions, by hit code.
+    static const QHash<int, quint32> kDirections = {
+        {win::HTTOPLEFT, 0}, {win::HTTOP, 1},    {win::HTTOPRIGHT, 2},    {win::HTRIGHT, 3},
+        {win::HTBOTTOMRIGHT, 4}, {win::HTBOTTOM, 5}, {win::HTBOTTOMLEFT, 6}, {win::HTLEFT, 7},
+        {win::HTCAPTION, 8},
+    };
+    xcb_connection_t* c = Connection();
+    const xcb_window_t id = NativeId(window);
+    const auto direction = kDirections.constFind(hitCode);
+    if (!c || id == XCB_WINDOW_NONE || direction == kDirections.constEnd()) {
         return false;
     }
-    if (hitCode == win::HTCAPTION) {
-        return window->startSystemMove();
+    const QVector<quint32> supported = ListProperty(c, Root(), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const xcb_atom_t moveResize = Atom(c, "_NET_WM_MOVERESIZE");
+    if (!supported.contains(moveResize)) {
+        return false;
     }
-    const Qt::Edges edges = EdgesForHitCode(hitCode);
-    return edges ? window->startSystemResize(edges) : false;
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, Root()), nullptr));
+    if (!pointer) {
+        return false;
+    }
+    // The press that starts the drag holds an implicit grab; the window manager needs the pointer.
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = moveResize;
+    event.data.data32[0] = quint32(pointer->root_x);
+    event.data.data32[1] = quint32(pointer->root_y);
+    event.data.data32[2] = *direction;
+    event.data.data32[3] = 1;  // the left button
+    event.data.data32[4] = 1;  // from an ordinary application
+    xcb_send_event(c, 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
 }
 
 } // namespace velmo::native

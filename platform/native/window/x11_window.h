@@ -37,7 +37,8 @@ bool SetSkipTaskbar(QWindow* window, bool skip);
 [[nodiscard]] bool IsCompositionEnabled();
 
 // Hands a move (HTCAPTION) or a resize by a border code to the window manager, which follows
-// the pointer from there. False when the window manager cannot (or the code is client area).
+// the pointer from there (_NET_WM_MOVERESIZE). False when the window manager cannot (or the code
+// is client area). During a move the window manager reports the new position only at the end.
 bool StartSystemMoveResize(QWindow* window, int hitCode);
 
 } // namespace velmo::native
