@@ -77,8 +77,9 @@ void COrgSyncStore::_initTables()
 bool COrgSyncStore::GetUnknownUserList(CUserInfoList& users)
 {
     QSqlQuery query(m_db);
-    if (!query.exec(
-            QStringLiteral("select gid, account, chsName, engName, gender, mobile, phone, email from t_unknown_user"))) {
+    const QString select =
+        QStringLiteral("select gid, account, chsName, engName, gender, mobile, phone, email from t_unknown_user");
+    if (!query.exec(select)) {
         ZLOG_ERROR << "select t_unkown_user:" << query.lastError().text();
         return false;
     }

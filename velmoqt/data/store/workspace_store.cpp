@@ -18,12 +18,14 @@ const QString kDbFileName = QStringLiteral("workspace.db");
 
 // In creation order: table name, statement.
 const std::pair<const char*, const char*> kTables[] = {
-    {"t_externGroup", "CREATE TABLE IF NOT EXISTS t_externGroup(groupId INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL)"},
+    {"t_externGroup",
+     "CREATE TABLE IF NOT EXISTS t_externGroup(groupId INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL)"},
     {"t_externUser",
      "CREATE TABLE IF NOT EXISTS t_externUser(userId INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL, groupId "
      "INTEGER NOT NULL, mobile TEXT NOT NULL)"},
     {"t_favoriteDept", "CREATE TABLE IF NOT EXISTS t_favoriteDept(deptId INTEGER PRIMARY KEY NOT NULL)"},
-    {"t_favoriteGroupSession", "CREATE TABLE IF NOT EXISTS  t_favoriteGroupSession(sessionId TEXT PRIMARY KEY NOT NULL)"},
+    {"t_favoriteGroupSession",
+     "CREATE TABLE IF NOT EXISTS  t_favoriteGroupSession(sessionId TEXT PRIMARY KEY NOT NULL)"},
     {"t_favoriteSession", "CREATE TABLE IF NOT EXISTS t_favoriteSession(sessionId TEXT PRIMARY KEY NOT NULL)"},
     {"t_favoriteUser", "CREATE TABLE IF NOT EXISTS t_favoriteUser(gid INTEGER PRIMARY KEY NOT NULL)"},
     {"t_onlineNotify", "CREATE TABLE IF NOT EXISTS t_onlineNotify(gid INTEGER PRIMARY KEY)"},
@@ -31,7 +33,9 @@ const std::pair<const char*, const char*> kTables[] = {
      "CREATE TABLE IF NOT EXISTS t_favoriteVersion(favoriteUserVer INTEGER, favoriteDeptVer INTEGER, "
      "favoriteSessionVer INTEGER, externGroupVer INTEGER DEFAULT 0, externUserVer INTEGER DEFAULT 0, "
      "favoriteGroupSessionVer INTEGER DEFAULT 0,onlineNotifyVer INTEGER DEFAULT 0)"},
-    {"t_userSign", "CREATE TABLE IF NOT EXISTS t_userSign(gid INTEGER PRIMARY KEY NOT NULL, ver INTEGER NOT NULL, sign TEXT NOT NULL)"},
+    {"t_userSign",
+     "CREATE TABLE IF NOT EXISTS t_userSign(gid INTEGER PRIMARY KEY NOT NULL, ver INTEGER NOT NULL, sign TEXT NOT "
+     "NULL)"},
 };
 
 } // namespace

@@ -115,7 +115,8 @@ bool CWorkspaceStore::RemOnlineNotifyUser(qint64 gid, qint64 version)
 bool CWorkspaceStore::GetFavoriteDeptIdList(std::vector<int32_t>& deptIds)
 {
     return _selectAll(QStringLiteral("select * from t_favoriteDept"), QStringLiteral("deptId"),
-                      "select * from t_favoriteDept fail", [&deptIds](const QVariant& id) { deptIds.push_back(id.toInt()); });
+                      "select * from t_favoriteDept fail",
+                      [&deptIds](const QVariant& id) { deptIds.push_back(id.toInt()); });
 }
 
 bool CWorkspaceStore::GetFavoriteSessIdList(std::vector<QString>& sessionIds)
@@ -135,13 +136,15 @@ bool CWorkspaceStore::GetFavoriteGroupSessIdList(std::vector<QString>& sessionId
 bool CWorkspaceStore::GetFavoriteUserGidList(std::set<qint64>& gids)
 {
     return _selectAll(QStringLiteral("select * from t_favoriteUser"), QStringLiteral("gid"),
-                      "select * from t_favoriteUser fail", [&gids](const QVariant& gid) { gids.insert(gid.toLongLong()); });
+                      "select * from t_favoriteUser fail",
+                      [&gids](const QVariant& gid) { gids.insert(gid.toLongLong()); });
 }
 
 bool CWorkspaceStore::GetOnlineNotifyUserGidList(std::set<qint64>& gids)
 {
     return _selectAll(QStringLiteral("select * from t_onlineNotify"), QStringLiteral("gid"),
-                      "select * from t_onlineNotify fail", [&gids](const QVariant& gid) { gids.insert(gid.toLongLong()); });
+                      "select * from t_onlineNotify fail",
+                      [&gids](const QVariant& gid) { gids.insert(gid.toLongLong()); });
 }
 
 bool CWorkspaceStore::GetFavoriteVersion(const QString& column, qint64& version)

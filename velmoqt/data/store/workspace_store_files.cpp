@@ -180,7 +180,8 @@ bool CWorkspaceStore::_writeAppMenuCfg()
 {
     QJsonObject object;
     for (const auto& [key, cfg] : m_appMenus) {
-        object.insert(key, QJsonObject{{QStringLiteral("button"), cfg.button}, {QStringLiteral("version"), cfg.version}});
+        object.insert(key,
+                      QJsonObject{{QStringLiteral("button"), cfg.button}, {QStringLiteral("version"), cfg.version}});
     }
     return WriteSideFile(EntAppDir(), AppMenusPath(), object, QJsonDocument::Compact);
 }

@@ -18,7 +18,8 @@ protected:
 
     static SettingPairList Sorted(SettingPairList pairs)
     {
-        std::sort(pairs.begin(), pairs.end(), [](const SettingPair& a, const SettingPair& b) { return a.second < b.second; });
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const SettingPair& a, const SettingPair& b) { return a.second < b.second; });
         return pairs;
     }
 };
