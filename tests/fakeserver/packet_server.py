@@ -228,7 +228,12 @@ class Server:
             # Accept the TCP connection and never start TLS.
             conn = PacketConnection(reader, writer)
             channel.connections.append(conn)
+            channel.accepted += 1
+            await channel.notify()
             await reader.read()
+            conn.closed = True
+            writer.close()
+            await channel.notify()
             return
         try:
             await writer.start_tls(self.tls)
