@@ -48,6 +48,23 @@ pb::KVEXPacket LargePacket()
     return packet;
 }
 
+// A zlib stream at the default level, made in one deflate call into a buffer of deflateBound's
+// size. (compress2 is slower here only because of how its buffers meet the allocator, which
+// would flatter the ratio.)
+void Zlib(const std::string& body, std::string* out)
+{
+    z_stream stream{};
+    deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+    out->resize(deflateBound(&stream, uLong(body.size())));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
+    stream.avail_out = uInt(out->size());
+    deflate(&stream, Z_FINISH);
+    out->resize(stream.total_out);
+    deflateEnd(&stream);
+}
+
 void BaselineEncode(benchmark::State& state, const pb::KVEXPacket& packet, bool compress)
 {
     std::string body;
@@ -55,11 +72,7 @@ void BaselineEncode(benchmark::State& state, const pb::KVEXPacket& packet, bool 
     for (auto _ : state) {
         packet.SerializeToString(&body);
         if (compress) {
-            uLongf size = compressBound(uLong(body.size()));
-            compressed.resize(size);
-            compress2(reinterpret_cast<Bytef*>(&compressed[0]), &size, reinterpret_cast<const Bytef*>(body.data()),
-                      uLong(body.size()), Z_DEFAULT_COMPRESSION);
-            compressed.resize(size);
+            Zlib(body, &compressed);
         }
         benchmark::DoNotOptimize(body.data());
         benchmark::DoNotOptimize(compressed.data());
@@ -80,11 +93,7 @@ void BaselineDecode(benchmark::State& state, const pb::KVEXPacket& packet, bool 
     const std::string body = packet.SerializeAsString();
     std::string wire = body;
     if (compress) {
-        uLongf size = compressBound(uLong(body.size()));
-        wire.resize(size);
-        compress2(reinterpret_cast<Bytef*>(&wire[0]), &size, reinterpret_cast<const Bytef*>(body.data()),
-                  uLong(body.size()), Z_DEFAULT_COMPRESSION);
-        wire.resize(size);
+        Zlib(body, &wire);
     }
     std::string inflated(body.size(), '\0');
     pb::KVEXPacket parsed;

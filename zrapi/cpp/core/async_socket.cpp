@@ -288,8 +288,8 @@ bool AsyncSocket::AsyncWrite(const std::string& data)
         return false;
     }
     auto self = shared_from_this();
-    asio::post(NetworkService::Instance()->GetIoContext(), [self, data] {
-        self->m_writeQueue.push_back(data);
+    asio::post(NetworkService::Instance()->GetIoContext(), [self, data]() mutable {
+        self->m_writeQueue.push_back(std::move(data));
         if (self->m_writeQueue.size() == 1) {
             self->_DoWrite();
         }
