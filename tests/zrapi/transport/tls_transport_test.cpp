@@ -90,6 +90,16 @@ TEST_F(TlsTransportTest, ExchangesPacketsBothWays)
     EXPECT_EQ(delegate->Snapshot().disconnected, 0);
 }
 
+TEST_F(TlsTransportTest, ConnectsByHostNameAndReportsTheAddressThatAnswered)
+{
+    // "localhost" may resolve to ::1 first, where nothing listens; the next address answers.
+    auto delegate = std::make_shared<RecordingPacketDelegate>();
+    auto socket = ConnectTls(delegate, "localhost", Server().CaFile());
+    ASSERT_TRUE(RunUntil(*delegate, [](const auto& c) { return c.connected + c.failed > 0; }));
+    ASSERT_EQ(delegate->Snapshot().connected, 1);
+    EXPECT_EQ(socket->GetHost(), "127.0.0.1");
+}
+
 TEST_F(TlsTransportTest, ServerClosingEndsTheConnectionWithoutAPacket)
 {
     struct Case {
