@@ -13,6 +13,8 @@ import glob
 import importlib
 import json
 import os
+import shutil
+import signal
 import ssl
 import struct
 import subprocess
@@ -41,6 +43,7 @@ from google.protobuf import descriptor_pool, json_format  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import certs  # noqa: E402
 
 QR_PATH = "/v3/api/zrqrcode/ws"
@@ -78,20 +81,20 @@ class Protocol:
         except KeyError:
             return None
 
-    def build(self, spec):
+    def build(self, item):
         """An envelope from {"cmd", "packet_id", "payload", "no_payload"} as serialized bytes."""
         packet = self.KVEXPacket()
-        if "cmd" in spec:
-            packet.cmd = spec["cmd"]
-        if "packet_id" in spec:
-            packet.packet_id = spec["packet_id"]
-        ext = self.extension(spec.get("cmd", 0))
-        if ext is not None and not spec.get("no_payload", False):
+        if "cmd" in item:
+            packet.cmd = item["cmd"]
+        if "packet_id" in item:
+            packet.packet_id = item["packet_id"]
+        ext = self.extension(item.get("cmd", 0))
+        if ext is not None and not item.get("no_payload", False):
             payload = packet.Extensions[ext]
             payload.SetInParent()
-            json_format.ParseDict(spec.get("payload", {}), payload)
-        elif spec.get("payload"):
-            raise ValueError(f"command {spec.get('cmd')} has no payload type")
+            json_format.ParseDict(item.get("payload", {}), payload)
+        elif item.get("payload"):
+            raise ValueError(f"command {item.get('cmd')} has no payload type")
         return packet.SerializeToString()
 
     def describe(self, body):
@@ -333,12 +336,12 @@ class Server:
             return {}
         if op == "send":
             data = b""
-            for spec in request.get("packets", [request]):
-                if "hex" in spec:
-                    data += binascii.unhexlify(spec["hex"])
+            for item in request.get("packets", [request]):
+                if "hex" in item:
+                    data += binascii.unhexlify(item["hex"])
                 else:
-                    data += frame(self.protocol.build(spec), spec.get("zip", "auto"), spec.get("zip_flag"),
-                                  spec.get("length"))
+                    data += frame(self.protocol.build(item), item.get("zip", "auto"), item.get("zip_flag"),
+                                  item.get("length"))
             conn = channel.current()
             await conn.write(data, request.get("fragments") if channel.name == "qr" else request.get("chunks"))
             return {"frame_length": len(data)}
@@ -375,8 +378,19 @@ async def main():
     args = parser.parse_args()
 
     cert_paths = certs.make_certs(args.certs)
-    server = Server(Protocol(os.path.abspath(args.proto_dir)), cert_paths)
+    protocol = Protocol(os.path.abspath(args.proto_dir))
+    try:
+        await serve(protocol, cert_paths)
+    finally:
+        shutil.rmtree(protocol.out_dir, ignore_errors=True)
+
+
+async def serve(protocol, cert_paths):
+    server = Server(protocol, cert_paths)
     loop = asyncio.get_running_loop()
+    stop = asyncio.Event()
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(signum, stop.set)
     loop.set_exception_handler(lambda _loop, context: log("loop:", context.get("message"),
                                                           context.get("exception")))
 
@@ -387,11 +401,8 @@ async def main():
     ports = {"packet": packet.sockets[0].getsockname()[1], "qr": qr.sockets[0].getsockname()[1],
              "control": control.sockets[0].getsockname()[1]}
     print(json.dumps({"ready": True, "ports": ports, "ca": cert_paths["ca"]}), flush=True)
-    await asyncio.Event().wait()
+    await stop.wait()
 
 
 if __name__ == "__main__":
-    try:
-        asyncio.run(main())
-    except KeyboardInterrupt:
-        pass
+    asyncio.run(main())
