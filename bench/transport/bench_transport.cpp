@@ -135,7 +135,8 @@ BENCHMARK_CAPTURE(FramingDecode, small, kSmall);
 BENCHMARK_CAPTURE(BaselineDecode, large, kLarge, true);
 BENCHMARK_CAPTURE(FramingDecode, large, kLarge);
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's CPU time per iteration for the ratios: on a busy machine it moves far
+// less than wall time.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -143,9 +144,9 @@ public:
         for (const auto& run : runs) {
             // The median of the repetitions when there are some, else the single run.
             if (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.str())) {
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
             } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
     // Repetitions in random order, so that a busy machine slows framing and baseline alike; flags
     // given on the command line come later and win.
     std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+    std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
                               "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"};
     for (auto& flag : defaults) {
         args.push_back(flag.data());
