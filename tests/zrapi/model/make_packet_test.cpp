@@ -47,4 +47,16 @@ TEST(ProtocolNamesTest, NamesThe31LoggedCommandsAndWritesOthersInDecimal)
     EXPECT_EQ(zr::ProtocolName(0x10027), "65575");
 }
 
+TEST(ProtocolNamesTest, KeepsEveryProtocolFileLinkedWithTheFraming)
+{
+    // This program names no state or peer-to-peer message; their payloads must still be known.
+    const std::string stateChange("\x08\xA6\x80\x04\xB2\x82\x20\x04\x0A\x02\x08\x05", 12); // 0x10026
+    const std::string p2pInit("\x08\xE0\x80\x04\x82\x86\x20\x03\x0A\x01x", 11);              // 0x10060
+    for (const auto& wire : {stateChange, p2pInit}) {
+        pb::KVEXPacket packet;
+        ASSERT_TRUE(packet.ParseFromString(wire));
+        EXPECT_TRUE(packet.unknown_fields().empty()) << "command " << packet.cmd();
+    }
+}
+
 } // namespace
