@@ -14,8 +14,8 @@ void ConvertSysFaceFileSrcToQrc(QString& html);
 bool IsWordHtml(const QString& html);
 bool HasDataImage(const QString& html);
 bool HasImgSrc(const QString& html);
-// True when the text, read as an XML document from its UTF-8 bytes, has a "table" element; text
-// that is not well-formed XML counts as having none.
+// True when the text, read as an XML document from its UTF-8 bytes, has a "table" element. Parse
+// errors are ignored: what was read before the first error counts (a browser's "<meta ...>" paste).
 bool HasHtmlTable(const QString& html);
 
 } // namespace ClientUtils

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client_utils/app_context.h"
+#include "core/log_message.h"
 #include "core/log_queue_holder.h"
 #include "data/record_context.h"
 #include "zr_gen/log_queue.h"
