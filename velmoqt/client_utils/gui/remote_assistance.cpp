@@ -2,6 +2,8 @@
 
 #include "client_utils/gui/elevation.h"
 
+#include "custom_message_box.h"
+
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
@@ -41,6 +43,24 @@ QString ElevatorPath()
     const QString path = configured.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("pkexec")) : configured;
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.isExecutable() ? path : QString();
+}
+
+bool AskElevation(const QString& title, const QString& text)
+{
+    if (const auto& ask = Setup().askElevation) {
+        return ask(title, text);
+    }
+    CCustomMessageBox box(nullptr, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TellUser(const QString& title, const QString& text)
+{
+    if (const auto& tell = Setup().tellUser) {
+        tell(title, text);
+        return;
+    }
+    CCustomMessageBox::showWarning(nullptr, title, text);
 }
 
 void EndOnQuit(QProcess* process)
@@ -129,17 +149,12 @@ RemoteAssistanceStart StartRomoteAssistance(const QStringList& arguments, QObjec
     if (elevator.isEmpty()) {
         ZLOG_WARNING << "Remote assistance needs administrator rights, but no elevation helper (pkexec) is "
                         "installed; not started";
-        if (setup.tellUser) {
-            setup.tellUser(Tr("Tip"), Tr("Remote Assistance needs administrator privileges, which cannot be "
-                                         "obtained on this computer."));
-        }
+        TellUser(Tr("Tip"),
+            Tr("Remote Assistance needs administrator privileges, which cannot be obtained on this computer."));
         return RemoteAssistanceStart::ElevationUnavailable;
     }
-    const bool agreed = setup.askElevation &&
-                        setup.askElevation(Tr("Tip"), Tr("To use Remote Assistance, you need to obtain some "
-                                                         "administrator privileges. Do you want to perform UAC "
-                                                         "authorization?"));
-    if (!agreed) {
+    if (!AskElevation(Tr("Tip"), Tr("To use Remote Assistance, you need to obtain some administrator privileges. "
+                                    "Do you want to perform UAC authorization?"))) {
         return RemoteAssistanceStart::Declined;
     }
     // The helper receives the program and its arguments as separate items, never one command text.

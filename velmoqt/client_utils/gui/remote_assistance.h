@@ -18,10 +18,10 @@ struct RemoteAssistanceSetup {
     // A program that runs its arguments as a command line with administrator rights (pkexec);
     // empty: "pkexec" found on PATH. Without one, elevation cannot be had.
     QString elevatorPath;
-    // Asks the user (title, text) whether to obtain administrator rights; true for Yes. Without
-    // it the answer is no.
+    // Asks the user (title, text) whether to obtain administrator rights; true for Yes. Empty: a
+    // modal CCustomMessageBox with Yes (the default) and Cancel.
     std::function<bool(const QString& title, const QString& text)> askElevation;
-    // Shows the user a notice (title, text). Optional.
+    // Shows the user a notice (title, text). Empty: a modal CCustomMessageBox warning.
     std::function<void(const QString& title, const QString& text)> tellUser;
     // The client's rights as GetUacType names them; empty: GetUacType.
     std::function<QString()> uacType;
