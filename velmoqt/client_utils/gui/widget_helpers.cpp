@@ -1,5 +1,7 @@
 #include "client_utils/gui/widget_helpers.h"
 
+#include "client_utils/gui/image_helpers.h"
+
 #include "qztools.h"
 
 #include <QAbstractButton>
@@ -90,9 +92,10 @@ void DrawCheckBox(QPainter* painter, const QStyleOptionViewItem& option, const Q
         return;
     }
     const bool checked = index.data(kCheckedRole).toBool();
-    static const QString kPicture = QStringLiteral(":/orgselectwnd/20000_016.png");
+    QPixmap strip;
+    LoadPixmapCached(QStringLiteral(":/orgselectwnd/20000_016.png"), strip); // every row paints it
     const QRect source(0, checked ? kCheckedStateTop : 0, kCheckBoxSide, kCheckBoxSide);
-    painter->drawPixmap(GetCheckBoxRect(option), QPixmap(kPicture), source);
+    painter->drawPixmap(GetCheckBoxRect(option), strip, source);
 }
 
 void SetStateButtonIcon(int state, QAbstractButton* button)
