@@ -1,0 +1,127 @@
+#include "client_utils/gui/file_dialogs.h"
+
+#include "client_utils/gui/file_dialog.h"
+#include "client_utils/gui/last_folder_settings.h"
+
+#include "platform/app_paths.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace ClientUtils {
+
+namespace {
+
+constexpr int kModeDirectory = 2;
+constexpr int kModeDirectoryOnly = 4; // QFileDialog::DirectoryOnly, deprecated in Qt 5 but still honoured
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+bool CaptionIs(const QString& caption, const char* text)
+{
+    return caption.startsWith(Tr(text), Qt::CaseSensitive);
+}
+
+QString StartFolder(const QString& remembered)
+{
+    return remembered.isEmpty() ? GetDocumentsDir() : remembered;
+}
+
+void PrepareDialog(QFileDialog& dialog, int fileMode)
+{
+    dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+}
+
+void ApplyDirectoryAndSelection(QFileDialog& dialog, int fileMode, const QString& selectFile)
+{
+    if (fileMode == kModeDirectory) {
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    }
+    if (!selectFile.isEmpty()) {
+        dialog.selectFile(selectFile);
+    }
+}
+
+// Runs the dialog and remembers the folder of the first chosen entry with remember.
+QList<QUrl> RunDialog(QFileDialog& dialog, void (*remember)(const QString&))
+{
+    dialog.setLabelText(QFileDialog::Reject, Tr("cancel"));
+    const QList<QUrl> urls = dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
+    if (!urls.isEmpty()) {
+        remember(QFileInfo(urls.first().toLocalFile()).absolutePath());
+    }
+    return urls;
+}
+
+QList<QUrl> ShowOpenFamilyDialog(const QString& startFolder, const QString& caption, const QString& nameFilter,
+    const QString& selectFile, int fileMode)
+{
+    QFileDialog dialog(nullptr, caption, startFolder, nameFilter);
+    PrepareDialog(dialog, fileMode);
+    dialog.setLabelText(QFileDialog::Accept, Tr("save"));
+    if (CaptionIs(caption, "Save as")) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    } else if (CaptionIs(caption, "Select folder")) {
+        dialog.setFileMode(static_cast<QFileDialog::FileMode>(kModeDirectoryOnly));
+        dialog.setLabelText(QFileDialog::Accept, Tr("send"));
+    } else if (CaptionIs(caption, "Network disk upload")) {
+        // keeps the settings above
+    } else if (CaptionIs(caption, "Network disk download")) {
+        dialog.setAcceptMode(fileMode == kModeDirectory ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    } else {
+        dialog.setLabelText(QFileDialog::Accept, Tr("open"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    ApplyDirectoryAndSelection(dialog, fileMode, selectFile);
+    if (CaptionIs(caption, "send file")) {
+        dialog.setLabelText(QFileDialog::Accept, Tr("send"));
+    }
+    return RunDialog(dialog, &setLastOpenPath);
+}
+
+} // namespace
+
+QList<QUrl> ShowFileDialog(const QString& caption, const QString& nameFilter, const QString& selectFile, int fileMode)
+{
+    return ShowOpenFamilyDialog(StartFolder(getLastOpenPath()), caption, nameFilter, selectFile, fileMode);
+}
+
+QList<QUrl> ShowFileDialogInDir(const QString& dir, const QString& caption, const QString& nameFilter,
+    const QString& selectFile, int fileMode)
+{
+    return ShowOpenFamilyDialog(StartFolder(dir), caption, nameFilter, selectFile, fileMode);
+}
+
+QList<QUrl> ShowDownloadFileDialog(const QString& caption, const QString& nameFilter, const QString& selectFile,
+    int fileMode)
+{
+    CFileDialog dialog(nullptr, caption, StartFolder(getDefaultSavePath()), nameFilter);
+    PrepareDialog(dialog, fileMode);
+    if (CaptionIs(caption, "Save as") || CaptionIs(caption, "Network disk download")) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setLabelText(QFileDialog::Accept, Tr("save"));
+    } else if (CaptionIs(caption, "Select folder")) {
+        dialog.setFileMode(static_cast<QFileDialog::FileMode>(kModeDirectoryOnly));
+        dialog.setLabelText(QFileDialog::Accept, Tr("save"));
+    } else if (CaptionIs(caption, "Network disk upload")) {
+        // the dialog keeps its own accept label
+    } else {
+        dialog.setLabelText(QFileDialog::Accept, Tr("open"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    ApplyDirectoryAndSelection(dialog, fileMode, selectFile);
+    if (fileMode == QFileDialog::ExistingFile ||
+        (nameFilter.contains(QLatin1String("(*)")) && dialog.acceptMode() == QFileDialog::AcceptOpen)) {
+        dialog.setLabelText(QFileDialog::Accept, Tr("send"));
+    }
+    return RunDialog(dialog, &setDefaultSavePath);
+}
+
+} // namespace ClientUtils

@@ -1,0 +1,361 @@
+#include "client_utils/gui/rich_text_render.h"
+
+#include "client_utils/app_context.h"
+#include "client_utils/gui/image_reader.h"
+#include "client_utils/gui/link_helpers.h"
+#include "data/msg_info.h"
+#include "data/record_context.h"
+#include "data/sys_face_table.h"
+
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace ClientUtils {
+
+namespace {
+
+constexpr int kEmoticonSide = 23;
+const QSize kDisplayBox(340, 200);
+constexpr double kInputBoxWidth = 150.0;
+constexpr double kInputBoxHeight = 100.0;
+const char kLoadingPicture[] = ":/im_wnd/20000_005_s16.gif";
+const char kUnavailablePicture[] = ":/im_wnd/17000_030_1x_.png";
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+QFont ContentFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QTextCharFormat PlainFormat()
+{
+    QTextCharFormat format;
+    format.setFont(ContentFont());
+    return format;
+}
+
+QTextCharFormat LinkFormat(const QString& target, const QString& name)
+{
+    const QColor link = QGuiApplication::palette().color(QPalette::Link);
+    QTextCharFormat format = PlainFormat();
+    format.setAnchor(true);
+    format.setAnchorHref(target);
+    format.setAnchorNames({name});
+    format.setForeground(link);
+    format.setFontUnderline(true);
+    format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    format.setUnderlineColor(link);
+    return format;
+}
+
+QTextCharFormat MentionFormat()
+{
+    QTextCharFormat format;
+    format.setAnchor(true);
+    format.setForeground(QColor(QStringLiteral("#007fff")));
+    return format;
+}
+
+bool HasWebScheme(const QString& target)
+{
+    for (const char* scheme : {"http://", "ftp://", "https://"}) {
+        if (target.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString WebTarget(const QString& text)
+{
+    return HasWebScheme(text) ? text : QStringLiteral("http://") + text;
+}
+
+bool IsOwnMessage(const CMsgInfo& msg)
+{
+    const qint64 self = GetRecordContext()->SignedInGid();
+    return self != 0 && msg.sender == self;
+}
+
+// The name a received picture is saved under in the image folder, built from the sender's
+// segment: only plain names and suffixes, so the path cannot leave the folder. Empty when the
+// segment's id or suffix is not such a name or nobody is signed in.
+QString ReceivedPicturePath(const UIImageSegment& image)
+{
+    static const QRegularExpression kSafeId(QStringLiteral("^[A-Za-z0-9_\\-]+(\\.[A-Za-z0-9_\\-]+)*$"));
+    static const QRegularExpression kSafeSuffix(QStringLiteral("^[A-Za-z0-9]{1,16}$"));
+    const auto context = GetAppContext();
+    const QString imageDir = context ? context->GetImageDir() : QString();
+    const QString suffix = QFileInfo(image.name).suffix();
+    if (imageDir.isEmpty() || !kSafeId.match(image.id).hasMatch() ||
+        (!suffix.isEmpty() && !kSafeSuffix.match(suffix).hasMatch())) {
+        return QString();
+    }
+    return imageDir + QLatin1Char('/') + image.id + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+QSize PictureSize(const UIImageSegment& image, bool forInput)
+{
+    if (!forInput) {
+        return CalcThumbnailSize(QSize(image.width, image.height), kDisplayBox);
+    }
+    const double s = std::max(image.width / kInputBoxWidth, image.height / kInputBoxHeight);
+    if (s > 1.0) {
+        return QSize(static_cast<int>(image.width / s), static_cast<int>(image.height / s));
+    }
+    return QSize(image.width, image.height);
+}
+
+void InsertResourceImage(QTextCursor& cursor, const QImage& image, const QSize& size)
+{
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(size.width());
+    format.setHeight(size.height());
+    cursor.insertImage(format);
+}
+
+void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessage)
+{
+    if (segment.text.contains(QLatin1Char('\r'))) {
+        cursor.insertBlock();
+    }
+    LinkPieces pieces;
+    SplitLinks(segment.text, pieces);
+    for (const auto& [text, isLink] : pieces) {
+        if (!isLink) {
+            if (text == QLatin1String("\n")) {
+                cursor.insertBlock();
+            } else {
+                cursor.insertText(text, PlainFormat());
+            }
+            continue;
+        }
+        QString target;
+        if (text.contains(QLatin1Char('\\'))) {
+            if (!ownMessage) {
+                // A file or network path from someone else is never one click away.
+                cursor.insertText(text, PlainFormat());
+                continue;
+            }
+            target = QFileInfo(text).canonicalFilePath();
+        } else {
+            target = WebTarget(text);
+        }
+        cursor.insertText(text, LinkFormat(target, text));
+    }
+}
+
+void InsertEmoticon(QTextCursor& cursor, const UISysFaceSegment& face)
+{
+    const QString file = GetSysFaceFileName(face.code);
+    if (file.isEmpty()) {
+        const QString text = GetSysFaceText(face.code);
+        QTextCharFormat format;
+        format.setAnchor(true);
+        format.setForeground(QColor(127, 127, 127));
+        cursor.insertText(text.isEmpty() || text == Tr("[Sticker]")
+                              ? Tr("[New system sticker not supported, please update the current version]")
+                              : text,
+            format);
+        return;
+    }
+    const QString resource = QStringLiteral(":/sysface/%1").arg(file);
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(resource), QImage(resource));
+    QTextImageFormat format;
+    format.setName(resource);
+    format.setWidth(kEmoticonSide);
+    format.setHeight(kEmoticonSide);
+    format.setProperty(kRichTextProperty1, 1);
+    format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    cursor.insertImage(format);
+}
+
+void InsertPicture(QTextCursor& cursor, CMsgInfo& msg, const UIImageSegment& image, bool forInput)
+{
+    const QSize size = PictureSize(image, forInput);
+    QString& filePath = msg.fileInfo.filePath;
+    const QString path = filePath.isEmpty() ? ReceivedPicturePath(image) : filePath;
+    if (path.isEmpty()) {
+        ZLOG_WARNING << "picture segment without a usable local name, id: " << image.id.left(64);
+        const QImage unavailable(QString::fromLatin1(kUnavailablePicture));
+        InsertResourceImage(cursor, unavailable, unavailable.size());
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        if (msg.fileInfo.fileState != kFileRecvFailed) {
+            filePath = path;
+            const QImage loading =
+                QImage(QString::fromLatin1(kLoadingPicture)).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            InsertResourceImage(cursor, loading, size);
+        } else {
+            const QImage unavailable(QString::fromLatin1(kUnavailablePicture));
+            InsertResourceImage(cursor, unavailable, unavailable.size());
+        }
+        return;
+    }
+    if (filePath.isEmpty()) {
+        filePath = path;
+    }
+    const QImage picture = CImageReader(path).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QUrl url = QUrl::fromLocalFile(path);
+    cursor.document()->addResource(QTextDocument::ImageResource, url, picture);
+    QTextImageFormat format;
+    format.setName(url.toString());
+    format.setWidth(picture.width());
+    format.setHeight(picture.height());
+    format.setAnchor(true);
+    format.setAnchorHref(path);
+    format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+    cursor.insertImage(format);
+}
+
+void InsertLinkCard(QTextCursor& cursor, const UILinkSegment& card)
+{
+    QTextCharFormat format = LinkFormat(WebTarget(card.url), card.title);
+    format.setProperty(kRichTextProperty1, card.action);
+    format.setProperty(kRichTextProperty2, card.openmodel);
+    cursor.insertText(card.title, format);
+}
+
+void InsertFile(QTextCursor& cursor, const CMsgInfo& msg)
+{
+    const QString path = msg.fileInfo.isFolder ? msg.fileInfo.folderPath : msg.fileInfo.filePath;
+    const QString absolute = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    QTextCharFormat format;
+    format.setObjectType(kFileTextObject);
+    format.setProperty(kRichTextProperty1, absolute);
+    format.setProperty(kRichTextProperty3, msg.fileInfo.isFolder);
+    format.setAnchor(true);
+    format.setAnchorHref(absolute);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+void InsertMentions(QTextCursor& cursor, const CMsgInfo& msg, const UIAtSegment& at, bool forInput)
+{
+    QTextDocument* document = cursor.document();
+    if (forInput) {
+        for (const AtGidToName& mention : msg.atGidToName) {
+            if (mention.atName.isEmpty()) {
+                continue;
+            }
+            QTextCursor found = document->find(mention.atName);
+            if (found.isNull()) {
+                continue;
+            }
+            QTextCharFormat format = MentionFormat();
+            format.setObjectType(kAtTextObject);
+            format.setProperty(kRichTextProperty4, mention.atName);
+            format.setProperty(kRichTextProperty2, mention.atGid);
+            format.setProperty(kRichTextProperty1, mention.atName.trimmed() + QLatin1Char(' '));
+            found.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        }
+        return;
+    }
+    for (const QString& name : at.names) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        QTextCursor found = document->find(name);
+        if (!found.isNull()) {
+            found.insertText(name, MentionFormat());
+        }
+    }
+}
+
+void InsertQuote(QTextCursor& cursor, const UIReferenceSegment& reference)
+{
+    CMsgInfo quoted;
+    quoted.text = reference.text;
+    quoted.senderName = reference.senderName;
+    quoted.sendTime = reference.time;
+    quoted.msgId = reference.msgId;
+    quoted.sessionId = reference.sessionId;
+    quoted.sender = reference.sender;
+
+    QTextCharFormat format;
+    format.setObjectType(kReplyTextObject);
+    format.setProperty(kRichTextProperty1, reference.text);
+    format.setProperty(kRichTextProperty2, QVariant::fromValue(quoted));
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+}
+
+} // namespace
+
+void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
+{
+    if (!cursor.document()) {
+        return;
+    }
+    cursor.setCharFormat(PlainFormat());
+    const bool ownMessage = IsOwnMessage(msg);
+    // A copy: the list may not change while it is walked, but the segments are shared.
+    const UISegmentList segments = msg.segments;
+    for (const UISegmentPtr& segment : segments) {
+        if (!segment) {
+            continue;
+        }
+        switch (segment->type) {
+        case 0:
+            if (const auto text = SegmentAs<UITxtSegment>(segment)) {
+                InsertText(cursor, *text, ownMessage);
+            }
+            break;
+        case 1:
+            if (const auto face = SegmentAs<UISysFaceSegment>(segment)) {
+                InsertEmoticon(cursor, *face);
+            }
+            break;
+        case 2:
+            if (const auto image = SegmentAs<UIImageSegment>(segment)) {
+                InsertPicture(cursor, msg, *image, forInput);
+            }
+            break;
+        case 3:
+            if (const auto card = SegmentAs<UILinkSegment>(segment)) {
+                InsertLinkCard(cursor, *card);
+            }
+            break;
+        case 5:
+            InsertFile(cursor, msg);
+            break;
+        case 8:
+            if (const auto at = SegmentAs<UIAtSegment>(segment)) {
+                InsertMentions(cursor, msg, *at, forInput);
+            }
+            break;
+        case 10:
+            if (const auto reference = SegmentAs<UIReferenceSegment>(segment)) {
+                InsertQuote(cursor, *reference);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace ClientUtils
