@@ -1,0 +1,1 @@
+#include "session_store_fixture.h"
