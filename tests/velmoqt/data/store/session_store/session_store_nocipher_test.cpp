@@ -1,34 +1,17 @@
 // Built without making the cipher driver findable: the store must not fall back to writing the
 // history into a plain database file.
 
-#include "client_utils/app_context.h"
-#include "data/store/session_store_proxy.h"
-
-#include <gtest/gtest.h>
+#include "session_store_fixture.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
-namespace {
-
-class Folders final : public ClientUtils::IAppContext {
-public:
-    explicit Folders(QString root) : m_root(std::move(root)) {}
-    QString GetDbDir() const override { return m_root + QStringLiteral("/db"); }
-    QString GetImageDir() const override { return m_root + QStringLiteral("/image"); }
-
-private:
-    QString m_root;
-};
-
-} // namespace
-
 TEST(SessionStoreWithoutCipherDriver, StaysClosedAndWritesNoPlainFile)
 {
     ASSERT_FALSE(QSqlDatabase::drivers().contains(QStringLiteral("SQLITECIPHER")));
     QTemporaryDir dir;
-    ClientUtils::SetAppContext(std::make_shared<Folders>(dir.path()));
+    ClientUtils::SetAppContext(std::make_shared<TestAppContext>(dir.path()));
     {
         CSessionStoreProxy proxy(dir.filePath(QStringLiteral("db")), QStringLiteral("key"));
         EXPECT_FALSE(proxy.IsOpen());
