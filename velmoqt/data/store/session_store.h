@@ -142,13 +142,14 @@ private:
     bool _writeSessionRow(const CSessionInfo& info, qint64 firstMsgIdLocal, bool withUiBounds, qint64 uiFirstMsgId,
                           qint64 uiMaxMsgId, QString* error);
     bool _writeSessionMembers(const CSessionInfo& info, const char* deleteFailure, int deleteLevel);
-
-    bool _renumberMsgs(const QString& sessionId, const std::vector<double>& msgIds, qint64 base, qint64 latestSendTime);
-    bool _saveHistoryMsg(QSqlQuery& insert, const CMsgInfo& msg, bool saveFile);
     bool _setLastReadMsgId(const QString& sql, const QVariantList& values, const QString& sessionId);
 
-    // Files.
-    // Runs a t_file write; a file without the later columns gets them and the write runs again.
+    // History, inside the caller's transaction.
+    bool _saveHistoryMsg(QSqlQuery& insert, const CMsgInfo& msg, bool saveFile);
+    bool _renumberMsgs(const QString& sessionId, const std::vector<double>& msgIds, qint64 base, qint64 latestSendTime);
+
+    // Files. _execFileWrite runs a t_file write; a file without the later columns gets them and
+    // the write runs again.
     bool _execFileWrite(const QString& sql, const QVariantList& values);
     // One visible row by its whole-number id, without decoding the content.
     bool GetFileMsgInfo(const QString& sessionId, qint64 msgId, CMsgInfo& msg);

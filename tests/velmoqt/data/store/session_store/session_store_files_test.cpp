@@ -91,6 +91,7 @@ TEST_F(SessionStoreTest, SessionFileListSortsAndRepairsRows)
         {5, kMsgTypeImage, picture, 4, 100}, // not yet downloaded: no picture to show
         {6, -100, present, 0, 0},
         {7, kMsgTypeRecall, present, 0, 0},
+        {8.5, kMsgTypeFile, Root() + QStringLiteral("/file/renumbered.txt"), 0, 0}, // repaired in its own row
     };
     for (const Stored& s : stored) {
         if (s.msgType != -100) {
@@ -115,8 +116,13 @@ TEST_F(SessionStoreTest, SessionFileListSortsAndRepairsRows)
     EXPECT_TRUE(images[0].HasImage());
     EXPECT_EQ(images[0].fileInfo.filePath, picture);
 
-    EXPECT_EQ(Query(QStringLiteral("SELECT msgId, filePath, fileState FROM t_file WHERE msgId IN (2, 3) ORDER BY msgId")),
-              (std::vector<Row>{{2.0, QStringLiteral(""), 2}, {3.0, QStringLiteral("$RecvPath$/file/failed.txt"), 1}}));
+    EXPECT_EQ(Query(QStringLiteral("SELECT msgId, filePath, fileState FROM t_file WHERE fileState <> 0 ORDER BY msgId")),
+              (std::vector<Row>{{2.0, QStringLiteral(""), 2},
+                                {3.0, QStringLiteral("$RecvPath$/file/failed.txt"), 1},
+                                {4.0, QStringLiteral("$RecvPath$/image/p.png"), 3},
+                                {5.0, QStringLiteral("$RecvPath$/image/p.png"), 4},
+                                {8.5, QStringLiteral(""), 2}}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM t_file")).toInt(), 8);
 
     std::vector<CMsgInfo> none;
     ASSERT_TRUE(Proxy().GetHistoryMsgInfoFiles(QStringLiteral("s1' OR '1'='1"), none, none));
