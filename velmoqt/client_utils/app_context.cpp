@@ -11,6 +11,25 @@ std::shared_ptr<IAppContext> g_context;
 
 } // namespace
 
+QString IAppContext::GetUserDataDir() const
+{
+    const QString dbDir = GetDbDir();
+    const QString suffix = QStringLiteral("/db");
+    return dbDir.endsWith(suffix) ? dbDir.left(dbDir.size() - suffix.size()) : QString();
+}
+
+QString IAppContext::GetCommonDir() const
+{
+    const QString dataDir = GetUserDataDir();
+    return dataDir.isEmpty() ? QString() : dataDir + QStringLiteral("/common");
+}
+
+QString IAppContext::GetRecvFilePath() const
+{
+    const QString dataDir = GetUserDataDir();
+    return dataDir.isEmpty() ? QString() : dataDir + QStringLiteral("/file");
+}
+
 void SetAppContext(std::shared_ptr<IAppContext> context)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -18,6 +18,12 @@ public:
     virtual QString GetDbDir() const = 0;
     // The folder of downloaded and cached pictures; empty when nobody is signed in.
     virtual QString GetImageDir() const = 0;
+    // The signed-in user's data folder; by default GetDbDir without its "/db".
+    virtual QString GetUserDataDir() const;
+    // The user data folder followed by "/common" (the session store's side files); not created.
+    virtual QString GetCommonDir() const;
+    // Where received files are saved; by default the user data folder followed by "/file".
+    virtual QString GetRecvFilePath() const;
 };
 
 void SetAppContext(std::shared_ptr<IAppContext> context);

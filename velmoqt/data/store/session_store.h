@@ -1,0 +1,184 @@
+#pragma once
+
+#include "data/msg_info.h"
+#include "data/session_info.h"
+#include "data/store/session_store_records.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QSqlQuery;
+
+// The signed-in user's sessions and message history in the encrypted "session.db", and the small
+// JSON side files of session settings in the user's common folder.
+// Runs on "sess_db_thread": built there by CSessionStoreProxy, and touched by no other thread
+// (so the connection and the side-file objects need no lock).
+class CSessionStore final : public std::enable_shared_from_this<CSessionStore> {
+public:
+    static constexpr int kSchemaVersion = 7;
+
+    // Opens folder + "/session.db" with the password as its key, creates the tables, loads the
+    // side files and brings the schema to kSchemaVersion. Never on the main thread (ends the
+    // process there). A file the key does not open is moved aside and a new one started; any
+    // other open failure keeps the file and leaves the store closed (every operation then fails).
+    CSessionStore(const QString& folder, const QString& password);
+    virtual ~CSessionStore();
+
+    CSessionStore(const CSessionStore&) = delete;
+    CSessionStore& operator=(const CSessionStore&) = delete;
+
+    [[nodiscard]] bool IsOpen() const;
+    [[nodiscard]] std::thread::id ThreadId() const { return m_threadId; }
+
+    // Session list. Each call is one transaction: a failure rolls back every session of the call.
+    // SaveSessionList writes the records as they are (optionally after deleting every session);
+    // UpdateSessionInfoList keeps the stored view bounds and first local id.
+    bool SaveSessionList(const std::vector<CSessionInfo>& sessions, bool deleteAll);
+    bool UpdateSessionInfoList(const std::vector<CSessionInfo>& sessions);
+    bool RemoveSessionList(const std::vector<QString>& sessionIds);
+    bool UpdateLastReadMsgId(const QString& sessionId, qint64 msgId);
+    bool UpdateLastReadMsgIdForce(const QString& sessionId, qint64 msgId);
+    bool UpdateSessMaxMsgId(const QString& sessionId, qint64 maxMsgId, qint64 activeTime);
+
+    // History. A result of true means every row was written and committed; rows that failed are
+    // logged and the others still kept.
+    bool SaveHistoryMsgInfoList(const std::vector<CMsgInfo>& msgs, bool saveFile);
+    bool UpdateMsgReceipt(const std::vector<MsgReceiptState>& states);
+    bool UpdateSpecialMsgState(const QString& sessionId, qint64 msgId, int32_t readState);
+    // Turns the stored message into a recall notice; filePath gets its stored file's path.
+    bool RevokeSendMsg(const QString& sessionId, qint64 msgId, QString& filePath, const RevokeMsgShowInfo& info);
+    // Moves stored messages to fractional ids just above a whole number, in the order given
+    // (messages sent after latestSendTime keep theirs); all or nothing.
+    bool ChangeMsgIdToFloat(const QString& sessionId, std::vector<double> msgIds, qint64 latestSendTime);
+    // Marks messages deleted on this device and moves the session's view bounds past them.
+    bool DeleteMsgList(const QString& sessionId, std::vector<double> msgIds);
+
+    // Unsent messages.
+    bool InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId);
+    bool RemoveUnsendMsg(const QString& reqId);
+    bool UpdateAllUnsendMsgInfoToFail();
+    bool UpdateMsgInfoToFail(const CMsgInfo& msg);
+
+    // Local files, attachments and avatars. Stored paths start with "$RecvPath$" in place of
+    // the base folder they lay in; reads put the folder back.
+    bool UpdateLocalFileInfo(const LocalFileInfo& info);
+    bool UpdateForwardLocalFileInfo(const LocalFileInfo& info, qint64 subMsgId);
+    void ResetLocalFileState();
+    bool GetForwardLocalFileInfo(const QString& sessionId, qint64 msgId, qint64 subMsgId, LocalFileInfo& info);
+    // A session's file and picture messages, newest first; rows whose file has gone are marked.
+    bool GetHistoryMsgInfoFiles(const QString& sessionId, std::vector<CMsgInfo>& files, std::vector<CMsgInfo>& images);
+    bool SetFileAttachmentInfoList(const FileAttachmentInfo& info);
+    bool GetFileAttachmentInfoList(const std::vector<QString>& fileIds, std::vector<FileAttachmentInfo>& infos);
+    bool DelFileAttachmentInfoList(const std::vector<QString>& fileIds);
+    bool InsertAvatarInfoList(const std::vector<CAvatarInfo>& avatars);
+    bool GetAvatarInfoList(const std::vector<QString>& keyIds, std::vector<CAvatarInfo>& avatars);
+
+    // Side files. Setters change the in-memory object, then replace the file atomically; the
+    // result says whether the file was written.
+    bool GetSessNoDisturbList(std::vector<QString>& sessionIds);
+    bool IsNoDisturbSession(const QString& sessionId);
+    bool AddNoDisturbSession(const QString& sessionId);
+    bool SetSessNoDisturbList(const std::vector<QString>& sessionIds);
+    bool RemoveNoDisturbSession(const QString& sessionId);
+    bool SetStickSession(const QString& key, const QString& text, qint64 version);
+    // The sticky setting under key with sessionId added; the stored one is not changed.
+    bool GetAddStickJson(const QString& key, const QString& sessionId, qint64 value, QString& json, qint64& version);
+    bool SetAnnouncement(const QString& sessionId, const QString& text, qint64 version);
+    bool GetAnnouncement(const QString& sessionId, QString& text, qint64& version);
+    bool SetAnnouncementModifiers(const QString& sessionId, const QString& text, qint64 version);
+    bool GetAnnouncementModifiers(const QString& sessionId, QString& text, qint64& version);
+    bool SetSensitiveWordsInfo(const QString& json);
+    bool SaveSessDraft(const QJsonObject& drafts);
+
+private:
+    friend class SessionStoreTestPeer;
+
+    // Transactions: a failure is logged; a failed commit is rolled back.
+    bool _begin();
+    bool _commit(const char* failure);
+    // Runs body in a transaction: rolled back when body answers false, else committed.
+    bool _runInTransaction(const std::function<bool()>& body, const char* commitFailure);
+
+    // Opening and schema.
+    void _initDB(const QString& password);
+    void _initTables();
+    void _initSchemaVersion();
+    [[nodiscard]] int _getVersion(bool* ok = nullptr);
+    bool _setVersion(int version);
+    bool _updateToVersion(int version);
+    bool _updateTo2();
+    bool _updateTo3();
+    bool _updateTo4();
+    bool _updateTo5();
+    bool _updateTo6();
+    bool _updateTo7();
+    bool _hasColumn(const QString& table, const QString& column, bool* ok);
+    bool _addColumnIfMissing(const QString& table, const QString& column, const QString& sql, const char* failure);
+
+    // Row readers and column encodings.
+    bool _GetSessionInfo(const QString& sessionId, CSessionInfo& info);
+    void _parseSessInfo(const QSqlQuery& query, CSessionInfo& info);
+    void _parseSessMember(QSqlQuery& query, CSessionInfo& info);
+    static QString _makeAdminListStr(const CSessionInfo& info);
+    static void _parseAdminListStr(const QString& text, CSessionInfo& info);
+    static QString _makeReceiptStr(QMap<qint64, bool> receipts);
+    static QMap<qint64, bool> _parseReceiptStr(const QString& text);
+    int32_t _getSpecialMsgState(const QString& sessionId, qint64 msgId);
+    static QString _makeRevokeMsgContentStr(const RevokeMsgShowInfo& info);
+
+    // Session rows, inside the caller's transaction; false at the first failing statement.
+    qint64 _firstMsgIdLocal(const CSessionInfo& info);
+    bool _saveSessionRows(const std::vector<CSessionInfo>& sessions);
+    bool _updateSessionRows(const std::vector<CSessionInfo>& sessions);
+    bool _writeSessionRow(const CSessionInfo& info, qint64 firstMsgIdLocal, bool withUiBounds, qint64 uiFirstMsgId,
+                          qint64 uiMaxMsgId, QString* error);
+    bool _writeSessionMembers(const CSessionInfo& info, const char* deleteFailure, int deleteLevel);
+    bool _setLastReadMsgId(const QString& sql, const QVariantList& values, const QString& sessionId);
+
+    // History, inside the caller's transaction.
+    bool _saveHistoryMsg(QSqlQuery& insert, const CMsgInfo& msg, bool saveFile);
+    bool _renumberMsgs(const QString& sessionId, const std::vector<double>& msgIds, qint64 base, qint64 latestSendTime);
+
+    // Files. _execFileWrite runs a t_file write; a file without the later columns gets them and
+    // the write runs again.
+    bool _execFileWrite(const QString& sql, const QVariantList& values);
+    // One visible row by its whole-number id, without decoding the content.
+    bool GetFileMsgInfo(const QString& sessionId, qint64 msgId, CMsgInfo& msg);
+    // Where a stored path's placeholder points: the user data folder for pictures (and avatars,
+    // attachments), for other files the receive folder unless it lies inside the user data folder.
+    [[nodiscard]] QString _recvBaseDir() const;
+    [[nodiscard]] QString _fileBaseDir(int32_t imgWidth, int32_t imgHeight) const;
+    [[nodiscard]] QString _userDataDir() const;
+
+    // Side files.
+    void _initNoDisturbSessions();
+    [[nodiscard]] QString _sideFilePath(const QString& name) const;
+    bool _readStoreFile(const QString& name, QByteArray& bytes);
+    bool _loadStoreObject(const QString& name, QJsonObject& object);
+    bool _writeStoreFile(const QString& name, const QByteArray& bytes);
+    static void _setVersionedEntry(QJsonObject& object, const QString& key, const QString& text, qint64 version);
+    static bool _getVersionedEntry(const QJsonObject& object, const QString& key, QString& text, qint64& version,
+                                   const char* notObject);
+
+    QString m_folder;
+    QSqlDatabase m_db;
+    QString m_connectionName;
+    std::thread::id m_threadId;
+
+    QJsonObject m_stickySessions; // "stickySession.store"
+    QJsonObject m_noDisturbSessions; // "noDisturbSession.store"
+    QJsonObject m_announcements; // "announcement.store"
+    QJsonObject m_announcementModifiers; // "announcementModifiers.store"
+    QJsonObject m_sessMuteInfo; // "sessMuteInfo.store", read only
+    QJsonObject m_sessTranslateInfo; // "sessTranslateInfo.store", read only
+    QJsonObject m_sensitiveWords; // "sentiveWordsInfo.store"
+};
