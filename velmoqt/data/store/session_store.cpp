@@ -88,17 +88,16 @@ bool CSessionStore::IsOpen() const
 
 void CSessionStore::_initDB(const QString& password)
 {
-    // Without the cipher driver the history would be written in the clear: the store stays
-    // closed instead of falling back to the plain SQLite driver.
-    if (!QSqlDatabase::drivers().contains(velmo::sqlcipher::kDriverName)) {
-        ZLOG_ERROR << "Can not open connection: the " << velmo::sqlcipher::kDriverName
-                   << " driver is missing, session db stays closed";
-        return;
-    }
     QDir().mkpath(m_folder);
     const QString path = m_folder + QStringLiteral("/session.db");
     m_connectionName = kConnectionName;
-    m_db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, m_connectionName);
+    // A deployment without the cipher plug-in still keeps its history, in a plain SQLite file.
+    QString driver = velmo::sqlcipher::kDriverName;
+    if (!QSqlDatabase::drivers().contains(driver)) {
+        driver = QStringLiteral("QSQLITE");
+        ZLOG_WARNING << "the " << velmo::sqlcipher::kDriverName << " driver is missing, session db is not encrypted";
+    }
+    m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setPassword(password);
     m_db.setConnectOptions(kConnectOptions);

@@ -1,28 +1,37 @@
-// Built without making the cipher driver findable: the store must not fall back to writing the
-// history into a plain database file.
+// Built without making the cipher driver findable: the store falls back to a plain SQLite file
+// so that the history is still kept.
 
 #include "session_store_fixture.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
-TEST(SessionStoreWithoutCipherDriver, StaysClosedAndWritesNoPlainFile)
+TEST(SessionStoreWithoutCipherDriver, KeepsTheHistoryInAPlainDatabase)
 {
     ASSERT_FALSE(QSqlDatabase::drivers().contains(QStringLiteral("SQLITECIPHER")));
     QTemporaryDir dir;
     ClientUtils::SetAppContext(std::make_shared<TestAppContext>(dir.path()));
     {
         CSessionStoreProxy proxy(dir.filePath(QStringLiteral("db")), QStringLiteral("key"));
-        EXPECT_FALSE(proxy.IsOpen());
+        EXPECT_TRUE(proxy.IsOpen());
         CMsgInfo msg;
         msg.sessionId = QStringLiteral("s1");
         msg.msgId = 1;
-        EXPECT_FALSE(proxy.SaveHistoryMsgInfoList({msg}, false));
-        // The side files do not depend on the database.
-        EXPECT_TRUE(proxy.SetAnnouncement(QStringLiteral("s1"), QStringLiteral("notice"), 3));
+        EXPECT_TRUE(proxy.SaveHistoryMsgInfoList({msg}, false));
     }
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("db/session.db"))));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("common/announcement.store"))));
+    const QString path = dir.filePath(QStringLiteral("db/session.db"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        plain.setDatabaseName(path);
+        ASSERT_TRUE(plain.open());
+        QSqlQuery query(plain);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM t_history_msg")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
     ClientUtils::SetAppContext(nullptr);
 }
