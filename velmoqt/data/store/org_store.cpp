@@ -15,6 +15,11 @@ namespace {
 const QString kOrgConnectionName = QStringLiteral("org");
 const QString kOrgDriverName = QStringLiteral("SQLITECIPHER");
 
+// The colleague search reads the whole index and user tables on every keyword; a page cache that
+// holds them spares decrypting them again each time. An upper bound in KiB: the cache only grows
+// with the pages actually read.
+const QString kCacheSizePragma = QStringLiteral("PRAGMA cache_size = -65536");
+
 struct SchemaStep {
     const char* sql;
     const char* failure;
@@ -91,6 +96,8 @@ void COrgStore::_open(const QString& dbPath, const QString& password, const QStr
         ZLOG_ERROR << "Can not open connection: no database folder";
     } else if (!m_db.open()) {
         ZLOG_ERROR << "Can not open connection:" << m_db.lastError().text();
+    } else {
+        QSqlQuery(m_db).exec(kCacheSizePragma);
     }
     _initTables();
 }
