@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-
 // The signed-in user's copy of the enterprise's organisation in the encrypted "org.db":
 // departments, memberships with positions, users, users who have left, and the server-built
 // search index; plus a cache of the users read or written, and departments of other enterprises
@@ -137,8 +136,6 @@ private:
     void _cacheUser(const CUserInfo& user);
     void _eraseCachedUser(qint64 gid);
 
-    bool _writeUnknownUser(QSqlQuery& query, const CUserInfo& user);
-
     bool _getUser(qint64 gid, CUserInfo& user);
     bool _getUserByAccount(const QString& account, CUserInfo& user);
     bool _getDeptChildUsers(const std::set<int32_t>& deptIds, QVector<CUserInfo>& users);
@@ -148,9 +145,6 @@ private:
 
     QVector<CUserInfo> _doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
                                           bool includePhone);
-    bool _isExistInSearchTable(const QString& keyword, int32_t limit, int32_t offset, bool includePhone);
-    bool _execIndexSearch(QSqlQuery& query, const QString& keyword, int32_t limit, int32_t offset,
-                          bool includePhone);
 
     bool _buildDeptPath(int32_t deptId, std::set<int32_t>& visited, DeptPath& path);
 

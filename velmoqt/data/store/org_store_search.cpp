@@ -72,22 +72,6 @@ bool ExecSearch(QSqlQuery& query, const QString& sql, const QString& keyword, in
 
 } // namespace
 
-bool COrgStore::_execIndexSearch(QSqlQuery& query, const QString& keyword, int32_t limit, int32_t offset,
-                                 bool includePhone)
-{
-    return ExecSearch(query, includePhone ? kIndexSearchWithPhone : kIndexSearch, keyword, limit, offset);
-}
-
-bool COrgStore::_isExistInSearchTable(const QString& keyword, int32_t limit, int32_t offset, bool includePhone)
-{
-    QSqlQuery query(m_db);
-    if (!_execIndexSearch(query, keyword, limit, offset, includePhone)) {
-        ZLOG_ERROR << "search users in t_search failed: " << query.lastError().text();
-        return true;
-    }
-    return query.next();
-}
-
 QVector<CUserInfo> COrgStore::_doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
                                                  bool includePhone)
 {
@@ -100,7 +84,7 @@ QVector<CUserInfo> COrgStore::_doSearchUserByKey(const QString& keyword, int32_t
     bool onRow = false;
     bool fallBack = true;
     if (_isTableExist(QStringLiteral("t_search"))) {
-        ok = _execIndexSearch(query, keyword, limit, offset, includePhone);
+        ok = ExecSearch(query, includePhone ? kIndexSearchWithPhone : kIndexSearch, keyword, limit, offset);
         if (!ok) {
             ZLOG_ERROR << "search users in t_search failed: " << query.lastError().text();
         }

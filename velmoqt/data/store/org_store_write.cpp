@@ -57,6 +57,14 @@ void BindUser(QSqlQuery& query, const CUserInfo& user)
     query.bindValue(7, NotNullText(user.email));
 }
 
+// A failed row is neither logged nor counted; the rows after it still go in.
+void WriteUnknownUser(QSqlQuery& query, const CUserInfo& user)
+{
+    query.prepare(kReplaceUnknownUser);
+    BindUser(query, user);
+    query.exec();
+}
+
 } // namespace
 
 void COrgStore::SaveDepts(const QVector<CDeptInfo>& depts)
@@ -151,13 +159,6 @@ void COrgStore::SaveUserDepts(qint64 gid, const QVector<CDeptUser>& depts)
     _endTransaction();
 }
 
-bool COrgStore::_writeUnknownUser(QSqlQuery& query, const CUserInfo& user)
-{
-    query.prepare(kReplaceUnknownUser);
-    BindUser(query, user);
-    return query.exec();
-}
-
 void COrgStore::SaveUsers(const QVector<CUserInfo>& users)
 {
     if (!m_db.isValid()) {
@@ -168,7 +169,7 @@ void COrgStore::SaveUsers(const QVector<CUserInfo>& users)
     for (const CUserInfo& user : users) {
         if (user.isDeleted && user.isLeft) {
             // Left the enterprise: kept among the departed users; a t_user row stays as it is.
-            _writeUnknownUser(query, user);
+            WriteUnknownUser(query, user);
             _cacheUser(user);
         } else if (user.isDeleted) {
             query.prepare(QStringLiteral("DELETE  FROM t_user where gid = ?"));
@@ -202,7 +203,7 @@ void COrgStore::SaveUnknownUsers(const QVector<CUserInfo>& users)
     m_db.transaction();
     QSqlQuery query(m_db);
     for (const CUserInfo& user : users) {
-        _writeUnknownUser(query, user);
+        WriteUnknownUser(query, user);
     }
     _endTransaction();
 }

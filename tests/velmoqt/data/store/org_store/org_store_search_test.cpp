@@ -118,6 +118,17 @@ TEST_F(OrgStoreSearchTest, AtMost200UsersAndNoDepartedOnesOnceTheyAreReached)
     EXPECT_EQ(users.back().gid, kQian + 1);
 }
 
+TEST_F(OrgStoreSearchTest, TheIndexAnswersOnlyForUsersItHoldsEntriesOf)
+{
+    // A user without index entries: only the direct search of t_user, when the index has no
+    // match at all, finds him by his numbers.
+    Exec("INSERT INTO t_user(gid, account, chsName, engName, gender, mobile, phone, email) "
+         "VALUES(41, 'unindexed', '无索引', '', 0, '13800001112', '', '')");
+    EXPECT_EQ(Search(QStringLiteral("1380000111"), true), (Gidv{kZhang}));
+    EXPECT_EQ(Search(QStringLiteral("13800001112"), true), (Gidv{41}));
+    EXPECT_EQ(Search(QStringLiteral("无索引"), false), (Gidv{41}));
+}
+
 TEST_F(OrgStoreSearchTest, WithoutAnIndexTableTheUsersAreSearchedDirectly)
 {
     Exec("DROP TABLE t_search");
