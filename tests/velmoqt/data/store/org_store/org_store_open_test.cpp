@@ -1,6 +1,7 @@
 #include "org_store_fixture.h"
 
 #include "client_utils/app_context.h"
+#include "platform/thread_pool.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -103,6 +104,26 @@ TEST_F(OrgStoreTest, AReplacementStoreReadsTheNewFileNotTheOldCache)
     ASSERT_TRUE(Store().GetUserInfo(kZhang, fresh));
     EXPECT_EQ(fresh.chsName, QStringLiteral("张三丰"));
     EXPECT_EQ(Store().GetRcaDeptInfo(7, 1).deptName, QString());
+}
+
+TEST_F(OrgStoreTest, LivesOnTheOrganisationQueue)
+{
+    // Built, used and released on its queue, as the organisation data manager does.
+    ThreadPool* queue = GetNamedThreadPool(QStringLiteral("main_org_db_thread"));
+    auto result = queue->enqueue([] {
+        COrgStore store(QString(), kPassword);
+        CUserInfo user;
+        user.gid = kZhang;
+        user.chsName = QStringLiteral("张三");
+        store.SaveUsers({user});
+        QVector<CUserInfo> hits;
+        store.SearchUserByKey(QStringLiteral("张"), hits, false);
+        store.RemoveConnection();
+        return hits.size() == 1 && hits[0].gid == kZhang;
+    });
+    EXPECT_TRUE(result.get());
+    OpenStore();
+    EXPECT_EQ(Count("t_user"), 1);
 }
 
 } // namespace
