@@ -30,3 +30,9 @@ bool RatioReporter::PrintRatio(const std::string& name, const std::string& basel
                 ratio <= limit ? "" : "  ABOVE TARGET");
     return ratio <= limit;
 }
+
+double RatioReporter::NsPerIteration(const std::string& name) const
+{
+    const auto it = m_nsPerIteration.find(name);
+    return it == m_nsPerIteration.end() ? -1.0 : it->second;
+}

@@ -14,6 +14,8 @@ public:
     // Prints "name / baseline = ratio (target <= limit)", without a target when limit <= 0;
     // returns whether the ratio is within it.
     bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
+    // The benchmark's time per iteration in nanoseconds; negative when it did not run.
+    double NsPerIteration(const std::string& name) const;
 
 private:
     std::map<std::string, double> m_nsPerIteration;

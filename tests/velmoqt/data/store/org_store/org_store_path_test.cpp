@@ -1,0 +1,127 @@
+#include "org_store_fixture.h"
+
+namespace org_store_test {
+namespace {
+
+class OrgStorePathTest : public OrgStoreTest {
+protected:
+    void SetUp() override
+    {
+        OrgStoreTest::SetUp();
+        OpenStore();
+        LoadOrganisation();
+    }
+
+    struct Paths {
+        bool ok = false;
+        std::vector<COrgStore::DeptPath> paths;
+        bool idsOk = false;
+        std::vector<QList<int32_t>> ids;
+        bool positionsOk = false;
+        QVector<CUserDeptPosition> positions;
+    };
+
+    Paths All(qint64 gid)
+    {
+        Paths result;
+        result.ok = Store().GetUserDeptFullPath(gid, result.paths);
+        result.idsOk = Store().GetUserFullDeptIdList(gid, result.ids);
+        result.positionsOk = Store().GetUserFullDeptPosition(gid, result.positions);
+        return result;
+    }
+};
+
+using Path = COrgStore::DeptPath;
+
+TEST_F(OrgStorePathTest, PathsRunFromTheTopOfTheTreeHighestWeightFirst)
+{
+    const Paths zhang = All(kZhang);
+    ASSERT_TRUE(zhang.ok);
+    EXPECT_EQ(zhang.paths, (std::vector<Path>{{"Head Office/North/Sales", "/0/1/3/42"}, {"R&D", "/0/5"}}));
+    ASSERT_TRUE(zhang.idsOk);
+    EXPECT_EQ(zhang.ids, (std::vector<QList<int32_t>>{{0, 1, 3, 42}, {0, 5}}));
+    ASSERT_TRUE(zhang.positionsOk);
+    ASSERT_EQ(zhang.positions.size(), 2);
+    EXPECT_EQ(zhang.positions[0].gid, kZhang);
+    EXPECT_EQ(zhang.positions[0].deptId, QStringLiteral("/0/1/3/42"));
+    EXPECT_EQ(zhang.positions[0].deptName, QStringLiteral("Head Office/North/Sales"));
+    EXPECT_EQ(zhang.positions[0].position, QStringLiteral("Manager"));
+    EXPECT_EQ(zhang.positions[0].posWeight, 20);
+    EXPECT_EQ(zhang.positions[1].position, QStringLiteral("Advisor"));
+
+    // Equal weights: ascending department id.
+    const Paths li = All(kLi);
+    EXPECT_EQ(li.paths, (std::vector<Path>{{"Head Office/South", "/0/1/2"}, {"Head Office/North/Sales", "/0/1/3/42"}}));
+}
+
+TEST_F(OrgStorePathTest, OutputsAreAppendedTo)
+{
+    std::vector<Path> paths{{"kept", "/kept"}};
+    EXPECT_TRUE(Store().GetUserDeptFullPath(kLi, paths));
+    EXPECT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths.front().first, QStringLiteral("kept"));
+}
+
+TEST_F(OrgStorePathTest, DepartmentZeroIsTheUnknownDepartment)
+{
+    AddDept(0, QStringLiteral("root"), 0);
+    const Paths zhao = All(kZhao);
+    EXPECT_TRUE(zhao.ok);
+    EXPECT_EQ(zhao.paths, (std::vector<Path>{{"Unkown", "/-1"}}));
+    EXPECT_EQ(zhao.ids, (std::vector<QList<int32_t>>{{-1}}));
+    ASSERT_EQ(zhao.positions.size(), 1);
+    EXPECT_EQ(zhao.positions[0].deptId, QStringLiteral("/-1"));
+
+    // Without a row for department 0 the membership has no department to show.
+    Exec("DELETE FROM t_dept WHERE deptId = 0");
+    const Paths missing = All(kZhao);
+    EXPECT_TRUE(missing.positionsOk);
+    EXPECT_TRUE(missing.positions.isEmpty());
+}
+
+TEST_F(OrgStorePathTest, ACycleOfParentsEndsWithoutAPathAndIsReported)
+{
+    AddDept(10, QStringLiteral("Self"), 10);
+    AddDept(11, QStringLiteral("Under a loop"), 7);
+    AddMember(10, 500);
+    AddMember(11, 501);
+    for (const qint64 gid : {qint64(500), qint64(501)}) {
+        const Paths looped = All(gid);
+        EXPECT_FALSE(looped.ok) << gid;
+        EXPECT_TRUE(looped.paths.empty()) << gid;
+        EXPECT_FALSE(looped.idsOk) << gid;
+        EXPECT_FALSE(looped.positionsOk) << gid;
+    }
+    EXPECT_GE(LogLinesWith("department cycle"), 2) << LogText();
+
+    // Wang: R&D is fine, the membership in department 7 sits on the cycle and comes last.
+    const Paths wang = All(kWang);
+    EXPECT_FALSE(wang.ok);
+    EXPECT_EQ(wang.paths, (std::vector<Path>{{"R&D", "/0/5"}}));
+}
+
+TEST_F(OrgStorePathTest, ABrokenChainIsSkippedByThePathsAndStopsThePositions)
+{
+    // O'Brien: the orphan department 9 (weight 20) first, then R&D.
+    const Paths obrien = All(kOBrien);
+    EXPECT_TRUE(obrien.ok);
+    EXPECT_EQ(obrien.paths, (std::vector<Path>{{"R&D", "/0/5"}}));
+    EXPECT_TRUE(obrien.idsOk);
+    EXPECT_EQ(obrien.ids, (std::vector<QList<int32_t>>{{0, 5}}));
+    EXPECT_FALSE(obrien.positionsOk);
+    EXPECT_TRUE(obrien.positions.isEmpty());
+}
+
+TEST_F(OrgStorePathTest, AUserWithoutMembershipsHasNoPaths)
+{
+    const Paths none = All(kQian);
+    EXPECT_TRUE(none.ok);
+    EXPECT_TRUE(none.idsOk);
+    EXPECT_TRUE(none.positionsOk);
+    EXPECT_TRUE(none.paths.empty());
+    EXPECT_TRUE(none.ids.empty());
+    EXPECT_TRUE(none.positions.isEmpty());
+}
+
+} // namespace
+} // namespace org_store_test

@@ -1,0 +1,194 @@
+#include "org_store_fixture.h"
+
+namespace org_store_test {
+namespace {
+
+class OrgStoreSearchTest : public OrgStoreTest {
+protected:
+    void SetUp() override
+    {
+        OrgStoreTest::SetUp();
+        OpenStore();
+        LoadOrganisation();
+    }
+
+    std::vector<qint64> Search(const QString& keyword, bool includePhone)
+    {
+        QVector<CUserInfo> users(3); // replaced, not appended to
+        EXPECT_TRUE(Store().SearchUserByKey(keyword, users, includePhone));
+        return Gids(users);
+    }
+
+    std::vector<qint64> SearchParticipants(const QString& keyword, const std::set<qint64>& gids, bool expected = true)
+    {
+        QVector<SearchHotUserInfo> hits;
+        EXPECT_EQ(Store().SearchUserInParticipants(keyword, gids, hits), expected);
+        std::vector<qint64> found;
+        for (const SearchHotUserInfo& hit : hits) {
+            found.push_back(hit.gid);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+using Gidv = std::vector<qint64>;
+
+TEST_F(OrgStoreSearchTest, FindsColleaguesByNamePinyinInitialsAccountAndPhone)
+{
+    const struct {
+        const char* keyword;
+        bool includePhone;
+        Gidv expected;
+    } cases[] = {
+        {"张", false, {kZhang}},         // name, from the index
+        {"zhangs", false, {kZhang}},     // pinyin
+        {"ZHANG", false, {kZhang}},      // pinyin, any case
+        {"zs", false, {kZhang}},         // initials
+        {"wangwu", true, {kWang}},
+        {"obrien", false, {kOBrien}},    // account, through t_user when the index has no match
+        {"obrien", true, {kOBrien}},     // account, through the index statement
+        {"Pat O", false, {kOBrien}},     // English name, through t_user
+        {"5550001", false, {}},          // a phone number only counts with includePhone
+        {"5550001", true, {kZhang}},
+        {"1390000", true, {kLi}},        // mobile
+        {"1360000", true, {kQian}},      // a departed user's mobile
+        {"nobody at all", true, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Search(QString::fromUtf8(c.keyword), c.includePhone), c.expected)
+            << c.keyword << " includePhone " << c.includePhone;
+    }
+}
+
+TEST_F(OrgStoreSearchTest, KeywordsAreMatchedLiterally)
+{
+    AddUser(31, QStringLiteral("50%_off/now"), QStringLiteral("percent"));
+    const struct {
+        const char* keyword;
+        Gidv expected;
+    } cases[] = {
+        {"%", {31}},
+        {"_", {31}},
+        {"/", {31}},
+        {"%_o", {31}},
+        {"0%", {31}},
+        {"'", {kOBrien}},
+        {"O'B", {kOBrien}},
+        {"x' OR '1'='1", {}},
+        {"\"", {}},
+        {"\\", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Search(QString::fromUtf8(c.keyword), true), c.expected) << c.keyword;
+    }
+    EXPECT_EQ(LogLinesWith("search users"), 0) << LogText();
+}
+
+TEST_F(OrgStoreSearchTest, DepartedUsersComeLastWithTheirFlags)
+{
+    QVector<CUserInfo> users;
+    Store().SearchUserByKey(QStringLiteral("i"), users, false);
+    EXPECT_EQ(Gids(users), (Gidv{kLi, kZhao, kOBrien, kQian}));
+    EXPECT_FALSE(users[0].isDeleted);
+    EXPECT_TRUE(users[3].isDeleted && users[3].isLeft);
+    EXPECT_EQ(users[3].chsName, QStringLiteral("钱七"));
+}
+
+TEST_F(OrgStoreSearchTest, AtMost200UsersAndNoDepartedOnesOnceTheyAreReached)
+{
+    ASSERT_TRUE(Db().transaction());
+    for (int i = 0; i < 250; ++i) {
+        AddUser(100000 + i, QStringLiteral("团队%1").arg(i), QStringLiteral("bulk%1").arg(i));
+    }
+    ASSERT_TRUE(Db().commit());
+    AddUnknownUser(kQian + 1, QStringLiteral("团队旧"), QStringLiteral("bulkold"));
+    QVector<CUserInfo> users;
+    Store().SearchUserByKey(QStringLiteral("团队"), users, false);
+    ASSERT_EQ(users.size(), 200);
+    EXPECT_EQ(users.front().gid, 100000);
+    for (const CUserInfo& user : users) {
+        EXPECT_FALSE(user.isDeleted) << user.gid;
+    }
+
+    // 198 from t_user (no index match for the account), then the departed user.
+    Exec("DELETE FROM t_user WHERE gid >= 100198");
+    Store().SearchUserByKey(QStringLiteral("bulk"), users, false);
+    ASSERT_EQ(users.size(), 199);
+    EXPECT_EQ(users.back().gid, kQian + 1);
+}
+
+TEST_F(OrgStoreSearchTest, TheIndexAnswersOnlyForUsersItHoldsEntriesOf)
+{
+    // A user without index entries: only the direct search of t_user, when the index has no
+    // match at all, finds him by his numbers.
+    Exec("INSERT INTO t_user(gid, account, chsName, engName, gender, mobile, phone, email) "
+         "VALUES(41, 'unindexed', '无索引', '', 0, '13800001112', '', '')");
+    EXPECT_EQ(Search(QStringLiteral("1380000111"), true), (Gidv{kZhang}));
+    EXPECT_EQ(Search(QStringLiteral("13800001112"), true), (Gidv{41}));
+    EXPECT_EQ(Search(QStringLiteral("无索引"), false), (Gidv{41}));
+}
+
+TEST_F(OrgStoreSearchTest, WithoutAnIndexTableTheUsersAreSearchedDirectly)
+{
+    Exec("DROP TABLE t_search");
+    EXPECT_EQ(Search(QStringLiteral("李"), false), (Gidv{kLi}));
+    EXPECT_EQ(Search(QStringLiteral("lisi"), false), (Gidv{kLi}));
+    EXPECT_EQ(Search(QStringLiteral("ls"), false), Gidv{}); // initials live in the index only
+    EXPECT_EQ(Search(QStringLiteral("5550002"), true), (Gidv{kLi}));
+}
+
+TEST_F(OrgStoreSearchTest, EveryHitIsCachedForLaterReads)
+{
+    Search(QStringLiteral("i"), false);
+    Exec("DELETE FROM t_user");
+    Exec("DELETE FROM t_unknown_user");
+    for (const qint64 gid : {kLi, kZhao, kOBrien, kQian}) {
+        CUserInfo user;
+        EXPECT_TRUE(Store().GetUserInfo(gid, user)) << gid;
+        EXPECT_EQ(user.gid, gid);
+    }
+}
+
+TEST_F(OrgStoreSearchTest, ParticipantSearchLooksOnlyAmongTheGivenUsers)
+{
+    const std::set<qint64> all = {kZhang, kLi, kWang, kOBrien};
+    EXPECT_EQ(SearchParticipants(QStringLiteral("张"), all), (Gidv{kZhang}));
+    EXPECT_EQ(SearchParticipants(QStringLiteral("w"), all), (Gidv{kWang}));
+    EXPECT_EQ(SearchParticipants(QStringLiteral("张"), {kLi, kWang}), Gidv{});
+    EXPECT_EQ(SearchParticipants(QStringLiteral("'"), all), (Gidv{kOBrien}));
+    EXPECT_EQ(SearchParticipants(QStringLiteral("%"), all), Gidv{});
+    EXPECT_EQ(SearchParticipants(QStringLiteral("张"), {}), Gidv{});
+
+    QVector<SearchHotUserInfo> hits;
+    ASSERT_TRUE(Store().SearchUserInParticipants(QStringLiteral("李"), all, hits));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].chsName, QStringLiteral("李四"));
+    EXPECT_EQ(hits[0].account, QStringLiteral("lisi"));
+    EXPECT_EQ(hits[0].gender, 0);
+    EXPECT_EQ(hits[0].match, nullptr);
+}
+
+TEST_F(OrgStoreSearchTest, ParticipantSearchKeepsAtMost100)
+{
+    std::set<qint64> gids;
+    ASSERT_TRUE(Db().transaction());
+    for (int i = 0; i < 150; ++i) {
+        AddUser(200000 + i, QStringLiteral("成员%1").arg(i), QStringLiteral("member%1").arg(i));
+        gids.insert(200000 + i);
+    }
+    ASSERT_TRUE(Db().commit());
+    EXPECT_EQ(SearchParticipants(QStringLiteral("成员"), gids).size(), 100u);
+}
+
+TEST_F(OrgStoreSearchTest, ParticipantSearchWithoutAnIndexMatchesAccountAndNames)
+{
+    Exec("DROP TABLE t_search");
+    const std::set<qint64> all = {kZhang, kLi, kOBrien};
+    EXPECT_EQ(SearchParticipants(QStringLiteral("Zhang"), all), (Gidv{kZhang}));
+    EXPECT_EQ(SearchParticipants(QStringLiteral("O'B"), all), (Gidv{kOBrien}));
+    EXPECT_EQ(SearchParticipants(QStringLiteral("Wang"), all), Gidv{});
+}
+
+} // namespace
+} // namespace org_store_test

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "data/store/org_store_records.h"
+#include "data/user_info.h"
+
+#include <QMap>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+// The signed-in user's copy of the enterprise's organisation in the encrypted "org.db":
+// departments, memberships with positions, users, users who have left, and the server-built
+// search index; plus a cache of the users read or written, and departments of other enterprises
+// held in memory. Everything it holds arrives inside the downloaded file or through its writes.
+// Not synchronised: one thread at a time, normally "main_org_db_thread", and the thread that
+// built it (the connection belongs to that thread). Failures are logged and returned as false
+// or as empty answers.
+class COrgStore final {
+public:
+    // A department's place in the tree: (name path "Head Office/North/Sales", id path "/0/3/17/42").
+    using DeptPath = std::pair<QString, QString>;
+
+    // Opens "org.db" in the signed-in user's database folder (ClientUtils::IAppContext::GetDbDir;
+    // dbFolder is not consulted) as the connection "org" of the "SQLITECIPHER" driver, keyed
+    // with password when it is not empty, and creates the missing tables. Only one store may
+    // hold the connection "org" at a time.
+    COrgStore(const QString& dbFolder, const QString& password);
+    // The same on the file dbPath through any SQLite driver and connection name: the benchmark
+    // runs the store's own statements over the plain "QSQLITE" driver with it.
+    COrgStore(const QString& dbPath, const QString& password, const QString& driverName,
+              const QString& connectionName);
+    // Closes the connection; it stays registered until RemoveConnection.
+    ~COrgStore();
+
+    COrgStore(const COrgStore&) = delete;
+    COrgStore& operator=(const COrgStore&) = delete;
+
+    // Closes and unregisters the connection, so that the next store can take its name. Every
+    // later operation of this store fails.
+    void RemoveConnection();
+    [[nodiscard]] bool IsOpen() const;
+
+    // Writes, each one transaction.
+    void SaveDepts(const QVector<CDeptInfo>& depts);
+    void SaveChildDepts(int32_t parentId, const QVector<CDeptInfo>& depts);
+    bool SaveChildUsers(int32_t deptId, const QVector<CDeptUser>& users);
+    // Every membership is stored under gid, whatever gid it carries.
+    void SaveUserDepts(qint64 gid, const QVector<CDeptUser>& depts);
+    // By the flags: deleted and left goes to t_unknown_user; deleted alone is removed from both
+    // user tables and the cache; the others replace their t_user row. All but the removed go
+    // into the cache.
+    void SaveUsers(const QVector<CUserInfo>& users);
+    void SaveUnknownUsers(const QVector<CUserInfo>& users);
+    // Changes positions of existing memberships; the record's deptId is the decimal id.
+    void UpdateDeptPositionList(const QVector<CUserDeptPosition>& positions);
+
+    // Other enterprises, in memory only.
+    void CacheRcaDepts(int32_t entId, const QVector<CDeptInfo>& depts);
+    void CacheRcaUserDeptPositions(const QVector<CUserDeptPosition>& positions);
+    void SetRcaList(const QStringList& list);
+    [[nodiscard]] const QStringList& GetRcaList() const { return m_rcaList; }
+    [[nodiscard]] bool IsRcaListSet() const { return m_rcaListSet; }
+    [[nodiscard]] const QVector<CUserDeptPosition>& GetRcaUserDeptPositions() const { return m_rcaPositions; }
+    // The first cached department with both ids, else a default record.
+    [[nodiscard]] CDeptInfo GetRcaDeptInfo(int32_t entId, int32_t deptId) const;
+
+    // Reads. Out-parameters are appended to, never cleared first.
+    bool GetDeptChildDepts(int32_t parentId, QVector<CDeptInfo>& depts);
+    bool GetDeptChildUsers(int32_t deptId, QVector<CUserInfo>& users);
+    bool GetDeptInfoList(const QVector<int32_t>& deptIds, QVector<CDeptInfo>& depts);
+    // Department -1 stands for the users placed directly in department 0.
+    bool GetDeptAllUserGids(int32_t deptId, std::set<qint64>& gids);
+    bool GetDeptAllUserInfoList(int32_t deptId, QVector<CUserInfo>& users);
+    // From the cache, t_user or t_unknown_user (the last with both flags set); false, with the
+    // record untouched and nothing cached, for a gid found nowhere.
+    bool GetUserInfo(qint64 gid, CUserInfo& user);
+    // The users of t_user (or the cache), in ascending gid order; others are skipped.
+    bool GetUserInfoList(const std::set<qint64>& gids, QVector<CUserInfo>& users);
+    bool GetUserInfoMap(const std::set<qint64>& gids, QMap<qint64, CUserInfo>& users);
+    bool GetUserInfoByAccount(const QString& account, CUserInfo& user);
+    // {"<gid>":{"name":chsName,"account":account,"gender":gender},...} for the gids found in
+    // t_user, or in t_unknown_user when unknownTable; "{}" when none is found; empty on failure,
+    // also when a gid is not a decimal integer.
+    QString GetUserInfoByGids(const QSet<QString>& gids, bool unknownTable);
+    bool GetUserDeptIdList(qint64 gid, std::vector<int32_t>& deptIds);
+
+    // Colleague search: the index joined with t_user, else t_user alone, topped up with users
+    // who left; at most 200 users. The keyword is matched literally (no wildcards). Always true;
+    // users is replaced by the hits, which also go into the cache.
+    bool SearchUserByKey(const QString& keyword, QVector<CUserInfo>& users, bool includePhone);
+    // At most 100 hits among the given users; false when a statement fails.
+    bool SearchUserInParticipants(const QString& keyword, const std::set<qint64>& gids,
+                                  QVector<SearchHotUserInfo>& hits);
+
+    // Department paths, highest position weight first, then ascending department id. A
+    // department whose chain of parents is broken or returns to itself gives no path.
+    bool GetUserDeptFullPath(qint64 gid, std::vector<DeptPath>& paths);
+    // Each path as its ids: [0, 3, 17, 42]; [-1] for department 0.
+    bool GetUserFullDeptIdList(qint64 gid, std::vector<QList<int32_t>>& idLists);
+    bool GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions);
+
+private:
+    // Columns of the current row of a statement, by name: a missing column or NULL reads as an
+    // empty text or 0.
+    class Row final {
+    public:
+        explicit Row(const QSqlQuery& query);
+        [[nodiscard]] bool Has(const char* column) const;
+        [[nodiscard]] QString Text(const char* column) const;
+        [[nodiscard]] qint64 Int64(const char* column) const;
+        [[nodiscard]] int32_t Int(const char* column) const;
+
+    private:
+        const QSqlQuery& m_query;
+        QSqlRecord m_record;
+    };
+
+    void _open(const QString& dbPath, const QString& password, const QString& driverName,
+               const QString& connectionName);
+    bool _initTables();
+    bool _isTableExist(const QString& name);
+    // Commits; rolls back when the commit fails.
+    void _endTransaction();
+
+    bool _findCachedUser(qint64 gid, CUserInfo& user) const;
+    void _cacheUser(const CUserInfo& user);
+    void _eraseCachedUser(qint64 gid);
+
+    bool _getUser(qint64 gid, CUserInfo& user);
+    bool _getUserByAccount(const QString& account, CUserInfo& user);
+    bool _getDeptChildUsers(const std::set<int32_t>& deptIds, QVector<CUserInfo>& users);
+    bool _collectChildDeptIds(int32_t deptId, std::set<int32_t>& deptIds);
+    bool _collectDeptUserGids(int32_t deptId, std::set<qint64>& gids);
+    std::set<int32_t> _subtreeDeptIds(int32_t deptId);
+
+    QVector<CUserInfo> _doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
+                                          bool includePhone);
+
+    bool _buildDeptPath(int32_t deptId, std::set<int32_t>& visited, DeptPath& path);
+
+    struct DeptPositionRow {
+        int32_t deptId = 0;
+        QString deptName;
+        QString position;
+        int32_t posWeight = 0;
+    };
+
+    // Appends read(row) for every remaining row of an executed statement.
+    template <class T, class Read>
+    static void _appendRows(QSqlQuery& query, QVector<T>& out, Read read);
+
+    static void _readUserRow(const Row& row, CUserInfo& user);
+    static void _readUnknownUserRow(const Row& row, CUserInfo& user);
+    static CUserInfo _readDeptMemberRow(const Row& row);
+    static CUserInfo _readSearchUserRow(const Row& row);
+    static CDeptInfo _readDeptRow(const Row& row);
+    static SearchHotUserInfo _readParticipantHitRow(const Row& row);
+    static DeptPositionRow _readDeptPositionRow(const Row& row);
+
+    std::map<qint64, CUserInfo> m_userCache;
+    QSqlDatabase m_db;
+    QString m_connectionName;
+    QStringList m_rcaList;
+    bool m_rcaListSet = false;
+    QVector<CDeptInfo> m_rcaDepts;
+    QVector<CUserDeptPosition> m_rcaPositions;
+};
+
+template <class T, class Read>
+void COrgStore::_appendRows(QSqlQuery& query, QVector<T>& out, Read read)
+{
+    const Row row(query);
+    while (query.next()) {
+        out.append(read(row));
+    }
+}
