@@ -8,7 +8,6 @@
 #include "kvex_client_push.pb.h"
 #include "kvex_pack_comm.pb.h"
 
-
 namespace zr {
 
 namespace {
