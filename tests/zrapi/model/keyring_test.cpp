@@ -22,16 +22,24 @@ bool SecretServiceRunning()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kSecretService);
 }
 
+QString SecretServiceOwner()
+{
+    return QDBusConnection::sessionBus().interface()->serviceOwner(kSecretService).value();
+}
+
 // The user's keyring on the test's private session bus: a gnome-keyring daemon with an empty
-// login password, its files in a temporary folder. Skips the suite without a session bus.
+// login password, its files in a temporary folder. It replaces a daemon that something else may
+// have started on the bus, whose locked keyring would wait for a prompt. Skips the suite without
+// a session bus.
 class KeyringTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!bus || !*bus || !QDBusConnection::sessionBus().isConnected() || SecretServiceRunning()) {
+        if (!bus || !*bus || !QDBusConnection::sessionBus().isConnected()) {
             return;
         }
+        const QString earlierOwner = SecretServiceRunning() ? SecretServiceOwner() : QString();
         s_home = new QTemporaryDir;
         s_daemon = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,7 +49,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", s_home->filePath("config"));
         s_daemon->setProcessEnvironment(env);
         s_daemon->setProgram("gnome-keyring-daemon");
-        s_daemon->setArguments({"--unlock", "--foreground", "--components=secrets"});
+        s_daemon->setArguments({"--replace", "--unlock", "--foreground", "--components=secrets"});
         s_daemon->start();
         if (!s_daemon->waitForStarted(10000)) {
             return;
@@ -49,7 +57,8 @@ protected:
         // The login keyring's password: an empty line.
         s_daemon->write("\n");
         s_daemon->closeWriteChannel();
-        static_cast<void>(QTest::qWaitFor(SecretServiceRunning, 20000));
+        s_ready = QTest::qWaitFor(
+            [&] { return SecretServiceRunning() && SecretServiceOwner() != earlierOwner; }, 20000);
     }
 
     static void TearDownTestSuite()
@@ -69,11 +78,12 @@ protected:
 
     void SetUp() override
     {
-        if (!SecretServiceRunning()) {
-            GTEST_SKIP() << "no Secret Service on a session bus";
+        if (!s_ready) {
+            GTEST_SKIP() << "no Secret Service of this test on a session bus";
         }
     }
 
+    static inline bool s_ready = false;
     static inline QProcess* s_daemon = nullptr;
     static inline QTemporaryDir* s_home = nullptr;
 };

@@ -15,7 +15,7 @@ namespace zr {
 // Any thread: calls are serialised.
 class LibsecretStore final : public SecretStore {
 public:
-    explicit LibsecretStore(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    explicit LibsecretStore(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
     bool Store(const std::string& key, const std::string& secret) override;
     bool Lookup(const std::string& key, std::string& secret) override;

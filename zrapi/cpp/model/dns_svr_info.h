@@ -10,7 +10,8 @@
 namespace zr {
 
 // One discovered server of a kind ("dns" for the enterprise's DNS servers, "zrmfront",
-// "zrqrcode", or the first path segment of a REST uri). Shared read-only once made.
+// "zrqrcode", or the first path segment of a REST uri). Any thread: shared read-only once made;
+// the parse functions below keep no state.
 struct DnsSvrInfo {
     std::string kind;
     std::string host;
