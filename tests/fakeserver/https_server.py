@@ -431,12 +431,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         members = pairs_to_dict([p for p in pairs if p[0] != "header"])
         file_id = members.get("fileId") or (members.get("req") or {}).get("fileId", "")
-        spec = CONFIG.get("files").get(file_id)
-        if spec is None:
+        stored = CONFIG.get("files").get(file_id)
+        if stored is None:
             self._json(envelope(1001, "file not found"))
             return
-        query = {"size": str(spec.get("size", 1000)), "kind": "gzip" if spec.get("gzip") else "octet",
-                 "chunk": str(spec.get("chunk", 0)), "interval_ms": str(spec.get("interval_ms", 0))}
+        query = {"size": str(stored.get("size", 1000)), "kind": "gzip" if stored.get("gzip") else "octet",
+                 "chunk": str(stored.get("chunk", 0)), "interval_ms": str(stored.get("interval_ms", 0))}
         self._download(url, query, body)
 
     def _echo(self, url, query, body):
