@@ -19,7 +19,9 @@ FakeServer::~FakeServer()
 bool FakeServer::Start(const QString& script, const QStringList& args, int timeoutMs)
 {
     const QString path = QDir(SourceDir()).filePath(QStringLiteral("tests/fakeserver/") + script);
-    m_process.setProgram(QStringLiteral("python3"));
+    // The system interpreter: its python3-protobuf, cryptography and websockets come from Debian,
+    // whatever other python3 comes first on PATH.
+    m_process.setProgram(QStringLiteral("/usr/bin/python3"));
     m_process.setArguments(QStringList{QStringLiteral("-u"), path} + args
                            + QStringList{QStringLiteral("--certs"), m_certDir.path()});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);

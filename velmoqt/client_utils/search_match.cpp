@@ -70,33 +70,34 @@ SearchMatchInfo* MakeTextMatch(int type, const QString& text, int start, int len
 
 } // namespace
 
-SearchMatchInfo* MatchUserSearchKey(const UserSearchFields& user, const QString& key, bool searchPhones)
+SearchMatchInfo* MatchUserFields(const QString& mobile, const QString& phone, const QString& account,
+                                 const QString& chsName, const QString& key, bool searchPhones)
 {
     if (key.isEmpty()) {
         return nullptr;
     }
     const QString lowerKey = key.toLower();
     if (searchPhones) {
-        if (!user.mobile.isEmpty()) {
-            const int p = IndexInLowered(user.mobile, lowerKey);
+        if (!mobile.isEmpty()) {
+            const int p = IndexInLowered(mobile, lowerKey);
             if (p >= 0) {
-                return MakeFieldMatch(kMatchMobile, user.mobile, p, lowerKey.size());
+                return MakeFieldMatch(kMatchMobile, mobile, p, lowerKey.size());
             }
         }
-        if (!user.phone.isEmpty()) {
-            const int p = IndexInLowered(user.phone, lowerKey);
+        if (!phone.isEmpty()) {
+            const int p = IndexInLowered(phone, lowerKey);
             if (p >= 0) {
-                return MakeFieldMatch(kMatchPhone, user.phone, p, lowerKey.size());
+                return MakeFieldMatch(kMatchPhone, phone, p, lowerKey.size());
             }
         }
     }
-    if (!user.account.isEmpty()) {
-        const int p = IndexInLowered(user.account, lowerKey);
+    if (!account.isEmpty()) {
+        const int p = IndexInLowered(account, lowerKey);
         if (p >= 0) {
-            return MakeFieldMatch(kMatchAccount, user.account, p, lowerKey.size());
+            return MakeFieldMatch(kMatchAccount, account, p, lowerKey.size());
         }
     }
-    return MatchKeywordPositions(user.chsName, lowerKey);
+    return MatchKeywordPositions(chsName, lowerKey);
 }
 
 SearchMatchInfo* MatchKeywordPositions(const QString& text, const QString& key)

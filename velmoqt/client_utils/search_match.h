@@ -34,17 +34,11 @@ struct SearchMatchInfo {
     bool visible = false;
 };
 
-// The fields of a user that the matcher reads.
-struct UserSearchFields {
-    QString mobile;
-    QString phone;
-    QString account;
-    QString chsName;
-};
-
-// Mobile and phone (only with searchPhones), then account, then the Chinese name; null when
-// nothing matches.
-SearchMatchInfo* MatchUserSearchKey(const UserSearchFields& user, const QString& key, bool searchPhones);
+// The user matcher on the fields it reads (MatchUserSearchKey of user_search.h takes the
+// record): mobile and phone (only with searchPhones), then account, then the Chinese name;
+// null when nothing matches or the key is empty.
+SearchMatchInfo* MatchUserFields(const QString& mobile, const QString& phone, const QString& account,
+                                 const QString& chsName, const QString& key, bool searchPhones);
 
 // The text itself, then its pinyin initials, then its full pinyin from a character's start;
 // null when nothing matches or either text is empty.

@@ -16,8 +16,16 @@ void WriteString(const QString& text, QByteArray& out)
     static const char kHex[] = "0123456789abcdef";
     out += '"';
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
+    const char* const begin = utf8.constData();
+    const char* const end = begin + utf8.size();
+    const char* plain = begin; // start of the run copied as it is
+    for (const char* p = begin; p != end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u >= 0x20 && u != '"' && u != '\\') {
+            continue;
+        }
+        out.append(plain, static_cast<int>(p - plain));
+        plain = p + 1;
         switch (u) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -26,16 +34,13 @@ void WriteString(const QString& text, QByteArray& out)
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 0xf];
-            } else {
-                out += c;
-            }
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xf]};
+            out.append(escaped, sizeof(escaped));
+        }
         }
     }
+    out.append(plain, static_cast<int>(end - plain));
     out += '"';
 }
 

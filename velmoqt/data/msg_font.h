@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The font of the chat window's input. A value type.
+// The font of the chat window's input. A value type; each thread works on its own copy.
 struct CMsgFont {
     QString family = QStringLiteral("微软雅黑");
     int32_t pointSize = 9;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "content_segments.h"
 #include "msg_type.h"
 #include "record_text.h"
-#include "content_segments.h"
 #include "user_info.h"
 
 #include <QJsonObject>
@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 struct AtGidToName {
@@ -125,10 +124,10 @@ public:
 private:
     void _appendPlaceholder(QString& summary, UISegmentList& segments, bool untranslated) const;
     bool _parseImageInfo(const QJsonObject& object);
-    void _buildSegments(
-        QJsonObject& content, UISegmentList& segments, bool untranslated, const QJsonObject* original);
-    void _decodeFile(
-        QJsonObject& content, QString& summary, UISegmentList& segments, bool isFolder, bool untranslated);
+    // contentIsOwn: content was parsed from `content`, so the file facts can be read from it.
+    void _buildSegments(QJsonObject& content, UISegmentList& segments, bool untranslated, bool contentIsOwn);
+    void _decodeFile(QJsonObject& content, QString& summary, UISegmentList& segments, bool isFolder,
+        bool untranslated, QJsonObject& received);
     void _decodeChatRecord(const QJsonObject& content, QString& summary, UISegmentList& segments, bool untranslated);
     void _decodeOptNotice(const QJsonObject& content, QString& summary, UISegmentList& segments);
     void _decodeLinkCard(const QJsonObject& content, QString& summary, UISegmentList& segments);

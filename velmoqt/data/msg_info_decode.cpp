@@ -85,7 +85,8 @@ std::shared_ptr<UITxtSegment> TextRun(const QString& text)
     return run;
 }
 
-// A picture object {"id", "name", "width", "height"}; the sizes may be fractional.
+// A picture object {"id", "name", "width", "height", "size", "isGif"}; width and height may be
+// fractional.
 std::shared_ptr<UIImageSegment> ImageSegment(const QJsonObject& img)
 {
     auto image = std::make_shared<UIImageSegment>();
@@ -93,6 +94,8 @@ std::shared_ptr<UIImageSegment> ImageSegment(const QJsonObject& img)
     image->name = Str(img, "name");
     image->width = TruncInt(img.value(QLatin1String("width")));
     image->height = TruncInt(img.value(QLatin1String("height")));
+    image->size = JsonTruncToInt64(img.value(QLatin1String("size")));
+    image->isGif = img.value(QLatin1String("isGif")).toInt();
     return image;
 }
 
@@ -110,7 +113,7 @@ void CMsgInfo::ParseContent()
     }
     contentParsed = true;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(content.toUtf8(), &error);
+    QJsonDocument document = QJsonDocument::fromJson(content.toUtf8(), &error);
     if (!document.isObject()) {
         contentError = ContentError::NotJson;
         ZLOG_WARNING << "content is not a JSON object, sessionId:" << sessionId.toStdString()
@@ -120,8 +123,8 @@ void CMsgInfo::ParseContent()
         return;
     }
     QJsonObject object = document.object();
-    const QJsonObject original = object; // the file facts are read from the content as received
-    _buildSegments(object, segments, false, &original);
+    document = QJsonDocument(); // the object is changed below; sharing would copy it
+    _buildSegments(object, segments, false, true);
     // A content that did not decode stays exactly as received.
     if (contentError == ContentError::None) {
         content = ToCompactJson(object);
@@ -137,11 +140,10 @@ void CMsgInfo::_appendPlaceholder(QString& summary, UISegmentList& list, bool un
 
 void CMsgInfo::BuildSegments(QJsonObject& content, UISegmentList& list, bool untranslated)
 {
-    _buildSegments(content, list, untranslated, nullptr);
+    _buildSegments(content, list, untranslated, false);
 }
 
-void CMsgInfo::_buildSegments(
-    QJsonObject& content, UISegmentList& list, bool untranslated, const QJsonObject* original)
+void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool untranslated, bool contentIsOwn)
 {
     QString summary;
     if (msgType == kMsgTypeNone && content.contains(QLatin1String("msgType"))) {
@@ -150,6 +152,9 @@ void CMsgInfo::_buildSegments(
     const bool isFolder = content.value(QLatin1String("isFolder")).toBool();
     const size_t segmentsBefore = list.size();
     bool missingFields = false;
+    // The file facts are those of the content as received; only an unsent file's decoding changes
+    // what they read, and it keeps the content as it was.
+    QJsonObject received;
 
     switch (msgType) {
     case kMsgTypeText:
@@ -187,9 +192,9 @@ void CMsgInfo::_buildSegments(
         break;
     }
     case kMsgTypeFile:
-    case kMsgTypeFile14:
+    case kMsgTypeFileAlt:
     case kMsgTypeLargeFile:
-        _decodeFile(content, summary, list, isFolder, untranslated);
+        _decodeFile(content, summary, list, isFolder, untranslated, received);
         break;
     case kMsgTypeVoice:
         summary = Tr("[Voice]", untranslated);
@@ -200,8 +205,8 @@ void CMsgInfo::_buildSegments(
     case kMsgTypeCall:
         summary = Tr("[Voice/video call]", untranslated);
         break;
-    case kMsgTypePopup:
-    case kMsgTypePopup2:
+    case kMsgTypeBroadcast:
+    case kMsgTypeSystem:
         ParseRichText(content, summary, list, false, untranslated);
         summary = content[QLatin1String("title")].toString();
         break;
@@ -237,7 +242,6 @@ void CMsgInfo::_buildSegments(
         }
         const QJsonObject img = content.value(QLatin1String("img")).toObject();
         auto image = ImageSegment(img);
-        image->size = JsonTruncToInt64(img.value(QLatin1String("size")));
         list.push_back(image);
         fileInfo.fileName = image->name;
         fileInfo.fileId = image->id;
@@ -393,15 +397,15 @@ void CMsgInfo::_buildSegments(
     if (!content[QLatin1String("isDraft")].toBool()) {
         (untranslated ? plainInfo.text : text) += summary;
     }
-    if (original) {
-        _initFileInfo(*original);
-    } else {
+    if (!contentIsOwn) {
         InitFileInfoFromContent();
+    } else {
+        _initFileInfo(received.isEmpty() ? content : received);
     }
 }
 
-void CMsgInfo::_decodeFile(
-    QJsonObject& content, QString& summary, UISegmentList& list, bool isFolder, bool untranslated)
+void CMsgInfo::_decodeFile(QJsonObject& content, QString& summary, UISegmentList& list, bool isFolder,
+    bool untranslated, QJsonObject& received)
 {
     QString name = Str(content, "name");
     if (isFolder) {
@@ -421,6 +425,7 @@ void CMsgInfo::_decodeFile(
 
     if (Str(content, "id").isEmpty() && msgId == 0.0 && !file->isFolder) {
         // A file this client is about to send: its type and compression follow its size on disk.
+        received = content;
         const QFileInfo onDisk(fileInfo.filePath);
         const qint64 size = (!fileInfo.filePath.isEmpty() && onDisk.exists()) ? onDisk.size() : 0;
         const bool large = size >= kLargeFileSize;

@@ -13,13 +13,13 @@ enum MsgType : int32_t {
     kMsgTypeTextImage = 1,
     kMsgTypeFile = 3,
     kMsgTypeVoice = 4,
-    kMsgTypePopup = 5,
-    kMsgTypePopup2 = 6,
+    kMsgTypeBroadcast = 5, // a pop-up notice
+    kMsgTypeSystem = 6, // a pop-up notice
     kMsgTypeSms = 7,
     kMsgTypeRichText = 10, // mentions and a quoted message
     kMsgTypeChatRecord = 12,
     kMsgTypeVideo = 13,
-    kMsgTypeFile14 = 14, // decoded as a file
+    kMsgTypeFileAlt = 14, // decoded as a file
     kMsgTypeContentText = 15,
     kMsgTypeImage = 16,
     kMsgTypeAppNews = 17,
@@ -37,6 +37,7 @@ enum MsgType : int32_t {
     kMsgTypeOnlineDoc = 30,
     kMsgTypeTimeDivider = 10000,
     kMsgTypeHistoryTip = 10001,
+    kMsgTypeLocalOptNotice = 10002, // shown like an operation notice
 };
 
 // Files of kLargeFileSize bytes and more travel as kMsgTypeLargeFile, uncompressed.

@@ -1,5 +1,6 @@
 #include "search_match.h"
 
+#include "search_expect.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +10,6 @@
 using namespace ClientUtils;
 
 namespace {
-
-struct Expected {
-    int type;
-    int start;
-    int length;
-};
-
-void ExpectMatch(SearchMatchInfo* raw, const Expected& expected, const std::string& what)
-{
-    std::unique_ptr<SearchMatchInfo> info(raw);
-    ASSERT_NE(info, nullptr) << what;
-    EXPECT_EQ(info->matchType, expected.type) << what;
-    EXPECT_EQ(info->start, expected.start) << what;
-    EXPECT_EQ(info->length, expected.length) << what;
-    EXPECT_TRUE(info->ranges.empty()) << what;
-    EXPECT_FALSE(info->visible) << what;
-}
 
 TEST(MatchKeywordPositions, NameTextInitialsAndFullPinyin)
 {
@@ -79,53 +63,6 @@ TEST(MatchKeywordPositions, EmptyTextOrKey)
     EXPECT_EQ(MatchKeywordPositions(QString(), QStringLiteral("a")), nullptr);
     EXPECT_EQ(MatchKeywordPositions(QStringLiteral("张三"), QString()), nullptr);
     EXPECT_EQ(MatchKeyword(QString(), QString()), nullptr);
-}
-
-TEST(MatchUserSearchKey, FieldOrder)
-{
-    UserSearchFields user;
-    user.mobile = QStringLiteral("13800001234");
-    user.phone = QStringLiteral("010-5550123");
-    user.account = QStringLiteral("ZhangSan01");
-    user.chsName = QStringLiteral("张三");
-
-    struct Case {
-        const char* name;
-        const char* key;
-        bool searchPhones;
-        Expected expected;
-        const char* text;
-    };
-    const std::vector<Case> cases = {
-        {"mobile first", "1234", true, {kMatchMobile, 7, 4}, "13800001234"},
-        {"then phone", "555", true, {kMatchPhone, 4, 3}, "010-5550123"},
-        {"account, lower-cased", "SAN0", true, {kMatchAccount, 5, 4}, "zhangsan01"},
-        {"account over the name's pinyin", "zhang", false, {kMatchAccount, 0, 5}, "zhangsan01"},
-        {"name initials", "zs", false, {kMatchInitials, 0, 2}, "张三"},
-        {"name text", "三", true, {kMatchText, 1, 1}, "张三"},
-    };
-    for (const auto& c : cases) {
-        SearchMatchInfo* info = MatchUserSearchKey(user, QString::fromUtf8(c.key), c.searchPhones);
-        if (info) {
-            EXPECT_EQ(info->text, QString::fromUtf8(c.text)) << c.name;
-            if (c.expected.type <= kMatchAccount) {
-                EXPECT_EQ(info->pinyin, info->text) << c.name;
-            }
-        }
-        ExpectMatch(info, c.expected, c.name);
-    }
-    // Part of the mobile number only: no match without the phone search.
-    EXPECT_EQ(MatchUserSearchKey(user, QStringLiteral("38000"), false), nullptr);
-    EXPECT_EQ(MatchUserSearchKey(user, QString(), true), nullptr);
-}
-
-TEST(MatchUserSearchKey, NonAsciiFieldsAreLowerCasedToo)
-{
-    UserSearchFields user;
-    user.account = QStringLiteral("ÄBC");
-    ExpectMatch(MatchUserSearchKey(user, QStringLiteral("äb"), false), {kMatchAccount, 0, 2}, "umlaut");
-    user.account = QStringLiteral("abc");
-    EXPECT_EQ(MatchUserSearchKey(user, QStringLiteral("ä"), false), nullptr);
 }
 
 TEST(SearchHighlight, TypeKindAndPrefixLength)

@@ -1,0 +1,3 @@
+#include "framix_log.h"
+
+Q_LOGGING_CATEGORY(lcFramix, "framix")

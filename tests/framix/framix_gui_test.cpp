@@ -1,0 +1,328 @@
+#include "test_window_helpers.h"
+#include "x11_pointer.h"
+
+#include "custom_dialog.h"
+#include "custom_message_box.h"
+#include "custom_window.h"
+#include "test_support.h"
+#include "title_bar.h"
+#include "win_dialog.h"
+#include "win_titlebar.h"
+#include "window/frame_geometry.h"
+#include "window/win_message.h"
+#include "window/x11_window.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QX11Info>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+using framix_test::PointerButton;
+using framix_test::PointerTo;
+using framix_test::WhenModalShown;
+using namespace velmo::native;
+
+namespace {
+
+constexpr int kDeadlineMs = 10000;
+
+xcb_atom_t Atom(const char* name)
+{
+    xcb_connection_t* c = QX11Info::connection();
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// A panel window of dock type, reserving `strut` pixels at the bottom (0: none, as when hidden).
+class TestDock {
+public:
+    TestDock(const QRect& rect, quint32 strut)
+    {
+        xcb_connection_t* c = QX11Info::connection();
+        m_window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, xcb_window_t(QX11Info::appRootWindow()), qint16(rect.x()),
+                          qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &dock);
+        if (strut > 0) {
+            const quint32 partial[12] = {0, 0, 0, strut, 0, 0, 0, 0, 0, 0, quint32(rect.left()),
+                                         quint32(rect.right())};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, Atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                                32, 12, partial);
+        }
+        xcb_map_window(c, m_window);
+        xcb_flush(c);
+    }
+    ~TestDock()
+    {
+        xcb_destroy_window(QX11Info::connection(), m_window);
+        xcb_flush(QX11Info::connection());
+    }
+
+private:
+    xcb_window_t m_window;
+};
+
+// Holds the compositing-manager selection, which is how programs learn that one runs.
+class CompositorSelection {
+public:
+    CompositorSelection()
+    {
+        xcb_connection_t* c = QX11Info::connection();
+        m_window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, xcb_window_t(QX11Info::appRootWindow()), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c, m_window, Atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    ~CompositorSelection()
+    {
+        xcb_destroy_window(QX11Info::connection(), m_window);
+        xcb_flush(QX11Info::connection());
+    }
+
+private:
+    xcb_window_t m_window;
+};
+
+// Where the window really is: during an interactive move the window manager tells the client
+// only at the end.
+QPoint RootPosition(QWidget& w)
+{
+    xcb_connection_t* c = QX11Info::connection();
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(w.winId()), xcb_window_t(QX11Info::appRootWindow()), 0, 0),
+        nullptr);
+    const QPoint p = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+    free(reply);
+    return p;
+}
+
+// Releases the button however the test ends.
+struct ButtonGuard {
+    ~ButtonGuard() { PointerButton(false); }
+};
+
+QString ArtefactPath(const QString& name)
+{
+    const QString dir = velmo::test::BinaryDir() + "/test-artifacts/framix";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+void ShowAt(QWidget& w, const QRect& geometry)
+{
+    w.setGeometry(geometry);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry() == geometry; }, kDeadlineMs))
+        << w.geometry().x() << "," << w.geometry().y();
+}
+
+// Moves the pointer on in small steps until `follows` holds for a step: the window manager takes
+// the pointer over asynchronously, and motion before its grab is not its to follow.
+bool StepUntilFollowed(const QPoint& from, const QPoint& step, const std::function<bool(const QPoint&)>& follows)
+{
+    QPoint p = from;
+    for (int i = 0; i < 50; ++i) {
+        p += step;
+        PointerTo(p);
+        if (QTest::qWaitFor([&] { return follows(p - from); }, 200)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QPoint TitleCentre(CWinWindow& w)
+{
+    return w.titleBar()->mapToGlobal(w.titleBar()->titleLabel()->geometry().center());
+}
+
+} // namespace
+
+TEST(FramixGui, RunsUnderAWindowManager)
+{
+    ASSERT_TRUE(IsX11());
+    ASSERT_FALSE(IsCompositionEnabled());
+}
+
+TEST(FramixGui, CaptionDragMovesTheWindowWithThePointer)
+{
+    CCustomWindow window;
+    ShowAt(window, QRect(300, 200, 500, 350));
+    const QPoint start = window.pos();
+    const QPoint grab = TitleCentre(window);
+    QSignalSpy nonClientPress(&window, &CWinWindow::_onHideInfoWnd);
+
+    PointerTo(grab);
+    PointerButton(true);
+    ButtonGuard release;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nonClientPress.count() == 1; }, kDeadlineMs));
+    PointerTo(grab + QPoint(30, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(30, 20); }, kDeadlineMs));
+    ASSERT_TRUE(StepUntilFollowed(grab + QPoint(30, 20), QPoint(2, 1), [&](const QPoint& d) {
+        return RootPosition(window) == start + QPoint(30, 20) + d;
+    }));
+    PointerTo(grab + QPoint(120, 80));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RootPosition(window) == start + QPoint(120, 80); }, kDeadlineMs));
+    PointerButton(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(120, 80); }, kDeadlineMs))
+        << window.pos().x() << "," << window.pos().y();
+    EXPECT_EQ(window.size(), QSize(500, 350));
+}
+
+TEST(FramixGui, CornerDragResizesTheWindow)
+{
+    CCustomWindow window;
+    ShowAt(window, QRect(300, 200, 500, 350));
+    const QPoint corner = window.mapToGlobal(QPoint(497, 347));
+    QSignalSpy nonClientPress(&window, &CWinWindow::_onHideInfoWnd);
+
+    PointerTo(corner);
+    PointerButton(true);
+    ButtonGuard release;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nonClientPress.count() == 1; }, kDeadlineMs));
+    ASSERT_TRUE(StepUntilFollowed(corner, QPoint(2, 1),
+                                  [&](const QPoint& d) { return window.size() == QSize(500, 350) + QSize(d.x(), d.y()); }));
+    PointerTo(corner + QPoint(60, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(560, 390); }, kDeadlineMs))
+        << window.width() << "x" << window.height();
+    PointerButton(false);
+    EXPECT_EQ(window.pos(), QPoint(300, 200));
+}
+
+TEST(FramixGui, DoubleClickMaximisesToTheWorkAreaAndRestores)
+{
+    TestDock panel(QRect(0, 1040, 1920, 40), 40);
+    ASSERT_TRUE(QTest::qWaitFor([] { return NetWorkArea() == QRect(0, 0, 1920, 1040); }, kDeadlineMs));
+
+    CCustomWindow window;
+    ShowAt(window, QRect(300, 200, 500, 350));
+    const QPoint title = TitleCentre(window);
+    PointerTo(title);
+    for (int i = 0; i < 2; ++i) {
+        PointerButton(true);
+        PointerButton(false);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.isMaximized() && window.geometry() == QRect(0, 0, 1920, 1040); }, kDeadlineMs))
+        << window.geometry().width() << "x" << window.geometry().height();
+
+    window.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window.isMaximized() && window.geometry() == QRect(300, 200, 500, 350); }, kDeadlineMs));
+}
+
+TEST(FramixGui, AutoHiddenPanelKeepsItsEdgeFree)
+{
+    TestDock panel(QRect(0, 1078, 1920, 2), 0);
+    const QRect monitor(0, 0, 1920, 1080);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AutoHidePanelEdge(monitor) == win::ABE_BOTTOM; }, kDeadlineMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return NetWorkArea() == QRect(0, 0, 1920, 1080); }, kDeadlineMs));
+
+    CCustomWindow window;
+    ShowAt(window, QRect(300, 200, 500, 350));
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, kDeadlineMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == QRect(0, 0, 1920, 1079); }, kDeadlineMs))
+        << window.geometry().width() << "x" << window.geometry().height();
+}
+
+TEST(FramixGui, TaskbarPresence)
+{
+    const QByteArray skip = "_NET_WM_STATE_SKIP_TASKBAR";
+    CWinDialog dialog;
+    ShowAt(dialog, QRect(100, 100, 300, 200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasNetWmState(dialog.windowHandle(), skip); }, kDeadlineMs));
+
+    CCustomWindow window;
+    ShowAt(window, QRect(500, 100, 300, 200));
+    EXPECT_FALSE(HasNetWmState(window.windowHandle(), skip));
+    window.showInTaskbar(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasNetWmState(window.windowHandle(), skip); }, kDeadlineMs));
+    // The window manager drops the state when the window is withdrawn; showing it again restores it.
+    window.hide();
+    ShowAt(window, QRect(500, 100, 300, 200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasNetWmState(window.windowHandle(), skip); }, kDeadlineMs));
+    window.showInTaskbar(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !HasNetWmState(window.windowHandle(), skip); }, kDeadlineMs));
+}
+
+TEST(FramixGui, ShadowDialogWithACompositorMovesAndResizesThroughTheHelper)
+{
+    auto compositor = std::make_unique<CompositorSelection>();
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsCompositionEnabled(); }, kDeadlineMs));
+    {
+        CCustomDialog dialog;
+        EXPECT_EQ(dialog.GetShadowSize(), 15);
+        dialog.resize(400, 300);
+        EXPECT_EQ(dialog.size(), QSize(430, 330));
+        EXPECT_EQ(dialog.rootWidget()->contentsMargins(), QMargins(15, 15, 15, 15));
+        ShowAt(dialog, QRect(400, 300, 430, 330));
+
+        const QPoint grab = dialog.titleBar()->mapToGlobal(QPoint(100, 15));
+        PointerTo(grab);
+        PointerButton(true);
+        PointerTo(grab + QPoint(20, 10));
+        PointerTo(grab + QPoint(50, 30));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.pos() == QPoint(450, 330); }, kDeadlineMs))
+            << dialog.pos().x() << "," << dialog.pos().y();
+        PointerButton(false);
+    }
+    {
+        // The resizable form: the helper's border sits 8 px inside the dialog's edge.
+        CShadowWindow<QDialog> dialog;
+        dialog.resize(400, 300);
+        ShowAt(dialog, QRect(400, 300, 430, 330));
+        const QPoint border = dialog.mapToGlobal(QPoint(430 - 8, 150));
+        PointerTo(border);
+        PointerButton(true);
+        PointerTo(border + QPoint(40, 0));
+        // The new right edge is the pointer plus the shadow width, both ends counted.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.width() == 471; }, kDeadlineMs)) << dialog.width();
+        PointerButton(false);
+        EXPECT_EQ(dialog.pos(), QPoint(400, 300));
+    }
+    compositor.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !IsCompositionEnabled(); }, kDeadlineMs));
+}
+
+TEST(FramixGui, MessageBoxIsCentredOnItsParent)
+{
+    CCustomWindow parent;
+    parent.setWindowTitle("Velmo");
+    auto* layout = new QVBoxLayout(parent.clientWidget());
+    layout->addWidget(new QLabel("A custom window: title bar above, client widget below."));
+    layout->addWidget(new QPushButton("A button"));
+    ShowAt(parent, QRect(400, 250, 800, 500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parent.isActiveWindow(); }, kDeadlineMs));
+    QScreen* screen = parent.screen();
+    EXPECT_TRUE(screen->grabWindow(0, 400, 250, 800, 500).save(ArtefactPath("custom_window.png")));
+
+    QPoint expected;
+    QPoint actual;
+    WhenModalShown<CCustomMessageBox>([&](CCustomMessageBox* box) {
+        expected = parent.mapToGlobal(
+            QPoint((parent.width() - box->width()) / 2, (parent.height() - box->height()) / 2));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->pos() == expected; }, kDeadlineMs));
+        actual = box->pos();
+        screen->grabWindow(0, box->x(), box->y(), box->width(), box->height()).save(ArtefactPath("message_box.png"));
+        box->buttonBox()->button(QDialogButtonBox::Yes)->click();
+    });
+    const auto answer = CCustomMessageBox::showQuestion(&parent, "Tip", "Leave the session?",
+                                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    EXPECT_EQ(answer, QMessageBox::Yes);
+    EXPECT_EQ(actual, expected);
+    EXPECT_TRUE(QFile::exists(ArtefactPath("message_box.png")));
+}

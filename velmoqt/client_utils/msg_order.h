@@ -1,0 +1,16 @@
+#pragma once
+
+class CMsgInfo;
+
+// The order in which a mixed list of server messages (id > 0) and local ones (unsent or failed,
+// id < 0, placed after the server message named by their parent id) is shown. Both are strict
+// weak orderings, safe for std::sort, also with messages that have no id (0): those sit like
+// local ones, after their parent id by send time. Any thread.
+namespace ClientUtils {
+
+// Oldest first.
+bool MsgLessThan(const CMsgInfo& a, const CMsgInfo& b);
+// Newest first: MsgLessThan(b, a).
+bool MsgGreaterThan(const CMsgInfo& a, const CMsgInfo& b);
+
+} // namespace ClientUtils

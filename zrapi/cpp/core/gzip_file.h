@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Whole-file gzip for uploads and downloads. Paths are UTF-8. Any thread.
+namespace zr {
+
+// Writes the gzip form of inPath to outPath, which is created or emptied first.
+bool GzipCompressFile(const std::string& inPath, const std::string& outPath);
+// Writes the inflated content of a gzip or zlib file; on failure errorText says why, and a
+// stream that ends before its trailer is a failure too.
+bool GzipDecompressFile(const std::string& inPath, const std::string& outPath, std::string& errorText);
+
+} // namespace zr

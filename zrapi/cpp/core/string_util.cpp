@@ -1,0 +1,40 @@
+#include "core/string_util.h"
+
+namespace zr {
+
+namespace {
+
+// The "C" locale's toupper, whatever locale the host process has set.
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameNoCase(char a, char b)
+{
+    return AsciiUpper(a) == AsciiUpper(b);
+}
+
+bool PrefixEqualsNoCase(const std::string& text, const std::string& prefix)
+{
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (!SameNoCase(text[i], prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && PrefixEqualsNoCase(a, b);
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && PrefixEqualsNoCase(text, prefix);
+}
+
+} // namespace zr

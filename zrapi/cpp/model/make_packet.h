@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace pb {
+class KVEXPacket;
+}
+
+namespace zr {
+
+// A new envelope for the command id with a fresh packet id from the platform's GUID generator.
+// The platform is set before any packet is made; without one the packet id stays empty and an
+// error is logged. Any thread.
+std::shared_ptr<pb::KVEXPacket> MakePacket(int32_t commandId);
+
+} // namespace zr
