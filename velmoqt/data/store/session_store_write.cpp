@@ -390,7 +390,7 @@ bool CSessionStore::InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId)
     case kMsgTypeFile:
     case kMsgTypeVoice:
     case kMsgTypeRichText:
-    case kMsgTypeFile14:
+    case kMsgTypeFileAlt:
     case kMsgTypeImage:
     case kMsgTypeAppFile:
     case kMsgTypeNetDisk:

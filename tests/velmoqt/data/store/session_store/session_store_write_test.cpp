@@ -135,7 +135,7 @@ TEST_F(SessionStoreTest, SaveHistoryWritesReceiptsSpecialStatesAndFiles)
     CMsgInfo receipted = Message(QStringLiteral("s1"), 1);
     receipted.receipt = QStringLiteral("ignored while a map is set");
     receipted.receiptMap = {{1002, false}, {1001, true}};
-    CMsgInfo popup = Message(QStringLiteral("s1"), 2, kMsgTypePopup);
+    CMsgInfo popup = Message(QStringLiteral("s1"), 2, kMsgTypeBroadcast);
     popup.readState = 1;
     CMsgInfo file = Message(QStringLiteral("s1"), 3, kMsgTypeFile);
     file.fileInfo.sessionId = QStringLiteral("s1");
