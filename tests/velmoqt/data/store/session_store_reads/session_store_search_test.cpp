@@ -57,6 +57,8 @@ protected:
         Store({QStringLiteral("b"), 2, kMsgTypeSms, TextContent({QStringLiteral("budget sms")})});
         Store({QStringLiteral("b"), 0, kMsgTypeText, TextContent({QStringLiteral("budget unsent")})});
         Store({QStringLiteral("gone"), 1, kMsgTypeText, TextContent({QStringLiteral("budget gone")})});
+        // A content that is not JSON is no hit, and does not fail the search.
+        Store({QStringLiteral("a"), 8, kMsgTypeText, QStringLiteral("budget, not json")});
         // The keyword only in the JSON around the text.
         Store({QStringLiteral("b"), 3, kMsgTypeText, QStringLiteral(R"({"budget":1,"text":[{"txt":"x"}]})")});
 
