@@ -30,6 +30,11 @@ QString IAppContext::GetRecvFilePath() const
     return dataDir.isEmpty() ? QString() : dataDir + QStringLiteral("/file");
 }
 
+qint64 IAppContext::GetGid() const
+{
+    return 0;
+}
+
 void SetAppContext(std::shared_ptr<IAppContext> context)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

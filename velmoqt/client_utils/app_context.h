@@ -24,6 +24,8 @@ public:
     virtual QString GetCommonDir() const;
     // Where received files are saved; by default the user data folder followed by "/file".
     virtual QString GetRecvFilePath() const;
+    // The signed-in user's gid; 0 when nobody is signed in.
+    virtual qint64 GetGid() const;
 };
 
 void SetAppContext(std::shared_ptr<IAppContext> context);

@@ -16,7 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "data/sess_msg_req.h"
+#include "data/store/session_store_read_records.h"
+
+#include <QStringList>
+
+#include <map>
+
 class QSqlQuery;
+class QJsonArray;
+namespace session_store_detail {
+struct HistoryColumns;
+}
 
 // The signed-in user's sessions and message history in the encrypted "session.db", and the small
 // JSON side files of session settings in the user's common folder.
@@ -181,4 +192,111 @@ private:
     QJsonObject m_sessMuteInfo; // "sessMuteInfo.store", read only
     QJsonObject m_sessTranslateInfo; // "sessTranslateInfo.store", read only
     QJsonObject m_sensitiveWords; // "sentiveWordsInfo.store"
+
+    // Reads: history pages, message lists, searches, sessions and side-file caches. Out vectors
+    // are appended to; outputs that a read does not reach keep what the caller passed.
+public:
+    // The newest visible messages at or below lastId, newest first: at most lastId - firstId + 1
+    // of them, or 20 when a bound is fractional (the page has no lower bound). missingIds gets
+    // each whole id of [firstId, lastId] that is neither stored nor marked deleted.
+    bool GetHistoryMsgInfoListA(const QString& sessionId, double firstId, double lastId, std::vector<CMsgInfo>& msgs,
+                                std::vector<qint64>& missingIds);
+    // The visible message stored under exactly msgId; false when there is none.
+    bool GetHistoryMsgInfo(const QString& sessionId, double msgId, CMsgInfo& msg);
+    // Appends the visible message stored under exactly msgId; true when msgs is not empty after.
+    bool GetDownloadFileMsgInfo(const QString& sessionId, qint64 msgId, std::vector<CMsgInfo>& msgs);
+
+    // The local file of one message, found by its id or by the request id of an unsent message;
+    // only the store's own reads use them (no proxy function).
+    bool GetLocalFileInfo(const QString& sessionId, double msgId, LocalFileInfo& info);
+    bool GetLocalFileInfoByReqId(const QString& sessionId, const QString& reqId, LocalFileInfo& info);
+
+    // Every message above msgId, deleted ones included, ascending.
+    bool GetLaterMsgInfoList(const QString& sessionId, double msgId, std::vector<CMsgInfo>& msgs);
+    // The whole-number ids strictly between msgId and msgId + count, newest first.
+    bool GetIntIdLaterMsgInfoList(const QString& sessionId, double msgId, std::vector<CMsgInfo>& msgs, int32_t count);
+    // The newest visible message of each session (ids without their fraction); its receipt map
+    // holds only the signed-in user. Always true.
+    bool GetLastMsgInfoList(const QStringList& sessionIds, std::vector<CMsgInfo>& msgs);
+    // The stored row of one message as a JSON object, its content embedded as JSON.
+    bool GetSessHistoryMsgInfoByMsgId(const QString& sessionId, qint64 msgId, QJsonObject& object);
+    // The nearest later (earlier) visible picture with a local file.
+    bool GetNextImage(const QString& sessionId, qint64 msgId, qint64& nextMsgId, QString& filePath);
+    bool GetPreImage(const QString& sessionId, qint64 msgId, qint64& preMsgId, QString& filePath);
+    // For each request the newest message of its range when the range misses no id; otherwise
+    // the request goes to unresolved. Always true.
+    bool GetRecentSessLastestMsgInfoList(const std::vector<SessLatestMsgReq>& reqs, std::vector<CMsgInfo>& msgs,
+                                         std::vector<SessLatestMsgReq>& unresolved);
+    bool GetSessLastestMsgInfoList(const std::vector<SessMsgReq>& reqs, std::vector<CMsgInfo>& msgs,
+                                   std::vector<SessMsgReq>& unresolved);
+
+    // Text messages and file names holding the keyword, in every session, as the history page's
+    // JSON: {"msgs": [per session], "files": [...]}. The keyword is matched literally.
+    bool GetGlobalSearchListByKeyWord(const QString& keyword, QJsonObject& result);
+    // Every session's id and title, most recently active first.
+    bool GetAllSessionTitles(SearchShowSessionInfoList& titles);
+    // One session's messages (files left out) whose visible text holds every keyword (case
+    // ignored), by a sender, or both; newest first.
+    bool GetHistoryMsgInfoListByKeyWord(const QString& sessionId, const QStringList& keywords,
+                                        std::vector<CMsgInfo>& msgs);
+    bool GetHistoryMsgInfoListBySender(const QString& sessionId, qint64 sender, std::vector<CMsgInfo>& msgs);
+    bool GetHistoryMsgInfoListBySenderAndKeyWord(const QString& sessionId, qint64 sender, const QStringList& keywords,
+                                                 std::vector<CMsgInfo>& msgs);
+
+    // Sessions whose first and highest ids differ, most recently active first.
+    std::vector<CSessionInfo> GetRecentSessInfoList();
+    // The stored sessions among the ids, in their order.
+    std::vector<CSessionInfo> GetSessInfoList(const QStringList& sessionIds);
+    bool GetSessionInfo(const QString& sessionId, CSessionInfo& info);
+    // Cached values of the information service: the value text and its version.
+    bool GetStickSession(const QString& key, QString& text, qint64& version);
+    // The sticky setting under key without sessionId; the stored one is not changed. Always true.
+    bool GetRemoveStickJson(const QString& key, const QString& sessionId, QString& json, qint64& version);
+    bool GetSessIsMute(const QString& key, QString& text, qint64& version);
+    // An empty cache gives a switched-off filter. Always true.
+    bool GetSensitiveWordsInfo(SentiveWordsInfo& info);
+    // The drafts of "draft.store" by session id; the file stays until the drafts are saved again.
+    std::map<QString, std::vector<CMsgInfo>> GetSessDraftList();
+
+    // Unsent messages whose parent id lies in [lowParentId, highParentId], oldest first.
+    bool GetUnsendMsgInfoList(const QString& sessionId, qint64 lowParentId, qint64 highParentId,
+                              std::vector<CMsgInfo>& msgs);
+    // The SMS messages of a sender in every session, newest first, content not decoded.
+    bool GetSMSMsgInfoList(qint64 sender, std::vector<CMsgInfo>& msgs);
+    // Voice, pop-up and SMS messages of a session whose explicit read is outstanding.
+    bool GetSpecialMsgStateList(const QString& sessionId, std::vector<CMsgInfo>& msgs);
+
+private:
+    enum class MsgIdForm { Exact, Whole }; // a message id as stored, or without its fraction
+
+    // Runs sql and appends its rows as decoded messages completed by the full form.
+    bool _readCompletedMsgs(const QString& sql, const QVariantList& values, std::vector<CMsgInfo>& msgs);
+    // The history page of the one id msgId; a failure is logged.
+    bool _readPageAt(const QString& sessionId, double msgId, std::vector<CMsgInfo>& page);
+    // Fills the own user id from the application on first use.
+    void _ensureOwnGid();
+    // One t_history_msg row; with receipt, also the receipt text and its map.
+    void _readHistoryRow(const QSqlQuery& query, const session_store_detail::HistoryColumns& columns, MsgIdForm idForm,
+                         bool withReceipt, CMsgInfo& msg);
+    // Completes a decoded message by its kind: the full form of the history reads and the
+    // shorter form of the searches.
+    void _completeFull(CMsgInfo& msg);
+    void _completeSearch(CMsgInfo& msg);
+    void _readFileOfMsg(CMsgInfo& msg);
+    void _readRevokeFlags(CMsgInfo& msg);
+    void _setVideoCoverPath(CMsgInfo& msg);
+    void _completeNetDisk(CMsgInfo& msg);
+    // The first t_file row of sql, or false; a failing statement is logged when failure is set.
+    bool _readLocalFileRow(const QString& sql, const QVariantList& values, bool sizeFromFileId, LocalFileInfo& info,
+                           const char* failure);
+    bool _getNeighbourImage(const QString& sql, const QString& sessionId, qint64 msgId, qint64& foundMsgId,
+                            QString& filePath);
+    template <class Req>
+    void _collectLatestMsgs(const std::vector<Req>& reqs, std::vector<CMsgInfo>& msgs, std::vector<Req>& unresolved);
+    bool _searchHistory(const QString& sql, QVariantList values, const QStringList& keywords, bool withKeywords,
+                        MsgIdForm idForm, bool logFailure, std::vector<CMsgInfo>& msgs);
+    bool _searchTextHits(const QString& keyword, QJsonArray& sessions);
+    bool _searchFileHits(const QString& keyword, QJsonArray& files);
+
+    qint64 m_ownGid = 0;
 };

@@ -73,6 +73,41 @@ public:
     bool SetSensitiveWordsInfo(const QString& json);
     bool SaveSessDraft(const QJsonObject& drafts);
 
+    // Reads: history pages, message lists, searches, sessions and side-file caches.
+    bool GetHistoryMsgInfoListA(const QString& sessionId, double firstId, double lastId, std::vector<CMsgInfo>& msgs,
+                                std::vector<qint64>& missingIds);
+    bool GetHistoryMsgInfo(const QString& sessionId, double msgId, CMsgInfo& msg);
+    bool GetDownloadFileMsgInfo(const QString& sessionId, qint64 msgId, std::vector<CMsgInfo>& msgs);
+    bool GetLaterMsgInfoList(const QString& sessionId, double msgId, std::vector<CMsgInfo>& msgs);
+    bool GetIntIdLaterMsgInfoList(const QString& sessionId, double msgId, std::vector<CMsgInfo>& msgs, int32_t count);
+    bool GetLastMsgInfoList(const QStringList& sessionIds, std::vector<CMsgInfo>& msgs);
+    bool GetSessHistoryMsgInfoByMsgId(const QString& sessionId, qint64 msgId, QJsonObject& object);
+    bool GetNextImage(const QString& sessionId, qint64 msgId, qint64& nextMsgId, QString& filePath);
+    bool GetPreImage(const QString& sessionId, qint64 msgId, qint64& preMsgId, QString& filePath);
+    bool GetRecentSessLastestMsgInfoList(const std::vector<SessLatestMsgReq>& reqs, std::vector<CMsgInfo>& msgs,
+                                         std::vector<SessLatestMsgReq>& unresolved);
+    bool GetSessLastestMsgInfoList(const std::vector<SessMsgReq>& reqs, std::vector<CMsgInfo>& msgs,
+                                   std::vector<SessMsgReq>& unresolved);
+    bool GetGlobalSearchListByKeyWord(const QString& keyword, QJsonObject& result);
+    bool GetAllSessionTitles(SearchShowSessionInfoList& titles);
+    bool GetHistoryMsgInfoListByKeyWord(const QString& sessionId, const QStringList& keywords,
+                                        std::vector<CMsgInfo>& msgs);
+    bool GetHistoryMsgInfoListBySender(const QString& sessionId, qint64 sender, std::vector<CMsgInfo>& msgs);
+    bool GetHistoryMsgInfoListBySenderAndKeyWord(const QString& sessionId, qint64 sender, const QStringList& keywords,
+                                                 std::vector<CMsgInfo>& msgs);
+    std::vector<CSessionInfo> GetRecentSessInfoList();
+    std::vector<CSessionInfo> GetSessInfoList(const QStringList& sessionIds);
+    bool GetSessionInfo(const QString& sessionId, CSessionInfo& info);
+    bool GetStickSession(const QString& key, QString& text, qint64& version);
+    bool GetRemoveStickJson(const QString& key, const QString& sessionId, QString& json, qint64& version);
+    bool GetSessIsMute(const QString& key, QString& text, qint64& version);
+    bool GetSensitiveWordsInfo(SentiveWordsInfo& info);
+    std::map<QString, std::vector<CMsgInfo>> GetSessDraftList();
+    bool GetUnsendMsgInfoList(const QString& sessionId, qint64 lowParentId, qint64 highParentId,
+                              std::vector<CMsgInfo>& msgs);
+    bool GetSMSMsgInfoList(qint64 sender, std::vector<CMsgInfo>& msgs);
+    bool GetSpecialMsgStateList(const QString& sessionId, std::vector<CMsgInfo>& msgs);
+
 private:
     friend class SessionStoreTestPeer;
 

@@ -1,0 +1,348 @@
+// History reads of the session store on a generated session.db of 1,000 sessions and 1,000,000
+// messages, one session holding 100,000 of them: the latest page of 20, a page in the middle of
+// that history, and a keyword search within it. Each read runs three ways in one run: through
+// CSessionStoreProxy (encrypted file, rows decoded and completed), as the same statements on a
+// raw "SQLITECIPHER" connection to that file, and as the same statements on a plain "QSQLITE"
+// copy of the data. Printed at the end: the cost of encryption (cipher / plain, target at most
+// 2x), the store against the plain statements, and the store's time per page (target under 5 ms).
+
+#include "ratio_reporter.h"
+
+#include "client_utils/app_context.h"
+#include "data/store/session_store_proxy.h"
+#include "sqlcipher_loader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kSessions = 1000;
+constexpr int kMessages = 1000000;
+constexpr int kLongHistory = 100000; // every tenth message belongs to the long session
+constexpr int kBatch = 10000;
+constexpr double kPageSize = 20;
+const QString kKey = QStringLiteral("bench_session_reads_key");
+const QString kLong = QStringLiteral("{0b5c1d2e-0000-4000-8000-000000000000}");
+const QString kKeyword = QStringLiteral("budget");
+
+const QString kPageSql = QStringLiteral(
+    "SELECT * FROM t_history_msg WHERE sessionId = ?  AND msgId <= ? AND isDelete = 0 ORDER BY msgId DESC Limit ?");
+const QString kDeletedSql = QStringLiteral(
+    "SELECT msgId FROM t_history_msg WHERE sessionId = ?  AND msgId >= ? AND msgId <= ? AND isDelete = 1 ORDER BY msgId");
+const QString kSearchSql = QStringLiteral(
+    "SELECT * FROM t_history_msg WHERE sessionId = ? AND  msgType != 3 AND msgId != 0 AND sender != 0 AND "
+    "(instr(content, '\\') > 0 OR (content LIKE ? ESCAPE '\\')) ORDER BY msgId DESC");
+
+class Folders final : public ClientUtils::IAppContext {
+public:
+    explicit Folders(QString root) : m_root(std::move(root)) {}
+    QString GetDbDir() const override { return m_root + QStringLiteral("/db"); }
+    QString GetImageDir() const override { return m_root + QStringLiteral("/image"); }
+    qint64 GetGid() const override { return 1000; }
+
+private:
+    QString m_root;
+};
+
+QString SessionId(int i)
+{
+    return i == 0 ? kLong : QStringLiteral("{0b5c1d2e-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0'));
+}
+
+// A raw connection made on the main thread, where the raw benchmarks run.
+class Connection final {
+public:
+    Connection(const QString& driver, const QString& path, const QString& name) : m_name(name)
+    {
+        m_db = QSqlDatabase::addDatabase(driver, name);
+        m_db.setDatabaseName(path);
+        if (driver == velmo::sqlcipher::kDriverName) {
+            m_db.setPassword(kKey);
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP"));
+        }
+        if (!m_db.open()) {
+            m_error = m_db.lastError().text();
+        }
+    }
+    ~Connection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    [[nodiscard]] const QString& Error() const { return m_error; }
+    [[nodiscard]] QSqlDatabase& Db() { return m_db; }
+
+    bool Run(const QString& sql)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(sql)) {
+            return true;
+        }
+        m_error = sql + QStringLiteral(": ") + query.lastError().text();
+        return false;
+    }
+
+    // The generated sessions and messages, in batches of one transaction each.
+    bool Fill()
+    {
+        QSqlQuery session(m_db);
+        session.prepare(QStringLiteral("INSERT INTO t_session(sessionId, type, groupType, isGroup, activeTime, version, "
+                                       "title, initiator, firstMsgId, maxMsgId, lastReadMsgId, sessionRight, visibility) "
+                                       "VALUES(?,1,0,1,?,1,?,1000,1,?,0,0,0)"));
+        QSqlQuery insert(m_db);
+        insert.prepare(QStringLiteral("INSERT INTO t_history_msg(sessionId, msgId, sender, sendTime, content, searchStr, "
+                                      "msgType, isDelete, receipt) VALUES(?,?,?,?,?,?,0,0,'')"));
+        m_db.transaction();
+        const int perOther = (kMessages - kLongHistory) / (kSessions - 1) + 1;
+        for (int i = 0; i < kSessions; ++i) {
+            session.addBindValue(SessionId(i));
+            session.addBindValue(qint64(1700000000000) + i);
+            session.addBindValue(QStringLiteral("session %1").arg(i));
+            session.addBindValue(i == 0 ? kLongHistory : perOther);
+            if (!session.exec()) {
+                m_error = session.lastError().text();
+                return false;
+            }
+        }
+        std::vector<int> nextId(kSessions, 1);
+        for (int i = 0; i < kMessages; ++i) {
+            const int s = i % 10 == 0 ? 0 : 1 + (i - i / 10 - 1) % (kSessions - 1);
+            const int id = nextId[s]++;
+            // One message in a hundred holds the keyword, one in fifty a line break (an escape in
+            // its JSON text).
+            const QString text = QStringLiteral("message %1 of the quarterly plan%2%3")
+                                     .arg(id)
+                                     .arg(id % 100 == 7 ? QStringLiteral(", budget review") : QString())
+                                     .arg(id % 50 == 3 ? QStringLiteral("\\nsecond line") : QString());
+            insert.addBindValue(SessionId(s));
+            insert.addBindValue(double(id));
+            insert.addBindValue(qint64(1000) + i % 50);
+            insert.addBindValue(qint64(1700000000000) + qint64(i) * 1000);
+            insert.addBindValue(QStringLiteral(R"({"text":[{"txt":"%1","type":0}]})").arg(text));
+            insert.addBindValue(text);
+            if (!insert.exec()) {
+                m_error = insert.lastError().text();
+                return false;
+            }
+            if ((i + 1) % kBatch == 0 && (!m_db.commit() || !m_db.transaction())) {
+                m_error = m_db.lastError().text();
+                return false;
+            }
+        }
+        return m_db.commit();
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+// The encrypted session.db with its store, and the plain copy of the same data.
+struct Data {
+    QTemporaryDir dir;
+    std::unique_ptr<Connection> cipher;
+    std::unique_ptr<Connection> plain;
+    std::unique_ptr<CSessionStoreProxy> store;
+    QString error;
+
+    QString DbDir() const { return dir.path() + QStringLiteral("/db"); }
+};
+
+Data* g_data = nullptr;
+
+bool Generate(Data& data)
+{
+    ClientUtils::SetAppContext(std::make_shared<Folders>(data.dir.path()));
+    // The store makes the tables; the generated rows go in through a raw connection.
+    { const CSessionStoreProxy schema(data.DbDir(), kKey); }
+    data.cipher = std::make_unique<Connection>(velmo::sqlcipher::kDriverName,
+                                               data.DbDir() + QStringLiteral("/session.db"), QStringLiteral("cipher"));
+    data.plain = std::make_unique<Connection>(QStringLiteral("QSQLITE"), data.dir.path() + QStringLiteral("/plain.db"),
+                                              QStringLiteral("plain"));
+    for (Connection* connection : {data.cipher.get(), data.plain.get()}) {
+        if (!connection->Error().isEmpty()) {
+            data.error = connection->Error();
+            return false;
+        }
+    }
+    // The plain copy gets the same tables and indexes as the store made.
+    QSqlQuery schema(data.cipher->Db());
+    if (!schema.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"))) {
+        data.error = schema.lastError().text();
+        return false;
+    }
+    while (schema.next()) {
+        if (!data.plain->Run(schema.value(0).toString())) {
+            data.error = data.plain->Error();
+            return false;
+        }
+    }
+    schema.finish();
+    for (Connection* connection : {data.cipher.get(), data.plain.get()}) {
+        if (!connection->Fill()) {
+            data.error = connection->Error();
+            return false;
+        }
+    }
+    data.store = std::make_unique<CSessionStoreProxy>(data.DbDir(), kKey);
+    return true;
+}
+
+// Store times per benchmark, for the absolute target.
+std::map<std::string, double> g_storeMs;
+
+void RunStore(benchmark::State& state, const std::string& name, const std::function<size_t()>& read)
+{
+    if (!g_data->error.isEmpty()) {
+        state.SkipWithError(g_data->error.toUtf8().constData());
+        return;
+    }
+    size_t rows = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        rows = read();
+    }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    g_storeMs[name] = spent.count() / double(state.iterations());
+    state.counters["rows"] = double(rows);
+}
+
+// Runs the statements of a read and takes every column of every row, as the store does.
+size_t RunStatements(QSqlDatabase& db, const std::vector<std::pair<QString, QVariantList>>& statements)
+{
+    size_t rows = 0;
+    for (const auto& [sql, values] : statements) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(sql);
+        for (const QVariant& value : values) {
+            query.addBindValue(value);
+        }
+        if (!query.exec()) {
+            return 0;
+        }
+        const int columns = query.record().count();
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(query.value(c));
+            }
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+void RunRaw(benchmark::State& state, bool cipher, const std::vector<std::pair<QString, QVariantList>>& statements)
+{
+    if (!g_data->error.isEmpty()) {
+        state.SkipWithError(g_data->error.toUtf8().constData());
+        return;
+    }
+    QSqlDatabase& db = cipher ? g_data->cipher->Db() : g_data->plain->Db();
+    size_t rows = 0;
+    for (auto _ : state) {
+        rows = RunStatements(db, statements);
+    }
+    if (rows == 0) {
+        state.SkipWithError("the statements read nothing");
+    }
+    state.counters["rows"] = double(rows);
+}
+
+std::vector<std::pair<QString, QVariantList>> PageStatements(double lastId)
+{
+    const double firstId = lastId - kPageSize + 1;
+    return {{kPageSql, {kLong, lastId, qint64(kPageSize)}}, {kDeletedSql, {kLong, firstId, lastId}}};
+}
+
+size_t StorePage(double lastId)
+{
+    std::vector<CMsgInfo> msgs;
+    std::vector<qint64> missing;
+    g_data->store->GetHistoryMsgInfoListA(kLong, lastId - kPageSize + 1, lastId, msgs, missing);
+    return msgs.size();
+}
+
+void Register(const std::string& name, const std::function<size_t()>& store,
+              const std::vector<std::pair<QString, QVariantList>>& statements)
+{
+    const std::string storeName = name + "/store";
+    benchmark::RegisterBenchmark(storeName.c_str(),
+                                 [storeName, store](benchmark::State& state) { RunStore(state, storeName, store); })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/SQLITECIPHER").c_str(),
+                                 [statements](benchmark::State& state) { RunRaw(state, true, statements); })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/QSQLITE").c_str(),
+                                 [statements](benchmark::State& state) { RunRaw(state, false, statements); })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+
+    Data data;
+    g_data = &data;
+    std::printf("generating %d sessions and %d messages in an encrypted and a plain file...\n", kSessions, kMessages);
+    std::fflush(stdout);
+    if (!Generate(data) && data.error.isEmpty()) {
+        data.error = QStringLiteral("generating the data failed");
+    }
+
+    const double middle = kLongHistory / 2.0;
+    Register("latest_page_of_20", [] { return StorePage(kLongHistory); }, PageStatements(kLongHistory));
+    Register("middle_page_of_20", [middle] { return StorePage(middle); }, PageStatements(middle));
+    Register(
+        "keyword_search_in_100k",
+        [] {
+            std::vector<CMsgInfo> msgs;
+            g_data->store->GetHistoryMsgInfoListByKeyWord(kLong, {kKeyword}, msgs);
+            return msgs.size();
+        },
+        {{kSearchSql, {kLong, QStringLiteral("%budget%")}}});
+
+    const int result = RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        const char* const reads[] = {"latest_page_of_20", "middle_page_of_20", "keyword_search_in_100k"};
+        const std::string realTime = "/real_time";
+        for (const std::string read : reads) {
+            reporter.PrintRatio(read + "/SQLITECIPHER" + realTime, read + "/QSQLITE" + realTime, 2.0);
+            reporter.PrintRatio(read + "/store" + realTime, read + "/QSQLITE" + realTime, 0);
+        }
+        for (const std::string page : {"latest_page_of_20/store", "middle_page_of_20/store"}) {
+            const auto found = g_storeMs.find(page);
+            if (found != g_storeMs.end()) {
+                std::printf("%s: %.3f ms per page (target < 5 ms)%s\n", page.c_str(), found->second,
+                            found->second < 5.0 ? "" : "  ABOVE TARGET");
+            }
+        }
+    });
+    data.store.reset();
+    data.cipher.reset();
+    data.plain.reset();
+    ClientUtils::SetAppContext(nullptr);
+    return result;
+}
