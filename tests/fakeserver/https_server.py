@@ -24,10 +24,22 @@ Endpoints (GET or POST):
                                     seconds (for the client's low-speed timeout)
   /v3/api/fail?mode=close|500       closes the connection without a reply, or answers HTTP 500
   /control/stats, /control/reset    counters: plain-HTTP requests, TLS handshakes and failures,
-                                    requests per path (control paths not counted)
+                                    requests per path (control paths not counted); reset also
+                                    forgets the recorded requests
+  /control/requests                 the requests since the last reset (method, host, path, query,
+                                    headers in arrival order, body text, multipart parts)
+  /control/config                   POST a JSON object to change the scenario (keys of
+                                    DEFAULT_CONFIG); GET shows it; /control/config/reset restores it
+
+The enterprise side (README: discovery, REST envelope, JWT, file transfer):
+  /v3/api/zrdns/dns.list, server.list, dns.redirect, qrcode.srvinfo.query, mobile.account.get
+  /v3/api/<kind>/file.upload, feedback.upload, file.download, helper.download
+  /v3/api/<kind>/<anything else>    the JSON envelope with its token checked
+  /v4/security/jwt.token.get, /v4/jwt/<anything>
 """
 import argparse
 import base64
+import copy
 import gzip
 import hashlib
 import http.server
@@ -44,6 +56,9 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import certs  # noqa: E402
+
+from cryptography.hazmat.primitives import padding  # noqa: E402
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes  # noqa: E402
 
 
 class Stats:
@@ -73,6 +88,99 @@ class Stats:
 
 
 STATS = Stats()
+
+# The scenario of the enterprise side. Node lists left as None mean "this server itself".
+DEFAULT_CONFIG = {
+    "token": "test-http-token",          # the account's http token the REST paths accept
+    "token_error_code": 2,               # status code of a wrong or missing token (HTTP 200)
+    "jwt": "test-jwt-token",             # handed out by jwt.token.get, checked by /v4/jwt/
+    "product_word": "velmoqt-zrdns",     # signature and key of the enciphered lists
+    "down_hosts": [],                    # Host names that get HTTP 503 on every path
+    "dns_result": 0,                     # "result" of dns.list
+    "dns_nodes": None,                   # [{"host", "port"}]
+    "server_list_result": 0,             # "result" of server.list
+    "servers": {},                       # kind -> [{"host", "port", ["proto"]}]
+    "redirects": {},                     # name -> {"host", "port", "proto"} or null (no node)
+    "qr_keys": {},                       # key -> [{"buin", "name", "addr", "port"}]
+    "qr_bad_signature": False,
+    "mobiles": {},                       # mobile -> {"result": 0, "buin"} | {"result": 5,
+                                         #   "enterprises": [...]} | {"result", "errmsg"}
+    "files": {},                         # file id -> {"size", "gzip", "chunk", "interval_ms"}
+}
+
+
+class Config:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.values = copy.deepcopy(DEFAULT_CONFIG)
+
+    def get(self, name):
+        with self.lock:
+            return copy.deepcopy(self.values[name])
+
+    def update(self, changes):
+        with self.lock:
+            self.values.update(changes)
+            return copy.deepcopy(self.values)
+
+    def reset(self):
+        with self.lock:
+            self.values = copy.deepcopy(DEFAULT_CONFIG)
+
+
+CONFIG = Config()
+
+
+class Recorder:
+    """The requests since the last reset, for tests that check what the client sent."""
+    LIMIT = 500
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.items = []
+
+    def add(self, item):
+        with self.lock:
+            self.items.append(item)
+            del self.items[:-self.LIMIT]
+
+    def reset(self):
+        with self.lock:
+            self.items = []
+
+    def snapshot(self):
+        with self.lock:
+            return list(self.items)
+
+
+RECORDER = Recorder()
+
+
+def sign(strings):
+    return hashlib.sha1("".join(sorted(strings)).encode()).hexdigest()
+
+
+def encipher(word, value, timestamp, plain):
+    """Base64 of IV + AES-CBC (PKCS#7) under MD5(word + value + timestamp)."""
+    key = hashlib.md5((word + value + timestamp).encode()).digest()
+    iv = os.urandom(16)
+    padder = padding.PKCS7(128).padder()
+    data = padder.update(plain) + padder.finalize()
+    encryptor = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
+    return base64.b64encode(iv + encryptor.update(data) + encryptor.finalize()).decode()
+
+
+def json_pairs(text):
+    """Objects as lists of (name, value) pairs: keeps member order and repeated names."""
+    return json.loads(text, object_pairs_hook=list)
+
+
+def pairs_to_dict(pairs):
+    if isinstance(pairs, list) and all(isinstance(p, tuple) and len(p) == 2 for p in pairs):
+        return {name: pairs_to_dict(value) for name, value in pairs}
+    if isinstance(pairs, list):
+        return [pairs_to_dict(item) for item in pairs]
+    return pairs
 
 
 def envelope(code=0, message="ok", prompt="", **extra):
@@ -152,11 +260,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         body = self._read_body()
         if url.path.startswith("/control/"):
-            if url.path == "/control/reset":
-                STATS.reset()
-            self._json(envelope(stats=STATS.snapshot()))
+            self._control(url, body)
             return
         STATS.count_request(url.path)
+        self._record = {"method": self.command, "host": self._host(), "path": url.path, "query": query,
+                        "headers": [[name, value] for name, value in self.headers.items()],
+                        "body": body[:65536].decode("utf-8", "replace")}
+        RECORDER.add(self._record)
+        if self._host() in CONFIG.get("down_hosts"):
+            self._json(envelope(503, "host is down"), status=503)
+            return
         route = {
             "/v3/api/echo": self._echo,
             "/v3/api/status": self._status,
@@ -165,11 +278,166 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/v3/api/download": self._download,
             "/v3/api/slow": self._slow,
             "/v3/api/fail": self._fail,
+            "/v3/api/zrdns/dns.list": self._dns_list,
+            "/v3/api/zrdns/server.list": self._server_list,
+            "/v3/api/zrdns/dns.redirect": self._dns_redirect,
+            "/v3/api/zrdns/qrcode.srvinfo.query": self._qr_server_info,
+            "/v3/api/zrdns/mobile.account.get": self._mobile_accounts,
+            "/v4/security/jwt.token.get": self._jwt_token,
         }.get(url.path)
+        if route is None and url.path.startswith("/v4/jwt/"):
+            route = self._jwt_protected
+        if route is None and re.match(r"^/v3/api/[^/]+/.+", url.path):
+            route = {
+                "file.upload": self._file_upload,
+                "feedback.upload": self._feedback_upload,
+                "file.download": self._file_download,
+                "helper.download": self._file_download,
+            }.get(url.path.rsplit("/", 1)[1], self._rest)
         if route is None:
             self._json(envelope(404, "no such path"), status=404)
             return
         route(url, query, body)
+
+    def _host(self):
+        host = self.headers.get("Host", "")
+        return host[1:host.index("]")] if host.startswith("[") else host.rsplit(":", 1)[0]
+
+    def _own_node(self, proto=True):
+        node = {"host": "127.0.0.1", "port": self.server.server_address[1]}
+        if proto:
+            node["proto"] = "https"
+        return node
+
+    def _control(self, url, body):
+        if url.path == "/control/reset":
+            STATS.reset()
+            RECORDER.reset()
+        elif url.path == "/control/requests":
+            self._json(envelope(requests=RECORDER.snapshot()))
+            return
+        elif url.path == "/control/config/reset":
+            CONFIG.reset()
+        elif url.path == "/control/config":
+            changes = json.loads(body) if body else {}
+            self._json(envelope(config=CONFIG.update(changes)))
+            return
+        self._json(envelope(stats=STATS.snapshot()))
+
+    # Discovery.
+
+    def _dns_list(self, url, query, body):
+        nodes = CONFIG.get("dns_nodes")
+        self._json({"result": CONFIG.get("dns_result"),
+                    "nodes": nodes if nodes is not None else [self._own_node(proto=False)]})
+
+    def _server_list(self, url, query, body):
+        nodes = CONFIG.get("servers").get(query.get("server", ""))
+        self._json({"result": CONFIG.get("server_list_result"),
+                    "nodes": nodes if nodes is not None else [self._own_node()]})
+
+    def _dns_redirect(self, url, query, body):
+        redirects = CONFIG.get("redirects")
+        name = query.get("server", "")
+        if name in redirects and redirects[name] is None:
+            self._json({"result": 0})
+            return
+        self._json({"result": 0, "node": redirects.get(name) or self._own_node()})
+
+    def _qr_server_info(self, url, query, body):
+        servers = CONFIG.get("qr_keys").get(query.get("key", ""))
+        if servers is None:
+            self._json({"result": 3, "errmsg": "unknown key"})
+            return
+        word, nonce, timestamp = CONFIG.get("product_word"), query.get("nonce", ""), str(int(time.time()))
+        srvinfo = encipher(word, nonce, timestamp, json.dumps(servers).encode())
+        signature = sign([word, nonce, srvinfo, timestamp])
+        if CONFIG.get("qr_bad_signature"):
+            signature = sign([word, nonce, srvinfo, timestamp, "x"])
+        self._json({"result": 0, "errmsg": "", "srvinfo": srvinfo, "timestamp": timestamp,
+                    "signature": signature})
+
+    def _mobile_accounts(self, url, query, body):
+        mobile = query.get("mobile", "")
+        reply = CONFIG.get("mobiles").get(mobile, {"result": 7, "errmsg": "no account for the mobile"})
+        if reply.get("result") == 5 and "enterprises" in reply:
+            word, timestamp = CONFIG.get("product_word"), str(int(time.time()))
+            account = encipher(word, mobile, timestamp, json.dumps(reply.pop("enterprises")).encode())
+            reply.update({"timestamp": timestamp, "account": account,
+                          "signature": sign([word, mobile, timestamp, account])})
+            reply.setdefault("errmsg", "")
+        self._json(reply)
+
+    # REST with the account's token.
+
+    def _envelope_of(self, body):
+        """The top-level members in order and the last "header" (the core library's)."""
+        try:
+            pairs = json_pairs(body.decode("utf-8"))
+        except ValueError:
+            return None, None
+        if not isinstance(pairs, list) or not all(isinstance(p, tuple) for p in pairs):
+            return None, None
+        headers = [pairs_to_dict(value) for name, value in pairs if name == "header"]
+        self._record["envelope"] = {"members": [name for name, _ in pairs], "headers": headers}
+        return pairs, (headers[-1] if headers else {})
+
+    def _token_refused(self, token):
+        if token == CONFIG.get("token"):
+            return False
+        self._json(envelope(CONFIG.get("token_error_code"), "token is invalid"))
+        return True
+
+    def _rest(self, url, query, body):
+        pairs, header = self._envelope_of(body)
+        if pairs is None:
+            self._json(envelope(3, "body is not a JSON object"), status=400)
+            return
+        if self._token_refused(header.get("token") if isinstance(header, dict) else None):
+            return
+        status = int(query.get("force_status", "200"))
+        self._json(envelope(0 if status < 400 else status, "ok",
+                            received={"members": [name for name, _ in pairs],
+                                      "headers": self._record["envelope"]["headers"]}), status=status)
+
+    def _jwt_token(self, url, query, body):
+        pairs, header = self._envelope_of(body)
+        if pairs is None or self._token_refused(header.get("token")):
+            return
+        self._json(envelope(jwtToken=CONFIG.get("jwt")))
+
+    def _jwt_protected(self, url, query, body):
+        if self.headers.get("Authorization") != CONFIG.get("jwt"):
+            self._json(envelope(CONFIG.get("token_error_code"), "jwt is invalid"))
+            return
+        self._json(envelope(received={"body": body.decode("utf-8", "replace")}))
+
+    def _file_upload(self, url, query, body):
+        parts = parse_multipart(body, self.headers.get("Content-Type", ""))
+        self._record["parts"] = parts
+        token = next((p.get("value") for p in parts if p["name"] == "token"), None)
+        if self._token_refused(token):
+            return
+        self._json(envelope(parts=parts, headers=[[n, v] for n, v in self.headers.items()]))
+
+    def _feedback_upload(self, url, query, body):
+        parts = parse_multipart(body, self.headers.get("Content-Type", ""))
+        self._record["parts"] = parts
+        self._json(envelope(parts=parts, headers=[[n, v] for n, v in self.headers.items()]))
+
+    def _file_download(self, url, query, body):
+        pairs, header = self._envelope_of(body)
+        if pairs is None or self._token_refused(header.get("token")):
+            return
+        members = pairs_to_dict([p for p in pairs if p[0] != "header"])
+        file_id = members.get("fileId") or (members.get("req") or {}).get("fileId", "")
+        spec = CONFIG.get("files").get(file_id)
+        if spec is None:
+            self._json(envelope(1001, "file not found"))
+            return
+        query = {"size": str(spec.get("size", 1000)), "kind": "gzip" if spec.get("gzip") else "octet",
+                 "chunk": str(spec.get("chunk", 0)), "interval_ms": str(spec.get("interval_ms", 0))}
+        self._download(url, query, body)
 
     def _echo(self, url, query, body):
         self._json(envelope(echo={
