@@ -45,6 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import certs  # noqa: E402
+import push_scenarios  # noqa: E402
 
 QR_PATH = "/v3/api/zrqrcode/ws"
 HEADER = struct.Struct(">BIB")  # 0x03, body length, zip flag
@@ -222,6 +223,7 @@ class Server:
         self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.tls.load_cert_chain(cert_paths["cert"], cert_paths["key"])
         self.channels = {"packet": Channel("packet"), "qr": Channel("qr")}
+        self.scenarios = push_scenarios.PushScenarios(protocol, frame)
 
     # --- the TLS packet socket
 
@@ -299,6 +301,8 @@ class Server:
             return
         view.update({"zip_flag": flag, "body_length": length, "frame_length": len(data)})
         await channel.received.put(view)
+        if channel.name == "packet":
+            await self.scenarios.on_packet(conn, view)
         if channel.name == "qr" and channel.auto_reply and view["cmd"] == QRCODE_READY_REQ:
             answer = self.protocol.build({"cmd": QRCODE_READY_RSP, "packet_id": view["packet_id"]})
             await conn.write(frame(answer), None)
@@ -313,6 +317,7 @@ class Server:
                     if not conn.closed:
                         await conn.close("abort")
                 self.channels[channel.name] = Channel(channel.name)
+            self.scenarios.reset()
             return {}
         if op == "stats":
             return {"stats": {name: {"accepted": c.accepted, "open": sum(not x.closed for x in c.connections),
@@ -356,6 +361,8 @@ class Server:
         if op == "auto_reply":
             channel.auto_reply = bool(request.get("enabled", True))
             return {}
+        if op in self.scenarios.OPS:
+            return await self.scenarios.command(channel, request)
         raise ValueError(f"unknown op {op!r}")
 
     async def on_control_client(self, reader, writer):

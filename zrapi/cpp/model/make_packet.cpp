@@ -23,4 +23,11 @@ std::shared_ptr<pb::KVEXPacket> MakePacket(int32_t commandId)
     return packet;
 }
 
+std::shared_ptr<pb::KVEXPacket> MakeAnswerPacket(int32_t commandId, const pb::KVEXPacket& request)
+{
+    auto packet = MakePacket(commandId);
+    packet->set_packet_id(request.packet_id());
+    return packet;
+}
+
 } // namespace zr

@@ -14,4 +14,8 @@ namespace zr {
 // error is logged. Any thread.
 std::shared_ptr<pb::KVEXPacket> MakePacket(int32_t commandId);
 
+// The answer to a server request: MakePacket(commandId) carrying the request's packet id, so the
+// server can match it. The caller adds the payload. Any thread.
+std::shared_ptr<pb::KVEXPacket> MakeAnswerPacket(int32_t commandId, const pb::KVEXPacket& request);
+
 } // namespace zr
