@@ -71,6 +71,7 @@ std::shared_ptr<zr_gen::AsyncTask> StepMainLoop::_TakeDue(int64_t now)
 bool StepMainLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const int64_t deadline = SteadyMs() + timeoutMs;
+    // done() is asked once per turn: a caller may count on that (or throttle by it).
     while (!done()) {
         std::shared_ptr<zr_gen::AsyncTask> task;
         {
@@ -79,7 +80,7 @@ bool StepMainLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)
             if (!task) {
                 const int64_t now = SteadyMs();
                 if (now >= deadline) {
-                    break;
+                    return false;
                 }
                 int64_t wait = std::min(kPollSliceMs, deadline - now);
                 if (!m_virtual && !m_tasks.empty()) {
@@ -91,7 +92,7 @@ bool StepMainLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)
         }
         task->GetFunction()();
     }
-    return done();
+    return true;
 }
 
 void StepMainLoop::RunPending()
