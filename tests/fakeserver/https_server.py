@@ -106,6 +106,7 @@ DEFAULT_CONFIG = {
     "mobiles": {},                       # mobile -> {"result": 0, "buin"} | {"result": 5,
                                          #   "enterprises": [...]} | {"result", "errmsg"}
     "files": {},                         # file id -> {"size", "gzip", "chunk", "interval_ms"}
+    "logout_failures": 0,                # how many logout requests fail before one succeeds
 }
 
 
@@ -284,6 +285,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/v3/api/zrdns/qrcode.srvinfo.query": self._qr_server_info,
             "/v3/api/zrdns/mobile.account.get": self._mobile_accounts,
             "/v4/security/jwt.token.get": self._jwt_token,
+            "/v3/api/zrinfo/logout": self._logout,
         }.get(url.path)
         if route is None and url.path.startswith("/v4/jwt/"):
             route = self._jwt_protected
@@ -399,6 +401,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._json(envelope(0 if status < 400 else status, "ok",
                             received={"members": [name for name, _ in pairs],
                                       "headers": self._record["envelope"]["headers"]}), status=status)
+
+    def _logout(self, url, query, body):
+        """Carries the relogin key, no token; fails with status 5 while failures are left."""
+        pairs, _ = self._envelope_of(body)
+        if pairs is None:
+            self._json(envelope(3, "body is not a JSON object"), status=400)
+            return
+        left = CONFIG.get("logout_failures")
+        if left > 0:
+            CONFIG.update({"logout_failures": left - 1})
+            self._json(envelope(5, "logout failed"))
+            return
+        self._json(envelope(0, "ok"))
 
     def _jwt_token(self, url, query, body):
         pairs, header = self._envelope_of(body)

@@ -45,6 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import certs  # noqa: E402
+import login_scenarios  # noqa: E402
 import push_scenarios  # noqa: E402
 
 QR_PATH = "/v3/api/zrqrcode/ws"
@@ -224,6 +225,7 @@ class Server:
         self.tls.load_cert_chain(cert_paths["cert"], cert_paths["key"])
         self.channels = {"packet": Channel("packet"), "qr": Channel("qr")}
         self.scenarios = push_scenarios.PushScenarios(protocol, frame)
+        self.logins = login_scenarios.LoginScenarios(protocol, frame, self.scenarios)
 
     # --- the TLS packet socket
 
@@ -303,6 +305,9 @@ class Server:
         await channel.received.put(view)
         if channel.name == "packet":
             await self.scenarios.on_packet(conn, view)
+            await self.logins.on_packet(conn, view)
+        if channel.name == "qr":
+            await self.logins.on_qr_packet(conn, view)
         if channel.name == "qr" and channel.auto_reply and view["cmd"] == QRCODE_READY_REQ:
             answer = self.protocol.build({"cmd": QRCODE_READY_RSP, "packet_id": view["packet_id"]})
             await conn.write(frame(answer), None)
@@ -318,6 +323,7 @@ class Server:
                         await conn.close("abort")
                 self.channels[channel.name] = Channel(channel.name)
             self.scenarios.reset()
+            self.logins.reset()
             return {}
         if op == "stats":
             return {"stats": {name: {"accepted": c.accepted, "open": sum(not x.closed for x in c.connections),
@@ -363,6 +369,8 @@ class Server:
             return {}
         if op in self.scenarios.OPS:
             return await self.scenarios.command(channel, request)
+        if op in self.logins.OPS:
+            return await self.logins.command(self.channels, request)
         raise ValueError(f"unknown op {op!r}")
 
     async def on_control_client(self, reader, writer):

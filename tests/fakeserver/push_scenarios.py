@@ -40,6 +40,7 @@ class PushScenarios:
     def reset(self):
         self.pushes = {}  # packet id -> what was pushed and how often it was acknowledged
         self.stray_acks = []
+        self.acknowledged = 0  # pushes acknowledged at least once
         self.sequence = 0
         self.states = {"user": {}, "rca": {}}
         self.subscriptions = {}  # connection -> {"user": set of gids, "rca": set of gids}
@@ -109,11 +110,34 @@ class PushScenarios:
             self.stray_acks.append({"cmd": cmd, "packet_id": view["packet_id"]})
             return
         push["acks"] += 1
+        if push["acks"] == 1:
+            self.acknowledged += 1
         # An acknowledgement carries its answer message, which has no fields.
         push["ack_well_formed"] = view["extensions"] == [cmd] and view.get("payload") == {}
 
     def _subscribed(self, conn):
         return self.subscriptions.setdefault(conn, {"user": set(), "rca": set()})
+
+    # --- used by the control commands here and by the login scenarios' soak
+
+    async def send_pushes(self, conn, items):
+        """Writes the pushes ({"kind", "payload", ["packet_id"]}) at once; their packet ids."""
+        sent, data = [], b""
+        for item in items:
+            kind = item["kind"]
+            packet_id = item.get("packet_id") or self._next_id("push")
+            cmd = PUSH_KINDS[kind][0]
+            self.pushes[packet_id] = {"packet_id": packet_id, "kind": kind, "acks": 0}
+            data += self.frame(self.protocol.build({"cmd": cmd, "packet_id": packet_id,
+                                                    "payload": item.get("payload", {})}))
+            sent.append(packet_id)
+        await conn.write(data, None)
+        return sent
+
+    async def wait_acknowledged(self, want, timeout):
+        """Waits until that many pushes were acknowledged at least once; how many were."""
+        await self._wait(lambda: self.acknowledged >= want, timeout)
+        return self.acknowledged
 
     # --- control
 
@@ -121,23 +145,11 @@ class PushScenarios:
         op = request["op"]
         timeout = request.get("timeout", 10)
         if op == "push":
-            sent, data = [], b""
-            for item in request.get("pushes", [request]):
-                kind = item["kind"]
-                packet_id = item.get("packet_id") or self._next_id("push")
-                cmd = PUSH_KINDS[kind][0]
-                self.pushes[packet_id] = {"packet_id": packet_id, "kind": kind, "acks": 0}
-                data += self.frame(self.protocol.build({"cmd": cmd, "packet_id": packet_id,
-                                                        "payload": item.get("payload", {})}))
-                sent.append(packet_id)
-            await channel.current().write(data, None)
-            return {"packet_ids": sent}
+            return {"packet_ids": await self.send_pushes(channel.current(), request.get("pushes", [request]))}
         if op == "acks":
             return {"pushes": list(self.pushes.values()), "stray": self.stray_acks}
         if op == "wait_acks":
-            want = request.get("count", 1)
-            await self._wait(lambda: sum(p["acks"] > 0 for p in self.pushes.values()) >= want, timeout)
-            return {"acknowledged": sum(p["acks"] > 0 for p in self.pushes.values())}
+            return {"acknowledged": await self.wait_acknowledged(request.get("count", 1), timeout)}
         if op == "presence":
             return {"notified": await self._change_states(channel, request)}
         if op == "presence_config":

@@ -11,6 +11,7 @@ struct Values {
     std::string discoveryHost = "zrdns.velmo.example";
     int32_t discoveryPort = 0;
     std::string productWord = "velmoqt-zrdns";
+    std::string loginPasswordWord = "velmoqt-login";
     std::string versionCheckHost = "update.velmo.example";
     bool allowPlainHttp = false;
 };
@@ -52,6 +53,18 @@ void ServiceConfig::SetProductWord(const std::string& word)
 {
     std::lock_guard<std::mutex> lock(Config().mutex);
     Config().productWord = word;
+}
+
+std::string ServiceConfig::LoginPasswordWord()
+{
+    std::lock_guard<std::mutex> lock(Config().mutex);
+    return Config().loginPasswordWord;
+}
+
+void ServiceConfig::SetLoginPasswordWord(const std::string& word)
+{
+    std::lock_guard<std::mutex> lock(Config().mutex);
+    Config().loginPasswordWord = word;
 }
 
 std::string ServiceConfig::VersionCheckHost()

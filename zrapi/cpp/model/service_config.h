@@ -22,6 +22,11 @@ public:
     [[nodiscard]] static std::string ProductWord();
     static void SetProductWord(const std::string& word);
 
+    // Mixed into the key of the password form that a login sends after the server asked for it
+    // (the aes_pwd form); the server must use the same word.
+    [[nodiscard]] static std::string LoginPasswordWord();
+    static void SetLoginPasswordWord(const std::string& word);
+
     [[nodiscard]] static std::string VersionCheckHost();
     static void SetVersionCheckHost(const std::string& host);
 
