@@ -19,6 +19,10 @@
 #include "kvex_client_push.pb.h"
 #include "kvex_pack_comm.pb.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -333,6 +337,40 @@ TEST_F(ApiTest, HttpClientFactoriesRefuseUnlessSignedInWithAToken)
     EXPECT_EQ(m_api->CreateJwtCipherHttp(uri), nullptr);
     EXPECT_EQ(m_api->GetJwtToken(), "");
     EXPECT_TRUE(Logged("Get jwt token error"));
+}
+
+TEST_F(ApiTest, AJwtRenewalWaitingOnTheNetworkBlocksNoOtherCaller)
+{
+    // A JWT service that accepts the connection and never answers.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    zr::ServiceConfig::SetJwtServiceUrl("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                                        "/v4/security/jwt.token.get");
+    SignIn();
+
+    auto jwt = std::async(std::launch::async, [this] { return m_api->GetJwtToken(); });
+    const int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    // The renewal now waits for the server; everything else of the facade goes on.
+    auto others = std::async(std::launch::async, [this] {
+        return m_api->CreateCipherHttp("/v3/api/zrmsg/x") != nullptr && m_api->IsHttpTokenValid() &&
+               m_api->CreateRedirectHttp("statisc", "/v3/api/statisc/report") != nullptr;
+    });
+    const bool othersDone = others.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool renewalWaiting = jwt.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    // The renewal fails once the service goes away, whatever the checks above found.
+    close(connection);
+    close(listener);
+    EXPECT_TRUE(othersDone);
+    EXPECT_TRUE(others.get());
+    EXPECT_TRUE(renewalWaiting);
+    EXPECT_EQ(jwt.get(), "");
 }
 
 TEST(AddRandomSequence, AppendsTheItemWithTheRightSeparator)
