@@ -327,5 +327,7 @@ class LoginScenarios:
                 request.get("batch", 50)))
             return {}
         if op == "soak_status":
-            return dict(self.soak)
+            pushed = [p for p in self.pushes.pushes.values() if p["kind"] == "new_message"]
+            return {**self.soak, "acknowledged": sum(p["acks"] > 0 for p in pushed),
+                    "acknowledged_twice": sum(p["acks"] > 1 for p in pushed), "stray": len(self.pushes.stray_acks)}
         raise ValueError(f"unknown op {op!r}")

@@ -212,8 +212,7 @@ void AuthLogic::_DoConnect(const std::string& host, int32_t port)
     if (const auto previous = _Socket()) {
         previous->Disconnect();
     }
-    const auto platform = PlatformHolder::GetInstance()->GetPlatform();
-    const std::string caPath = platform ? platform->GetCaBundlePath() : std::string();
+    const std::string caPath = PlatformCaBundlePath();
     auto socket = std::make_shared<ProtobufSocket>(m_environment.makeTransport(caPath));
     _SetSocket(socket);
     socket->Connect(std::make_shared<SocketConnectInfo>(host, static_cast<uint16_t>(port)), shared_from_this());

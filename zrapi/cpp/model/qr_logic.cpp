@@ -2,7 +2,6 @@
 
 #include "core/async_web_socket.h"
 #include "core/log_message.h"
-#include "core/platform_holder.h"
 #include "core/task.h"
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
@@ -11,7 +10,7 @@
 #include "model/dns_resolver.h"
 #include "model/make_packet.h"
 #include "model/protocol_names.h"
-#include "zr_gen/platform_api.h"
+#include "model/request_ids.h"
 
 #include "kvex_client_login.pb.h"
 #include "kvex_client_push.pb.h"
@@ -100,8 +99,7 @@ void QrLogic::_AsyncDnsQuery(DnsCallback callback)
 
 void QrLogic::_DoConnect(const std::string& host, int32_t port)
 {
-    const auto platform = PlatformHolder::GetInstance()->GetPlatform();
-    const std::string caPath = platform ? platform->GetCaBundlePath() : std::string();
+    const std::string caPath = PlatformCaBundlePath();
     ZLOG_INFO << "start to connect " << host << ":" << port << " [qr logic]" << this << " [socket]" << m_socket.get()
               << " cert Path: " << caPath;
     if (m_socket) {
