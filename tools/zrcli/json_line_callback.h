@@ -16,7 +16,8 @@ public:
     // Called after the line was written, on the event's thread.
     using Observer = std::function<void(const std::string& event)>;
 
-    explicit JsonLineCallback(Observer observer);
+    // Without print, events only reach the observer.
+    explicit JsonLineCallback(Observer observer, bool print = true);
 
     // Writes one line of any kind (command results use it too).
     void Print(const std::string& line);
@@ -58,9 +59,10 @@ public:
     void OnStatisReportReq(const std::string& data) override;
 
 private:
-    void _Event(const std::string& event, const std::string& line);
+    void _Event(const std::string& event, const std::function<std::string()>& line);
 
     const Observer m_observer;
+    const bool m_print;
     std::mutex m_mutex;
 };
 
