@@ -59,11 +59,8 @@ protected:
                   + Node(Packets().QrPort()) + "}}");
 
         dnsMgr = std::make_shared<zr::DnsMgr>();
-        accountMgr = std::make_shared<zr::AccountMgr>(std::make_shared<zr::MemorySecretStore>());
+        accountMgr = AccountMgrOfAlice();
         account = accountMgr->GetCurrentAccount();
-        account->SetBuin(10001);
-        account->SetAccount("alice");
-        account->SetPassword("secret-1");
         auth = std::make_shared<zr::AuthLogic>(dnsMgr, accountMgr);
         events.BindTo(*auth);
         userState = std::make_shared<zr::UserStateLogic>(auth);

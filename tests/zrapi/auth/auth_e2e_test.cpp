@@ -122,6 +122,33 @@ TEST_F(AuthE2eTest, ADroppedConnectionIsRecoveredWithTheReloginKey)
     EXPECT_TRUE(RunUntilServer({{"op", "login_info"}}, hellos(2)));
 }
 
+TEST_F(AuthE2eTest, ABusyServerIsAskedAgainAndARefusedReloginKeyEndsTheSession)
+{
+    SignIn();
+    Packets().Must({{"op", "login_config"}, {"relogin_results", QJsonArray{8, 10}}});
+    Packets().Must({{"op", "close"}, {"how", "abort"}});
+    ASSERT_TRUE(Loop().RunUntil([&] { return events.results.size() == 2; }, 20000));
+    EXPECT_EQ(std::get<0>(events.results[1]), 310);
+    EXPECT_FALSE(account->IsAuthed());
+    EXPECT_EQ(account->HttpToken(), "");
+    const QJsonArray logins = Logins();
+    ASSERT_EQ(logins.size(), 3);
+    EXPECT_EQ(logins[1].toObject().value("result").toInt(), 8);
+    EXPECT_EQ(logins[2].toObject().value("result").toInt(), 10);
+    EXPECT_EQ(events.reloginStarts, 2);
+}
+
+TEST_F(AuthE2eTest, AHeartbeatAnsweredTooLateCountsAsALostConnection)
+{
+    Packets().Must({{"op", "login_config"}, {"hello_delay", 8}});
+    SignIn();
+    // Closed 5 s after the unanswered request, then signed in again at once.
+    ASSERT_TRUE(Loop().RunUntil([&] { return events.results.size() == 2; }, 20000));
+    EXPECT_EQ(events.Codes(), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(events.reloginStarts, 1);
+    EXPECT_TRUE(platform->log->Contains("hello request unanswered"));
+}
+
 TEST_F(AuthE2eTest, AKickOutEndsTheSessionAndTheServersHeartbeatIsAnsweredBefore)
 {
     SignIn();

@@ -49,6 +49,18 @@ inline std::vector<pb::KVEXPacket> Written(const FakeTransport& transport)
     return packets;
 }
 
+// An account manager (secrets in memory) whose current account is alice of enterprise 10001, the
+// fake server's user, with her password.
+inline std::shared_ptr<zr::AccountMgr> AccountMgrOfAlice()
+{
+    auto manager = std::make_shared<zr::AccountMgr>(std::make_shared<zr::MemorySecretStore>());
+    const auto account = manager->GetCurrentAccount();
+    account->SetBuin(10001);
+    account->SetAccount("alice");
+    account->SetPassword("secret-1");
+    return manager;
+}
+
 // What an auth logic reported, in order. Test thread only.
 struct AuthEvents {
     void BindTo(zr::AuthLogic& logic)
@@ -103,11 +115,8 @@ protected:
         platform = std::make_shared<AuthTestPlatform>(m_dir.path().toStdString(), true);
         m_scope = std::make_unique<ScopedAuthPlatform>(platform);
         dnsMgr = std::make_shared<zr::DnsMgr>();
-        accountMgr = std::make_shared<zr::AccountMgr>(std::make_shared<zr::MemorySecretStore>());
+        accountMgr = AccountMgrOfAlice();
         account = accountMgr->GetCurrentAccount();
-        account->SetBuin(10001);
-        account->SetAccount("alice");
-        account->SetPassword("secret-1");
         ServeFront(0);
         ServeFront(55);
         zr::LogicEnvironment environment;
