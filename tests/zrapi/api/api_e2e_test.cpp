@@ -143,6 +143,31 @@ TEST_F(ZrcliE2e, AGivenServerAddressSkipsDiscovery)
     EXPECT_EQ(cli.Quit(), 0) << cli.Transcript();
 }
 
+TEST_F(ZrcliE2e, QrCodeChannelScanConfirmAndQrCodeLogin)
+{
+    const std::string packet = std::to_string(s_packets->PacketPort());
+    const std::string qr = std::to_string(s_packets->QrPort());
+    Configure(R"({"servers":{"zrmfront":[{"host":"127.0.0.1","port":)" + packet +
+              R"(,"proto":"https"}],"zrqrcode":[{"host":"127.0.0.1","port":)" + qr + R"(,"proto":"https"}]}})");
+    ZrcliProcess cli;
+    ASSERT_TRUE(cli.Start(Args()));
+
+    cli.Send("qr-connect uuid-1");
+    ASSERT_FALSE(cli.NextEvent("OnQrConnected").isEmpty()) << cli.Transcript();
+    Packets({{"op", "qr_scan"}, {"gid", "55"}, {"buin", 10001}, {"name", "Alice"}, {"gender", 2}});
+    const auto scan = cli.NextEvent("OnQrScan");
+    EXPECT_EQ(scan.value("gid").toInt(), 55);
+    EXPECT_EQ(scan.value("name").toString(), "Alice");
+    Packets({{"op", "qr_confirm"}, {"action", 1}});
+    EXPECT_EQ(cli.NextEvent("OnQrConfirm").value("action").toInt(-1), 1) << cli.Transcript();
+
+    // The login replaces the generation that ran the channel.
+    cli.Send("qr-login");
+    EXPECT_EQ(cli.NextEvent("OnLoginSucc").value("gid").toInt(), 55) << cli.Transcript();
+    EXPECT_TRUE(cli.Events("OnQrDisConnected").empty());
+    EXPECT_EQ(cli.Quit(), 0) << cli.Transcript();
+}
+
 TEST_F(ZrcliE2e, LoginCodesSmsCheckAndEnterpriseQueries)
 {
     Configure(R"({"mobiles":{"13800000000":{"result":0,"buin":10001}},)"
