@@ -9,7 +9,7 @@
 
 namespace zrcli {
 
-// One JSON object written as one line, members in the order added. Single use.
+// One JSON object written as one line, members in the order added. Single use, on one thread.
 class JsonLine final {
 public:
     JsonLine(const char* key, const std::string& value);

@@ -60,6 +60,7 @@ private:
 };
 
 // A sign-in logic that records what the facade asks of it and raises the events a test wants.
+// Test thread; a test may raise a copy of its events on another thread.
 class FakeAuthLogic final : public zr::AuthLogicPort, public CallLog {
 public:
     void Bind(zr::AuthLogicEvents bound) override { events = std::move(bound); }
@@ -92,6 +93,7 @@ public:
     const std::shared_ptr<zr::BaseProtocolHandler> handler = std::make_shared<zr::BaseProtocolHandler>();
 };
 
+// The QR-code channel's counterpart of FakeAuthLogic. Test thread.
 class FakeQrLogic final : public zr::QrLogicPort, public CallLog {
 public:
     void Bind(zr::QrLogicEvents bound) override { events = std::move(bound); }
