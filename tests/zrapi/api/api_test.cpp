@@ -12,6 +12,7 @@
 #include "model/api.h"
 #include "model/buin_dns_cache.h"
 #include "model/dns_mgr.h"
+#include "model/dns_svr_info.h"
 #include "model/service_config.h"
 #include "zr_gen/cipher_http.h"
 #include "zr_gen/redirect_http.h"
@@ -371,6 +372,36 @@ TEST_F(ApiTest, AJwtRenewalWaitingOnTheNetworkBlocksNoOtherCaller)
     EXPECT_TRUE(others.get());
     EXPECT_TRUE(renewalWaiting);
     EXPECT_EQ(jwt.get(), "");
+}
+
+TEST_F(ApiTest, AFacadeThatGoesAwayDetachesItsLogicObjects)
+{
+    SignIn();
+    const auto auth = m_factory->auths.back();
+    const auto events = auth->events;
+    m_api.reset();
+    EXPECT_EQ(auth->Calls(), std::vector<std::string>{"Shutdown"});
+    // Nothing reaches the client or acknowledges a push in its name any more.
+    events.onProtocol(NewMessagePush("s-1", 7));
+    events.onConnectStateChanged();
+    EXPECT_TRUE(auth->writer->Commands().empty());
+    EXPECT_EQ(m_callback->Lines(), std::vector<std::string>{"OnLoginSucc 55"});
+}
+
+TEST_F(ApiTest, FullUrlsComeFromTheAccountsServerCache)
+{
+    auto server = std::make_shared<zr::DnsSvrInfo>();
+    server->kind = "zrp2p";
+    server->host = "p2p.example";
+    server->port = 8443;
+    server->proto = "https";
+    m_api->GetDnsMgr()->GetBuinDnsCache(0, 0, "")->SetServerArray("zrp2p", {server});
+    EXPECT_EQ(m_api->GetZRP2PUrl("/v3/api/zrp2p/init"), "https://p2p.example:8443/v3/api/zrp2p/init");
+    EXPECT_EQ(m_api->GetFullUrl("/v3/api/zrp2p/init"), "https://p2p.example:8443/v3/api/zrp2p/init");
+    // Not a REST path: no url at all.
+    EXPECT_EQ(m_api->GetZRP2PUrl("ftp://p2p.example/x"), "");
+    EXPECT_TRUE(Logged("failed to get full url for uri:ftp://p2p.example/x"));
+    EXPECT_EQ(m_api->GetFullUrl("ftp://p2p.example/x"), "");
 }
 
 TEST(AddRandomSequence, AppendsTheItemWithTheRightSeparator)
