@@ -120,6 +120,11 @@ TEST_F(AuthE2eTest, ADroppedConnectionIsRecoveredWithTheReloginKey)
     EXPECT_NE(logins[1].toObject().value("connection"), logins[0].toObject().value("connection"));
     // The new connection carries the heartbeat on.
     EXPECT_TRUE(RunUntilServer({{"op", "login_info"}}, hellos(2)));
+    // Neither the password, its forms, the relogin keys nor the token reached the log.
+    for (const std::string& secret : {std::string("secret-1"), account->AesPassword(), account->VezPassword(), key,
+                                      account->ReloginKey(), account->HttpToken()}) {
+        EXPECT_FALSE(platform->log->Contains(secret)) << secret;
+    }
 }
 
 TEST_F(AuthE2eTest, ABusyServerIsAskedAgainAndARefusedReloginKeyEndsTheSession)
@@ -272,6 +277,7 @@ TEST_F(AuthE2eTest, TheQrCodeFlowEndsInAQrCodeLogin)
     EXPECT_EQ(login.value("qrcode_login_key"), confirmed.value("login_key"));
     EXPECT_FALSE(login.value("client_info").toObject().contains("mac_address"));
     EXPECT_EQ(qrEvents.size(), 3u);
+    EXPECT_FALSE(platform->log->Contains(account->QrLoginKey()));
     qr->Shutdown();
 }
 
