@@ -56,6 +56,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import certs  # noqa: E402
+import login_codes  # noqa: E402
 
 from cryptography.hazmat.primitives import padding  # noqa: E402
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes  # noqa: E402
@@ -107,6 +108,7 @@ DEFAULT_CONFIG = {
                                          #   "enterprises": [...]} | {"result", "errmsg"}
     "files": {},                         # file id -> {"size", "gzip", "chunk", "interval_ms"}
     "logout_failures": 0,                # how many logout requests fail before one succeeds
+    **login_codes.DEFAULTS,
 }
 
 
@@ -287,6 +289,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/v4/security/jwt.token.get": self._jwt_token,
             "/v3/api/zrinfo/logout": self._logout,
         }.get(url.path)
+        if route is None and url.path in login_codes.ROUTES:
+            route = lambda *args: login_codes.ROUTES[url.path](self, *args, CONFIG.get)  # noqa: E731
         if route is None and url.path.startswith("/v4/jwt/"):
             route = self._jwt_protected
         if route is None and re.match(r"^/v3/api/[^/]+/.+", url.path):

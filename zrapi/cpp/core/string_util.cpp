@@ -1,5 +1,7 @@
 #include "core/string_util.h"
 
+#include <chrono>
+
 namespace zr {
 
 namespace {
@@ -35,6 +37,25 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && PrefixEqualsNoCase(text, prefix);
+}
+
+std::string AddRandomSequence(const std::string& uri)
+{
+    using namespace std::chrono;
+    return AddRandomSequence(uri, duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+std::string AddRandomSequence(const std::string& uri, int64_t nowMs)
+{
+    const std::string item = "vm_random_sequence=" + std::to_string(nowMs);
+    const auto question = uri.rfind('?');
+    if (question == std::string::npos) {
+        return uri + "?" + item;
+    }
+    if (question + 1 == uri.size()) {
+        return uri + item;
+    }
+    return uri + "&" + item;
 }
 
 } // namespace zr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zr {
@@ -10,5 +11,11 @@ namespace zr {
 [[nodiscard]] bool EqualsNoCase(const std::string& a, const std::string& b);
 // True for an empty prefix; otherwise text starts with prefix after upper-casing both.
 [[nodiscard]] bool StartsWithNoCase(const std::string& text, const std::string& prefix);
+
+// The uri with the query item "vm_random_sequence=<milliseconds since 1970>", which makes every
+// request's uri unique: after "?" for a uri without a query, directly after a final "?", else
+// after "&". Only the last "?" counts.
+[[nodiscard]] std::string AddRandomSequence(const std::string& uri);
+[[nodiscard]] std::string AddRandomSequence(const std::string& uri, int64_t nowMs);
 
 } // namespace zr

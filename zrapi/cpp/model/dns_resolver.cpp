@@ -6,6 +6,7 @@
 #include "core/log_message.h"
 #include "model/buin_dns_cache.h"
 #include "model/dns_cache.h"
+#include "model/fixed_servers.h"
 
 #include <rapidjson/document.h>
 
@@ -21,6 +22,9 @@ DnsResolver::DnsResolver(std::shared_ptr<DnsCache> cache) : m_cache(std::move(ca
 
 DnsServerList DnsResolver::GetServerArray(const std::string& kind)
 {
+    if (auto fixed = FixedServers::Get(kind); fixed.ok) {
+        return fixed;
+    }
     auto cached = m_cache->GetServerArray(kind);
     if (cached.ok) {
         return cached;

@@ -13,6 +13,7 @@ struct Values {
     std::string productWord = "velmoqt-zrdns";
     std::string loginPasswordWord = "velmoqt-login";
     std::string versionCheckHost = "update.velmo.example";
+    std::string jwtServiceUrl = "https://jwt.velmo.example/v4/security/jwt.token.get";
     bool allowPlainHttp = false;
 };
 
@@ -77,6 +78,18 @@ void ServiceConfig::SetVersionCheckHost(const std::string& host)
 {
     std::lock_guard<std::mutex> lock(Config().mutex);
     Config().versionCheckHost = host;
+}
+
+std::string ServiceConfig::JwtServiceUrl()
+{
+    std::lock_guard<std::mutex> lock(Config().mutex);
+    return Config().jwtServiceUrl;
+}
+
+void ServiceConfig::SetJwtServiceUrl(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(Config().mutex);
+    Config().jwtServiceUrl = url;
 }
 
 bool ServiceConfig::AllowPlainHttp()

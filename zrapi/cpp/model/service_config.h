@@ -30,6 +30,11 @@ public:
     [[nodiscard]] static std::string VersionCheckHost();
     static void SetVersionCheckHost(const std::string& host);
 
+    // The JWT service, a complete https URL outside the enterprise server that exchanges the
+    // account's HTTP token for a JWT.
+    [[nodiscard]] static std::string JwtServiceUrl();
+    static void SetJwtServiceUrl(const std::string& url);
+
     // Off unless the deployment asks for it: REST and discovery then use https only.
     [[nodiscard]] static bool AllowPlainHttp();
     static void SetAllowPlainHttp(bool allow);
