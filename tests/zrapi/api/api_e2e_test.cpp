@@ -1,5 +1,4 @@
-#include "enterprise_server.h"
-#include "packet_server.h"
+#include "full_server_test.h"
 #include "zrcli_process.h"
 
 #include <QFile>
@@ -20,35 +19,15 @@ constexpr int kUserReLoginReq = 0x10001;
 // zrcli against both halves of the fake enterprise server: the HTTPS side (discovery, REST, JWT,
 // login codes) and the packet side (sign-in, heartbeat, pushes, kick-out). Every server is checked
 // against a bundle of the two test CAs.
-class ZrcliE2e : public zr::test::EnterpriseServerTest {
+class ZrcliE2e : public zr::test::FullServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnterpriseServerTest::SetUpTestSuite();
-        s_packets = new zrtest::PacketServer;
-        s_packetsStarted = s_packets->Start();
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_packets;
-        s_packets = nullptr;
-        EnterpriseServerTest::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
         EnterpriseServerTest::SetUp();
         ASSERT_TRUE(s_packetsStarted);
         s_packets->Must({{"op", "reset"}});
         m_bundle = m_dir.filePath("bundle.pem");
-        QFile bundle(m_bundle);
-        ASSERT_TRUE(bundle.open(QIODevice::WriteOnly));
-        for (const std::string& ca : {CaFile(), s_packets->CaFile()}) {
-            QFile file(QString::fromStdString(ca));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            bundle.write(file.readAll());
-        }
+        ASSERT_TRUE(WriteCaBundle(m_bundle));
         Configure(R"({"servers":{"zrmfront":[{"host":"127.0.0.1","port":)" +
                   std::to_string(s_packets->PacketPort()) + R"(,"proto":"https"}]}})");
     }
@@ -68,8 +47,6 @@ protected:
     }
 
     QString m_bundle;
-    static inline zrtest::PacketServer* s_packets = nullptr;
-    static inline bool s_packetsStarted = false;
 };
 
 TEST_F(ZrcliE2e, DiscoverySignInHeartbeatPushesReloginKickOutAndLogout)

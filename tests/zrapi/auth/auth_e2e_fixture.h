@@ -1,8 +1,7 @@
 #pragma once
 
 #include "auth_fixture.h"
-#include "enterprise_server.h"
-#include "packet_server.h"
+#include "full_server_test.h"
 
 #include "model/push_logic.h"
 #include "model/user_state_logic.h"
@@ -20,37 +19,15 @@ namespace zrtest {
 // and the QR-code channel on the packet server. Discovery sends the client to the packet server
 // for "zrmfront" and "zrqrcode". One auth logic per test, on the real clock, with the presence and
 // push logic behind a small dispatcher (the facade's order: auth, presence, pushes).
-class AuthE2eFixture : public zr::test::EnterpriseServerTest {
+class AuthE2eFixture : public zr::test::FullServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnterpriseServerTest::SetUpTestSuite();
-        s_packets = new PacketServer;
-        s_packetsStarted = s_packets->Start();
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_packets;
-        s_packets = nullptr;
-        EnterpriseServerTest::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
         EnterpriseServerTest::SetUp();
         ASSERT_TRUE(s_packetsStarted) << "the packet server did not start";
         ASSERT_TRUE(m_work.isValid());
-        // One bundle trusts both servers' test CAs, as the client's bundle trusts the real one.
         const QString bundle = m_work.filePath("ca-bundle.crt");
-        QFile out(bundle);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        for (const auto& ca : {CaFile(), Packets().CaFile()}) {
-            QFile in(QString::fromStdString(ca));
-            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-            out.write(in.readAll());
-        }
-        out.close();
+        ASSERT_TRUE(WriteCaBundle(bundle));
         platform = std::make_shared<AuthTestPlatform>(StorageDir(), false, bundle.toStdString());
         m_scope = std::make_unique<ScopedAuthPlatform>(platform);
 
@@ -86,7 +63,6 @@ protected:
         return R"([{"host":"127.0.0.1","port":)" + std::to_string(port) + R"(,"proto":"https"}])";
     }
 
-    static PacketServer& Packets() { return *s_packets; }
     StepMainLoop& Loop() { return *platform->loop; }
 
     // Signs in with the account login and waits for the result.
@@ -128,8 +104,6 @@ protected:
     AuthEvents events;
 
 private:
-    static inline PacketServer* s_packets = nullptr;
-    static inline bool s_packetsStarted = false;
     QTemporaryDir m_work;
     std::unique_ptr<ScopedAuthPlatform> m_scope;
 };
