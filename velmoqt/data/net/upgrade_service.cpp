@@ -10,14 +10,9 @@
 bool CUpgradeService::GetServerInfo(ServerInfo& info, CServiceError& error)
 {
     const CCipherHttpRsp reply = CCipherHttp::Post(QStringLiteral("/v3/api/zrinfo/serverinfo"), {}, false);
-    if (!reply.IsSuccess()) {
-        const bool accepted = _parseStatus(reply.json, error) && _handleStatusCode(reply.json, error);
-        if (!accepted) {
-            if (error.code == 0) {
-                CheckHttpResult(reply, error);
-            }
-            return false;
-        }
+    // A refusal the status table accepts still carries the record.
+    if (!reply.IsSuccess() && !_handleRsp(reply, error, nullptr)) {
+        return false;
     }
     if (!_parseServerInfo(reply.json, info)) {
         ZLOG_ERROR << "parse serverInfo rsp error";
