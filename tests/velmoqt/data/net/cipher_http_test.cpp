@@ -2,10 +2,12 @@
 #include "net_test_env.h"
 #include "reply_test_helpers.h"
 
+#include "core/gzip_file.h"
 #include "zr_gen/cipher_http_callback.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +175,24 @@ TEST_F(CipherHttpLocal, CancellingDuringCompressionEndsTheUploadAtOnceAndTheCopy
     ASSERT_GE(writer, 0);
     ::close(writer);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Copies().isEmpty(); }, 5000)) << Copies().join(' ').toStdString();
+}
+
+// Compressed downloads are inflated with a cap, so a small stream cannot fill the disk.
+TEST_F(CipherHttpLocal, InflatingStopsAtTheSizeCap)
+{
+    const QString plain = m_dir.filePath("zeros.bin");
+    const QString packed = m_dir.filePath("zeros.gz");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4 << 20, '\0'));
+    file.close();
+    ASSERT_TRUE(zr::GzipCompressFile(plain.toStdString(), packed.toStdString()));
+    std::string why;
+    EXPECT_FALSE(zr::GzipDecompressFile(packed.toStdString(), m_dir.filePath("out1").toStdString(), why, 1 << 20));
+    EXPECT_EQ(why, "inflated size exceeds the limit");
+    EXPECT_LE(QFileInfo(m_dir.filePath("out1")).size(), 1 << 20);
+    EXPECT_TRUE(zr::GzipDecompressFile(packed.toStdString(), m_dir.filePath("out2").toStdString(), why, 4 << 20));
+    EXPECT_EQ(QFileInfo(m_dir.filePath("out2")).size(), 4 << 20);
 }
 
 } // namespace
