@@ -56,7 +56,13 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import certs  # noqa: E402
+import enterprise  # noqa: E402
+import file_service  # noqa: E402
+import info_service  # noqa: E402
 import login_codes  # noqa: E402
+import rest  # noqa: E402
+import transfers  # noqa: E402
+from rest import envelope, json_pairs, pairs_to_dict  # noqa: E402
 
 from cryptography.hazmat.primitives import padding  # noqa: E402
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes  # noqa: E402
@@ -108,6 +114,9 @@ DEFAULT_CONFIG = {
                                          #   "enterprises": [...]} | {"result", "errmsg"}
     "files": {},                         # file id -> {"size", "gzip", "chunk", "interval_ms"}
     "logout_failures": 0,                # how many logout requests fail before one succeeds
+    "path_replies": {},                  # service path -> {"status", "message", "http", "members"}
+    "space_full": False,                 # file searches answer "exceed"
+    "signed_in_gid": 55,                 # whose avatar an own-avatar upload changes
     **login_codes.DEFAULTS,
 }
 
@@ -158,6 +167,15 @@ class Recorder:
 
 RECORDER = Recorder()
 
+# The in-memory enterprise of the service paths (set in main from --fixture).
+ENTERPRISE = None
+
+# Service paths: one module per service family, each with a route table (rest.py).
+SERVICE_ROUTES = {}
+for _module in (file_service, info_service):
+    SERVICE_ROUTES.update(_module.ROUTES)
+STREAMED_ROUTES = set(file_service.STREAMED)
+
 
 def sign(strings):
     return hashlib.sha1("".join(sorted(strings)).encode()).hexdigest()
@@ -171,25 +189,6 @@ def encipher(word, value, timestamp, plain):
     data = padder.update(plain) + padder.finalize()
     encryptor = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
     return base64.b64encode(iv + encryptor.update(data) + encryptor.finalize()).decode()
-
-
-def json_pairs(text):
-    """Objects as lists of (name, value) pairs: keeps member order and repeated names."""
-    return json.loads(text, object_pairs_hook=list)
-
-
-def pairs_to_dict(pairs):
-    if isinstance(pairs, list) and all(isinstance(p, tuple) and len(p) == 2 for p in pairs):
-        return {name: pairs_to_dict(value) for name, value in pairs}
-    if isinstance(pairs, list):
-        return [pairs_to_dict(item) for item in pairs]
-    return pairs
-
-
-def envelope(code=0, message="ok", prompt="", **extra):
-    reply = {"status": {"code": code, "message": message}, "prompt": prompt}
-    reply.update(extra)
-    return reply
 
 
 def content_bytes(size):
@@ -211,16 +210,8 @@ def parse_multipart(body, content_type):
         head, _, data = chunk.partition(b"\r\n\r\n")
         if data.endswith(b"\r\n"):
             data = data[:-2]
-        headers = {}
-        for line in head.split(b"\r\n"):
-            key, _, value = line.decode("utf-8", "replace").partition(":")
-            headers[key.strip().lower()] = value.strip()
-        disposition = headers.get("content-disposition", "")
-        name = re.search(r'\bname="([^"]*)"', disposition)
-        filename = re.search(r'\bfilename="([^"]*)"', disposition)
-        part = {"name": name.group(1) if name else "",
-                "filename": filename.group(1) if filename else None,
-                "content_type": headers.get("content-type"),
+        name, filename, content_type = transfers.part_head(head)
+        part = {"name": name, "filename": filename, "content_type": content_type,
                 "size": len(data), "md5": hashlib.md5(data).hexdigest()}
         if filename is None:
             part["value"] = data.decode("utf-8", "replace")
@@ -261,7 +252,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _dispatch(self):
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
-        body = self._read_body()
+        # Uploads of the service paths are read by their handler, in pieces.
+        body = b"" if url.path in STREAMED_ROUTES else self._read_body()
         if url.path.startswith("/control/"):
             self._control(url, body)
             return
@@ -272,6 +264,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         RECORDER.add(self._record)
         if self._host() in CONFIG.get("down_hosts"):
             self._json(envelope(503, "host is down"), status=503)
+            return
+        service = SERVICE_ROUTES.get(url.path)
+        if service is not None:
+            service(rest.Request(self, url, query, body, CONFIG.get, ENTERPRISE, self._record))
             return
         route = {
             "/v3/api/echo": self._echo,
@@ -324,6 +320,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         elif url.path == "/control/config/reset":
             CONFIG.reset()
+        elif url.path == "/control/enterprise/reset":
+            ENTERPRISE.reset()
         elif url.path == "/control/config":
             changes = json.loads(body) if body else {}
             self._json(envelope(config=CONFIG.update(changes)))
@@ -571,7 +569,12 @@ def tls_context(cert, key):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--certs", required=True)
+    parser.add_argument("--fixture", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                          "enterprise.json"),
+                        help="the enterprise's JSON fixture")
     args = parser.parse_args()
+    global ENTERPRISE
+    ENTERPRISE = enterprise.Enterprise(args.fixture)
     paths = certs.make_certs(args.certs)
     wrong_cert, wrong_key = make_wrong_host_cert(args.certs)
 

@@ -6,10 +6,10 @@
 
 #include <QString>
 
-struct ErrInfo {
+struct CServiceError {
     int code = 0;
     QString message;
 };
 
-// The services' name for the same record.
-using CServiceError = ErrInfo;
+// The client helpers' name for the same record.
+using ErrInfo = CServiceError;

@@ -73,7 +73,8 @@ bool GzipCompressFile(const std::string& inPath, const std::string& outPath)
     return ok && std::fflush(out.get()) == 0;
 }
 
-bool GzipDecompressFile(const std::string& inPath, const std::string& outPath, std::string& errorText)
+bool GzipDecompressFile(const std::string& inPath, const std::string& outPath, std::string& errorText,
+                        uint64_t maxOutputBytes)
 {
     const File in = Open(inPath, "rb");
     if (!in) {
@@ -95,6 +96,7 @@ bool GzipDecompressFile(const std::string& inPath, const std::string& outPath, s
     // True between members: the input may end there. Empty input is no compressed file at all.
     bool atMemberEnd = false;
     bool sawInput = false;
+    uint64_t written = 0;
     std::string failure;
     int result = Z_OK;
     for (;;) {
@@ -126,7 +128,13 @@ bool GzipDecompressFile(const std::string& inPath, const std::string& outPath, s
             failure = zs.msg ? zs.msg : zError(result);
             break;
         }
-        if (!WriteAll(out.get(), output.data(), output.size() - zs.avail_out)) {
+        const std::size_t produced = output.size() - zs.avail_out;
+        written += produced;
+        if (maxOutputBytes > 0 && written > maxOutputBytes) {
+            failure = "inflated size exceeds the limit";
+            break;
+        }
+        if (!WriteAll(out.get(), output.data(), produced)) {
             failure = "failed to write out file";
             break;
         }

@@ -32,6 +32,9 @@ constexpr char kDownloadDir[] = "/velmoqt/multipart/download";
 constexpr char kUnzipDir[] = "velmoqt/multipart/tmp/";
 constexpr char kUpgradePrefix[] = "upgrade-download_";
 constexpr std::size_t kShortIdLength = 20;
+// Downloads sent compressed are below the large-file size (larger files travel uncompressed): a
+// stream that inflates beyond this is refused rather than allowed to fill the disk.
+constexpr uint64_t kMaxUnzippedBytes = 2ULL << 30;
 
 } // namespace
 
@@ -198,12 +201,16 @@ std::shared_ptr<zr_gen::HttpResp> CipherHttp::DownFile(const std::string& fileId
                                                         SafeFileIdName(fileId) + "_" + SafeFileIdName(m_requestId));
         const FileAutoDeleter unzipDeleter(unzipPath);
         std::string error;
-        if (!GzipDecompressFile(streamPath, unzipPath, error)) {
+        // A single gzip stream inflated into one temporary file of our own naming: the archive
+        // names no paths, so nothing of it can reach outside that folder.
+        if (!GzipDecompressFile(streamPath, unzipPath, error, kMaxUnzippedBytes)) {
             return MakeHttpResp(kHttpUnzipFailed);
         }
         std::lock_guard<std::mutex> lock(m_copyMutex);
         if (!FileMgr::CopyFile(unzipPath, filePath)) {
             ZLOG_ERROR << "failed to copy file, tmpFilePath: " << unzipPath << " filePath: " << filePath;
+            // The caller must not take a missing file for a delivered one.
+            return MakeHttpResp(kHttpTempWriteFailed);
         }
         return response;
     }
