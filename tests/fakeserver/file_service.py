@@ -30,13 +30,13 @@ def download(ctx):
     if script is not None:
         ctx.ok()
         return
-    spec = ctx.config("files").get(file_id) or ctx.enterprise.file(file_id)
-    if spec is None:
+    stored = ctx.config("files").get(file_id) or ctx.enterprise.file(file_id)
+    if stored is None:
         # The JSON error body a download gets in place of the file.
         ctx.reply(rest.envelope(1000, "file is not exist"))
         return
-    want_gzip = ctx.path in ALWAYS_GZIP or int(spec.get("compress", 0) or 0) > 0 or bool(spec.get("gzip"))
-    transfers.send_file(ctx.handler, spec, want_gzip)
+    want_gzip = ctx.path in ALWAYS_GZIP or int(stored.get("compress", 0) or 0) > 0 or bool(stored.get("gzip"))
+    transfers.send_file(ctx.handler, stored, want_gzip)
 
 
 def upload(ctx):

@@ -128,31 +128,31 @@ def _transform(data, stored_gzip, want_gzip):
     return gzip.compress(data) if want_gzip else gzip.decompress(data)
 
 
-def send_file(handler, spec, want_gzip):
+def send_file(handler, stored, want_gzip):
     """Sends a stored file as application/octet-stream, gzip-compressed when want_gzip, paced by
-    the spec's "chunk" and "interval_ms". "X-Content-Md5" is the MD5 of the plain content."""
-    chunk = int(spec.get("chunk") or 0)
-    interval = int(spec.get("interval_ms") or 0) / 1000.0
-    if "size" in spec and "data" not in spec and "spool" not in spec and not want_gzip:
-        size = int(spec["size"])
-        md5 = spec.get("md5")
+    the stored's "chunk" and "interval_ms". "X-Content-Md5" is the MD5 of the plain content."""
+    chunk = int(stored.get("chunk") or 0)
+    interval = int(stored.get("interval_ms") or 0) / 1000.0
+    if "size" in stored and "data" not in stored and "spool" not in stored and not want_gzip:
+        size = int(stored["size"])
+        md5 = stored.get("md5")
         pieces = ent.pattern_chunks(size, chunk or READ_CHUNK)
         _send_pieces(handler, size, md5, pieces, interval)
         return
-    if "spool" in spec:
-        stored_gzip = bool(spec.get("gzip"))
+    if "spool" in stored:
+        stored_gzip = bool(stored.get("gzip"))
         if stored_gzip == want_gzip:
-            size = os.path.getsize(spec["spool"])
-            with open(spec["spool"], "rb") as f:
+            size = os.path.getsize(stored["spool"])
+            with open(stored["spool"], "rb") as f:
                 pieces = iter(lambda: f.read(chunk or READ_CHUNK), b"")
                 _send_pieces(handler, size, None, pieces, interval)
             return
-        with open(spec["spool"], "rb") as f:
+        with open(stored["spool"], "rb") as f:
             data = f.read()
-    elif "data" in spec:
-        data, stored_gzip = spec["data"], False
+    elif "data" in stored:
+        data, stored_gzip = stored["data"], False
     else:
-        data, stored_gzip = ent.pattern_bytes(int(spec["size"])), False
+        data, stored_gzip = ent.pattern_bytes(int(stored["size"])), False
     plain = gzip.decompress(data) if stored_gzip else data
     content = _transform(data, stored_gzip, want_gzip)
     step = chunk or len(content) or 1
