@@ -130,7 +130,7 @@ def _transform(data, stored_gzip, want_gzip):
 
 def send_file(handler, stored, want_gzip):
     """Sends a stored file as application/octet-stream, gzip-compressed when want_gzip, paced by
-    the stored's "chunk" and "interval_ms". "X-Content-Md5" is the MD5 of the plain content."""
+    the entry's "chunk" and "interval_ms". "X-Content-Md5" is the MD5 of the plain content."""
     chunk = int(stored.get("chunk") or 0)
     interval = int(stored.get("interval_ms") or 0) / 1000.0
     if "size" in stored and "data" not in stored and "spool" not in stored and not want_gzip:
