@@ -5,6 +5,8 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QJsonDocument>
+
 CSessionService::CSessionService(QObject* parent) : CServiceBase(parent)
 {
     qRegisterMetaType<CSmsMsgResult>("CSmsMsgResult");
@@ -64,15 +66,15 @@ void CSessionService::_ensureFailureCode(const CCipherHttpRsp& reply, CServiceEr
     if (error.code != 0) {
         return;
     }
-    if (reply.code != 0 && reply.code != -1 && !reply.json.isEmpty()) {
-        error.code = reply.code;
-        error.message = reply.message;
-    } else if (reply.json.isEmpty() && !reply.text.isEmpty()) {
-        error.code = -3;
-        error.message = QStringLiteral("Not json response error");
-    } else if (reply.json.isEmpty()) {
+    if (reply.text.isEmpty()) {
         error.code = -2;
         error.message = QStringLiteral("Network error, code: %1").arg(reply.code);
+    } else if (!QJsonDocument::fromJson(reply.text.toUtf8()).isObject()) {
+        error.code = -3;
+        error.message = QStringLiteral("Not json response error");
+    } else if (reply.code != 0 && reply.code != -1) {
+        error.code = reply.code;
+        error.message = reply.message;
     } else {
         // JSON without a usable status.
         error.code = -5;
