@@ -60,7 +60,9 @@ import enterprise  # noqa: E402
 import file_service  # noqa: E402
 import info_service  # noqa: E402
 import login_codes  # noqa: E402
+import org_service  # noqa: E402
 import rest  # noqa: E402
+import session_service  # noqa: E402
 import transfers  # noqa: E402
 from rest import envelope, json_pairs, pairs_to_dict  # noqa: E402
 
@@ -117,6 +119,9 @@ DEFAULT_CONFIG = {
     "path_replies": {},                  # service path -> {"status", "message", "http", "members"}
     "space_full": False,                 # file searches answer "exceed"
     "signed_in_gid": 55,                 # whose avatar an own-avatar upload changes
+    "tokens": {},                        # more http tokens: token -> the gid it signs in
+    "packet_control": None,              # the packet server's control port, for pushes of sends
+    "server_field_key": "PQRN27MDZEAF4LUC",  # enciphers protected user fields (client's default)
     **login_codes.DEFAULTS,
 }
 
@@ -172,7 +177,7 @@ ENTERPRISE = None
 
 # Service paths: one module per service family, each with a route table (rest.py).
 SERVICE_ROUTES = {}
-for _module in (file_service, info_service):
+for _module in (file_service, info_service, session_service, org_service):
     SERVICE_ROUTES.update(_module.ROUTES)
 STREAMED_ROUTES = set(file_service.STREAMED)
 

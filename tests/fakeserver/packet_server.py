@@ -367,11 +367,25 @@ class Server:
         if op == "auto_reply":
             channel.auto_reply = bool(request.get("enabled", True))
             return {}
+        if op == "push_to_users":
+            return {"delivered": await self.push_to_users(request.get("gids", []), request.get("pushes", []))}
         if op in self.scenarios.OPS:
             return await self.scenarios.command(channel, request)
         if op in self.logins.OPS:
             return await self.logins.command(self.channels, request)
         raise ValueError(f"unknown op {op!r}")
+
+    async def push_to_users(self, gids, pushes):
+        """The pushes to every open connection signed in as one of the gids; how many got them."""
+        wanted = {int(g) for g in gids}
+        delivered = 0
+        for conn, account in list(self.logins.sessions.items()):
+            user = self.logins._user(account=account)
+            if conn.closed or user is None or int(user["gid"]) not in wanted:
+                continue
+            await self.scenarios.send_pushes(conn, pushes)
+            delivered += 1
+        return delivered
 
     async def on_control_client(self, reader, writer):
         while line := await reader.readline():

@@ -140,6 +140,12 @@ CCipherHttpRsp CCipherHttp::ReplyOfTransfer(const std::shared_ptr<zr_gen::HttpRe
 
 CCipherHttpRsp CCipherHttp::Post(const QString& uri, const QJsonObject& request, bool wrapRequest)
 {
+    return Post(uri, request, wrapRequest, QString());
+}
+
+CCipherHttpRsp CCipherHttp::Post(const QString& uri, const QJsonObject& request, bool wrapRequest,
+                                 const QString& givenRequestId)
+{
     QElapsedTimer timer;
     timer.start();
     const auto api = GetServiceApi();
@@ -153,7 +159,7 @@ CCipherHttpRsp CCipherHttp::Post(const QString& uri, const QJsonObject& request,
         ZLOG_INFO << "CCipherHttp <== " << uri << ", cipher http is null";
         return CCipherHttpRsp(-1, PostFailure(uri, ", cipherHttp is nullptr"));
     }
-    const QString requestId = ClientUtils::CreateUuid();
+    const QString requestId = givenRequestId.isEmpty() ? ClientUtils::CreateUuid() : givenRequestId;
     const QJsonObject envelope =
         BuildEnvelope(request, wrapRequest, token, requestId, QDateTime::currentSecsSinceEpoch());
     const auto reply = http->Post(QJsonDocument(envelope).toJson(QJsonDocument::Indented).toStdString());

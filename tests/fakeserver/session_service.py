@@ -1,0 +1,551 @@
+"""Sessions, messages, announcements, events, push mode, read receipts and message states
+(/v3/api/zrmsg/, /v3/api/zrrca/ session paths, /v3/api/zrinfo/ announce, event and msg.state
+paths, /v3/api/zrpush/pushmode/). The state lives in the in-memory enterprise and starts from the
+fixture's "sessions", "messages" and "users"; /control/enterprise/reset brings the fixture back.
+
+The caller is told apart by the HTTP token: the scenario's "tokens" maps tokens to gids, and the
+plain "token" stands for "signed_in_gid". Sending assigns the server's message id and time, keeps
+the message and pushes new_message and session_changed to every member's signed-in devices (the
+sender's too) through push_bridge; a send repeated with the same request id answers the first
+result again and changes nothing.
+"""
+import base64
+import json
+import time
+import uuid
+
+import push_bridge
+import rest
+
+MSG = "/v3/api/zrmsg/"
+RCA = "/v3/api/zrrca/"
+INFO = "/v3/api/zrinfo/"
+
+NO_SESSION, NOT_ADMIN, CANT_REMOVE_OWNER, MEMBER_EMPTY, ILLEGAL = 1007, 1004, 1005, 1003, 1013
+NO_MESSAGES = 1002201
+UNREAD_STATE = 4
+
+
+def now_ms():
+    return int(time.time() * 1000)
+
+
+def live(ent):
+    """The mutable state, built from the fixture on first use (under ent.lock); a reset of the
+    enterprise replaces the data and with it this state."""
+    data = ent.data
+    if "_live" not in data:
+        sessions = {}
+        for s in data.get("sessions", []):
+            sid = s["sessionId"]
+            msgs = []
+            for m in data.get("messages", {}).get(sid, []):
+                content = dict(m.get("content", {}))
+                content.setdefault("msgType", m.get("msgType", 0))
+                msgs.append({"msgId": m["msgId"], "sender": m["sender"], "sendTime": m.get("sendTime", 0),
+                             "content": base64.b64encode(json.dumps(content).encode()).decode(),
+                             "receipt": {str(k): v for k, v in m.get("receipt", {}).items()}})
+            sessions[sid] = {"sessionId": sid, "type": s.get("type", 0), "isGroup": s.get("isGroup", False),
+                             "title": s.get("title", ""), "members": [int(g) for g in s.get("members", [])],
+                             "initiator": int(s.get("initiator", 0)), "admins": s.get("admins", []),
+                             "right": s.get("right", 0), "version": 1,
+                             "activeTime": max([m["sendTime"] for m in msgs] or [0]), "msgs": msgs,
+                             "announcement": s.get("announcement"), "noDisturb": s.get("noDisturb", []),
+                             "lastRead": {}, "removed": {}, "states": {}}
+        events = {int(u["gid"]): list(u.get("events", [])) for u in data.get("users", [])}
+        data["_live"] = {"sessions": sessions, "sent": {}, "events": events, "receipt_version": 0,
+                         "receipt_changes": []}
+    return data["_live"]
+
+
+class Call:
+    """One request: the caller's gid, the request object and the enterprise state."""
+
+    def __init__(self, ctx):
+        self.ctx = ctx
+        self.gid = None
+        self.req = {}
+
+    def start(self):
+        ctx = self.ctx
+        if not ctx.parse():
+            return False
+        token = ctx.token()
+        tokens = ctx.config("tokens") or {}
+        if token in tokens:
+            self.gid = int(tokens[token])
+        elif token == ctx.config("token"):
+            self.gid = int(ctx.config("signed_in_gid"))
+        else:
+            ctx.reply(rest.envelope(ctx.config("token_error_code"), "token is invalid"))
+            return False
+        self.req = ctx.request()
+        ctx.record["gid"] = self.gid
+        return True
+
+    def fail(self, code, message):
+        self.ctx.reply(rest.envelope(code, message))
+
+    def request_id(self):
+        """The client's request id: the first header that carries one."""
+        return next((h.get("requestId") for h in self.ctx.headers if isinstance(h, dict) and h.get("requestId")), "")
+
+
+def session_entry(s, gid):
+    return {"firstMsgId": s["msgs"][0]["msgId"] if s["msgs"] else 0,
+            "lastReadMsgId": s["lastRead"].get(gid, 0), "remMsgId": s["removed"].get(gid, 0),
+            "sessionRight": s["right"], "visibility": 1,
+            "commSession": {"sessionId": s["sessionId"], "right": s["right"], "type": s["type"],
+                            "isGroup": s["isGroup"], "maxMsgId": max_msg_id(s), "activeTime": s["activeTime"],
+                            "version": s["version"], "title": s["title"], "initiator": s["initiator"],
+                            "member": s["members"], "adminList": s["admins"]}}
+
+
+def max_msg_id(s):
+    return max([m["msgId"] for m in s["msgs"]] or [0])
+
+
+def message_object(s, m):
+    obj = {"sessionId": s["sessionId"], "msgId": m["msgId"], "sender": m["sender"], "sendTime": m["sendTime"],
+           "content": m["content"]}
+    if m["receipt"]:
+        obj["receipt"] = m["receipt"]
+    return obj
+
+
+def visible(s, gid):
+    return [m for m in s["msgs"] if not m.get("revoked")]
+
+
+def changed(ctx, s, gids=None):
+    """A session's version moves on and its members hear of it."""
+    s["version"] += 1
+    return [{"kind": "session_changed", "payload": {"session_id": s["sessionId"], "session_ver": s["version"]}}], \
+        list(gids if gids is not None else s["members"])
+
+
+def served(handler):
+    """Runs handler(call, state) under the enterprise lock; it returns None (answered) or
+    (reply members, pushes, gids) and the pushes go out after the lock is released."""
+    def route(ctx):
+        call = Call(ctx)
+        if not call.start():
+            return
+        with ctx.enterprise.lock:
+            outcome = handler(call, live(ctx.enterprise))
+        if outcome is None:
+            return
+        members, pushes, gids = outcome
+        ctx.record["pushed_to"] = push_bridge.push_to_users(ctx.config, gids, pushes)
+        ctx.ok(**members)
+    return route
+
+
+def member_session(call, state, sid=None):
+    s = state["sessions"].get(sid if sid is not None else call.req.get("sessionId"))
+    if s is None or call.gid not in s["members"]:
+        call.fail(NO_SESSION, "session does not exist")
+        return None
+    return s
+
+
+# --- messages
+
+def send(call, state):
+    if "sessionId" not in call.req:
+        # The transport tests post bodies without a session: answered as any token-checked path.
+        return {}, [], []
+    key = "%d/%s" % (call.gid, call.request_id())
+    if call.request_id() and key in state["sent"]:
+        call.ctx.record["repeated"] = True
+        return {"result": state["sent"][key]}, [], []
+    s = member_session(call, state)
+    if s is None:
+        return None
+    msg = {"msgId": max_msg_id(s) + 1, "sender": call.gid, "sendTime": now_ms(),
+           "content": str(call.req.get("content", "")), "receipt": dict(call.req.get("receipt") or {})}
+    s["msgs"].append(msg)
+    s["activeTime"] = msg["sendTime"]
+    result = {"timex": msg["sendTime"], "msgId": msg["msgId"]}
+    if call.request_id():
+        state["sent"][key] = result
+    pushes, gids = changed(call.ctx, s)
+    pushes.insert(0, {"kind": "new_message",
+                      "payload": {"session_id": s["sessionId"], "session_ver": s["version"], "msg_id": msg["msgId"]}})
+    return {"result": result}, pushes, gids
+
+
+def send_sms(call, state):
+    known = {str(u.get("mobile")) for u in call.ctx.enterprise.data.get("users", [])}
+    mobiles = [str(m) for m in call.req.get("mobiles", [])]
+    return {"result": {"timex": now_ms(), "msgId": int(time.time()), "version": 1, "status": {"code": 0},
+                       "success": {"mobiles": [m for m in mobiles if m in known]},
+                       "fail": {"mobiles": [m for m in mobiles if m not in known]}}}, [], []
+
+
+def message_list(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    low, high = int(call.req.get("from", 0)), int(call.req.get("to", 0))
+    msgs = [message_object(s, m) for m in visible(s, call.gid) if low <= m["msgId"] <= high]
+    if not msgs:
+        call.fail(NO_MESSAGES, "no messages")
+        return None
+    return {"msgList": msgs}, [], []
+
+
+def message_lasts(call, state):
+    msgs, absent = [], []
+    for sid in call.req.get("sessions", []):
+        s = state["sessions"].get(sid)
+        if s is None or call.gid not in s["members"]:
+            absent.append(sid)
+        elif visible(s, call.gid):
+            msgs.append(message_object(s, visible(s, call.gid)[-1]))
+    return {"ack": {"msgs": msgs, "Absence": absent}}, [], []
+
+
+def revoke(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    msg = next((m for m in s["msgs"] if m["msgId"] == int(call.req.get("msgId", 0))), None)
+    if msg is None or msg["sender"] != call.gid:
+        call.fail(ILLEGAL, "not your message")
+        return None
+    msg["revoked"] = True
+    return ({},) + changed(call.ctx, s)
+
+
+def set_has_read(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    msg_id = int(call.req.get("msgId", 0))
+    s["lastRead"][call.gid] = max(msg_id, s["lastRead"].get(call.gid, 0))
+    return {}, [{"kind": "msg_read", "payload": {"session_id": s["sessionId"], "msg_id": msg_id,
+                                                 "timex": int(call.req.get("time", 0))}}], [call.gid]
+
+
+# --- sessions
+
+def new_session(state, sid, gid, members, **fields):
+    s = {"sessionId": sid, "type": 0, "isGroup": False, "title": "", "members": sorted(set(members)),
+         "initiator": gid, "admins": [], "right": 0, "version": 1, "activeTime": now_ms(), "msgs": [],
+         "announcement": None, "noDisturb": [], "lastRead": {}, "removed": {}, "states": {}}
+    s.update(fields)
+    state["sessions"][sid] = s
+    return s
+
+
+def open_single(call, state):
+    peers = [int(g) for g in call.req.get("member", [])]
+    if len(peers) != 1:
+        call.fail(MEMBER_EMPTY, "one peer expected")
+        return None
+    low, high = sorted((call.gid, peers[0]))
+    sid = "%d-%d" % (low, high)
+    s = state["sessions"].get(sid) or new_session(state, sid, call.gid, [low, high])
+    return {"sessInfo": session_entry(s, call.gid)}, [], []
+
+
+def open_multiple(call, state, rca=False):
+    members = [int(g) for g in call.req.get("member", [])]
+    if not members:
+        call.fail(MEMBER_EMPTY, "member is empty")
+        return None
+    s = new_session(state, "g-" + uuid.uuid4().hex[:12], call.gid, members + [call.gid], type=10 if rca else 1,
+                    isGroup=bool(call.req.get("isGroup", True)), title=str(call.req.get("title", "")))
+    pushes, gids = changed(call.ctx, s)
+    return {"sessInfo": session_entry(s, call.gid)}, pushes, gids
+
+
+def open_app(call, state):
+    sid = "vm" + str(call.req.get("appId", ""))
+    s = state["sessions"].get(sid) or new_session(state, sid, call.gid, [call.gid], type=6)
+    return {"sessInfo": session_entry(s, call.gid)}, [], []
+
+
+def get_info(call, state):
+    s = member_session(call, state)
+    return None if s is None else ({"sessInfo": session_entry(s, call.gid)}, [], [])
+
+
+def info_list(call, state):
+    entries = [session_entry(state["sessions"][sid], call.gid) for sid in call.req.get("sessionIds", [])
+               if sid in state["sessions"] and call.gid in state["sessions"][sid]["members"]]
+    return {"sessList": entries}, [], []
+
+
+def history_snippet(call, state):
+    mine = sorted((s for s in state["sessions"].values() if call.gid in s["members"]),
+                  key=lambda s: -s["activeTime"])
+    start, count = int(call.req.get("from", 0)), int(call.req.get("count", 100))
+    entries = []
+    for s in mine[start:start + count]:
+        full = session_entry(s, call.gid)
+        entry = {k: full[k] for k in ("firstMsgId", "lastReadMsgId", "remMsgId")}
+        entry.update({k: full["commSession"][k] for k in ("sessionId", "activeTime", "maxMsgId", "version")})
+        entry["member"] = s["members"]
+        entries.append(entry)
+    return {"sessList": entries}, [], []
+
+
+def update_info(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    s["title"] = str(call.req.get("title", s["title"]))
+    if "isGroup" in call.req:
+        s["isGroup"] = bool(call.req["isGroup"])
+    return ({},) + changed(call.ctx, s)
+
+
+def update_member(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    removed = {int(g) for g in call.req.get("rem", [])}
+    if s["initiator"] in removed:
+        call.fail(CANT_REMOVE_OWNER, "can not remove the owner")
+        return None
+    before = list(s["members"])
+    s["members"] = sorted((set(s["members"]) | {int(g) for g in call.req.get("add", [])}) - removed)
+    pushes, gids = changed(call.ctx, s, set(before) | set(s["members"]))
+    c = session_entry(s, call.gid)["commSession"]
+    return {"commSession": {k: c[k] for k in ("activeTime", "maxMsgId", "sessionId", "isGroup", "member")}}, \
+        pushes, gids
+
+
+def update_right(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    s["right"] = int(call.req.get("right", 0))
+    return ({},) + changed(call.ctx, s)
+
+
+def rca_update(call, state):
+    if "add" in call.req or "rem" in call.req:
+        return update_member(call, state)
+    if "right" in call.req:
+        return update_right(call, state)
+    return update_info(call, state)
+
+
+def update_admin(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    if call.gid != s["initiator"]:
+        call.fail(NOT_ADMIN, "not the group's administrator")
+        return None
+    admins = (set(s["admins"]) | {int(g) for g in call.req.get("addAdminList", [])}) - \
+        {int(g) for g in call.req.get("delAdminList", [])}
+    s["admins"] = sorted(admins)
+    return ({},) + changed(call.ctx, s)
+
+
+def exit_session(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    gids = list(s["members"])
+    s["members"].remove(call.gid)
+    return ({},) + changed(call.ctx, s, gids)
+
+
+def destroy(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    if call.gid != s["initiator"]:
+        call.fail(NOT_ADMIN, "not the group's administrator")
+        return None
+    del state["sessions"][s["sessionId"]]
+    return ({},) + changed(call.ctx, s)
+
+
+def remove_sessions(call, state):
+    for item in call.req.get("session", []):
+        s = state["sessions"].get(item.get("id"))
+        if s is not None and call.gid in s["members"]:
+            s["removed"][call.gid] = int(item.get("msgid", 0))
+    return {}, [], []
+
+
+# --- announcements, events, push mode
+
+def announcement(call, state):
+    s = state["sessions"].get(call.req.get("sessionId"))
+    if s is None or s["announcement"] is None:
+        call.fail(NO_SESSION, "no announcement")
+        return None
+    return s["announcement"].setdefault("confirmed", [])
+
+
+def announce_status(call, state):
+    confirmed = announcement(call, state)
+    return None if confirmed is None else ({"isConfirm": int(call.req.get("gid", 0)) in confirmed}, [], [])
+
+
+def announce_list(call, state):
+    confirmed = announcement(call, state)
+    return None if confirmed is None else ({"gids": confirmed}, [], [])
+
+
+def announce_count(call, state):
+    confirmed = announcement(call, state)
+    return None if confirmed is None else ({"count": len(set(confirmed))}, [], [])
+
+
+def announce_todo(call, state):
+    gid = int(call.req.get("gid", 0))
+    todo = [s["sessionId"] for s in state["sessions"].values()
+            if s["announcement"] is not None and gid in s["members"]
+            and gid not in s["announcement"].get("confirmed", [])]
+    return {"sessionIds": todo}, [], []
+
+
+def announce_confirm(call, state):
+    confirmed = announcement(call, state)
+    if confirmed is None:
+        return None
+    confirmed.append(int(call.req.get("gid", 0)))
+    return {}, [], []
+
+
+def event_list(call, state):
+    return {"events": state["events"].get(call.gid, [])}, [], []
+
+
+def event_read(call, state):
+    events = state["events"].get(call.gid, [])
+    event_id = int(call.req.get("id", 0))
+    state["events"][call.gid] = [e for e in events if int(e.get("id", 0)) != event_id]
+    return {}, [], []
+
+
+def pushmode_get(call, state):
+    return {"ack": {"ssnList": [s["sessionId"] for s in state["sessions"].values()
+                                if call.gid in s["noDisturb"]]}}, [], []
+
+
+def pushmode_set(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    quiet = set(s["noDisturb"]) - {call.gid}
+    s["noDisturb"] = sorted(quiet | ({call.gid} if call.req.get("on") else set()))
+    return {}, [], []
+
+
+# --- receipts and message states
+
+def find_message(s, msg_id):
+    return next((m for m in s["msgs"] if m["msgId"] == int(msg_id)), None)
+
+
+def receipt_status(call, state):
+    s = member_session(call, state)
+    msg = None if s is None else find_message(s, call.req.get("msgId", 0))
+    if s is None:
+        return None
+    if msg is None:
+        call.fail(ILLEGAL, "no such message")
+        return None
+    return {"read": [int(g) for g, read in msg["receipt"].items() if read]}, [], []
+
+
+def receipt_mset(call, state):
+    s = member_session(call, state)
+    if s is None:
+        return None
+    for msg_id in call.req.get("msgIds", []):
+        msg = find_message(s, msg_id)
+        if msg is not None and msg["receipt"].get(str(call.gid)) is False:
+            msg["receipt"][str(call.gid)] = True
+            state["receipt_version"] += 1
+            state["receipt_changes"].append({"version": state["receipt_version"], "sender": msg["sender"],
+                                             "sessionId": s["sessionId"], "msgId": msg["msgId"]})
+    return {}, [], []
+
+
+def receipt_new(call, state):
+    since = int(call.req.get("version", 0))
+    latest = {}
+    for change in state["receipt_changes"]:
+        if change["version"] > since and change["sender"] == call.gid:
+            latest[(change["sessionId"], change["msgId"])] = change
+    entries = []
+    for (sid, msg_id) in sorted(latest):
+        msg = find_message(state["sessions"][sid], msg_id) if sid in state["sessions"] else None
+        if msg is not None:
+            entries.append({"sessionId": sid, "msgId": msg_id,
+                            "read": [int(g) for g, read in msg["receipt"].items() if read]})
+    return {"version": state["receipt_version"], "list": entries}, [], []
+
+
+def state_get(call, state):
+    ask = call.req.get("msg", {})
+    s = member_session(call, state, ask.get("sessionId"))
+    if s is None:
+        return None
+    mine = s["states"].get(str(call.gid), {})
+    return {"state": [{"msgId": int(m), "state": mine.get(str(m), UNREAD_STATE)} for m in ask.get("msgId", [])]}, [], []
+
+
+def state_set(call, state):
+    change = call.req.get("msgState", {})
+    s = member_session(call, state, change.get("sessionId"))
+    if s is None:
+        return None
+    mine = s["states"].setdefault(str(call.gid), {})
+    for msg_id in change.get("msgId", []):
+        mine[str(msg_id)] = int(change.get("state", 0))
+    return {}, [], []
+
+
+ROUTES = {path: served(handler) for path, handler in {
+    MSG + "client.message.send": send,
+    MSG + "appsession.send": send,
+    RCA + "msgsend": send,
+    MSG + "client.message.send.sms": send_sms,
+    MSG + "client.message.list": message_list,
+    MSG + "client.message.list.lasts": message_lasts,
+    MSG + "client.message.revoke": revoke,
+    RCA + "msgrevoke": revoke,
+    MSG + "client.message.set.has.read": set_has_read,
+    MSG + "client.session.open.single": open_single,
+    MSG + "client.session.open.multiple": open_multiple,
+    RCA + "sessionopen": lambda call, state: open_multiple(call, state, rca=True),
+    MSG + "appsession.open": open_app,
+    MSG + "client.session.get.info": get_info,
+    MSG + "client.session.info.list": info_list,
+    MSG + "client.session.history.snippet": history_snippet,
+    MSG + "client.session.update.info": update_info,
+    MSG + "client.session.update.member": update_member,
+    RCA + "sessionupdate": rca_update,
+    MSG + "session.updateadmin": update_admin,
+    MSG + "session.updateright": update_right,
+    MSG + "session.exit": exit_session,
+    RCA + "sessionexit": exit_session,
+    MSG + "session.destroy": destroy,
+    RCA + "sessiondestroy": destroy,
+    MSG + "client.session.remove": remove_sessions,
+    INFO + "session.announce.status.get": announce_status,
+    INFO + "session.announce.list.get": announce_list,
+    INFO + "session.announce.confirm.count": announce_count,
+    INFO + "session.announce.todo.list": announce_todo,
+    INFO + "session.announce.confirm": announce_confirm,
+    INFO + "event.list": event_list,
+    INFO + "event.read": event_read,
+    "/v3/api/zrpush/pushmode/get": pushmode_get,
+    "/v3/api/zrpush/pushmode/set": pushmode_set,
+    MSG + "receipt.status": receipt_status,
+    MSG + "receipt.mset": receipt_mset,
+    MSG + "receipt.new": receipt_new,
+    INFO + "msg.state.get.multi": state_get,
+    INFO + "msg.state.set": state_set,
+}.items()}
