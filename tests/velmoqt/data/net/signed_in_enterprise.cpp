@@ -1,0 +1,141 @@
+#include "signed_in_enterprise.h"
+
+#include "cli_platform.h"
+#include "fake_server.h"
+#include "json_line_callback.h"
+#include "packet_server.h"
+
+#include "core/http_request.h"
+#include "core/http_resp.h"
+#include "core/memory_secret_store.h"
+#include "model/api.h"
+#include "model/fixed_servers.h"
+#include "model/service_config.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace velmo::net_test {
+
+struct SignedInEnterprise::Parts {
+    zrtest::PacketServer packets;
+    velmo::test::FakeServer https;
+    std::shared_ptr<zrcli::CliPlatform> platform;
+    std::shared_ptr<zr::Api> api;
+    std::thread loop;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int logins = 0;
+    int loginFailures = 0;
+};
+
+bool SignedInEnterprise::Start(std::string& why)
+{
+    m_parts = std::make_shared<Parts>();
+    auto& p = *m_parts;
+    if (!p.packets.Start() || !p.https.Start(QStringLiteral("https_server.py"))) {
+        why = "a fake server did not start: " + p.https.StandardError().toStdString();
+        return false;
+    }
+    m_httpsPort = p.https.Port(QStringLiteral("https"));
+    m_caBundle = m_storage.filePath("ca-bundle.crt").toStdString();
+    QFile bundle(QString::fromStdString(m_caBundle));
+    if (!bundle.open(QIODevice::WriteOnly)) {
+        why = "no CA bundle";
+        return false;
+    }
+    for (const QString& ca : {p.https.CaFile(), QString::fromStdString(p.packets.CaFile())}) {
+        QFile in(ca);
+        if (in.open(QIODevice::ReadOnly)) {
+            bundle.write(in.readAll());
+        }
+    }
+    bundle.close();
+
+    zr::ServiceConfig::SetDiscovery("127.0.0.1", m_httpsPort);
+    zr::FixedServers::Set("zrmfront", "127.0.0.1", p.packets.PacketPort(), "https");
+    zr::FixedServers::Set("*", "127.0.0.1", m_httpsPort, "https");
+    const std::string core = m_storage.filePath("core").toStdString();
+    p.platform = std::make_shared<zrcli::CliPlatform>(core, m_caBundle, "", false);
+    auto parts = m_parts;
+    auto callback = std::make_shared<zrcli::JsonLineCallback>(
+        [parts](const std::string& event) {
+            std::lock_guard<std::mutex> lock(parts->mutex);
+            if (event == "OnLoginSucc") {
+                ++parts->logins;
+            } else if (event == "OnLoginFailed") {
+                ++parts->loginFailures;
+            }
+            parts->changed.notify_all();
+        },
+        false);
+    zr::Api::Parts apiParts;
+    apiParts.secrets = std::make_shared<zr::MemorySecretStore>();
+    p.api = zr::Api::Create(p.platform, callback, apiParts);
+    p.loop = std::thread([parts] { parts->platform->mainLoop->Run(); });
+    p.platform->mainLoop->Post([parts] { parts->api->LoginWithUserName("alice", 10001, "secret-1", false, false); });
+    {
+        std::unique_lock<std::mutex> lock(p.mutex);
+        if (!p.changed.wait_for(lock, std::chrono::seconds(60), [&] { return p.logins + p.loginFailures > 0; }) ||
+            p.logins == 0) {
+            why = "alice did not sign in";
+            return false;
+        }
+    }
+    if (p.api->GetHttpToken().empty()) {
+        why = "signed in without an HTTP token";
+        return false;
+    }
+    m_context = std::make_shared<TestServiceContext>();
+    m_context->api = p.api;
+    m_context->gid = 55;
+    m_context->buin = 10001;
+    m_context->coreDataDir = QString::fromStdString(core);
+    m_context->avatarDir = m_storage.filePath("user/avatar");
+    SetServiceContext(m_context);
+    return true;
+}
+
+void SignedInEnterprise::Stop()
+{
+    SetServiceContext(nullptr);
+    if (!m_parts || !m_parts->loop.joinable()) {
+        return;
+    }
+    auto parts = m_parts;
+    parts->platform->mainLoop->Post([parts] {
+        parts->api->Disconnect();
+        parts->platform->mainLoop->Quit();
+    });
+    parts->loop.join();
+}
+
+std::string SignedInEnterprise::Url(const std::string& path) const
+{
+    return "https://127.0.0.1:" + std::to_string(m_httpsPort) + path;
+}
+
+QJsonObject SignedInEnterprise::Control(const std::string& path, const std::string& body) const
+{
+    zr::HttpRequest request(Url(path), body.empty() ? zr::HttpRequest::kGet : zr::HttpRequest::kPost);
+    request.SetCaPath(m_caBundle);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(request.Perform(body)->Body())).object();
+}
+
+QJsonArray SignedInEnterprise::Requests(const QString& path) const
+{
+    QJsonArray matching;
+    for (const auto& item : Control("/control/requests").value("requests").toArray()) {
+        if (item.toObject().value("path").toString() == path) {
+            matching.append(item);
+        }
+    }
+    return matching;
+}
+
+} // namespace velmo::net_test

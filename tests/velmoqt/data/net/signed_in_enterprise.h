@@ -1,0 +1,44 @@
+#pragma once
+
+// The fake enterprise server in full (the HTTPS side with its in-memory enterprise, the packet
+// side for sign-in) and the core library's facade signed in as alice on a main loop of its own
+// thread; the services reach it through an installed service context. One per process: the
+// facade is process-wide. Made and used from the test thread.
+
+#include "net_test_env.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace velmo::net_test {
+
+class SignedInEnterprise final {
+public:
+    // Starts both servers, signs in and installs the context; false with a reason on failure.
+    bool Start(std::string& why);
+    // Ends the facade's main loop; the process should then end without tearing the facade down.
+    void Stop();
+
+    // The HTTPS side's control paths (README): a JSON reply object.
+    QJsonObject Control(const std::string& path, const std::string& body = {}) const;
+    // Requests recorded since the last /control/reset, of one path.
+    QJsonArray Requests(const QString& path) const;
+    [[nodiscard]] std::string Url(const std::string& path) const;
+    [[nodiscard]] QString StorageDir() const { return m_storage.path(); }
+    [[nodiscard]] std::shared_ptr<TestServiceContext> Context() const { return m_context; }
+
+private:
+    struct Parts;
+    std::shared_ptr<Parts> m_parts;
+    QTemporaryDir m_storage;
+    std::shared_ptr<TestServiceContext> m_context;
+    int m_httpsPort = 0;
+    std::string m_caBundle;
+};
+
+} // namespace velmo::net_test
