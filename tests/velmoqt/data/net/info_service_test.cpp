@@ -144,7 +144,7 @@ TEST(InfoServiceMenus, ACustomMenuLogoIsWrittenAsPngAndBadDataWritesNothing)
 
 TEST(InfoServiceMenus, LogoFilesStayInsideTheirFolder)
 {
-    EXPECT_EQ(CInfoService::LogoPath("/data/entApp", "logo-expenses-01"), "/data/entApp/logo-expenses-01");
+    EXPECT_EQ(CInfoService::LogoPath("/data/entApp", "logo-expenses-000000001"), "/data/entApp/logo-expenses-000000001");
     for (const char* id : {"../../.bashrc", "a/b", "..", ".hidden", "", "x\\y"}) {
         SCOPED_TRACE(id);
         const QString path = CInfoService::LogoPath("/data/entApp", QString::fromUtf8(id));
