@@ -59,6 +59,9 @@ import certs  # noqa: E402
 import enterprise  # noqa: E402
 import file_service  # noqa: E402
 import info_service  # noqa: E402
+import apps_service  # noqa: E402
+import settings_service  # noqa: E402
+import workspace_service  # noqa: E402
 import login_codes  # noqa: E402
 import org_service  # noqa: E402
 import rest  # noqa: E402
@@ -178,6 +181,8 @@ ENTERPRISE = None
 # Service paths: one module per service family, each with a route table (rest.py).
 SERVICE_ROUTES = {}
 for _module in (file_service, info_service, session_service, org_service):
+    SERVICE_ROUTES.update(_module.ROUTES)
+for _module in (settings_service, apps_service, workspace_service):
     SERVICE_ROUTES.update(_module.ROUTES)
 STREAMED_ROUTES = set(file_service.STREAMED)
 

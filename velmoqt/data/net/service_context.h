@@ -7,6 +7,7 @@
 // context must itself be safe on any thread).
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
     // The full https address of the maker's version-check service. Empty (the default) keeps the
     // version-check report from leaving the enterprise: relaying is opt-in.
     [[nodiscard]] virtual QString GetVersionCheckUrl() const { return {}; }
+    // Host names of enterprise apps, besides the enterprise server's own, whose https addresses
+    // may carry the user's identity token. Empty (the default): the server's own host only.
+    [[nodiscard]] virtual QStringList GetAppHosts() const { return {}; }
 };
 
 // Empty uninstalls.

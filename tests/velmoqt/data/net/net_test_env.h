@@ -63,6 +63,7 @@ public:
     QString GetCoreDataDir() const override { return coreDataDir; }
     QString GetAvatarDir() const override { return avatarDir; }
     QString GetVersionCheckUrl() const override { return versionCheckUrl; }
+    QStringList GetAppHosts() const override { return appHosts; }
 
     std::shared_ptr<zr_gen::Api> api;
     qint64 gid = 0;
@@ -70,6 +71,7 @@ public:
     QString coreDataDir;
     QString avatarDir;
     QString versionCheckUrl;
+    QStringList appHosts;
 };
 
 } // namespace velmo::net_test

@@ -1,0 +1,86 @@
+"""The enterprise apps: their URLs, logos, notices, menu messages, the poll extension and the
+custom-menu logos (/v3/api/zrapp/, /v3/api/zrfile/download.common.logo). The app list and the
+menus themselves are common-configuration entries (settings_service.py).
+
+Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file spec as in "files"; sent
+gzip-compressed, the client unpacks them), "notices" (the "notices" array), "chat_ext" (the
+"extInfo" object), "custom_menu_logos" (logo id -> Base64 of an image)."""
+import rest
+import transfers
+
+ZRAPP = "/v3/api/zrapp/"
+
+
+def _apps(ctx):
+    return ctx.enterprise.get("apps", {})
+
+
+def app_url(ctx):
+    if not ctx.authorised():
+        return
+    req = ctx.request()
+    url = _apps(ctx).get("urls", {}).get(str(req.get("appId", "")))
+    if url is None:
+        ctx.reply(rest.envelope(1004, "no such app"))
+        return
+    params = req.get("params")
+    ctx.ok(url=url + ("?" + params if params else ""))
+
+
+def app_open(ctx):
+    if ctx.authorised():
+        ctx.ok()
+
+
+def menu_msg(ctx):
+    if ctx.authorised():
+        ctx.ok()
+
+
+def notices(ctx):
+    if ctx.authorised():
+        ctx.ok(notices=_apps(ctx).get("notices", []))
+
+
+def chat_ext(ctx):
+    if not ctx.authorised():
+        return
+    ext = _apps(ctx).get("chat_ext", {})
+    if int(ctx.request().get("version", -1) or 0) == int(ext.get("version", 0)):
+        ctx.reply(rest.envelope(4, "not changed"))
+        return
+    ctx.ok(extInfo=ext)
+
+
+def app_logo(ctx):
+    """A download: the logo's bytes, or the JSON refusal of an unknown id."""
+    if not ctx.authorised():
+        return
+    spec = _apps(ctx).get("logos", {}).get(str(ctx.request().get("fileId", "")))
+    if spec is None:
+        ctx.reply(rest.envelope(1000, "file is not exist"))
+        return
+    if "text" in spec:
+        spec["data"] = spec.pop("text").encode("utf-8")
+    transfers.send_file(ctx.handler, spec, True)
+
+
+def custom_menu_logo(ctx):
+    if not ctx.authorised():
+        return
+    logo = _apps(ctx).get("custom_menu_logos", {}).get(str(ctx.request().get("logo_id", "")))
+    if logo is None:
+        ctx.reply(rest.envelope(1000, "logo is not exist"))
+        return
+    ctx.ok(logo_str=logo)
+
+
+ROUTES = {
+    ZRAPP + "app.url.get": app_url,
+    ZRAPP + "ent.app.open": app_open,
+    ZRAPP + "ent.app.menumsg.get": menu_msg,
+    ZRAPP + "ent.app.notice": notices,
+    ZRAPP + "chatext/get": chat_ext,
+    ZRAPP + "get.logo": app_logo,
+    "/v3/api/zrfile/download.common.logo": custom_menu_logo,
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// A pop-up web window that an enterprise-app notice announces. The application models own the
+// record; the info service fills the fields below. A value type.
+struct EntAppWebpageWndInfo {
+    QString appId;
+    QString reqId;
+    QString url;
+    QString noticeId;
+    int64_t duration = 0;
+    int32_t position = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+using EntAppWebpageWndInfoList = std::vector<EntAppWebpageWndInfo>;
