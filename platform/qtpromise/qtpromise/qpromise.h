@@ -167,10 +167,6 @@ std::exception_ptr ToExceptionPtr(T&& reason)
     }
 }
 
-} // namespace detail
-
-namespace detail {
-
 // Shared by every copy of one promise's resolve and reject functions: when the last copy goes
 // away with the promise still pending, nobody can settle it any more.
 template <typename T>
