@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector>
@@ -90,6 +91,13 @@ ChildRun Crash(const QString& folder, const QString& mode, int timeoutMs = 60000
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Under AddressSanitizer its own handlers would take the fatal signals from the one tested.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") +
+                   "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:allow_user_segv_handler=1");
+    child.setProcessEnvironment(env);
     child.start(QStringLiteral(CRASH_CHILD), {folder, mode});
     ChildRun run;
     if (!child.waitForFinished(timeoutMs)) {
