@@ -4,6 +4,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
@@ -46,13 +47,62 @@ struct HandlerState
     DumpCallback callback = nullptr;
     void* context = nullptr;
     struct sigaction previous[kSignalCount];
-    stack_t altStack{};
-    bool ownAltStack = false;
+};
+
+// One thread's alternate signal stack, taken back when the thread ends.
+class ThreadAltStack final
+{
+public:
+    ThreadAltStack() = default;
+    ThreadAltStack(const ThreadAltStack&) = delete;
+    ThreadAltStack& operator=(const ThreadAltStack&) = delete;
+
+    void Install()
+    {
+        stack_t current{};
+        if (m_memory || ::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) {
+            return;
+        }
+        void* memory = std::malloc(kAltStackSize);
+        if (!memory) {
+            return;
+        }
+        stack_t stack{};
+        stack.ss_sp = memory;
+        stack.ss_size = kAltStackSize;
+        if (::sigaltstack(&stack, nullptr) != 0) {
+            std::free(memory);
+            return;
+        }
+        m_memory = memory;
+    }
+
+    ~ThreadAltStack()
+    {
+        stack_t current{};
+        if (!m_memory || ::sigaltstack(nullptr, &current) != 0) {
+            return;
+        }
+        // Only a stack that is still ours comes down; someone may have set another since.
+        if (current.ss_sp == m_memory) {
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            if (::sigaltstack(&off, nullptr) != 0) {
+                return;
+            }
+        }
+        std::free(m_memory);
+    }
+
+private:
+    void* m_memory = nullptr;
 };
 
 HandlerState g_state;
+thread_local ThreadAltStack t_altStack;
 std::atomic<bool> g_installed{false};
-std::atomic<bool> g_dumping{false};
+// The kernel id of the thread writing the dump; 0 while none is.
+std::atomic<pid_t> g_dumpingTid{0};
 ThreadRecord g_threads[kMaxThreads];
 std::atomic<ThreadRecord*> g_request{nullptr};
 std::atomic<bool> g_answered{false};
@@ -228,9 +278,31 @@ void RestorePrevious()
     }
 }
 
+// A fault while the dump is being written on this very thread: nothing will come back to
+// finish it, so the process ends by this signal under its default action.
+void EndBySignal(int sig, pid_t tid)
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(sig, &fallback, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    // A hardware fault repeats when the handler returns, now under the default action.
+    ::syscall(SYS_tgkill, ::getpid(), tid, sig);
+}
+
 void OnFatalSignal(int sig, siginfo_t* info, void* context)
 {
-    if (g_dumping.exchange(true)) {
+    const pid_t crashedTid = CurrentTid();
+    pid_t dumping = 0;
+    if (!g_dumpingTid.compare_exchange_strong(dumping, crashedTid)) {
+        if (dumping == crashedTid) {
+            EndBySignal(sig, crashedTid);
+            return;
+        }
         // Another thread is writing the dump and will end the process; stay here so this
         // thread's stack can still be read.
         for (;;) {
@@ -238,7 +310,6 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
         }
     }
     const int savedErrno = errno;
-    const pid_t crashedTid = CurrentTid();
     const int threadCount = CollectThreads(crashedTid, context);
 
     char id[40];
@@ -277,6 +348,11 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
 
 } // namespace
 
+void InstallThreadAltStack()
+{
+    t_altStack.Install();
+}
+
 ExceptionHandler::ExceptionHandler(const std::string& dumpFolder, DumpCallback callback, void* context)
     : m_dumpFolder(dumpFolder)
 {
@@ -292,17 +368,8 @@ ExceptionHandler::ExceptionHandler(const std::string& dumpFolder, DumpCallback c
     void* warm[2];
     ::backtrace(warm, 2);
 
-    // A stack overflow leaves no stack for the handler, so it gets one of its own on this
-    // thread (unless the thread has one already).
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) && !g_state.ownAltStack) {
-        g_state.altStack.ss_sp = std::malloc(kAltStackSize);
-        g_state.altStack.ss_size = kAltStackSize;
-        g_state.altStack.ss_flags = 0;
-        if (g_state.altStack.ss_sp && ::sigaltstack(&g_state.altStack, nullptr) == 0) {
-            g_state.ownAltStack = true;
-        }
-    }
+    // A stack overflow leaves no stack for the handler, so it runs on a stack of its own.
+    InstallThreadAltStack();
 
     struct sigaction action {};
     action.sa_sigaction = &OnFatalSignal;

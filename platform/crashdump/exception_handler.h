@@ -5,7 +5,8 @@
 // The dump "<dump folder>/<id>.dmp" is text: the signal, its code and faulting address,
 // every thread's program counter, stack pointer and return addresses, and the process's
 // memory map for symbolising them later. One handler is active per process; construct and
-// destroy it on one thread (the dump is written from the crashing thread).
+// destroy it on one thread (the dump is written from the crashing thread). A fatal signal
+// inside the dump writing itself (or the callback) ends the process by that signal at once.
 
 #include <string>
 
@@ -15,6 +16,12 @@ namespace crashdump {
 // async-signal-safe work belongs here. id is the dump's file name without ".dmp". The
 // process ends after it, whatever it returns.
 using DumpCallback = bool (*)(const char* dumpFolder, const char* id, void* context, bool succeeded);
+
+// Gives the calling thread an alternate signal stack of its own, so that a stack overflow on
+// it still reaches the handler and writes a dump; the stack is freed when the thread ends.
+// Every worker thread calls it when it starts; the handler calls it for its creating thread.
+// Any thread; a second call, or a thread that has an alternate stack already, changes nothing.
+void InstallThreadAltStack();
 
 class ExceptionHandler final
 {

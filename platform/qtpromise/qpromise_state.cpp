@@ -2,7 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QString>
 #include <QtGlobal>
@@ -10,8 +9,10 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <deque>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace QtPromise::detail {
 
@@ -35,6 +36,23 @@ std::string CurrentExceptionTypeName()
     std::free(demangled);
     return name;
 }
+
+// A plain QThread runs nothing but its event loop until it finishes. Subclasses (the pools'
+// workers) and the threads Qt adopted (std::thread) have at most short-lived loops.
+bool HasLastingLoop(QThread* thread)
+{
+    if (!thread) {
+        return false;
+    }
+    if (thread == ApplicationThread()) {
+        return true;
+    }
+    return typeid(*thread) == typeid(QThread) && !thread->isFinished();
+}
+
+// The inline runs of this thread still to come, and whether one is running.
+thread_local bool t_runningInline = false;
+thread_local std::deque<std::function<void()>> t_inlineQueue;
 
 } // namespace
 
@@ -60,10 +78,13 @@ void PostToThread(const QPointer<QThread>& thread, std::function<void()> fn)
 QPointer<QThread> ContinuationThread()
 {
     QThread* current = QThread::currentThread();
-    if (current == ApplicationThread() || current->loopLevel() > 0) {
-        return current;
-    }
-    return ApplicationThread();
+    return HasLastingLoop(current) ? current : ApplicationThread();
+}
+
+QPointer<QThread> ContextThread(const QObject* context)
+{
+    QThread* thread = context->thread();
+    return HasLastingLoop(thread) ? thread : ApplicationThread();
 }
 
 bool CanWaitWithEvents()
@@ -78,7 +99,25 @@ bool CanWaitWithEvents()
 void ProcessEventsOnce()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void RunInline(std::function<void()> fn)
+{
+    if (t_runningInline) {
+        t_inlineQueue.push_back(std::move(fn));
+        return;
+    }
+    struct Running
+    {
+        Running() { t_runningInline = true; }
+        ~Running() { t_runningInline = false; }
+    } running;
+    fn();
+    while (!t_inlineQueue.empty()) {
+        std::function<void()> next = std::move(t_inlineQueue.front());
+        t_inlineQueue.pop_front();
+        next();
+    }
 }
 
 void ReportUnhandled(const std::exception_ptr& error)
@@ -87,6 +126,8 @@ void ReportUnhandled(const std::exception_ptr& error)
     QString what;
     try {
         std::rethrow_exception(error);
+    } catch (const QPromiseContextException&) {
+        return;
     } catch (const std::exception& e) {
         type = CurrentExceptionTypeName();
         what = QString::fromLocal8Bit(e.what());
@@ -127,6 +168,12 @@ void StateBase::WaitSettled() const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_settled.wait(lock, [this]() { return m_status != Status::Pending; });
+}
+
+void StateBase::MarkHandled()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handled = true;
 }
 
 bool StateBase::AddWaker(const QPointer<QThread>& thread)

@@ -20,7 +20,20 @@ bool QtSingleApplication::isRunning()
     return m_peer->IsAnotherRunning();
 }
 
+QtSingleApplication::MessageDelivery QtSingleApplication::deliverMessage(const QString& message, int timeout)
+{
+    switch (m_peer->SendMessage(message, timeout)) {
+    case SingleInstancePeer::Delivery::Delivered:
+        return MessageDelivery::Delivered;
+    case SingleInstancePeer::Delivery::NotDelivered:
+        return MessageDelivery::NotDelivered;
+    case SingleInstancePeer::Delivery::Unknown:
+        break;
+    }
+    return MessageDelivery::Unknown;
+}
+
 bool QtSingleApplication::sendMessage(const QString& message, int timeout)
 {
-    return m_peer->SendMessage(message, timeout);
+    return deliverMessage(message, timeout) == MessageDelivery::Delivered;
 }

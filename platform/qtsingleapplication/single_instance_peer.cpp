@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 
@@ -33,18 +34,34 @@ bool IsPrivateFolder(const QByteArray& path)
            (info.st_mode & 077) == 0;
 }
 
+// Makes folder (or finds it made) and tells whether it is private to this user.
+bool MakePrivateFolder(const QString& folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return IsPrivateFolder(encoded);
+}
+
 QString PrivateFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime)) && IsPrivateFolder(runtime)) {
         return QString::fromLocal8Bit(runtime);
     }
-    const QString fallback = QDir::tempPath() + QStringLiteral("/velmo-%1").arg(::getuid());
-    const QByteArray encoded = QFile::encodeName(fallback);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        return QString();
+    const QString name = QStringLiteral("/velmo-%1").arg(::getuid());
+    const QString temp = QDir::tempPath() + name;
+    if (MakePrivateFolder(temp)) {
+        return temp;
     }
-    return IsPrivateFolder(encoded) ? fallback : QString();
+    // Another user can take the name in the shared temporary folder first; nobody else can
+    // create anything in this user's own data folder.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty() && QDir::isAbsolutePath(data) && QDir().mkpath(data) && MakePrivateFolder(data + name)) {
+        return data + name;
+    }
+    return QString();
 }
 
 } // namespace
@@ -53,7 +70,7 @@ SingleInstancePeer::SingleInstancePeer(const QString& appId, QObject* parent) : 
 {
     const QString folder = PrivateFolder();
     if (folder.isEmpty()) {
-        qWarning("QtSingleApplication: no private folder for the instance lock; running without one");
+        qWarning("QtSingleApplication: no private folder for the instance lock; this start counts as a later one");
         return;
     }
     const QByteArray digest = QCryptographicHash::hash(appId.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
@@ -74,8 +91,12 @@ SingleInstancePeer::~SingleInstancePeer()
 
 bool SingleInstancePeer::IsAnotherRunning()
 {
-    if (m_lockFd >= 0 || m_lockPath.isEmpty()) {
+    if (m_lockFd >= 0) {
         return false;
+    }
+    // Without a lock nobody can be told apart: never run unguarded as the holder.
+    if (m_lockPath.isEmpty()) {
+        return true;
     }
     if (!_tryLock()) {
         return true;
@@ -84,10 +105,10 @@ bool SingleInstancePeer::IsAnotherRunning()
     return false;
 }
 
-bool SingleInstancePeer::SendMessage(const QString& message, int timeout)
+SingleInstancePeer::Delivery SingleInstancePeer::SendMessage(const QString& message, int timeout)
 {
-    if (!IsAnotherRunning()) {
-        return false;
+    if (m_lockPath.isEmpty() || !IsAnotherRunning()) {
+        return Delivery::NotDelivered;
     }
     const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
@@ -98,27 +119,32 @@ bool SingleInstancePeer::SendMessage(const QString& message, int timeout)
         }
         // The holder may have taken the lock without listening yet; a free lock means it is gone.
         if (deadline.hasExpired() || !_lockHeldElsewhere()) {
-            return false;
+            return Delivery::NotDelivered;
         }
         QThread::msleep(20);
     }
+    // From the first byte written on, a holder that is slow (or stopped) may still read the
+    // whole message later: only its answer, or its closing without one, tells.
     const QByteArray body = message.toUtf8();
     QByteArray frame(kHeaderSize, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(body.size()), frame.data());
     frame += body;
     socket.write(frame);
+    const auto unanswered = [&socket]() {
+        return socket.state() == QLocalSocket::ConnectedState ? Delivery::Unknown : Delivery::NotDelivered;
+    };
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-            return false;
+            return unanswered();
         }
     }
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {
-            return false;
+            return unanswered();
         }
     }
     char ack = 0;
-    return socket.getChar(&ack) && ack == kAck;
+    return socket.getChar(&ack) && ack == kAck ? Delivery::Delivered : Delivery::NotDelivered;
 }
 
 bool SingleInstancePeer::_tryLock()

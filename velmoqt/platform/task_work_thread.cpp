@@ -3,6 +3,8 @@
 #include "platform/qt_thread_pool.h"
 #include "platform/runable.h"
 
+#include "crashdump/exception_handler.h"
+
 CTaskWorkThread::CTaskWorkThread(CThreadPool* pool, int32_t index) : m_pool(pool), m_index(index) {}
 
 CTaskWorkThread::~CTaskWorkThread()
@@ -29,6 +31,8 @@ bool CTaskWorkThread::IsBusy() const
 
 void CTaskWorkThread::run()
 {
+    // An overflow in a task must still leave a crash dump.
+    crashdump::InstallThreadAltStack();
     while (!m_pool->IsStopped() && !isInterruptionRequested()) {
         IRunable* task = m_pool->TakeTask();
         if (!task) {

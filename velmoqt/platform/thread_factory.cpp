@@ -2,11 +2,16 @@
 
 #include "platform/task_runner.h"
 
+#include "crashdump/exception_handler.h"
+
 #include <thread>
 
 void CThreadFactory::StartThread(const std::shared_ptr<zr_gen::AsyncTask>& task)
 {
     if (task) {
-        std::thread(MakeTaskRunner(task)).detach();
+        std::thread([run = MakeTaskRunner(task)] {
+            crashdump::InstallThreadAltStack();
+            run();
+        }).detach();
     }
 }

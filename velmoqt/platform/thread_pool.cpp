@@ -1,5 +1,7 @@
 #include "platform/thread_pool.h"
 
+#include "crashdump/exception_handler.h"
+
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -41,6 +43,8 @@ ThreadPool::~ThreadPool()
 
 void ThreadPool::_workerLoop()
 {
+    // An overflow in a task must still leave a crash dump.
+    crashdump::InstallThreadAltStack();
     for (;;) {
         std::function<void()> task;
         {

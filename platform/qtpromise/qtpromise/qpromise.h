@@ -1,10 +1,13 @@
 #pragma once
 
 // A promise for Qt programs. Any thread may settle a promise or attach continuations; a
-// continuation runs on the event loop of the thread that attached it (the application
-// thread when that thread has no loop), always on a later turn, never inside then().
-// A promise settled twice keeps its first outcome; a rejection that no handler ever saw is
-// logged with qWarning when its last copy goes away.
+// continuation runs on the event loop of the thread that attached it when that loop lasts
+// (the application thread, or a plain QThread running its loop), else on the application
+// thread; always on a later turn, never inside then(). The context overloads run it on the
+// context object's thread instead and drop it when the object is gone by then.
+// A promise settled twice keeps its first outcome; one whose resolve and reject functions
+// all went away unsettled is rejected with QPromiseBrokenException. A rejection that no
+// handler (and no wait()) ever saw is logged with qWarning when its last copy goes away.
 
 #include "qtpromise/qpromise_state.h"
 
@@ -149,6 +152,11 @@ void Catch(const std::shared_ptr<State<Out>>& target, F& handler, const std::exc
     }
 }
 
+// A pointer to a QObject (or to a class derived from it) names a context, not a handler.
+template <typename T>
+constexpr bool kIsContext = std::is_pointer_v<std::decay_t<T>> &&
+                            std::is_base_of_v<QObject, std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>>;
+
 template <typename T>
 std::exception_ptr ToExceptionPtr(T&& reason)
 {
@@ -159,6 +167,23 @@ std::exception_ptr ToExceptionPtr(T&& reason)
     }
 }
 
+// Shared by every copy of one promise's resolve and reject functions: when the last copy goes
+// away with the promise still pending, nobody can settle it any more.
+template <typename T>
+class Resolver final
+{
+public:
+    explicit Resolver(std::shared_ptr<State<T>> state) : m_state(std::move(state)) {}
+    Resolver(const Resolver&) = delete;
+    Resolver& operator=(const Resolver&) = delete;
+    ~Resolver() { m_state->Reject(std::make_exception_ptr(QPromiseBrokenException())); }
+
+    [[nodiscard]] State<T>& state() const { return *m_state; }
+
+private:
+    std::shared_ptr<State<T>> m_state;
+};
+
 } // namespace detail
 
 // Settles its promise with a value. Copies share the promise; any thread.
@@ -166,43 +191,44 @@ template <typename T>
 class QPromiseResolve
 {
 public:
-    explicit QPromiseResolve(std::shared_ptr<detail::State<T>> state) : m_state(std::move(state)) {}
+    explicit QPromiseResolve(std::shared_ptr<detail::Resolver<T>> resolver) : m_resolver(std::move(resolver)) {}
 
-    void operator()(const T& value) const { m_state->Resolve(value); }
-    void operator()(T&& value) const { m_state->Resolve(std::move(value)); }
+    void operator()(const T& value) const { m_resolver->state().Resolve(value); }
+    void operator()(T&& value) const { m_resolver->state().Resolve(std::move(value)); }
 
 private:
-    std::shared_ptr<detail::State<T>> m_state;
+    std::shared_ptr<detail::Resolver<T>> m_resolver;
 };
 
 template <>
 class QPromiseResolve<void>
 {
 public:
-    explicit QPromiseResolve(std::shared_ptr<detail::State<void>> state) : m_state(std::move(state)) {}
+    explicit QPromiseResolve(std::shared_ptr<detail::Resolver<void>> resolver) : m_resolver(std::move(resolver)) {}
 
-    void operator()() const { m_state->Resolve(); }
+    void operator()() const { m_resolver->state().Resolve(); }
 
 private:
-    std::shared_ptr<detail::State<void>> m_state;
+    std::shared_ptr<detail::Resolver<void>> m_resolver;
 };
 
 // Rejects its promise with a reason of any copyable type (or a std::exception_ptr, such as
-// std::current_exception()). Copies share the promise; any thread.
+// std::current_exception(); a null one becomes QPromiseUndefinedException). Copies share the
+// promise; any thread.
 template <typename T>
 class QPromiseReject
 {
 public:
-    explicit QPromiseReject(std::shared_ptr<detail::State<T>> state) : m_state(std::move(state)) {}
+    explicit QPromiseReject(std::shared_ptr<detail::Resolver<T>> resolver) : m_resolver(std::move(resolver)) {}
 
     template <typename E>
     void operator()(E&& reason) const
     {
-        m_state->Reject(detail::ToExceptionPtr(std::forward<E>(reason)));
+        m_resolver->state().Reject(detail::ToExceptionPtr(std::forward<E>(reason)));
     }
 
 private:
-    std::shared_ptr<detail::State<T>> m_state;
+    std::shared_ptr<detail::Resolver<T>> m_resolver;
 };
 
 template <typename T>
@@ -216,8 +242,9 @@ public:
     template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, QPromise>>>
     explicit QPromise(F&& resolver) : m_state(std::make_shared<detail::State<T>>())
     {
-        QPromiseResolve<T> resolve(m_state);
-        QPromiseReject<T> reject(m_state);
+        auto shared = std::make_shared<detail::Resolver<T>>(m_state);
+        QPromiseResolve<T> resolve(shared);
+        QPromiseReject<T> reject(std::move(shared));
         try {
             if constexpr (std::is_invocable_v<F&, const QPromiseResolve<T>&, const QPromiseReject<T>&>) {
                 resolver(resolve, reject);
@@ -234,41 +261,34 @@ public:
     // onFulfilled gets the value (or nothing) and may return a value or a promise; nullptr
     // passes the value on. onRejected runs for reasons of its argument type (or any reason
     // when it takes none) and must give the same type as onFulfilled.
-    template <typename TFulfilled, typename TRejected = std::nullptr_t>
+    template <typename TFulfilled, typename TRejected = std::nullptr_t,
+              typename = std::enable_if_t<!detail::kIsContext<TFulfilled>>>
     auto then(TFulfilled&& onFulfilled, TRejected&& onRejected = nullptr) const
     {
-        using FulfilledFn = std::decay_t<TFulfilled>;
-        using RejectedFn = std::decay_t<TRejected>;
-        using Out = typename detail::FulfilledResult<T, FulfilledFn>::Type;
-        auto next = std::make_shared<detail::State<Out>>();
-        m_state->Attach(detail::ContinuationThread(), false,
-                        [next, fulfilled = FulfilledFn(std::forward<TFulfilled>(onFulfilled)),
-                         rejected = RejectedFn(std::forward<TRejected>(onRejected))](
-                            const detail::State<T>& settled) mutable {
-                            if (settled.status() == detail::Status::Fulfilled) {
-                                if constexpr (std::is_null_pointer_v<FulfilledFn>) {
-                                    if constexpr (std::is_void_v<T>) {
-                                        next->Resolve();
-                                    } else {
-                                        next->Resolve(settled.Value());
-                                    }
-                                } else {
-                                    detail::SettleWith(next, [&]() { return detail::InvokeWithValue<T>(fulfilled, settled); });
-                                }
-                            } else if constexpr (std::is_null_pointer_v<RejectedFn>) {
-                                next->Reject(settled.error());
-                            } else {
-                                detail::Catch(next, rejected, settled.error());
-                            }
-                        });
-        return QPromise<Out>(next);
+        return _then(nullptr, std::forward<TFulfilled>(onFulfilled), std::forward<TRejected>(onRejected));
+    }
+
+    // Bound to context, as a connection is: the handlers run on context's thread, and when
+    // context is destroyed first they never run and the returned promise is rejected with
+    // QPromiseContextException.
+    template <typename TContext, typename TFulfilled, typename TRejected = std::nullptr_t,
+              typename = std::enable_if_t<detail::kIsContext<const TContext*>>>
+    auto then(const TContext* context, TFulfilled&& onFulfilled, TRejected&& onRejected = nullptr) const
+    {
+        return _then(context, std::forward<TFulfilled>(onFulfilled), std::forward<TRejected>(onRejected));
     }
 
     // Shorthand for then(nullptr, onRejected): a handler that recovers returns a T.
     template <typename TRejected>
     QPromise<T> fail(TRejected&& onRejected) const
     {
-        return then(nullptr, std::forward<TRejected>(onRejected));
+        return _then(nullptr, nullptr, std::forward<TRejected>(onRejected));
+    }
+
+    template <typename TContext, typename TRejected, typename = std::enable_if_t<detail::kIsContext<const TContext*>>>
+    QPromise<T> fail(const TContext* context, TRejected&& onRejected) const
+    {
+        return _then(context, nullptr, std::forward<TRejected>(onRejected));
     }
 
     // Runs handler whatever the outcome; the returned promise keeps that outcome unless the
@@ -276,32 +296,22 @@ public:
     template <typename THandler>
     QPromise<T> finally(THandler&& handler) const
     {
-        using HandlerFn = std::decay_t<THandler>;
-        static_assert(std::is_void_v<std::invoke_result_t<HandlerFn&>>, "a finally handler returns nothing");
-        auto next = std::make_shared<detail::State<T>>();
-        m_state->Attach(detail::ContinuationThread(), false,
-                        [next, fn = HandlerFn(std::forward<THandler>(handler))](const detail::State<T>& settled) mutable {
-                            try {
-                                fn();
-                            } catch (...) {
-                                next->Reject(std::current_exception());
-                                return;
-                            }
-                            if (settled.status() == detail::Status::Rejected) {
-                                next->Reject(settled.error());
-                            } else if constexpr (std::is_void_v<T>) {
-                                next->Resolve();
-                            } else {
-                                next->Resolve(settled.Value());
-                            }
-                        });
-        return QPromise<T>(next);
+        return _finally(nullptr, std::forward<THandler>(handler));
     }
 
-    // Blocks until settled. A thread with an event loop keeps processing its events and
-    // deferred deletions meanwhile, so continuations and other slots run during the wait.
+    template <typename TContext, typename THandler, typename = std::enable_if_t<detail::kIsContext<const TContext*>>>
+    QPromise<T> finally(const TContext* context, THandler&& handler) const
+    {
+        return _finally(context, std::forward<THandler>(handler));
+    }
+
+    // Blocks until settled. A thread with an event loop keeps processing its events
+    // meanwhile, so continuations and other slots run during the wait; objects the waiting
+    // code scheduled with deleteLater() stay until its own loop gets control back. A waited
+    // promise counts as handled.
     const QPromise<T>& wait() const
     {
+        m_state->MarkHandled();
         if (detail::CanWaitWithEvents()) {
             if (m_state->AddWaker(QThread::currentThread())) {
                 while (isPending()) {
@@ -342,6 +352,79 @@ private:
     friend struct detail::Access;
 
     explicit QPromise(std::shared_ptr<detail::State<T>> state) : m_state(std::move(state)) {}
+
+    template <typename TFulfilled, typename TRejected>
+    auto _then(const QObject* context, TFulfilled&& onFulfilled, TRejected&& onRejected) const
+    {
+        using FulfilledFn = std::decay_t<TFulfilled>;
+        using RejectedFn = std::decay_t<TRejected>;
+        using Out = typename detail::FulfilledResult<T, FulfilledFn>::Type;
+        auto next = std::make_shared<detail::State<Out>>();
+        _attach(context, next,
+                [next, fulfilled = FulfilledFn(std::forward<TFulfilled>(onFulfilled)),
+                 rejected = RejectedFn(std::forward<TRejected>(onRejected))](const detail::State<T>& settled) mutable {
+                    if (settled.status() == detail::Status::Fulfilled) {
+                        if constexpr (std::is_null_pointer_v<FulfilledFn>) {
+                            if constexpr (std::is_void_v<T>) {
+                                next->Resolve();
+                            } else {
+                                next->Resolve(settled.Value());
+                            }
+                        } else {
+                            detail::SettleWith(next, [&]() { return detail::InvokeWithValue<T>(fulfilled, settled); });
+                        }
+                    } else if constexpr (std::is_null_pointer_v<RejectedFn>) {
+                        next->Reject(settled.error());
+                    } else {
+                        detail::Catch(next, rejected, settled.error());
+                    }
+                });
+        return QPromise<Out>(next);
+    }
+
+    template <typename THandler>
+    QPromise<T> _finally(const QObject* context, THandler&& handler) const
+    {
+        using HandlerFn = std::decay_t<THandler>;
+        static_assert(std::is_void_v<std::invoke_result_t<HandlerFn&>>, "a finally handler returns nothing");
+        auto next = std::make_shared<detail::State<T>>();
+        _attach(context, next, [next, fn = HandlerFn(std::forward<THandler>(handler))](const detail::State<T>& settled) mutable {
+            try {
+                fn();
+            } catch (...) {
+                next->Reject(std::current_exception());
+                return;
+            }
+            if (settled.status() == detail::Status::Rejected) {
+                next->Reject(settled.error());
+            } else if constexpr (std::is_void_v<T>) {
+                next->Resolve();
+            } else {
+                next->Resolve(settled.Value());
+            }
+        });
+        return QPromise<T>(next);
+    }
+
+    // Posts body to the thread that runs continuations attached here (or context's), where it
+    // runs unless context was given and is gone by then.
+    template <typename Out, typename Body>
+    void _attach(const QObject* context, const std::shared_ptr<detail::State<Out>>& next, Body&& body) const
+    {
+        if (!context) {
+            m_state->Attach(detail::ContinuationThread(), false, std::forward<Body>(body));
+            return;
+        }
+        m_state->Attach(detail::ContextThread(context), false,
+                        [guard = QPointer<QObject>(const_cast<QObject*>(context)), next,
+                         body = std::forward<Body>(body)](const detail::State<T>& settled) mutable {
+                            if (!guard) {
+                                next->Reject(std::make_exception_ptr(QPromiseContextException()));
+                                return;
+                            }
+                            body(settled);
+                        });
+    }
 
     std::shared_ptr<detail::State<T>> m_state;
 };

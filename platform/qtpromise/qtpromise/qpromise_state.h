@@ -3,6 +3,9 @@
 // Shared state behind QtPromise::QPromise. Any thread: settling, attaching and querying
 // are guarded by the state's mutex; continuations run outside it.
 
+#include "qtpromise/qpromise_exceptions.h"
+
+#include <QObject>
 #include <QPointer>
 #include <QThread>
 
@@ -22,13 +25,21 @@ namespace QtPromise::detail {
 // exists at all (no application object).
 void PostToThread(const QPointer<QThread>& thread, std::function<void()> fn);
 // The thread whose event loop runs a continuation attached now: the calling thread when it
-// is the application thread or runs an event loop, else the application thread.
+// has a lasting event loop (the application thread, or a plain QThread running its loop),
+// else the application thread. A pool worker or std::thread that spins a short-lived loop
+// would never turn it again for the continuation.
 QPointer<QThread> ContinuationThread();
+// The same rule for a continuation bound to context: context's thread, or the application
+// thread when that thread has no lasting loop.
+QPointer<QThread> ContextThread(const QObject* context);
 // True when the calling thread can wait by processing its own events.
 bool CanWaitWithEvents();
-// One turn of the calling thread's event loop, blocking until something arrives, then the
-// deferred deletions that a nested loop would otherwise keep back.
+// One turn of the calling thread's event loop, blocking until something arrives. Deferred
+// deletions follow Qt's rule: those of the slot that called wait() wait for its loop.
 void ProcessEventsOnce();
+// Runs fn now, or, when called from inside another fn of this thread, right after that one:
+// a long chain of adopted promises then settles in a loop instead of one nested call a link.
+void RunInline(std::function<void()> fn);
 // Logs a rejection that reached the end of its promise's life without any handler.
 void ReportUnhandled(const std::exception_ptr& error);
 
@@ -44,6 +55,8 @@ public:
 
     [[nodiscard]] Status status() const;
     [[nodiscard]] std::exception_ptr error() const;
+    // A rejection that someone waited for counts as seen.
+    void MarkHandled();
 
     // Blocks the calling thread until the state is settled (threads without an event loop).
     void WaitSettled() const;
@@ -106,7 +119,8 @@ public:
         if (m_status != Status::Pending) {
             return false;
         }
-        m_error = std::move(error);
+        // A typed handler rethrows the reason; a null one would be undefined behaviour.
+        m_error = error ? std::move(error) : std::make_exception_ptr(QPromiseUndefinedException());
         m_status = Status::Rejected;
         _finish(lock);
         return true;
@@ -158,11 +172,11 @@ private:
 
     void _run(Entry entry)
     {
+        std::shared_ptr<const State<T>> self = this->shared_from_this();
         if (entry.runInline) {
-            entry.fn(*this);
+            RunInline([self, fn = std::move(entry.fn)]() { fn(*self); });
             return;
         }
-        std::shared_ptr<const State<T>> self = this->shared_from_this();
         PostToThread(entry.thread, [self, fn = std::move(entry.fn)]() { fn(*self); });
     }
 

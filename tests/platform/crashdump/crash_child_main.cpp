@@ -1,11 +1,23 @@
 // A program that crashes on purpose under the crash handler, for the crash dump tests.
-//   crash_child <dump folder> segv|abort|segv-worker
+//   crash_child <dump folder> <mode>
+// Modes: segv, abort, segv-worker (a std::thread), abort-in-callback (segv, then the
+// callback aborts); overflow (stack overflow on the main thread), overflow-thread (on a
+// std::thread that installed its alternate stack), and overflow on the client's workers:
+// overflow-pool (worker pools and serial queues), overflow-factory (the core library's
+// threads), overflow-task-pool (the numbered task pools).
 // Prints "code <crash from> <to> <worker from> <to>", the address ranges of the crashing
 // and of the idle workers' code, before it crashes with two idle workers running; the
 // handler's callback prints "dumped <id> <0|1>".
 
 #include "exception_handler.h"
 
+#include "platform/runable.h"
+#include "platform/task_pool_registry.h"
+#include "platform/thread_factory.h"
+#include "platform/thread_pool.h"
+#include "zr_gen/async_task.h"
+
+#include <signal.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -26,15 +38,42 @@ std::mutex g_mutex;
 std::condition_variable g_changed;
 int g_ready = 0;
 
-bool OnDump(const char*, const char* id, void*, bool succeeded)
+bool OnDump(const char*, const char* id, void* context, bool succeeded)
 {
     // Only write(2) here: this runs inside the signal handler.
     const char* parts[] = {"dumped ", id, succeeded ? " 1\n" : " 0\n"};
     for (const char* part : parts) {
         [[maybe_unused]] const ssize_t n = ::write(1, part, std::strlen(part));
     }
+    if (context) {
+        std::abort();
+    }
     return succeeded;
 }
+
+volatile int g_overflowStop = -1;
+
+// Recurses until the stack runs out; each frame's buffer escapes so none can be folded away.
+[[gnu::noinline]] int Overflow(int depth, volatile char* previous)
+{
+    volatile char pad[256];
+    pad[0] = previous ? previous[0] : 0;
+    if (depth == g_overflowStop) {
+        return pad[0];
+    }
+    return Overflow(depth + 1, pad) + pad[1];
+}
+
+void OverflowNow()
+{
+    Overflow(0, nullptr);
+}
+
+class OverflowTask final : public zr_gen::AsyncTask
+{
+public:
+    std::function<void()> GetFunction() override { return OverflowNow; }
+};
 
 [[gnu::noinline, gnu::section("velmo_crash_code")]] void CrashNow(const std::string& mode)
 {
@@ -60,7 +99,8 @@ int main(int argc, char** argv)
         return 64;
     }
     const std::string mode = argv[2];
-    crashdump::ExceptionHandler handler(argv[1], &OnDump, nullptr);
+    int abortFlag = 1;
+    crashdump::ExceptionHandler handler(argv[1], &OnDump, mode == "abort-in-callback" ? &abortFlag : nullptr);
 
     std::thread(WorkerMain).detach();
     std::thread(WorkerMain).detach();
@@ -75,8 +115,26 @@ int main(int argc, char** argv)
 
     if (mode == "segv-worker") {
         std::thread([] { CrashNow("segv"); }).join();
+    } else if (mode == "overflow") {
+        OverflowNow();
+    } else if (mode == "overflow-thread") {
+        std::thread([] {
+            crashdump::InstallThreadAltStack();
+            OverflowNow();
+        }).join();
+    } else if (mode == "overflow-pool" || mode == "overflow-factory" || mode == "overflow-task-pool") {
+        if (mode == "overflow-pool") {
+            GetGlobalThreadPool()->enqueue(OverflowNow);
+        } else if (mode == "overflow-factory") {
+            CThreadFactory().StartThread(std::make_shared<OverflowTask>());
+        } else {
+            PostActionToThreadPool(1, new CFunctionalAction<>(OverflowNow), 0);
+        }
+        for (;;) {
+            ::pause();
+        }
     } else {
-        CrashNow(mode);
+        CrashNow(mode == "abort-in-callback" ? "segv" : mode);
     }
     return 0;
 }

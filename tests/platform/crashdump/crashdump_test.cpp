@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector>
@@ -25,6 +26,7 @@ struct Dump
 {
     int signal = 0;
     quint64 address = 0;
+    qint64 pid = 0;
     qint64 crashedThread = 0;
     QMap<qint64, ThreadDump> threads;
     bool hasMaps = false;
@@ -49,6 +51,8 @@ Dump ReadDump(const QString& path)
             dump.signal = f.value(1).toInt();
         } else if (f[0] == "address") {
             dump.address = f.value(1).mid(2).toULongLong(nullptr, 16);
+        } else if (f[0] == "pid") {
+            dump.pid = f.value(1).toLongLong();
         } else if (f[0] == "crashed-thread") {
             dump.crashedThread = f.value(1).toLongLong();
         } else if (f[0] == "thread") {
@@ -82,13 +86,21 @@ struct ChildRun
     int exitCode = 0;
 };
 
-ChildRun Crash(const QString& folder, const QString& mode)
+// A child that hangs instead of ending is killed after timeoutMs and reported as such.
+ChildRun Crash(const QString& folder, const QString& mode, int timeoutMs = 60000)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Under AddressSanitizer its own handlers would take the fatal signals from the one tested.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") +
+                   "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:allow_user_segv_handler=1");
+    child.setProcessEnvironment(env);
     child.start(QStringLiteral(CRASH_CHILD), {folder, mode});
     ChildRun run;
-    if (!child.waitForFinished(60000)) {
+    if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();
     }
@@ -167,4 +179,49 @@ TEST(CrashDump, MissingFolderIsReportedAndTheProcessStillEnds)
     EXPECT_EQ(run.status, QProcess::CrashExit);
     EXPECT_EQ(run.exitCode, SIGSEGV);
     EXPECT_TRUE(QRegularExpression(R"(dumped [0-9a-f-]{36} 0)").match(run.output).hasMatch()) << run.output.toStdString();
+}
+
+TEST(CrashDump, StackOverflowOnAnyThreadLeavesADump)
+{
+    struct Case
+    {
+        const char* mode;
+        bool onMainThread;
+    };
+    const Case cases[] = {
+        {"overflow", true},
+        {"overflow-thread", false},
+        {"overflow-pool", false},
+        {"overflow-factory", false},
+        {"overflow-task-pool", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const ChildRun run = Crash(folder.path(), c.mode);
+        EXPECT_EQ(run.status, QProcess::CrashExit);
+        EXPECT_EQ(run.exitCode, SIGSEGV);
+        const QRegularExpressionMatch dumped = QRegularExpression(R"(dumped ([0-9a-f-]{36}) 1)").match(run.output);
+        ASSERT_TRUE(dumped.hasMatch()) << run.output.toStdString();
+        const Dump dump = ReadDump(folder.filePath(dumped.captured(1) + ".dmp"));
+        ASSERT_TRUE(dump.complete);
+        EXPECT_EQ(dump.signal, SIGSEGV);
+        EXPECT_EQ(dump.crashedThread == dump.pid, c.onMainThread);
+        ASSERT_TRUE(dump.threads.contains(dump.crashedThread));
+        EXPECT_FALSE(dump.threads[dump.crashedThread].frames.isEmpty());
+    }
+}
+
+TEST(CrashDump, FaultInsideTheDumpCallbackEndsTheProcess)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // The callback aborts after the dump of a segmentation fault was written.
+    const ChildRun run = Crash(folder.path(), "abort-in-callback", 15000);
+    EXPECT_EQ(run.status, QProcess::CrashExit);
+    EXPECT_EQ(run.exitCode, SIGABRT);
+    const QRegularExpressionMatch dumped = QRegularExpression(R"(dumped ([0-9a-f-]{36}) 1)").match(run.output);
+    ASSERT_TRUE(dumped.hasMatch()) << run.output.toStdString();
+    EXPECT_TRUE(ReadDump(folder.filePath(dumped.captured(1) + ".dmp")).complete);
 }

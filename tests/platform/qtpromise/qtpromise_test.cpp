@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -290,10 +293,12 @@ TEST(QtPromise, UnhandledRejectionIsLoggedOnce)
     EXPECT_TRUE(warnings.Lines().first().contains("runtime_error"));
 
     // A chain without a failure handler reports only its end, where the reason stopped.
-    QPromise<int>::reject(ErrInfo{1, ""}).then([](int v) { return v; }).wait();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(warnings.Lines().size(), 2);
+    QPromise<int>::reject(ErrInfo{1, ""}).then([](int v) { return v; });
+    ASSERT_TRUE(Drain([&] { return warnings.Lines().size() == 2; }));
     EXPECT_TRUE(warnings.Lines().last().contains("ErrInfo"));
+
+    // Waited for and looked at: handled.
+    EXPECT_TRUE(QPromise<int>::reject(ErrInfo{}).wait().isRejected());
 
     // Handled, or settled twice with a rejection that was ignored: nothing more.
     QPromise<int>::reject(ErrInfo{}).fail([] { return 0; }).wait();
@@ -315,14 +320,10 @@ TEST(QtPromise, WaitKeepsTheEventLoopRunning)
         queuedRan = true;
         settler = std::thread([resolve = slow.resolve] { (*resolve)(77); });
     });
-    QPointer<QObject> doomed = new QObject;
-    doomed->deleteLater();
-
     EXPECT_EQ(&slow.promise.wait(), &slow.promise);
     settler.join();
     EXPECT_TRUE(slow.promise.isFulfilled());
     EXPECT_TRUE(queuedRan);
-    EXPECT_TRUE(doomed.isNull());
 
     // A continuation's own promise is settled by the time wait() returns.
     int seen = 0;
@@ -397,7 +398,7 @@ TEST(QtPromise, MapCallsTheMapperWithIndexAndGathers)
     EXPECT_EQ(code, 2);
 }
 
-TEST(QtPromise, NeverSettledPromisesReleaseTheirContinuations)
+TEST(QtPromise, AbandonedPromisesReleaseTheirContinuations)
 {
     auto sentinel = std::make_shared<int>(0);
     {
@@ -405,5 +406,246 @@ TEST(QtPromise, NeverSettledPromisesReleaseTheirContinuations)
         d.promise.then([sentinel](int) {}).then([sentinel] {}).fail([sentinel] {});
         EXPECT_GT(sentinel.use_count(), 1);
     }
-    EXPECT_EQ(sentinel.use_count(), 1);
+    // Abandoned, the promise breaks; once that has gone down the chain nothing holds on.
+    EXPECT_TRUE(Drain([&] { return sentinel.use_count() == 1; }));
+}
+
+namespace {
+
+// An object that a slot schedules for deletion and then keeps using.
+class Holder : public QObject
+{
+public:
+    int value = 42;
+};
+
+} // namespace
+
+TEST(QtPromise, WaitLeavesTheWaitingSlotsDeferredDeletionToItsLoop)
+{
+    Deferred<int> reply;
+    auto* holder = new Holder;
+    QPointer<Holder> watched = holder;
+    QPointer<QObject> innerDoomed;
+    int readAfterWait = 0;
+    bool aliveAfterWait = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        holder->deleteLater();
+        // A slot that runs during the wait schedules a deletion of its own: that one may go.
+        QTimer::singleShot(0, [&] {
+            innerDoomed = new QObject;
+            innerDoomed->deleteLater();
+            QTimer::singleShot(0, [resolve = reply.resolve] { (*resolve)(1); });
+        });
+        reply.promise.wait();
+        aliveAfterWait = !watched.isNull();
+        readAfterWait = holder->value;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(aliveAfterWait);
+    EXPECT_EQ(readAfterWait, 42);
+    EXPECT_TRUE(innerDoomed.isNull());
+    // Back in a loop, the slot's own deletion happens as Qt schedules it.
+    ASSERT_TRUE(Drain([&] { return watched.isNull(); }));
+}
+
+TEST(QtPromise, PromiseWhoseResolversAllWentAwayIsRejectedAsBroken)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QPromise<int>()> make;
+    };
+    const QVector<Case> cases = {
+        {"executor keeps nothing", [] { return QPromise<int>([](const QPromiseResolve<int>&) {}); }},
+        {"task dropped unrun on a worker",
+         [] {
+             return QPromise<int>([](const QPromiseResolve<int>& resolve, const QPromiseReject<int>& reject) {
+                 auto task = std::make_shared<std::function<void()>>([resolve, reject] { resolve(1); });
+                 std::thread([task = std::move(task)]() mutable { task.reset(); }).detach();
+             });
+         }},
+        {"only the reject function kept, then dropped",
+         [] {
+             return QPromise<int>([](const QPromiseResolve<int>&, const QPromiseReject<int>& reject) {
+                 QTimer::singleShot(0, [reject] {});
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        bool broken = false;
+        c.make()
+            .fail([&](const QtPromise::QPromiseBrokenException& e) {
+                broken = QString(e.what()) == "broken promise";
+                return 0;
+            })
+            .wait();
+        EXPECT_TRUE(broken) << c.name;
+    }
+
+    // Still pending while any copy lives; settled promises keep their outcome.
+    Deferred<int> kept;
+    auto resolveCopy = *kept.resolve;
+    kept.resolve.reset();
+    kept.reject.reset();
+    EXPECT_TRUE(kept.promise.isPending());
+    resolveCopy(5);
+    EXPECT_TRUE(kept.promise.isFulfilled());
+}
+
+TEST(QtPromise, NullReasonBecomesADefinedReason)
+{
+    WarningCatcher warnings;
+    int caught = 0;
+    Deferred<int> d;
+    (*d.reject)(std::exception_ptr());
+    d.promise.fail([](const ErrInfo& e) { return e.code; })
+        .fail([&](const QtPromise::QPromiseUndefinedException&) {
+            caught += 1;
+            return 0;
+        })
+        .wait();
+    QPromise<void>::reject(std::exception_ptr()).fail([&](const std::exception& r) {
+        caught += QString(r.what()).isEmpty() ? 0 : 10;
+    }).wait();
+    EXPECT_EQ(caught, 11);
+
+    // Unhandled, it is logged like any other reason.
+    QPromise<int>::reject(std::exception_ptr());
+    ASSERT_EQ(warnings.Lines().size(), 1);
+    EXPECT_TRUE(warnings.Lines().first().contains("QPromiseUndefinedException"));
+}
+
+TEST(QtPromise, ContextBoundContinuationsAreDroppedWithTheirContext)
+{
+    WarningCatcher warnings;
+    enum class Kind { Then, Fail, Finally };
+    const Kind kinds[] = {Kind::Then, Kind::Fail, Kind::Finally};
+    for (Kind kind : kinds) {
+        SCOPED_TRACE(int(kind));
+        // Settled before the context goes: the continuation is already queued then.
+        auto settled = kind == Kind::Fail ? QPromise<int>::reject(ErrInfo{1, ""}) : QPromise<int>::resolve(1);
+        auto* controller = new Holder;
+        bool ran = false;
+        QPromise<int> bound = kind == Kind::Then   ? settled.then(controller, [&](int v) { ran = controller->value > 0; return v; })
+                              : kind == Kind::Fail ? settled.fail(controller, [&](const ErrInfo&) { ran = controller->value > 0; return 0; })
+                                                   : settled.finally(controller, [&] { ran = controller->value > 0; });
+        delete controller;
+        bool dropped = false;
+        bound.fail([&](const QtPromise::QPromiseContextException&) {
+            dropped = true;
+            return 0;
+        }).wait();
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(dropped);
+    }
+
+    // Nobody looked at the dropped chain's end: that is what was asked, not a lost error.
+    {
+        auto* controller = new Holder;
+        QPromise<int>::resolve(1).then(controller, [](int v) { return v; });
+        delete controller;
+    }
+    QTest::qWait(0);
+    EXPECT_TRUE(warnings.Lines().isEmpty()) << warnings.Lines().join('\n').toStdString();
+
+    // A live context gets the outcome on its own thread, handlers of both kinds included.
+    QThread loopThread;
+    loopThread.start();
+    Holder onThread;
+    onThread.moveToThread(&loopThread);
+    QMetaObject::invokeMethod(&onThread, [] {}, Qt::BlockingQueuedConnection);
+    std::atomic<QThread*> ranOn{nullptr};
+    int got = 0;
+    QPromise<int>::reject(ErrInfo{7, ""})
+        .then(&onThread, [](int v) { return v; }, [&](const ErrInfo& e) {
+            ranOn = QThread::currentThread();
+            return e.code;
+        })
+        .then([&](int v) { got = v; })
+        .wait();
+    EXPECT_EQ(ranOn.load(), &loopThread);
+    EXPECT_EQ(got, 7);
+    loopThread.quit();
+    loopThread.wait();
+}
+
+TEST(QtPromise, LongChainOfAdoptedPromisesSettles)
+{
+    constexpr int kSteps = 40000;
+    std::function<QPromise<int>(int)> step = [&step](int n) {
+        if (n == 0) {
+            return QPromise<int>::resolve(0);
+        }
+        return QPromise<int>::resolve(n).then([&step](int v) { return step(v - 1); });
+    };
+    // The chain is built one loop turn a link; it settles from the innermost promise outwards.
+    int result = -1;
+    step(kSteps).then([&](int v) { result = v; }).wait();
+    EXPECT_EQ(result, 0);
+}
+
+namespace {
+
+// A pool worker: its run() does tasks, not an event loop.
+class PoolLikeThread final : public QThread
+{
+public:
+    explicit PoolLikeThread(std::function<void()> task) : m_task(std::move(task)) {}
+
+protected:
+    void run() override { m_task(); }
+
+private:
+    std::function<void()> m_task;
+};
+
+} // namespace
+
+TEST(QtPromise, ThenInsideAShortLivedLoopOfAWorkerContinuesOnTheApplicationThread)
+{
+    enum class Kind { StdThread, PoolWorker };
+    for (Kind kind : {Kind::StdThread, Kind::PoolWorker}) {
+        SCOPED_TRACE(int(kind));
+        Deferred<int> d;
+        std::atomic<QThread*> ranOn{nullptr};
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::atomic<bool> attached{false};
+        // The worker attaches from inside a local loop, leaves it and then stays busy elsewhere.
+        auto body = [&] {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                d.promise.then([&](int) { ranOn = QThread::currentThread(); });
+                loop.quit();
+            });
+            loop.exec();
+            attached = true;
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait(lock, [&] { return release; });
+        };
+        std::thread plain;
+        PoolLikeThread worker(body);
+        if (kind == Kind::StdThread) {
+            plain = std::thread(body);
+        } else {
+            worker.start();
+        }
+        ASSERT_TRUE(Drain([&] { return attached.load(); }));
+        (*d.resolve)(1);
+        EXPECT_TRUE(Drain([&] { return ranOn.load() != nullptr; }));
+        EXPECT_EQ(ranOn.load(), QThread::currentThread());
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+        if (plain.joinable()) {
+            plain.join();
+        }
+        worker.wait();
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ public:
     {
         return QTest::qWaitFor([&]() { return m_process.state() == QProcess::NotRunning; }, timeout);
     }
+    void Signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
     void Kill()
     {
         m_process.kill();
@@ -159,4 +161,50 @@ TEST_F(QtSingleApplicationTest, SharedRuntimeFolderIsNotUsed)
     ASSERT_EQ(::lstat(QFile::encodeName(fallback).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(QDir(fallback).entryList(QDir::System | QDir::Files).isEmpty());
+}
+
+TEST_F(QtSingleApplicationTest, TakenTemporaryFolderFallsBackToTheUsersDataFolder)
+{
+    // Without a runtime folder, and with the temporary name taken in a way this user cannot
+    // trust (as another user would take it), the guard must still hold.
+    QTemporaryDir temp;
+    QTemporaryDir data;
+    ASSERT_TRUE(temp.isValid() && data.isValid());
+    const QString name = QStringLiteral("velmo-%1").arg(::getuid());
+    ASSERT_TRUE(QDir(temp.path()).mkdir(name));
+    ::chmod(QFile::encodeName(temp.filePath(name)).constData(), 0777);
+    m_env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    m_env.insert(QStringLiteral("TMPDIR"), temp.path());
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+
+    auto first = Start({"primary"});
+    ASSERT_TRUE(first->WaitForLine("primary")) << first->Lines().join('|').toStdString();
+    auto second = Start({"primary"});
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->ExitCode(), 2) << second->Lines().join('|').toStdString();
+    auto sender = Start({"send", "active", "5000"});
+    ASSERT_TRUE(sender->WaitForExit());
+    EXPECT_EQ(sender->ExitCode(), 0);
+    EXPECT_TRUE(first->WaitForLine("got active"));
+
+    EXPECT_TRUE(QDir(temp.filePath(name)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(data.filePath(name)).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(QtSingleApplicationTest, UnansweredMessageToAStoppedHolderIsUnknownNotLost)
+{
+    auto first = Start({"primary"});
+    ASSERT_TRUE(first->WaitForLine("primary"));
+    first->Signal(SIGSTOP);
+
+    // The stopped holder cannot answer in time, yet it will read the message when it resumes:
+    // the sender must not take that for "nobody got it".
+    auto sender = Start({"send", "active", "1500"});
+    const bool senderEnded = sender->WaitForExit();
+    first->Signal(SIGCONT);
+    ASSERT_TRUE(senderEnded);
+    EXPECT_EQ(sender->ExitCode(), 4) << sender->Lines().join('|').toStdString();
+    EXPECT_TRUE(first->WaitForLine("got active"));
 }

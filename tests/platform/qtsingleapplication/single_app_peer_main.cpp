@@ -3,7 +3,8 @@
 //                                         ends on the message "quit"; prints "running" and
 //                                         ends with 2 when another process holds the id
 //   single_app_peer <id> send <text> <ms> prints "sent" and ends with 0 when delivered,
-//                                         "not-sent" with 1 when not, and "primary-instead"
+//                                         "not-sent" with 1 when not, "unknown" with 4 when
+//                                         no answer came in time, and "primary-instead"
 //                                         with 3 when nobody held the id
 
 #include "qtsingleapplication.h"
@@ -51,9 +52,17 @@ int main(int argc, char** argv)
             Say(QStringLiteral("primary-instead"));
             return 3;
         }
-        const bool sent = app.sendMessage(args[2], args[3].toInt());
-        Say(sent ? QStringLiteral("sent") : QStringLiteral("not-sent"));
-        return sent ? 0 : 1;
+        switch (app.deliverMessage(args[2], args[3].toInt())) {
+        case QtSingleApplication::MessageDelivery::Delivered:
+            Say(QStringLiteral("sent"));
+            return 0;
+        case QtSingleApplication::MessageDelivery::NotDelivered:
+            Say(QStringLiteral("not-sent"));
+            return 1;
+        case QtSingleApplication::MessageDelivery::Unknown:
+            Say(QStringLiteral("unknown"));
+            return 4;
+        }
     }
     return 64;
 }
