@@ -12,6 +12,28 @@ constexpr int kButtonSize = 30;
 constexpr int kLogoSize = 20;
 const char kMaximizeProperty[] = "maximizeProperty";
 
+const char kMinimizeGlyph[] = ":/images/minimizeBtnBlack_16.png";
+const char kMaximizeGlyph[] = ":/images/maximizeBtnBlack_16.png";
+const char kRestoreGlyph[] = ":/images/restoreBlack_16.png";
+const char kCloseGlyph[] = ":/images/closeBtnBlack_16.png";
+constexpr int kGlyphSize = 16;
+
+// Whether a style sheet in effect for w (the application's or one of w's or its ancestors') names
+// w by its object name: that sheet then gives the button its look.
+bool StyledByName(const QWidget* w)
+{
+    const QString selector = QLatin1Char('#') + w->objectName();
+    if (qApp->styleSheet().contains(selector)) {
+        return true;
+    }
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->styleSheet().contains(selector)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsZoomedWidget(const QWidget* w)
 {
     // Only a window with a native window of its own can be maximised. Its requested state counts:
@@ -80,6 +102,11 @@ CWinTitlebar::CWinTitlebar(QWidget* parent)
         }
     });
 
+    for (QPushButton* button : {&m_minimizeButton, &m_maximizeButton, &m_closeButton}) {
+        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+        button->setFlat(true);
+    }
+    _applyGlyphs();
     installEventFilter(this);
 }
 
@@ -102,6 +129,36 @@ void CWinTitlebar::setTitleLabelCenter() const
     m_titleLabel.setAlignment(Qt::AlignCenter);
 }
 
+void CWinTitlebar::updateMaximizeButton()
+{
+    _showZoomed(IsZoomedWidget(window()));
+}
+
+void CWinTitlebar::_showZoomed(bool zoomed)
+{
+    m_maximizeButton.setChecked(zoomed);
+    const char* value = zoomed ? "restore" : "maximize";
+    if (m_maximizeButton.property(kMaximizeProperty).toString() != QLatin1String(value)) {
+        m_maximizeButton.setProperty(kMaximizeProperty, value);
+        // Re-polish so that style-sheet rules keyed on the property apply.
+        m_maximizeButton.setStyle(QApplication::style());
+        _applyGlyphs();
+    }
+}
+
+void CWinTitlebar::_applyGlyphs()
+{
+    const bool restore = m_maximizeButton.property(kMaximizeProperty).toString() == QLatin1String("restore");
+    const std::pair<QPushButton*, const char*> glyphs[] = {
+        {&m_minimizeButton, kMinimizeGlyph},
+        {&m_maximizeButton, restore ? kRestoreGlyph : kMaximizeGlyph},
+        {&m_closeButton, kCloseGlyph},
+    };
+    for (const auto& [button, glyph] : glyphs) {
+        button->setIcon(StyledByName(button) ? QIcon() : QIcon(QString::fromLatin1(glyph)));
+    }
+}
+
 bool CWinTitlebar::eventFilter(QObject* obj, QEvent* event)
 {
     if (!obj || !obj->isWidgetType()) {
@@ -109,14 +166,15 @@ bool CWinTitlebar::eventFilter(QObject* obj, QEvent* event)
     }
     auto* watched = static_cast<QWidget*>(obj);
     switch (event->type()) {
-    case QEvent::Resize: {
-        const bool zoomed = IsZoomedWidget(watched);
-        m_maximizeButton.setChecked(zoomed);
-        m_maximizeButton.setProperty(kMaximizeProperty, zoomed ? "restore" : "maximize");
-        // Re-polish so that style-sheet rules keyed on the property apply.
-        m_maximizeButton.setStyle(QApplication::style());
+    case QEvent::Resize:
+        // The bar's own resize follows its window's: the window's state is the one to show.
+        _showZoomed(IsZoomedWidget(watched == this ? window() : watched));
         return true;
-    }
+    case QEvent::StyleChange:
+        if (watched == this) {
+            _applyGlyphs();
+        }
+        return false;
     case QEvent::WindowIconChange:
         m_logoLabel.setPixmap(watched->windowIcon().pixmap(m_logoLabel.size(), QIcon::Normal, QIcon::Off));
         return true;
