@@ -288,7 +288,9 @@ void CWinFrame::RecalcFrame()
         return;
     }
     m_appliedMaximizedRect = target;
-    m_host->setGeometry(target);
+    // Through the window: QWidget::setGeometry() would drop the widget's maximised state while
+    // the window manager keeps it, after which showNormal() does nothing.
+    m_window->setGeometry(target);
 }
 
 bool CWinFrame::eventFilter(QObject* watched, QEvent* event)
@@ -309,6 +311,17 @@ bool CWinFrame::eventFilter(QObject* watched, QEvent* event)
         // Sent before the window is mapped: the window manager reads the hint at mapping.
         if (m_skipTaskbar) {
             SetSkipTaskbar(m_window, *m_skipTaskbar);
+            m_checkSkipTaskbar = true;
+        }
+        return false;
+    case QEvent::Expose:
+        // A window manager still withdrawing the window from an earlier hide() may have removed
+        // the hint after it was written: once mapped, ask again when it is missing.
+        if (m_checkSkipTaskbar && m_window->isExposed()) {
+            m_checkSkipTaskbar = false;
+            if (*m_skipTaskbar != HasNetWmState(m_window, "_NET_WM_STATE_SKIP_TASKBAR")) {
+                SetSkipTaskbar(m_window, *m_skipTaskbar);
+            }
         }
         return false;
     default:

@@ -100,6 +100,7 @@ private:
 
     QPointer<QWindow> m_window;
     std::optional<bool> m_skipTaskbar;
+    bool m_checkSkipTaskbar = false;
     QRect m_appliedMaximizedRect;
     bool m_cursorSet = false;
     Qt::MouseButtons m_nonClientPress;

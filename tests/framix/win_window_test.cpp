@@ -155,7 +155,9 @@ TEST_F(WinWindowTest, MaximisedFrameIsTheWorkArea)
     window.Send(WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&rect));
     const QRect work = window.screen()->availableGeometry();
     EXPECT_EQ(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)), work);
-    EXPECT_EQ(window.geometry(), work);
+    // Without a window manager only the frame sizes the window, once the server has applied it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == work; }));
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(WinWindowTest, EscClosesTheWindow)
