@@ -40,9 +40,16 @@ bool CFrameEdge::eventFilter(QObject* watched, QEvent* event)
 
 void CFrameEdge::paintEvent(QPaintEvent*)
 {
+    // Filled strips rather than an outline: at fractional scales an outline's far sides fall half
+    // a device pixel inside and leave the outermost row blank.
     QPainter painter(this);
-    painter.setPen(parentWidget()->palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QColor colour = parentWidget()->palette().color(QPalette::Mid);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(0, 0, w, 1, colour);
+    painter.fillRect(0, h - 1, w, 1, colour);
+    painter.fillRect(0, 0, 1, h, colour);
+    painter.fillRect(w - 1, 0, 1, h, colour);
 }
 
 void CFrameEdge::_follow()

@@ -1,5 +1,7 @@
 #include "win_titlebar.h"
 
+#include "title_glyphs.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -11,28 +13,6 @@ namespace {
 constexpr int kButtonSize = 30;
 constexpr int kLogoSize = 20;
 const char kMaximizeProperty[] = "maximizeProperty";
-
-const char kMinimizeGlyph[] = ":/images/minimizeBtnBlack_16.png";
-const char kMaximizeGlyph[] = ":/images/maximizeBtnBlack_16.png";
-const char kRestoreGlyph[] = ":/images/restoreBlack_16.png";
-const char kCloseGlyph[] = ":/images/closeBtnBlack_16.png";
-constexpr int kGlyphSize = 16;
-
-// Whether a style sheet in effect for w (the application's or one of w's or its ancestors') names
-// w by its object name: that sheet then gives the button its look.
-bool StyledByName(const QWidget* w)
-{
-    const QString selector = QLatin1Char('#') + w->objectName();
-    if (qApp->styleSheet().contains(selector)) {
-        return true;
-    }
-    for (const QWidget* p = w; p; p = p->parentWidget()) {
-        if (p->styleSheet().contains(selector)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool IsZoomedWidget(const QWidget* w)
 {
@@ -103,7 +83,6 @@ CWinTitlebar::CWinTitlebar(QWidget* parent)
     });
 
     for (QPushButton* button : {&m_minimizeButton, &m_maximizeButton, &m_closeButton}) {
-        button->setIconSize(QSize(kGlyphSize, kGlyphSize));
         button->setFlat(true);
     }
     _applyGlyphs();
@@ -149,14 +128,7 @@ void CWinTitlebar::_showZoomed(bool zoomed)
 void CWinTitlebar::_applyGlyphs()
 {
     const bool restore = m_maximizeButton.property(kMaximizeProperty).toString() == QLatin1String("restore");
-    const std::pair<QPushButton*, const char*> glyphs[] = {
-        {&m_minimizeButton, kMinimizeGlyph},
-        {&m_maximizeButton, restore ? kRestoreGlyph : kMaximizeGlyph},
-        {&m_closeButton, kCloseGlyph},
-    };
-    for (const auto& [button, glyph] : glyphs) {
-        button->setIcon(StyledByName(button) ? QIcon() : QIcon(QString::fromLatin1(glyph)));
-    }
+    framix_detail::ApplyTitleGlyphs(&m_minimizeButton, &m_maximizeButton, &m_closeButton, restore);
 }
 
 bool CWinTitlebar::eventFilter(QObject* obj, QEvent* event)
