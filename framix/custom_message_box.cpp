@@ -11,14 +11,20 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
+// The sizes are minimums: a button grows with its label (translations, larger fonts). Both kinds
+// have a 1 px border, so they are equally high.
 const char kPrimaryButtonStyle[] =
-    "QPushButton {  height: 28px;  width: 60px;  background: #1E83E9;  border-radius: 2px;  color: white;};"
+    "QPushButton {  min-height: 28px;  min-width: 60px;  padding: 0px 10px;  background: #1E83E9;"
+    "  border: 1px solid #1E83E9;  border-radius: 2px;  color: white;}"
     "QPushButton:hover {  color: white;  background: #3497FB;  border: 1px solid #1E83E9;  border-radius: 2px;}"
     "QPushButton:disabled {  background: #B3D9FF;  border:1px solid #aed0fd;  border-radius: 2px;}";
 const char kSecondaryButtonStyle[] =
-    "QPushButton {  height: 28px;  width: 60px;  background: #ffffff;  border: 1px solid #b3b3b3;  border-radius: 2px;}"
+    "QPushButton {  min-height: 28px;  min-width: 60px;  padding: 0px 10px;  background: #ffffff;"
+    "  border: 1px solid #b3b3b3;  border-radius: 2px;}"
     "QPushButton:hover {  background: #007FFF;  color: white;}"
     "QPushButton:pressed {  background: #A3CAF1;}"
     "QPushButton:disabled {  background: #EDEDED;  color: #a0a0a0;}";
@@ -26,6 +32,8 @@ const char kWhiteTitleStyle[] = "QWidget {background:white;} QLabel {color:black
 const char kShownTitleStyle[] = "QLabel {color:black;font-size:12px;}";
 const char kBoxStyle[] = "background:white;";
 const char kOwnIcon[] = ":/images/300_050.ico";
+// The box's width, unless its buttons need more room for their labels.
+constexpr int kBoxWidth = 400;
 
 } // namespace
 
@@ -54,6 +62,10 @@ CCustomMessageBox::CCustomMessageBox(QWidget* parent, const QString& title, cons
     style(QDialogButtonBox::Yes, kPrimaryButtonStyle);
     style(QDialogButtonBox::No, kSecondaryButtonStyle);
     style(QDialogButtonBox::Cancel, kSecondaryButtonStyle);
+    // The style's stock icons would take the room of the label.
+    for (QAbstractButton* button : m_buttonBox->buttons()) {
+        button->setIcon(QIcon());
+    }
 
     m_iconLabel = new QLabel(this);
     m_iconLabel->hide();
@@ -82,7 +94,7 @@ CCustomMessageBox::CCustomMessageBox(QWidget* parent, const QString& title, cons
     m_gridLayout->setVerticalSpacing(10);
     m_gridLayout->setContentsMargins(25, 10, 10, 10);
 
-    setFixedWidth(400);
+    setFixedWidth(kBoxWidth);
     adjustSize();
     translateUI();
 
@@ -176,6 +188,12 @@ void CCustomMessageBox::_prepare(CCustomMessageBox& box)
 
 void CCustomMessageBox::_centre(CCustomMessageBox& box, QWidget* parent)
 {
+    // The labels are final now: no button may be squeezed below its label, and the box widens
+    // when they need more than its width.
+    for (QAbstractButton* button : box.m_buttonBox->buttons()) {
+        button->setMinimumWidth(button->sizeHint().width());
+    }
+    box.setFixedWidth(std::max(kBoxWidth, box.minimumSizeHint().width()));
     box.adjustSize();
     if (parent) {
         box.move(parent->mapToGlobal(

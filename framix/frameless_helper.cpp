@@ -58,6 +58,21 @@ unsigned int& SharedTitleHeight()
     return height;
 }
 
+int RestoreDragOffsetX(int offsetX, int pressWidth, int restoredWidth)
+{
+    if (pressWidth <= 0) {
+        return offsetX;
+    }
+    const double relative = double(offsetX) / double(pressWidth);
+    if (relative > 0.3 && relative < 0.7) {
+        return int(restoredWidth * relative);
+    }
+    if (relative >= 0.7) {
+        return restoredWidth - (pressWidth - offsetX);
+    }
+    return offsetX;
+}
+
 } // namespace framix_detail
 
 struct CFramelessHelperPrivate;
@@ -88,8 +103,7 @@ private:
     CFramelessHelperPrivate* m_data;
     QRubberBand* m_rubberBand = nullptr;
     QPoint m_dragOffset;
-    double m_relativePressX = 0.0;
-    int m_distanceToRight = 0;
+    int m_pressWidth = 0;
     Zones m_pressZones;
     Zones m_hoverZones;
     bool m_leftPressed = false;
@@ -175,8 +189,7 @@ void CWidgetRecord::Press(QMouseEvent* event)
     }
     m_dragOffset = QPoint(event->globalX() - inner.left() + m_shadowWidth,
                           event->globalY() - inner.top() + m_shadowWidth);
-    m_relativePressX = double(m_dragOffset.x()) / double(inner.width());
-    m_distanceToRight = inner.width() - m_dragOffset.x();
+    m_pressWidth = inner.width();
 
     if (!m_rubberBand) {
         return;
@@ -271,18 +284,16 @@ void CWidgetRecord::_moveWidget(const QPoint& global)
     }
     if (_exactlyMaximized()) {
         // Keep the grab point's distance from the nearer edge, or its share in the middle.
-        const int restoredWidth = m_widget->normalGeometry().width();
-        if (m_relativePressX > 0.3 && m_relativePressX < 0.7) {
-            m_dragOffset.setX(int(restoredWidth * m_relativePressX));
-        } else if (m_relativePressX >= 0.7) {
-            m_dragOffset.setX(restoredWidth - m_distanceToRight);
-        }
+        const QRect normal = m_widget->normalGeometry();
+        m_dragOffset.setX(framix_detail::RestoreDragOffsetX(m_dragOffset.x(), m_pressWidth, normal.width()));
         m_dragOffset.setY(m_dragOffset.y() + m_lastPositiveShadowWidth);
         if (m_contentWidget) {
             m_contentWidget->setContentsMargins(m_savedMargins);
         }
-        m_widget->resize(m_widget->normalGeometry().size());
+        // Restore first: resizing a maximised widget drops its maximised state in Qt alone, after
+        // which showNormal() would no longer ask the window manager to restore it.
         m_widget->showNormal();
+        m_widget->resize(normal.size());
         if (m_data->rubberBandOnMove && m_rubberBand) {
             m_rubberBand->setGeometry(m_widget->geometry());
             m_rubberBand->move(global - m_dragOffset);

@@ -1,3 +1,4 @@
 #include "framix_log.h"
 
-Q_LOGGING_CATEGORY(lcFramix, "framix")
+// Debug lines stay off unless a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcFramix, "framix", QtInfoMsg)

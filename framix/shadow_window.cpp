@@ -1,5 +1,6 @@
 #include "shadow_window.h"
 
+#include "frame_edge.h"
 #include "frameless_helper.h"
 #include "shadow_widget.h"
 #include "title_bar.h"
@@ -60,6 +61,9 @@ CShadowWindow<Base>::CShadowWindow(QWidget* parent, bool maximizable, int shadow
     m_clientWidget = new QWidget(frame);
     m_frameLayout->addWidget(m_clientWidget);
     m_clientWidget->show();
+    if (m_shadowSize == 0) {
+        new CFrameEdge(this, true);
+    }
 
     m_framelessHelper = new CFramelessHelper(this);
     m_framelessHelper->setShadowWidth(kHelperShadowWidth);

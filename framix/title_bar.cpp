@@ -1,5 +1,7 @@
 #include "title_bar.h"
 
+#include "title_glyphs.h"
+
 #include "frameless_shared.h"
 
 #include <QApplication>
@@ -64,6 +66,7 @@ CTitleBar::CTitleBar(QWidget* parent, QWidget* window, QWidget* marginWidget, bo
     layout->setSpacing(0);
     layout->setContentsMargins(5, 0, 0, 0);
 
+    framix_detail::ApplyTitleGlyphs(m_minimizeButton, m_maximizeButton, m_closeButton, false);
     connect(m_minimizeButton, &QPushButton::clicked, this, &CTitleBar::onClicked);
     connect(m_maximizeButton, &QPushButton::clicked, this, &CTitleBar::onClicked);
     connect(m_closeButton, &QPushButton::clicked, this, &CTitleBar::onClicked);
@@ -166,6 +169,10 @@ bool CTitleBar::eventFilter(QObject* obj, QEvent* event)
     case QEvent::WindowStateChange:
         updateMaximize();
         return true;
+    case QEvent::StyleChange:
+        framix_detail::ApplyTitleGlyphs(m_minimizeButton, m_maximizeButton, m_closeButton,
+                                        m_maximizeButton->property(kMaximizeProperty) == "restore");
+        return false;
     case QEvent::WindowTitleChange:
         if (obj->isWidgetType()) {
             m_titleLabel->setText(static_cast<QWidget*>(obj)->windowTitle());
@@ -193,6 +200,7 @@ void CTitleBar::updateMaximize()
     }
     m_maximizeButton->setProperty(kMaximizeProperty, m_window->isMaximized() ? "restore" : "maximize");
     m_maximizeButton->setStyle(QApplication::style());
+    framix_detail::ApplyTitleGlyphs(m_minimizeButton, m_maximizeButton, m_closeButton, m_window->isMaximized());
 }
 
 void CTitleBar::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #include "win_frame.h"
 
+#include "frame_edge.h"
+#include "frameless_shared.h"
 #include "framix_log.h"
 #include "win_titlebar.h"
 #include "window/frame_geometry.h"
@@ -90,6 +92,7 @@ void CWinFrame::Build()
     }
     m_clientWidget->setParent(m_host);
     m_clientWidget->show();
+    new CFrameEdge(m_host, false);
 
     SetWindowIcon(kInitialIcon);
     SetWindowTitle(m_host->windowTitle());
@@ -153,7 +156,12 @@ void CWinFrame::ShowInTaskbar(bool show)
     // Kept, because the window manager drops the hint when the window is withdrawn.
     m_skipTaskbar = !show;
     if (!SetSkipTaskbar(m_host->windowHandle(), !show)) {
-        qCDebug(lcFramix) << "taskbar presence kept for when the X11 window is shown";
+        // Every dialog takes this road before it is first shown: one line says it all.
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            qCDebug(lcFramix) << "taskbar presence kept for when the X11 window is shown";
+        }
     }
 }
 
@@ -280,7 +288,9 @@ void CWinFrame::RecalcFrame()
         return;
     }
     m_appliedMaximizedRect = target;
-    m_host->setGeometry(target);
+    // Through the window: QWidget::setGeometry() would drop the widget's maximised state while
+    // the window manager keeps it, after which showNormal() does nothing.
+    m_window->setGeometry(target);
 }
 
 bool CWinFrame::eventFilter(QObject* watched, QEvent* event)
@@ -301,6 +311,17 @@ bool CWinFrame::eventFilter(QObject* watched, QEvent* event)
         // Sent before the window is mapped: the window manager reads the hint at mapping.
         if (m_skipTaskbar) {
             SetSkipTaskbar(m_window, *m_skipTaskbar);
+            m_checkSkipTaskbar = true;
+        }
+        return false;
+    case QEvent::Expose:
+        // A window manager still withdrawing the window from an earlier hide() may have removed
+        // the hint after it was written: once mapped, ask again when it is missing.
+        if (m_checkSkipTaskbar && m_window->isExposed()) {
+            m_checkSkipTaskbar = false;
+            if (*m_skipTaskbar != HasNetWmState(m_window, "_NET_WM_STATE_SKIP_TASKBAR")) {
+                SetSkipTaskbar(m_window, *m_skipTaskbar);
+            }
         }
         return false;
     default:
@@ -393,6 +414,11 @@ bool CWinFrame::_onMouse(QEvent* event)
 
     if (event->type() == QEvent::MouseMove) {
         if (m_drag == Drag::PendingMove
+            && (global - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()
+            && IsZoomed(m_window)) {
+            _restoreUnder(global);
+        }
+        if (m_drag == Drag::PendingMove
             && (global - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()) {
             // Catch up with the pointer first, so the grab point stays under it; the window manager
             // follows the pointer from here, and without one the frame moves the window itself.
@@ -450,10 +476,34 @@ bool CWinFrame::_onMouse(QEvent* event)
     return true;
 }
 
+void CWinFrame::_restoreUnder(const QPoint& global)
+{
+    // Moving a maximised widget would only drop the state in Qt while the window manager keeps
+    // it: restore through the window manager first, then move the restored window.
+    QRect normal = m_host->normalGeometry();
+    if (!normal.isValid()) {
+        normal = QRect(QPoint(), m_host->sizeHint().expandedTo(m_host->minimumSize()));
+    }
+    const QPoint offset = m_pressGlobal - m_pressGeometry.topLeft();
+    const QPoint grab(framix_detail::RestoreDragOffsetX(offset.x(), m_pressGeometry.width(), normal.width()),
+                      offset.y());
+    m_host->showNormal();
+    if (IsZoomed(m_window)) {
+        m_window->showNormal(); // the widget had already lost the state its window still has
+    }
+    const QRect target(global - grab, normal.size());
+    m_host->setGeometry(target);
+    m_pressGeometry = target;
+    m_pressGlobal = global;
+    // The frame moves the window itself from here: the window manager may still be restoring it.
+    m_drag = Drag::Move;
+}
+
 void CWinFrame::_onWindowState()
 {
     _send(WM_GETMINMAXINFO, 0, 0);
     RecalcFrame();
+    m_titleBar->updateMaximizeButton();
 }
 
 void CWinFrame::_updateCursor(int hitCode, const QPoint& local)

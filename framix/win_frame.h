@@ -77,6 +77,8 @@ private:
     void _updateCursor(int hitCode, const QPoint& local);
     void _showSystemMenu(const QPoint& logicalPos);
     void _beginDrag(int hitCode);
+    // Restores a maximised window under the pointer at the start of a caption drag.
+    void _restoreUnder(const QPoint& global);
     [[nodiscard]] bool _isFixedSize() const;
     [[nodiscard]] bool _hasMaximizeBox() const { return m_kind == Kind::Window; }
 
@@ -98,6 +100,7 @@ private:
 
     QPointer<QWindow> m_window;
     std::optional<bool> m_skipTaskbar;
+    bool m_checkSkipTaskbar = false;
     QRect m_appliedMaximizedRect;
     bool m_cursorSet = false;
     Qt::MouseButtons m_nonClientPress;

@@ -1,5 +1,7 @@
 #include "win_titlebar.h"
 
+#include "title_glyphs.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -80,6 +82,10 @@ CWinTitlebar::CWinTitlebar(QWidget* parent)
         }
     });
 
+    for (QPushButton* button : {&m_minimizeButton, &m_maximizeButton, &m_closeButton}) {
+        button->setFlat(true);
+    }
+    _applyGlyphs();
     installEventFilter(this);
 }
 
@@ -102,6 +108,29 @@ void CWinTitlebar::setTitleLabelCenter() const
     m_titleLabel.setAlignment(Qt::AlignCenter);
 }
 
+void CWinTitlebar::updateMaximizeButton()
+{
+    _showZoomed(IsZoomedWidget(window()));
+}
+
+void CWinTitlebar::_showZoomed(bool zoomed)
+{
+    m_maximizeButton.setChecked(zoomed);
+    const char* value = zoomed ? "restore" : "maximize";
+    if (m_maximizeButton.property(kMaximizeProperty).toString() != QLatin1String(value)) {
+        m_maximizeButton.setProperty(kMaximizeProperty, value);
+        // Re-polish so that style-sheet rules keyed on the property apply.
+        m_maximizeButton.setStyle(QApplication::style());
+        _applyGlyphs();
+    }
+}
+
+void CWinTitlebar::_applyGlyphs()
+{
+    const bool restore = m_maximizeButton.property(kMaximizeProperty).toString() == QLatin1String("restore");
+    framix_detail::ApplyTitleGlyphs(&m_minimizeButton, &m_maximizeButton, &m_closeButton, restore);
+}
+
 bool CWinTitlebar::eventFilter(QObject* obj, QEvent* event)
 {
     if (!obj || !obj->isWidgetType()) {
@@ -109,14 +138,15 @@ bool CWinTitlebar::eventFilter(QObject* obj, QEvent* event)
     }
     auto* watched = static_cast<QWidget*>(obj);
     switch (event->type()) {
-    case QEvent::Resize: {
-        const bool zoomed = IsZoomedWidget(watched);
-        m_maximizeButton.setChecked(zoomed);
-        m_maximizeButton.setProperty(kMaximizeProperty, zoomed ? "restore" : "maximize");
-        // Re-polish so that style-sheet rules keyed on the property apply.
-        m_maximizeButton.setStyle(QApplication::style());
+    case QEvent::Resize:
+        // The bar's own resize follows its window's: the window's state is the one to show.
+        _showZoomed(IsZoomedWidget(watched == this ? window() : watched));
         return true;
-    }
+    case QEvent::StyleChange:
+        if (watched == this) {
+            _applyGlyphs();
+        }
+        return false;
     case QEvent::WindowIconChange:
         m_logoLabel.setPixmap(watched->windowIcon().pixmap(m_logoLabel.size(), QIcon::Normal, QIcon::Off));
         return true;

@@ -11,7 +11,7 @@
 // The 30-pixel title bar of the native frameless windows: logo, title and the minimise, maximise
 // and close buttons. It only emits signals; the window acts on them. Style sheets select the
 // buttons by object name and the maximise button by its "maximizeProperty" ("maximize" or
-// "restore"). Main thread.
+// "restore"); buttons that no style sheet names show the library's own glyphs. Main thread.
 class FRAMIX_EXPORT CWinTitlebar : public QWidget {
     Q_OBJECT
 
@@ -27,6 +27,8 @@ public:
 
     void setWndTitle(QString title);
     void setTitleLabelCenter() const;
+    // Shows the window's current maximised state on the maximise button.
+    void updateMaximizeButton();
 
 Q_SIGNALS:
     void showMinimized();
@@ -39,6 +41,10 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
+    void _showZoomed(bool zoomed);
+    // The library's glyphs, for each button that no style sheet in effect names.
+    void _applyGlyphs();
+
     mutable QPushButton m_minimizeButton;
     mutable QPushButton m_maximizeButton;
     mutable QPushButton m_closeButton;

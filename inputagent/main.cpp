@@ -2,6 +2,7 @@
 
 #include "input/xtest_input_platform.h"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -14,5 +15,11 @@ int main()
         std::cerr << "inputagent: " << error << '\n';
         return 1;
     }
-    return inputagent::InputAgentMain(std::cin, *platform);
+    const int status = inputagent::InputAgentMain(std::cin, *platform);
+    // std::cin reports a failed read as an end of input; the C stream keeps the error apart.
+    if (std::ferror(stdin)) {
+        std::cerr << "inputagent: cannot read standard input\n";
+        return 1;
+    }
+    return status;
 }

@@ -123,7 +123,8 @@ TEST(FramelessHelper, DraggingAMaximisedWidgetRestoresItUnderTheGrabPoint)
         helper.setShadowWidth(8);
         helper.activateOn(&widget, nullptr);
         widget.showMaximized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return widget.geometry() == widget.screen()->availableGeometry(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget.geometry() == widget.screen()->availableGeometry(); }))
+            << c.share << " " << widget.geometry().width() << "x" << widget.geometry().height();
         ASSERT_EQ(widget.windowState(), Qt::WindowMaximized);
         const QRect inner = widget.frameGeometry().adjusted(8, 8, -8, -8);
         const QPoint press(inner.left() + int(inner.width() * c.share), inner.top() + 10);

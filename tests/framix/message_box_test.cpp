@@ -3,6 +3,7 @@
 #include "custom_message_box.h"
 #include "win_titlebar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -148,7 +149,7 @@ TEST(CustomMessageBox, DefaultButtonMustBelongToTheBox)
 TEST(CustomMessageBox, TranslatedTexts)
 {
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(FRAMIX_QM_DIR) + "/framix_zh_CN.qm"));
+    ASSERT_TRUE(translator.load(QString(FRAMIX_QM_DIR) + "/framix_zh-hans.qm"));
     QCoreApplication::installTranslator(&translator);
     CCustomMessageBox box(nullptr);
     QCoreApplication::removeTranslator(&translator);
@@ -157,6 +158,40 @@ TEST(CustomMessageBox, TranslatedTexts)
 }
 
 // Message texts may come from the server: only web and mail links leave the client.
+TEST(CustomMessageBox, ButtonsFitTheirLabelsAtEveryFontSizeAndShareOneHeight)
+{
+    const QFont normal = QApplication::font();
+    for (const double scale : {1.0, 1.5}) { // 1.5: a font DPI of 144
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * scale);
+        QApplication::setFont(font);
+        std::vector<QPushButton*> seen;
+        int height = -1;
+        WhenModalShown<CCustomMessageBox>([&](CCustomMessageBox* box) {
+            for (QAbstractButton* b : box->buttonBox()->buttons()) {
+                auto* button = qobject_cast<QPushButton*>(b);
+                const int text = button->fontMetrics().horizontalAdvance(button->text());
+                EXPECT_GE(button->width(), text + 16) << button->text().toStdString() << " at " << scale;
+                EXPECT_GE(button->width(), 60);
+                EXPECT_TRUE(button->icon().isNull());
+                if (height < 0) {
+                    height = button->height();
+                }
+                EXPECT_EQ(button->height(), height) << button->text().toStdString();
+                seen.push_back(button);
+            }
+            box->buttonBox()->button(QDialogButtonBox::No)->click();
+        });
+        bool checked = false;
+        CCustomMessageBox::showCheckBoxQuestion(nullptr, "Tip", "Send the file?", "Do not ask again", checked,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                QMessageBox::Yes);
+        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_GE(height, 30);
+    }
+    QApplication::setFont(normal);
+}
+
 TEST(CustomMessageBox, OnlyWebLinksOpen)
 {
     UrlRecorder recorder;

@@ -42,11 +42,11 @@ TEST(WinTitlebar, FollowsTheWatchedWindowsZoomAndIcon)
     EXPECT_TRUE(bar.maximizeButton()->isChecked());
     EXPECT_EQ(bar.maximizeButton()->property("maximizeProperty").toString(), "restore");
 
-    // The bar itself has no native window, so its own resize counts as not zoomed.
+    // The bar's own resize follows its window's, so it shows the window's state too.
     QResizeEvent barResize(QSize(300, 30), QSize(200, 30));
     QCoreApplication::sendEvent(&bar, &barResize);
-    EXPECT_FALSE(bar.maximizeButton()->isChecked());
-    EXPECT_EQ(bar.maximizeButton()->property("maximizeProperty").toString(), "maximize");
+    EXPECT_TRUE(bar.maximizeButton()->isChecked());
+    EXPECT_EQ(bar.maximizeButton()->property("maximizeProperty").toString(), "restore");
 
     top.setWindowIcon(QIcon(":/images/300_050.ico"));
     EXPECT_FALSE(bar.titleIcon()->pixmap(Qt::ReturnByValue).isNull());
@@ -55,4 +55,18 @@ TEST(WinTitlebar, FollowsTheWatchedWindowsZoomAndIcon)
     bar.setTitleLabelCenter();
     EXPECT_EQ(bar.titleLabel()->text(), "Chats");
     EXPECT_EQ(bar.titleLabel()->alignment(), Qt::AlignCenter);
+}
+
+TEST(WinTitlebar, ShowsTheLibrarysGlyphsUnlessAStyleSheetNamesTheButton)
+{
+    CWinTitlebar bar;
+    for (const QPushButton* button : {bar.minimizeButton(), bar.maximizeButton(), bar.closeButton()}) {
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    }
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet("QPushButton#closeButton { border-image: url(:/images/closeBtnWhite_16.png); }");
+    EXPECT_TRUE(bar.closeButton()->icon().isNull());
+    EXPECT_FALSE(bar.minimizeButton()->icon().isNull());
+    qApp->setStyleSheet(before);
+    EXPECT_FALSE(bar.closeButton()->icon().isNull());
 }

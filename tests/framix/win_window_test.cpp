@@ -155,7 +155,9 @@ TEST_F(WinWindowTest, MaximisedFrameIsTheWorkArea)
     window.Send(WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&rect));
     const QRect work = window.screen()->availableGeometry();
     EXPECT_EQ(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)), work);
-    EXPECT_EQ(window.geometry(), work);
+    // Without a window manager only the frame sizes the window, once the server has applied it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == work; }));
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(WinWindowTest, EscClosesTheWindow)
@@ -233,6 +235,41 @@ TEST_F(WinWindowTest, DoubleClickOnCaptionMaximisesAndRestores)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowState() & Qt::WindowMaximized; }));
     QTest::mouseDClick(handle, Qt::LeftButton, {}, TitlePoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !(window.windowState() & Qt::WindowMaximized); }));
+}
+
+TEST_F(WinWindowTest, TheMaximiseButtonMaximisesThenRestores)
+{
+    QPushButton* button = window.titleBar()->maximizeButton();
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(window.windowState() & Qt::WindowMaximized); }));
+    // Whatever the bar's own resizes said meanwhile, the button now offers to restore.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->property("maximizeProperty").toString() == "restore"; }));
+    EXPECT_TRUE(button->isChecked());
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(window.windowState() & Qt::WindowMaximized); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->property("maximizeProperty").toString() == "maximize"; }));
+    EXPECT_FALSE(button->isChecked());
+}
+
+TEST_F(WinWindowTest, ShipsItsIconAndShowsAnEdgeWithoutACompositor)
+{
+    EXPECT_EQ(window.iconFileName(), ":/resources/300_050.ico");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_FALSE(window.titleBar()->titleIcon()->pixmap(Qt::ReturnByValue).isNull());
+
+    // No compositor runs here: a white window on white needs its own edge.
+    const auto* edge = window.findChild<QWidget*>("frameEdge");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_TRUE(edge->isVisible());
+    EXPECT_EQ(edge->geometry(), window.rect());
+    const QImage shot = window.grab().toImage();
+    const QRgb white = qRgb(255, 255, 255);
+    for (const QPoint& p : {QPoint(0, 150), QPoint(399, 150), QPoint(200, 299), QPoint(200, 0)}) {
+        EXPECT_NE(shot.pixel(p) & 0xFFFFFF, white & 0xFFFFFF) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(shot.pixel(200, 150) & 0xFFFFFF, white & 0xFFFFFF);
+    // It takes no clicks: the caption under it still drags.
+    EXPECT_EQ(window.HitAt(TitlePoint()), HTCAPTION);
 }
 
 // A registered widget that is destroyed must not make a new widget at the same address caption.

@@ -355,6 +355,18 @@ TEST_F(InputAgentGuiTest, DropsMalformedLinesAndEndsWithItsInput)
     EXPECT_TRUE(m_process.readAllStandardError().isEmpty());
 }
 
+TEST(InputAgentInputTest, AFailedReadOfStandardInputExitsWithOne)
+{
+    // A directory opens but cannot be read.
+    QProcess process;
+    process.setStandardInputFile(QStringLiteral("/"));
+    process.start(QStringLiteral(INPUTAGENT_PROGRAM), QStringList {});
+    ASSERT_TRUE(process.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("cannot read standard input"));
+}
+
 TEST(InputAgentNoDisplayTest, SaysSoAndFails)
 {
     QProcess process;

@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -141,18 +141,24 @@ void ConvertQrcSysFaceToFileSrc(QString& html)
     if (imageDir.isEmpty()) {
         return; // nowhere to put the files
     }
-    QRegExp pattern(QStringLiteral("src=\":/sysface/(.*).png\""), Qt::CaseSensitive);
-    pattern.setMinimal(true);
-    int position = 0;
-    while ((position = pattern.indexIn(html, position)) != -1) {
-        const QString name = pattern.cap(1);
+    // Only image sources are rewritten: the same words in the message's text stay as typed.
+    static const QRegularExpression kSource(QStringLiteral("src=\":/sysface/([A-Za-z0-9_\\-]+)\\.png\""));
+    QString converted;
+    int copied = 0;
+    QRegularExpressionMatchIterator it = kSource.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1);
         const QString file = imageDir + QLatin1Char('/') + QStringLiteral("vmSysFace_") + name + QStringLiteral("##.png");
-        const QString resource = QStringLiteral(":/sysface/%1").arg(name + QStringLiteral(".png"));
         if (!QFileInfo::exists(file)) {
-            QImage(resource).save(file);
+            QImage(QStringLiteral(":/sysface/%1.png").arg(name)).save(file);
         }
-        html.replace(resource, QUrl::fromLocalFile(file).toString(), Qt::CaseSensitive);
-        position += pattern.matchedLength();
+        converted += QStringRef(&html, copied, match.capturedStart() - copied);
+        converted += QStringLiteral("src=\"") + QUrl::fromLocalFile(file).toString() + QLatin1Char('"');
+        copied = match.capturedEnd();
+    }
+    if (copied > 0) {
+        html = converted + QStringRef(&html, copied, html.size() - copied);
     }
 }
 

@@ -236,4 +236,19 @@ TEST(ConvertQrcSysFaceToFileSrc, EmoticonsBecomeFiles)
     EXPECT_EQ(converted, QStringLiteral("<p><img src=\"%1\"/>hi<img src=\"%1\"/></p>").arg(url));
 }
 
+TEST(ConvertQrcSysFaceToFileSrc, TextThatNamesAnEmoticonStaysText)
+{
+    QTemporaryDir dir;
+    // The resource path typed into a message, next to a real emoticon image of the same name.
+    const QString html = QStringLiteral("<p>see :/sysface/66_Lips.png and src=&quot;:/sysface/66_Lips.png&quot;"
+                                        "<img src=\":/sysface/66_Lips.png\"/><img src=\":/sysface/../x.png\"/></p>");
+    SetAppContext(std::make_shared<ImageFolder>(dir.path()));
+    QString converted = html;
+    ConvertQrcSysFaceToFileSrc(converted);
+    SetAppContext(nullptr);
+    const QString url = QUrl::fromLocalFile(dir.path() + QStringLiteral("/vmSysFace_66_Lips##.png")).toString();
+    EXPECT_EQ(converted, QStringLiteral("<p>see :/sysface/66_Lips.png and src=&quot;:/sysface/66_Lips.png&quot;"
+                                        "<img src=\"%1\"/><img src=\":/sysface/../x.png\"/></p>").arg(url));
+}
+
 } // namespace

@@ -20,6 +20,38 @@ QString Tr(const char* text)
     return QCoreApplication::translate("QObject", text);
 }
 
+// One line of text: every line or paragraph break becomes a blank, so a name or file name cannot
+// add lines to the preview.
+QString OneLine(QString text)
+{
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case 0x000A: // line feed
+        case 0x000B: // vertical tab
+        case 0x000C: // form feed
+        case 0x000D: // carriage return
+        case 0x001C: // file, group and record separators
+        case 0x001D:
+        case 0x001E:
+        case 0x0085: // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+// A name between a first-strong isolate and its closing mark: its direction controls cannot
+// reorder the colon and summary after it.
+QString Isolated(const QString& name)
+{
+    return QChar(0x2068) + name + QChar(0x2069);
+}
+
 // The fixed text that stands before an entry's content, by message type.
 QString TypeText(const ChatRecordItem& entry, const QFontMetrics& metrics, int budget)
 {
@@ -27,7 +59,7 @@ QString TypeText(const ChatRecordItem& entry, const QFontMetrics& metrics, int b
     case kMsgTypeFile:
     case kMsgTypeAppFile:
     case kMsgTypeLargeFile:
-        return metrics.elidedText(entry.summary, Qt::ElideRight, budget);
+        return Isolated(metrics.elidedText(OneLine(entry.summary), Qt::ElideRight, budget));
     case kMsgTypeVoice:
         return Tr("[Voice]");
     case kMsgTypeVideo:
@@ -60,9 +92,9 @@ QString ContentLine(const ChatRecordItem& entry, const QFontMetrics& metrics)
         }
         switch (segment->type) {
         case 0:
+            // Segments are shared with the message list: the text is read, never rewritten.
             if (const auto text = SegmentAs<UITxtSegment>(segment)) {
-                text->text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                line += text->text;
+                line += OneLine(text->text);
             }
             break;
         case 1:
@@ -79,7 +111,7 @@ QString ContentLine(const ChatRecordItem& entry, const QFontMetrics& metrics)
             break;
         case 5:
             if (const auto file = SegmentAs<UIFileSegment>(segment)) {
-                line += file->name;
+                line += Isolated(OneLine(file->name));
             }
             break;
         case 6:
@@ -117,7 +149,7 @@ void InsertMsgDigest(QTextCursor& cursor, const CMsgInfo& msg)
     const int count = static_cast<int>(history->records.size());
     for (int i = 0; i < count && i < kMaxEntries; ++i) {
         const ChatRecordItem& entry = history->records[static_cast<size_t>(i)];
-        const QString prefix = entry.senderName + QLatin1Char(':');
+        const QString prefix = Isolated(OneLine(entry.senderName)) + QLatin1Char(':');
         cursor.insertText(prefix);
         const int budget = kLineWidth - metrics.horizontalAdvance(prefix);
         cursor.insertText(TypeText(entry, metrics, budget));

@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
+
 namespace ClientUtils {
 
 namespace {
@@ -63,9 +66,30 @@ void TellUser(const QString& title, const QString& text)
     CCustomMessageBox::showWarning(nullptr, title, text);
 }
 
-void EndOnQuit(QProcess* process)
+// Whether this process may send the child signals: not when it runs as another user, as a
+// program started through the elevation helper does.
+bool CanSignal(const QProcess* process, bool elevated)
+{
+    const qint64 pid = process->processId();
+    if (elevated || pid <= 0) {
+        return false;
+    }
+    return ::kill(pid_t(pid), 0) == 0 || errno != EPERM;
+}
+
+void EndOnQuit(QProcess* process, bool elevated)
 {
     if (process->state() == QProcess::NotRunning) {
+        return;
+    }
+    if (!CanSignal(process, elevated)) {
+        // Waiting would only hold up the quit. Let go of the process object as well: destroying
+        // it would wait for the child too.
+        ZLOG_WARNING << "RomoteAssistance process " << process->processId()
+                     << " runs with administrator rights and cannot be ended by the client; "
+                        "quitting without waiting for it";
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        process->setParent(nullptr);
         return;
     }
     process->terminate();
@@ -82,7 +106,8 @@ void LogOutput(const char* label, const QByteArray& output)
 }
 
 // Starts executable as a monitored child; program is what the log names.
-bool Launch(const QString& executable, const QStringList& arguments, const QString& program, QObject* parent)
+bool Launch(const QString& executable, const QStringList& arguments, const QString& program, bool elevated,
+    QObject* parent)
 {
     auto* process = new QProcess(parent);
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -97,7 +122,7 @@ bool Launch(const QString& executable, const QStringList& arguments, const QStri
             process->deleteLater();
         });
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, process, [process] { EndOnQuit(process); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, process, [process, elevated] { EndOnQuit(process, elevated); });
     }
 
     process->start();
@@ -141,7 +166,7 @@ RemoteAssistanceStart StartRomoteAssistance(const QStringList& arguments, QObjec
 
     if (uacType != QLatin1String("limited")) {
         commandLine << QStringLiteral("--uacType") << Base64(uacType);
-        return Launch(program, commandLine, program, parent) ? RemoteAssistanceStart::Started
+        return Launch(program, commandLine, program, false, parent) ? RemoteAssistanceStart::Started
                                                              : RemoteAssistanceStart::Failed;
     }
 
@@ -159,7 +184,7 @@ RemoteAssistanceStart StartRomoteAssistance(const QStringList& arguments, QObjec
     }
     // The helper receives the program and its arguments as separate items, never one command text.
     commandLine << QStringLiteral("--uacType") << Base64(QStringLiteral("full"));
-    return Launch(elevator, QStringList{program} + commandLine, program, parent) ? RemoteAssistanceStart::Started
+    return Launch(elevator, QStringList{program} + commandLine, program, true, parent) ? RemoteAssistanceStart::Started
                                                                                 : RemoteAssistanceStart::Failed;
 }
 

@@ -41,7 +41,9 @@ enum class RemoteAssistanceStart {
 // Starts the program with arguments, then "--ppid=<this process id>", "--uacType" and the Base64
 // of the client's rights. A user whose administrator rights are held back is asked first and,
 // on Yes, the program runs through the elevation helper and is told "full". The program runs as
-// a child owned by parent: its output is logged and it is ended when the application quits.
+// a child owned by parent: its output is logged and it is ended when the application quits. A
+// child started through the elevation helper runs as another user and cannot be signalled: the
+// quit does not wait for it, and says so in the log.
 RemoteAssistanceStart StartRomoteAssistance(const QStringList& arguments, QObject* parent);
 
 } // namespace ClientUtils

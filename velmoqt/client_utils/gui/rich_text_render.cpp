@@ -100,8 +100,9 @@ bool IsOwnMessage(const CMsgInfo& msg)
 // segment's id or suffix is not such a name or nobody is signed in.
 QString ReceivedPicturePath(const UIImageSegment& image)
 {
-    static const QRegularExpression kSafeId(QStringLiteral("^[A-Za-z0-9_\\-]+(\\.[A-Za-z0-9_\\-]+)*$"));
-    static const QRegularExpression kSafeSuffix(QStringLiteral("^[A-Za-z0-9]{1,16}$"));
+    // \z, not $: "$" also matches before a final line feed.
+    static const QRegularExpression kSafeId(QStringLiteral("\\A[A-Za-z0-9_\\-]+(\\.[A-Za-z0-9_\\-]+)*\\z"));
+    static const QRegularExpression kSafeSuffix(QStringLiteral("\\A[A-Za-z0-9]{1,16}\\z"));
     const auto context = GetAppContext();
     const QString imageDir = context ? context->GetImageDir() : QString();
     const QString suffix = QFileInfo(image.name).suffix();
@@ -149,6 +150,11 @@ void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessag
             } else {
                 cursor.insertText(text, PlainFormat());
             }
+            continue;
+        }
+        // No handler opens ftp links from a message, so they stay text rather than dead links.
+        if (text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+            cursor.insertText(text, PlainFormat());
             continue;
         }
         QString target;
@@ -251,7 +257,21 @@ void InsertFile(QTextCursor& cursor, const CMsgInfo& msg)
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
 }
 
-void InsertMentions(QTextCursor& cursor, const CMsgInfo& msg, const UIAtSegment& at, bool forInput)
+// The first occurrence of name in [from, to), case-sensitive. A name without its "@" must stand as
+// a word of its own, so that a short name does not match inside other words.
+QTextCursor FindMention(QTextDocument* document, const QString& name, int from, int to)
+{
+    const QTextDocument::FindFlags flags = name.startsWith(QLatin1Char('@'))
+                                               ? QTextDocument::FindCaseSensitively
+                                               : QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords;
+    const QTextCursor found = document->find(name, from, flags);
+    if (found.isNull() || found.selectionEnd() > to) {
+        return QTextCursor();
+    }
+    return found;
+}
+
+void InsertMentions(QTextCursor& cursor, const CMsgInfo& msg, const UIAtSegment& at, bool forInput, int messageStart)
 {
     QTextDocument* document = cursor.document();
     if (forInput) {
@@ -272,13 +292,15 @@ void InsertMentions(QTextCursor& cursor, const CMsgInfo& msg, const UIAtSegment&
         }
         return;
     }
+    // Only this message's own text, and only its colour: the text and font stay as written.
+    const int messageEnd = cursor.position();
     for (const QString& name : at.names) {
         if (name.isEmpty()) {
             continue;
         }
-        QTextCursor found = document->find(name);
+        QTextCursor found = FindMention(document, name, messageStart, messageEnd);
         if (!found.isNull()) {
-            found.insertText(name, MentionFormat());
+            found.mergeCharFormat(MentionFormat());
         }
     }
 }
@@ -310,7 +332,10 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     if (!cursor.document()) {
         return;
     }
+    // One edit block: the document is laid out once, not after every inserted run.
+    cursor.beginEditBlock();
     cursor.setCharFormat(PlainFormat());
+    const int messageStart = cursor.position();
     const bool ownMessage = IsOwnMessage(msg);
     // A copy: the list may not change while it is walked, but the segments are shared.
     const UISegmentList segments = msg.segments;
@@ -344,7 +369,7 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             break;
         case 8:
             if (const auto at = SegmentAs<UIAtSegment>(segment)) {
-                InsertMentions(cursor, msg, *at, forInput);
+                InsertMentions(cursor, msg, *at, forInput, messageStart);
             }
             break;
         case 10:
@@ -356,6 +381,7 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             break;
         }
     }
+    cursor.endEditBlock();
 }
 
 } // namespace ClientUtils

@@ -3,6 +3,7 @@
 #include "gui_test_support.h"
 
 #include <QDesktopServices>
+#include <QRegExp>
 #include <QObject>
 #include <QUrl>
 
@@ -44,6 +45,80 @@ TEST(SplitLinks, CutsTextIntoOrdinaryAndLinkPieces)
         }
         EXPECT_EQ(pieces, expected) << c.text;
     }
+}
+
+// The grammar as first written, one traditional expression searched from each position: the
+// reference for what the scanner must find in ordinary text.
+LinkPieces ReferenceSplit(const QString& text)
+{
+    static const QString kPattern = QStringLiteral(
+        R"re((\\\\[^\[\s]+)|(((((http|ftp|https)://)?(((25[0-5]|2[0-4]\d|(([01]\d{2})|(\d?\d)))\.){3}(25[0-5]|2[0-4]\d|(([01]\d{2})|(\d?\d)))))|((http|ftp|https)://(([a-zA-Z0-9\-]+\.)+([a-zA-Z0-9\-]+)))|(([a-zA-Z0-9\-]+\.)+(aero|asia|biz|cat|com|coop|edu|gov|info|int|jobs|mil|mobi|museum|name|net|org|pro|tel|travel|ac|ad|ae|af|ag|ai|al|am|an|ao|aq|ar|as|at|au|aw|ax|az|ba|bb|bd|be|bf|bg|bh|bi|bj|bm|bn|bo|br|bs|bt|bv|bw|by|bz|ca|cc|cd|cf|cg|ch|ci|ck|cl|cm|cn|co|cr|cu|cv|cx|cy|cz|cz|de|dj|dk|dm|do|dz|ec|ee|eg|er|es|et|eu|fi|fj|fk|fm|fo|fr|ga|gb|gd|ge|gf|gg|gh|gi|gl|gm|gn|gp|gq|gr|gs|gt|gu|gw|gy|hk|hm|hn|hr|ht|hu|id|ie|il|im|in|io|iq|ir|is|it|je|jm|jo|jp|ke|kg|kh|ki|km|kn|kp|kr|vm|ky|kz|la|lb|lc|li|lk|lr|ls|lt|lu|lv|ly|ma|mc|md|me|mg|mh|mk|ml|mn|mn|mo|mp|mr|ms|mt|mu|mv|mw|mx|my|mz|na|nc|ne|nf|ng|ni|nl|no|np|nr|nu|nz|nom|pa|pe|pf|pg|ph|pk|pl|pm|pn|pr|ps|pt|pw|py|qa|re|ra|rs|ru|rw|sa|sb|sc|sd|se|sg|sh|si|sj|sj|sk|sl|sm|sn|so|sr|st|su|sv|sy|sz|tc|td|tf|tg|th|tj|tk|tl|tm|tn|to|tp|tr|tt|tv|tw|tz|ua|ug|uk|us|uy|uz|va|vc|ve|vg|vi|vn|vu|wf|ws|ye|yt|yu|za|zm|zw|arpa)(\.[a-zA-Z0-9\-]+)*))(:\d{1,5})?([/?][0-9a-zA-Z\-_.:/+%?\*&=#\(\)|;~!@$\^\\`\[\]]*)?($|(?=[^a-zA-Z0-9]))))re");
+    LinkPieces pieces;
+    if (!text.contains(QLatin1Char('.'))) {
+        pieces.emplace_back(text, false);
+        return pieces;
+    }
+    QRegExp pattern(kPattern, Qt::CaseSensitive, QRegExp::RegExp);
+    int position = 0;
+    for (;;) {
+        const int index = pattern.indexIn(text, position);
+        const int length = pattern.matchedLength();
+        if (index < 0 || length <= 0) {
+            break;
+        }
+        if (index > position) {
+            pieces.emplace_back(text.mid(position, index - position), false);
+        }
+        pieces.emplace_back(text.mid(index, length), true);
+        position = index + length;
+    }
+    if (position < text.size()) {
+        pieces.emplace_back(text.mid(position), false);
+    }
+    return pieces;
+}
+
+TEST(SplitLinks, FindsWhatTheOriginalExpressionFinds)
+{
+    const char* texts[] = {
+        "mail me at bob@example.com or see https://intranet.corp.example.org:8443/a/b?c=d#e, ok?",
+        "1234.1.1.1 and 10.0.0.256 and 255.255.255.255:80/x and http://10.1.2.3/y",
+        "a.com-foo.org then x.co-op.de and www.example.comx and example.community",
+        "a..b.com, .c.net, d.e.f.g.uk. trailing www.example.com/path(1)[2]~!@$^ end",
+        R"(\\srv\share\[x] \\ \\[a \\a.b\c open \\fs.corp\dir\file.txt)",
+        "HTTP://UPPER.COM http://nodot ftp://f.example.io https://x.y http://a-b.c-d",
+        "1.2.3.4.example.com 1.2.3.4.5 9.9.9.9999 0.0.0.0 01.02.03.004 v1.2.3",
+        "中文example.cn中文 ＡＢ.com test.中文.com e.g. i.e. etc. 3.14 v2.0.1 a.b",
+        "see file.txt and report.pdf, archive.tar.gz, index.html (www.go.jp).",
+        "http://example.com:123456 http://example.com:12345x example.com:80/",
+        "http://http://a.com https://ftp://b.org x-y.gov.uk/a\\b?c",
+    };
+    for (const char* utf8 : texts) {
+        const QString text = QString::fromUtf8(utf8);
+        LinkPieces pieces;
+        SplitLinks(text, pieces);
+        EXPECT_EQ(pieces, ReferenceSplit(text)) << utf8;
+    }
+}
+
+TEST(SplitLinks, LongDottedTextsTakeTimeInProportionToTheirLength)
+{
+    // Each of these cost the original expression a scan to the end from every position: 12,000
+    // characters of "a-a." took 26 s. The ctest timeout catches a return of that.
+    for (const QString& unit : {QStringLiteral("a-a."), QStringLiteral("1."), QStringLiteral("a.b-"),
+             QStringLiteral("http://a."), QStringLiteral("\\\\[")}) {
+        const QString text = unit.repeated(20000 / unit.size());
+        LinkPieces pieces;
+        SplitLinks(text, pieces);
+        QString joined;
+        for (const auto& piece : pieces) {
+            joined += piece.first;
+        }
+        EXPECT_EQ(joined, text) << unit.toStdString();
+    }
+    LinkPieces pieces;
+    SplitLinks(QStringLiteral("a-a.").repeated(3000), pieces);
+    EXPECT_EQ(pieces, (LinkPieces{{QStringLiteral("a-a.").repeated(3000), false}}));
 }
 
 TEST(SplitLinks, AppendsWithoutClearing)

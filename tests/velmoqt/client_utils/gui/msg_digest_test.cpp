@@ -58,14 +58,22 @@ CMsgInfo History(std::vector<ChatRecordItem> entries)
     return ::testing::AssertionFailure() << line.toStdString() << " does not show " << full.toStdString();
 }
 
-QStringList Digest(const CMsgInfo& msg)
+const QChar kIsolate(0x2068);
+const QChar kIsolateEnd(0x2069);
+
+// The lines as written, with the isolate marks around names unless keepMarks.
+QStringList Digest(const CMsgInfo& msg, bool keepMarks = false)
 {
     QTextDocument document;
     QTextCursor cursor(&document);
     InsertMsgDigest(cursor, msg);
     QStringList lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines.append(block.text());
+        QString line = block.text();
+        if (!keepMarks) {
+            line.remove(kIsolate).remove(kIsolateEnd);
+        }
+        lines.append(line);
     }
     return lines;
 }
@@ -139,13 +147,36 @@ TEST(MsgDigest, EverySegmentKindHasItsText)
     EXPECT_TRUE(ShowsStartOf(line(OfType(9)), QStringLiteral("[Unknown Message! Please update client to view]")));
 }
 
-TEST(MsgDigest, LineFeedsBecomeBlanksInTheSegmentItself)
+TEST(MsgDigest, BreaksInTextsNamesAndFileNamesBecomeBlanksAndTheMessageStaysAsItWas)
 {
     auto text = std::make_shared<UITxtSegment>();
-    text->text = QStringLiteral("one\ntwo\nthree");
-    const CMsgInfo msg = History({Entry("Amy", 0, {text})});
-    EXPECT_EQ(Digest(msg), QStringList{"Amy:one two three"});
-    EXPECT_EQ(text->text, QStringLiteral("one two three"));
+    text->text = QStringLiteral("one\ntwo\rthree") + QChar(0x2028) + QStringLiteral("four") + QChar(0x2029) + "five";
+    auto file = std::make_shared<UIFileSegment>();
+    file->name = QStringLiteral("a\nb.txt");
+    std::vector<ChatRecordItem> entries;
+    for (int i = 0; i < 3; ++i) {
+        entries.push_back(Entry(QStringLiteral("Am\ny") + QChar(0x2029) + "!", 0, {text, file}));
+    }
+    entries.push_back(Entry(QStringLiteral("Bob"), 3, {}, QStringLiteral("x\n\n\ny.pdf")));
+    const QStringList lines = Digest(History(entries));
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_TRUE(ShowsStartOf(lines[0], QStringLiteral("Am y !:one two three four fivea b.txt")));
+    EXPECT_EQ(lines[3], QString());
+    // The segments are shared with the message list, which shows them as they are.
+    EXPECT_EQ(text->text.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(file->name, QStringLiteral("a\nb.txt"));
+
+    EXPECT_EQ(Digest(History({Entry("Bob", 3, {}, QStringLiteral("x\n\ny.pdf"))})), QStringList{"Bob:x  y.pdf"});
+}
+
+TEST(MsgDigest, NamesAreIsolatedSoTheirDirectionControlsStayInside)
+{
+    auto file = std::make_shared<UIFileSegment>();
+    file->name = QStringLiteral("cod.exe") + QChar(0x202E) + "fdp";
+    const QString sender = QChar(0x202E) + QStringLiteral("Amy");
+    const QStringList lines = Digest(History({Entry(sender, 0, {file})}), true);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], kIsolate + sender + kIsolateEnd + QLatin1Char(':') + kIsolate + file->name + kIsolateEnd);
 }
 
 TEST(MsgDigest, LongLinesAreElidedButTheSenderIsKept)

@@ -198,6 +198,29 @@ TEST_F(RemoteAssistanceTest, TheProgramRunsAsAChildThatEndsWhenTheApplicationQui
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.Has(zr::kLogWarning, "RomoteAssistance process exit code "); }, 30000));
 }
 
+TEST_F(RemoteAssistanceTest, QuittingDoesNotWaitForAnElevatedChildItCannotSignal)
+{
+    Install(QStringLiteral("limited"));
+    m_answerYes = true;
+    qputenv("VELMO_FAKE_STAY", "1");
+    guitest::LogCapture log;
+    ASSERT_EQ(StartRomoteAssistance({}, &m_owner), RemoteAssistanceStart::Started);
+    Recorded(m_record);
+    const QList<QProcess*> children = m_owner.findChildren<QProcess*>();
+    ASSERT_EQ(children.size(), 1);
+    QProcess* child = children.first();
+
+    QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(qApp, Qt::DirectConnection);
+    EXPECT_TRUE(log.Has(zr::kLogWarning, "cannot be ended by the client"));
+    // Neither signalled nor waited for, and no longer owned: its destruction would wait too.
+    EXPECT_EQ(child->state(), QProcess::Running);
+    EXPECT_EQ(child->parent(), nullptr);
+
+    child->kill();
+    child->waitForFinished();
+    delete child;
+}
+
 TEST_F(RemoteAssistanceTest, TheDefaultQuestionIsTheClientsMessageBox)
 {
     for (const bool yes : {false, true}) {

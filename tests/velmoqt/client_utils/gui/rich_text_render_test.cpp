@@ -284,6 +284,8 @@ TEST_F(RichTextRenderTest, APictureNameFromTheSenderCannotLeaveTheImageFolder)
         {".hidden", "a.png", false},
         {"", "a.png", false},
         {"abc", "a.sh;rm -rf", false},
+        {"abc\n", "a.png", false},
+        {"abc", "a.png\n", false},
     };
     for (const auto& c : cases) {
         QTextDocument document;
@@ -343,6 +345,46 @@ TEST_F(RichTextRenderTest, MentionsColourTheFirstOccurrenceForDisplay)
     EXPECT_EQ(fragments[0].format.foreground().color(), QColor(QStringLiteral("#007fff")));
     EXPECT_EQ(fragments[1].text, QStringLiteral(" asks @bob"));
     EXPECT_FALSE(fragments[1].format.isAnchor());
+}
+
+TEST_F(RichTextRenderTest, DisplayMentionsOnlyRecolourThisMessagesOwnMatchingText)
+{
+    QTextCursor cursor(&m_document);
+    cursor.insertText(QStringLiteral("earlier message to @bob\n"));
+    CMsgInfo msg = Message();
+    Add<UITxtSegment>(msg)->text = QStringLiteral("Hello e, ping @BOB and @bob");
+    Add<UIAtSegment>(msg)->names = {QStringLiteral("@bob"), QStringLiteral("e")};
+    InsertMsgContentToCursor(cursor, msg, false);
+    EXPECT_EQ(m_document.toPlainText(), QStringLiteral("earlier message to @bob\nHello e, ping @BOB and @bob"));
+
+    const QColor mention(QStringLiteral("#007fff"));
+    std::vector<QString> coloured;
+    for (const Fragment& fragment : Fragments(m_document)) {
+        if (fragment.format.foreground().color() == mention) {
+            coloured.push_back(fragment.text);
+            EXPECT_TRUE(fragment.format.isAnchor());
+            EXPECT_EQ(fragment.format.font().pixelSize(), 14) << fragment.text.toStdString();
+        }
+    }
+    // Case matters, the earlier message is not this one's, and "e" is a word, not the e of Hello.
+    EXPECT_EQ(coloured, (std::vector<QString>{QStringLiteral("e"), QStringLiteral("@bob")}));
+    const Fragment bob = Fragments(m_document).back();
+    EXPECT_EQ(bob.text, QStringLiteral("@bob"));
+    EXPECT_EQ(bob.format.foreground().color(), mention);
+}
+
+TEST_F(RichTextRenderTest, FtpAddressesStayTextAndAMessageIsOneUndoStep)
+{
+    CMsgInfo msg = Message();
+    Add<UITxtSegment>(msg)->text = QStringLiteral("get ftp://files.example.net/pub or http://a.org\nbye");
+    Add<UISysFaceSegment>(msg)->code = QStringLiteral("/::)");
+    Add<UITxtSegment>(msg)->text = QStringLiteral("end");
+    Render(msg);
+    EXPECT_FALSE(Find(m_document, QStringLiteral("get ftp://files.example.net/pub or ")).format.isAnchor());
+    EXPECT_TRUE(Find(m_document, QStringLiteral("http://a.org")).format.isAnchor());
+    // One edit block: laid out once, and undone as one.
+    m_document.undo();
+    EXPECT_TRUE(m_document.toPlainText().isEmpty()) << m_document.toPlainText().toStdString();
 }
 
 TEST_F(RichTextRenderTest, MentionsBecomeObjectsForTheInputEditor)
