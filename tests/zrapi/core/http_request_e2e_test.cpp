@@ -3,6 +3,7 @@
 #include "core/gzip_file.h"
 #include "core/http_request.h"
 #include "core/http_resp.h"
+#include "core/outside_json.h"
 #include "core_test_platform.h"
 #include "fake_server.h"
 
@@ -295,6 +296,31 @@ TEST_F(HttpRequestE2e, RefusesAnUntrustedOrMisnamedCertificateWithoutFallingBack
     const QJsonObject stats = Stats();
     EXPECT_EQ(stats.value("plain_requests").toInt(), 0);
     EXPECT_EQ(Requests(stats, "/v3/api/echo"), 0) << "no request reached the server";
+}
+
+TEST_F(HttpRequestE2e, ARefusedCertificateIsLoggedWithCurlsCodeAndText)
+{
+    zr::test::ScopedPlatform platform(std::make_shared<zr::test::CoreTestPlatform>(""));
+    HttpRequest untrusted(Url("/v3/api/echo?token=t0ken"), HttpRequest::kGet);
+    untrusted.SetCaPath(s_server->OtherCaFile().toStdString());
+    ASSERT_EQ(untrusted.Perform()->CurlCode(), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_TRUE(platform->log->Contains("server certificate refused, host:127.0.0.1"));
+    const std::string curlText = curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_TRUE(platform->log->Contains("curl code:60 (" + curlText + ")"));
+    EXPECT_FALSE(platform->log->Contains("t0ken")) << "the query is not logged";
+}
+
+TEST_F(HttpRequestE2e, AReplyBodyOverTheCapFailsTheRequest)
+{
+    const std::string hostile =
+        R"({"hostile_reply":"huge","hostile_size":)" + std::to_string(zr::kMaxReplyBodyBytes) + "}";
+    Request("/control/config", HttpRequest::kPost)->Perform(hostile);
+    const auto oversized = Request("/v3/api/echo")->Perform();
+    Request("/control/config/reset")->Perform();
+    EXPECT_EQ(oversized->CurlCode(), CURLE_WRITE_ERROR);
+    EXPECT_FALSE(oversized->IsStatusOk());
+    EXPECT_LE(oversized->Body().size(), zr::kMaxReplyBodyBytes);
+    EXPECT_EQ(Request("/v3/api/echo")->Perform()->CurlCode(), CURLE_OK);
 }
 
 TEST_F(HttpRequestE2e, FailuresAreReportedAndNotRetried)

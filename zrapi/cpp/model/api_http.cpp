@@ -1,6 +1,7 @@
 #include "model/api.h"
 
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "core/string_util.h"
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
@@ -150,7 +151,7 @@ void Api::_RenewJwtTokenIfNeed()
     }
     const std::string body = answer->Body();
     rapidjson::Document reply;
-    reply.Parse(body.c_str(), body.size());
+    ParseOutsideJson(reply, body);
     if (reply.HasParseError() || !reply.IsObject() || !reply.HasMember("jwtToken") || !reply["jwtToken"].IsString()) {
         ZLOG_INFO << "failed to parse the jwt token respond";
         return;
