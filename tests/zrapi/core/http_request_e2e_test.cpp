@@ -11,11 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -365,6 +368,33 @@ TEST_F(HttpRequestE2e, PooledHandlesKeepTheirConnections)
         EXPECT_EQ(Request("/v3/api/echo")->Perform()->HttpCode(), 200);
     }
     EXPECT_EQ(Stats().value("tls_connections").toInt(), 0) << "every request reused the first connection";
+}
+
+// A running process, or one that ended and waits to be reaped.
+bool IsRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) != "Z";
+}
+
+TEST(FakeServerLife, AServerEndsWithATestProcessThatAborts)
+{
+    QProcess orphaner;
+    orphaner.start(QStringLiteral(FAKE_SERVER_ORPHAN), QStringList());
+    ASSERT_TRUE(orphaner.waitForFinished(30000));
+    const qint64 pid = orphaner.readAllStandardOutput().trimmed().toLongLong();
+    ASSERT_GT(pid, 0) << orphaner.readAllStandardError().toStdString();
+    EXPECT_EQ(orphaner.exitStatus(), QProcess::CrashExit);
+    const bool ended = QTest::qWaitFor([pid] { return !IsRunning(pid); }, 10000);
+    if (!ended) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the fake server outlived its test process";
 }
 
 } // namespace

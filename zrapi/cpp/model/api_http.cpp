@@ -96,9 +96,13 @@ std::shared_ptr<zr_gen::RedirectHttp> Api::CreateRedirectHttpEx(const std::strin
 
 std::string Api::GetFullUrl(const std::string& uri)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto account = m_accountMgr->GetCurrentAccount();
-    return MakeResolver(*m_dnsMgr, *account)->ResolveUrl(uri).url;
+    std::shared_ptr<UrlResolver> resolver;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        resolver = MakeResolver(*m_dnsMgr, *m_accountMgr->GetCurrentAccount());
+    }
+    // A cache miss runs discovery with its time-outs: never under the lock pushes and heartbeats need.
+    return resolver->ResolveUrl(uri).url;
 }
 
 std::string Api::GetZRP2PUrl(const std::string& uri)
