@@ -83,7 +83,7 @@ DnsServerList BuinDnsCache::GetDnsServerArray()
     }
     const auto response = _SafeDnsHttpGet("/v3/api/zrdns/dns.list", {{"buin", std::to_string(m_buin)}});
     if (response->HttpCode() != 200) {
-        ZLOG_INFO << "get dns server from cloud failed, http code:" << response->HttpCode()
+        ZLOG_INFO << "get dns server from cloud failed, http error, http code:" << response->HttpCode()
                   << ", curl code:" << response->CurlCode() << " (" << response->ResultMessage() << ")";
         return {};
     }
