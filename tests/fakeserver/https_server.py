@@ -125,6 +125,8 @@ DEFAULT_CONFIG = {
     "tokens": {},                        # more http tokens: token -> the gid it signs in
     "packet_control": None,              # the packet server's control port, for pushes of sends
     "server_field_key": "PQRN27MDZEAF4LUC",  # enciphers protected user fields (client's default)
+    "hostile_reply": None,               # "deep" or "huge": every JSON reply outside /control/
+    "hostile_size": 200000,              #   becomes that many nested "[" or a body of that many bytes
     **login_codes.DEFAULTS,
 }
 
@@ -257,7 +259,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def _json(self, reply, status=200):
-        self._send(status, json.dumps(reply).encode(), "application/json;charset=UTF-8")
+        body = json.dumps(reply).encode()
+        hostile = CONFIG.get("hostile_reply")
+        if hostile and not self.path.startswith("/control/"):
+            size = CONFIG.get("hostile_size")
+            body = b"[" * size if hostile == "deep" else b'{"status": {"code": 0}, "pad": "' + b"x" * size + b'"}'
+        self._send(status, body, "application/json;charset=UTF-8")
 
     def _dispatch(self):
         url = urllib.parse.urlsplit(self.path)

@@ -7,7 +7,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+
 namespace velmo::test {
+
+void FakeServer::ChildProcess::setupChildProcess()
+{
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != static_cast<pid_t>(m_parent)) {
+        ::_exit(1);  // the parent is already gone
+    }
+}
 
 FakeServer::FakeServer() = default;
 
@@ -73,7 +87,7 @@ QString FakeServer::OtherCaFile() const
 
 QString FakeServer::StandardError() const
 {
-    return QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+    return QString::fromUtf8(const_cast<ChildProcess&>(m_process).readAllStandardError());
 }
 
 } // namespace velmo::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -11,7 +12,9 @@ namespace velmo::test {
 // Runs one script of tests/fakeserver/ as a child process for the length of a test.
 // The script announces itself with one JSON line on standard output, for example
 //   {"ready": true, "ports": {"packet": 40123, "control": 40124}, "ca": "/tmp/.../ca.crt"}
-// and is killed when this object goes away. Main thread.
+// and is killed when this object goes away, or by the kernel when the test process ends without
+// cleaning up (an abort, a crash, a kill). Main thread: the kernel ties the server's life to the
+// thread that started it.
 class FakeServer final {
 public:
     FakeServer();
@@ -28,10 +31,20 @@ public:
     [[nodiscard]] QString OtherCaFile() const;       // an unrelated CA, for "certificate refused"
     [[nodiscard]] const QJsonObject& ReadyInfo() const { return m_ready; }
     [[nodiscard]] QString StandardError() const;     // what the server wrote so far, for failure messages
+    [[nodiscard]] qint64 ProcessId() const { return m_process.processId(); }
 
 private:
+    // A child that gets SIGTERM when the thread that started it ends.
+    class ChildProcess final : public QProcess {
+    protected:
+        void setupChildProcess() override;
+
+    private:
+        const qint64 m_parent = QCoreApplication::applicationPid();
+    };
+
     QTemporaryDir m_certDir;
-    QProcess m_process;
+    ChildProcess m_process;
     QJsonObject m_ready;
 };
 

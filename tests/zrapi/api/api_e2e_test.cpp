@@ -106,6 +106,21 @@ TEST_F(ZrcliE2e, DiscoverySignInHeartbeatPushesReloginKickOutAndLogout)
     EXPECT_EQ(cli.Quit(), 0) << cli.Transcript();
 }
 
+TEST_F(ZrcliE2e, AHostileReplyFailsTheSignInAndTheClientLivesOn)
+{
+    ZrcliProcess cli;
+    ASSERT_TRUE(cli.Start(Args()));
+    // 200,000 nested "[" overflowed the stack of a recursive parser; a body over the cap is dropped.
+    for (const char* config : {R"({"hostile_reply":"deep"})", R"({"hostile_reply":"huge","hostile_size":17000000})"}) {
+        Configure(config);
+        cli.Send("login alice 10001 secret-1");
+        EXPECT_FALSE(cli.NextEvent("OnLoginFailed").isEmpty()) << config << cli.Transcript();
+    }
+    Configure(R"({"hostile_reply":null})");
+    SignIn(cli);
+    EXPECT_EQ(cli.Quit(), 0) << cli.Transcript();
+}
+
 TEST_F(ZrcliE2e, AGivenServerAddressSkipsDiscovery)
 {
     ZrcliProcess cli;

@@ -7,6 +7,7 @@
 #include "core/http_resp.h"
 #include "core/memory_secret_store.h"
 #include "core/string_util.h"
+#include "core/task.h"
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
 #include "model/api.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -340,24 +342,60 @@ TEST_F(ApiTest, HttpClientFactoriesRefuseUnlessSignedInWithAToken)
     EXPECT_TRUE(Logged("Get jwt token error"));
 }
 
+// A server on 127.0.0.1 that accepts a connection and never answers.
+class SilentServer final {
+public:
+    SilentServer()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        m_ok = bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+               listen(m_listener, 1) == 0 &&
+               getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { Close(); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    [[nodiscard]] bool Ok() const { return m_ok; }
+    [[nodiscard]] int Port() const { return m_port; }
+    // Waits for the caller's connection.
+    bool AcceptOne()
+    {
+        m_connection = accept(m_listener, nullptr, nullptr);
+        return m_connection >= 0;
+    }
+    // The waiting caller then fails.
+    void Close()
+    {
+        for (int* fd : {&m_connection, &m_listener}) {
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+
+private:
+    int m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    int m_connection = -1;
+    bool m_ok = false;
+    int m_port = 0;
+};
+
 TEST_F(ApiTest, AJwtRenewalWaitingOnTheNetworkBlocksNoOtherCaller)
 {
-    // A JWT service that accepts the connection and never answers.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    zr::ServiceConfig::SetJwtServiceUrl("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+    SilentServer jwtService;
+    ASSERT_TRUE(jwtService.Ok());
+    zr::ServiceConfig::SetJwtServiceUrl("https://127.0.0.1:" + std::to_string(jwtService.Port()) +
                                         "/v4/security/jwt.token.get");
     SignIn();
 
     auto jwt = std::async(std::launch::async, [this] { return m_api->GetJwtToken(); });
-    const int connection = accept(listener, nullptr, nullptr);
-    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(jwtService.AcceptOne());
     // The renewal now waits for the server; everything else of the facade goes on.
     auto others = std::async(std::launch::async, [this] {
         return m_api->CreateCipherHttp("/v3/api/zrmsg/x") != nullptr && m_api->IsHttpTokenValid() &&
@@ -366,12 +404,36 @@ TEST_F(ApiTest, AJwtRenewalWaitingOnTheNetworkBlocksNoOtherCaller)
     const bool othersDone = others.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     const bool renewalWaiting = jwt.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
     // The renewal fails once the service goes away, whatever the checks above found.
-    close(connection);
-    close(listener);
+    jwtService.Close();
     EXPECT_TRUE(othersDone);
     EXPECT_TRUE(others.get());
     EXPECT_TRUE(renewalWaiting);
     EXPECT_EQ(jwt.get(), "");
+}
+
+TEST_F(ApiTest, AFullUrlWaitingOnDiscoveryBlocksNoOtherCaller)
+{
+    SilentServer discovery;
+    ASSERT_TRUE(discovery.Ok());
+    const std::string host = zr::ServiceConfig::DiscoveryHost();
+    const int32_t port = zr::ServiceConfig::DiscoveryPort();
+    zr::ServiceConfig::SetDiscovery("127.0.0.1", discovery.Port());
+    SignIn();
+
+    // A cache miss on a worker thread: discovery waits for the server.
+    auto url = std::async(std::launch::async, [this] { return m_api->GetFullUrl("/v3/api/zrmsg/x"); });
+    ASSERT_TRUE(discovery.AcceptOne());
+    auto others = std::async(std::launch::async, [this] {
+        return m_api->IsHttpTokenValid() && m_api->CreateCipherHttp("/v3/api/zrmsg/x") != nullptr;
+    });
+    const bool othersDone = others.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool resolving = url.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    discovery.Close();
+    EXPECT_EQ(url.get(), "");
+    zr::ServiceConfig::SetDiscovery(host, port);
+    EXPECT_TRUE(othersDone) << "the facade's lock was held while discovery waited";
+    EXPECT_TRUE(others.get());
+    EXPECT_TRUE(resolving);
 }
 
 TEST_F(ApiTest, AFacadeThatGoesAwayDetachesItsLogicObjects)
@@ -479,6 +541,25 @@ TEST_F(ApiTest, ReloginStartsOnlyForASignedInAccountOnAnIdleConnection)
     EXPECT_EQ(Auth().Calls(), std::vector<std::string>{"Relogin"});
 }
 
+TEST_F(ApiTest, ConnectionOperationsCalledFromAnotherThreadRunOnTheMainLoop)
+{
+    SignIn();
+    bool mainLoopRan = false;
+    zr::RunOnMainLoop([&] { mainLoopRan = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainLoopRan; }, 5000));
+    Auth().state = 0;
+    std::thread([this] {
+        EXPECT_FALSE(m_api->SetMyState(1));
+        m_api->Relogin();
+        m_api->Logout();
+    }).join();
+    EXPECT_TRUE(Auth().Calls().empty()) << "the logic objects were touched off the main loop";
+    EXPECT_TRUE(Logged("Api::Logout called off the main loop"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Auth().Calls().size() == 3; }, 5000));
+    // SetMyState on an idle connection relogins first.
+    EXPECT_EQ(Auth().Calls(), (std::vector<std::string>{"Relogin", "Relogin", "Logout"}));
+}
+
 TEST_F(ApiTest, NetworkChangesDropIdleTransfersAndDisconnectOrRelogin)
 {
     const auto pool = zr::CUrlHandlePool::Instance();
@@ -529,12 +610,20 @@ TEST_F(ApiTest, AGenerationSwapWaitsForADeliveryOfTheOldGenerationUnderWay)
     std::thread network([&] { oldEvents.onServerTime(42); });
     ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
-    auto login = std::async(std::launch::async, [&] { m_api->LoginWithMobile("1234", false); });
-    // The swap cannot finish while the old generation's event is still being delivered.
-    EXPECT_EQ(login.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-    release.set_value();
+    // The login runs on the main thread; the swap cannot finish while the old generation's event
+    // is still being delivered.
+    std::promise<void> loginDone;
+    bool loginReturnedEarly = false;
+    std::thread releaser([&] {
+        const auto done = loginDone.get_future();
+        loginReturnedEarly = done.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+        release.set_value();
+    });
+    m_api->LoginWithMobile("1234", false);
+    loginDone.set_value();
+    releaser.join();
     network.join();
-    login.get();
+    EXPECT_FALSE(loginReturnedEarly);
     m_callback->onEvent = nullptr;
 
     oldEvents.onServerTime(43);

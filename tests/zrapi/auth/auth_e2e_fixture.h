@@ -36,7 +36,7 @@ protected:
                   + Node(Packets().QrPort()) + "}}");
 
         dnsMgr = std::make_shared<zr::DnsMgr>();
-        accountMgr = AccountMgrOfAlice();
+        accountMgr = AccountMgrOfAlice(secrets);
         account = accountMgr->GetCurrentAccount();
         auth = std::make_shared<zr::AuthLogic>(dnsMgr, accountMgr);
         events.BindTo(*auth);
@@ -95,6 +95,8 @@ protected:
     QJsonArray Logins() { return Packets().Must({{"op", "login_info"}}).value("logins").toArray(); }
 
     std::shared_ptr<AuthTestPlatform> platform;
+    // The keyring, kept across a restart of the account manager.
+    std::shared_ptr<zr::MemorySecretStore> secrets = std::make_shared<zr::MemorySecretStore>();
     std::shared_ptr<zr::DnsMgr> dnsMgr;
     std::shared_ptr<zr::AccountMgr> accountMgr;
     std::shared_ptr<zr::AccountInfoImpl> account;

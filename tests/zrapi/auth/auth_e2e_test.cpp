@@ -127,6 +127,39 @@ TEST_F(AuthE2eTest, ADroppedConnectionIsRecoveredWithTheReloginKey)
     }
 }
 
+TEST_F(AuthE2eTest, AfterARestartAnSmsCodeSignInReloginsWithTheStoredKey)
+{
+    account->SetLoginType(2);
+    account->SetMobile("13800000000");
+    account->SetSmsCode("246810");
+    auth->LoginWithMobile();
+    ASSERT_TRUE(Loop().RunUntil([&] { return !events.results.empty(); }));
+    ASSERT_EQ(events.Codes(), std::vector<int32_t>{0}) << std::get<1>(events.results[0]);
+    ASSERT_FALSE(account->IsRememberPassword());
+    const std::string key = account->ReloginKey();
+    accountMgr->SaveLoginAccountIndex(1);
+    auth->Shutdown();
+    Loop().RunPending();
+    platform->serialQueue->WaitIdle("default");
+
+    // The next start: the same storage and keyring, new objects.
+    const auto restarted = std::make_shared<zr::AccountMgr>(secrets);
+    restarted->SetLoginUserAccount("10001", 55);
+    ASSERT_TRUE(restarted->GetCurrentAccount()->IsAuthed());
+    auth = std::make_shared<zr::AuthLogic>(dnsMgr, restarted);
+    events = {};
+    events.BindTo(*auth);
+    auth->Relogin();
+    ASSERT_TRUE(Loop().RunUntil([&] { return !events.results.empty(); }));
+    EXPECT_EQ(events.Codes(), std::vector<int32_t>{0}) << std::get<1>(events.results[0]);
+    EXPECT_EQ(events.reloginStarts, 1);
+    const QJsonArray logins = Logins();
+    ASSERT_EQ(logins.size(), 2);
+    EXPECT_EQ(logins[1].toObject().value("cmd").toInt(), 0x10001);
+    EXPECT_EQ(logins[1].toObject().value("payload").toObject().value("relogin_key").toString().toStdString(), key);
+    EXPECT_EQ(logins[1].toObject().value("result").toInt(-1), 0);
+}
+
 TEST_F(AuthE2eTest, ABusyServerIsAskedAgainAndARefusedReloginKeyEndsTheSession)
 {
     SignIn();

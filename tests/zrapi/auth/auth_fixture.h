@@ -51,9 +51,10 @@ inline std::vector<pb::KVEXPacket> Written(const FakeTransport& transport)
 
 // An account manager (secrets in memory) whose current account is alice of enterprise 10001, the
 // fake server's user, with her password.
-inline std::shared_ptr<zr::AccountMgr> AccountMgrOfAlice()
+inline std::shared_ptr<zr::AccountMgr> AccountMgrOfAlice(
+    std::shared_ptr<zr::SecretStore> secrets = std::make_shared<zr::MemorySecretStore>())
 {
-    auto manager = std::make_shared<zr::AccountMgr>(std::make_shared<zr::MemorySecretStore>());
+    auto manager = std::make_shared<zr::AccountMgr>(std::move(secrets));
     const auto account = manager->GetCurrentAccount();
     account->SetBuin(10001);
     account->SetAccount("alice");

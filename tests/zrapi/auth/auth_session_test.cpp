@@ -134,9 +134,12 @@ TEST_F(AuthSessionTest, ABusyServerIsTriedAgainAfterThreeSecondsForASignedInAcco
     next.Feed(Frame(LoginAnswer(8)));
     EXPECT_FALSE(next.connected);
     EXPECT_EQ(events.Codes(), std::vector<int32_t>{0});
+    // The relogin starts on the main loop; its server query then runs on a task thread.
+    const int startsBefore = events.reloginStarts;
     Loop().Advance(2999);
-    EXPECT_EQ(transports.size(), 2u);
+    EXPECT_EQ(events.reloginStarts, startsBefore) << "tried again before three seconds";
     Loop().Advance(1);
+    EXPECT_EQ(events.reloginStarts, startsBefore + 1);
     AwaitTransport(3);
 }
 

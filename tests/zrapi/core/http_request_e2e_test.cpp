@@ -3,6 +3,7 @@
 #include "core/gzip_file.h"
 #include "core/http_request.h"
 #include "core/http_resp.h"
+#include "core/outside_json.h"
 #include "core_test_platform.h"
 #include "fake_server.h"
 
@@ -10,11 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -297,6 +301,31 @@ TEST_F(HttpRequestE2e, RefusesAnUntrustedOrMisnamedCertificateWithoutFallingBack
     EXPECT_EQ(Requests(stats, "/v3/api/echo"), 0) << "no request reached the server";
 }
 
+TEST_F(HttpRequestE2e, ARefusedCertificateIsLoggedWithCurlsCodeAndText)
+{
+    zr::test::ScopedPlatform platform(std::make_shared<zr::test::CoreTestPlatform>(""));
+    HttpRequest untrusted(Url("/v3/api/echo?token=t0ken"), HttpRequest::kGet);
+    untrusted.SetCaPath(s_server->OtherCaFile().toStdString());
+    ASSERT_EQ(untrusted.Perform()->CurlCode(), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_TRUE(platform->log->Contains("server certificate refused, host:127.0.0.1"));
+    const std::string curlText = curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_TRUE(platform->log->Contains("curl code:60 (" + curlText + ")"));
+    EXPECT_FALSE(platform->log->Contains("t0ken")) << "the query is not logged";
+}
+
+TEST_F(HttpRequestE2e, AReplyBodyOverTheCapFailsTheRequest)
+{
+    const std::string hostile =
+        R"({"hostile_reply":"huge","hostile_size":)" + std::to_string(zr::kMaxReplyBodyBytes) + "}";
+    Request("/control/config", HttpRequest::kPost)->Perform(hostile);
+    const auto oversized = Request("/v3/api/echo")->Perform();
+    Request("/control/config/reset")->Perform();
+    EXPECT_EQ(oversized->CurlCode(), CURLE_WRITE_ERROR);
+    EXPECT_FALSE(oversized->IsStatusOk());
+    EXPECT_LE(oversized->Body().size(), zr::kMaxReplyBodyBytes);
+    EXPECT_EQ(Request("/v3/api/echo")->Perform()->CurlCode(), CURLE_OK);
+}
+
 TEST_F(HttpRequestE2e, FailuresAreReportedAndNotRetried)
 {
     ResetStats();
@@ -339,6 +368,33 @@ TEST_F(HttpRequestE2e, PooledHandlesKeepTheirConnections)
         EXPECT_EQ(Request("/v3/api/echo")->Perform()->HttpCode(), 200);
     }
     EXPECT_EQ(Stats().value("tls_connections").toInt(), 0) << "every request reused the first connection";
+}
+
+// A running process, or one that ended and waits to be reaped.
+bool IsRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) != "Z";
+}
+
+TEST(FakeServerLife, AServerEndsWithATestProcessThatAborts)
+{
+    QProcess orphaner;
+    orphaner.start(QStringLiteral(FAKE_SERVER_ORPHAN), QStringList());
+    ASSERT_TRUE(orphaner.waitForFinished(30000));
+    const qint64 pid = orphaner.readAllStandardOutput().trimmed().toLongLong();
+    ASSERT_GT(pid, 0) << orphaner.readAllStandardError().toStdString();
+    EXPECT_EQ(orphaner.exitStatus(), QProcess::CrashExit);
+    const bool ended = QTest::qWaitFor([pid] { return !IsRunning(pid); }, 10000);
+    if (!ended) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the fake server outlived its test process";
 }
 
 } // namespace

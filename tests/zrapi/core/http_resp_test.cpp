@@ -3,6 +3,7 @@
 #include "core/http_request.h"
 #include "core/http_resp.h"
 #include "core/http_url.h"
+#include "core/outside_json.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,26 @@ std::shared_ptr<HttpRespImpl> Reply(const std::string& contentType, const std::s
     }
     resp->AppendBody(body.data(), body.size());
     return resp;
+}
+
+TEST(OutsideJson, TooDeepTextIsAFailedParseNotACrash)
+{
+    const std::string hostile(200000, '[');
+    const auto resp = Reply("application/json", hostile);
+    EXPECT_NE(resp->ParseStatus(), 0);
+    EXPECT_FALSE(resp->IsStatusOk());
+
+    const std::string atLimit = std::string(zr::kMaxJsonDepth, '[') + std::string(zr::kMaxJsonDepth, ']');
+    const std::string overLimit = "[" + atLimit + "]";
+    // Brackets inside strings, escaped quotes included, are text, not nesting.
+    const std::string inStrings = "{\"a\":\"\\\"" + std::string(1000, '[') + "\"}";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {atLimit, true}, {overLimit, false}, {inStrings, true}, {hostile, false}, {"{\"a\":[1,{\"b\":2}]}", true}};
+    for (const auto& [text, parses] : cases) {
+        rapidjson::Document doc;
+        EXPECT_EQ(zr::ParseOutsideJson(doc, text), parses) << text.substr(0, 40);
+        EXPECT_EQ(doc.HasParseError(), !parses);
+    }
 }
 
 TEST(SplitHeaderLine, Table)

@@ -2,7 +2,6 @@
 #include "core_test_platform.h"
 #include "map.pb.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 
@@ -186,7 +184,7 @@ TEST_F(KvStoreTest, UnknownFieldsSurviveASave)
 TEST_F(KvStoreTest, UnreadableFileIsKeptAsideNotOverwritten)
 {
     const std::vector<std::pair<const char*, QByteArray>> bad = {
-        {"garbage", QByteArray("\xff\xff\xff\xff this is no record", 26)},
+        {"garbage", QByteArray("\xff\xff\xff\xff this is no record")},
         {"truncated", QByteArray::fromHex("0a0a0a01613a050a0162")},
         {"top-level entry without key", QByteArray::fromHex("0a02 4001")},
         {"child without key", QByteArray::fromHex("0a07 0a0161 3a024001")},
@@ -225,35 +223,35 @@ TEST_F(KvStoreTest, AnInterruptedWriteNeverReplacesTheGoodFile)
         << "store files may hold tokens: owner only";
 }
 
-TEST_F(KvStoreTest, AKilledWriterLeavesTheOldOrTheNewContent)
+TEST_F(KvStoreTest, ASaveCutShortLeavesTheOldContent)
 {
     const QString storage = m_dir.filePath(QStringLiteral("killed"));
-    for (int round = 0; round < 6; ++round) {
+    const auto run = [&](const QStringList& args) {
         QProcess writer;
-        writer.start(QStringLiteral(KV_STORE_WRITER), {storage});
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        // Kill it after a varying number of whole saves; its next write is then under way.
-        const int saves = 2 + round;
-        int seen = 0;
-        QDeadlineTimer deadline(60000);
-        while (seen < saves && !deadline.hasExpired()) {
-            writer.waitForReadyRead(200);
-            while (writer.canReadLine()) {
-                writer.readLine();
-                ++seen;
-            }
-        }
-        ASSERT_GE(seen, saves) << writer.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
-        writer.waitForFinished(10000);
+        writer.start(QStringLiteral(KV_STORE_WRITER), QStringList{storage} + args);
+        EXPECT_TRUE(writer.waitForFinished(30000));
+        return std::make_pair(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                              writer.readAllStandardError().toStdString());
+    };
+    const auto [saved, savedError] = run({QStringLiteral("save"), QStringLiteral("a")});
+    ASSERT_TRUE(saved) << savedError;
+    const QString path = storage + QStringLiteral("/velmoqt/kill.store");
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
 
-        zr::test::ScopedPlatform reader(std::make_shared<zr::test::CoreTestPlatform>(storage.toStdString()));
-        KvStore store("velmoqt/kill.store");
-        EXPECT_FALSE(reader->log->Contains("failed to parse")) << round;
-        const std::string first = store.GetString("s0", "k0", "");
-        ASSERT_TRUE(first == std::string(150, 'a') || first == std::string(200, 'b')) << round;
-        EXPECT_EQ(store.GetString("s99", "k99", ""), first) << round;
-    }
+    // The next save is larger than the writer may write: it stops part-way.
+    const auto [cutSaved, cutError] = run({QStringLiteral("cut")});
+    EXPECT_FALSE(cutSaved) << "the save was not cut short";
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old) << cutError;
+
+    zr::test::ScopedPlatform reader(std::make_shared<zr::test::CoreTestPlatform>(storage.toStdString()));
+    KvStore store("velmoqt/kill.store");
+    EXPECT_FALSE(reader->log->Contains("failed to parse"));
+    EXPECT_EQ(store.GetString("s99", "k99", ""), std::string(150, 'a'));
 }
 
 TEST_F(KvStoreTest, MakesItsFolder)

@@ -195,18 +195,20 @@ TEST_F(AccountMgrTest, PasswordFormsDeriveFromThePasswordAlone)
     EXPECT_TRUE(shortOne.VezPassword().empty());
 }
 
-TEST_F(AccountMgrTest, SecretsNeverReachTheFileAndOnlyARememberedPasswordReachesTheKeyring)
+TEST_F(AccountMgrTest, SecretsNeverReachTheFileAndTheKeyringKeepsTheReloginKeyWhileSignedIn)
 {
     struct Case {
         const char* name;
         bool remember;
         bool keyring;
         bool formsAfterRestart;
+        bool signedInAfterRestart;
     };
     const Case cases[] = {
-        {"not remembered", false, true, false},
-        {"remembered, keyring", true, true, true},
-        {"remembered, no keyring", true, false, false},
+        {"not remembered, keyring", false, true, false, true},
+        {"remembered, keyring", true, true, true, true},
+        {"remembered, no keyring", true, false, false, false},
+        {"not remembered, no keyring", false, false, false, false},
     };
     int64_t gid = 100;
     for (const auto& c : cases) {
@@ -229,37 +231,60 @@ TEST_F(AccountMgrTest, SecretsNeverReachTheFileAndOnlyARememberedPasswordReaches
             EXPECT_FALSE(m_platform->log->Contains(secret));
         }
         EXPECT_EQ(Read(folder + "/account.store", "i"), "");
-        EXPECT_EQ(m_secrets->Items().count("account/" + folder), c.remember && c.keyring ? 1u : 0u);
+        EXPECT_EQ(m_secrets->Items().count("account/" + folder), c.keyring ? 1u : 0u);
 
         AccountMgr reloaded(m_secrets);
         reloaded.SetLoginUserAccount("10001", gid);
         const auto account = reloaded.GetCurrentAccount();
         ASSERT_EQ(account->Gid(), gid);
         EXPECT_EQ(account->AesPassword() == aesForm, c.formsAfterRestart);
-        EXPECT_EQ(account->ReloginKey() == "relogin-key-123", c.formsAfterRestart);
+        EXPECT_EQ(account->ReloginKey() == "relogin-key-123", c.signedInAfterRestart);
+        EXPECT_EQ(account->IsAuthed(), c.signedInAfterRestart) << "no relogin without its key";
         EXPECT_TRUE(account->SmsCode().empty());
+
+        // Signing out forgets the key; a remembered password keeps only its forms.
+        reloaded.GetCurrentAccount()->SetAuthed(false);
+        reloaded.SetUserAccout(10001, gid, "alice");
+        AccountMgr signedOut(m_secrets);
+        signedOut.SetLoginUserAccount("10001", gid);
+        EXPECT_EQ(signedOut.GetCurrentAccount()->ReloginKey(), "");
+        EXPECT_EQ(signedOut.GetCurrentAccount()->AesPassword() == aesForm, c.formsAfterRestart);
+        EXPECT_EQ(m_secrets->Items().count("account/" + folder), c.formsAfterRestart ? 1u : 0u);
     }
 }
 
-TEST_F(AccountMgrTest, TurningRememberPasswordOffForgetsTheKeyringItem)
+TEST_F(AccountMgrTest, TurningRememberPasswordOffForgetsTheFormsAndSigningOutTheKeyringItem)
 {
     AccountMgr accounts(m_secrets);
     SignIn(accounts, 55, "pw", true);
+    const auto account = accounts.GetCurrentAccount();
+    const std::string form = account->AesPassword();
+    const std::string aesForm = zr::Base64Encode(form.data(), static_cast<int32_t>(form.size()));
     accounts.SaveAccount();
     ASSERT_EQ(m_secrets->Items().size(), 1u);
-    accounts.GetCurrentAccount()->SetRememberPassword(false);
+    ASSERT_NE(m_secrets->Items().begin()->second.find(aesForm), std::string::npos);
+    account->SetRememberPassword(false);
+    accounts.SaveAccount();
+    ASSERT_EQ(m_secrets->Items().size(), 1u) << "the relogin key stays while signed in";
+    EXPECT_EQ(m_secrets->Items().begin()->second.find(aesForm), std::string::npos);
+    account->SetAuthed(false);
     accounts.SaveAccount();
     EXPECT_TRUE(m_secrets->Items().empty());
 }
 
 TEST_F(AccountMgrTest, SecretsLeftInTheClearByEarlierVersionsMoveOutOfTheFile)
 {
-    for (const bool remember : {true, false}) {
-        SCOPED_TRACE(remember ? "remembered" : "not remembered");
-        const int64_t gid = remember ? 61 : 62;
-        const std::string folder = "10001-" + std::to_string(gid) + "-alice";
-        Remember({10001, gid, "alice", gid}, [remember](KvStore& store) {
+    struct Case {
+        bool remember;
+        bool authed;
+    };
+    int64_t gid = 60;
+    for (const auto [remember, authed] : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(remember ? "remembered" : "not remembered") + (authed ? ", signed in" : ""));
+        const std::string folder = "10001-" + std::to_string(++gid) + "-alice";
+        Remember({10001, gid, "alice", gid}, [remember = remember, authed = authed](KvStore& store) {
             store.SetBool("a", "v", remember);
+            store.SetBool("a", "b", authed);
             store.SetString("a", "i", "aes-form-bytes");
             store.SetString("a", "j", "vez-form-bytes");
             store.SetString("a", "k", "old-relogin");
@@ -271,9 +296,9 @@ TEST_F(AccountMgrTest, SecretsLeftInTheClearByEarlierVersionsMoveOutOfTheFile)
         }
         EXPECT_FALSE(Bytes(folder + "/account.store").contains("old-relogin"));
         accounts.SetLoginUserAccount("10001", gid);
-        EXPECT_EQ(accounts.GetCurrentAccount()->ReloginKey(), remember ? "old-relogin" : "");
+        EXPECT_EQ(accounts.GetCurrentAccount()->ReloginKey(), authed ? "old-relogin" : "");
         EXPECT_EQ(accounts.GetCurrentAccount()->AesPassword(), remember ? "aes-form-bytes" : "");
-        EXPECT_EQ(m_secrets->Items().count("account/" + folder), remember ? 1u : 0u);
+        EXPECT_EQ(m_secrets->Items().count("account/" + folder), remember || authed ? 1u : 0u);
     }
 }
 
@@ -303,13 +328,19 @@ TEST_F(AccountMgrTest, ANewAccountNeverWritesIntoAnotherAccountsFile)
     EXPECT_EQ(Bytes("10001-55-alice/account.store"), aliceBefore);
 }
 
-TEST_F(AccountMgrTest, SaveAccountWithoutGidWritesNothing)
+TEST_F(AccountMgrTest, SaveAccountWithoutBuinGidOrNameWritesNothing)
 {
-    AccountMgr accounts(m_secrets);
-    accounts.SetAccountPassword("alice", "", 10001, "pw", false, false, 0);
-    accounts.SaveAccount();
-    m_platform->WaitForStoreWrites();
-    EXPECT_EQ(QDir(QString::fromStdString(Root())).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    const StoredAccount cases[] = {{10001, 0, "alice", 0}, {0, 55, "alice", 0}, {10001, 55, "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buin) + "-" + std::to_string(c.gid) + "-" + c.account);
+        AccountMgr accounts(m_secrets);
+        accounts.SetAccountPassword(c.account, "", c.buin, "pw", false, false, 0);
+        accounts.GetCurrentAccount()->SetGid(c.gid);
+        accounts.SaveAccount();
+        accounts.SetUserAccout(c.buin, c.gid, c.account);
+        m_platform->WaitForStoreWrites();
+        EXPECT_EQ(QDir(QString::fromStdString(Root())).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 TEST_F(AccountMgrTest, SetLoginNameWritesTheGidAndKeepsAnEarlierName)
@@ -379,6 +410,28 @@ TEST_F(AccountMgrTest, ALegacyOneBuinStoreIsMigratedOnceAndNeverOverwritesNewerD
     accounts.SetUserAccout(10001, 55, "alice");
     EXPECT_EQ(Read("10001-55-alice/account.store", "u"), "alice-login");
     EXPECT_EQ(Read("10001-55-alice/account.store", "m"), "爱丽丝");
+}
+
+TEST_F(AccountMgrTest, AMigratedLegacyStoreKeepsNoSecretInTheOriginal)
+{
+    Write("1-55-alice/account.store", [](KvStore& store) {
+        store.SetString("a", "e", "alice");
+        store.SetInt64("a", "g", 55);
+        store.SetBool("a", "b", true);
+        store.SetString("a", "k", "old-relogin");
+        store.SetString("a", "l", "123456");
+    });
+    Remember({10001, 55, "alice", 1});
+    QFile::remove(QString::fromStdString(Root() + "10001-55-alice/account.store"));
+    AccountMgr accounts(m_secrets);
+    accounts.SetLoginUserAccount("10001", 55);
+    EXPECT_EQ(accounts.GetCurrentAccount()->ReloginKey(), "old-relogin");
+    for (const std::string file : {"1-55-alice/account.store", "10001-55-alice/account.store"}) {
+        const QByteArray bytes = Bytes(file);
+        EXPECT_FALSE(bytes.isEmpty()) << file;
+        EXPECT_FALSE(bytes.contains("old-relogin")) << file;
+        EXPECT_FALSE(bytes.contains("123456")) << file;
+    }
 }
 
 TEST_F(AccountMgrTest, AGidFolderOfAnEarlierLayoutIsRenamedToTheAccountFolder)

@@ -113,6 +113,7 @@ TEST_F(KeyringTest, ARememberedPasswordComesBackFromTheKeyringAfterARestart)
         zr::AccountMgr accounts(keyring);
         accounts.SetAccountPassword("alice", "", 10001, "pw", true, true, 0);
         accounts.GetCurrentAccount()->SetGid(55);
+        accounts.GetCurrentAccount()->SetAuthed(true);
         accounts.GetCurrentAccount()->SetReloginKey("relogin-1");
         aes = accounts.GetCurrentAccount()->AesPassword();
         accounts.SetUserAccout(10001, 55, "alice");

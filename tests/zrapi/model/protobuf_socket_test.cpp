@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -267,8 +268,14 @@ TEST_F(ProtobufSocketTest, BrokenMessagesEndTheWebSocketConnection)
         SCOPED_TRACE(broken.name);
         Log().Clear();
         Harness<FakeTransport> h(std::make_shared<FakeTransport>(true));
-        h.transport->Deliver(broken.wire);
-        h.transport->Deliver(Frame(NewMessage("S", 2).SerializeAsString(), 0x00));
+        // As the WebSocket does, on a loop thread of its own; the abort is reported on the main loop.
+        std::thread([&] {
+            h.transport->Deliver(broken.wire);
+            h.transport->Deliver(Frame(NewMessage("S", 2).SerializeAsString(), 0x00));
+        }).join();
+        EXPECT_EQ(h.delegate->Snapshot().disconnected, 0) << "reported on the delivery thread";
+        EXPECT_TRUE(
+            zrtest::InstallTestPlatform().Loop().RunUntil([&] { return h.delegate->Snapshot().disconnected > 0; }));
 
         EXPECT_EQ(h.delegate->Snapshot().disconnected, 1);
         EXPECT_EQ(h.delegate->Snapshot().packets, 0);

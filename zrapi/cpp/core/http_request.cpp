@@ -4,6 +4,7 @@
 #include "core/curl_handle_pool.h"
 #include "core/http_resp.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "core/platform_holder.h"
 #include "core/string_util.h"
 #include "zr_gen/platform_api.h"
@@ -137,6 +138,7 @@ std::shared_ptr<HttpRespImpl> HttpRequest::_PerformCUrlRequest(const std::string
     m_response = std::make_shared<HttpRespImpl>();
     const CURLcode result = curl_easy_perform(easy);
     m_response->SetCurlResult(result, m_errorBuffer);
+    _LogFailure(result);
 
     long httpCode = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpCode) == CURLE_OK) {
@@ -151,6 +153,22 @@ std::shared_ptr<HttpRespImpl> HttpRequest::_PerformCUrlRequest(const std::string
     return m_response;
 }
 
+void HttpRequest::_LogFailure(CURLcode result) const
+{
+    if (result == CURLE_OK || (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled.load())) {
+        return;
+    }
+    // The host only: a query may carry a token.
+    const auto hostStart = m_url.find("://");
+    const auto start = hostStart == std::string::npos ? 0 : hostStart + 3;
+    const std::string host = m_url.substr(start, m_url.find_first_of("/?#", start) - start);
+    const bool refused = result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE
+        || result == CURLE_SSL_ISSUER_ERROR || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    ZLOG_ERROR << (refused ? "server certificate refused" : "http request failed") << ", host:" << host
+               << ", curl code:" << static_cast<int>(result) << " (" << curl_easy_strerror(result) << ")"
+               << (m_errorBuffer[0] != '\0' ? std::string(", ") + m_errorBuffer : std::string());
+}
+
 std::size_t HttpRequest::_WriteCallback(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* request = static_cast<HttpRequest*>(self);
@@ -159,6 +177,11 @@ std::size_t HttpRequest::_WriteCallback(char* data, std::size_t size, std::size_
     if (request->m_sink && !(request->m_response && request->m_response->IsJson())) {
         request->m_sink(data, length);
     } else if (request->m_response) {
+        if (request->m_response->BodySize() + length > kMaxReplyBodyBytes) {
+            // Returning less than given makes libcurl fail the transfer with a write error.
+            ZLOG_ERROR << "reply body over " << kMaxReplyBodyBytes << " bytes refused";
+            return 0;
+        }
         request->m_response->AppendBody(data, length);
     }
     return length;

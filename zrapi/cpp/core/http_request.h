@@ -64,6 +64,8 @@ public:
 
 private:
     std::shared_ptr<HttpRespImpl> _PerformCUrlRequest(const std::string& body, bool postFile);
+    // One error line naming libcurl's code and text (a refused certificate is said so).
+    void _LogFailure(CURLcode result) const;
     static std::size_t _WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t _HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
     static int _ProgressCallback(void* self, curl_off_t downloadTotal, curl_off_t downloadNow,

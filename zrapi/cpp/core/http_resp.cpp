@@ -1,5 +1,6 @@
 #include "core/http_resp.h"
 
+#include "core/outside_json.h"
 #include "core/string_util.h"
 
 #include <curl/curl.h>
@@ -94,7 +95,7 @@ int32_t HttpRespImpl::ParseStatus()
         return m_parseResult;
     }
     rapidjson::Document doc;
-    doc.Parse(m_body.c_str());
+    ParseOutsideJson(doc, m_body);
     if (doc.HasParseError()) {
         m_parseResult = kParseSyntaxError;
         return m_parseResult;

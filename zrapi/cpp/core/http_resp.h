@@ -63,6 +63,7 @@ public:
     void SetCurlResult(int32_t code, const std::string& errorText);
     void SetHttpCode(int32_t code) { m_httpCode = code; }
     void AppendBody(const char* data, std::size_t length) { m_body.append(data, length); }
+    [[nodiscard]] std::size_t BodySize() const { return m_body.size(); }
     void OnHeaderLine(const char* data, std::size_t length);
     [[nodiscard]] const std::string& RawHeaders() const { return m_rawHeaders; }
 

@@ -6,6 +6,9 @@
 #include "zr_gen/serial_task_queue.h"
 #include "zr_gen/task_queue.h"
 
+#include <atomic>
+#include <thread>
+
 namespace zr {
 
 namespace {
@@ -17,6 +20,17 @@ std::shared_ptr<Queue> PlatformQueue(std::shared_ptr<Queue> (zr_gen::PlatformApi
 {
     const auto platform = PlatformHolder::GetInstance()->GetPlatform();
     return platform ? ((*platform).*getter)() : nullptr;
+}
+
+// The thread the main loop's closures last ran on; none until the first has run.
+std::atomic<std::thread::id> g_mainLoopThread{};
+
+std::function<void()> NotingMainLoopThread(std::function<void()> fn)
+{
+    return [fn = std::move(fn)] {
+        g_mainLoopThread.store(std::this_thread::get_id());
+        fn();
+    };
 }
 
 } // namespace
@@ -55,15 +69,21 @@ void PostDefaultSerialTask(std::function<void()> fn)
 void RunOnMainLoop(std::function<void()> fn)
 {
     if (const auto loop = GetMainLoop()) {
-        loop->Post(MakeTask(std::move(fn)));
+        loop->Post(MakeTask(NotingMainLoopThread(std::move(fn))));
     }
 }
 
 void RunOnMainLoopDelayed(std::function<void()> fn, int32_t delayMs)
 {
     if (const auto loop = GetMainLoop()) {
-        loop->PostDelayed(MakeTask(std::move(fn)), delayMs);
+        loop->PostDelayed(MakeTask(NotingMainLoopThread(std::move(fn))), delayMs);
     }
+}
+
+bool IsOffMainLoop()
+{
+    const std::thread::id mainLoop = g_mainLoopThread.load();
+    return mainLoop != std::thread::id() && mainLoop != std::this_thread::get_id();
 }
 
 std::shared_ptr<zr_gen::MainLoop> GetMainLoop()

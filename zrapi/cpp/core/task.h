@@ -39,6 +39,9 @@ void PostDefaultSerialTask(std::function<void()> fn);
 void RunOnMainLoop(std::function<void()> fn);
 // Runs fn on the main loop no earlier than delayMs milliseconds from now.
 void RunOnMainLoopDelayed(std::function<void()> fn, int32_t delayMs);
+// True on a thread other than the one the main loop's closures run on; false while that thread is
+// not known yet (nothing posted with RunOnMainLoop has run).
+[[nodiscard]] bool IsOffMainLoop();
 // The platform's main loop, or empty without a platform.
 std::shared_ptr<zr_gen::MainLoop> GetMainLoop();
 

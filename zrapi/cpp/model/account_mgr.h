@@ -17,9 +17,9 @@ class SecretStore;
 // buin+gid+account per remembered account), and per account folder "buin-gid-account" the store
 // "account.store" (section "a"), "settings.ini" and a copy of "cloud.dns.store".
 // No password or password-equivalent (enciphered password forms, relogin key) and no SMS code is
-// ever written to these files: with "remember password" on, the forms and the relogin key go to
-// the user's keyring (SecretStore), otherwise nowhere; without a reachable keyring nothing is
-// kept and the user signs in again.
+// ever written to these files: the user's keyring (SecretStore) keeps the forms with "remember
+// password" on, and the relogin key while the account is signed in; without a reachable keyring
+// nothing is kept, and an account marked signed in loads as signed out.
 // Any thread: every operation holds the manager's recursive mutex.
 class AccountMgr final {
 public:
@@ -37,7 +37,7 @@ public:
     std::shared_ptr<AccountInfoImpl> NewAccount();
     void SetAccountPassword(const std::string& account, const std::string& mobile, int32_t buin,
                             const std::string& password, bool autoLogin, bool rememberPassword, int32_t loginType);
-    // Writes the current account into its own store (none for an account without gid, buin and
+    // Writes the current account into its own store (none for an account without buin, gid and
     // name).
     void SaveAccount();
     void SaveLoginAccountIndex(int64_t lastLoginTime);

@@ -5,6 +5,7 @@
 #include "core/file_mgr.h"
 #include "core/kv_store.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "core/secret_store.h"
 #include "model/account_info_impl.h"
 #include "model/json_text.h"
@@ -52,6 +53,36 @@ std::string SecretText(const std::string& aes, const std::string& vez, const std
     return CompactJson(doc);
 }
 
+// What the keyring keeps for an account, or nothing: the password forms only with "remember
+// password"; the relogin key, a session credential, while the account is signed in.
+std::string KeptSecretText(bool remember, bool authed, const std::string& aes, const std::string& vez,
+                           const std::string& relogin)
+{
+    const std::string keptAes = remember ? aes : std::string();
+    const std::string keptVez = remember ? vez : std::string();
+    const std::string keptRelogin = authed ? relogin : std::string();
+    if (keptAes.empty() && keptVez.empty() && keptRelogin.empty()) {
+        return {};
+    }
+    return SecretText(keptAes, keptVez, keptRelogin);
+}
+
+// Blanks the secrets earlier versions wrote into an account store; true when there were any.
+bool ClearFileSecrets(KvStore& store)
+{
+    bool found = false;
+    for (const char* key : kSecretKeys) {
+        found = found || !store.GetString(kSection, key, "").empty();
+    }
+    if (found) {
+        for (const char* key : kSecretKeys) {
+            store.SetString(kSection, key, "");
+        }
+        store.Save();
+    }
+    return found;
+}
+
 bool MoveFolder(const std::string& from, const std::string& to)
 {
     std::error_code error;
@@ -74,7 +105,8 @@ bool MoveFolder(const std::string& from, const std::string& to)
 std::shared_ptr<KvStore> AccountMgr::_getAccountStorePtr(int32_t buin, int64_t gid, const std::string& account)
 {
     std::string path;
-    if (!_GetAccountStorePath(buin, gid, account, path)) {
+    // A store named "0-gid-account" would be dropped at the next start.
+    if (buin == 0 || !_GetAccountStorePath(buin, gid, account, path)) {
         return nullptr;
     }
     std::string legacyDir;
@@ -89,6 +121,9 @@ std::shared_ptr<KvStore> AccountMgr::_getAccountStorePtr(int32_t buin, int64_t g
             if (!FileMgr::CopyFile(legacy, target)) {
                 ZLOG_ERROR << "Copy fail, srcFile:" << legacy << ", destFile:" << target;
             }
+            // The copy's secrets move to the keyring when it is loaded; the original keeps none.
+            KvStore legacyStore(FileMgr::AppPath(legacyDir + "/" + kStoreFile));
+            ClearFileSecrets(legacyStore);
         }
     }
     return std::make_shared<KvStore>(FileMgr::AppPath(path));
@@ -142,13 +177,12 @@ void AccountMgr::_SaveSecrets(const std::shared_ptr<AccountInfoImpl>& account, c
     if (dirName.empty()) {
         return;
     }
-    const std::string aes = account->AesPassword();
-    const std::string vez = account->VezPassword();
-    const std::string relogin = account->ReloginKey();
-    if (account->IsRememberPassword() && !(aes.empty() && vez.empty() && relogin.empty())) {
-        m_secrets->Store(SecretKey(dirName), SecretText(aes, vez, relogin));
-    } else if (!account->IsRememberPassword()) {
+    const std::string secret = KeptSecretText(account->IsRememberPassword(), account->IsAuthed(),
+                                              account->AesPassword(), account->VezPassword(), account->ReloginKey());
+    if (secret.empty()) {
         m_secrets->Remove(SecretKey(dirName));
+    } else if (!m_secrets->Store(SecretKey(dirName), secret)) {
+        ZLOG_INFO << "no keyring: the account signs in again after a restart";
     }
 }
 
@@ -157,36 +191,35 @@ void AccountMgr::_LoadSecrets(const std::shared_ptr<KvStore>& store, const std::
     std::string dirName;
     const bool named = _GetAccountDirName(account->Buin(), account->Gid(), account->Account(), dirName);
     const bool remember = account->IsRememberPassword();
-    // Earlier versions kept the forms, the relogin key and the SMS code in the file: they move to
-    // the keyring when the password is remembered and one is reachable, and leave the file.
-    bool foundInFile = false;
-    for (const char* key : kSecretKeys) {
-        foundInFile = foundInFile || !store->GetString(kSection, key, "").empty();
-    }
+    const bool authed = account->IsAuthed();
     std::string secret;
-    const bool inKeyring = named && remember && m_secrets->Lookup(SecretKey(dirName), secret);
-    if (foundInFile) {
-        if (named && remember && !inKeyring) {
-            secret = SecretText(store->GetString(kSection, "i", ""), store->GetString(kSection, "j", ""),
-                                store->GetString(kSection, "k", ""));
+    const bool inKeyring = named && m_secrets->Lookup(SecretKey(dirName), secret);
+    // Earlier versions kept the forms, the relogin key and the SMS code in the file: what the
+    // keyring keeps moves there when one is reachable, and all of it leaves the file.
+    const std::string fileAes = store->GetString(kSection, "i", "");
+    const std::string fileVez = store->GetString(kSection, "j", "");
+    const std::string fileRelogin = store->GetString(kSection, "k", "");
+    if (ClearFileSecrets(*store) && named && !inKeyring) {
+        secret = KeptSecretText(remember, authed, fileAes, fileVez, fileRelogin);
+        if (!secret.empty()) {
             m_secrets->Store(SecretKey(dirName), secret);
         }
-        for (const char* key : kSecretKeys) {
-            store->SetString(kSection, key, "");
-        }
-        store->Save();
-    }
-    if (!named || !remember || secret.empty()) {
-        return;
     }
     rapidjson::Document doc;
-    doc.Parse(secret.c_str(), secret.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        return;
+    if (named && !secret.empty() && ParseOutsideJson(doc, secret) && doc.IsObject()) {
+        if (remember) {
+            account->SetAesPassword(MemberText(doc, "aes"));
+            account->SetVezPassword(MemberText(doc, "vez"));
+        }
+        if (authed) {
+            account->SetReloginKey(MemberText(doc, "relogin"));
+        }
     }
-    account->SetAesPassword(MemberText(doc, "aes"));
-    account->SetVezPassword(MemberText(doc, "vez"));
-    account->SetReloginKey(MemberText(doc, "relogin"));
+    // Without its relogin key (no keyring, or none kept) the account signs in again: a relogin
+    // with an empty key is refused, and the refusal clears the discovery caches.
+    if (authed && account->ReloginKey().empty()) {
+        account->SetAuthed(false);
+    }
 }
 
 } // namespace zr

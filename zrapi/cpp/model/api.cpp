@@ -6,6 +6,7 @@
 #include "core/log_queue_holder.h"
 #include "core/network_service.h"
 #include "core/platform_holder.h"
+#include "core/task.h"
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
 #include "model/auth_logic_port.h"
@@ -68,6 +69,8 @@ std::shared_ptr<Api> Api::Create(const std::shared_ptr<zr_gen::PlatformApi>& pla
     ZLOG_INFO << "----------------------------Velmo Started " << ClientVersion(platform)
               << ", Build Date: " << __DATE__ << " " << __TIME__ << " with rpath.";
     NetworkService::Instance()->Start();
+    // Makes the main loop's thread known early, so calls from other threads are caught.
+    RunOnMainLoop([] {});
     if (!CUrlAutoInit::Create()) {
         ZLOG_ERROR << "failed to init curl library";
     }
@@ -218,6 +221,20 @@ void Api::_ClearServerCache(int32_t buin, int64_t gid, const std::string& accoun
 
 // --- forwarding operations
 
+bool Api::_PostedToMainLoop(const char* name, std::function<void(Api&)> call)
+{
+    if (!IsOffMainLoop()) {
+        return false;
+    }
+    ZLOG_ERROR << "Api::" << name << " called off the main loop; it runs there";
+    RunOnMainLoop([weak = weak_from_this(), call = std::move(call)] {
+        if (const auto self = weak.lock()) {
+            call(*self);
+        }
+    });
+    return true;
+}
+
 int32_t Api::GetConnectState()
 {
     const auto auth = _Auth();
@@ -226,6 +243,9 @@ int32_t Api::GetConnectState()
 
 void Api::Disconnect()
 {
+    if (_PostedToMainLoop("Disconnect", [=](Api& api) { api.Disconnect(); })) {
+        return;
+    }
     if (const auto auth = _Auth()) {
         auth->Disconnect();
     }
@@ -233,6 +253,9 @@ void Api::Disconnect()
 
 void Api::Logout()
 {
+    if (_PostedToMainLoop("Logout", [=](Api& api) { api.Logout(); })) {
+        return;
+    }
     if (const auto auth = _Auth()) {
         auth->Logout();
     }
@@ -295,6 +318,9 @@ bool Api::SetStatisReportResult(bool success)
 
 bool Api::SetMyState(int32_t state)
 {
+    if (_PostedToMainLoop("SetMyState", [=](Api& api) { api.SetMyState(state); })) {
+        return false;
+    }
     const auto auth = _Auth();
     if (!auth) {
         return false;
@@ -324,6 +350,9 @@ void Api::SetLastLoginUser(int64_t gid, const std::string& loginName)
 
 void Api::SwitchAccount()
 {
+    if (_PostedToMainLoop("SwitchAccount", [=](Api& api) { api.SwitchAccount(); })) {
+        return;
+    }
     if (const auto auth = _Auth()) {
         auth->SwitchAccount();
     }
@@ -331,6 +360,9 @@ void Api::SwitchAccount()
 
 void Api::ConnectQrCodeServer(const std::string& uuid)
 {
+    if (_PostedToMainLoop("ConnectQrCodeServer", [=](Api& api) { api.ConnectQrCodeServer(uuid); })) {
+        return;
+    }
     m_accountMgr->GetCurrentAccount()->SetQrCodeUuid(uuid);
     _InitLogics();
     if (const auto qr = _Qr()) {
@@ -340,6 +372,9 @@ void Api::ConnectQrCodeServer(const std::string& uuid)
 
 void Api::PrefetchServerAddress()
 {
+    if (_PostedToMainLoop("PrefetchServerAddress", [=](Api& api) { api.PrefetchServerAddress(); })) {
+        return;
+    }
     _InitLogics();
     const auto account = m_accountMgr->GetCurrentAccount();
     _ClearServerCache(account->Buin(), account->Gid(), account->Account());
@@ -350,6 +385,9 @@ void Api::PrefetchServerAddress()
 void Api::LoginWithUserName(const std::string& account, int32_t buin, const std::string& password, bool autoLogin,
                             bool rememberPassword)
 {
+    if (_PostedToMainLoop("LoginWithUserName", [=](Api& api) { api.LoginWithUserName(account, buin, password, autoLogin, rememberPassword); })) {
+        return;
+    }
     m_accountMgr->SetAccountPassword(account, "", buin, password, autoLogin, rememberPassword, 0);
     m_accountMgr->SetLoginName(0, "");
     _InitLogics();
@@ -359,6 +397,9 @@ void Api::LoginWithUserName(const std::string& account, int32_t buin, const std:
 
 void Api::LoginWithMobile(const std::string& code, bool autoLogin)
 {
+    if (_PostedToMainLoop("LoginWithMobile", [=](Api& api) { api.LoginWithMobile(code, autoLogin); })) {
+        return;
+    }
     const auto account = m_accountMgr->GetCurrentAccount();
     account->SetLoginType(2);
     account->SetSmsCode(code);
@@ -370,6 +411,9 @@ void Api::LoginWithMobile(const std::string& code, bool autoLogin)
 
 void Api::LoginWithEmail(const std::string& code, bool autoLogin)
 {
+    if (_PostedToMainLoop("LoginWithEmail", [=](Api& api) { api.LoginWithEmail(code, autoLogin); })) {
+        return;
+    }
     const auto account = m_accountMgr->GetCurrentAccount();
     account->SetLoginType(7);
     account->SetSmsCode(code);
@@ -381,6 +425,9 @@ void Api::LoginWithEmail(const std::string& code, bool autoLogin)
 
 void Api::LoginWithMobileAndAccount(const std::string& code, bool autoLogin)
 {
+    if (_PostedToMainLoop("LoginWithMobileAndAccount", [=](Api& api) { api.LoginWithMobileAndAccount(code, autoLogin); })) {
+        return;
+    }
     const auto account = m_accountMgr->GetCurrentAccount();
     account->SetSmsCode(code);
     account->SetLoginType(4);
@@ -392,6 +439,9 @@ void Api::LoginWithMobileAndAccount(const std::string& code, bool autoLogin)
 void Api::LoginWithMobileAndAccountPwd(const std::string& code, const std::string& accountName,
                                        const std::string& password, bool autoLogin)
 {
+    if (_PostedToMainLoop("LoginWithMobileAndAccountPwd", [=](Api& api) { api.LoginWithMobileAndAccountPwd(code, accountName, password, autoLogin); })) {
+        return;
+    }
     const auto account = m_accountMgr->GetCurrentAccount();
     account->SetSmsCode(code);
     account->SetAccount(accountName);
@@ -404,6 +454,9 @@ void Api::LoginWithMobileAndAccountPwd(const std::string& code, const std::strin
 
 void Api::LoginWithQrCode(bool autoLogin)
 {
+    if (_PostedToMainLoop("LoginWithQrCode", [=](Api& api) { api.LoginWithQrCode(autoLogin); })) {
+        return;
+    }
     const auto account = m_accountMgr->GetCurrentAccount();
     account->SetAuthed(false);
     account->SetLoginType(6);
@@ -414,6 +467,9 @@ void Api::LoginWithQrCode(bool autoLogin)
 
 void Api::ReverseLogin(const std::string& reverseKey, int32_t buin)
 {
+    if (_PostedToMainLoop("ReverseLogin", [=](Api& api) { api.ReverseLogin(reverseKey, buin); })) {
+        return;
+    }
     const auto account = m_accountMgr->NewAccount();
     account->SetBuin(buin);
     account->SetReverseKey(reverseKey);
@@ -427,6 +483,9 @@ void Api::ReverseLogin(const std::string& reverseKey, int32_t buin)
 
 void Api::Relogin()
 {
+    if (_PostedToMainLoop("Relogin", [=](Api& api) { api.Relogin(); })) {
+        return;
+    }
     const auto account = m_accountMgr->GetCurrentAccount();
     const bool authed = account->IsAuthed();
     ZLOG_INFO << "Api::Relogin buin:" << account->Buin() << ", gid:" << account->Gid()
@@ -460,6 +519,9 @@ void Api::_InternalRelogin()
 
 void Api::NotifyNetworkState(bool first, bool second)
 {
+    if (_PostedToMainLoop("NotifyNetworkState", [=](Api& api) { api.NotifyNetworkState(first, second); })) {
+        return;
+    }
     // Connections made on the old network must not be reused.
     CUrlHandlePool::Instance()->Reset();
     if (first && second) {
@@ -473,6 +535,9 @@ void Api::NotifyNetworkState(bool first, bool second)
 
 void Api::ResumeNetwork()
 {
+    if (_PostedToMainLoop("ResumeNetwork", [=](Api& api) { api.ResumeNetwork(); })) {
+        return;
+    }
     if (const auto auth = _Auth()) {
         auth->ResumeNetwork();
     }

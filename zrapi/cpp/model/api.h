@@ -53,8 +53,10 @@ std::pair<int32_t, std::string> _ParseErrorStatus(const std::shared_ptr<zr_gen::
 // of them is delivered any more. Packets of the signed-in connection go to the handlers of the
 // sign-in, presence, push and statistics logic; packets of the QR-code channel only to the QR
 // logic's.
-// Any thread (see zr_gen::Api). m_mutex guards the held logic objects and the tokens; it is never
-// held while the client is called or while a JWT is fetched.
+// Threads as zr_gen::Api says: the operations that drive the logic objects (which are not guarded)
+// run on the main loop, and a call from another thread is logged and posted there. m_mutex guards
+// the held logic objects and the tokens; it is never held while the client is called, while a JWT
+// is fetched or while discovery runs.
 class Api final : public zr_gen::Api, public std::enable_shared_from_this<Api> {
 public:
     // What tests and tools may put in place of the defaults (each may be left empty).
@@ -160,6 +162,9 @@ private:
     void _BindUserStateLogic(const std::shared_ptr<UserStateLogic>& logic);
     void _BindPushLogic(const std::shared_ptr<PushLogic>& logic);
     void _BindStatisReportLogic(const std::shared_ptr<StatisReportLogic>& logic);
+    // A caller's bug caught: true (after logging it) when called off the main loop, with call
+    // posted there for the facade, if it still exists then.
+    bool _PostedToMainLoop(const char* name, std::function<void(Api&)> call);
     // The current account's discovery cache emptied, so that the next login asks afresh.
     void _ClearServerCache(int32_t buin, int64_t gid, const std::string& account);
     void _InternalRelogin();

@@ -1,6 +1,7 @@
 #include "model/api.h"
 
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "core/string_util.h"
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
@@ -95,9 +96,13 @@ std::shared_ptr<zr_gen::RedirectHttp> Api::CreateRedirectHttpEx(const std::strin
 
 std::string Api::GetFullUrl(const std::string& uri)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto account = m_accountMgr->GetCurrentAccount();
-    return MakeResolver(*m_dnsMgr, *account)->ResolveUrl(uri).url;
+    std::shared_ptr<UrlResolver> resolver;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        resolver = MakeResolver(*m_dnsMgr, *m_accountMgr->GetCurrentAccount());
+    }
+    // A cache miss runs discovery with its time-outs: never under the lock pushes and heartbeats need.
+    return resolver->ResolveUrl(uri).url;
 }
 
 std::string Api::GetZRP2PUrl(const std::string& uri)
@@ -150,7 +155,7 @@ void Api::_RenewJwtTokenIfNeed()
     }
     const std::string body = answer->Body();
     rapidjson::Document reply;
-    reply.Parse(body.c_str(), body.size());
+    ParseOutsideJson(reply, body);
     if (reply.HasParseError() || !reply.IsObject() || !reply.HasMember("jwtToken") || !reply["jwtToken"].IsString()) {
         ZLOG_INFO << "failed to parse the jwt token respond";
         return;

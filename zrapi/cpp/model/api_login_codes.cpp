@@ -2,6 +2,7 @@
 
 #include "core/http_resp.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "core/task.h"
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
@@ -38,7 +39,7 @@ int32_t CodeTtl(const std::shared_ptr<HttpRespImpl>& reply, const std::string& r
 {
     const std::string body = reply->Body();
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
+    ParseOutsideJson(document, body);
     if (!document.HasParseError() && document.IsObject() && document.HasMember("expire_in") &&
         document["expire_in"].IsInt()) {
         return document["expire_in"].GetInt();
@@ -59,7 +60,7 @@ std::pair<int32_t, std::string> _ParseErrorStatus(const std::shared_ptr<zr_gen::
     }
     const std::string body = reply->Body();
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
+    ParseOutsideJson(document, body);
     if (document.HasParseError() || !document.IsObject() || !document.HasMember("status")) {
         return {-2, {}};
     }

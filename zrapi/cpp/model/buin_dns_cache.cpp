@@ -3,6 +3,7 @@
 #include "core/file_mgr.h"
 #include "core/kv_store.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "model/cloud_dns_address.h"
 #include "model/request_ids.h"
 #include "model/storage_names.h"
@@ -82,14 +83,15 @@ DnsServerList BuinDnsCache::GetDnsServerArray()
     }
     const auto response = _SafeDnsHttpGet("/v3/api/zrdns/dns.list", {{"buin", std::to_string(m_buin)}});
     if (response->HttpCode() != 200) {
-        ZLOG_INFO << "get dns server from cloud failed, http error";
+        ZLOG_INFO << "get dns server from cloud failed, http error, http code:" << response->HttpCode()
+                  << ", curl code:" << response->CurlCode() << " (" << response->ResultMessage() << ")";
         return {};
     }
     const std::string body = response->Body();
     rapidjson::Document reply;
-    reply.Parse(body.c_str(), body.size());
+    ParseOutsideJson(reply, body);
     if (!_IsDnsReplyOk(reply)) {
-        ZLOG_INFO << "get dns server from cloud failed, parse json error, body:" << body;
+        ZLOG_INFO << "get dns server from cloud failed, parse json error, body:" << BodySummary(body);
         return {};
     }
     auto servers = _ParseDnsSvrInfoArray(reply["nodes"], kDnsKind, false);

@@ -3,6 +3,7 @@
 #include "core/http_request.h"
 #include "core/http_resp.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "core/string_util.h"
 #include "model/json_text.h"
 #include "model/request_ids.h"
@@ -28,7 +29,7 @@ std::string BuildRequestEnvelope(const std::string& payload, const std::string& 
                                  int32_t clientVersion)
 {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag>(payload.c_str(), payload.size());
+    ParseOutsideJson<rapidjson::kParseFullPrecisionFlag>(doc, payload);
     if (doc.HasParseError() || !doc.IsObject()) {
         return {};
     }

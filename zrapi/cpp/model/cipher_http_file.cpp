@@ -9,6 +9,7 @@
 #include "core/http_request.h"
 #include "core/http_resp.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "model/json_text.h"
 #include "model/request_ids.h"
 #include "model/storage_names.h"
@@ -245,7 +246,7 @@ std::shared_ptr<HttpRespImpl> CipherHttp::_parseFileRsp(const std::string& body)
         return response;
     }
     rapidjson::Document doc;
-    doc.Parse(body.c_str(), body.size());
+    ParseOutsideJson(doc, body);
     if (doc.HasParseError()) {
         ZLOG_ERROR << "HttpRsp parse error!";
         response->SetResultCode(kHttpPerformError);

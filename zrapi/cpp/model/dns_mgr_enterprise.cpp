@@ -4,6 +4,7 @@
 #include "core/crypto_util.h"
 #include "core/enterprise_list.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "model/cloud_dns_address.h"
 #include "model/service_config.h"
 #include "zr_gen/http_resp.h"
@@ -62,7 +63,7 @@ int32_t FetchReply(const std::string& path, const std::map<std::string, std::str
         return kHttpFailed;
     }
     const std::string body = response->Body();
-    reply.Parse(body.c_str(), body.size());
+    ParseOutsideJson(reply, body);
     return reply.HasParseError() || !reply.IsObject() || !HasInt(reply, "result") ? kBadReply : 0;
 }
 
@@ -73,7 +74,7 @@ bool DecipherList(const std::string& base64, const std::string& key, rapidjson::
     if (!Base64Decode(base64, cipher) || !AesDecrypt(cipher, key, plain)) {
         return false;
     }
-    list.Parse(plain.c_str(), plain.size());
+    ParseOutsideJson(list, plain);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/http_request.h"
 #include "core/http_resp.h"
 #include "core/http_url.h"
+#include "core/outside_json.h"
 #include "model/service_config.h"
 
 #include <rapidjson/document.h>
@@ -32,7 +33,7 @@ DnsRedirectServer DnsRedirectCache::GetRedirectServer(const std::string& name)
     }
     const std::string body = response->Body();
     rapidjson::Document reply;
-    reply.Parse(body.c_str(), body.size());
+    ParseOutsideJson(reply, body);
     if (reply.HasParseError() || !reply.IsObject()) {
         return {};
     }

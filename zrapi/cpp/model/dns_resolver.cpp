@@ -4,6 +4,7 @@
 #include "core/http_resp.h"
 #include "core/http_url.h"
 #include "core/log_message.h"
+#include "core/outside_json.h"
 #include "model/buin_dns_cache.h"
 #include "model/dns_cache.h"
 #include "model/fixed_servers.h"
@@ -42,13 +43,13 @@ DnsServerList DnsResolver::GetServerArray(const std::string& kind)
         const auto response = HttpGet(url.Build(), kServerListTimeoutSec, kServerListTimeoutSec);
         const std::string body = response->Body();
         if (response->HttpCode() != 200) {
-            ZLOG_INFO << "http rsp error, body:" << body;
+            ZLOG_INFO << "http rsp error, body:" << BodySummary(body);
             continue;
         }
         rapidjson::Document reply;
-        reply.Parse(body.c_str(), body.size());
+        ParseOutsideJson(reply, body);
         if (!_IsDnsReplyOk(reply)) {
-            ZLOG_INFO << "http rsp parse to json error, body:" << body;
+            ZLOG_INFO << "http rsp parse to json error, body:" << BodySummary(body);
             continue;
         }
         auto servers = _ParseDnsSvrInfoArray(reply["nodes"], kind, true);
@@ -56,7 +57,7 @@ DnsServerList DnsResolver::GetServerArray(const std::string& kind)
             ZLOG_INFO << "server kind:" << server->kind << ", host:" << server->host << ", port:" << server->port;
         }
         if (servers.empty()) {
-            ZLOG_INFO << "http rsp server array empty, body:" << body;
+            ZLOG_INFO << "http rsp server array empty, body:" << BodySummary(body);
             continue;
         }
         m_cache->SetServerArray(kind, servers);

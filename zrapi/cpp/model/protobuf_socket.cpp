@@ -2,6 +2,7 @@
 
 #include "core/async_web_socket.h"
 #include "core/log_message.h"
+#include "core/task.h"
 #include "model/packet_codec.h"
 #include "model/protocol_names.h"
 
@@ -202,9 +203,19 @@ void ProtobufSocket::_AbortConnection()
 {
     ZLOG_ERROR << "ProtobufSocket:" << this
                << " was aborted since failed to parse received data(incorrect protocol data)";
+    m_aborted.store(true);
     m_transport->Disconnect();
     _ResetReadState();
-    m_aborted.store(true);
+    // A WebSocket delivers on its loop thread: the abort is reported on the main loop, as its close is.
+    if (m_transport->IsWebSocket()) {
+        RunOnMainLoop([self = shared_from_this()] { self->_ReportAbort(); });
+    } else {
+        _ReportAbort();
+    }
+}
+
+void ProtobufSocket::_ReportAbort()
+{
     if (const auto delegate = m_delegate.lock()) {
         delegate->OnDisconnected(this);
     }

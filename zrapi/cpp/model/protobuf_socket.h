@@ -65,6 +65,8 @@ private:
     void _RequestHeader();
     void _HandleBody(const char* data, std::size_t size);
     void _AbortConnection();
+    // Tells the delegate of an abort; on the main loop for a WebSocket.
+    void _ReportAbort();
     void _ResetReadState();
 
     const std::shared_ptr<IAsyncSocket> m_transport;

@@ -17,8 +17,10 @@ class RedirectHttp;
 // presence, the pre-login queries, and the HTTP clients of the REST interface. Outcomes arrive
 // through the ApiCallback given to CreateApi. No exception leaves an operation; a refused HTTP
 // client is an empty pointer.
-// Any thread; the client calls it from its main thread. Login operations must not run on two
-// threads at once.
+// Main thread for the operations that drive the connection: the login forms, ConnectQrCodeServer,
+// PrefetchServerAddress, Relogin, SetMyState, Logout, Disconnect, NotifyNetworkState and
+// ResumeNetwork. Called from another thread, such an operation is logged as a bug and carried out
+// later on the main loop (SetMyState then returns false). Every other operation: any thread.
 class Api {
 public:
     virtual ~Api() = default;
