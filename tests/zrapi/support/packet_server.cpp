@@ -32,6 +32,11 @@ uint16_t PacketServer::QrPort() const
     return m_server.Port(QStringLiteral("qr"));
 }
 
+uint16_t PacketServer::ControlPort() const
+{
+    return m_server.Port(QStringLiteral("control"));
+}
+
 std::string PacketServer::CaFile() const
 {
     return m_server.CaFile().toStdString();

@@ -21,6 +21,7 @@ public:
 
     [[nodiscard]] uint16_t PacketPort() const;
     [[nodiscard]] uint16_t QrPort() const;
+    [[nodiscard]] uint16_t ControlPort() const;
     [[nodiscard]] std::string CaFile() const;
     [[nodiscard]] std::string OtherCaFile() const;
 
