@@ -22,6 +22,12 @@ bool PacketServer::Start()
     return true;
 }
 
+void PacketServer::Stop()
+{
+    m_control.abort();
+    m_server.Stop();
+}
+
 uint16_t PacketServer::PacketPort() const
 {
     return m_server.Port(QStringLiteral("packet"));

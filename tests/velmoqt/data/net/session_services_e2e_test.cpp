@@ -244,7 +244,7 @@ TEST_F(SessionServicesE2e, OneSendsTheOtherGetsThePushPagesTheHistoryAndReadsBac
         }
     }
     EXPECT_EQ(seen.size(), 5U);
-    EXPECT_EQ(seen.begin()->first, 1);
+    EXPECT_EQ(seen[1].value("text").toString(), "Welcome to the team");
     EXPECT_EQ(seen[lunch].value("sender").toInt(), 55);
     EXPECT_EQ(seen[lunch].value("text").toString(), "Lunch at noon?");
     EXPECT_EQ(seen[lunch].value("receipts").toInt(), 2);

@@ -158,15 +158,20 @@ int SignedInEnterprise::PacketControlPort() const
 void SignedInEnterprise::Stop()
 {
     SetServiceContext(nullptr);
-    if (!m_parts || !m_parts->loop.joinable()) {
+    if (!m_parts) {
         return;
     }
     auto parts = m_parts;
-    parts->platform->mainLoop->Post([parts] {
-        parts->api->Disconnect();
-        parts->platform->mainLoop->Quit();
-    });
-    parts->loop.join();
+    if (parts->loop.joinable()) {
+        parts->platform->mainLoop->Post([parts] {
+            parts->api->Disconnect();
+            parts->platform->mainLoop->Quit();
+        });
+        parts->loop.join();
+    }
+    // The programs leave through _Exit, which would leave the servers running.
+    parts->https.Stop();
+    parts->packets.Stop();
 }
 
 std::string SignedInEnterprise::Url(const std::string& path) const
