@@ -22,6 +22,12 @@ bool PacketServer::Start()
     return true;
 }
 
+void PacketServer::Stop()
+{
+    m_control.abort();
+    m_server.Stop();
+}
+
 uint16_t PacketServer::PacketPort() const
 {
     return m_server.Port(QStringLiteral("packet"));
@@ -30,6 +36,11 @@ uint16_t PacketServer::PacketPort() const
 uint16_t PacketServer::QrPort() const
 {
     return m_server.Port(QStringLiteral("qr"));
+}
+
+uint16_t PacketServer::ControlPort() const
+{
+    return m_server.Port(QStringLiteral("control"));
 }
 
 std::string PacketServer::CaFile() const

@@ -18,9 +18,12 @@ public:
     // Starts the server and connects to its control port; false (with the server's stderr
     // printed) when it did not come up.
     bool Start();
+    // Ends the server now; a program that leaves through _Exit runs no destructor.
+    void Stop();
 
     [[nodiscard]] uint16_t PacketPort() const;
     [[nodiscard]] uint16_t QrPort() const;
+    [[nodiscard]] uint16_t ControlPort() const;
     [[nodiscard]] std::string CaFile() const;
     [[nodiscard]] std::string OtherCaFile() const;
 

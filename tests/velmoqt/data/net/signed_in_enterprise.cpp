@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -26,12 +27,12 @@ struct SignedInEnterprise::Parts {
     zrtest::PacketServer packets;
     velmo::test::FakeServer https;
     std::shared_ptr<zrcli::CliPlatform> platform;
+    std::shared_ptr<zrcli::JsonLineCallback> callback;
     std::shared_ptr<zr::Api> api;
     std::thread loop;
     std::mutex mutex;
     std::condition_variable changed;
-    int logins = 0;
-    int loginFailures = 0;
+    std::map<std::string, int> events;
 };
 
 bool SignedInEnterprise::Start(std::string& why)
@@ -43,6 +44,7 @@ bool SignedInEnterprise::Start(std::string& why)
         return false;
     }
     m_httpsPort = p.https.Port(QStringLiteral("https"));
+    m_packetPort = p.packets.PacketPort();
     m_caBundle = m_storage.filePath("ca-bundle.crt").toStdString();
     QFile bundle(QString::fromStdString(m_caBundle));
     if (!bundle.open(QIODevice::WriteOnly)) {
@@ -56,34 +58,58 @@ bool SignedInEnterprise::Start(std::string& why)
         }
     }
     bundle.close();
+    return _signIn("alice", "secret-1", 55, false, why);
+}
 
+bool SignedInEnterprise::Join(const QStringList& address, const std::string& account, const std::string& password,
+                              qint64 gid, std::string& why)
+{
+    if (address.size() != 3) {
+        why = "the address is https port, packet port and CA bundle";
+        return false;
+    }
+    m_parts = std::make_shared<Parts>();
+    m_httpsPort = address[0].toInt();
+    m_packetPort = address[1].toInt();
+    m_caBundle = address[2].toStdString();
+    return _signIn(account, password, gid, true, why);
+}
+
+QStringList SignedInEnterprise::Address() const
+{
+    return {QString::number(m_httpsPort), QString::number(m_packetPort), QString::fromStdString(m_caBundle)};
+}
+
+bool SignedInEnterprise::_signIn(const std::string& account, const std::string& password, qint64 gid,
+                                 bool printEvents, std::string& why)
+{
+    auto& p = *m_parts;
     zr::ServiceConfig::SetDiscovery("127.0.0.1", m_httpsPort);
-    zr::FixedServers::Set("zrmfront", "127.0.0.1", p.packets.PacketPort(), "https");
+    zr::FixedServers::Set("zrmfront", "127.0.0.1", m_packetPort, "https");
     zr::FixedServers::Set("*", "127.0.0.1", m_httpsPort, "https");
     const std::string core = m_storage.filePath("core").toStdString();
     p.platform = std::make_shared<zrcli::CliPlatform>(core, m_caBundle, "", false);
     auto parts = m_parts;
-    auto callback = std::make_shared<zrcli::JsonLineCallback>(
+    p.callback = std::make_shared<zrcli::JsonLineCallback>(
         [parts](const std::string& event) {
             std::lock_guard<std::mutex> lock(parts->mutex);
-            if (event == "OnLoginSucc") {
-                ++parts->logins;
-            } else if (event == "OnLoginFailed") {
-                ++parts->loginFailures;
-            }
+            ++parts->events[event];
             parts->changed.notify_all();
         },
-        false);
+        printEvents);
     zr::Api::Parts apiParts;
     apiParts.secrets = std::make_shared<zr::MemorySecretStore>();
-    p.api = zr::Api::Create(p.platform, callback, apiParts);
+    p.api = zr::Api::Create(p.platform, p.callback, apiParts);
     p.loop = std::thread([parts] { parts->platform->mainLoop->Run(); });
-    p.platform->mainLoop->Post([parts] { parts->api->LoginWithUserName("alice", 10001, "secret-1", false, false); });
+    const int32_t buin = 10001;
+    p.platform->mainLoop->Post(
+        [parts, account, password, buin] { parts->api->LoginWithUserName(account, buin, password, false, false); });
     {
         std::unique_lock<std::mutex> lock(p.mutex);
-        if (!p.changed.wait_for(lock, std::chrono::seconds(60), [&] { return p.logins + p.loginFailures > 0; }) ||
-            p.logins == 0) {
-            why = "alice did not sign in";
+        if (!p.changed.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return p.events["OnLoginSucc"] + p.events["OnLoginFailed"] > 0; }) ||
+            p.events["OnLoginSucc"] == 0) {
+            why = account + " did not sign in";
             return false;
         }
     }
@@ -93,26 +119,59 @@ bool SignedInEnterprise::Start(std::string& why)
     }
     m_context = std::make_shared<TestServiceContext>();
     m_context->api = p.api;
-    m_context->gid = 55;
-    m_context->buin = 10001;
+    m_context->gid = gid;
+    m_context->buin = buin;
     m_context->coreDataDir = QString::fromStdString(core);
     m_context->avatarDir = m_storage.filePath("user/avatar");
     SetServiceContext(m_context);
     return true;
 }
 
+int SignedInEnterprise::EventCount(const std::string& event) const
+{
+    std::lock_guard<std::mutex> lock(m_parts->mutex);
+    const auto found = m_parts->events.find(event);
+    return found == m_parts->events.end() ? 0 : found->second;
+}
+
+bool SignedInEnterprise::WaitEvent(const std::string& event, int count, std::chrono::seconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_parts->mutex);
+    return m_parts->changed.wait_for(lock, timeout, [&] { return m_parts->events[event] >= count; });
+}
+
+void SignedInEnterprise::Print(const QJsonObject& line) const
+{
+    m_parts->callback->Print(QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString());
+}
+
+QJsonObject SignedInEnterprise::Packets(const QJsonObject& command)
+{
+    return m_parts->packets.Call(command);
+}
+
+int SignedInEnterprise::PacketControlPort() const
+{
+    return m_parts->packets.ControlPort();
+}
+
 void SignedInEnterprise::Stop()
 {
     SetServiceContext(nullptr);
-    if (!m_parts || !m_parts->loop.joinable()) {
+    if (!m_parts) {
         return;
     }
     auto parts = m_parts;
-    parts->platform->mainLoop->Post([parts] {
-        parts->api->Disconnect();
-        parts->platform->mainLoop->Quit();
-    });
-    parts->loop.join();
+    if (parts->loop.joinable()) {
+        parts->platform->mainLoop->Post([parts] {
+            parts->api->Disconnect();
+            parts->platform->mainLoop->Quit();
+        });
+        parts->loop.join();
+    }
+    // The programs leave through _Exit, which would leave the servers running.
+    parts->https.Stop();
+    parts->packets.Stop();
 }
 
 std::string SignedInEnterprise::Url(const std::string& path) const

@@ -4,14 +4,19 @@
 // side for sign-in) and the core library's facade signed in as alice on a main loop of its own
 // thread; the services reach it through an installed service context. One per process: the
 // facade is process-wide. Made and used from the test thread.
+//
+// A second account needs a second process: it joins the servers the first one started (Address)
+// and signs in there, its facade's events printed on standard output as JSON lines.
 
 #include "net_test_env.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,6 +26,9 @@ class SignedInEnterprise final {
 public:
     // Starts both servers, signs in and installs the context; false with a reason on failure.
     bool Start(std::string& why);
+    // Signs in to the servers of another process's Address instead, as the given user.
+    bool Join(const QStringList& address, const std::string& account, const std::string& password, qint64 gid,
+              std::string& why);
     // Ends the facade's main loop; the process should then end without tearing the facade down.
     void Stop();
 
@@ -28,16 +36,31 @@ public:
     QJsonObject Control(const std::string& path, const std::string& body = {}) const;
     // Requests recorded since the last /control/reset, of one path.
     QJsonArray Requests(const QString& path) const;
+    // The packet server's control commands (README); "ok" false when it failed.
+    QJsonObject Packets(const QJsonObject& command);
+    [[nodiscard]] int PacketControlPort() const;
+    // What Join needs to reach these servers.
+    [[nodiscard]] QStringList Address() const;
     [[nodiscard]] std::string Url(const std::string& path) const;
     [[nodiscard]] QString StorageDir() const { return m_storage.path(); }
     [[nodiscard]] std::shared_ptr<TestServiceContext> Context() const { return m_context; }
 
+    // Events of the facade, by callback name ("OnNewMessage"), since sign-in.
+    [[nodiscard]] int EventCount(const std::string& event) const;
+    bool WaitEvent(const std::string& event, int count, std::chrono::seconds timeout) const;
+    // One JSON line on standard output, never inside an event's line (joined side).
+    void Print(const QJsonObject& line) const;
+
 private:
+    bool _signIn(const std::string& account, const std::string& password, qint64 gid, bool printEvents,
+                 std::string& why);
+
     struct Parts;
     std::shared_ptr<Parts> m_parts;
     QTemporaryDir m_storage;
     std::shared_ptr<TestServiceContext> m_context;
     int m_httpsPort = 0;
+    int m_packetPort = 0;
     std::string m_caBundle;
 };
 
