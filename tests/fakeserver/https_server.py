@@ -126,6 +126,7 @@ DEFAULT_CONFIG = {
     "packet_control": None,              # the packet server's control port, for pushes of sends
     "server_field_key": "PQRN27MDZEAF4LUC",  # enciphers protected user fields (client's default)
     **login_codes.DEFAULTS,
+    **org_service.DEFAULTS,
 }
 
 
