@@ -128,6 +128,7 @@ DEFAULT_CONFIG = {
     "hostile_reply": None,               # "deep" or "huge": every JSON reply outside /control/
     "hostile_size": 200000,              #   becomes that many nested "[" or a body of that many bytes
     **login_codes.DEFAULTS,
+    **org_service.DEFAULTS,
 }
 
 

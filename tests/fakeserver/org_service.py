@@ -4,14 +4,27 @@ connected enterprise; that enterprise's top department (pid 0) names it in the r
 places are its "depts" ([{"deptId", "sortId", "position", "weight"}]), else its "orgId". A user
 with "encrypted": true has its mobile, phone and email sent enciphered under the scenario's
 "server_field_key" (the client's setting of the same name), and the reply says "isEncrypted".
+
+The whole organisation is also published as one plain SQLite file (the client keys it itself):
+zrorg/org.db names it by a digest of its content, zrfile/download.org sends it gzip-compressed.
+Scenario keys (DEFAULTS): "org_db_wait" answers the wait flag; "org_revision" adds the users
+"newcomer1".."newcomer<n>" (gid 900001...) to the top department, so the file id changes;
+"org_generated" {"users", "depts"} publishes a generated organisation of that size instead.
 """
 import base64
+import gzip
+import hashlib
 import json
+import os
+import sqlite3
+import tempfile
+import threading
 
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 import rest
+import transfers
 
 ORG = "/v3/api/zrorg/"
 RCA = "/v3/api/zrrca/"
@@ -113,8 +126,104 @@ def user_detail(ctx, req, ent):
     ctx.ok(userDetail=detail, **members)
 
 
+DEFAULTS = {"org_db_wait": False, "org_revision": 0, "org_generated": None}
+ORG_DB_SCHEMA = (
+    "CREATE TABLE t_dept(deptId INTEGER NOT NULL PRIMARY KEY,deptName TEXT NOT NULL,parentId INTEGER NOT NULL,"
+    "sortId INTEGER NOT NULL)",
+    "CREATE TABLE t_deptuser(deptId INTEGER NOT NULL,gid INTEGER NOT NULL,position TEXT NOT NULL,"
+    "posWeight INTEGER NOT NULL,sortId INTEGER NOT NULL,PRIMARY KEY (deptId, gid))",
+    "CREATE TABLE t_user(gid INTEGER NOT NULL PRIMARY KEY, account TEXT NOT NULL,chsName TEXT NOT NULL,"
+    "engName TEXT NOT NULL, gender INTEGER NOT NULL,mobile TEXT NOT NULL,phone TEXT NOT NULL,email TEXT NOT NULL)",
+    "CREATE TABLE t_search(gid INTEGER NOT NULL,stype INTEGER NOT NULL,value TEXT NOT NULL,PRIMARY KEY (gid,stype))",
+    "CREATE INDEX tdeptuser_gid_1 ON t_deptuser(gid)",
+)
+_published = {}  # file id -> path of its gzip file
+_generated_ids = {}  # "org_generated" settings -> file id: a large organisation is built once
+_publish_lock = threading.Lock()
+
+
+def organisation(ctx, ent):
+    """(departments, users) rows of the published file: (id, name, pid, sortId) and
+    (gid, account, chsName, engName, gender, mobile, phone, email, [(deptId, position, weight, sortId)])."""
+    generated = ctx.config("org_generated")
+    if generated:
+        n_users, n_depts = int(generated["users"]), int(generated["depts"])
+        depts = [(1, "Generated", 0, 1)] + [(d, "Dept %d" % d, 1 + (d - 2) // 40, d) for d in range(2, n_depts + 1)]
+        users = [(g, "user%d" % g, "User %d" % g, "User%d" % g, g % 3, "138%08d" % g, "", "user%d@example.com" % g,
+                  [(2 + g % max(1, n_depts - 1), "Staff", 0, g)]) for g in range(1000, 1000 + n_users)]
+        return depts, users
+    depts = [(d["id"], d.get("name", ""), d.get("pid", 0), d.get("sortId", 0))
+             for d in ent.get("departments", []) if not d.get("entId")]
+    users = [(int(u["gid"]), u.get("account", ""), u.get("chsName", ""), u.get("engName", ""), u.get("gender", 0),
+              u.get("mobile", ""), u.get("phone", ""), u.get("email", ""),
+              [(p["deptId"], p.get("position", ""), p.get("weight", 0), p.get("sortId", 0)) for p in places(u)])
+             for u in ent.get("users", []) if not u.get("entId") and not u.get("deleted")]
+    top = min((d[0] for d in depts if d[2] == 0), default=0)
+    for n in range(1, int(ctx.config("org_revision")) + 1):
+        users.append((900000 + n, "newcomer%d" % n, "Newcomer %d" % n, "", 0, "", "", "", [(top, "", 0, n)]))
+    return depts, users
+
+
+def org_file_id(depts, users):
+    digest = hashlib.sha1(json.dumps([depts, users], ensure_ascii=False).encode()).hexdigest()
+    return "orgdb" + digest  # no "-": the client unpacks only long ids without one
+
+
+def publish(ctx, ent):
+    """The file id of the current organisation, its gzip file written once per id."""
+    generated = ctx.config("org_generated")
+    key = json.dumps(generated, sort_keys=True) if generated else None
+    with _publish_lock:
+        if key in _generated_ids and os.path.exists(_published.get(_generated_ids[key], "")):
+            return _generated_ids[key]
+    depts, users = organisation(ctx, ent)
+    file_id = org_file_id(depts, users)
+    with _publish_lock:
+        if file_id in _published and os.path.exists(_published[file_id]):
+            return file_id
+        folder = tempfile.mkdtemp(prefix="fake-org-")
+        plain = os.path.join(folder, "org.db")
+        db = sqlite3.connect(plain)
+        for statement in ORG_DB_SCHEMA:
+            db.execute(statement)
+        db.executemany("INSERT INTO t_dept VALUES (?,?,?,?)", depts)
+        db.executemany("INSERT INTO t_user VALUES (?,?,?,?,?,?,?,?)", [u[:8] for u in users])
+        db.executemany("INSERT OR REPLACE INTO t_deptuser VALUES (?,?,?,?,?)",
+                       [(p[0], u[0], p[1], p[2], p[3]) for u in users for p in u[8]])
+        db.executemany("INSERT INTO t_search VALUES (?,?,?)",
+                       [(u[0], stype, value) for u in users
+                        for stype, value in ((1, u[1].lower()), (2, u[2].lower())) if value])
+        db.commit()
+        db.close()
+        packed = plain + ".gz"
+        with open(plain, "rb") as src, gzip.open(packed, "wb", compresslevel=1) as dst:
+            dst.write(src.read())
+        os.unlink(plain)
+        _published[file_id] = packed
+        if key:
+            _generated_ids[key] = file_id
+    return file_id
+
+
 def org_db(ctx, req, ent):
-    ctx.ok(fileId="org-db-%d" % int(req.get("version", 0)), wait=False)
+    ctx.ok(fileId=publish(ctx, ent), wait=bool(ctx.config("org_db_wait")))
+
+
+def download_org(ctx, req, ent):
+    if ctx.scripted() is not None:
+        ctx.ok()
+        return
+    file_id = str(req.get("fileId", ""))
+    with _publish_lock:
+        packed = _published.get(file_id)
+    if packed is None:
+        publish(ctx, ent)
+        with _publish_lock:
+            packed = _published.get(file_id)
+    if packed is None:
+        ctx.reply(rest.envelope(1000, "file is not exist"))
+        return
+    transfers.send_file(ctx.handler, {"spool": packed, "gzip": True}, True)
 
 
 ROUTES = {path: authorised(route) for path, route in {
@@ -126,6 +235,7 @@ ROUTES = {path: authorised(route) for path, route in {
     RCA + "gidlist": user_list,
     RCA + "rcalist": rca_list,
     RCA + "userdetail": user_detail,
+    "/v3/api/zrfile/download.org": download_org,
 }.items()}
 ROUTES[RCA + "deptexpand"] = lambda ctx: ctx.authorised() and expand(int(ctx.request().get("entId", 0)))(
     ctx, ctx.request(), ctx.enterprise)

@@ -1,0 +1,266 @@
+#include "org_data_mgr.h"
+
+#include "org_data_mgr_queue.h"
+
+#include "app_context.h"
+#include "data_folder_ini.h"
+#include "file_helpers.h"
+#include "org_service.h"
+#include "time_text.h"
+
+#include "core/log_message.h"
+#include "data/store/org_sync_store.h"
+#include "platform/log_stream_qt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+const char* const COrgDataMgr::kMainQueue = "main_org_db_thread";
+const char* const COrgDataMgr::kSyncQueue = "sync_org_db_thread";
+
+COrgDataMgr::COrgDataMgr()
+    : m_clock([] { return ClientUtils::GetCurrentMSecsSinceEpoch(); }), m_service(std::make_shared<COrgService>())
+{
+}
+
+COrgDataMgr::~COrgDataMgr()
+{
+    // The store's connection belongs to the main queue's thread: end it there.
+    auto store = std::move(m_store);
+    if (store) {
+        org_queue::Post(kMainQueue, [store]() mutable { store.reset(); });
+    }
+}
+
+QString COrgDataMgr::_orgDbPath() const
+{
+    return m_dbDir + QStringLiteral("/org.db");
+}
+
+QString COrgDataMgr::_tmpDir() const
+{
+    return m_dbDir + QStringLiteral("/tmp");
+}
+
+QString COrgDataMgr::_tmpDbPath() const
+{
+    return m_dbDir + QStringLiteral("/tmp/org.db");
+}
+
+void COrgDataMgr::SetClock(std::function<qint64()> clock)
+{
+    std::lock_guard<std::mutex> lock(m_expandMutex);
+    m_clock = std::move(clock);
+}
+
+std::shared_ptr<COrgStore> COrgDataMgr::GetOrgStore() const
+{
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    return m_store;
+}
+
+void COrgDataMgr::_openStore()
+{
+    auto store = std::make_shared<COrgStore>(m_dbDir, m_password);
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    m_store = std::move(store);
+}
+
+void COrgDataMgr::Init(const QString& dbDir, const QString& password, int32_t orgId)
+{
+    m_dbDir = dbDir;
+    m_password = password;
+    m_orgId = orgId;
+    if (!QFileInfo::exists(_orgDbPath())) {
+        ZLOG_ERROR << "The org.db doesn't exist";
+        ClientUtils::MakeDirIfMissing(_tmpDir());
+        WriteFileVersionIni(QStringLiteral("0"));
+        WriteFileIdIni(QStringLiteral("0"));
+    }
+    auto self = shared_from_this();
+    org_queue::Run<bool>(kMainQueue, [self] {
+        self->_openStore();
+        return true;
+    }, false);
+}
+
+COrgDataMgr::SyncResult COrgDataMgr::SyncOrg()
+{
+    auto self = shared_from_this();
+    return org_queue::Run<SyncResult>(kSyncQueue, [self] { return self->_syncOrg(); }, kSyncFailed);
+}
+
+COrgDataMgr::SyncResult COrgDataMgr::_syncOrg()
+{
+    bool isNumber = false;
+    qint64 version = ReadFileVersionIni().toLongLong(&isNumber, 10);
+    if (!isNumber || version <= 0) {
+        version = 1;
+    }
+    ErrInfo err;
+    const OrgDbInfo info = m_service->GetOrgDbInfo(m_orgId, version, err);
+    if (!info.ok) {
+        ZLOG_ERROR << "fail to get org db fileid";
+        return kSyncFailed;
+    }
+    if (info.wait) {
+        const SyncResult result = kSyncWaitServerPush;
+        ZLOG_INFO << "wait server push org update event";
+        return result;
+    }
+    return _downloadOrgDb(info.fileId, err) ? kSyncSucceeded : kSyncFailed;
+}
+
+bool COrgDataMgr::HandleOrgUpdateEvent(const QString& fileId, ErrInfo& err)
+{
+    if (fileId == ReadFileIdIni()) {
+        return false;
+    }
+    auto self = shared_from_this();
+    ErrInfo* errOut = &err;
+    return org_queue::Run<bool>(kSyncQueue, [self, fileId, errOut] { return self->_downloadOrgDb(fileId, *errOut); },
+                                false);
+}
+
+// The live file stays in place and open until the new one is downloaded, keyed and holds the
+// rescued users; only then is it swapped by rename on the main queue. A failure at any step
+// leaves the old file, its store and fileid.ini as they were.
+bool COrgDataMgr::_downloadOrgDb(const QString& newFileId, ErrInfo& err)
+{
+    if (newFileId.isEmpty()) {
+        ZLOG_INFO << "download org fail, newFileId is empty";
+        return false;
+    }
+    if (newFileId == ReadFileIdIni()) {
+        err.message = QCoreApplication::translate("COrgDataMgr", "Current org is up to date");
+        return true;
+    }
+    ClientUtils::MakeDirIfMissing(_tmpDir());
+    const QString tmp = _tmpDbPath();
+
+    CUserInfoList rescued;
+    if (!_rescueUnknownUsers(rescued)) {
+        return false;
+    }
+    if (!m_service->DownloadOrgDb(newFileId, tmp, err)) {
+        ZLOG_INFO << "DownloadOrgDb org.db from net failed,fileId:" << newFileId;
+        QFile::remove(tmp);
+        return false;
+    }
+    if (!_prepareDownloadedDb(tmp, rescued) || !_replaceOrgDb(tmp)) {
+        ZLOG_ERROR << "replace org.db fail";
+        QFile::remove(tmp);
+        return false;
+    }
+    WriteFileIdIni(newFileId);
+    return true;
+}
+
+// Reads the unknown users from a copy of the live file. The copy is taken on the main queue so
+// that it never catches a write of the live store half done.
+bool COrgDataMgr::_rescueUnknownUsers(CUserInfoList& users)
+{
+    const QString org = _orgDbPath();
+    const QString tmp = _tmpDbPath();
+    if (QFileInfo::exists(tmp) && !QFile::remove(tmp)) {
+        ZLOG_ERROR << "remove tmp org.db failed:" << tmp;
+        return false;
+    }
+    if (!QFileInfo::exists(org)) {
+        return true;
+    }
+    const bool copied = org_queue::Run<bool>(kMainQueue, [org, tmp] { return QFile::copy(org, tmp); }, false);
+    if (!copied) {
+        ZLOG_INFO << "Copy srcPath:" << org << " to destPath:" << tmp << " failed";
+        return false;
+    }
+    {
+        COrgSyncStore old(tmp, m_password, false);
+        if (!old.IsOpen() || !old.GetUnknownUserList(users)) {
+            // A copy that cannot be read loses only users that later lookups fetch again.
+            ZLOG_WARNING << "unknown users of the old org.db not read";
+            users.clear();
+        }
+    }
+    QFile::remove(tmp);
+    return true;
+}
+
+// Keys the downloaded plain file, writes the rescued users into it and checks that it opens.
+bool COrgDataMgr::_prepareDownloadedDb(const QString& tmpPath, const CUserInfoList& rescued)
+{
+    if (QFileInfo(tmpPath).size() <= 0) {
+        ZLOG_ERROR << "downloaded org.db is empty";
+        return false;
+    }
+    {
+        COrgSyncStore fresh(tmpPath, m_password, true);
+        if (!fresh.IsOpen()) {
+            ZLOG_ERROR << "downloaded org.db cannot be opened";
+            return false;
+        }
+        if (!rescued.empty() && !fresh.SaveUnkownUsers(rescued)) {
+            ZLOG_ERROR << "unknown users not written into the downloaded org.db";
+            return false;
+        }
+    }
+    // The keyed file must open again with the key before it may replace the live one.
+    COrgSyncStore check(tmpPath, m_password, false);
+    CUserInfoList users;
+    return check.IsOpen() && check.GetUnknownUserList(users);
+}
+
+bool COrgDataMgr::_replaceOrgDb(const QString& tmpPath)
+{
+    auto self = shared_from_this();
+    return org_queue::Run<bool>(kMainQueue, [self, tmpPath] { return self->_swapOnMainQueue(tmpPath); }, false);
+}
+
+bool COrgDataMgr::_swapOnMainQueue(const QString& tmpPath)
+{
+    const QString org = _orgDbPath();
+    const QString backup = org + QStringLiteral(".old");
+    {
+        std::shared_ptr<COrgStore> live;
+        {
+            std::lock_guard<std::mutex> lock(m_storeMutex);
+            live = std::move(m_store);
+        }
+        if (live) {
+            live->RemoveConnection();
+        }
+    }
+    // A second name for the old file, so that it can come back if the new one does not open.
+    ::unlink(QFile::encodeName(backup).constData());
+    const bool haveBackup = ::link(QFile::encodeName(org).constData(), QFile::encodeName(backup).constData()) == 0;
+    if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(org).constData()) != 0) {
+        ZLOG_ERROR << "copy sourceFile:" << tmpPath << "to tagret file:" << org << "failed";
+        if (haveBackup) {
+            ::unlink(QFile::encodeName(backup).constData());
+        }
+        _openStore();
+        return false;
+    }
+    _openStore();
+    const bool opened = GetOrgStore()->IsOpen();
+    if (!opened && haveBackup) {
+        ZLOG_ERROR << "new org.db does not open; the old one is kept";
+        {
+            std::lock_guard<std::mutex> lock(m_storeMutex);
+            m_store->RemoveConnection();
+            m_store.reset();
+        }
+        std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(org).constData());
+        _openStore();
+        return false;
+    }
+    if (haveBackup) {
+        ::unlink(QFile::encodeName(backup).constData());
+    }
+    return opened;
+}
