@@ -3,7 +3,8 @@
 // that history, and a keyword search within it. Each read runs three ways in one run: through
 // CSessionStoreProxy (encrypted file, rows decoded and completed), as the same statements on a
 // raw "SQLITECIPHER" connection to that file, and as the same statements on a plain "QSQLITE"
-// copy of the data. Printed at the end: the cost of encryption (cipher / plain, target at most
+// copy of the data (both connections with the store's 64 MiB page cache, and the plain copy with
+// the store's indexes). Printed at the end: the cost of encryption (cipher / plain, target at most
 // 2x), the store against the plain statements, and the store's time per page (target under 5 ms).
 
 #include "ratio_reporter.h"
@@ -76,7 +77,10 @@ public:
         }
         if (!m_db.open()) {
             m_error = m_db.lastError().text();
+            return;
         }
+        // The store's own page cache, on both files: the ratio is the cost of encryption alone.
+        Run(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     ~Connection()
     {

@@ -10,6 +10,19 @@ namespace {
 
 constexpr const char* kLibraryName = "libsqlcipher.so.0";
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMO_ASAN_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELMO_ASAN_BUILD)
+// The sanitizer runtime aborts on RTLD_DEEPBIND. Sanitizer builds load without it; should the
+// library then bind to a plain engine, the cipher_version check of every open still refuses it.
+constexpr int kDeepBind = 0;
+#else
+constexpr int kDeepBind = RTLD_DEEPBIND;
+#endif
+
 struct LoadedApi {
     SqlCipherApi api;
     QString error;
@@ -31,7 +44,7 @@ LoadedApi Load()
     // RTLD_DEEPBIND: the library's own internal calls resolve inside itself even when the plain
     // libsqlite3 (same symbol names) was loaded globally before us. RTLD_LOCAL: nothing of it
     // leaks into the global namespace for later libraries to bind to.
-    void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL | kDeepBind);
     if (!library) {
         loaded.error = QStringLiteral("cannot load %1: %2")
                            .arg(QLatin1String(kLibraryName), QString::fromLocal8Bit(dlerror()));

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmo::sqlcipher {
 
 namespace {
@@ -42,9 +46,31 @@ bool HasCipher(const SqlCipherApi* api, sqlite3* db)
     return version.Step() == SQLITE_ROW && !version.ColumnText(0).isEmpty();
 }
 
+bool IsFile(const QString& path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+}
+
+// Databases hold chat data: a new file is made for the owner only (SQLite gives its journals
+// the same mode), and an existing one is tightened, whatever the umask.
+void MakePrivateDatabaseFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600) {
+        ::chmod(name.constData(), 0600);
+    }
+}
+
 // Opens the file, applies the key (none when empty) and proves that the schema can be read.
 Attempt OpenKeyed(const SqlCipherApi* api, const QString& path, const QString& key, const ConnectOptions& options)
 {
+    if (!options.readOnly && IsFile(path))
+        MakePrivateDatabaseFile(path);
     sqlite3* db = nullptr;
     const int flags = options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     int rc = api->openV2(path.toUtf8().constData(), &db, flags, nullptr);
@@ -78,6 +104,7 @@ Attempt EncryptPlainFile(const SqlCipherApi* api, sqlite3*& plain, const QString
     const QString copy = path + QStringLiteral(".encrypting");
     QFile::remove(copy);
     QFile::remove(copy + QStringLiteral("-journal"));
+    MakePrivateDatabaseFile(copy);
     auto failWith = [&](int code) {
         Attempt attempt = Fail(api, plain, code);
         plain = nullptr;
@@ -130,11 +157,6 @@ OpenOutcome Outcome(const Attempt& attempt, QSqlError::ErrorType type = QSqlErro
     if (!attempt.db)
         outcome.error = MakeError(kOpenFailed, attempt.message, type, attempt.code);
     return outcome;
-}
-
-bool IsFile(const QString& path)
-{
-    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
 }
 
 } // namespace

@@ -3,8 +3,13 @@
 #include "native/system/documents_dir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringList>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,8 +62,10 @@ QString EnsureSubDir(const QString& base, const QString& sub)
     if (base.isEmpty()) {
         return {};
     }
+    // The documents folder is the user's own; only the client's folders below it are private.
+    QDir().mkpath(base);
     const QString dir = base + sub;
-    QDir().mkpath(dir);
+    MakePrivateDir(dir);
     return dir;
 }
 
@@ -164,6 +171,41 @@ QString GetUserDnsStorePath(const QString& buin, qint64 gid, const QString& acco
 {
     return UserPath(GetAppDataDir(), MakeUserKey(buin, gid, account),
                     QLatin1Char('/') + EncodeKeyPart(buin) + QStringLiteral(".dns.store"));
+}
+
+bool MakePrivateDir(const QString& dir)
+{
+    if (dir.isEmpty()) {
+        return false;
+    }
+    // Folders that are made here get their mode at once, so no other user ever sees into them.
+    QStringList missing;
+    QString at = QDir::cleanPath(QDir(dir).absolutePath());
+    while (!QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).path();
+        if (parent == at) {
+            break;
+        }
+        at = parent;
+    }
+    if (missing.isEmpty()) {
+        missing.append(at);
+    }
+    for (const QString& folder : missing) {
+        const QByteArray name = QFile::encodeName(folder);
+        ::mkdir(name.constData(), 0700);
+        // chmod, not the mkdir mode alone: the umask may have taken bits the owner needs.
+        if (!QFileInfo(folder).isDir() || ::chmod(name.constData(), 0700) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakePrivateFile(const QString& path)
+{
+    return !path.isEmpty() && ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
 void SetRestUrlResolver(RestUrlResolver resolver)

@@ -50,3 +50,11 @@ void SetRestUrlResolver(RestUrlResolver resolver);
 
 // The crash-report upload address; empty before sign-in.
 QString GetCrashUploadUrl();
+
+// Chat data must not be readable by other local users, whatever the umask: folders of the
+// client are 0700, its databases, logs, side files and caches 0600.
+// Creates dir and every missing folder above it with mode 0700 and sets dir itself to 0700 when
+// it already exists. False when dir is empty or cannot be made. Any thread.
+bool MakePrivateDir(const QString& dir);
+// Sets an existing file to mode 0600 (owner read and write only); false when it cannot.
+bool MakePrivateFile(const QString& path);

@@ -28,7 +28,7 @@ CLogQueue::CLogQueue(const QString& logDir) : m_logDir(logDir)
     if (m_logDir.isEmpty()) {
         return;
     }
-    QDir().mkpath(m_logDir);
+    MakePrivateDir(m_logDir);
     m_writerAlive = true;
     m_writer = std::thread([this] { _writerLoop(); });
 }
@@ -36,9 +36,6 @@ CLogQueue::CLogQueue(const QString& logDir) : m_logDir(logDir)
 CLogQueue::~CLogQueue()
 {
     Stop();
-    if (m_writer.joinable()) {
-        m_writer.join();
-    }
 }
 
 void CLogQueue::Log(int32_t level, const std::string& text)
@@ -60,7 +57,7 @@ std::string CLogQueue::GetLogFilePath()
     if (m_logDir.isEmpty()) {
         return {};
     }
-    QDir().mkpath(m_logDir);
+    MakePrivateDir(m_logDir);
     return (m_logDir + QLatin1String(kLogFileName)).toUtf8().toStdString();
 }
 
@@ -71,6 +68,11 @@ void CLogQueue::Stop()
         m_running = false;
     }
     m_stopped.notify_all();
+    // The last lines before exit must reach the file: wait until the writer has drained the queue.
+    std::lock_guard<std::mutex> joining(m_joinMutex);
+    if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id()) {
+        m_writer.join();
+    }
 }
 
 size_t CLogQueue::PendingLineCount()
@@ -181,12 +183,13 @@ void CLogQueue::_writeLine(const QueuedLine& line, const std::string& bytes)
                            QString::fromUtf8(bytes.data() + line.offset, static_cast<int>(line.size));
     const QByteArray formatted = FormatLine(line.level, QDateTime::currentDateTime(), queued).toUtf8() + '\n';
     if (!m_out.is_open()) {
-        QDir().mkpath(m_logDir);
+        MakePrivateDir(m_logDir);
         const auto mode = std::ios::binary | std::ios::out | (m_truncateOnOpen ? std::ios::trunc : std::ios::app);
         m_out.open(QFile::encodeName(path).toStdString(), mode);
         if (!m_out.is_open()) {
             return; // this line is lost; the next one tries again
         }
+        MakePrivateFile(path);
         m_truncateOnOpen = false;
     }
     m_out.write(formatted.constData(), formatted.size());
@@ -196,13 +199,17 @@ void CLogQueue::_writeLine(const QueuedLine& line, const std::string& bytes)
 bool CLogQueue::_archiveLogFile(const QString& logFilePath)
 {
     m_out.close();
-    const QString archive = m_logDir + QDateTime::currentDateTime().toString(QLatin1String(kArchiveTimeFormat)) +
-                            QLatin1Char('_') + QLatin1String(kLogFileName);
+    // A second roll-over within the same second gets a numbered name; were the copy refused, the
+    // file would stay above its limit and every further line would try again.
+    const QString stamp = m_logDir + QDateTime::currentDateTime().toString(QLatin1String(kArchiveTimeFormat));
+    QString archive = stamp + QLatin1Char('_') + QLatin1String(kLogFileName);
+    for (int n = 1; QFileInfo::exists(archive); ++n) {
+        archive = stamp + QLatin1Char('_') + QString::number(n) + QLatin1Char('_') + QLatin1String(kLogFileName);
+    }
     if (!QFile::copy(logFilePath, archive)) {
-        // Typically a second roll-over within the same second. Keep appending rather than lose
-        // the content: the next line tries again under a new time stamp.
         qDebug() << "fail.";
         return false;
     }
+    MakePrivateFile(archive);
     return true;
 }

@@ -36,7 +36,7 @@ public:
     void Log(int32_t level, const std::string& text) override;
     // Any thread. The path of "Client.log" (UTF-8); the folder is created when missing.
     std::string GetLogFilePath() override;
-    // Any thread. The writer writes what is queued, then ends.
+    // Any thread but the writer's. The writer writes what is queued and ends; returns once it has.
     void Stop() override;
     // Any thread. Lines handed over that the writer has not taken yet.
     [[nodiscard]] size_t PendingLineCount();
@@ -76,6 +76,7 @@ private:
 
     QString m_logDir;
     std::mutex m_mutex;
+    std::mutex m_joinMutex; // one Stop joins the writer, others wait for it
     std::condition_variable m_stopped;
     Batch m_pending;
     std::atomic<bool> m_running{true};

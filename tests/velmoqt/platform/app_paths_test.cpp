@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 class AppPathsTest : public ::testing::Test {
@@ -48,6 +50,39 @@ TEST_F(AppPathsTest, LogFolderIsMadeAgainAfterItWasDeleted)
     ASSERT_TRUE(QDir(logDir).removeRecursively());
     EXPECT_EQ(GetLogFilePath(), logDir + "Client.log");
     EXPECT_TRUE(QFileInfo(logDir).isDir());
+}
+
+TEST_F(AppPathsTest, ClientFoldersAreForTheOwnerOnlyWhateverTheUmask)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const mode_t oldMask = ::umask(0);
+    const QString app = GetAppDataDir();
+    const QString log = GetLogDir();
+    const QString qrcode = GetQrcodeTmpDir();
+    // An existing folder is tightened; a new tree below it is made private level by level.
+    ASSERT_TRUE(QFile::setPermissions(log, ownerOnly | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_TRUE(MakePrivateDir(log));
+    EXPECT_TRUE(MakePrivateDir(app + "user/db/deep"));
+    ::umask(0277); // even a mask that takes the owner's own bits
+    EXPECT_TRUE(MakePrivateDir(app + "user/common/side"));
+    ::umask(oldMask);
+
+    for (const QString& dir : {app, log, qrcode, app + "user", app + "user/db", app + "user/db/deep",
+                               app + "user/common", app + "user/common/side"}) {
+        EXPECT_EQ(QFileInfo(dir).permissions(), ownerOnly) << dir.toStdString();
+    }
+    // The documents folder is the user's own and keeps its mode.
+    EXPECT_NE(QFileInfo(m_docs.Documents()).permissions(), ownerOnly);
+    EXPECT_FALSE(MakePrivateDir(QString()));
+    QFile file(app + "file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(MakePrivateDir(app + "file"));
+    EXPECT_TRUE(MakePrivateFile(app + "file"));
+    EXPECT_EQ(QFileInfo(app + "file").permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_FALSE(MakePrivateFile(app + "missing"));
 }
 
 TEST_F(AppPathsTest, XdgDocumentsSettingIsHonoured)

@@ -17,6 +17,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -152,19 +154,71 @@ TEST_F(LogQueueTest, RollsOverOnlyAboveTheLimit)
     EXPECT_EQ(fresh.count('\n'), 1);
 }
 
-TEST_F(LogQueueTest, FailedArchiveKeepsTheContent)
+TEST_F(LogQueueTest, ARollOverWhoseNameIsTakenArchivesUnderANumberedName)
 {
     const QByteArray over(CLogQueue::kMaxLogFileSize + 1, 'x');
     WriteFile(LogFile(), over);
-    // Every archive name of the next minute is taken, so the copy cannot succeed.
+    // Every archive name of the next minute is taken, as after a roll-over within the same second.
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = -1; s < 60; ++s) {
         WriteFile(Dir() + now.addSecs(s).toString("yyyy.MM.dd.hhmmss") + "_Client.log", "");
     }
     CLogQueue queue(Dir());
     queue.Log(0, "kept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadAll(LogFile()).endsWith("kept\n"); }, kWaitMs));
-    EXPECT_TRUE(ReadAll(LogFile()).startsWith(over));
+    queue.Log(0, "next");
+    queue.Stop();
+
+    // The file started afresh once instead of staying above its limit and retrying on each line.
+    EXPECT_TRUE(ReadAll(LogFile()).startsWith("INFO "));
+    EXPECT_EQ(ReadAll(LogFile()).count('\n'), 2);
+    const QStringList numbered = QDir(Dir()).entryList({"*_1_Client.log"}, QDir::Files);
+    ASSERT_EQ(numbered.size(), 1);
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d\d\.\d\d\.\d{6}_1_Client\.log$)").match(numbered[0]).hasMatch());
+    EXPECT_EQ(ReadAll(Dir() + numbered[0]), over);
+}
+
+TEST_F(LogQueueTest, StopReturnsOnlyOnceTheLastLinesAreWritten)
+{
+    CLogQueue queue(Dir());
+    for (int i = 0; i < 200; ++i) {
+        queue.Log(0, "before exit " + std::to_string(i));
+    }
+    queue.Stop();
+    // No wait here: whatever Stop left unwritten would be lost at exit.
+    EXPECT_TRUE(ReadAll(LogFile()).endsWith("] before exit 199\n"));
+    EXPECT_EQ(queue.PendingLineCount(), 0u);
+    queue.Log(0, "after stop");
+    queue.Stop();
+    EXPECT_EQ(ReadAll(LogFile()).indexOf("after stop"), -1);
+}
+
+TEST_F(LogQueueTest, LogFilesAreForTheOwnerOnlyWhateverTheUmask)
+{
+    const mode_t oldMask = ::umask(0);
+    const QString dir = Dir() + "log/";
+    {
+        CLogQueue queue(dir);
+        queue.Log(0, "first");
+        queue.Stop();
+    }
+    // An existing file of an earlier run is tightened when it is opened again.
+    ASSERT_TRUE(QFile::setPermissions(dir + "Client.log", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    WriteFile(dir + "Client.log", QByteArray(CLogQueue::kMaxLogFileSize + 1, 'x'));
+    {
+        CLogQueue queue(dir);
+        queue.Log(0, "rolled over");
+        queue.Stop();
+    }
+    ::umask(oldMask);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                           QFileDevice::WriteUser;
+    const auto ownerFolder = ownerOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(dir).permissions(), ownerFolder);
+    EXPECT_EQ(QFileInfo(dir + "Client.log").permissions(), ownerOnly);
+    const QStringList archives = Archives(dir);
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(QFileInfo(dir + archives[0]).permissions(), ownerOnly);
 }
 
 TEST_F(LogQueueTest, PrunesByAgeThenByCount)

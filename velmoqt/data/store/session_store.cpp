@@ -2,6 +2,7 @@
 
 #include "client_utils/time_text.h"
 #include "core/log_message.h"
+#include "platform/app_paths.h"
 #include "platform/log_stream_qt.h"
 #include "platform/thread_pool.h"
 #include "sqlcipher_loader.h"
@@ -14,6 +15,7 @@ namespace {
 
 const QString kConnectionName = QStringLiteral("session");
 const QString kConnectOptions = QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP");
+const QString kEncryptPlainFile = QStringLiteral("; QSQLITE_CREATE_KEY");
 
 } // namespace
 
@@ -88,19 +90,20 @@ bool CSessionStore::IsOpen() const
 
 void CSessionStore::_initDB(const QString& password)
 {
-    QDir().mkpath(m_folder);
+    MakePrivateDir(m_folder);
     const QString path = m_folder + QStringLiteral("/session.db");
-    m_connectionName = kConnectionName;
-    // A deployment without the cipher plug-in still keeps its history, in a plain SQLite file.
-    QString driver = velmo::sqlcipher::kDriverName;
-    if (!QSqlDatabase::drivers().contains(driver)) {
-        driver = QStringLiteral("QSQLITE");
-        ZLOG_WARNING << "the " << velmo::sqlcipher::kDriverName << " driver is missing, session db is not encrypted";
+    // The program ships the cipher driver: without it the install is broken, and the history
+    // must never go to a plain file.
+    if (!QSqlDatabase::drivers().contains(velmo::sqlcipher::kDriverName)) {
+        ZLOG_ERROR << "the " << velmo::sqlcipher::kDriverName << " driver is missing, session db is not opened";
+        return;
     }
-    m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+    m_connectionName = kConnectionName;
+    m_db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setPassword(password);
-    m_db.setConnectOptions(kConnectOptions);
+    // A plain session.db (written by a build without the driver) is encrypted in place.
+    m_db.setConnectOptions(password.isEmpty() ? kConnectOptions : kConnectOptions + kEncryptPlainFile);
     if (m_db.open()) {
         return;
     }

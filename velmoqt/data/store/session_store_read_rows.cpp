@@ -9,6 +9,7 @@
 #include "data/json_read.h"
 #include "data/store/session_store_helpers.h"
 #include "data/store/session_store_read_helpers.h"
+#include "model/storage_names.h"
 #include "platform/log_stream_qt.h"
 
 #include <QJsonArray>
@@ -78,7 +79,8 @@ void CSessionStore::_setVideoCoverPath(CMsgInfo& msg)
         base.truncate(dot);
     }
     if (file.fileName.isEmpty()) {
-        base = file.fileId;
+        // The id comes from the sender: only a plain name of its own may reach the path.
+        base = QString::fromStdString(zr::SafeFileIdName(file.fileId.toStdString()));
     }
     const auto context = ClientUtils::GetAppContext();
     const QString imageDir = context ? context->GetImageDir() : QString();

@@ -64,6 +64,15 @@ const TableDefinition kTables[] = {
      "create table t_translation_msg failed"},
 };
 
+// The in-session searches read the content of every message of a session. With the session's
+// messages spread over the whole table, each search would decrypt nearly every page of it; this
+// index keeps a session's rows (with what the searches filter on) together, so a search reads
+// only those pages and the page cache below holds them between searches.
+constexpr char kSearchIndexSql[] =
+    "CREATE INDEX IF NOT EXISTS idx_history_msg_search ON t_history_msg(sessionId, msgId, msgType, sender, content)";
+// Enough for the search index of a long session; SQLite fills it only as pages are read.
+constexpr char kPageCacheSql[] = "PRAGMA cache_size = -65536";
+
 constexpr int kHistoryTable = 2;
 constexpr int kFileTable = 3;
 
@@ -78,6 +87,9 @@ bool ExecStep(const QSqlDatabase& db, const QString& sql, const char* failure)
 void CSessionStore::_initTables()
 {
     QSqlQuery query(m_db);
+    if (!query.exec(QString::fromLatin1(kPageCacheSql))) {
+        ZLOG_ERROR << "set page cache failed" << query.lastError().text();
+    }
     for (const TableDefinition& table : kTables) {
         if (!query.exec(QString::fromLatin1(table.sql))) {
             ZLOG_ERROR << table.failure << query.lastError().text();
@@ -133,6 +145,8 @@ void CSessionStore::_initSchemaVersion()
             return;
         }
     }
+    // After the steps: one of them rebuilds the history table, which drops its indexes.
+    ExecStep(m_db, QString::fromLatin1(kSearchIndexSql), "create search index failed");
 }
 
 bool CSessionStore::_updateToVersion(int version)

@@ -6,6 +6,7 @@
 #include "core/log_message.h"
 #include "data/compact_json.h"
 #include "data/json_read.h"
+#include "platform/app_paths.h"
 #include "platform/log_stream_qt.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ bool CSessionStore::_readStoreFile(const QString& name, QByteArray& bytes)
         return false;
     }
     // The file stays: it is the only copy of the setting for the next start.
+    MakePrivateFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
@@ -78,7 +80,7 @@ bool CSessionStore::_writeStoreFile(const QString& name, const QByteArray& bytes
         ZLOG_ERROR << "open file failed: no common folder for " << name;
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MakePrivateDir(QFileInfo(path).absolutePath());
     // Written beside and renamed over the old file: a crash never leaves half a file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -89,6 +91,8 @@ bool CSessionStore::_writeStoreFile(const QString& name, const QByteArray& bytes
         ZLOG_ERROR << "write file failed:" << path << " " << file.errorString();
         return false;
     }
+    // A new file gets the umask's mode from QSaveFile.
+    MakePrivateFile(path);
     return true;
 }
 

@@ -77,12 +77,15 @@ bool CSettingStore::ReadEntCustomMenuListJson(qint64& version, CustomMenuInfoLis
                         "custom menu store file not exist", "the custom menu str is empty", object)) {
         return false;
     }
+    // A file of the earlier layout holds one list, {"version", "value"}, with no type: it serves
+    // every type until the next write brings the file to the current layout.
+    const bool earlierLayout = !object.contains(kMenusByType) && object.contains(QStringLiteral("value"));
     const QJsonObject byType = object.value(kMenusByType).toObject();
-    if (!byType.contains(menuType)) {
+    if (!earlierLayout && !byType.contains(menuType)) {
         ZLOG_INFO << "no custom menus stored for " << menuType;
         return false;
     }
-    const QJsonObject entry = byType.value(menuType).toObject();
+    const QJsonObject entry = earlierLayout ? object : byType.value(menuType).toObject();
     version = JsonToInt64(entry.value(QStringLiteral("version")));
     const QJsonArray list = QJsonDocument::fromJson(entry.value(QStringLiteral("value")).toString().toUtf8()).array();
     for (const QJsonValue& element : list) {

@@ -4,6 +4,7 @@
 #include "client_utils/protected_fields.h"
 #include "client_utils/time_text.h"
 #include "core/log_message.h"
+#include "platform/app_paths.h"
 #include "platform/log_stream_qt.h"
 #include "sqlcipher_loader.h"
 
@@ -103,6 +104,7 @@ bool ReadSideFile(const QString& path, const char* openErrorText, QByteArray& co
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         return false;
     }
+    MakePrivateFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ZLOG_ERROR << path << openErrorText << static_cast<int>(file.error());
@@ -141,9 +143,7 @@ bool WriteSideFile(const QString& folder, const QString& path, const QJsonObject
     if (folder.isEmpty() || path.isEmpty()) {
         return false;
     }
-    if (!QFileInfo::exists(folder)) {
-        QDir().mkdir(folder);
-    }
+    MakePrivateDir(folder);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
@@ -153,7 +153,8 @@ bool WriteSideFile(const QString& folder, const QString& path, const QJsonObject
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    // A new file gets the umask's mode from QSaveFile.
+    return file.commit() && MakePrivateFile(path);
 }
 
 } // namespace WorkspaceStoreSupport

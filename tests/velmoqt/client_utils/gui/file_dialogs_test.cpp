@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,14 +21,17 @@ namespace {
 
 const auto kDirectoryOnly = static_cast<QFileDialog::FileMode>(4);
 
-// Hands the next file dialog that opens to act once the dialog runs; act closes it.
+// Hands the next file dialog that opens to act once the dialog runs its own event loop; act
+// closes it. Closed any earlier (while exec is still showing it, which may handle events), the
+// dialog would hide before its loop starts and that loop would then never end.
 void OnNextDialog(std::function<void(QFileDialog*)> act)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+    const int outerLoops = QThread::currentThread()->loopLevel();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, outerLoops] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
+        if (!dialog || !dialog->isVisible() || QThread::currentThread()->loopLevel() <= outerLoops) {
             return;
         }
         timer->stop();

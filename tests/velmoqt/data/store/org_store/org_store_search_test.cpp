@@ -111,11 +111,17 @@ TEST_F(OrgStoreSearchTest, AtMost200UsersAndNoDepartedOnesOnceTheyAreReached)
         EXPECT_FALSE(user.isDeleted) << user.gid;
     }
 
-    // 198 from t_user (no index match for the account), then the departed user.
+    // 198 from t_user (no index match for the account); the top-up of departed users may add only
+    // the 2 that are left of the limit, though 5 match.
     Exec("DELETE FROM t_user WHERE gid >= 100198");
+    for (int i = 2; i <= 5; ++i) {
+        AddUnknownUser(kQian + i, QStringLiteral("团队旧%1").arg(i), QStringLiteral("bulkold%1").arg(i));
+    }
     Store().SearchUserByKey(QStringLiteral("bulk"), users, false);
-    ASSERT_EQ(users.size(), 199);
-    EXPECT_EQ(users.back().gid, kQian + 1);
+    ASSERT_EQ(users.size(), 200);
+    EXPECT_FALSE(users[197].isDeleted);
+    EXPECT_TRUE(users[198].isDeleted);
+    EXPECT_TRUE(users[199].isDeleted);
 }
 
 TEST_F(OrgStoreSearchTest, TheIndexAnswersOnlyForUsersItHoldsEntriesOf)

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -221,6 +225,65 @@ TEST_F(SessionStoreTest, FileThatCannotBeOpenedForOtherReasonsIsKept)
     EXPECT_TRUE(QFileInfo(DbPath()).isDir());
     EXPECT_TRUE(QDir(DbDir()).entryList({QStringLiteral("session.db_*_bak")}, QDir::AllEntries).isEmpty());
     EXPECT_FALSE(Proxy().SaveHistoryMsgInfoList({Message(QStringLiteral("s1"), 1)}, false));
+}
+
+TEST_F(SessionStoreTest, APlainFileIsEncryptedInPlaceAndKeepsItsHistory)
+{
+    // A session.db that a build without the cipher driver wrote.
+    ASSERT_TRUE(QDir().mkpath(DbDir()));
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        plain.setDatabaseName(DbPath());
+        ASSERT_TRUE(plain.open());
+        QSqlQuery query(plain);
+        for (const QString& sql : kVersion1Tables) {
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+        }
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA user_version = 1")));
+        query.finish();
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    ASSERT_TRUE(ReadAll(DbPath()).startsWith("SQLite format 3"));
+
+    Open();
+    ASSERT_TRUE(Proxy().IsOpen());
+    EXPECT_EQ(Query(QStringLiteral("SELECT * FROM t_history_msg ORDER BY msgId")), kOldHistory);
+    EXPECT_EQ(Scalar(QStringLiteral("PRAGMA user_version")).toInt(), CSessionStore::kSchemaVersion);
+    Close();
+    EXPECT_TRUE(QDir(DbDir()).entryList({QStringLiteral("session.db_*")}, QDir::AllEntries).isEmpty());
+    EXPECT_FALSE(ReadAll(DbPath()).startsWith("SQLite format 3"));
+    EXPECT_FALSE(ReadAll(DbPath()).contains("{\"a\":1}"));
+}
+
+TEST_F(SessionStoreTest, DatabaseFolderAndFilesAreForTheOwnerOnlyWhateverTheUmask)
+{
+    const auto ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                           QFileDevice::WriteUser;
+    const auto ownerFolder = ownerFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    const mode_t oldMask = ::umask(0);
+    Open();
+    ASSERT_TRUE(Proxy().IsOpen());
+    ASSERT_TRUE(Proxy().SaveHistoryMsgInfoList({Message(QStringLiteral("s1"), 1)}, false));
+    ASSERT_TRUE(Proxy().SetAnnouncement(QStringLiteral("s1"), QStringLiteral("notice"), 1));
+    Close();
+    EXPECT_EQ(QFileInfo(DbDir()).permissions(), ownerFolder);
+    EXPECT_EQ(QFileInfo(DbPath()).permissions(), ownerFile);
+    EXPECT_EQ(QFileInfo(CommonPath(QStringLiteral("announcement.store"))).permissions(), ownerFile);
+    EXPECT_EQ(QFileInfo(QFileInfo(CommonPath(QStringLiteral("x"))).path()).permissions(), ownerFolder);
+
+    // Files of an earlier run are tightened when they are opened again.
+    const auto readable = ownerFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(DbPath(), readable));
+    ASSERT_TRUE(QFile::setPermissions(CommonPath(QStringLiteral("announcement.store")), readable));
+    ASSERT_TRUE(QFile::setPermissions(DbDir(), ownerFolder | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    Open();
+    ASSERT_TRUE(Proxy().IsOpen());
+    Close();
+    ::umask(oldMask);
+    EXPECT_EQ(QFileInfo(DbDir()).permissions(), ownerFolder);
+    EXPECT_EQ(QFileInfo(DbPath()).permissions(), ownerFile);
+    EXPECT_EQ(QFileInfo(CommonPath(QStringLiteral("announcement.store"))).permissions(), ownerFile);
 }
 
 TEST(SessionStoreEncodingTest, ReceiptText)

@@ -2,7 +2,11 @@
 
 #include "session_store_reads_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <iterator>
 
 namespace {
 
@@ -212,6 +216,41 @@ TEST_F(SessionStoreReadsTest, ReadMessagesAreCompletedByKind)
     CMsgInfo again;
     ASSERT_TRUE(Proxy().GetHistoryMsgInfo(s, 7, again));
     EXPECT_NE(again.fileInfo.reqId, netDisk.reqId);
+}
+
+TEST_F(SessionStoreReadsTest, AVideoCoverPathStaysInTheImageFolderWhateverTheSenderWrote)
+{
+    const QString s = QStringLiteral("s1");
+    const struct {
+        const char* content;
+        bool plainId; // the id itself names the cover
+    } cases[] = {
+        {R"({"id":"../../../etc/cron.d/job"})", false},
+        {R"({"id":".."})", false},
+        {R"({"id":".hidden"})", false},
+        {R"({"id":"a\\..\\..\\b"})", false},
+        {R"({"id":"f-1_{2}.v3"})", true},
+        {R"({"name":"../../up/clip.mp4","id":"x"})", false},
+    };
+    double id = 1;
+    for (const auto& c : cases) {
+        Store({s, id++, kMsgTypeVideo, QString::fromUtf8(c.content)});
+    }
+    std::vector<CMsgInfo> msgs;
+    std::vector<qint64> missing;
+    ASSERT_TRUE(Proxy().GetHistoryMsgInfoListA(s, 1, id - 1, msgs, missing));
+    ASSERT_EQ(msgs.size(), std::size(cases));
+    const QString imageDir = QDir::cleanPath(Root() + QStringLiteral("/image"));
+    for (const CMsgInfo& msg : msgs) {
+        const auto& c = cases[int(msg.msgId) - 1];
+        SCOPED_TRACE(c.content);
+        const QFileInfo cover(msg.fileInfo.filePath);
+        EXPECT_EQ(QDir::cleanPath(cover.absolutePath()), imageDir);
+        EXPECT_FALSE(cover.fileName().startsWith(QLatin1Char('.')));
+        if (c.plainId) {
+            EXPECT_EQ(cover.fileName(), QStringLiteral("f-1_{2}.v3.png"));
+        }
+    }
 }
 
 TEST_F(SessionStoreReadsTest, LocalFileLookupsResolveThePlaceholder)

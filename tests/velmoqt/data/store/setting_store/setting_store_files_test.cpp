@@ -109,17 +109,33 @@ TEST_F(SettingFilesTest, EachMenuTypeKeepsItsOwnList)
     EXPECT_TRUE(file.value("value").toString().contains("msg2"));
 }
 
-TEST_F(SettingFilesTest, AListOfUnknownTypeIsNotHandedToAnyType)
+TEST_F(SettingFilesTest, AFileOfTheEarlierLayoutIsReadAndRewrittenInTheCurrentOne)
 {
-    // A file of the former layout: one list, of whichever type was written last.
+    // The earlier layout: one list, {"version", "value"}, without a type.
     ASSERT_TRUE(QDir().mkpath(UserDir() + "/customMenu"));
-    WriteAll(CustomMenuPath(), R"({"version":3,"value":"[{\"menu_id\":\"someone\"}]"})");
+    WriteAll(CustomMenuPath(), R"({"version":3,"value":"[{\"menu_id\":\"earlier\"}]"})");
     CSettingStore store;
+    for (const char* type : {"chatMsgMenuCfg", "chatToolbarCfg"}) {
+        SCOPED_TRACE(type);
+        qint64 version = -1;
+        CustomMenuInfoList menus;
+        ASSERT_TRUE(store.ReadEntCustomMenuListJson(version, menus, type));
+        EXPECT_EQ(version, 3);
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus[0].menuId, "earlier");
+    }
+
+    ASSERT_TRUE(store.WriteEntCustomMenuListJson(4, MenuText({QJsonObject{{"menu_id", "bar"}}}), "chatToolbarCfg"));
+    const QJsonObject file = QJsonDocument::fromJson(ReadAll(CustomMenuPath())).object();
+    EXPECT_TRUE(file.value("menus").toObject().contains("chatToolbarCfg"));
     qint64 version = -1;
     CustomMenuInfoList menus;
-    EXPECT_FALSE(store.ReadEntCustomMenuListJson(version, menus, "chatMsgMenuCfg"));
-    EXPECT_TRUE(menus.empty());
+    ASSERT_TRUE(store.ReadEntCustomMenuListJson(version, menus, "chatToolbarCfg"));
+    EXPECT_EQ(version, 4);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuId, "bar");
 
+    version = -1;
     WriteAll(CustomMenuPath(), "");
     EXPECT_FALSE(store.ReadEntCustomMenuListJson(version, menus, "chatMsgMenuCfg"));
     EXPECT_EQ(version, -1);
