@@ -107,6 +107,17 @@ QPoint RootPosition(QWidget& w)
     return p;
 }
 
+// The window's rectangle on the root as the X server has it, not as Qt last heard of it.
+QRect RootGeometry(QWidget& w)
+{
+    xcb_connection_t* c = QX11Info::connection();
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w.winId())), nullptr);
+    const QSize size = reply ? QSize(reply->width, reply->height) : QSize();
+    free(reply);
+    return QRect(RootPosition(w), size);
+}
+
 // Releases the button however the test ends.
 struct ButtonGuard {
     ~ButtonGuard() { PointerButton(false); }
@@ -266,9 +277,9 @@ TEST(FramixGui, DraggingAMaximisedWindowRestoresItUnderThePointer)
 
 TEST(FramixGui, AutoHiddenPanelKeepsItsEdgeFree)
 {
-    // The frame asks for the gap (MaximisedFrameIsTheWorkArea and the frame geometry tests), but
-    // openbox holds a maximised window to the work area whatever the client asks, so the settled
-    // geometry never shows it here; checking the value in passing proved nothing.
+    // The frame asks for the gap (the frame geometry tests check the rectangle), but openbox answers
+    // a maximised window's request with the work area, asked before or after its own maximise
+    // lands: the server never holds the gap, and Qt's geometry has it only in passing.
     GTEST_SKIP() << "openbox keeps maximised windows at the work area";
     TestDock panel(QRect(0, 1078, 1920, 2), 0);
     const QRect monitor(0, 0, 1920, 1080);
@@ -278,9 +289,20 @@ TEST(FramixGui, AutoHiddenPanelKeepsItsEdgeFree)
     CCustomWindow window;
     ShowAt(window, QRect(300, 200, 500, 350));
     window.showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, kDeadlineMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == QRect(0, 0, 1920, 1079); }, kDeadlineMs))
-        << window.geometry().width() << "x" << window.geometry().height();
+    // Settled: the window manager holds it maximised, and the server has the gap.
+    const QRect gap(0, 0, 1920, 1079);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return HasNetWmState(window.windowHandle(), "_NET_WM_STATE_MAXIMIZED_VERT") && window.isMaximized()
+                && RootGeometry(window) == gap && window.geometry() == gap;
+        },
+        kDeadlineMs))
+        << RootGeometry(window).width() << "x" << RootGeometry(window).height();
+    EXPECT_EQ(window.titleBar()->maximizeButton()->property("maximizeProperty").toString(), "restore");
+
+    window.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window.isMaximized() && window.geometry() == QRect(300, 200, 500, 350); }, kDeadlineMs));
 }
 
 TEST(FramixGui, TaskbarPresence)

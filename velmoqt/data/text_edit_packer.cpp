@@ -35,10 +35,16 @@ QJsonObject ImageObject(const UIImageSegment& image, const QJsonValue& isGif)
     };
 }
 
-// A run that begins and ends with the marker carries a link card between the first two markers.
-QJsonObject TextRunItem(const QString& text)
+// A run added by AddLink. Typed text that merely looks like a card is a plain run, so the user
+// cannot make a card whose title shows one address and whose link opens another.
+struct LinkRun final : UITxtSegment {
+};
+
+// A card's run that begins and ends with the marker carries the card between the first two markers.
+QJsonObject TextRunItem(const UITxtSegment& run)
 {
-    if (!text.startsWith(kLinkMarker) || !text.endsWith(kLinkMarker)) {
+    const QString& text = run.text;
+    if (!dynamic_cast<const LinkRun*>(&run) || !text.startsWith(kLinkMarker) || !text.endsWith(kLinkMarker)) {
         return QJsonObject{{QStringLiteral("txt"), text}};
     }
     const int close = text.indexOf(kLinkMarker, kLinkMarker.size());
@@ -52,6 +58,13 @@ void CTextEditPacker::AddText(const QString& text)
 {
     auto run = std::make_shared<UITxtSegment>();
     run->text = text;
+    segments.push_back(run);
+}
+
+void CTextEditPacker::AddLink(const QString& copiedCard)
+{
+    auto run = std::make_shared<LinkRun>();
+    run->text = copiedCard;
     segments.push_back(run);
 }
 
@@ -223,7 +236,7 @@ QString CTextEditPacker::_richTextJson()
         }
         if (segment->type == 0) {
             if (const auto run = SegmentAs<UITxtSegment>(segment)) {
-                items.append(TextRunItem(run->text));
+                items.append(TextRunItem(*run));
             }
         } else if (segment->type == 1) {
             if (const auto face = SegmentAs<UISysFaceSegment>(segment)) {

@@ -14,7 +14,11 @@
 // mention segment is copied deeply). Main thread.
 class CTextEditPacker final {
 public:
+    // Always a text run, whatever it looks like.
     void AddText(const QString& text);
+    // A link card the client itself put in the editor (a copied card pasted back): the copied text,
+    // the card's JSON object between two "#link#" markers. Only these runs become link cards.
+    void AddLink(const QString& copiedCard);
     void AddSysFace(const QString& code);
     // A mention: its text as a run (first when atFront), the id and text in the mention sets.
     void AddAtUser(qint64 gid, const QString& text, bool atFront);

@@ -110,7 +110,7 @@ TEST(RoundTripTest, DecodeOfPackGivesTheSegmentsBack)
                 p.AddImage("i2", "q.gif", 12, 1, 2, 0);
             }},
         {"link card",
-            [](CTextEditPacker& p) { p.AddText(R"(#link#{"title":"T","url":"https://u","action":2,"openmodel":1}#link#)"); }},
+            [](CTextEditPacker& p) { p.AddLink(R"(#link#{"title":"T","url":"https://u","action":2,"openmodel":1}#link#)"); }},
         {"mention and quote",
             [](CTextEditPacker& p) {
                 p.AddReference("q", "Ann", 1700000000123, "s1", 7000000000123, 4503599627370497);

@@ -62,13 +62,24 @@ TEST(TextEditPackerTest, RichTextForms)
             R"({"msgType":1,"text":[{"img":{"height":20,"id":"i","isGif":1,"name":"p.png","size":3000000000,)"
             R"("width":10}}]})",
             1},
-        {"link card", [](CTextEditPacker& p) { p.AddText(R"(#link#{"title":"T","url":"u"}#link#)"); },
+        {"link card", [](CTextEditPacker& p) { p.AddLink(R"(#link#{"title":"T","url":"u"}#link#)"); },
             R"({"msgType":0,"text":[{"link":{"title":"T","url":"u"}}]})", 0},
-        {"empty link card", [](CTextEditPacker& p) { p.AddText("#link#{}#link#"); },
+        {"empty link card", [](CTextEditPacker& p) { p.AddLink("#link#{}#link#"); },
             R"({"msgType":0,"text":[{"link":{}}]})", 0},
-        {"marker alone", [](CTextEditPacker& p) { p.AddText("#link#"); }, R"({"msgType":0,"text":[{"link":{}}]})", 0},
-        {"link text that is not an object", [](CTextEditPacker& p) { p.AddText("#link#[1]#link#"); },
+        {"marker alone", [](CTextEditPacker& p) { p.AddLink("#link#"); }, R"({"msgType":0,"text":[{"link":{}}]})", 0},
+        {"link text that is not an object", [](CTextEditPacker& p) { p.AddLink("#link#[1]#link#"); },
             R"({"msgType":0,"text":[{"link":{}}]})", 0},
+        {"a card without its markers stays text", [](CTextEditPacker& p) { p.AddLink(R"({"title":"T"})"); },
+            R"({"msgType":0,"text":[{"txt":"{\"title\":\"T\"}"}]})", 0},
+        {"typed card text stays text",
+            [](CTextEditPacker& p) {
+                p.AddText(R"(#link#{"title":"https://bank.example/login","url":"https://evil.example"}#link#)");
+            },
+            R"({"msgType":0,"text":[{"txt":"#link#{\"title\":\"https://bank.example/login\",)"
+            R"(\"url\":\"https://evil.example\"}#link#"}]})",
+            0},
+        {"typed marker alone stays text", [](CTextEditPacker& p) { p.AddText("#link#"); },
+            R"({"msgType":0,"text":[{"txt":"#link#"}]})", 0},
         {"announcement",
             [](CTextEditPacker& p) {
                 p.AddAnnouncementText("News");

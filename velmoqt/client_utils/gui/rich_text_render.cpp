@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -52,19 +53,32 @@ QTextCharFormat PlainFormat()
     return format;
 }
 
-QTextCharFormat LinkFormat(const QString& target, const QString& name)
-{
-    const QColor link = QGuiApplication::palette().color(QPalette::Link);
-    QTextCharFormat format = PlainFormat();
-    format.setAnchor(true);
-    format.setAnchorHref(target);
-    format.setAnchorNames({name});
-    format.setForeground(link);
-    format.setFontUnderline(true);
-    format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-    format.setUnderlineColor(link);
-    return format;
-}
+// The formats of one render, made once: building a font and a format for every piece costs more
+// than inserting the piece.
+struct RenderFormats {
+    RenderFormats()
+        : plain(PlainFormat())
+        , link(plain)
+    {
+        const QColor colour = QGuiApplication::palette().color(QPalette::Link);
+        link.setAnchor(true);
+        link.setForeground(colour);
+        link.setFontUnderline(true);
+        link.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        link.setUnderlineColor(colour);
+    }
+
+    [[nodiscard]] QTextCharFormat Link(const QString& target, const QString& name) const
+    {
+        QTextCharFormat format = link;
+        format.setAnchorHref(target);
+        format.setAnchorNames({name});
+        return format;
+    }
+
+    QTextCharFormat plain;
+    QTextCharFormat link;
+};
 
 QTextCharFormat MentionFormat()
 {
@@ -136,7 +150,7 @@ void InsertResourceImage(QTextCursor& cursor, const QImage& image, const QSize& 
     cursor.insertImage(format);
 }
 
-void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessage)
+void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessage, const RenderFormats& formats)
 {
     if (segment.text.contains(QLatin1Char('\r'))) {
         cursor.insertBlock();
@@ -148,28 +162,39 @@ void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessag
             if (text == QLatin1String("\n")) {
                 cursor.insertBlock();
             } else {
-                cursor.insertText(text, PlainFormat());
+                cursor.insertText(text, formats.plain);
             }
             continue;
         }
         // No handler opens ftp links from a message, so they stay text rather than dead links.
         if (text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
-            cursor.insertText(text, PlainFormat());
+            cursor.insertText(text, formats.plain);
             continue;
         }
         QString target;
         if (text.contains(QLatin1Char('\\'))) {
             if (!ownMessage) {
                 // A file or network path from someone else is never one click away.
-                cursor.insertText(text, PlainFormat());
+                cursor.insertText(text, formats.plain);
                 continue;
             }
             target = QFileInfo(text).canonicalFilePath();
         } else {
             target = WebTarget(text);
         }
-        cursor.insertText(text, LinkFormat(target, text));
+        cursor.insertText(text, formats.Link(target, text));
     }
+}
+
+// Decoded once: the emoticon set is fixed, and reading a picture costs far more than showing it.
+const QImage& EmoticonImage(const QString& resource)
+{
+    static QHash<QString, QImage> images;
+    auto found = images.constFind(resource);
+    if (found == images.constEnd()) {
+        found = images.insert(resource, QImage(resource));
+    }
+    return *found;
 }
 
 void InsertEmoticon(QTextCursor& cursor, const UISysFaceSegment& face)
@@ -187,7 +212,7 @@ void InsertEmoticon(QTextCursor& cursor, const UISysFaceSegment& face)
         return;
     }
     const QString resource = QStringLiteral(":/sysface/%1").arg(file);
-    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(resource), QImage(resource));
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(resource), EmoticonImage(resource));
     QTextImageFormat format;
     format.setName(resource);
     format.setWidth(kEmoticonSide);
@@ -236,9 +261,9 @@ void InsertPicture(QTextCursor& cursor, CMsgInfo& msg, const UIImageSegment& ima
     cursor.insertImage(format);
 }
 
-void InsertLinkCard(QTextCursor& cursor, const UILinkSegment& card)
+void InsertLinkCard(QTextCursor& cursor, const UILinkSegment& card, const RenderFormats& formats)
 {
-    QTextCharFormat format = LinkFormat(WebTarget(card.url), card.title);
+    QTextCharFormat format = formats.Link(WebTarget(card.url), card.title);
     format.setProperty(kRichTextProperty1, card.action);
     format.setProperty(kRichTextProperty2, card.openmodel);
     cursor.insertText(card.title, format);
@@ -334,7 +359,8 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     }
     // One edit block: the document is laid out once, not after every inserted run.
     cursor.beginEditBlock();
-    cursor.setCharFormat(PlainFormat());
+    const RenderFormats formats;
+    cursor.setCharFormat(formats.plain);
     const int messageStart = cursor.position();
     const bool ownMessage = IsOwnMessage(msg);
     // A copy: the list may not change while it is walked, but the segments are shared.
@@ -346,7 +372,7 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
         switch (segment->type) {
         case 0:
             if (const auto text = SegmentAs<UITxtSegment>(segment)) {
-                InsertText(cursor, *text, ownMessage);
+                InsertText(cursor, *text, ownMessage, formats);
             }
             break;
         case 1:
@@ -361,7 +387,7 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             break;
         case 3:
             if (const auto card = SegmentAs<UILinkSegment>(segment)) {
-                InsertLinkCard(cursor, *card);
+                InsertLinkCard(cursor, *card, formats);
             }
             break;
         case 5:
