@@ -31,7 +31,7 @@ std::shared_ptr<Kind> SegmentAs(const UISegmentPtr& segment)
 
 struct UITxtSegment : UISegment {
     UITxtSegment() { type = 0; }
-    // A run that both begins and ends with "#link#" carries a link card as JSON between the markers.
+    // Plain text as typed; a link card is written only for runs the client added as one.
     QString text;
 };
 
