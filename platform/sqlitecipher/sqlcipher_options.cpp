@@ -17,14 +17,39 @@ bool ParseCount(const QString& value, int minimum, int* out)
     return true;
 }
 
+const QLatin1String kUpdateKeyPrefix("QSQLITE_UPDATE_KEY=");
+
+// Items separated by ';'. QSQLITE_UPDATE_KEY=<key> takes the rest of the text, so a key may hold
+// any character; it comes last.
+QStringList SplitItems(const QString& text)
+{
+    QStringList items;
+    int start = 0;
+    while (start < text.size()) {
+        int first = start;
+        while (first < text.size() && text.at(first).isSpace())
+            ++first;
+        if (QStringView(text).mid(first).startsWith(kUpdateKeyPrefix)) {
+            items.append(text.mid(start));
+            break;
+        }
+        int end = text.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = text.size();
+        if (end > start)
+            items.append(text.mid(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
 } // namespace
 
 bool ConnectOptions::Parse(const QString& text, ConnectOptions* out, QString* error)
 {
     ConnectOptions options;
     bool keyModeSeen = false;
-    const QStringList items = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString& rawItem : items) {
+    for (const QString& rawItem : SplitItems(text)) {
         const QString item = rawItem.trimmed();
         if (item.isEmpty())
             continue;
@@ -48,8 +73,8 @@ bool ConnectOptions::Parse(const QString& text, ConnectOptions* out, QString* er
                 options.keyMode = KeyMode::Create;
             } else {
                 options.keyMode = KeyMode::Update;
-                // Taken as written after '=': blanks inside a key belong to it.
-                options.newKey = hasValue ? item.mid(eq + 1) : QString();
+                // Taken as written after '=': blanks, ';' and '=' inside a key belong to it.
+                options.newKey = hasValue ? rawItem.mid(rawItem.indexOf(QLatin1Char('=')) + 1) : QString();
                 if (options.newKey.isEmpty()) {
                     *error = QStringLiteral("QSQLITE_UPDATE_KEY needs a key");
                     return false;
@@ -69,8 +94,8 @@ bool ConnectOptions::Parse(const QString& text, ConnectOptions* out, QString* er
         } else if (name == QLatin1String("QSQLITE_OPEN_READONLY")) {
             options.readOnly = true;
         } else {
-            // Only the name: an unknown option may still carry a secret in its value.
-            qWarning("SQLITECIPHER: ignoring unknown connect option %s", qPrintable(name));
+            // Neither name nor value: a malformed option string may have put a secret in either.
+            qWarning("SQLITECIPHER: ignoring an unknown connect option");
         }
     }
     *out = options;

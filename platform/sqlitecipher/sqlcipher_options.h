@@ -7,11 +7,12 @@ namespace velmo::sqlcipher {
 // The connect options the driver understands, parsed from QSqlDatabase::connectOptions():
 //   QSQLITE_USE_CIPHER=sqlcipher   the only cipher there is; any other value is refused
 //   QSQLITE_CREATE_KEY             key a new file with the password; a plain file is encrypted
-//   QSQLITE_UPDATE_KEY=<key>       open with the password, then re-key to <key>
+//   QSQLITE_UPDATE_KEY=<key>       open with the password, then re-key to <key>; the key is the
+//                                  rest of the text as written (any character), so it comes last
 //   QSQLITE_BUSY_TIMEOUT=<ms>      how long a statement waits for a lock (default 5000)
 //   QSQLITE_ENABLE_REGEXP[=<n>]    the REGEXP operator, with a cache of n patterns (default 25)
 //   QSQLITE_OPEN_READONLY
-// Options are separated by ';'. A key in an option is never repeated in a message.
+// Options are separated by ';'. No option's name or value is repeated in a message or the log.
 // Any thread.
 struct ConnectOptions final {
     enum class KeyMode { Open, Create, Update };

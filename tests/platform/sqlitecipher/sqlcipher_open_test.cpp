@@ -230,6 +230,45 @@ TEST_F(SqlCipherOpenTest, KeyOptionsEncryptAPlainFileInPlace)
     }
 }
 
+// Collects what the driver logs while it lives.
+class LogCatcher final {
+public:
+    LogCatcher() { s_lines = &m_lines, m_previous = qInstallMessageHandler(&LogCatcher::_handle); }
+    ~LogCatcher() { qInstallMessageHandler(m_previous), s_lines = nullptr; }
+    [[nodiscard]] QString Text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void _handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(SqlCipherOpenTest, AKeyHoldingSeparatorsSurvivesTheOptionsAndIsNeverLogged)
+{
+    const QString oddKey = QStringLiteral("k;QSQLITE_OPEN_READONLY; tail=secret_tail ");
+    const QString path = Path("odd.db");
+    {
+        QSqlDatabase db = Open(path, kKey);
+        WriteRow(db, QStringLiteral("kept"));
+        db.close();
+    }
+    LogCatcher log;
+    {
+        QSqlDatabase db = Open(path, kKey, QStringLiteral("QSQLITE_BUSY_TIMEOUT=100; QSQLITE_UPDATE_KEY=") + oddKey);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+        db.close();
+    }
+    QSqlDatabase reopened = Open(path, oddKey);
+    EXPECT_EQ(Scalar(reopened, QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("secret_tail"))) << log.Text().toStdString();
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("QSQLITE_OPEN_READONLY"))) << log.Text().toStdString();
+}
+
 TEST_F(SqlCipherOpenTest, NewFilesAndPlainOpens)
 {
     // A new file under QSQLITE_CREATE_KEY is encrypted from the first page.
