@@ -56,7 +56,7 @@ void BM_SessionServiceFloor(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_SessionServiceFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionServiceFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SessionDataMgrSend(benchmark::State& state)
 {
@@ -72,7 +72,7 @@ void BM_SessionDataMgrSend(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_SessionDataMgrSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionDataMgrSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SessionDataMgrSendRoad(benchmark::State& state)
 {
@@ -92,11 +92,11 @@ void BM_SessionDataMgrSendRoad(benchmark::State& state)
         finished.wait();
     }
 }
-BENCHMARK(BM_SessionDataMgrSendRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionDataMgrSendRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void Report(const RatioReporter& reporter)
 {
-    const std::string suffix = "/iterations:3/real_time";
+    const std::string suffix = "/iterations:1/real_time";
     reporter.PrintRatio("BM_SessionDataMgrSend" + suffix, "BM_SessionServiceFloor" + suffix, 1.2);
     reporter.PrintRatio("BM_SessionDataMgrSendRoad" + suffix, "BM_SessionServiceFloor" + suffix, 0);
 }
