@@ -156,9 +156,16 @@ def send(call, state):
         # The transport tests post bodies without a session: answered as any token-checked path.
         return {}, [], []
     key = "%d/%s" % (call.gid, call.request_id())
+    failing = failing_try(call, state, key)
     if call.request_id() and key in state["sent"]:
         call.ctx.record["repeated"] = True
+        if failing:
+            call.fail(failing["status"], failing["message"])
+            return None
         return {"result": state["sent"][key]}, [], []
+    if failing and not failing["after_store"]:
+        call.fail(failing["status"], failing["message"])
+        return None
     s = member_session(call, state)
     if s is None:
         return None
@@ -170,9 +177,28 @@ def send(call, state):
     if call.request_id():
         state["sent"][key] = result
     pushes, gids = changed(call.ctx, s)
+    if failing:
+        # Kept, but the answer is lost on the way: the client sees only the failure.
+        call.fail(failing["status"], failing["message"])
+        return None
     pushes.insert(0, {"kind": "new_message",
                       "payload": {"session_id": s["sessionId"], "session_ver": s["version"], "msg_id": msg["msgId"]}})
     return {"result": result}, pushes, gids
+
+
+def failing_try(call, state, key):
+    """The scenario's "send_failures" {"tries", "status", "message", "after_store"}: the first
+    "tries" sends of each request id fail with that status; with "after_store" the first of them
+    keeps the message before failing (a reply lost on the way). None when this try passes."""
+    plan = call.ctx.config("send_failures")
+    if not plan or not call.request_id():
+        return None
+    tries = state.setdefault("tries", {})
+    tries[key] = tries.get(key, 0) + 1
+    if tries[key] > int(plan.get("tries", 0)):
+        return None
+    return {"status": int(plan.get("status", 9)), "message": plan.get("message", "server busy"),
+            "after_store": bool(plan.get("after_store", False))}
 
 
 def send_sms(call, state):

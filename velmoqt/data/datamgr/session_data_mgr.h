@@ -1,0 +1,170 @@
+#pragma once
+
+// The one way of the session model to session and message data: joins the session store (through
+// its proxy, on "sess_db_thread") with the session REST service. Results are return values and
+// out-parameters; it emits no signals.
+//
+// Threads: every operation blocks its caller and must not run on the Qt main thread. Sends with
+// retries run on their own queue, "process_send_thread" (PostSendMessage), so that a failing send
+// never holds up "process_msg_thread", where incoming messages are handled. An operation that
+// posts to a queue and waits must not be called on that queue: GetSessionInfoListOnSubThread posts
+// to "process_msg_thread".
+//
+// Owned by a shared_ptr (shared_from_this keeps it alive while a posted closure runs). Init once,
+// before anything else; Shutdown ends the read-position flush and cuts retry pauses short.
+
+#include "session_data_rules.h"
+
+#include "client_utils/err_info.h"
+#include "data/msg_info.h"
+#include "data/sess_msg_req.h"
+#include "data/session_info.h"
+#include "data/store/session_store_records.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class CSessionService;
+class CSessionStoreProxy;
+struct CSmsMsgResult;
+
+// The waits of the manager; tests replace them. Both may be called on any thread.
+struct SessionDataMgrTiming {
+    // Blocks for ms; empty: a wait that Shutdown cuts short.
+    std::function<void(int ms)> sleep;
+    // Runs fn once, no earlier than delayMs from now; empty: the core library's main loop.
+    std::function<void(std::function<void()> fn, int delayMs)> runDelayed;
+};
+
+class CSessionDataMgr final : public QObject, public std::enable_shared_from_this<CSessionDataMgr> {
+    Q_OBJECT
+
+public:
+    static const char kSendQueue[];
+    static const char kMsgQueue[];
+    static constexpr int kReadFlushIntervalMs = 2000;
+
+    CSessionDataMgr();
+    ~CSessionDataMgr() override;
+
+    // Any worker thread (not "sess_db_thread"): opens the session database in dbDir.
+    bool Init(qint64 gid, const QString& dbDir, const QString& password, SessionDataMgrTiming timing = {});
+    // Stops the read-position flush and wakes retry pauses; later sends fail at once.
+    void Shutdown();
+    [[nodiscard]] qint64 Gid() const { return m_gid; }
+
+    // --- sending (session_data_mgr_send.cpp)
+    // One message with retries on the caller's thread; every try carries the message's reqId.
+    bool SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
+    // The whole send road: the unsent row is saved before this returns, then the send runs on
+    // "process_send_thread"; on success the message goes to the history, the session's highest
+    // id moves and the unsent row goes; on a final failure the row is marked failed. done (may be
+    // empty) runs on "process_send_thread" with the stored message.
+    using SendDone = std::function<void(bool ok, const CMsgInfo& msg, const ErrInfo& error)>;
+    bool PostSendMessage(const CMsgInfo& msg, SendDone done = {});
+    // Sends again, through PostSendMessage, every unsent row still marked as being sent (left by a
+    // run that ended between saving and sending). Returns how many were queued.
+    int ResendUnsentMessages(SendDone done = {});
+    bool SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result);
+    bool RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
+    bool RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
+    bool RevokeLocalMsg(const QString& sessionId, qint64 msgId, QString& filePath, const RevokeMsgShowInfo& info);
+    bool SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
+    bool RemoveUnsendMsg(const QString& reqId);
+    bool UpdateMsgInfoToFail(const CMsgInfo& msg);
+    bool GetUnsendMsgInfoList(const QString& sessionId, double from, double to, std::vector<CMsgInfo>& msgs);
+    bool SaveSessDraft(const QJsonObject& drafts);
+    std::map<QString, std::vector<CMsgInfo>> GetSessListDraftList();
+    bool UpdateLocalFileInfo(const LocalFileInfo& info);
+
+    // --- history (session_data_mgr_history.cpp)
+    bool GetSessHistoryMsgInfoList(const SessMsgReq& req, std::vector<CMsgInfo>& msgs);
+    bool GetSessHistoryMsgInfoListFromLocal(const SessMsgReq& req, std::vector<CMsgInfo>& msgs);
+    // Runs the request on the global pool and waits; nothing is stored.
+    bool GetSessHistoryMsgInfoListFromNet(const SessMsgReq& req, std::vector<CMsgInfo>& msgs, ErrInfo& error);
+    bool GetSessHistoryNewMsgInfoList(const SessMsgReq& req, std::vector<CMsgInfo>& msgs, ErrInfo& error);
+    bool GetSessHistoryOneMsgInfoFromLocal(const QString& sessionId, double msgId, CMsgInfo& msg);
+    bool GetSessHistoryLatestMsgInfo(const QString& sessionId, double msgId, CMsgInfo& msg, ErrInfo& error);
+    bool GetSessLaterMsgInfoListFromLocal(const QString& sessionId, double fromId, std::vector<CMsgInfo>& msgs);
+    bool SaveHistoryMsgInfoList(const CMsgInfo& msg);
+    bool DeleteMsgList(const QString& sessionId, const std::vector<double>& msgIds, CSessionInfo& session);
+    bool ChangeMsgIdToFloat(const QString& sessionId, const std::vector<double>& msgIds, qint64 time);
+    bool GetLastMsgInfoList(const QStringList& sessionIds, std::vector<CMsgInfo>& msgs);
+
+    // --- sessions (session_data_mgr_admin.cpp)
+    bool GetSessionInfoFromLocal(const QString& sessionId, CSessionInfo& session);
+    bool GetSessionInfo(const QString& sessionId, CSessionInfo& session);
+    // memberChange: set to 2 when the server's members differ from the stored ones.
+    bool GetSessionInfoFromNet(const QString& sessionId, CSessionInfo& session, int& memberChange, ErrInfo& error);
+    bool GetSessionInfoList(const QStringList& sessionIds, QVector<CSessionInfo>& sessions);
+    // Not on "process_msg_thread" (it posts there and waits).
+    bool GetSessionInfoListOnSubThread(const QStringList& sessionIds, QVector<CSessionInfo>& sessions);
+    bool SaveSessionList(const CSessionInfo& session);
+    bool CreateSingleSession(qint64 peerGid, CSessionInfo& session);
+    bool CreateAppSession(const QString& appId, CSessionInfo& session);
+    bool CreateMultipleSess(const QString& title, bool isGroup, const std::vector<qint64>& members,
+                            CSessionInfo& session, int& errorCode);
+    bool CreateRcaSession(const QString& title, const std::vector<qint64>& members, CSessionInfo& session,
+                          int& errorCode);
+    bool UpdateSessInfo(CSessionInfo& session, bool isRca, int& errorCode);
+    bool UpdateSessMember(const QString& sessionId, const std::vector<qint64>& added,
+                          const std::vector<qint64>& removed, CSessionInfo& session, bool isRca, int& errorCode);
+    bool UpdateSessAdmin(const QString& sessionId, bool isRca, qint64 initiator, const std::vector<qint64>& added,
+                         const std::vector<qint64>& removed, ErrInfo& error);
+    bool UpdateSessRight(const QString& sessionId, int32_t right, bool isRca, ErrInfo& error);
+    bool DestoryMultipleSess(const QString& sessionId, bool isRca, ErrInfo& error);
+    bool ExitMultiSess(const QString& sessionId, bool isRca, ErrInfo& error);
+    bool RemoveSessionFromLocal(const QString& sessionId);
+    bool RemoveSessionList(const QVector<CSessionInfo>& sessions, ErrInfo& error);
+    bool ReStoreSessionList(const QVector<CSessionInfo>& sessions, ErrInfo& error);
+
+    // --- read position, receipts and message states (session_data_mgr_read.cpp)
+    bool UpdateSessMaxMsgId(const QString& sessionId, qint64 msgId, qint64 time);
+    bool UpdateLastReadMsgId(const QString& sessionId, qint64 msgId, qint64 time);
+    bool SetSessReceiptMsgsHasRead(const QString& sessionId, const std::set<qint64>& msgIds);
+    bool UpdateMsgReceiptToLocal(const QVector<MsgReceiptState>& states);
+    bool GetReceiptStatus(const QString& sessionId, qint64 msgId, std::vector<qint64>& readers);
+    bool GetNewReceiptList(qint64& version, QVector<MsgReceiptState>& states);
+    bool GetSpecialMsgStateList(const QString& sessionId, std::vector<CMsgInfo>& msgs);
+    bool UpdateSpecialMsgState(const QString& sessionId, const std::vector<qint64>& msgIds, ErrInfo& error);
+    // One flush of the queued read positions, as the 2-second cycle runs it. Any worker thread.
+    void FlushReadPositions();
+
+private:
+    void _sleep(int ms);
+    [[nodiscard]] bool _stopped() const { return m_stopped.load(); }
+    bool _sendOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
+    void _sendAndRecord(CMsgInfo msg, const SendDone& done);
+    bool _saveSessionInfo(const CSessionInfo& session);
+    // Appends the stored records of the ids; returns the ids without one.
+    QVector<QString> _readStoredSessions(const QStringList& sessionIds, QVector<CSessionInfo>& sessions);
+    bool _removeSessions(const QVector<CSessionInfo>& sessions, bool restore, ErrInfo& error);
+    bool _createAppSessionOnSubThread(const QString& appId, CSessionInfo& session, int& errorCode);
+    bool _createSingleSessionOnSubThread(qint64 peerGid, CSessionInfo& session);
+    void _getSpecialMsgReadStateList(const QString& sessionId, std::vector<CMsgInfo>& msgs);
+    void _delayUpdateLastReadMsgId(const QString& sessionId, qint64 msgId, qint64 time);
+    void _doUpdateLastReadMsgId();
+    // Runs fn on the named queue and waits for its result; never from that queue itself.
+    bool _runOnQueue(const char* queue, std::function<bool()> fn);
+
+    std::shared_ptr<CSessionStoreProxy> m_store;
+    std::shared_ptr<CSessionService> m_service;
+    session_data::SessionPendingReads m_pendingReads;
+    qint64 m_gid = 0;
+    SessionDataMgrTiming m_timing;
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopWake;
+};

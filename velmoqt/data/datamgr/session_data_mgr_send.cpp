@@ -1,0 +1,207 @@
+// Sending with retries, the send road around the unsent row, SMS, recalls and the local records
+// kept around sending.
+
+#include "session_data_mgr.h"
+
+#include "data/net/session_service.h"
+#include "data/store/session_store_proxy.h"
+
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+#include "platform/thread_pool.h"
+
+#include <limits>
+
+using session_data::SendPath;
+
+bool CSessionDataMgr::_sendOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error)
+{
+    switch (session_data::ChooseSendPath(msg.sessType, msg.sessionId)) {
+    case SendPath::Rca:
+        return m_service->SendRcaMsg(msg, timex, msgId, error);
+    case SendPath::App:
+        return m_service->SendAppMsg(msg, timex, msgId, error);
+    case SendPath::Client:
+        break;
+    }
+    return m_service->SendMsg(msg, timex, msgId, error);
+}
+
+bool CSessionDataMgr::SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error)
+{
+    if (_stopped()) {
+        error = ErrInfo{-1, QStringLiteral("the session data manager is shut down")};
+        return false;
+    }
+    const bool sent = session_data::RunSendTries(
+        [&](ErrInfo& tryError) { return _sendOnce(msg, timex, msgId, tryError); }, [this](int ms) { _sleep(ms); },
+        [this] { return _stopped(); }, error);
+    if (!sent) {
+        ZLOG_ERROR << " send fail and retry, sessId=" << msg.sessionId << ", msgId=" << msg.msgId
+                   << " errorCode:" << error.code << "errMsg:" << error.message;
+    }
+    return sent;
+}
+
+bool CSessionDataMgr::PostSendMessage(const CMsgInfo& msg, SendDone done)
+{
+    if (msg.reqId.isEmpty()) {
+        // Without a request id the server cannot tell a retry from a new message.
+        ZLOG_ERROR << "a message without request id is not sent, sessId=" << msg.sessionId;
+        return false;
+    }
+    // Saved before the first try, so a run that ends here still finds it at the next start.
+    if (!m_store->InsertUnsendMsgInfo(msg, msg.parentMsgId)) {
+        ZLOG_ERROR << "save unsend msg failed, reqId=" << msg.reqId;
+        return false;
+    }
+    auto self = shared_from_this();
+    try {
+        GetNamedThreadPool(QString::fromLatin1(kSendQueue))->enqueue([self, msg, done = std::move(done)] {
+            self->_sendAndRecord(msg, done);
+        });
+    } catch (const std::exception& e) {
+        ZLOG_ERROR << "send not queued: " << e.what();
+        return false;
+    }
+    return true;
+}
+
+void CSessionDataMgr::_sendAndRecord(CMsgInfo msg, const SendDone& done)
+{
+    qint64 timex = 0;
+    qint64 msgId = 0;
+    ErrInfo error;
+    const bool sent = SendMessageW(msg, timex, msgId, error);
+    if (sent) {
+        msg.msgId = static_cast<double>(msgId);
+        msg.sendTime = timex;
+        msg.sender = m_gid;
+        msg.sendState = 0;
+        // History first: a run that ends before the removal sends the row again, and the server
+        // answers that retry with the same message.
+        if (!m_store->SaveHistoryMsgInfoList({msg}, true)) {
+            ZLOG_ERROR << "save sent msg failed, reqId=" << msg.reqId;
+        }
+        m_store->UpdateSessMaxMsgId(msg.sessionId, msgId, timex);
+        m_store->RemoveUnsendMsg(msg.reqId);
+    } else {
+        msg.sendState = 2;
+        m_store->UpdateMsgInfoToFail(msg);
+    }
+    if (done) {
+        done(sent, msg, error);
+    }
+}
+
+int CSessionDataMgr::ResendUnsentMessages(SendDone done)
+{
+    int queued = 0;
+    SearchShowSessionInfoList titles;
+    if (!m_store->GetAllSessionTitles(titles)) {
+        return 0;
+    }
+    QStringList ids;
+    for (const SearchShowSessionInfo& title : titles) {
+        ids << title.sessionId;
+    }
+    for (const CSessionInfo& session : m_store->GetSessInfoList(ids)) {
+        std::vector<CMsgInfo> unsent;
+        if (!m_store->GetUnsendMsgInfoList(session.sessionId, std::numeric_limits<qint64>::min(),
+                                           std::numeric_limits<qint64>::max(), unsent)) {
+            continue;
+        }
+        for (CMsgInfo& msg : unsent) {
+            if (msg.sendState != 1) {
+                continue; // failed rows wait for the user's resend
+            }
+            msg.sessType = session.type;
+            if (PostSendMessage(msg, done)) {
+                ++queued;
+            }
+        }
+    }
+    return queued;
+}
+
+bool CSessionDataMgr::SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result)
+{
+    ErrInfo error;
+    const bool sent = m_service->SendSms(mobiles, msg.content, result, error);
+    if (!sent) {
+        ZLOG_ERROR << " send sms message failed" << "errorCode:" << error.code;
+        return false;
+    }
+    CMsgInfo stored = msg;
+    stored.sendTime = result.timex;
+    stored.msgId = result.msgId;
+    stored.sender = m_gid;
+    m_store->SaveHistoryMsgInfoList({stored}, true);
+    return true;
+}
+
+bool CSessionDataMgr::RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info,
+                                       ErrInfo& error)
+{
+    if (!m_service->RevokeSelfSendMsg(sessionId, msgId, error)) {
+        ZLOG_ERROR << " revoke msg from net fail errorCode:" << error.code;
+        return false;
+    }
+    QString path;
+    m_store->RevokeSendMsg(sessionId, msgId, path, info);
+    return true;
+}
+
+bool CSessionDataMgr::RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info,
+                                       ErrInfo& error)
+{
+    if (!m_service->RevokeRcaMsg(sessionId, msgId, error)) {
+        ZLOG_ERROR << "revoke rca msg from net fail" << " errorCode:" << error.code;
+        return false;
+    }
+    QString path;
+    m_store->RevokeSendMsg(sessionId, msgId, path, info);
+    return true;
+}
+
+bool CSessionDataMgr::RevokeLocalMsg(const QString& sessionId, qint64 msgId, QString& filePath,
+                                     const RevokeMsgShowInfo& info)
+{
+    return m_store->RevokeSendMsg(sessionId, msgId, filePath, info);
+}
+
+bool CSessionDataMgr::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    return m_store->InsertUnsendMsgInfo(msg, parentMsgId);
+}
+
+bool CSessionDataMgr::RemoveUnsendMsg(const QString& reqId)
+{
+    return m_store->RemoveUnsendMsg(reqId);
+}
+
+bool CSessionDataMgr::UpdateMsgInfoToFail(const CMsgInfo& msg)
+{
+    return m_store->UpdateMsgInfoToFail(msg);
+}
+
+bool CSessionDataMgr::GetUnsendMsgInfoList(const QString& sessionId, double from, double to,
+                                           std::vector<CMsgInfo>& msgs)
+{
+    return m_store->GetUnsendMsgInfoList(sessionId, static_cast<qint64>(from), static_cast<qint64>(to), msgs);
+}
+
+bool CSessionDataMgr::SaveSessDraft(const QJsonObject& drafts)
+{
+    return m_store->SaveSessDraft(drafts);
+}
+
+std::map<QString, std::vector<CMsgInfo>> CSessionDataMgr::GetSessListDraftList()
+{
+    return m_store->GetSessDraftList();
+}
+
+bool CSessionDataMgr::UpdateLocalFileInfo(const LocalFileInfo& info)
+{
+    return m_store->UpdateLocalFileInfo(info);
+}
