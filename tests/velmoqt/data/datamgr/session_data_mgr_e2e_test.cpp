@@ -374,13 +374,5 @@ int main(int argc, char** argv)
         return SaveThenHang(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     velmo::sqlcipher::RegisterPluginPath();
-    ::testing::InitGoogleTest(&argc, argv);
-    SignedInEnterprise server;
-    if (server.Start(g_startFailure)) {
-        g_server = &server;
-    }
-    const int result = RUN_ALL_TESTS();
-    server.Stop();
-    std::fflush(stdout);
-    std::_Exit(result);
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
 }

@@ -277,14 +277,5 @@ TEST_F(ServicesE2e, VersionCheckReportIsRelayedOnlyWhenConfigured)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    SignedInEnterprise server;
-    if (server.Start(g_startFailure)) {
-        g_server = &server;
-    }
-    const int result = RUN_ALL_TESTS();
-    server.Stop();
-    std::fflush(stdout);
-    // The facade is process-wide and its threads may still wait on the network.
-    std::_Exit(result);
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
 }

@@ -310,14 +310,5 @@ int main(int argc, char** argv)
     if (args.size() > 1 && args[1] == "--peer") {
         PeerMain(args.mid(2));
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    SignedInEnterprise server;
-    if (server.Start(g_startFailure)) {
-        g_server = &server;
-    }
-    const int result = RUN_ALL_TESTS();
-    server.Stop();
-    std::fflush(stdout);
-    // The facade is process-wide and its threads may still wait on the network.
-    std::_Exit(result);
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
 }

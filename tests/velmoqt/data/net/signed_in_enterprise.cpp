@@ -12,10 +12,14 @@
 #include "model/fixed_servers.h"
 #include "model/service_config.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QJsonDocument>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -195,6 +199,19 @@ QJsonArray SignedInEnterprise::Requests(const QString& path) const
         }
     }
     return matching;
+}
+
+void RunTestsSignedIn(int* argc, char** argv, SignedInEnterprise** server, std::string* startFailure)
+{
+    ::testing::InitGoogleTest(argc, argv);
+    SignedInEnterprise enterprise;
+    if (enterprise.Start(*startFailure)) {
+        *server = &enterprise;
+    }
+    const int result = RUN_ALL_TESTS();
+    enterprise.Stop();
+    std::fflush(stdout);
+    std::_Exit(result);
 }
 
 } // namespace velmo::net_test

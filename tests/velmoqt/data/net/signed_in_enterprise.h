@@ -64,4 +64,10 @@ private:
     std::string m_caBundle;
 };
 
+// The body of an e2e program's main, after its QCoreApplication: runs its tests against one
+// signed-in enterprise (*server is null when the start failed, *startFailure then says why) and
+// ends the process without tearing down the process-wide facade, whose threads may still wait on
+// the network.
+[[noreturn]] void RunTestsSignedIn(int* argc, char** argv, SignedInEnterprise** server, std::string* startFailure);
+
 } // namespace velmo::net_test
