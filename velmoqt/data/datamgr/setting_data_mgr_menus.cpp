@@ -11,6 +11,12 @@
 #include "data/store/workspace_store_support.h"
 #include "platform/log_stream_qt.h"
 
+namespace {
+
+constexpr int kMenusUnchanged = 4;
+
+} // namespace
+
 bool CSettingDataMgr::GetCustomMenuInfoList(const QString& key, qint64& version, CustomMenuInfoList& list,
                                             ErrInfo& err)
 {
@@ -24,7 +30,10 @@ bool CSettingDataMgr::GetCustomMenuInfoList(const QString& key, qint64& version,
     QString value;
     CustomMenuInfoList fetched;
     const bool ok = m_infoService->GetEntCustomMenuList(key, storedVersion, newVersion, value, fetched, err);
-    if (ok) {
+    // "Not changed" carries no menus: the stored ones stay, and are not overwritten with nothing.
+    if (ok && err.code == kMenusUnchanged) {
+        version = storedVersion;
+    } else if (ok) {
         version = newVersion;
         list = fetched;
         _postToQueue([newVersion, value, key](CSettingStore& store) {
