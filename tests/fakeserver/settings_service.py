@@ -45,14 +45,14 @@ def user_cfg_set(ctx):
 
 def _versioned(ctx, table):
     """A versioned entry by "key": its members, status 4 when the caller holds its version, or
-    status 6002 for an unknown key."""
+    status 6002 for an unknown key. A scripted reply ("path_replies") wins over "not changed"."""
     if not ctx.authorised():
         return
     req = ctx.request()
     entry = ctx.enterprise.get(table, {}).get(str(req.get("key", "")))
     if entry is None:
         ctx.reply(rest.envelope(6002, "key not found"))
-    elif "version" in entry and int(req.get("version", -1) or 0) == int(entry["version"]):
+    elif ctx.scripted() is None and "version" in entry and int(req.get("version", -1) or 0) == int(entry["version"]):
         ctx.reply(rest.envelope(NOT_CHANGED, "not changed"))
     else:
         ctx.ok(**entry)
