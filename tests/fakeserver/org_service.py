@@ -136,6 +136,7 @@ ORG_DB_SCHEMA = (
     "engName TEXT NOT NULL, gender INTEGER NOT NULL,mobile TEXT NOT NULL,phone TEXT NOT NULL,email TEXT NOT NULL)",
     "CREATE TABLE t_search(gid INTEGER NOT NULL,stype INTEGER NOT NULL,value TEXT NOT NULL,PRIMARY KEY (gid,stype))",
     "CREATE INDEX tdeptuser_gid_1 ON t_deptuser(gid)",
+    "CREATE INDEX tsearch_value_1 ON t_search(value)",
 )
 _published = {}  # file id -> path of its gzip file
 _generated_ids = {}  # "org_generated" settings -> file id: a large organisation is built once

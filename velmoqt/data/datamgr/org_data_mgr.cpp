@@ -11,6 +11,7 @@
 #include "core/log_message.h"
 #include "data/store/org_sync_store.h"
 #include "platform/log_stream_qt.h"
+#include "sqlcipher_loader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,8 +162,7 @@ bool COrgDataMgr::_downloadOrgDb(const QString& newFileId, ErrInfo& err)
     return true;
 }
 
-// Reads the unknown users from a copy of the live file. The copy is taken on the main queue so
-// that it never catches a write of the live store half done.
+// Reads the unknown users of the live file.
 bool COrgDataMgr::_rescueUnknownUsers(CUserInfoList& users)
 {
     const QString org = _orgDbPath();
@@ -174,20 +174,18 @@ bool COrgDataMgr::_rescueUnknownUsers(CUserInfoList& users)
     if (!QFileInfo::exists(org)) {
         return true;
     }
-    const bool copied = org_queue::Run<bool>(kMainQueue, [org, tmp] { return QFile::copy(org, tmp); }, false);
-    if (!copied) {
-        ZLOG_INFO << "Copy srcPath:" << org << " to destPath:" << tmp << " failed";
-        return false;
+    // Read on the main queue, between the live store's transactions, through a connection of
+    // its own that is made and ended there; no copy of the whole file is needed.
+    const QString password = m_password;
+    const bool read = org_queue::Run<bool>(kMainQueue, [org, password, &users] {
+        COrgSyncStore old(org, password, false);
+        return old.IsOpen() && old.GetUnknownUserList(users);
+    }, false);
+    if (!read) {
+        // Unread, they are lost only until later lookups fetch them again.
+        ZLOG_WARNING << "unknown users of the old org.db not read";
+        users.clear();
     }
-    {
-        COrgSyncStore old(tmp, m_password, false);
-        if (!old.IsOpen() || !old.GetUnknownUserList(users)) {
-            // A copy that cannot be read loses only users that later lookups fetch again.
-            ZLOG_WARNING << "unknown users of the old org.db not read";
-            users.clear();
-        }
-    }
-    QFile::remove(tmp);
     return true;
 }
 
@@ -199,20 +197,30 @@ bool COrgDataMgr::_prepareDownloadedDb(const QString& tmpPath, const CUserInfoLi
         return false;
     }
     {
-        COrgSyncStore fresh(tmpPath, m_password, true);
-        if (!fresh.IsOpen()) {
+        // The store's tables and indexes are built into the plain file here, off the main queue:
+        // the swap's first open would otherwise build the search index while queries wait, and
+        // built before the keying, its pages are encrypted once, by the keying's copy.
+        COrgStore schema(tmpPath, QString(), velmo::sqlcipher::kDriverName, QStringLiteral("org_prepare"));
+        const bool built = schema.IsOpen();
+        schema.RemoveConnection();
+        if (!built) {
             ZLOG_ERROR << "downloaded org.db cannot be opened";
             return false;
         }
-        if (!rescued.empty() && !fresh.SaveUnkownUsers(rescued)) {
-            ZLOG_ERROR << "unknown users not written into the downloaded org.db";
-            return false;
-        }
     }
-    // The keyed file must open again with the key before it may replace the live one.
-    COrgSyncStore check(tmpPath, m_password, false);
+    COrgSyncStore fresh(tmpPath, m_password, true);
+    if (!fresh.IsOpen()) {
+        ZLOG_ERROR << "downloaded org.db cannot be opened";
+        return false;
+    }
+    if (!rescued.empty() && !fresh.SaveUnkownUsers(rescued)) {
+        ZLOG_ERROR << "unknown users not written into the downloaded org.db";
+        return false;
+    }
+    // The keying reopened the file with the key; a read through that connection checks it
+    // before it may replace the live one.
     CUserInfoList users;
-    return check.IsOpen() && check.GetUnknownUserList(users);
+    return fresh.GetUnknownUserList(users);
 }
 
 bool COrgDataMgr::_replaceOrgDb(const QString& tmpPath)

@@ -1,6 +1,10 @@
-// The local search over a real session store, and the application hits' order.
+// The local search over a real session store, the application hits' order, and the presence
+// requests of the state data manager.
 
 #include "search_data_mgr.h"
+#include "state_data_mgr.h"
+
+#include "canned_api.h"
 
 #include "data/store/session_store_proxy.h"
 #include "workspace_store_test_env.h"
@@ -8,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +88,79 @@ TEST_F(SearchDataMgrTest, ApplicationsMatchOnlyWhenEnabledLongerAndEarlierMatche
     EXPECT_EQ(hits.at(0).appId, "early");
     EXPECT_EQ(hits.at(1).appId, "late");
     EXPECT_EQ(hits.at(0).iconPath, ":/common_res/400_018_60.png");
+}
+
+using GidLists = std::vector<std::vector<int64_t>>;
+
+std::vector<qint64> Gids(const std::list<zr_gen::UserState>& states)
+{
+    std::vector<qint64> gids;
+    for (const zr_gen::UserState& state : states) {
+        EXPECT_EQ(state.state, 0);
+        gids.push_back(state.gid);
+    }
+    return gids;
+}
+
+constexpr qint64 kGlobal = 1000000000; // the first id of another enterprise's user
+
+TEST(StateDataMgrTest, EachGidIsAskedOncePerSignInOwnAndOtherEnterpriseApart)
+{
+    velmo::net_test::CannedServer server;
+    auto mgr = std::make_shared<CStateDataMgr>();
+
+    std::list<zr_gen::UserState> states;
+    mgr->GetUserStates({kGlobal, 7, kGlobal - 1, kGlobal + 5}, states);
+    EXPECT_EQ(Gids(states), (std::vector<qint64>{7, kGlobal - 1, kGlobal, kGlobal + 5}));
+    EXPECT_EQ(server.api->UserStateRequests(), (GidLists{{7, kGlobal - 1}}));
+    EXPECT_EQ(server.api->RcaStateRequests(), (GidLists{{kGlobal, kGlobal + 5}}));
+
+    // Asked again, with one new own gid: records for all, a request for the new one only.
+    states.clear();
+    mgr->GetUserStates({7, 8, kGlobal}, states);
+    EXPECT_EQ(Gids(states), (std::vector<qint64>{7, 8, kGlobal}));
+    EXPECT_EQ(server.api->UserStateRequests(), (GidLists{{7, kGlobal - 1}, {8}}));
+    EXPECT_EQ(server.api->RcaStateRequests().size(), 1u);
+
+    states.clear();
+    mgr->GetUserStates({}, states);
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(server.api->UserStateRequests().size(), 2u);
+
+    // The next sign-in's manager asks again.
+    CStateDataMgr next;
+    next.GetUserStates({7}, states);
+    EXPECT_EQ(server.api->UserStateRequests().back(), (std::vector<int64_t>{7}));
+}
+
+TEST(StateDataMgrTest, CallersAtTheSameTimeAskEachGidOnce)
+{
+    velmo::net_test::CannedServer server;
+    auto mgr = std::make_shared<CStateDataMgr>();
+    std::set<qint64> gids;
+    for (qint64 gid = 1; gid <= 200; ++gid) {
+        gids.insert(gid);
+        gids.insert(kGlobal + gid);
+    }
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&] {
+            std::list<zr_gen::UserState> states;
+            mgr->GetUserStates(gids, states);
+            EXPECT_EQ(states.size(), gids.size());
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    std::vector<qint64> asked;
+    for (const auto& lists : {server.api->UserStateRequests(), server.api->RcaStateRequests()}) {
+        for (const auto& list : lists) {
+            asked.insert(asked.end(), list.begin(), list.end());
+        }
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, std::vector<qint64>(gids.begin(), gids.end()));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 // Canned replies per REST path for the services' unit tests: an API object whose HTTP clients
 // record every posted body and answer with the reply set for their path (status 0 when none
-// is). Installed as the service context for the life of the object. Any thread.
+// is); it also records the presence requests. Installed as the service context for the life of
+// the object. Any thread.
 
 #include "net_test_env.h"
 #include "reply_test_helpers.h"
@@ -63,6 +64,18 @@ public:
         return count;
     }
 
+    // The gid lists of the presence requests (own enterprise, other enterprises), in call order.
+    std::vector<std::vector<int64_t>> UserStateRequests() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_userStateRequests;
+    }
+    std::vector<std::vector<int64_t>> RcaStateRequests() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_rcaStateRequests;
+    }
+
     std::string GetHttpToken() override { return "canned-token"; }
     std::shared_ptr<zr_gen::CipherHttp> CreateCipherHttp(const std::string& uri) override
     {
@@ -121,51 +134,63 @@ private:
     }
 
 public:
-    std::shared_ptr<zr_gen::RedirectHttp> CreateRedirectHttp(const std::string& serverName, const std::string& uri) override { return {}; }
-    std::shared_ptr<zr_gen::CipherHttp> CreateJwtCipherHttp(const std::string& uri) override { return {}; }
-    std::shared_ptr<zr_gen::CipherHttp> CreateCipherHttpEx(const std::string& uri, int32_t connectTimeoutSec, int32_t stallTimeoutSec) override { return {}; }
-    std::shared_ptr<zr_gen::CipherHttp> CreateCipherHttpWithBuin(const std::string& uri) override { return {}; }
-    std::shared_ptr<zr_gen::RedirectHttp> CreateRedirectHttpEx(const std::string& url) override { return {}; }
-    std::string GetFullUrl(const std::string& uri) override { return {}; }
+    std::shared_ptr<zr_gen::RedirectHttp> CreateRedirectHttp(const std::string&, const std::string&) override { return {}; }
+    std::shared_ptr<zr_gen::CipherHttp> CreateJwtCipherHttp(const std::string&) override { return {}; }
+    std::shared_ptr<zr_gen::CipherHttp> CreateCipherHttpEx(const std::string&, int32_t, int32_t) override { return {}; }
+    std::shared_ptr<zr_gen::CipherHttp> CreateCipherHttpWithBuin(const std::string&) override { return {}; }
+    std::shared_ptr<zr_gen::RedirectHttp> CreateRedirectHttpEx(const std::string&) override { return {}; }
+    std::string GetFullUrl(const std::string&) override { return {}; }
     void Logout() override {}
     int32_t GetConnectState() override { return {}; }
-    bool FetchUserState(const std::vector<int64_t>& gids) override { return {}; }
-    bool FetchRcaState(const std::vector<int64_t>& gids) override { return {}; }
-    bool UnsubscribeUserState(const std::vector<int64_t>& gids) override { return {}; }
-    bool UnsubscribeRcaState(const std::vector<int64_t>& gids) override { return {}; }
-    bool SetMyState(int32_t state) override { return {}; }
+    bool FetchUserState(const std::vector<int64_t>& gids) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_userStateRequests.push_back(gids);
+        return true;
+    }
+    bool FetchRcaState(const std::vector<int64_t>& gids) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rcaStateRequests.push_back(gids);
+        return true;
+    }
+    bool UnsubscribeUserState(const std::vector<int64_t>&) override { return {}; }
+    bool UnsubscribeRcaState(const std::vector<int64_t>&) override { return {}; }
+    bool SetMyState(int32_t) override { return {}; }
     std::shared_ptr<zr_gen::AccountInfo> GetLoginAccountInfo() override { return {}; }
     void Relogin() override {}
     void Disconnect() override {}
     bool IsHttpTokenValid() override { return {}; }
-    void NotifyNetworkState(bool first, bool second) override {}
+    void NotifyNetworkState(bool, bool) override {}
     void ResumeNetwork() override {}
-    void SetLastLoginUser(int64_t gid, const std::string& loginName) override {}
+    void SetLastLoginUser(int64_t, const std::string&) override {}
     std::string GetJwtToken() override { return {}; }
-    void LoginWithUserName(const std::string& account, int32_t buin, const std::string& password, bool autoLogin, bool rememberPassword) override {}
+    void LoginWithUserName(const std::string&, int32_t, const std::string&, bool, bool) override {}
     void RequestSmsCode() override {}
-    void LoginWithMobileAndAccount(const std::string& code, bool autoLogin) override {}
-    void FetchEnterpriseInfo(const std::string& mobile, bool autoLogin) override {}
-    void RequestSmsCodeForAccount(const std::string& mobile, int32_t buin, bool autoLogin) override {}
-    void RequestLoginCode(int32_t buin, const std::string& mobile, const std::string& email, const std::string& account) override {}
-    void LoginWithMobile(const std::string& code, bool autoLogin) override {}
-    void LoginWithEmail(const std::string& code, bool autoLogin) override {}
-    void VerifyLoginSmsCode(const std::string& code) override {}
-    void LoginWithMobileAndAccountPwd(const std::string& code, const std::string& account, const std::string& password, bool autoLogin) override {}
-    void QueryQrCodeServerInfo(const std::string& key) override {}
-    void ReverseLogin(const std::string& reverseKey, int32_t buin) override {}
-    bool SetStatisReportResult(bool success) override { return {}; }
-    void LoginWithQrCode(bool autoLogin) override {}
+    void LoginWithMobileAndAccount(const std::string&, bool) override {}
+    void FetchEnterpriseInfo(const std::string&, bool) override {}
+    void RequestSmsCodeForAccount(const std::string&, int32_t, bool) override {}
+    void RequestLoginCode(int32_t, const std::string&, const std::string&, const std::string&) override {}
+    void LoginWithMobile(const std::string&, bool) override {}
+    void LoginWithEmail(const std::string&, bool) override {}
+    void VerifyLoginSmsCode(const std::string&) override {}
+    void LoginWithMobileAndAccountPwd(const std::string&, const std::string&, const std::string&, bool) override {}
+    void QueryQrCodeServerInfo(const std::string&) override {}
+    void ReverseLogin(const std::string&, int32_t) override {}
+    bool SetStatisReportResult(bool) override { return {}; }
+    void LoginWithQrCode(bool) override {}
     void PrefetchServerAddress() override {}
-    void ConnectQrCodeServer(const std::string& uuid) override {}
+    void ConnectQrCodeServer(const std::string&) override {}
     void CreateLoginAccount() override {}
-    std::string GetZRP2PUrl(const std::string& uri) override { return {}; }
-    void SendProtocolData(const std::string& packet) override {}
-    void SendProtocolData2(const std::string& packet) override {}
+    std::string GetZRP2PUrl(const std::string&) override { return {}; }
+    void SendProtocolData(const std::string&) override {}
+    void SendProtocolData2(const std::string&) override {}
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, Canned> m_replies;
     std::vector<PostedRequest> m_posted;
+    std::vector<std::vector<int64_t>> m_userStateRequests;
+    std::vector<std::vector<int64_t>> m_rcaStateRequests;
 };
 
 // Installs a CannedApi as the services' context for the life of the object.
