@@ -87,3 +87,10 @@ void AssertNotMainThread()
     // _Exit: the pools' threads are still running, so no static destructors may run under them.
     std::_Exit(1);
 }
+
+bool ThreadPool::RunsOnThisThread() const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return std::any_of(m_workers.begin(), m_workers.end(),
+                       [self](const std::thread& worker) { return worker.get_id() == self; });
+}

@@ -46,6 +46,9 @@ public:
         return result;
     }
 
+    // Whether the calling thread is one of this pool's workers.
+    [[nodiscard]] bool RunsOnThisThread() const;
+
 private:
     void _workerLoop();
 

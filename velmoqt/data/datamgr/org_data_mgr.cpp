@@ -32,10 +32,7 @@ COrgDataMgr::COrgDataMgr()
 COrgDataMgr::~COrgDataMgr()
 {
     // The store's connection belongs to the main queue's thread: end it there.
-    auto store = std::move(m_store);
-    if (store) {
-        org_queue::Post(kMainQueue, [store]() mutable { store.reset(); });
-    }
+    org_queue::DestroyOn(kMainQueue, std::move(m_store));
 }
 
 QString COrgDataMgr::_orgDbPath() const

@@ -37,4 +37,22 @@ inline void Post(const char* queueName, std::function<void()> fn)
     }
 }
 
+// Destroys object on the queue's thread, where its connection belongs, and waits for it: nothing of
+// it may outlive its owner, whose process may be ending. Inline when already on that thread.
+template <class Pointer>
+void DestroyOn(const char* queueName, Pointer object)
+{
+    if (!object) {
+        return;
+    }
+    if (GetNamedThreadPool(QString::fromLatin1(queueName))->RunsOnThisThread()) {
+        object.reset();
+        return;
+    }
+    Run<bool>(queueName, [&object] {
+        object.reset();
+        return true;
+    }, false);
+}
+
 } // namespace org_queue

@@ -41,10 +41,7 @@ CSettingDataMgr::CSettingDataMgr()
 CSettingDataMgr::~CSettingDataMgr()
 {
     // The store's connection belongs to the queue's thread: end it there.
-    if (m_store) {
-        std::shared_ptr<CSettingStore> store(std::move(m_store));
-        org_queue::Post(kQueue, [store]() mutable { store.reset(); });
-    }
+    org_queue::DestroyOn(kQueue, std::move(m_store));
 }
 
 void CSettingDataMgr::Init(qint64 gid)

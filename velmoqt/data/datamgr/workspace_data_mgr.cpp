@@ -39,10 +39,7 @@ CWorkspaceDataMgr::CWorkspaceDataMgr(std::function<qint64()> clockMs)
 CWorkspaceDataMgr::~CWorkspaceDataMgr()
 {
     // The store's connection belongs to the queue's thread: end it there.
-    if (m_store) {
-        std::shared_ptr<CWorkspaceStore> store(std::move(m_store));
-        org_queue::Post(kQueue, [store]() mutable { store.reset(); });
-    }
+    org_queue::DestroyOn(kQueue, std::move(m_store));
 }
 
 void CWorkspaceDataMgr::Init(qint64 gid, int32_t buin)
