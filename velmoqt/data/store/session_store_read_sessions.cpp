@@ -47,11 +47,17 @@ std::vector<CSessionInfo> CSessionStore::GetRecentSessInfoList()
 std::vector<CSessionInfo> CSessionStore::GetSessInfoList(const QStringList& sessionIds)
 {
     std::vector<CSessionInfo> sessions;
+    // One read transaction for the whole list: each statement outside one takes and drops the
+    // file lock again.
+    const bool batched = sessionIds.size() > 1 && m_db.transaction();
     for (const QString& sessionId : sessionIds) {
         CSessionInfo info;
         if (_GetSessionInfo(sessionId, info)) {
             sessions.push_back(std::move(info));
         }
+    }
+    if (batched) {
+        m_db.commit();
     }
     return sessions;
 }
