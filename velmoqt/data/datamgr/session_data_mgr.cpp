@@ -2,6 +2,8 @@
 
 #include "session_data_mgr.h"
 
+#include "data/net/avatar_service.h"
+#include "data/net/info_service.h"
 #include "data/net/session_service.h"
 #include "data/store/session_store_proxy.h"
 
@@ -10,10 +12,13 @@
 #include "platform/log_stream_qt.h"
 #include "platform/thread_pool.h"
 
+#include <QDateTime>
+
 #include <chrono>
 
 const char CSessionDataMgr::kSendQueue[] = "process_send_thread";
 const char CSessionDataMgr::kMsgQueue[] = "process_msg_thread";
+const char CSessionDataMgr::kConfigQueue[] = "config_file_thread";
 
 CSessionDataMgr::CSessionDataMgr() = default;
 
@@ -24,7 +29,9 @@ bool CSessionDataMgr::Init(qint64 gid, const QString& dbDir, const QString& pass
     m_gid = gid;
     m_timing = std::move(timing);
     m_store = std::make_shared<CSessionStoreProxy>(dbDir, password);
+    m_avatar = CAvatarService::GetInstance();
     m_service = std::make_shared<CSessionService>();
+    m_info = std::make_shared<CInfoService>();
     _doUpdateLastReadMsgId();
     return m_store->IsOpen();
 }
@@ -59,6 +66,11 @@ bool CSessionDataMgr::_runOnQueue(const char* queue, std::function<bool()> fn)
         ZLOG_ERROR << "queue " << queue << " failed: " << e.what();
         return false;
     }
+}
+
+qint64 CSessionDataMgr::_nowMs() const
+{
+    return m_timing.nowMs ? m_timing.nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void CSessionDataMgr::_doUpdateLastReadMsgId()

@@ -14,9 +14,11 @@
 // before anything else; Shutdown ends the read-position flush and cuts retry pauses short.
 
 #include "session_data_rules.h"
+#include "session_sync_rules.h"
 
 #include "client_utils/err_info.h"
 #include "data/msg_info.h"
+#include "data/net/session_service_records.h"
 #include "data/sess_msg_req.h"
 #include "data/session_info.h"
 #include "data/store/session_store_records.h"
@@ -36,6 +38,8 @@
 #include <set>
 #include <vector>
 
+class CAvatarService;
+class CInfoService;
 class CSessionService;
 class CSessionStoreProxy;
 struct CSmsMsgResult;
@@ -46,6 +50,8 @@ struct SessionDataMgrTiming {
     std::function<void(int ms)> sleep;
     // Runs fn once, no earlier than delayMs from now; empty: the core library's main loop.
     std::function<void(std::function<void()> fn, int delayMs)> runDelayed;
+    // Milliseconds since the epoch; empty: the system clock.
+    std::function<qint64()> nowMs;
 };
 
 class CSessionDataMgr final : public QObject, public std::enable_shared_from_this<CSessionDataMgr> {
@@ -54,6 +60,8 @@ class CSessionDataMgr final : public QObject, public std::enable_shared_from_thi
 public:
     static const char kSendQueue[];
     static const char kMsgQueue[];
+    // Every read-compare-write of a configuration value with its local copy runs here.
+    static const char kConfigQueue[];
     static constexpr int kReadFlushIntervalMs = 2000;
 
     CSessionDataMgr();
@@ -142,6 +150,56 @@ public:
     // One flush of the queued read positions, as the 2-second cycle runs it. Any worker thread.
     void FlushReadPositions();
 
+    // --- values kept on the server: mute, sticky, sensitive words, no-disturb (session_data_mgr_flags.cpp)
+    // Not on "config_file_thread" (GetSessIdMute and GetSentiveWords post there and wait).
+    bool GetSessIdMute(const QString& sessionId, SessMuteInfo& info, ErrInfo& error);
+    bool SetSessIdMute(const QString& sessionId, const SessMuteInfo& info, qint64& newVersion, ErrInfo& error);
+    bool GetStickSessionFromNet(const QString& key, QString& value, ErrInfo& error);
+    bool GetStickSession(const QString& key, QString& value, qint64& version);
+    bool SetStickSession(const QString& key, const QString& value, int version, int unused, ErrInfo& error);
+    bool AddToStick(const QString& key, const QString& sessionId, qint64 stickTime, QString& json, qint64& version);
+    bool RemoveFromStick(const QString& key, const QString& sessionId, QString& json, qint64& version);
+    bool GetSentiveWords(const QString& key, SentiveWordsInfo& info, ErrInfo& error);
+    bool GetRemoteAssistanceDisplay(bool& shown, ErrInfo& error);
+    bool GetSessNoDisturb(std::vector<QString>& sessionIds);
+    bool SetSessNoDisturb(const QString& sessionId, bool on);
+    bool IsSessNoDisturb(const QString& sessionId);
+
+    // --- announcements and server events (session_data_mgr_events.cpp)
+    // The queue operations must not be called on "config_file_thread".
+    bool GetAnnouncement(const QString& key, QString& value, ErrInfo& error);
+    bool GetAnnouncementModifiers(const QString& key, QString& value, ErrInfo& error);
+    bool GetAnnouncementFromLocal(const QString& key, QString& value);
+    bool GetAnnouncementModifiersFromLocal(const QString& key, QString& value);
+    bool SetAnnouncement(const QString& key, const QString& value, const QString& sessionId, ErrInfo& error);
+    bool SetAnnouncementModifiers(const QString& key, const QString& value, const QString& sessionId, ErrInfo& error);
+    bool DeleteAnnouncement(const QString& key, const QString& value, const QString& sessionId, ErrInfo& error);
+    bool SetAnnouncementChecked(const QString& sessionId, qint64 gid);
+    bool GetAnnouncementCheckStatus(const QString& sessionId, qint64 gid, bool& isConfirm);
+    bool GetAnnouncementTodoList(qint64 gid, std::vector<QString>& sessionIds);
+    bool GetAnnouncementCheckedList(const QString& sessionId, std::set<qint64>& gids);
+    bool GetAnnouncementConfirmCount(const QString& sessionId, int32_t& count);
+    // Fetches the waiting events and marks them read up to the largest id; a failed fetch marks nothing.
+    bool GetEventInfoListFromNet(QVector<EventInfo>& events, ErrInfo& error);
+
+    // --- the recent-session list from the server (session_data_mgr_recent.cpp)
+    bool GetRecentSessListFromNet(QVector<CSessionInfo>& sessions, QVector<CSessionInfo>& dropped, int count,
+                                  int& errorCode);
+    bool GetRecentSessInfoList(QVector<CSessionInfo>& sessions, int count);
+    bool GetRecentSessHistoryLastestMsgInfo(const std::vector<SessMsgReq>& reqs, std::vector<CMsgInfo>& msgs,
+                                            std::vector<QString>& absentIds, int& errorCode);
+    bool GetRecentSessHistoryLastestMsgInfoFromLocal(const std::vector<SessLatestMsgReq>& reqs,
+                                                     std::vector<CMsgInfo>& msgs,
+                                                     std::vector<SessLatestMsgReq>& unresolved);
+
+    // --- avatars (session_data_mgr_avatar.cpp)
+    // Called with the key of every refreshed avatar (the avatar loader drops its cached images);
+    // set before the avatar operations run. Runs on the caller's thread.
+    void SetAvatarRefreshed(std::function<void(const QString& keyId)> refreshed);
+    bool GetAvatarInfo(const QVector<CSessionInfo>& sessions, CAvatarInfoList& avatars);
+    bool GetAvatarInfoList(const QString& sessionId, CAvatarInfoList& avatars);
+    bool GetChangedAvatarInfoList(const std::vector<qint64>& gids, CAvatarInfoList& avatars, bool onlyDue);
+
 private:
     void _sleep(int ms);
     [[nodiscard]] bool _stopped() const { return m_stopped.load(); }
@@ -158,9 +216,23 @@ private:
     void _doUpdateLastReadMsgId();
     // Runs fn on the named queue and waits for its result; never from that queue itself.
     bool _runOnQueue(const char* queue, std::function<bool()> fn);
+    [[nodiscard]] qint64 _nowMs() const;
+    enum class CfgFile { Announcement, Modifiers };
+    bool _fetchWithLocalCopy(CfgFile file, const QString& key, QString& value, ErrInfo& error);
+    bool _writeWithLocalCopy(CfgFile file, const QString& key, const QString& value, const QString& sessionId,
+                             ErrInfo& error);
+    void _repairNumbering(const CSessionInfo& snippet);
+    bool _getUnreadBroadAndSysMsgInfoListFromNet(const QVector<CSessionInfo>& sessions);
+    void _downloadSessAvatarInfo(const std::vector<QString>& sessionIds, CAvatarInfoList& avatars, bool onlyDue);
+    void _downloadUserAvatarInfo(const std::vector<qint64>& gids, CAvatarInfoList& avatars, bool onlyDue);
+    void _avatarRefreshed(const QString& keyId);
 
     std::shared_ptr<CSessionStoreProxy> m_store;
     std::shared_ptr<CSessionService> m_service;
+    std::shared_ptr<CAvatarService> m_avatar;
+    std::shared_ptr<CInfoService> m_info;
+    std::mutex m_avatarHookMutex;
+    std::function<void(const QString&)> m_avatarRefreshed;
     session_data::SessionPendingReads m_pendingReads;
     qint64 m_gid = 0;
     SessionDataMgrTiming m_timing;
