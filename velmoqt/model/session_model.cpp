@@ -71,7 +71,10 @@ void CSessionModel::_onLoginSucc(qint64 gid)
     m_stickyKey = QStringLiteral("sticky_session:%1:%2").arg(buin).arg(gid);
 
     // Receipts read while this client was away.
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
+    if (!self) {
+        return; // the last owner let go; deletion is pending
+    }
     model_tasks::PostToPool([self] {
         const auto sessions = self->_sessionDataMgr();
         const auto settings = self->_settingDataMgr();

@@ -35,6 +35,7 @@
 #include <vector>
 
 class COrgDataMgr;
+class CStateModel;
 class CSessionDataMgr;
 class CSettingDataMgr;
 class CWorkspaceDataMgr;
@@ -66,6 +67,8 @@ public:
         std::function<bool(const QString& sessId, CAvatarInfoList& list)> ofSession;
     };
     void SetAvatarSources(AvatarSources sources);
+    // The presence model the headers read; CStateModel::GetInstance when none is set.
+    void SetStateModel(std::shared_ptr<CStateModel> stateModel);
 
     // Resolves on the global pool with whether the enterprise allows SMS (false before sign-in).
     QtPromise::QPromise<bool> GetSmsEnabled();
@@ -197,6 +200,7 @@ private:
     [[nodiscard]] int _nameRule(bool noFetch) const;
     [[nodiscard]] qint64 _nowMs() const;
     [[nodiscard]] AvatarSources _avatarSources() const;
+    [[nodiscard]] std::shared_ptr<CStateModel> _stateModel() const;
 
     // The data managers of the current sign-in, copied under the lock (workers read them while a
     // new sign-in replaces them).
@@ -223,4 +227,5 @@ private:
     std::map<qint64, qint64> m_peerRefreshTimes; // peer gid -> ms of the last refresh
     std::function<qint64()> m_clock;
     AvatarSources m_avatarSources;
+    std::shared_ptr<CStateModel> m_stateModel;
 };

@@ -28,6 +28,23 @@ CSessionModel::AvatarSources CSessionModel::_avatarSources() const
     return m_avatarSources;
 }
 
+void CSessionModel::SetStateModel(std::shared_ptr<CStateModel> stateModel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stateModel = std::move(stateModel);
+}
+
+std::shared_ptr<CStateModel> CSessionModel::_stateModel() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stateModel) {
+            return m_stateModel;
+        }
+    }
+    return CStateModel::GetInstance();
+}
+
 int CSessionModel::_nameRule(bool noFetch) const
 {
     const auto settings = _settingDataMgr();
@@ -54,7 +71,7 @@ void CSessionModel::_getGroupSessionImShowInfo(const CSessionInfo& session, CUse
     info.avatarPath = ClientUtils::GetSessionDefaultAvatar(session, QString());
 
     std::vector<zr_gen::UserState> states;
-    CStateModel::GetInstance()->GetUserState(session.members, states);
+    _stateModel()->GetUserState(session.members, states);
     _sortMembersByState(states, users);
 
     const int rule = _nameRule(false);
@@ -117,7 +134,7 @@ void CSessionModel::_getSingleSessionImShowInfo(const CUserInfo& user, IMShowInf
     info.peerPhone = user.phone;
     info.peerShortCode = user.shortCode;
     info.peerEmail = user.email;
-    const int32_t state = CStateModel::GetInstance()->GetUserState(user.gid);
+    const int32_t state = _stateModel()->GetUserState(user.gid);
     if (state >= 0) {
         info.peerState = state;
     }
