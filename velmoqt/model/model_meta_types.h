@@ -1,0 +1,77 @@
+#pragma once
+
+// The value types the models' signals carry, declared to Qt under the names their signal
+// signatures use, and the one call that registers them all (with the records' own). Any thread;
+// RegisterModelMetaTypes may be called again and does nothing new.
+
+#include "recent_session_row.h"
+#include "session_header_info.h"
+
+#include "client_utils/err_info.h"
+#include "data/custom_menu_info.h"
+#include "data/msg_info.h"
+#include "data/session_info.h"
+#include "data/store/session_store_read_records.h"
+#include "data/store/session_store_records.h"
+#include "session_service_records.h"
+
+#include "zr_gen/msg_read_info.h"
+#include "zr_gen/notice_info.h"
+#include "zr_gen/push_session_info.h"
+#include "zr_gen/user_state.h"
+
+#include <QEventLoop>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace zr_gen {
+using UserStateList = std::vector<UserState>;
+}
+
+// One row of the recent-session list as its controller keeps it; the session model reads the id
+// and the active time and hands the row back unchanged.
+struct SessionItemInfo {
+    QString sessionId;
+    qint64 activeTime = 0; // ms
+};
+
+// An incoming meeting call as a group event announces it.
+struct MeetingCallTipInfo {
+    int32_t stayDuration = 0;
+    QString title;
+    QString content;
+    QString popSessionId;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A nested event loop that a custom-menu upload spins while it reports progress.
+class CAutoTimeOutEventLoop : public QEventLoop {
+    Q_OBJECT
+
+public:
+    using QEventLoop::QEventLoop;
+};
+
+using MsgListBySession = std::map<QString, CMsgInfoList>;
+
+Q_DECLARE_METATYPE(zr_gen::UserState)
+Q_DECLARE_METATYPE(zr_gen::UserStateList)
+Q_DECLARE_METATYPE(zr_gen::NoticeInfo)
+Q_DECLARE_METATYPE(zr_gen::PushSessionInfo)
+Q_DECLARE_METATYPE(zr_gen::MsgReadInfo)
+Q_DECLARE_METATYPE(SessionItemInfo)
+Q_DECLARE_METATYPE(MeetingCallTipInfo)
+Q_DECLARE_METATYPE(ErrInfo)
+Q_DECLARE_METATYPE(MsgListBySession)
+Q_DECLARE_METATYPE(std::vector<QString>)
+Q_DECLARE_METATYPE(std::vector<qreal>)
+Q_DECLARE_METATYPE(std::vector<qint64>)
+Q_DECLARE_METATYPE(std::set<qint64>)
+
+void RegisterModelMetaTypes();

@@ -1,0 +1,55 @@
+#pragma once
+
+// How the models hand work to threads and results back to the main thread. Any thread.
+
+#include "platform/thread_pool.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace model_tasks {
+
+// The client's global worker pool (unordered background work).
+inline void PostToPool(std::function<void()> fn)
+{
+    (void)GetGlobalThreadPool()->enqueue(std::move(fn));
+}
+
+// The serial queue of that name; work runs in posting order.
+inline void PostToQueue(const char* queue, std::function<void()> fn)
+{
+    (void)GetNamedThreadPool(QString::fromLatin1(queue))->enqueue(std::move(fn));
+}
+
+// Runs fn on the thread of context (the main thread for the models) on a later turn of its
+// event loop; dropped when context is gone by then.
+inline void RunOnObjectThread(QObject* context, std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+// A shared_ptr deleter for QObjects: the object goes on its own thread, whichever thread lets go
+// of the last reference.
+struct DeleteLater {
+    void operator()(QObject* object) const
+    {
+        if (object != nullptr) {
+            object->deleteLater();
+        }
+    }
+};
+
+template <class T, class... Args>
+std::shared_ptr<T> MakeSharedQObject(Args&&... args)
+{
+    return std::shared_ptr<T>(new T(std::forward<Args>(args)...), DeleteLater{});
+}
+
+} // namespace model_tasks

@@ -1,0 +1,231 @@
+#pragma once
+
+// The one process-wide model of chat sessions and messages that the controllers call. Nothing here
+// blocks its caller: work goes to a worker queue and comes back as one of the signals below
+// (emitted on the worker or posted to the main thread; every argument is a registered meta-type,
+// so main-thread receivers get them queued) or as a QPromise settled on a worker, whose
+// continuations run on a later turn of the caller's event loop.
+//
+// Main thread object: public operations and slots are called there. Worker tasks hold a
+// shared_ptr to the model, so it lives until every queued task has run; the last reference
+// deletes it on the main thread. The data managers are taken at each sign-in (CModelHub's
+// onLoginSucc); before that they are null and the operations that need them answer with their
+// failure values.
+
+#include "model_meta_types.h"
+
+#include "client_utils/err_info.h"
+
+#include <QtPromise>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class COrgDataMgr;
+class CStateModel;
+class CSessionDataMgr;
+class CSettingDataMgr;
+class CWorkspaceDataMgr;
+struct EntAppInfo;
+
+class CSessionModel final : public QObject, public std::enable_shared_from_this<CSessionModel> {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kPeerRefreshIntervalMs = 60000;
+
+    // Made on first use (on the main thread, once the application object exists).
+    static std::shared_ptr<CSessionModel> GetInstance();
+
+    CSessionModel();
+    CSessionModel(const CSessionModel&) = delete;
+    CSessionModel& operator=(const CSessionModel&) = delete;
+    ~CSessionModel() override;
+
+    // Listens for sign-ins (CModelHub::onLoginSucc).
+    void Init();
+    // Milliseconds since the epoch; tests replace it.
+    void SetClock(std::function<qint64()> nowMs);
+
+    // Where avatar changes come from: of users by gid (changedOfUsers) and of one session
+    // (ofSession); each answers true with the records that changed. Either may be empty.
+    struct AvatarSources {
+        std::function<bool(const std::vector<qint64>& gids, CAvatarInfoList& list)> changedOfUsers;
+        std::function<bool(const QString& sessId, CAvatarInfoList& list)> ofSession;
+    };
+    void SetAvatarSources(AvatarSources sources);
+    // The presence model the headers read; CStateModel::GetInstance when none is set.
+    void SetStateModel(std::shared_ptr<CStateModel> stateModel);
+
+    // Resolves on the global pool with whether the enterprise allows SMS (false before sign-in).
+    QtPromise::QPromise<bool> GetSmsEnabled();
+
+    // The signed-in user (0 before the first sign-in) and the key of the pinned-session value.
+    [[nodiscard]] qint64 LoginUserId() const { return m_loginUserId; }
+    [[nodiscard]] QString StickyKey() const { return m_stickyKey; }
+
+signals:
+    void onSendSMSResult(QMap<QString, bool> sendMsgResult);
+    void onSendSMSArgsError(QString msg);
+    void onNewMessage(QString sessionId, CMsgInfoList msgList);
+    void onSessionChanged(CSessionInfo session);
+    void onGetSMSHistoryMsgInfoListSucc(CMsgInfoList smslist, bool isToShow);
+    void onUpdateItemSessItemInfo(SessionItemInfo itemInfo);
+    void onUpdateReceiptHasReadDone(QString sessionId);
+    void onGetRecentSessListSucc(int32_t fromType, CSessionInfoList sessList, RecentSessShowInfoList showList);
+    void onGetSessListDraftListSucc(std::map<QString, CMsgInfoList> drafts);
+    void onGetSessHistoryMsgInfoListSucc(QString sessId, CMsgInfoList msgList, int fromType);
+    void onMsgInfoListForTotalViewWndSucc(QString sessId, CMsgInfoList msgList, int fromType);
+    void onOpenSMSSucc(QString reqId, CSessionInfo session, CUserInfoList users);
+    void onGetGlobalSearchSucc(QString json);
+    void onGetSessHistoryMsgInfoListByKeyWordSucc(QJsonObject jsonStr);
+    void onGetFileHistoryMsgInfoListSucc(QJsonObject json, CMsgInfoList msgList);
+    void onGetImagesHistoryMsgInfoListSucc(QJsonObject json);
+    void onGetTransMsgInfoListSucc(QString sessId, CMsgInfoList msgInfoList);
+    void onGetSingleSessStateSucc(QString sessId, zr_gen::UserStateList states);
+    void onGetSessMemberStateSortSucc(CSessionInfo session, IMShowInfo showInfo, CUserInfoList users);
+    void onRecvSessChangedSucc(CSessionInfo session, IMShowInfo showInfo, CUserInfoList users);
+    void onUpdateSessMemberFail(QString sessId, QString errTip);
+    void onOneRecentSessUpdateSucc(QString sessId, int32_t updateType, RecentSessShowInfo showInfo);
+    void onSendMsgSucc(QString reqId, CMsgInfo msgInfo);
+    void onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode);
+    void onCreateSingleSessSucc(QString reqId, CSessionInfo session, IMShowInfo showInfo, CUserInfo user,
+                                bool isFromForward);
+    void onCreateMultipleSessSucc(QString reqId, CSessionInfo session, IMShowInfo showInfo, CUserInfoList users,
+                                  bool isFromForward);
+    void onCreateAppSessionSucc(CSessionInfo session, IMShowInfo showInfo, bool isFromForward);
+    void onOpenSessSucc(QString reqId, CSessionInfo session, IMShowInfo showInfo, CUserInfoList users);
+    void onSessFail(QString reqId, QString errTip);
+    void onUpdateSessInfoSucc(QString reqId, CSessionInfo sessInfo);
+    void onGetRevokeEvent(EventInfo event, RevokeMsgShowInfo revokeMsgShowInfo);
+    void onRevokeMsgSucc(QString sessId, qint64 msgId, RevokeMsgShowInfo revokeMsgShowInfo);
+    void onRevokeMsgFail(QString sessId, QString tipShow);
+    void onGetStickChangedUpdate(StickySessInfoList stickySessList);
+    void onDestoryGroupSessEvent(QString sessId);
+    void onUpdateSessRightRsp(QString sessId, bool ret);
+    void onUpdateSessAdminRsp(QString sessId, qint64 gid, qint64 opType, bool ret);
+    void onDestoryMultipleSessSuss(QString reqId, QString sessId);
+    void onExitMultiSessRsp(QString sessId, bool isSuccess, QString tipErr);
+    void onGetSessNoDisturbSucc(std::vector<QString> added, std::vector<QString> removed);
+    void onSetSessNoDisturbDone(QString getSessionId, bool getOnoff, bool isSuccess);
+    void onUpdateSpecialMsgHasReadSucc(QString reqId, QString sessId, qint64 msgId);
+    void onUpdateSpecialMsgHasReadFail(QString reqId, QString tipStr);
+    void onUpdateSpecialMsgListHasReadSucc(QString reqId, QString sessId, std::vector<qint64> msgIds);
+    void onUpdateSpecialMsgListHasReadFailed(QString reqId, QString tipStr);
+    void onGetSpecialSessAllUnreadMsgInfoListSucc(QString reqId, CMsgInfoList unreadMsgInfoList, int actType);
+    void onGetSpecialSessAllUnreadMsgInfoListFailed(QString reqId);
+    void onPrepareRecordMsgListSucc(QString recordTitle, CMsgInfoList recordMsgList, QString sessMsgId);
+    void onDeleteMsgSucc(QString sessId, CSessionInfo sessInfo, std::vector<qreal> msgIdList);
+    void onDeleteMsgFail(QString sessId, QString tipShow);
+    void onGetNextImageInOneSessSucc(QString sessId, QString filePath, qint64 msgId);
+    void onGetNextImageInOneSessFail(QString sessId);
+    void onGetPreImageInOneSessSucc(QString sessId, QString filePath, qint64 msgId);
+    void onGetPreImageInOneSessFail(QString sessId);
+    void onUpdateReceiptStatus(CMsgInfoList msgList);
+    void onGetSentiveWordsSuccess(SentiveWordsInfo sentiveWords);
+    void onGetAnnouncementUpdate(QString sessId);
+    void onGetAnnouncementModifiersUpdate(QString sessId);
+    void onShowUncheckedAnnoce(QString sessId, bool isShow);
+    void onCustomMenuPostUploadPercent(QUrl url, int percen, CAutoTimeOutEventLoop* loop);
+    void onCustomMenuInfoListUpdateSucc(QString menuType, qint64 version, CustomMenuInfoList menuInfoList);
+    void onCustomMenuOptPostSuccess();
+    void onSessMuteStateUpdate(QString sessId, qint64 version);
+    void onSessMuteUpdateFailed(QString sessId, ErrInfo errInfo);
+    void onCaptureDone(QString redId, int32_t resultType, QString imagePath, qlonglong timeMs);
+    void onGetChatExtVoteSucc(QString redId, QString url);
+    void onGetChangedAvatarInfoListSucc(CAvatarInfoList avatarList);
+    void onUpdateMultiSessAdminRsp(QString sessId, bool isSucc, ErrInfo errInfo);
+    void onGetAppSessLinkPicUrlSucc(QString reqId, QString linkUrl);
+    void onChangeMsgIdToFloatSucc(CSessionInfo session);
+    void onOpenExternalLink(QUrl url);
+    void onGetRemoteAssistanceOnOff(bool error);
+    void onMeetingGetCall(MeetingCallTipInfo tipInfo);
+    void onPrepareCustomMenuDataDone(QString reqId, QString url, CustomMenuInfo itemInfo, QString compressedPath);
+    void onPrepareCustomMenuDataNewDone(QString reqId, QString url, CustomMenuInfo itemInfo, QString compressedPath,
+                                        QString filesJson);
+    void onPostCustomMenuSuccAndLoadResponse(QString reqId, CustomMenuInfo menuInfo, QByteArray responseHtml,
+                                             QString url);
+    void onPostCustomMenuFailed(QString reqId, int errCode, QString errTipStr);
+
+private slots:
+    void _onLoginSucc(qint64 gid);
+
+private:
+    friend struct SessionModelTestAccess;
+
+    // --- display preparation (session_model_display.cpp); worker threads
+    void _prepareSession(CSessionInfo& info, const CMsgInfo& msg, const CUserInfo& sender,
+                         const CUserInfoList& members);
+    bool _prepareSessionByMsg(CSessionInfo& info, const CMsgInfo& msg);
+    void _handleSessionInfoLastMsg(CSessionInfo& info);
+    void _fillMsgSenderInfo(CMsgInfoList& msgs);
+    void _getUserInfoMap(std::set<qint64>& gids, QMap<qint64, CUserInfo>& users, bool localOnly);
+    void _initMsgReceiptMap(CMsgInfo& msg, const CSessionInfo& info);
+    [[nodiscard]] static bool _isSessManager(qint64 gid, const CSessionInfo& info);
+    void _getSessInfo(const QString& sessId, CSessionInfo& info);
+    void _updateSessAvatarInfo(const QString& sessId);
+    bool _getImShowInfo(const CSessionInfo& info, const CUserInfoList& users, IMShowInfo& show, bool localOnly);
+    bool _getAppSessionImShowInfo(const CSessionInfo& info, IMShowInfo& show);
+    // The picture of an application: its icon in the app folder, else the default.
+    QString _appPicturePath(const EntAppInfo& app) const;
+    // Title of a session row: the session's, or a default from the members.
+    QString _getSessDisplayName(const CUserInfoList& members, const CSessionInfo& info, const EntAppInfo& app);
+    static QString _lastMsgLabel(const CMsgInfo& msg);
+    static QString _voteText(const QString& content, const QString& langCode);
+    [[nodiscard]] bool _isAtMeSession(const QString& sessId) const;
+    void _addAtMeSession(const QString& sessId);
+
+    // --- session headers (session_model_header.cpp); any thread
+    void _getGroupSessionImShowInfo(const CSessionInfo& session, CUserInfoList& users, IMShowInfo& info);
+    void _getSingleSessionImShowInfo(const CUserInfo& user, IMShowInfo& info, bool localOnly);
+    QString _makeDefaultGroupTitle(CUserInfoList users, qint64 initiator, qint64 ownGid) const;
+    void _sortMembersByState(const std::vector<zr_gen::UserState>& states, CUserInfoList& users);
+    void _getUserDeptPositionText(qint64 gid, QString& deptText, QString& positionText);
+    qint64 _getPeerGidFromMembers(const std::set<qint64>& members) const;
+    void _updatePeerUserInfo(qint64 peerGid, const QString& sessId);
+    [[nodiscard]] QString _showName(const QString& account, const QString& chsName) const;
+    [[nodiscard]] int _nameRule(bool noFetch) const;
+    [[nodiscard]] qint64 _nowMs() const;
+    [[nodiscard]] AvatarSources _avatarSources() const;
+    [[nodiscard]] std::shared_ptr<CStateModel> _stateModel() const;
+
+    // The data managers of the current sign-in, copied under the lock (workers read them while a
+    // new sign-in replaces them).
+    [[nodiscard]] std::shared_ptr<CSessionDataMgr> _sessionDataMgr() const;
+    [[nodiscard]] std::shared_ptr<COrgDataMgr> _orgDataMgr() const;
+    [[nodiscard]] std::shared_ptr<CWorkspaceDataMgr> _workspaceDataMgr() const;
+    [[nodiscard]] std::shared_ptr<CSettingDataMgr> _settingDataMgr() const;
+
+    std::atomic<qint64> m_loginUserId{0};
+    QString m_stickyKey;
+    std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;
+    std::shared_ptr<CSettingDataMgr> m_settingDataMgr;
+    std::shared_ptr<COrgDataMgr> m_orgDataMgr;
+    std::shared_ptr<CWorkspaceDataMgr> m_workspaceDataMgr;
+
+    // Containers that worker tasks and the main thread share; m_mutex guards all of them and the
+    // data-manager pointers above, and is never held while a data manager or a signal runs.
+    mutable std::mutex m_mutex;
+    QVector<QString> m_atMeSessIds;
+    std::map<QString, IMShowInfo> m_showInfoCache;
+    std::vector<QString> m_noDisturbList; // ascending
+    QVector<CSessionInfo> m_cachedSessList;
+    QString m_currentSessId;
+    std::map<qint64, qint64> m_peerRefreshTimes; // peer gid -> ms of the last refresh
+    std::function<qint64()> m_clock;
+    AvatarSources m_avatarSources;
+    std::shared_ptr<CStateModel> m_stateModel;
+};
