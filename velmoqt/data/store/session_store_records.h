@@ -3,6 +3,8 @@
 // Records that go in and out of the session store besides messages and sessions. Value types,
 // copied between threads; not synchronised.
 
+#include "data/revoke_msg_show_info.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -34,17 +36,6 @@ struct MsgReceiptState {
     std::vector<qint64> readers;
 };
 
-// How a recalled message is shown; the store takes the content it is to carry and two flags.
-struct RevokeMsgShowInfo {
-    QString content; // content JSON of the recalled message
-    bool adminRevoke = false; // an administrator recalled it
-    bool managerRevoke = false;
-    bool isSelf = false;
-    QString senderName;
-    bool isMyselfAdmin = false; // the signed-in user is an administrator
-};
-
 Q_DECLARE_METATYPE(CAvatarInfo)
 Q_DECLARE_METATYPE(CAvatarInfoList)
 Q_DECLARE_METATYPE(MsgReceiptState)
-Q_DECLARE_METATYPE(RevokeMsgShowInfo)
