@@ -2,7 +2,7 @@
 custom-menu logos (/v3/api/zrapp/, /v3/api/zrfile/download.common.logo). The app list and the
 menus themselves are common-configuration entries (settings_service.py).
 
-Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file spec as in "files"; sent
+Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file entry as in "files"; sent
 gzip-compressed, the client unpacks them), "notices" (the "notices" array), "chat_ext" (the
 "extInfo" object), "custom_menu_logos" (logo id -> Base64 of an image)."""
 import rest
@@ -56,13 +56,13 @@ def app_logo(ctx):
     """A download: the logo's bytes, or the JSON refusal of an unknown id."""
     if not ctx.authorised():
         return
-    spec = _apps(ctx).get("logos", {}).get(str(ctx.request().get("fileId", "")))
-    if spec is None:
+    stored = _apps(ctx).get("logos", {}).get(str(ctx.request().get("fileId", "")))
+    if stored is None:
         ctx.reply(rest.envelope(1000, "file is not exist"))
         return
-    if "text" in spec:
-        spec["data"] = spec.pop("text").encode("utf-8")
-    transfers.send_file(ctx.handler, spec, True)
+    if "text" in stored:
+        stored["data"] = stored.pop("text").encode("utf-8")
+    transfers.send_file(ctx.handler, stored, True)
 
 
 def custom_menu_logo(ctx):
