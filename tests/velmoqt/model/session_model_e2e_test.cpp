@@ -86,6 +86,9 @@ protected:
         if (m_context->session) {
             m_context->session->Shutdown();
         }
+        // The managers close their stores before the folder goes.
+        m_context->session.reset();
+        m_context->org.reset();
         SetModelContext(nullptr);
         ClientUtils::SetAppContext(nullptr);
     }
