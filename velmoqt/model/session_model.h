@@ -60,13 +60,6 @@ public:
     // Milliseconds since the epoch; tests replace it.
     void SetClock(std::function<qint64()> nowMs);
 
-    // Where avatar changes come from: of users by gid (changedOfUsers) and of one session
-    // (ofSession); each answers true with the records that changed. Either may be empty.
-    struct AvatarSources {
-        std::function<bool(const std::vector<qint64>& gids, CAvatarInfoList& list)> changedOfUsers;
-        std::function<bool(const QString& sessId, CAvatarInfoList& list)> ofSession;
-    };
-    void SetAvatarSources(AvatarSources sources);
     // The presence model the headers read; CStateModel::GetInstance when none is set.
     void SetStateModel(std::shared_ptr<CStateModel> stateModel);
 
@@ -199,7 +192,6 @@ private:
     [[nodiscard]] QString _showName(const QString& account, const QString& chsName) const;
     [[nodiscard]] int _nameRule(bool noFetch) const;
     [[nodiscard]] qint64 _nowMs() const;
-    [[nodiscard]] AvatarSources _avatarSources() const;
     [[nodiscard]] std::shared_ptr<CStateModel> _stateModel() const;
 
     // The data managers of the current sign-in, copied under the lock (workers read them while a
@@ -226,6 +218,5 @@ private:
     QString m_currentSessId;
     std::map<qint64, qint64> m_peerRefreshTimes; // peer gid -> ms of the last refresh
     std::function<qint64()> m_clock;
-    AvatarSources m_avatarSources;
     std::shared_ptr<CStateModel> m_stateModel;
 };

@@ -300,9 +300,9 @@ void CSessionModel::_updateSessAvatarInfo(const QString& sessId)
 {
     auto self = shared_from_this();
     model_tasks::PostToPool([self, sessId] {
-        const auto sources = self->_avatarSources();
+        const auto sessions = self->_sessionDataMgr();
         CAvatarInfoList list;
-        if (!sources.ofSession || !sources.ofSession(sessId, list) || list.empty()) {
+        if (!sessions || !sessions->GetAvatarInfoList(sessId, list) || list.empty()) {
             return;
         }
         model_tasks::RunOnObjectThread(self.get(), [self, list] { emit self->onGetChangedAvatarInfoListSucc(list); });

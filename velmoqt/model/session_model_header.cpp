@@ -10,23 +10,12 @@
 #include "client_utils/user_lookup.h"
 #include "client_utils/user_texts.h"
 #include "org_data_mgr.h"
+#include "session_data_mgr.h"
 #include "setting_data_mgr.h"
 
 #include <QStringList>
 
 #include <algorithm>
-
-void CSessionModel::SetAvatarSources(AvatarSources sources)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_avatarSources = std::move(sources);
-}
-
-CSessionModel::AvatarSources CSessionModel::_avatarSources() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_avatarSources;
-}
 
 void CSessionModel::SetStateModel(std::shared_ptr<CStateModel> stateModel)
 {
@@ -211,9 +200,9 @@ void CSessionModel::_updatePeerUserInfo(qint64 peerGid, const QString& sessId)
             ErrInfo err;
             org->GetUserInfoWithDeptFromNet(peerGid, user, err);
         }
-        const auto sources = self->_avatarSources();
+        const auto sessions = self->_sessionDataMgr();
         CAvatarInfoList list;
-        if (!sources.changedOfUsers || !sources.changedOfUsers({peerGid}, list) || list.empty()) {
+        if (!sessions || !sessions->GetChangedAvatarInfoList({peerGid}, list, false) || list.empty()) {
             return;
         }
         for (CAvatarInfo& avatar : list) {

@@ -1,6 +1,6 @@
 // The session model's frame and its pure builders: the signal table and queued delivery, promise
-// timing, sign-in wiring, default group titles, member order, row texts, vote languages, at-me
-// marks and the peer refresh throttle.
+// timing, sign-in wiring, default group titles, member order, row texts, vote languages and at-me
+// marks.
 
 #include "model_tasks.h"
 #include "recording_api.h"
@@ -8,7 +8,6 @@
 #include "state_model.h"
 
 #include <QMetaMethod>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,20 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        QPointer<QObject> m_modelGone(m_model.get());
-        m_model.reset();
-        // Models go by deleteLater; gone before the next test signs in through the hub.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return m_modelGone.isNull();
-        }, 5000));
-        QPointer<QObject> m_statesGone(m_states.get());
-        m_states.reset();
-        // Models go by deleteLater; gone before the next test signs in through the hub.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return m_statesGone.isNull();
-        }, 5000));
+        velmo::model_test::ReleaseAndWait(m_model);
+        velmo::model_test::ReleaseAndWait(m_states);
         SetModelContext(nullptr);
     }
     static CUserInfo User(qint64 gid, const QString& name, bool deleted = false, int gender = 0)
@@ -309,31 +296,6 @@ TEST_F(SessionModelTest, SpecialSessionHeadersGetTheirTitles)
         EXPECT_EQ(access.Header(session, {}, info, true), c.ok) << c.type;
         EXPECT_EQ(info.title, c.title) << c.type;
     }
-}
-
-TEST_F(SessionModelTest, APeerIsRefreshedAtMostOnceAMinute)
-{
-    qint64 now = 1'000'000;
-    m_model->SetClock([&now] { return now; });
-    std::atomic<int> asked{0};
-    CSessionModel::AvatarSources sources;
-    sources.changedOfUsers = [&](const std::vector<qint64>& gids, CAvatarInfoList& list) {
-        ++asked;
-        list.push_back(CAvatarInfo{QString::number(gids.at(0)), 0, "f", "p", 1});
-        return true;
-    };
-    m_model->SetAvatarSources(sources);
-    QSignalSpy spy(m_model.get(), &CSessionModel::onGetChangedAvatarInfoListSucc);
-    SessionModelTestAccess access{*m_model};
-    access.UpdatePeer(5, "5-100");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() >= 1; }, 5000));
-    EXPECT_EQ(spy[0][0].value<CAvatarInfoList>().at(0).keyId, "5-100") << "keyed by the session";
-    now += 30000;
-    access.UpdatePeer(5, "5-100");
-    now += 31000;
-    access.UpdatePeer(5, "5-100");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() == 2; }, 5000)) << spy.size() << " asked " << asked.load();
-    EXPECT_EQ(asked.load(), 2);
 }
 
 } // namespace

@@ -8,6 +8,12 @@
 
 #include "zr_gen/api.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <memory>
 
 class COrgDataMgr;
@@ -47,6 +53,19 @@ public:
     QString receiptSessions;
 };
 
+// Lets go of a model and waits until its deleteLater has run: gone before the next test signs
+// in through the hub.
+template <typename Model>
+void ReleaseAndWait(std::shared_ptr<Model>& model)
+{
+    QPointer<QObject> gone(model.get());
+    model.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }, 5000));
+}
+
 } // namespace velmo::model_test
 
 struct SessionModelTestAccess {
@@ -71,6 +90,7 @@ struct SessionModelTestAccess {
     static QString VoteText(const QString& content, const QString& lang) { return CSessionModel::_voteText(content, lang); }
     void InitReceiptMap(CMsgInfo& msg, const CSessionInfo& info) { model._initMsgReceiptMap(msg, info); }
     void UpdatePeer(qint64 gid, const QString& sessId) { model._updatePeerUserInfo(gid, sessId); }
+    void UpdateSessAvatar(const QString& sessId) { model._updateSessAvatarInfo(sessId); }
     void DeptPositionText(qint64 gid, QString& dept, QString& position)
     {
         model._getUserDeptPositionText(gid, dept, position);

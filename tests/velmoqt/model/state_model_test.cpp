@@ -7,7 +7,6 @@
 #include "state_model.h"
 
 #include <QJsonDocument>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,13 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        QPointer<QObject> m_modelGone(m_model.get());
-        m_model.reset();
-        // Models go by deleteLater; gone before the next test signs in through the hub.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return m_modelGone.isNull();
-        }, 5000));
+        velmo::model_test::ReleaseAndWait(m_model);
         SetModelContext(nullptr);
     }
     void Cache(std::vector<zr_gen::UserState> states) { m_model->OnUserStateChanged(states); }

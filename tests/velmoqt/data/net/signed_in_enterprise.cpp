@@ -27,6 +27,17 @@
 
 namespace velmo::net_test {
 
+namespace {
+
+CallbackWrapper g_callbackWrapper;
+
+} // namespace
+
+void SetCallbackWrapper(CallbackWrapper wrapper)
+{
+    g_callbackWrapper = std::move(wrapper);
+}
+
 struct SignedInEnterprise::Parts {
     zrtest::PacketServer packets;
     velmo::test::FakeServer https;
@@ -103,7 +114,11 @@ bool SignedInEnterprise::_signIn(const std::string& account, const std::string& 
         printEvents);
     zr::Api::Parts apiParts;
     apiParts.secrets = std::make_shared<zr::MemorySecretStore>();
-    p.api = zr::Api::Create(p.platform, p.callback, apiParts);
+    std::shared_ptr<zr_gen::ApiCallback> callback = p.callback;
+    if (g_callbackWrapper) {
+        callback = g_callbackWrapper(callback);
+    }
+    p.api = zr::Api::Create(p.platform, callback, apiParts);
     p.loop = std::thread([parts] { parts->platform->mainLoop->Run(); });
     const int32_t buin = 10001;
     p.platform->mainLoop->Post(

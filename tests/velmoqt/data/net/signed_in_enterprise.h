@@ -17,10 +17,21 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
+namespace zr_gen {
+class ApiCallback;
+}
+
 namespace velmo::net_test {
+
+// Set before sign-in: wraps the facade's event callback, for a program that needs the events'
+// data (presence, pushes) and not only their names.
+using CallbackWrapper =
+    std::function<std::shared_ptr<zr_gen::ApiCallback>(std::shared_ptr<zr_gen::ApiCallback> counting)>;
+void SetCallbackWrapper(CallbackWrapper wrapper);
 
 class SignedInEnterprise final {
 public:
