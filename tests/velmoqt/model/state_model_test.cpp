@@ -6,6 +6,7 @@
 #include "session_model_test_access.h"
 #include "state_model.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -161,7 +162,7 @@ TEST_F(StateModelTest, TheAsyncReadAnswersOnTheMainThreadOnALaterTurn)
     m_model->GetUserStateAsync({10}, [&](bool ok, std::vector<zr_gen::UserState> states) {
         called = ok;
         got = std::move(states);
-        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
     });
     EXPECT_FALSE(called);
     ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000));
