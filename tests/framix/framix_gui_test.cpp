@@ -277,10 +277,8 @@ TEST(FramixGui, DraggingAMaximisedWindowRestoresItUnderThePointer)
 
 TEST(FramixGui, AutoHiddenPanelKeepsItsEdgeFree)
 {
-    // The frame asks for the gap (the frame geometry tests check the rectangle), but openbox answers
-    // a maximised window's request with the work area, asked before or after its own maximise
-    // lands: the server never holds the gap, and Qt's geometry has it only in passing.
-    GTEST_SKIP() << "openbox keeps maximised windows at the work area";
+    // openbox answers a maximised window's geometry request with the work area: only the settled
+    // geometry, on the server and in Qt, shows whether the gap held.
     TestDock panel(QRect(0, 1078, 1920, 2), 0);
     const QRect monitor(0, 0, 1920, 1080);
     ASSERT_TRUE(QTest::qWaitFor([&] { return AutoHidePanelEdge(monitor) == win::ABE_BOTTOM; }, kDeadlineMs));
