@@ -278,7 +278,10 @@ void CWinFrame::RecalcFrame()
     RECT rect{native.left(), native.top(), native.left() + native.width(), native.top() + native.height()};
     _send(WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&rect));
     if (!IsZoomed(window)) {
-        m_appliedMaximizedRect = QRect();
+        if (m_appliedMaximizedRect.isValid()) {
+            m_appliedMaximizedRect = QRect();
+            window->setMaximumSize(m_host->maximumSize());
+        }
         return;
     }
     const QRect target = FromNativeRect(QRect(QPoint(int(rect.left), int(rect.top)),
@@ -288,6 +291,10 @@ void CWinFrame::RecalcFrame()
         return;
     }
     m_appliedMaximizedRect = target;
+    // A window manager places a maximised window itself and answers a plain request with the work
+    // area; it does keep to the window's size hints, so the gap goes there too. Only on the window:
+    // the widget's own limits still decide whether it can be maximised at all.
+    window->setMaximumSize(target.size());
     // Through the window: QWidget::setGeometry() would drop the widget's maximised state while
     // the window manager keeps it, after which showNormal() does nothing.
     m_window->setGeometry(target);

@@ -53,6 +53,11 @@ public:
         const xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
                             &dock);
+        // A position of the program's own: otherwise the window manager places the panel itself.
+        const quint32 hints[18] = {1 | 2 | 4 | 8, quint32(rect.x()), quint32(rect.y()), quint32(rect.width()),
+                                   quint32(rect.height())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            18, hints);
         if (strut > 0) {
             const quint32 partial[12] = {0, 0, 0, strut, 0, 0, 0, 0, 0, 0, quint32(rect.left()),
                                          quint32(rect.right())};
@@ -277,32 +282,41 @@ TEST(FramixGui, DraggingAMaximisedWindowRestoresItUnderThePointer)
 
 TEST(FramixGui, AutoHiddenPanelKeepsItsEdgeFree)
 {
-    // The frame asks for the gap (the frame geometry tests check the rectangle), but openbox answers
-    // a maximised window's request with the work area, asked before or after its own maximise
-    // lands: the server never holds the gap, and Qt's geometry has it only in passing.
-    GTEST_SKIP() << "openbox keeps maximised windows at the work area";
-    TestDock panel(QRect(0, 1078, 1920, 2), 0);
+    // openbox answers a maximised window's geometry request with the work area: only the settled
+    // geometry, on the server and in Qt, shows whether the gap held. It keeps a maximised window at
+    // the work area's top-left corner, so a gap on the top or left edge is out of the frame's reach.
     const QRect monitor(0, 0, 1920, 1080);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AutoHidePanelEdge(monitor) == win::ABE_BOTTOM; }, kDeadlineMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return NetWorkArea() == QRect(0, 0, 1920, 1080); }, kDeadlineMs));
+    const struct {
+        QRect panel;
+        int edge;
+        QRect maximised;
+    } cases[] = {
+        {QRect(0, 1078, 1920, 2), win::ABE_BOTTOM, QRect(0, 0, 1920, 1079)},
+        {QRect(1918, 0, 2, 1080), win::ABE_RIGHT, QRect(0, 0, 1919, 1080)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        TestDock panel(c.panel, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AutoHidePanelEdge(monitor) == c.edge; }, kDeadlineMs));
+        ASSERT_TRUE(QTest::qWaitFor([] { return NetWorkArea() == QRect(0, 0, 1920, 1080); }, kDeadlineMs));
 
-    CCustomWindow window;
-    ShowAt(window, QRect(300, 200, 500, 350));
-    window.showMaximized();
-    // Settled: the window manager holds it maximised, and the server has the gap.
-    const QRect gap(0, 0, 1920, 1079);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return HasNetWmState(window.windowHandle(), "_NET_WM_STATE_MAXIMIZED_VERT") && window.isMaximized()
-                && RootGeometry(window) == gap && window.geometry() == gap;
-        },
-        kDeadlineMs))
-        << RootGeometry(window).width() << "x" << RootGeometry(window).height();
-    EXPECT_EQ(window.titleBar()->maximizeButton()->property("maximizeProperty").toString(), "restore");
+        CCustomWindow window;
+        ShowAt(window, QRect(300, 200, 500, 350));
+        window.showMaximized();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return HasNetWmState(window.windowHandle(), "_NET_WM_STATE_MAXIMIZED_VERT") && window.isMaximized()
+                    && RootGeometry(window) == c.maximised && window.geometry() == c.maximised;
+            },
+            kDeadlineMs))
+            << RootGeometry(window).x() << "," << RootGeometry(window).y() << " " << RootGeometry(window).width()
+            << "x" << RootGeometry(window).height();
+        EXPECT_EQ(window.titleBar()->maximizeButton()->property("maximizeProperty").toString(), "restore");
 
-    window.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !window.isMaximized() && window.geometry() == QRect(300, 200, 500, 350); }, kDeadlineMs));
+        window.showNormal();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !window.isMaximized() && window.geometry() == QRect(300, 200, 500, 350); }, kDeadlineMs));
+    }
 }
 
 TEST(FramixGui, TaskbarPresence)
