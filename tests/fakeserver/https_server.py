@@ -303,6 +303,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/v3/api/zrdns/mobile.account.get": self._mobile_accounts,
             "/v4/security/jwt.token.get": self._jwt_token,
             "/v3/api/zrinfo/logout": self._logout,
+            "/v3/api/zrview/crash/upload": self._crash_upload,
         }.get(url.path)
         if route is None and url.path in login_codes.ROUTES:
             route = lambda *args: login_codes.ROUTES[url.path](self, *args, CONFIG.get)  # noqa: E731
@@ -460,6 +461,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = parse_multipart(body, self.headers.get("Content-Type", ""))
         self._record["parts"] = parts
         self._json(envelope(parts=parts, headers=[[n, v] for n, v in self.headers.items()]))
+
+    def _crash_upload(self, url, query, body):
+        """A crash dump as a multipart form (prod, ver, upload_file_minidump); no token. A scripted
+        reply ("path_replies") with "http" answers with that HTTP status instead."""
+        parts = parse_multipart(body, self.headers.get("Content-Type", ""))
+        self._record["parts"] = parts
+        scripted = CONFIG.get("path_replies").get(url.path)
+        if scripted and int(scripted.get("http", 200)) >= 400:
+            self._json(envelope(int(scripted.get("status", 500)), scripted.get("message", "refused")),
+                       status=int(scripted["http"]))
+            return
+        self._json(envelope(parts=parts))
 
     def _file_download(self, url, query, body):
         pairs, header = self._envelope_of(body)

@@ -48,6 +48,11 @@ public:
     // Receipt mode: on for every session, or the text listing the sessions that turned it on.
     [[nodiscard]] virtual bool GetEntReceiptSwitch() const { return false; }
     [[nodiscard]] virtual QString GetReceiptOpenSessList() const { return {}; }
+
+    // CUpdateDiplomat: the server host and port of the current login record; empty and 0 when
+    // nobody signed in.
+    [[nodiscard]] virtual QString GetLoginHost() const { return {}; }
+    [[nodiscard]] virtual qint32 GetLoginPort() const { return 0; }
 };
 
 // Empty uninstalls.

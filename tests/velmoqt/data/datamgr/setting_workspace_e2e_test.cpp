@@ -3,6 +3,7 @@
 // the app list with logos and unread counts, signatures and the remote-assistance options.
 
 #include "setting_data_mgr.h"
+#include "upgrade_data_mgr.h"
 #include "workspace_data_mgr.h"
 
 #include "signed_in_enterprise.h"
@@ -398,6 +399,23 @@ TEST_F(SettingWorkspaceE2e, AProfileChangeOfOnlyACustomAttributeSendsGidAndTheAt
     ASSERT_TRUE(mgr->UpdateSelfInfo(55, {attr}, err)) << err.message.toStdString();
     const QJsonObject sent = LastReq("/v3/api/zrorg/userinfo.update");
     EXPECT_EQ(sent.keys(), QStringList({"customAttr", "gid"}));
+}
+
+TEST_F(SettingWorkspaceE2e, TheUpgradeDataManagerHandsOnTheServersAnswer)
+{
+    CUpgradeDataMgr mgr;
+    ServerInfo info;
+    CServiceError error;
+    ASSERT_TRUE(mgr.GetServerInfo(info, error)) << error.message.toStdString();
+    EXPECT_EQ(info.type, "private");
+    EXPECT_EQ(info.version, 30307);
+
+    Script("/v3/api/zrinfo/serverinfo", QJsonObject{{"status", 0}, {"http", 500}});
+    ServerInfo untouched = info;
+    error = {};
+    EXPECT_FALSE(mgr.GetServerInfo(untouched, error));
+    EXPECT_NE(error.code, 0);
+    EXPECT_EQ(untouched.version, 30307);
 }
 
 } // namespace

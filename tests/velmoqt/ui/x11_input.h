@@ -1,0 +1,11 @@
+#pragma once
+
+// A real key press through the X server (XTest), as a user's hand gives it; the pointer's are
+// tests/framix/x11_pointer.h. Apart from the tests because Xlib's macros clash with GoogleTest.
+// Main thread.
+
+namespace shell_test {
+
+void TapReturn();
+
+} // namespace shell_test
