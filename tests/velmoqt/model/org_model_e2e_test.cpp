@@ -24,6 +24,7 @@
 #include "workspace_store_test_env.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -286,6 +287,30 @@ TEST_F(OrgModelE2e, DepartmentsUsersAndPathsComeFromTheLocalOrganisation)
         names.insert(dept.deptName);
     }
     EXPECT_EQ(names, (std::set<QString>{"Engineering", "Sales"}));
+
+    CDeptInfoList children;
+    bool childrenDone = false;
+    m_model->GetChildDeptInfoList(1).then([&](const CDeptInfoList& list) {
+        children = list;
+        childrenDone = true;
+    });
+    CUserInfoList sales;
+    bool salesOk = false;
+    m_model->GetDeptAllUserInfoList(3, 1, [&](bool ok, CUserInfoList found) {
+        salesOk = ok;
+        sales = std::move(found);
+    });
+    // A department neither the file nor the server knows rejects with the error record.
+    Config({{"path_replies", QJsonObject{{"/v3/api/zrorg/deptinfo.list", QJsonObject{{"status", 1020}}}}}});
+    QString rejection;
+    m_model->GetDeptInfoList({2, 999}).fail([&](const ErrInfo& err) {
+        rejection = err.message;
+        return CDeptInfoList();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return childrenDone && salesOk && !rejection.isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(children.size(), 3) << "Engineering, Sales and Sales North";
+    EXPECT_EQ(sales.size(), 2u) << "Carol and Dave";
+    EXPECT_TRUE(rejection.startsWith("errorCode:")) << rejection.toStdString();
     EXPECT_EQ(users[0].account, "bob");
 
     bool gidsOk = false;
@@ -452,7 +477,8 @@ TEST_F(OrgModelE2e, AnAnnouncedDatabaseReplacesOrgDbWhileTheTreeIsReadAndOtherEv
 
     // The top department is read over and over while the file is swapped: every answer is whole.
     std::vector<size_t> sizes;
-    while (!Logged("OrgModel DownloadOrg succ") && sizes.size() < 2000) {
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (!Logged("OrgModel DownloadOrg succ") && !deadline.hasExpired()) {
         const ChildAnswer top = Children(1, 0);
         sizes.push_back(top.users.size() + top.depts.size());
     }
