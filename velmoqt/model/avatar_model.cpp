@@ -16,6 +16,7 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -47,6 +48,10 @@ std::shared_ptr<CAvatarSubModel> CAvatarSubModel::GetInstance()
     std::lock_guard<std::mutex> lock(mutex);
     if (!instance) {
         instance = model_tasks::MakeSharedQObject<CAvatarSubModel>();
+        // A first use on a worker must still leave a main-thread object, where answers are posted.
+        if (QCoreApplication::instance() != nullptr) {
+            instance->moveToThread(QCoreApplication::instance()->thread());
+        }
     }
     return instance;
 }

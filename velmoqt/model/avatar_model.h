@@ -48,7 +48,7 @@ public:
     static constexpr const char* kUserDefaultGendered = ":/common_res/200_004.png";
     static constexpr const char* kFlaggedSessionAvatar = ":/common_res/10000_039.png";
 
-    // Made on first use.
+    // Made on first use, from any thread once the application object exists; lives on the main thread.
     static std::shared_ptr<CAvatarSubModel> GetInstance();
 
     CAvatarSubModel();

@@ -17,6 +17,7 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QThread>
 
@@ -52,6 +53,10 @@ std::shared_ptr<COrgModel> COrgModel::GetInstance()
     std::lock_guard<std::mutex> lock(mutex);
     if (!instance) {
         instance = model_tasks::MakeSharedQObject<COrgModel>();
+        // A first use on a worker must still leave a main-thread object, where answers are posted.
+        if (QCoreApplication::instance() != nullptr) {
+            instance->moveToThread(QCoreApplication::instance()->thread());
+        }
     }
     return instance;
 }

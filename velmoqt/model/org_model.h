@@ -67,12 +67,12 @@ public:
     using UsersWithDeptsCallback =
         std::function<void(bool ok, CUserInfoList users, std::map<qint64, CDeptInfoList> depts)>;
     using RcaListCallback = std::function<void(const std::list<ClientUtils::RcaInfo>& list)>;
-    using RcaExpandCallback =
-        std::function<void(const CDeptInfoList& depts, const CUserInfoList& users, const QVector<CDeptUser>& relations)>;
+    using RcaExpandCallback = std::function<void(const CDeptInfoList& depts, const CUserInfoList& users,
+                                                 const QVector<CDeptUser>& relations)>;
     using UserCardCallback =
         std::function<void(const IMShowInfo& tip, const DisplayUserInfoAttrList& lines, const QString& sign)>;
 
-    // Made on first use (on the main thread, once the application object exists).
+    // Made on first use, from any thread once the application object exists; lives on the main thread.
     static std::shared_ptr<COrgModel> GetInstance();
 
     COrgModel();

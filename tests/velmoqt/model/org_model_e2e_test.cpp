@@ -139,8 +139,8 @@ protected:
     // The enterprise configuration the server answers from now on.
     static void EntConfig(const QJsonObject& cfg)
     {
-        Config({{"path_replies",
-                 QJsonObject{{"/v3/api/zrinfo/ent.common.cfg.get", QJsonObject{{"members", QJsonObject{{"cfg", cfg}}}}}}}});
+        const QJsonObject reply{{"members", QJsonObject{{"cfg", cfg}}}};
+        Config({{"path_replies", QJsonObject{{"/v3/api/zrinfo/ent.common.cfg.get", reply}}}});
     }
     static int Requests(const char* path) { return g_server->Requests(QString::fromLatin1(path)).size(); }
     // Detail requests of a user, by either of the paths the organisation service picks.
@@ -162,7 +162,8 @@ protected:
     {
         const QByteArray content = QJsonDocument(body).toJson(QJsonDocument::Compact);
         const QJsonObject payload{{"dataType", dataType}, {"content", QString::fromLatin1(content.toBase64())}};
-        ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"kind", "notice"}, {"payload", payload}}).value("ok").toBool(true));
+        const QJsonObject pushed = g_server->Packets({{"op", "push"}, {"kind", "notice"}, {"payload", payload}});
+        ASSERT_TRUE(pushed.value("ok").toBool(true));
     }
 
     // One child query, answered through the signal.
