@@ -9,7 +9,8 @@ The whole organisation is also published as one plain SQLite file (the client ke
 zrorg/org.db names it by a digest of its content, zrfile/download.org sends it gzip-compressed.
 Scenario keys (DEFAULTS): "org_db_wait" answers the wait flag; "org_revision" adds the users
 "newcomer1".."newcomer<n>" (gid 900001...) to the top department, so the file id changes;
-"org_generated" {"users", "depts"} publishes a generated organisation of that size instead.
+"org_generated" {"users", "depts"} publishes a generated organisation of that size instead;
+"org_root_users" [gids] also places those users directly under the root (department 0).
 """
 import base64
 import gzip
@@ -47,6 +48,14 @@ def places(user):
                                   "position": user.get("position", ""), "weight": 0}]
 
 
+def places_in(ctx, user):
+    """The user's places, with the root department (0) added for the gids of "org_root_users"."""
+    found = places(user)
+    if not user.get("entId") and int(user["gid"]) in (ctx.config("org_root_users") or []):
+        found = found + [{"deptId": 0, "sortId": 0, "position": "", "weight": 0}]
+    return found
+
+
 def user_object(user):
     obj = {k: user[k] for k in USER_FIELDS if k in user}
     if "customAttr" in user:
@@ -74,9 +83,9 @@ def expand(ent_id):
         dept_id = int(req.get("deptId", 0))
         depts = [d for d in ent.get("departments", []) if in_enterprise(d, ent_id) and d.get("pid") == dept_id]
         users = [u for u in ent.get("users", []) if in_enterprise(u, ent_id) and not u.get("deleted")
-                 and any(p["deptId"] == dept_id for p in places(u))]
+                 and any(p["deptId"] == dept_id for p in places_in(ctx, u))]
         relation = [{"gid": u["gid"], "sortId": p.get("sortId", 0), "position": p.get("position", ""),
-                     "weight": p.get("weight", 0)} for u in users for p in places(u) if p["deptId"] == dept_id]
+                     "weight": p.get("weight", 0)} for u in users for p in places_in(ctx, u) if p["deptId"] == dept_id]
         ctx.ok(deptExpandAck={"dept": [dept_object(d) for d in depts], "relation": relation,
                               "user": [user_object(u) for u in users], "nestUserCount": len(users)})
     return route
@@ -110,7 +119,7 @@ def user_detail(ctx, req, ent):
         ctx.reply(rest.envelope(USER_NOT_EXISTS, "user does not exist"))
         return
     info = user_object(user)
-    info["position"] = places(user)[0].get("position", "")
+    info["position"] = places_in(ctx, user)[0].get("position", "")
     members = {}
     if user.get("encrypted"):
         key = ctx.config("server_field_key")
@@ -120,13 +129,13 @@ def user_detail(ctx, req, ent):
         members["isEncrypted"] = True
     detail = {"deleted": bool(user.get("deleted")), "userInfo": info,
               "positions": [{"deptId": p["deptId"], "sortId": p.get("sortId", 0), "position": p.get("position", ""),
-                             "weight": p.get("weight", 0)} for p in places(user)]}
+                             "weight": p.get("weight", 0)} for p in places_in(ctx, user)]}
     if "leave" in user:
         detail["leave"] = bool(user["leave"])
     ctx.ok(userDetail=detail, **members)
 
 
-DEFAULTS = {"org_db_wait": False, "org_revision": 0, "org_generated": None}
+DEFAULTS = {"org_db_wait": False, "org_revision": 0, "org_generated": None, "org_root_users": []}
 ORG_DB_SCHEMA = (
     "CREATE TABLE t_dept(deptId INTEGER NOT NULL PRIMARY KEY,deptName TEXT NOT NULL,parentId INTEGER NOT NULL,"
     "sortId INTEGER NOT NULL)",
@@ -157,7 +166,7 @@ def organisation(ctx, ent):
              for d in ent.get("departments", []) if not d.get("entId")]
     users = [(int(u["gid"]), u.get("account", ""), u.get("chsName", ""), u.get("engName", ""), u.get("gender", 0),
               u.get("mobile", ""), u.get("phone", ""), u.get("email", ""),
-              [(p["deptId"], p.get("position", ""), p.get("weight", 0), p.get("sortId", 0)) for p in places(u)])
+              [(p["deptId"], p.get("position", ""), p.get("weight", 0), p.get("sortId", 0)) for p in places_in(ctx, u)])
              for u in ent.get("users", []) if not u.get("entId") and not u.get("deleted")]
     top = min((d[0] for d in depts if d[2] == 0), default=0)
     for n in range(1, int(ctx.config("org_revision")) + 1):
