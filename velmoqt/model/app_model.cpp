@@ -59,7 +59,7 @@ AppModel::~AppModel() = default;
 void AppModel::Init(CoreParts parts)
 {
     m_platform = parts.platform ? parts.platform : std::make_shared<CPlatform>();
-    m_api = zr::Api::Create(m_platform, shared_from_this(), std::move(parts.api));
+    std::atomic_store(&m_api, zr::Api::Create(m_platform, shared_from_this(), std::move(parts.api)));
     m_apiClient = m_platform->GetApiClient();
     m_mainLoop = std::dynamic_pointer_cast<CMainLoop>(m_platform->GetMainLoop());
     m_coreDataDir = QString::fromStdString(m_platform->GetDataDir());
@@ -88,7 +88,7 @@ void AppModel::Shutdown()
     if (released.session) {
         released.session->Shutdown();
     }
-    m_api.reset();
+    std::atomic_store(&m_api, std::shared_ptr<zr::Api>());
 }
 
 void AppModel::_relayToHub()
@@ -105,7 +105,13 @@ void AppModel::_relayToHub()
 
 std::shared_ptr<zr::Api> AppModel::Api() const
 {
-    return m_api;
+    return std::atomic_load(&m_api);
+}
+
+std::shared_ptr<zr_gen::AccountInfo> AppModel::_account() const
+{
+    const auto api = Api();
+    return api ? api->GetLoginAccountInfo() : nullptr;
 }
 
 std::shared_ptr<zr_gen::ApiClient> AppModel::GetApiClient() const
@@ -179,7 +185,7 @@ void AppModel::OnLoginFailed(int32_t code, const std::string& message, const std
     _onMainLoop([this, code, text, data] {
         // Server results 10 and 11: the account's servers are looked up afresh next time.
         if (code == 310 || code == 311) {
-            const auto account = m_api ? m_api->GetLoginAccountInfo() : nullptr;
+            const auto account = _account();
             if (account && account->Gid() != 0) {
                 _removeUserDnsStore(account->Buin(), account->Gid(), _fromUtf8(account->Account()));
             } else {
@@ -201,7 +207,8 @@ void AppModel::OnLogout(int32_t /*result*/) {}
 void AppModel::OnConnectStateChanged()
 {
     _onMainLoop([this] {
-        if (m_api && m_api->GetConnectState() == 1) {
+        const auto api = Api();
+        if (api && api->GetConnectState() == 1) {
             ZLOG_INFO << "connState is zr::ConnectStateConnecting";
             emit onSocketDisconnect(false);
         }

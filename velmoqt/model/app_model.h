@@ -40,6 +40,7 @@ class CStateModel;
 class CWorkspaceDataMgr;
 
 namespace zr_gen {
+class AccountInfo;
 class ApiClient;
 class PlatformApi;
 } // namespace zr_gen
@@ -226,6 +227,8 @@ private:
     // Runs fn on the main thread through the core library's main loop, after every event that
     // arrived before; dropped once the model was shut down.
     void _onMainLoop(std::function<void()> fn);
+    // The core library's current account; empty once shut down.
+    [[nodiscard]] std::shared_ptr<zr_gen::AccountInfo> _account() const;
     static QString _fromUtf8(const std::string& text);
     // The failure text of a pre-login request: the core library's when it has one, else the
     // client's text for the code.
@@ -249,7 +252,7 @@ private:
     // The user folder followed by sub ("" before the first sign-in); made when make is set.
     QString _userPath(const QString& sub, bool make = false) const;
 
-    std::shared_ptr<zr::Api> m_api;
+    std::shared_ptr<zr::Api> m_api; // std::atomic_load/store: Shutdown lets go while others read
     std::shared_ptr<zr_gen::PlatformApi> m_platform;
     std::shared_ptr<zr_gen::ApiClient> m_apiClient;
     std::shared_ptr<CMainLoop> m_mainLoop;

@@ -104,7 +104,7 @@ void AppModel::_installContexts()
     auto models = std::make_shared<ModelContext>(weak_from_this());
     ClientUtils::SetAppContext(models);
     SetModelContext(models);
-    std::weak_ptr<zr::Api> api = m_api;
+    std::weak_ptr<zr::Api> api = Api();
     SetRestUrlResolver([api](const std::string& restPath) {
         const auto facade = api.lock();
         return facade ? QString::fromStdString(facade->GetFullUrl(restPath)) : QString();

@@ -44,21 +44,25 @@ bool OnMainThread()
 
 void AppModel::_handleLoginSucc(qint64 gid)
 {
-    const auto info = m_api->GetLoginAccountInfo();
+    const auto api = Api();
+    if (!api) {
+        return;
+    }
+    const auto info = api->GetLoginAccountInfo();
     const int32_t buin = info ? info->Buin() : 0;
     const std::string account = info ? info->Account() : std::string();
     const QString accountText = _fromUtf8(account);
     ZLOG_INFO << "buin:" << buin << " account:" << account << " gid:" << gid;
 
     _createUserDirs();
-    m_api->SetupAccountDir(buin, gid, account);
+    api->SetupAccountDir(buin, gid, account);
     auto self = shared_from_this();
     if (!m_dataMgrsPosted.exchange(true)) {
         zr::PostSerialTask(kDefaultQueue, [self, gid] { self->_initDataMgrs(gid); });
     }
     SetCurrentUserKey(QString::number(buin), gid, accountText);
-    m_api->SetUserAccout(buin, gid, account);
-    m_api->SaveLoginAccountIndex(ClientUtils::GetCurrentMSecsSinceEpoch());
+    api->SetUserAccout(buin, gid, account);
+    api->SaveLoginAccountIndex(ClientUtils::GetCurrentMSecsSinceEpoch());
     _removeUserDnsStore(buin, gid, accountText);
     _moveCloudDnsFileToAccount(buin);
     zr_gen::Api::ClearDnsCacheStoreFile();
@@ -76,7 +80,7 @@ void AppModel::_createUserDirs() const
 
 void AppModel::_initDataMgrs(qint64 gid)
 {
-    const auto info = m_api ? m_api->GetLoginAccountInfo() : nullptr;
+    const auto info = _account();
     const int32_t buin = info ? info->Buin() : 0;
     const int32_t orgId = info ? info->OrgId() : 0;
     const QString dbDir = GetDbDir();
@@ -135,8 +139,8 @@ void AppModel::_removeUserDnsStore(int32_t buin, qint64 gid, const QString& acco
     if (!QFile::remove(path)) {
         ZLOG_ERROR << "delete file error:" << path;
     }
-    if (m_api) {
-        m_api->ClearServerCache();
+    if (const auto api = Api()) {
+        api->ClearServerCache();
     }
 }
 
@@ -166,8 +170,8 @@ void AppModel::_announceEntNameAndSign(qint64 gid)
     const QString sign;
     auto self = shared_from_this();
     zr::RunOnMainLoop([self, gid, shortName] {
-        if (self->m_api) {
-            self->m_api->SetLastLoginUser(gid, ToUtf8(shortName));
+        if (const auto api = self->Api()) {
+            api->SetLastLoginUser(gid, ToUtf8(shortName));
         }
     });
     emit onEntNameChanged(shortName);
@@ -178,13 +182,13 @@ void AppModel::_announceEntNameAndSign(qint64 gid)
 
 qint64 AppModel::GetBuin() const
 {
-    const auto info = m_api ? m_api->GetLoginAccountInfo() : nullptr;
+    const auto info = _account();
     return info ? info->Buin() : 0;
 }
 
 qint64 AppModel::GetGid() const
 {
-    const auto info = m_api ? m_api->GetLoginAccountInfo() : nullptr;
+    const auto info = _account();
     return info ? info->Gid() : 0;
 }
 
@@ -216,8 +220,8 @@ QString AppModel::GetRecvFilePath() const
 QString AppModel::GetFileLastSaveAsDir() const
 {
     std::string dir;
-    if (m_api) {
-        m_api->GetUserFileSaveAsDir(dir);
+    if (const auto api = Api()) {
+        api->GetUserFileSaveAsDir(dir);
     }
     if (dir.empty()) {
         ZLOG_INFO << "last save as dir is empty";
@@ -229,8 +233,8 @@ void AppModel::UpdateFileLastSaveAsDir(const QString& dir)
 {
     auto self = shared_from_this();
     zr::PostDefaultSerialTask([self, dir] {
-        if (self->m_api) {
-            self->m_api->SetUserFileSaveAsDir(ToUtf8(dir));
+        if (const auto api = self->Api()) {
+            api->SetUserFileSaveAsDir(ToUtf8(dir));
         }
     });
 }
@@ -239,7 +243,7 @@ void AppModel::UpdateFileLastSaveAsDir(const QString& dir)
 
 QString AppModel::_userPath(const QString& sub, bool make) const
 {
-    const auto info = m_api ? m_api->GetLoginAccountInfo() : nullptr;
+    const auto info = _account();
     if (!info || info->Gid() == 0) {
         return {};
     }

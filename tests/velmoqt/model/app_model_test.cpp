@@ -15,6 +15,7 @@
 #include "model/account_info_impl.h"
 #include "model/account_mgr.h"
 #include "model/dns_mgr.h"
+#include "service_context.h"
 #include "platform/app_paths.h"
 #include "sqlcipher_loader.h"
 #include "temp_documents.h"
@@ -437,6 +438,25 @@ TEST_F(AppModelTest, TheLastSaveAsFolderIsKeptForTheAccount)
     m_model->UpdateFileLastSaveAsDir(QStringLiteral("/home/zhang/下载"));
     ASSERT_TRUE(DrainLoginQueues());
     EXPECT_EQ(m_model->GetFileLastSaveAsDir(), QStringLiteral("/home/zhang/下载"));
+}
+
+TEST_F(AppModelTest, AfterShutdownNoEventIsHandledAndTheContextsAndManagersAreGone)
+{
+    SignedInAs(kBuin, kGid, "zhang");
+    m_model->OnLoginSucc(kGid);
+    ASSERT_TRUE(DrainLoginQueues());
+    ASSERT_TRUE(GetModelContext());
+    QSignalSpy kicks(m_model.get(), &AppModel::onKickOutEvent);
+    m_model->OnKickOutEvent(kGid, 2, "late");
+    m_model->Shutdown();
+    m_model->OnKickOutEvent(kGid, 2, "later");
+    ASSERT_TRUE(DrainLoginQueues());
+    EXPECT_TRUE(kicks.isEmpty()) << "an event queued before the shutdown is dropped too";
+    EXPECT_FALSE(GetModelContext());
+    EXPECT_FALSE(ClientUtils::GetAppContext());
+    EXPECT_FALSE(GetServiceContext());
+    EXPECT_FALSE(m_model->SessionDataMgr());
+    EXPECT_TRUE(m_model->GetUserDataDir().isEmpty());
 }
 
 TEST(AppModelShowName, TheRuleOrdersTheNamesAndNobodyIsShownWithoutOne)
