@@ -72,6 +72,8 @@ public:
     // Stops the read-position flush and wakes retry pauses; later sends fail at once.
     void Shutdown();
     [[nodiscard]] qint64 Gid() const { return m_gid; }
+    // The store Init opened (empty before), for the local search over the same sessions.
+    [[nodiscard]] std::shared_ptr<CSessionStoreProxy> GetStoreProxy() const { return m_store; }
 
     // --- sending (session_data_mgr_send.cpp)
     // One message with retries on the caller's thread; every try carries the message's reqId.

@@ -52,6 +52,11 @@ struct SignedInEnterprise::Parts {
 
 bool SignedInEnterprise::Start(std::string& why)
 {
+    return StartServers(why) && _signIn("alice", "secret-1", 55, false, why);
+}
+
+bool SignedInEnterprise::StartServers(std::string& why)
+{
     m_parts = std::make_shared<Parts>();
     auto& p = *m_parts;
     if (!p.packets.Start() || !p.https.Start(QStringLiteral("https_server.py"))) {
@@ -73,7 +78,15 @@ bool SignedInEnterprise::Start(std::string& why)
         }
     }
     bundle.close();
-    return _signIn("alice", "secret-1", 55, false, why);
+    _pointClientAtServers();
+    return true;
+}
+
+void SignedInEnterprise::_pointClientAtServers() const
+{
+    zr::ServiceConfig::SetDiscovery("127.0.0.1", m_httpsPort);
+    zr::FixedServers::Set("zrmfront", "127.0.0.1", m_packetPort, "https");
+    zr::FixedServers::Set("*", "127.0.0.1", m_httpsPort, "https");
 }
 
 bool SignedInEnterprise::Join(const QStringList& address, const std::string& account, const std::string& password,
@@ -99,9 +112,7 @@ bool SignedInEnterprise::_signIn(const std::string& account, const std::string& 
                                  bool printEvents, std::string& why)
 {
     auto& p = *m_parts;
-    zr::ServiceConfig::SetDiscovery("127.0.0.1", m_httpsPort);
-    zr::FixedServers::Set("zrmfront", "127.0.0.1", m_packetPort, "https");
-    zr::FixedServers::Set("*", "127.0.0.1", m_httpsPort, "https");
+    _pointClientAtServers();
     const std::string core = m_storage.filePath("core").toStdString();
     p.platform = std::make_shared<zrcli::CliPlatform>(core, m_caBundle, "", false);
     auto parts = m_parts;

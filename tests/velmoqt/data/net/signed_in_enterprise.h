@@ -37,6 +37,10 @@ class SignedInEnterprise final {
 public:
     // Starts both servers, signs in and installs the context; false with a reason on failure.
     bool Start(std::string& why);
+    // Starts both servers only, for a client that signs in by itself: its discovery and packet
+    // server addresses are set to these servers, and CaBundle trusts them.
+    bool StartServers(std::string& why);
+    [[nodiscard]] std::string CaBundle() const { return m_caBundle; }
     // Signs in to the servers of another process's Address instead, as the given user.
     bool Join(const QStringList& address, const std::string& account, const std::string& password, qint64 gid,
               std::string& why);
@@ -63,6 +67,7 @@ public:
     void Print(const QJsonObject& line) const;
 
 private:
+    void _pointClientAtServers() const;
     bool _signIn(const std::string& account, const std::string& password, qint64 gid, bool printEvents,
                  std::string& why);
 
