@@ -12,9 +12,11 @@
 
 #include "feedback_data_mgr.h"
 #include "info_service.h"
+#include "platform/app_paths.h"
 #include "setting_data_mgr.h"
 #include "signed_in_enterprise.h"
 #include "workspace_store_test_env.h"
+#include "zr_gen/api.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -258,6 +260,22 @@ TEST_F(AppModelsE2e, EnterpriseSwitchesAndRulesComeFromTheServersConfiguration)
     EXPECT_FALSE(Await(m_settingModel->GetEntCommonCfgSwitch()));
     EXPECT_FALSE(m_settingModel->GetEntReceiptSwitch());
     EXPECT_EQ(m_settingModel->GetPwdModifyMode(), 0);
+}
+
+TEST_F(AppModelsE2e, TheCloudDnsAddressIsReadFromTheSignedInAccountsStore)
+{
+    SetCurrentUserKey("10001", 55, "alice");
+    zr_gen::Api::SetCloudDnsAddress(GetCurrentUserCloudDnsStorePath().toStdString(), "dns.acme.example",
+                                    "dns.acme.internal", 8443, 10001);
+    QSignalSpy address(m_settingModel.get(), &CSettingModel::onGetCloudDnsAddressFromFileSucc);
+    m_settingModel->GetCloudDnsAddressFromFile();
+    EXPECT_TRUE(address.isEmpty()) << "announced on a later turn of the main loop";
+    ASSERT_TRUE(address.wait(5000));
+    EXPECT_EQ(address[0][0].toString(), "dns.acme.example");
+    EXPECT_EQ(address[0][1].toString(), "dns.acme.internal");
+    EXPECT_EQ(address[0][2].toInt(), 8443);
+    EXPECT_EQ(address[0][3].toInt(), 10001);
+    SetCurrentUserKey(QString(), 0, QString());
 }
 
 TEST_F(AppModelsE2e, RequestedStatisticsAreUploadedAndTheirOutcomeReportedOverThePacketChannel)
