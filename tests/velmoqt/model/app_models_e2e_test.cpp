@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 using velmo::model_test::ReleaseAndWait;
@@ -99,6 +102,13 @@ protected:
     {
         return QTest::qWaitFor([count] { return StatisReports().size() >= count; }, 10000);
     }
+    // Waits until everything posted to the serial queue "default" so far has run.
+    static void DrainDefaultQueue()
+    {
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        model_tasks::PostToQueue("default", [drained] { *drained = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained->load(); }, 20000));
+    }
     // The settings copy's pair of key in an announced list ("<absent>" when missing).
     static QString Row(const SettingKeyValueList& rows, const QString& key)
     {
@@ -125,13 +135,18 @@ TEST_F(AppModelsE2e, ASettingWrittenThroughTheModelReachesTheServerAndIsReadBack
     EXPECT_EQ(sent[0].toObject().value("field").toString(), "kSettingPopupCard");
     EXPECT_EQ(sent[0].toObject().value("value").toString(), "0");
 
+    // Stored locally once the server took it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        SettingPairList stored;
+        m_context->settings->LoadLocalSettings(stored);
+        return std::count(stored.begin(), stored.end(), SettingPair{"0", "kSettingPopupCard"}) == 1;
+    }, 10000));
+
     auto reader = model_tasks::MakeSharedQObject<CSettingModel>();
     EXPECT_TRUE(reader->GetIsPopupCard()) << "nothing loaded yet";
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        reader->LoadLocalSettings();
-        QTest::qWait(20);
-        return !reader->GetIsPopupCard() && reader->GetReceiptOpenSessList() == "g-engineering";
-    }, 10000));
+    reader->LoadLocalSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->GetIsPopupCard(); }, 10000));
+    EXPECT_EQ(reader->GetReceiptOpenSessList(), "g-engineering");
     ReleaseAndWait(reader);
 }
 
@@ -177,10 +192,9 @@ TEST_F(AppModelsE2e, LoadingAfterSignInAnnouncesSettingsMenusRelayDocumentsAndTh
 
     // The clearing order is obeyed once: its version is kept.
     m_settingModel->LoadAllSettings();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return docs.size() == 2; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Requests("/v3/api/zrinfo/cfg.changed").size() == 2; }, 10000));
+    DrainDefaultQueue();
+    EXPECT_EQ(docs.size(), 2);
     EXPECT_EQ(Body(Requests("/v3/api/zrinfo/cfg.changed")[1]).value("version").toInt(), 2);
-    QTest::qWait(100);
     EXPECT_EQ(clear.size(), 1);
 }
 
@@ -197,10 +211,11 @@ TEST_F(AppModelsE2e, OnlyTheOnlineDocumentNoticeRefreshesTheButtons)
     notice(3, R"({"key":"onlineDocBtnCfg"})");
     notice(9, "{not json");
     notice(9, R"({"key":"onlineDocBtnCfg"})");
-    ASSERT_TRUE(docs.wait(10000));
-    QTest::qWait(100);
-    EXPECT_EQ(docs.size(), 1);
-    EXPECT_EQ(Requests("/v3/api/zrinfo/get.ent.common.cfg.single").size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return docs.size() == 1; }, 10000));
+    // A second refresh comes after anything the others could have started.
+    notice(9, R"({"key":"onlineDocBtnCfg","version":10})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return docs.size() == 2; }, 10000));
+    EXPECT_EQ(Requests("/v3/api/zrinfo/get.ent.common.cfg.single").size(), 2);
     EXPECT_EQ(m_settingModel->GetOnlineDocBtnInfoList().size(), 2U);
 }
 
