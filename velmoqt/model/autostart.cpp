@@ -86,7 +86,8 @@ QByteArray AutoRunDesktopEntry(const QString& program, const QString& arguments,
                                         "Terminal=false\n"
                                         "X-AppId=%5\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(QLatin1String(kLinkName), EscapeValue(description), EscapeValue(exec.join(QLatin1Char(' '))),
+                             .arg(QLatin1String(kLinkName), EscapeValue(description),
+                                  EscapeValue(exec.join(QLatin1Char(' '))),
                                   EscapeValue(QDir::toNativeSeparators(QFileInfo(program).absolutePath())),
                                   QLatin1String(kAutoRunAppId));
     return text.toUtf8();
@@ -106,7 +107,10 @@ QString GetModulePath()
 QString GetAutoRunLinkPath(int csidl)
 {
     const QString config = csidl == kCsidlStartup ? ConfigHome() : QString();
-    return config.isEmpty() ? QString() : config + QStringLiteral("/autostart/") + QLatin1String(kLinkName) + QStringLiteral(".desktop");
+    if (config.isEmpty()) {
+        return {};
+    }
+    return config + QStringLiteral("/autostart/") + QLatin1String(kLinkName) + QStringLiteral(".desktop");
 }
 
 bool SetAutoRunLink(bool create, int /*reserved*/, int csidl, const QString& arguments, const QString& description)

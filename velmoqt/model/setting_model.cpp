@@ -165,26 +165,75 @@ void CSettingModel::_set(const QString& reqId, const char* key, const QString& v
     SetField(reqId, QLatin1String(key), value, sync);
 }
 
-void CSettingModel::SetAutoDownFileSize(const QString& reqId, int size) { _set(reqId, kAutoDownFileSize, Number(size), true); }
-void CSettingModel::SetAwayTime(int minutes) { _set(ClientUtils::CreateUuid(), kAwayTime, Number(minutes), true); }
-void CSettingModel::SetDocFileSendMode(int mode) { _set(ClientUtils::CreateUuid(), kDocFileSendMode, Number(mode), true); }
-void CSettingModel::SetHotKeyActiveWnd(const QString& reqId, const QString& keys) { _set(reqId, kHotKeyActiveWnd, keys, true); }
-void CSettingModel::SetHotKeyScreenShot(const QString& reqId, const QString& keys) { _set(reqId, kHotKeyScreenShot, keys, true); }
-void CSettingModel::SetHotKeySendMsg(uint mode) { _set(ClientUtils::CreateUuid(), kHotKeySendMsg, Number(mode), true); }
-void CSettingModel::SetAllowRecvWinShake(bool on) { _set(ClientUtils::CreateUuid(), kAllowRecvWinShake, Flag(on), true); }
-void CSettingModel::SetPlayMessgaeTone(bool on) { _set(ClientUtils::CreateUuid(), kPlayMessgaeTone, Flag(on), true); }
-void CSettingModel::SetPopupCard(bool on) { _set(ClientUtils::CreateUuid(), kPopupCard, Flag(on), true); }
-void CSettingModel::SetPopupWindow(bool on) { _set(ClientUtils::CreateUuid(), kPopupWindow, Flag(on), true); }
-void CSettingModel::SetUseFreeType(bool on) { _set(ClientUtils::CreateUuid(), kUseFreeType, Flag(on), true); }
+void CSettingModel::SetAutoDownFileSize(const QString& reqId, int size)
+{
+    _set(reqId, kAutoDownFileSize, Number(size), true);
+}
+
+void CSettingModel::SetAwayTime(int minutes)
+{
+    _set(ClientUtils::CreateUuid(), kAwayTime, Number(minutes), true);
+}
+
+void CSettingModel::SetDocFileSendMode(int mode)
+{
+    _set(ClientUtils::CreateUuid(), kDocFileSendMode, Number(mode), true);
+}
+
+void CSettingModel::SetHotKeyActiveWnd(const QString& reqId, const QString& keys)
+{
+    _set(reqId, kHotKeyActiveWnd, keys, true);
+}
+
+void CSettingModel::SetHotKeyScreenShot(const QString& reqId, const QString& keys)
+{
+    _set(reqId, kHotKeyScreenShot, keys, true);
+}
+
+void CSettingModel::SetHotKeySendMsg(uint mode)
+{
+    _set(ClientUtils::CreateUuid(), kHotKeySendMsg, Number(mode), true);
+}
+
+void CSettingModel::SetAllowRecvWinShake(bool on)
+{
+    _set(ClientUtils::CreateUuid(), kAllowRecvWinShake, Flag(on), true);
+}
+
+void CSettingModel::SetPlayMessgaeTone(bool on)
+{
+    _set(ClientUtils::CreateUuid(), kPlayMessgaeTone, Flag(on), true);
+}
+
+void CSettingModel::SetPopupCard(bool on)
+{
+    _set(ClientUtils::CreateUuid(), kPopupCard, Flag(on), true);
+}
+
+void CSettingModel::SetPopupWindow(bool on)
+{
+    _set(ClientUtils::CreateUuid(), kPopupWindow, Flag(on), true);
+}
+
+void CSettingModel::SetUseFreeType(bool on)
+{
+    _set(ClientUtils::CreateUuid(), kUseFreeType, Flag(on), true);
+}
+
 void CSettingModel::SetMarkDateForUploadServerData(const QString& date)
 {
     _set(ClientUtils::CreateUuid(), kMarkDateForUploadServerData, date, true);
 }
+
 void CSettingModel::SetReceiptOpenSessList(const QString& sessions)
 {
     _set(ClientUtils::CreateUuid(), kImOpenReceiptList, sessions, false);
 }
-void CSettingModel::SetRecvFilePath(const QString& reqId, const QString& path) { _set(reqId, kRecvFilePath, path, false); }
+
+void CSettingModel::SetRecvFilePath(const QString& reqId, const QString& path)
+{
+    _set(reqId, kRecvFilePath, path, false);
+}
 
 void CSettingModel::SetAutoStartup(bool on)
 {

@@ -121,7 +121,8 @@ void CSettingModel::UploadSelfAvatar(const QString& path)
             self->_onMain([path](CSettingModel& model) { emit model.onUploadSelfAvatarSucc(path); });
             return;
         }
-        ZLOG_WARNING << "m_settingDataMgr->UploadSelfAvatar fail," << "errMsg:" << err.message << ",errCode:" << err.code;
+        ZLOG_WARNING << "m_settingDataMgr->UploadSelfAvatar fail," << "errMsg:" << err.message
+                     << ",errCode:" << err.code;
         self->_onMain([](CSettingModel& model) { emit model.onUploadSelfAvatarFail(1); });
     });
 }
@@ -136,7 +137,8 @@ void CSettingModel::UploadGroupAvatar(const QString& path, const QString& sessId
             self->_onMain([path](CSettingModel& model) { emit model.onUploadGroupAvatarSucc(path); });
             return;
         }
-        ZLOG_WARNING << "m_settingDataMgr->UploadGroupAvatar fail," << "errMsg:" << err.message << ",errCode:" << err.code;
+        ZLOG_WARNING << "m_settingDataMgr->UploadGroupAvatar fail," << "errMsg:" << err.message
+                     << ",errCode:" << err.code;
         self->_onMain([](CSettingModel& model) { emit model.onUploadGroupAvatarFail(1); });
     });
 }
@@ -191,7 +193,8 @@ template <class T>
 QtPromise::QPromise<T> CSettingModel::_onPool(std::function<T(CSettingDataMgr&)> fn, T fallback)
 {
     const auto settings = _ensureDataMgr();
-    return QtPromise::QPromise<T>([settings, fn = std::move(fn), fallback](const QtPromise::QPromiseResolve<T>& resolve) {
+    using Resolve = QtPromise::QPromiseResolve<T>;
+    return QtPromise::QPromise<T>([settings, fn = std::move(fn), fallback](const Resolve& resolve) {
         model_tasks::PostToPool([settings, fn, fallback, resolve] { resolve(settings ? fn(*settings) : fallback); });
     });
 }

@@ -282,6 +282,7 @@ TEST_F(AppModelsE2e, TheCloudDnsAddressIsReadFromTheSignedInAccountsStore)
     SetCurrentUserKey("10001", 55, "alice");
     zr_gen::Api::SetCloudDnsAddress(GetCurrentUserCloudDnsStorePath().toStdString(), "dns.acme.example",
                                     "dns.acme.internal", 8443, 10001);
+    DrainDefaultQueue(); // the store file is written there
     QSignalSpy address(m_settingModel.get(), &CSettingModel::onGetCloudDnsAddressFromFileSucc);
     m_settingModel->GetCloudDnsAddressFromFile();
     EXPECT_TRUE(address.isEmpty()) << "announced on a later turn of the main loop";

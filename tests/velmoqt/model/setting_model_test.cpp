@@ -50,8 +50,8 @@ protected:
     // The stored row of key ("<absent>" when none), read from the settings database.
     QString StoredValue(const QString& key)
     {
-        const QVariant value =
-            Scalar(Inspect(DbDir() + "/setting.db"), QStringLiteral("SELECT value FROM t_setting WHERE key = '%1'").arg(key));
+        const QString sql = QStringLiteral("SELECT value FROM t_setting WHERE key = '%1'").arg(key);
+        const QVariant value = Scalar(Inspect(DbDir() + "/setting.db"), sql);
         return value.isValid() ? value.toString() : QStringLiteral("<absent>");
     }
     // Rows written behind the model's back, then read into its copy.
