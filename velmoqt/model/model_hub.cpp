@@ -54,6 +54,13 @@ QString IModelContext::GetShowName(const QString& account, const QString& chsNam
     return ClientUtils::FormatUserName(rule, account, chsName);
 }
 
+QString IModelContext::GetDefaultRecvFileDir() const
+{
+    const auto app = ClientUtils::GetAppContext();
+    const QString userDir = app ? app->GetUserDataDir() : QString();
+    return userDir.isEmpty() ? QString() : userDir + QStringLiteral("/file");
+}
+
 void SetModelContext(std::shared_ptr<IModelContext> context)
 {
     std::lock_guard<std::mutex> lock(g_contextMutex);

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class CFeedbackDataMgr;
 class COrgDataMgr;
 class CSessionDataMgr;
 class CSettingDataMgr;
@@ -53,6 +54,12 @@ public:
     // nobody signed in.
     [[nodiscard]] virtual QString GetLoginHost() const { return {}; }
     [[nodiscard]] virtual qint32 GetLoginPort() const { return 0; }
+
+    // CSettingModel and CFeedbackModel.
+    // Null before the first sign-in.
+    [[nodiscard]] virtual std::shared_ptr<CFeedbackDataMgr> FeedbackDataMgr() const { return nullptr; }
+    // The default folder of received files: the user data folder + "/file"; empty before sign-in.
+    [[nodiscard]] virtual QString GetDefaultRecvFileDir() const;
 };
 
 // Empty uninstalls.
@@ -74,6 +81,9 @@ signals:
     void onMsgHasRead(zr_gen::MsgReadInfo msgReadInfo);
     // false when the connection dropped and the core library started to reconnect.
     void onSocketDisconnect(bool connected);
+
+    // CFeedbackModel: the server asked for a block of custom statistics (the data as UTF-8 text).
+    void onCustomStatisReq(QString data);
 
 private:
     CModelHub() = default;
