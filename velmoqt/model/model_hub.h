@@ -9,6 +9,7 @@
 #include "zr_gen/msg_read_info.h"
 #include "zr_gen/notice_info.h"
 #include "zr_gen/push_session_info.h"
+#include "zr_gen/transmit_info.h"
 
 #include <QObject>
 #include <QString>
@@ -69,6 +70,9 @@ signals:
     void onMsgHasRead(zr_gen::MsgReadInfo msgReadInfo);
     // false when the connection dropped and the core library started to reconnect.
     void onSocketDisconnect(bool connected);
+
+    // For CWorkspaceModel: data the server passed through (unread counts of enterprise apps).
+    void onTransmit(zr_gen::TransmitInfo transmitInfo);
 
 private:
     CModelHub() = default;
