@@ -305,11 +305,11 @@ QtPromise::QPromise<QVector<CSessionInfo>> CWorkspaceModel::GetEntFixSessInfoLis
 
 void CWorkspaceModel::SyncFavoriteData()
 {
-    // Only the refreshed store and sets matter; the answers are dropped.
-    GetEntFixSessInfoList();
+    // Only the refreshed store and sets matter; the answers (and failures, logged) are dropped.
+    GetEntFixSessInfoList().fail([] { return QVector<CSessionInfo>(); });
     auto self = shared_from_this();
     model_tasks::PostToPool([self] { self->_userList(false); });
-    GetFavoriteDeptList();
+    GetFavoriteDeptList().fail([] { return QVector<CDeptInfo>(); });
     GetFavoriteSessInfoList();
     GetOnlineNotifyUserList();
 }
