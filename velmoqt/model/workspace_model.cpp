@@ -440,7 +440,7 @@ bool CWorkspaceModel::_putIdentityToken(QString& url)
 {
     const QString target = CInfoService::WithDefaultScheme(url);
     if (!CInfoService::MayCarryIdentityToken(target)) {
-        ZLOG_WARNING << "no identity token for a URL outside the enterprise's hosts: " << QUrl(target).host();
+        ZLOG_INFO << "no identity token for a URL outside the enterprise's hosts: " << QUrl(target).host();
         return true;
     }
     QString token;

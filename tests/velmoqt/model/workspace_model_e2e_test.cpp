@@ -71,7 +71,6 @@ protected:
         ASSERT_TRUE(m_context->session->Init(kAlice, db, kDbPassword));
         m_context->org = std::make_shared<COrgDataMgr>();
         m_context->org->Init(db, kDbPassword, 1);
-        ASSERT_EQ(m_context->org->SyncOrg(), COrgDataMgr::kSyncSucceeded);
         m_context->workspace = std::make_shared<CWorkspaceDataMgr>([this] { return m_nowMs.load(); });
         m_context->workspace->Init(kAlice, g_server->Context()->buin);
         m_context->gid = kAlice;
@@ -182,7 +181,7 @@ protected:
     // The first app list, which sign-in fetches from the server into an empty store.
     std::vector<EntAppInfo> SignedInApps()
     {
-        EXPECT_TRUE(m_listChanged->wait(10000) || !m_listChanged->isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_listChanged->isEmpty(); }, 10000));
         std::vector<EntAppInfo> apps;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (apps = Await(m_model->GetEntAppInfoList())).size() == 2; }, 10000));
         return apps;
@@ -277,8 +276,10 @@ TEST_F(WorkspaceModelE2e, TheIdentityTokenIsTriedThreeTimesGoesOnlyToAllowedHost
     const QString mailToken = IdentityTokens().section(',', 1);
     ASSERT_FALSE(mailToken.isEmpty());
     EXPECT_EQ(QUrlQuery(QUrl(mail)).queryItemValue("token"), mailToken);
-    EXPECT_FALSE(log->Contains(mailToken.toStdString()));
-    EXPECT_FALSE(log->Contains(token.toStdString()));
+    EXPECT_TRUE(log->Contains("Identify token: ******")) << "the model's lines are captured";
+    for (const QString& secret : {token, mailToken}) {
+        EXPECT_FALSE(log->Contains(secret.mid(secret.size() / 2).toStdString())) << "not even half of it";
+    }
 
     // Not once the host is no longer an app host.
     g_server->Context()->appHosts.clear();
@@ -294,7 +295,7 @@ TEST_F(WorkspaceModelE2e, MenusComeFromTheStoreAtOnceAndFromTheServerAtMostEvery
     const auto [sessId, none] = Await(m_model->GetAppMenuInfoList(kNoticesSession));
     EXPECT_EQ(sessId, kNoticesSession);
     EXPECT_TRUE(none.empty()) << "nothing stored yet";
-    ASSERT_TRUE(fetched.wait(10000) || !fetched.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fetched.isEmpty(); }, 10000));
     const auto menus = fetched[0][1].value<AppMenuInfoList>();
     ASSERT_EQ(menus.size(), 2U);
     EXPECT_EQ(menus[0].type, AppMenuInfo::kClick);
@@ -356,7 +357,7 @@ TEST_F(WorkspaceModelE2e, TransmitPushesSetUnreadCountsAndAnnounceTheNoticeWithA
                              {"duration", 12}, {"position", 3}, {"width", 640}, {"height", 480},
                              {"notice_id", "n-9"}};
     Push("transmit", 0, {{"appId", "vm-notices"}, {"count", 5}, {"tip", "5 new"}, {"pop_wind", window}});
-    ASSERT_TRUE(notices.wait(10000) || !notices.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 10000));
     EXPECT_EQ(notices[0][0].toString(), "vm-notices");
     EXPECT_EQ(notices[0][1].toString(), "5 new");
     EXPECT_EQ(notices[0][2].toInt(), 5);
@@ -375,7 +376,7 @@ TEST_F(WorkspaceModelE2e, TransmitPushesSetUnreadCountsAndAnnounceTheNoticeWithA
     // A notice of type 9 syncs the counts from the server.
     counts.clear();
     Push("notice", CWorkspaceModel::kNoticeAppUnread, {{"key", "onlineDocBtnCfg"}});
-    ASSERT_TRUE(counts.wait(10000) || !counts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !counts.isEmpty(); }, 10000));
     const Counts synced{{"vm-notices", 2}, {"app-expenses", 1}};
     EXPECT_EQ(counts[0][0].value<Counts>(), synced);
 }
@@ -389,7 +390,7 @@ TEST_F(WorkspaceModelE2e, AppNoticesPopAWindowOpenTheBrowserOnlyWithTokensForAll
          {{"type", 8}, {"appId", "vm-notices"}, {"url", "https://apps.acme.example/pop?token=$TOKEN$"},
           {"req_id", "r-1"}, {"notice_id", "n-1"}, {"duration", 20}, {"position", 1}, {"width", 300},
           {"height", 200}, {"tip", "Tip"}, {"title", "Title"}});
-    ASSERT_TRUE(popups.wait(10000) || !popups.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popups.isEmpty(); }, 10000));
     const auto record = popups[0][0].value<EntAppWebpageWndInfo>();
     EXPECT_TRUE(popups[0][1].toBool()) << "always on top";
     EXPECT_EQ(record.title, "Title");
@@ -417,12 +418,13 @@ TEST_F(WorkspaceModelE2e, AppNoticesPopAWindowOpenTheBrowserOnlyWithTokensForAll
     g_server->Control("/control/reset");
     Script("/v3/api/zrinfo/get.common.cfg", {{"status", 0}, {"members", QJsonObject{{"version", 4}, {"value", "[]"}}}});
     Push("notice", CWorkspaceModel::kNoticeApp, {{"type", 2}, {"appId", "app-expenses"}, {"version", 4}});
-    ASSERT_TRUE(m_listChanged->wait(10000) || !m_listChanged->isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_listChanged->isEmpty(); }, 10000));
     EXPECT_EQ(Sent("/v3/api/zrinfo/get.common.cfg").value(0).value("key").toString(), "entAppList:10001");
 }
 
 TEST_F(WorkspaceModelE2e, FavouritesChangeTheirSetsOnlyWhenTheServerTookTheChange)
 {
+    ASSERT_EQ(m_context->org->SyncOrg(), COrgDataMgr::kSyncSucceeded); // user and department records
     // The sets know nothing until a list was read, though the server lists bob.
     EXPECT_FALSE(Await(m_model->IsFavoriteUser(56)));
     EXPECT_EQ(Await(m_model->GetFavoriteUserGids()), std::set<qint64>({56}));
