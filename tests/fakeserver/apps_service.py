@@ -2,9 +2,12 @@
 custom-menu logos (/v3/api/zrapp/, /v3/api/zrfile/download.common.logo). The app list and the
 menus themselves are common-configuration entries (settings_service.py).
 
-Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file entry as in "files"; sent
-gzip-compressed, the client unpacks them), "notices" (the "notices" array), "chat_ext" (the
-"extInfo" object), "custom_menu_logos" (logo id -> Base64 of an image)."""
+Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file entry as in "files", or
+{"name", "base64"} for a real image; sent gzip-compressed, the client unpacks them), "notices"
+(the "notices" array), "chat_ext" (the "extInfo" object), "custom_menu_logos" (logo id -> Base64
+of an image)."""
+import base64
+
 import rest
 import transfers
 
@@ -62,6 +65,8 @@ def app_logo(ctx):
         return
     if "text" in stored:
         stored["data"] = stored.pop("text").encode("utf-8")
+    elif "base64" in stored:
+        stored["data"] = base64.b64decode(stored.pop("base64"))
     transfers.send_file(ctx.handler, stored, True)
 
 

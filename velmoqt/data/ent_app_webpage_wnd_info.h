@@ -16,6 +16,10 @@ struct EntAppWebpageWndInfo {
     int32_t position = 0;
     int32_t width = 0;
     int32_t height = 0;
+    // Filled by the notice road of the workspace model only.
+    int32_t mode = 0;
+    QString tip;
+    QString title;
 };
 
 using EntAppWebpageWndInfoList = std::vector<EntAppWebpageWndInfo>;

@@ -35,7 +35,6 @@ void RegisterAppModelMetaTypes()
     RegisterModelMetaTypes();
     qRegisterMetaType<CEntAccount>("CEntAccount");
     qRegisterMetaType<CEntAccountList>("CEntAccountList");
-    qRegisterMetaType<zr_gen::TransmitInfo>("zr_gen::TransmitInfo");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 // queue's thread; every signal is also relayed to CModelHub where the hub has one. Getters: any
 // thread. GetInstance, Init, Shutdown: main thread. Posted work holds a shared_ptr to the model.
 
+#include "model_meta_types.h"
 #include "zr_gen/api_callback.h"
 
 #include "model/api.h"
@@ -57,7 +58,6 @@ using CEntAccountList = QVector<CEntAccount>;
 
 Q_DECLARE_METATYPE(CEntAccount)
 Q_DECLARE_METATYPE(CEntAccountList)
-Q_DECLARE_METATYPE(zr_gen::TransmitInfo)
 
 class AppModel final : public QObject, public zr_gen::ApiCallback, public std::enable_shared_from_this<AppModel> {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "zr_gen/msg_read_info.h"
 #include "zr_gen/notice_info.h"
 #include "zr_gen/push_session_info.h"
+#include "zr_gen/transmit_info.h"
 
 #include <QObject>
 #include <QString>
@@ -84,6 +85,9 @@ signals:
 
     // CFeedbackModel: the server asked for a block of custom statistics (the data as UTF-8 text).
     void onCustomStatisReq(QString data);
+
+    // For CWorkspaceModel: data the server passed through (unread counts of enterprise apps).
+    void onTransmit(zr_gen::TransmitInfo transmitInfo);
 
 private:
     CModelHub() = default;

@@ -46,4 +46,5 @@ void RegisterModelMetaTypes()
     qRegisterMetaType<std::vector<qint64>>("std::vector<qint64>");
     qRegisterMetaType<std::set<qint64>>("std::set<qint64>");
     qRegisterMetaType<CAutoTimeOutEventLoop*>("CAutoTimeOutEventLoop*");
+    qRegisterMetaType<zr_gen::TransmitInfo>("zr_gen::TransmitInfo");
 }

@@ -18,6 +18,7 @@
 #include "zr_gen/msg_read_info.h"
 #include "zr_gen/notice_info.h"
 #include "zr_gen/push_session_info.h"
+#include "zr_gen/transmit_info.h"
 #include "zr_gen/user_state.h"
 
 #include <QEventLoop>
@@ -73,5 +74,6 @@ Q_DECLARE_METATYPE(std::vector<QString>)
 Q_DECLARE_METATYPE(std::vector<qreal>)
 Q_DECLARE_METATYPE(std::vector<qint64>)
 Q_DECLARE_METATYPE(std::set<qint64>)
+Q_DECLARE_METATYPE(zr_gen::TransmitInfo)
 
 void RegisterModelMetaTypes();

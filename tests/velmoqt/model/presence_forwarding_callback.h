@@ -1,9 +1,8 @@
 #pragma once
 
 // The core library's callback of a signed-in test program, passing the presence events on to a
-// presence model and the server's notices to the model hub (as the application model will), and
-// every event to the counting callback.
-// Any thread.
+// presence model and the server's transmit and notice pushes to the model hub (as the
+// application model will), and every event to the counting callback. Any thread.
 
 #include "model_hub.h"
 #include "state_model.h"
@@ -44,7 +43,13 @@ public:
     void OnKickOutEvent(int64_t g, int32_t r, const std::string& m) override { m_inner->OnKickOutEvent(g, r, m); }
     void OnNewMessage(const std::shared_ptr<zr_gen::PushMsgInfo>& i) override { m_inner->OnNewMessage(i); }
     void OnSessionChanged(const std::shared_ptr<zr_gen::PushSessionInfo>& i) override { m_inner->OnSessionChanged(i); }
-    void OnTransmit(const std::shared_ptr<zr_gen::TransmitInfo>& i) override { m_inner->OnTransmit(i); }
+    void OnTransmit(const std::shared_ptr<zr_gen::TransmitInfo>& i) override
+    {
+        m_inner->OnTransmit(i);
+        if (i) {
+            emit CModelHub::Instance()->onTransmit(*i);
+        }
+    }
     void OnNoticeSvrPush(const std::shared_ptr<zr_gen::NoticeInfo>& i) override
     {
         m_inner->OnNoticeSvrPush(i);
