@@ -3,6 +3,7 @@
 // Prints the throughput ratios and the peak RSS, which must not grow with the file size.
 #include "file_service.h"
 #include "ratio_reporter.h"
+#include "transfer_floor.h"
 #include "signed_in_enterprise.h"
 
 #include "data/msg_info.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -26,33 +26,13 @@ const char kFileId[] = "bench-file-0000000000001";
 velmo::net_test::SignedInEnterprise* g_server = nullptr;
 QTemporaryDir* g_dir = nullptr;
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* file)
-{
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
-}
-
-CURL* Easy(const std::string& url)
-{
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAINFO, (g_server->StorageDir() + "/ca-bundle.crt").toUtf8().constData());
-    return curl;
-}
-
 void BM_CurlDownloadFloor(benchmark::State& state)
 {
-    const std::string body = std::string(R"({"fileId":")") + kFileId + R"(","header":{"token":"test-http-token"}})";
+    const std::string target = g_dir->filePath("floor.bin").toStdString();
     for (auto _ : state) {
-        std::FILE* out = std::fopen(g_dir->filePath("floor.bin").toUtf8().constData(), "wb");
-        CURL* curl = Easy(g_server->Url("/v3/api/zrfile/download"));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-        if (curl_easy_perform(curl) != CURLE_OK) {
+        if (!transfer_floor::Download(*g_server, "/v3/api/zrfile/download", kFileId, target)) {
             state.SkipWithError("curl download failed");
         }
-        curl_easy_cleanup(curl);
-        std::fclose(out);
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
@@ -79,29 +59,11 @@ BENCHMARK(BM_FileServiceDownload)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_CurlUploadFloor(benchmark::State& state)
 {
-    const QString source = g_dir->filePath("upload.bin");
+    const std::string source = g_dir->filePath("upload.bin").toStdString();
     for (auto _ : state) {
-        CURL* curl = Easy(g_server->Url("/v3/api/zrfile/upload.file"));
-        curl_mime* form = curl_mime_init(curl);
-        curl_mimepart* part = curl_mime_addpart(form);
-        curl_mime_name(part, "token");
-        curl_mime_data(part, "test-http-token", CURL_ZERO_TERMINATED);
-        part = curl_mime_addpart(form);
-        curl_mime_name(part, "fileId");
-        curl_mime_data(part, "bench-upload-floor", CURL_ZERO_TERMINATED);
-        part = curl_mime_addpart(form);
-        curl_mime_name(part, "file");
-        curl_mime_filedata(part, source.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-        std::FILE* sink = std::fopen("/dev/null", "wb");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
-        if (curl_easy_perform(curl) != CURLE_OK) {
+        if (!transfer_floor::Upload(*g_server, "/v3/api/zrfile/upload.file", source, "bench-upload-floor")) {
             state.SkipWithError("curl upload failed");
         }
-        std::fclose(sink);
-        curl_mime_free(form);
-        curl_easy_cleanup(curl);
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }

@@ -8,6 +8,7 @@
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/session_id.h"
+#include "data/content_segments.h"
 #include "file_data_mgr.h"
 #include "platform/device_identity.h"
 #include "session_data_mgr.h"
@@ -222,6 +223,17 @@ TEST_F(FileModelE2e, APictureIsTriedThreeTimesAndANameFromOutsideStaysInTheImage
     EXPECT_EQ(changed[1][5].toInt(), kFileSucc);
     EXPECT_EQ(changed[1][4].toString(), m_context->GetImageDir() + "/escape.png");
     EXPECT_EQ(QFileInfo(m_context->GetImageDir() + "/escape.png").size(), 40000);
+
+    // A news card's picture.
+    QSignalSpy news(m_model.get(), &CFileModel::onDownloadNewsImgSucc);
+    NewsItem item;
+    item.mediaId = "image-logo-00000000001";
+    item.extraText = m_context->GetImageDir() + "/news.png";
+    std::atomic<int> newsDone{0};
+    m_model->DownloadNewsImg("{news-1}", item, [&](bool ok) { newsDone = ok ? 1 : 2; });
+    ASSERT_TRUE(news.wait(20000));
+    EXPECT_EQ(newsDone.load(), 1);
+    EXPECT_EQ(QFileInfo(item.extraText).size(), 40000);
 
     QSignalSpy missing(m_model.get(), &CFileModel::onDownloadImgNotExist);
     CMsgInfo gone = FileMsg("{img-2}", 16, "image-gone-0000000001", "");

@@ -344,6 +344,25 @@ TEST_F(FileModelUnit, AZipThatFailsHangsOrLeavesNoArchiveIsAFailure)
     EXPECT_FALSE(Settle(m_model->PromiseDownloadFile(FolderMsg("{missing}", folder))).first);
 }
 
+TEST_F(FileModelUnit, AnArchiveOf1GiBIsSentAsALargeFileUncompressed)
+{
+    const QString folder = Folder("big", {{"a.txt", "text"}});
+    // An archive of the given size that takes no room: a zip header, then a hole.
+    const std::pair<qint64, int> cases[] = {{kLargeFileSize - 1, kMsgTypeFile}, {kLargeFileSize, kMsgTypeLargeFile}};
+    for (const auto& [size, msgType] : cases) {
+        m_model->SetZipProgram(FakeZip(QStringLiteral("sized%1").arg(size),
+                                       QStringLiteral("printf 'PK\\003\\004' > \"$5\"; truncate -s %1 \"$5\"")
+                                           .arg(size)
+                                           .toUtf8()));
+        const auto [ok, msg] = Settle(m_model->PromiseDownloadFile(FolderMsg(QStringLiteral("{sized-%1}").arg(size), folder)));
+        ASSERT_TRUE(ok) << size;
+        EXPECT_EQ(QFileInfo(msg.fileInfo.filePath).size(), size);
+        EXPECT_EQ(msg.msgType, msgType) << size;
+        EXPECT_EQ(msg.fileInfo.compress, msgType == kMsgTypeLargeFile ? 0 : 2) << size;
+        QFile::remove(msg.fileInfo.filePath);
+    }
+}
+
 TEST_F(FileModelUnit, CancellingAFolderStopsItsZip)
 {
     const QString folder = Folder("slow", {{"a.txt", "text"}});

@@ -1,0 +1,201 @@
+// A 200 MiB download and upload through CFileModel, with the progress receiver on, against the
+// same transfers made by a bare libcurl easy handle (the floor), both against the fake enterprise
+// server in the same run. Prints the throughput ratios and the shortest gap between two progress
+// signals of one transfer (the receiver passes at most one per 500 ms).
+#include "file_http_callback.h"
+#include "file_model.h"
+#include "model_tasks.h"
+#include "ratio_reporter.h"
+#include "signed_in_enterprise.h"
+#include "transfer_floor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+constexpr qint64 kFileBytes = 200LL << 20;
+const char kFileId[] = "bench-file-0000000000001";
+
+velmo::net_test::SignedInEnterprise* g_server = nullptr;
+QTemporaryDir* g_dir = nullptr;
+std::shared_ptr<CFileModel> g_model;
+
+// The shortest gap between two passed-on progress signals below 100 %, over every transfer.
+std::mutex g_gapMutex;
+qint64 g_lastSignalMs = -1;
+qint64 g_shortestGapMs = std::numeric_limits<qint64>::max();
+int g_signals = 0;
+
+void CountProgress(int percent)
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    std::lock_guard<std::mutex> lock(g_gapMutex);
+    ++g_signals;
+    if (percent >= 100) {
+        g_lastSignalMs = -1;
+        return;
+    }
+    const qint64 now = clock.elapsed();
+    if (g_lastSignalMs >= 0) {
+        g_shortestGapMs = std::min(g_shortestGapMs, now - g_lastSignalMs);
+    }
+    g_lastSignalMs = now;
+}
+
+// Runs the main loop until the model reports state for reqId.
+bool WaitFileState(const QString& reqId, int state)
+{
+    QEventLoop loop;
+    bool reached = false;
+    const auto connection = QObject::connect(g_model.get(), &CFileModel::onFileChanged, &loop,
+                                             [&](QString, qint64, qint64, QString, QString, int got, QString id) {
+                                                 if (id == reqId && (got == state || got == kFileRecvFailed ||
+                                                                     got == kFileSendFailed)) {
+                                                     reached = got == state;
+                                                     loop.quit();
+                                                 }
+                                             });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return reached;
+}
+
+void BM_CurlDownloadFloor(benchmark::State& state)
+{
+    const std::string target = g_dir->filePath("floor.bin").toStdString();
+    for (auto _ : state) {
+        if (!transfer_floor::Download(*g_server, "/v3/api/zrfile/download", kFileId, target)) {
+            state.SkipWithError("curl download failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+BENCHMARK(BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_FileModelDownload(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        CMsgInfo msg;
+        msg.reqId = QStringLiteral("{bench-download-%1}").arg(++n);
+        msg.sessionId = QStringLiteral("g-engineering");
+        msg.msgType = 3;
+        msg.sessType = 1;
+        msg.fileInfo.compress = 0;
+        msg.fileInfo.fileId = QString::fromLatin1(kFileId);
+        msg.fileInfo.filePath = g_dir->filePath("model.bin");
+        g_model->DownloadFile(msg, true, true);
+        if (!WaitFileState(msg.reqId, kFileSucc)) {
+            state.SkipWithError("model download failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+BENCHMARK(BM_FileModelDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CurlUploadFloor(benchmark::State& state)
+{
+    const std::string source = g_dir->filePath("upload.bin").toStdString();
+    int n = 0;
+    for (auto _ : state) {
+        const std::string id = "bench-floor-" + std::to_string(++n) + "-" + std::to_string(kFileBytes);
+        if (!transfer_floor::Upload(*g_server, "/v3/api/zrfile/upload.file", source, id)) {
+            state.SkipWithError("curl upload failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+BENCHMARK(BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_FileModelUpload(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        CMsgInfo msg;
+        msg.reqId = QStringLiteral("{bench-upload-%1}").arg(++n);
+        msg.sessionId = QStringLiteral("g-engineering");
+        msg.msgType = 3;
+        msg.sessType = 1;
+        msg.fileInfo.compress = 0;
+        // Hashing is the client's own step before the transfer: the floor has none.
+        msg.fileInfo.fileId = QStringLiteral("bench-model-%1-%2").arg(n).arg(kFileBytes);
+        msg.fileInfo.filePath = g_dir->filePath("upload.bin");
+        g_model->PromiseUploadFile(msg);
+        if (!WaitFileState(msg.reqId, kFileSucc)) {
+            state.SkipWithError("model upload failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+BENCHMARK(BM_FileModelUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void Report(const RatioReporter& reporter)
+{
+    // A ratio of floor time to model time: throughput relative to the floor (target >= 0.85).
+    for (const auto& [model, floor] : {std::make_pair("BM_FileModelDownload", "BM_CurlDownloadFloor"),
+                                       std::make_pair("BM_FileModelUpload", "BM_CurlUploadFloor")}) {
+        const std::string suffix = "/iterations:3/real_time";
+        const double modelNs = reporter.NsPerIteration(model + suffix);
+        const double floorNs = reporter.NsPerIteration(floor + suffix);
+        if (modelNs > 0 && floorNs > 0) {
+            std::printf("%s throughput / floor = %.2f (target >= 0.85)\n", model, floorNs / modelNs);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_gapMutex);
+    std::printf("progress signals: %d, shortest gap between two of one transfer: %lld ms (target >= 500)\n",
+                g_signals, g_shortestGapMs == std::numeric_limits<qint64>::max() ? -1LL : g_shortestGapMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    velmo::net_test::SignedInEnterprise server;
+    std::string why;
+    if (!server.Start(why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    g_server = &server;
+    server.Control("/control/config", std::string(R"({"files":{")") + kFileId + R"(":{"size":)" +
+                                          std::to_string(kFileBytes) + "}}}");
+    QFile upload(dir.filePath("upload.bin"));
+    if (!upload.open(QIODevice::WriteOnly)) {
+        return 1;
+    }
+    const QByteArray block(1 << 20, 'v');
+    for (qint64 written = 0; written < kFileBytes; written += block.size()) {
+        upload.write(block);
+    }
+    upload.close();
+    g_model = model_tasks::MakeSharedQObject<CFileModel>();
+    // Counted where the receiver emits: the rate the main thread would get.
+    QObject::connect(g_model->GetHttpCallback(), &CHttpCallback::onProgress, g_model->GetHttpCallback(),
+                     [](QString, QString, int percent) { CountProgress(percent); }, Qt::DirectConnection);
+    const int result = RunWithRatios(argc, argv, Report);
+    server.Stop();
+    std::fflush(stdout);
+    // The facade is process-wide and its threads may still wait on the network.
+    std::_Exit(result);
+}
