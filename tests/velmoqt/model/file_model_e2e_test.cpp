@@ -417,6 +417,7 @@ TEST_F(FileModelE2e, NetDiskItemsOpenDownloadOrWarnAndSavingReportsTheServersTex
     const Save saves[] = {
         {0, true, "Successfully Save to Velmo Drive"},
         {1101, false, "Insufficient space capacity"},
+        {2, false, "Missing or incorrect parameters"},
         {1104, false, "Failed to Save to Velmo drive"},
     };
     for (const Save& save : saves) {
