@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,11 +25,8 @@
 
 namespace {
 
-constexpr qint64 kFileBytes = 200LL << 20;
-const char kFileId[] = "bench-file-0000000000001";
+using transfer_floor::kFileBytes;
 
-velmo::net_test::SignedInEnterprise* g_server = nullptr;
-QTemporaryDir* g_dir = nullptr;
 std::shared_ptr<CFileModel> g_model;
 
 // The shortest gap between two passed-on progress signals below 100 %, over every transfer.
@@ -78,17 +74,7 @@ bool WaitFileState(const QString& reqId, int state)
     return reached;
 }
 
-void BM_CurlDownloadFloor(benchmark::State& state)
-{
-    const std::string target = g_dir->filePath("floor.bin").toStdString();
-    for (auto _ : state) {
-        if (!transfer_floor::Download(*g_server, "/v3/api/zrfile/download", kFileId, target)) {
-            state.SkipWithError("curl download failed");
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
-}
-BENCHMARK(BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(transfer_floor::BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_FileModelDownload(benchmark::State& state)
 {
@@ -100,8 +86,8 @@ void BM_FileModelDownload(benchmark::State& state)
         msg.msgType = 3;
         msg.sessType = 1;
         msg.fileInfo.compress = 0;
-        msg.fileInfo.fileId = QString::fromLatin1(kFileId);
-        msg.fileInfo.filePath = g_dir->filePath("model.bin");
+        msg.fileInfo.fileId = QString::fromLatin1(transfer_floor::kFileId);
+        msg.fileInfo.filePath = transfer_floor::ScratchPath("model.bin");
         g_model->DownloadFile(msg, true, true);
         if (!WaitFileState(msg.reqId, kFileSucc)) {
             state.SkipWithError("model download failed");
@@ -111,19 +97,7 @@ void BM_FileModelDownload(benchmark::State& state)
 }
 BENCHMARK(BM_FileModelDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_CurlUploadFloor(benchmark::State& state)
-{
-    const std::string source = g_dir->filePath("upload.bin").toStdString();
-    int n = 0;
-    for (auto _ : state) {
-        const std::string id = "bench-floor-" + std::to_string(++n) + "-" + std::to_string(kFileBytes);
-        if (!transfer_floor::Upload(*g_server, "/v3/api/zrfile/upload.file", source, id)) {
-            state.SkipWithError("curl upload failed");
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
-}
-BENCHMARK(BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(transfer_floor::BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_FileModelUpload(benchmark::State& state)
 {
@@ -137,7 +111,7 @@ void BM_FileModelUpload(benchmark::State& state)
         msg.fileInfo.compress = 0;
         // Hashing is the client's own step before the transfer: the floor has none.
         msg.fileInfo.fileId = QStringLiteral("bench-model-%1-%2").arg(n).arg(kFileBytes);
-        msg.fileInfo.filePath = g_dir->filePath("upload.bin");
+        msg.fileInfo.filePath = transfer_floor::UploadSource();
         g_model->PromiseUploadFile(msg);
         if (!WaitFileState(msg.reqId, kFileSucc)) {
             state.SkipWithError("model upload failed");
@@ -149,16 +123,10 @@ BENCHMARK(BM_FileModelUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void Report(const RatioReporter& reporter)
 {
-    // A ratio of floor time to model time: throughput relative to the floor (target >= 0.85).
-    for (const auto& [model, floor] : {std::make_pair("BM_FileModelDownload", "BM_CurlDownloadFloor"),
-                                       std::make_pair("BM_FileModelUpload", "BM_CurlUploadFloor")}) {
-        const std::string suffix = "/iterations:3/real_time";
-        const double modelNs = reporter.NsPerIteration(model + suffix);
-        const double floorNs = reporter.NsPerIteration(floor + suffix);
-        if (modelNs > 0 && floorNs > 0) {
-            std::printf("%s throughput / floor = %.2f (target >= 0.85)\n", model, floorNs / modelNs);
-        }
-    }
+    transfer_floor::PrintRatios(reporter,
+                                {{"BM_FileModelDownload", "transfer_floor::BM_CurlDownloadFloor"},
+                                 {"BM_FileModelUpload", "transfer_floor::BM_CurlUploadFloor"}},
+                                0.85);
     std::lock_guard<std::mutex> lock(g_gapMutex);
     std::printf("progress signals: %d, shortest gap between two of one transfer: %lld ms (target >= 500)\n",
                 g_signals, g_shortestGapMs == std::numeric_limits<qint64>::max() ? -1LL : g_shortestGapMs);
@@ -170,25 +138,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    g_dir = &dir;
     velmo::net_test::SignedInEnterprise server;
     std::string why;
-    if (!server.Start(why)) {
+    if (!transfer_floor::Prepare(server, dir, why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    g_server = &server;
-    server.Control("/control/config", std::string(R"({"files":{")") + kFileId + R"(":{"size":)" +
-                                          std::to_string(kFileBytes) + "}}}");
-    QFile upload(dir.filePath("upload.bin"));
-    if (!upload.open(QIODevice::WriteOnly)) {
-        return 1;
-    }
-    const QByteArray block(1 << 20, 'v');
-    for (qint64 written = 0; written < kFileBytes; written += block.size()) {
-        upload.write(block);
-    }
-    upload.close();
     g_model = model_tasks::MakeSharedQObject<CFileModel>();
     // Counted where the receiver emits: the rate the main thread would get.
     QObject::connect(g_model->GetHttpCallback(), &CHttpCallback::onProgress, g_model->GetHttpCallback(),
