@@ -6,6 +6,7 @@
 #include "client_utils/user_texts.h"
 #include "service_context.h"
 #include "setting_data_mgr.h"
+#include "zr_gen/api.h"
 
 #include <QCoreApplication>
 
@@ -54,11 +55,61 @@ QString IModelContext::GetShowName(const QString& account, const QString& chsNam
     return ClientUtils::FormatUserName(rule, account, chsName);
 }
 
-QString IModelContext::GetDefaultRecvFileDir() const
+namespace {
+
+QString UserDataSubDir(const char* sub)
 {
     const auto app = ClientUtils::GetAppContext();
-    const QString userDir = app ? app->GetUserDataDir() : QString();
-    return userDir.isEmpty() ? QString() : userDir + QStringLiteral("/file");
+    const QString root = app ? app->GetUserDataDir() : QString();
+    return root.isEmpty() ? QString() : root + QLatin1String(sub);
+}
+
+} // namespace
+
+QString IModelContext::GetImageDir() const
+{
+    const auto app = ClientUtils::GetAppContext();
+    return app ? app->GetImageDir() : QString();
+}
+
+QString IModelContext::GetRecvFilePath() const
+{
+    const auto app = ClientUtils::GetAppContext();
+    return app ? app->GetRecvFilePath() : QString();
+}
+
+QString IModelContext::GetDefaultRecvFileDir() const
+{
+    return UserDataSubDir("/file");
+}
+
+QString IModelContext::GetUploadDir() const
+{
+    return UserDataSubDir("/upload");
+}
+
+QString IModelContext::GetCustomMenuUploadDir() const
+{
+    return UserDataSubDir("/customMenu/upload");
+}
+
+bool IModelContext::IsEnterpriseUrl(const QUrl& url) const
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        return false;
+    }
+    const auto api = Api();
+    if (!api) {
+        return false;
+    }
+    for (const char* path : {"/v3/api/zrfile/", "/v3/api/vmnetdisk/", "/v3/api/zrapp/", "/v3/api/zrinfo/"}) {
+        const QUrl server(QString::fromStdString(api->GetFullUrl(path)));
+        if (server.isValid() && server.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
+            server.port(443) == url.port(443)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void SetModelContext(std::shared_ptr<IModelContext> context)

@@ -13,10 +13,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
 class CFeedbackDataMgr;
+class CFileDataMgr;
 class COrgDataMgr;
 class CSessionDataMgr;
 class CSettingDataMgr;
@@ -59,8 +61,22 @@ public:
     // CSettingModel and CFeedbackModel.
     // Null before the first sign-in.
     [[nodiscard]] virtual std::shared_ptr<CFeedbackDataMgr> FeedbackDataMgr() const { return nullptr; }
-    // The default folder of received files: the user data folder + "/file"; empty before sign-in.
+
+    // CFileModel.
+    // Null before the first sign-in (and where no file manager was made).
+    [[nodiscard]] virtual std::shared_ptr<CFileDataMgr> FileDataMgr() const { return nullptr; }
+    // The signed-in user's folders, no trailing "/", not created; empty when nobody is signed in.
+    // By default the installed application context's: pictures, the receive folder the user chose,
+    // the user data folder + "/file" (default receive folder), "/upload" (files prepared for
+    // upload) and "/customMenu/upload" (custom-menu uploads).
+    [[nodiscard]] virtual QString GetImageDir() const;
+    [[nodiscard]] virtual QString GetRecvFilePath() const;
     [[nodiscard]] virtual QString GetDefaultRecvFileDir() const;
+    [[nodiscard]] virtual QString GetUploadDir() const;
+    [[nodiscard]] virtual QString GetCustomMenuUploadDir() const;
+    // Whether url may receive the user's files and token: an https address on one of the
+    // enterprise's own servers (as the core library resolves the file, net-disk, app and info paths).
+    [[nodiscard]] virtual bool IsEnterpriseUrl(const QUrl& url) const;
 };
 
 // Empty uninstalls.

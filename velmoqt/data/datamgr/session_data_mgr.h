@@ -98,6 +98,15 @@ public:
     bool SaveSessDraft(const QJsonObject& drafts);
     std::map<QString, std::vector<CMsgInfo>> GetSessListDraftList();
     bool UpdateLocalFileInfo(const LocalFileInfo& info);
+    // The file of a message inside a forwarded bundle (subMsgId from 1).
+    bool UpdateForwardLocalFileInfo(const LocalFileInfo& info, qint64 subMsgId);
+    // Every stored file state "uploading" (6) becomes "upload failed" (3): an upload cut off by
+    // the end of the last run shows as failed.
+    void ResetLocalFileState();
+    // The remembered files of web-application transfers (t_fileAttachment).
+    bool SetFileAttachmentInfo(const FileAttachmentInfo& info);
+    bool GetFileAttachmentInfoList(const std::vector<QString>& fileIds, std::vector<FileAttachmentInfo>& infos);
+    bool DelFileAttachmentInfoList(const std::vector<QString>& fileIds);
 
     // --- history (session_data_mgr_history.cpp)
     bool GetSessHistoryMsgInfoList(const SessMsgReq& req, std::vector<CMsgInfo>& msgs);

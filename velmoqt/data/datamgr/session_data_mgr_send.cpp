@@ -205,3 +205,29 @@ bool CSessionDataMgr::UpdateLocalFileInfo(const LocalFileInfo& info)
 {
     return m_store->UpdateLocalFileInfo(info);
 }
+
+bool CSessionDataMgr::UpdateForwardLocalFileInfo(const LocalFileInfo& info, qint64 subMsgId)
+{
+    return m_store->UpdateForwardLocalFileInfo(info, subMsgId);
+}
+
+void CSessionDataMgr::ResetLocalFileState()
+{
+    m_store->ResetLocalFileState();
+}
+
+bool CSessionDataMgr::SetFileAttachmentInfo(const FileAttachmentInfo& info)
+{
+    return m_store->SetFileAttachmentInfoList(info);
+}
+
+bool CSessionDataMgr::GetFileAttachmentInfoList(const std::vector<QString>& fileIds,
+                                                std::vector<FileAttachmentInfo>& infos)
+{
+    return m_store->GetFileAttachmentInfoList(fileIds, infos);
+}
+
+bool CSessionDataMgr::DelFileAttachmentInfoList(const std::vector<QString>& fileIds)
+{
+    return m_store->DelFileAttachmentInfoList(fileIds);
+}

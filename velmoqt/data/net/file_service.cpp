@@ -167,7 +167,12 @@ bool CFileService::MoveFileToNetDisk(const QString& bucketId, const QString& fil
         kNetDisk + QStringLiteral("file.moveto.netdisk"),
         {{QStringLiteral("bucketId"), bucketId}, {QStringLiteral("fileId"), fileId}, {QStringLiteral("fileName"), fileName}},
         false);
-    return _handleRsp(reply, error, nullptr);
+    const bool ok = _handleRsp(reply, error, nullptr);
+    if (!ok && reply.statusCode > 0) {
+        // The caller picks its text by the file server's own code (2, 1100-1107).
+        error.code = reply.statusCode;
+    }
+    return ok;
 }
 
 FileExistInfo CFileService::QueryNetDiskShareLink(const QString& itemId, bool isFolder)

@@ -1,0 +1,149 @@
+#include "transfer_floor.h"
+
+#include "ratio_reporter.h"
+#include "signed_in_enterprise.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+
+namespace transfer_floor {
+
+const char kFileId[] = "bench-file-0000000000001";
+
+namespace {
+
+velmo::net_test::SignedInEnterprise* g_server = nullptr;
+QTemporaryDir* g_dir = nullptr;
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+CURL* Easy(const std::string& path)
+{
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, g_server->Url(path).c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, (g_server->StorageDir() + "/ca-bundle.crt").toUtf8().constData());
+    return curl;
+}
+
+bool Download(const std::string& target)
+{
+    const std::string body = std::string(R"({"fileId":")") + kFileId + R"(","header":{"token":"test-http-token"}})";
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    CURL* curl = Easy("/v3/api/zrfile/download");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    const bool ok = curl_easy_perform(curl) == CURLE_OK;
+    curl_easy_cleanup(curl);
+    std::fclose(out);
+    return ok;
+}
+
+bool Upload(const std::string& fileId)
+{
+    CURL* curl = Easy("/v3/api/zrfile/upload.file");
+    curl_mime* form = curl_mime_init(curl);
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, "token");
+    curl_mime_data(part, "test-http-token", CURL_ZERO_TERMINATED);
+    part = curl_mime_addpart(form);
+    curl_mime_name(part, "fileId");
+    curl_mime_data(part, fileId.c_str(), CURL_ZERO_TERMINATED);
+    part = curl_mime_addpart(form);
+    curl_mime_name(part, "file");
+    curl_mime_filedata(part, UploadSource().toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+    const bool ok = curl_easy_perform(curl) == CURLE_OK;
+    std::fclose(sink);
+    curl_mime_free(form);
+    curl_easy_cleanup(curl);
+    return ok;
+}
+
+} // namespace
+
+void BM_CurlDownloadFloor(benchmark::State& state)
+{
+    const std::string target = ScratchPath("floor.bin").toStdString();
+    for (auto _ : state) {
+        if (!Download(target)) {
+            state.SkipWithError("curl download failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+void BM_CurlUploadFloor(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        // A new id each time: an id the server holds is not sent again by the clients measured.
+        if (!Upload("bench-upload-floor-" + std::to_string(++n))) {
+            state.SkipWithError("curl upload failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+QString UploadSource()
+{
+    return ScratchPath("upload.bin");
+}
+
+QString ScratchPath(const QString& name)
+{
+    return g_dir->filePath(name);
+}
+
+bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, std::string& why)
+{
+    g_dir = &dir;
+    if (!server.Start(why)) {
+        return false;
+    }
+    g_server = &server;
+    server.Control("/control/config", std::string(R"({"files":{")") + kFileId + R"(":{"size":)" +
+                                          std::to_string(kFileBytes) + "}}}");
+    QFile upload(UploadSource());
+    if (!upload.open(QIODevice::WriteOnly)) {
+        why = "cannot write the upload source";
+        return false;
+    }
+    const QByteArray block(1 << 20, 'v');
+    for (qint64 written = 0; written < kFileBytes; written += block.size()) {
+        upload.write(block);
+    }
+    upload.close();
+    return true;
+}
+
+void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std::string, std::string>>& pairs,
+                 double target)
+{
+    // A ratio of floor time to measured time: throughput relative to the floor.
+    const std::string suffix = "/iterations:3/real_time";
+    for (const auto& [measured, floor] : pairs) {
+        const double measuredNs = reporter.NsPerIteration(measured + suffix);
+        const double floorNs = reporter.NsPerIteration(floor + suffix);
+        if (measuredNs > 0 && floorNs > 0) {
+            std::printf("%s throughput / floor = %.2f (target >= %.2f)\n", measured.c_str(), floorNs / measuredNs,
+                        target);
+        }
+    }
+}
+
+} // namespace transfer_floor

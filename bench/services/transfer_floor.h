@@ -1,0 +1,45 @@
+#pragma once
+
+// The floor of the transfer benchmarks: a 200 MiB download and upload made by a bare libcurl easy
+// handle against the fake enterprise server (test CA, test token), and the set-up they share with
+// the benchmarks measured against them.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QTemporaryDir;
+
+namespace benchmark {
+class State;
+}
+class RatioReporter;
+
+namespace velmo::net_test {
+class SignedInEnterprise;
+}
+
+namespace transfer_floor {
+
+constexpr qint64 kFileBytes = 200LL << 20;
+// The served file of kFileBytes.
+extern const char kFileId[];
+
+// Starts the server, serves kFileId and writes the upload source (UploadSource) into dir. False
+// with a reason on failure.
+bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, std::string& why);
+[[nodiscard]] QString UploadSource();
+[[nodiscard]] QString ScratchPath(const QString& name);
+
+// The floors; each program registers them beside its own benchmarks (3 iterations, real time).
+void BM_CurlDownloadFloor(benchmark::State& state);
+void BM_CurlUploadFloor(benchmark::State& state);
+
+// Prints each benchmark's throughput relative to its floor (both run with 3 iterations).
+void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std::string, std::string>>& pairs,
+                 double target);
+
+} // namespace transfer_floor

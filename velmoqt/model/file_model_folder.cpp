@@ -1,0 +1,234 @@
+#include "file_model.h"
+
+#include "file_http_callback.h"
+#include "file_names.h"
+#include "model_hub.h"
+#include "model_tasks.h"
+
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+#include "setting_data_mgr.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+constexpr int kZipPollMs = 100;
+constexpr int kZipPollsPerReport = 6;
+constexpr int kZipKillWaitMs = 5000;
+
+// A zip archive begins with a local file header, or (empty) with the end-of-directory record.
+bool LooksLikeZip(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = file.read(4);
+    return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x05\x06", 4);
+}
+
+void LogOutput(QProcess& process)
+{
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray& line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) {
+            ZLOG_DEBUG << "7z line:  " << QString::fromLocal8Bit(trimmed);
+        }
+    }
+}
+
+} // namespace
+
+QtPromise::QPromise<CMsgInfo> CFileModel::PromiseDownloadFile(const CMsgInfo& msg)
+{
+    auto self = shared_from_this();
+    return QtPromise::QPromise<CMsgInfo>([self, msg](const QtPromise::QPromiseResolve<CMsgInfo>& resolve,
+                                                     const QtPromise::QPromiseReject<CMsgInfo>& reject) {
+        model_tasks::PostToPool([self, msg = CMsgInfo(msg), resolve, reject]() mutable {
+            {
+                std::lock_guard<std::mutex> lock(self->m_mutex);
+                self->m_preparingFolders.insert(msg.reqId, msg);
+            }
+            const auto finish = [&](int state, qint64 size) {
+                msg.fileInfo.fileState = state;
+                {
+                    std::lock_guard<std::mutex> lock(self->m_mutex);
+                    self->m_preparingFolders.remove(msg.reqId);
+                }
+                reject(msg);
+                emit self->onFileChanged(msg.sessionId, static_cast<qint64>(msg.msgId), 0, QString(),
+                                         msg.fileInfo.folderPath, state, msg.reqId, size);
+            };
+            const qint64 size = self->_calcFolderSize(msg);
+            if (size == 0) {
+                finish(kFileEmptyFolder, 0);
+                return;
+            }
+            if (!self->_checkUploadFileSize(size, false)) {
+                finish(kFileOverLimit, size);
+                return;
+            }
+            int state = kFileSucc;
+            const QString archive = self->_zipFolder(msg, state);
+            if (archive.isEmpty()) {
+                finish(state, 0);
+                return;
+            }
+            msg.fileInfo.filePath = archive;
+            const bool large = QFileInfo(archive).size() >= kLargeFileSize;
+            msg.msgType = large ? kMsgTypeLargeFile : kMsgTypeFile;
+            msg.fileInfo.compress = large ? 0 : 2;
+            {
+                std::lock_guard<std::mutex> lock(self->m_mutex);
+                self->m_preparingFolders.remove(msg.reqId);
+            }
+            resolve(msg);
+        });
+    });
+}
+
+qint64 CFileModel::_calcFolderSize(const CMsgInfo& msg) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString folder = msg.fileInfo.folderPath;
+    qint64 total = 0;
+    if (!folder.isEmpty()) {
+        QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            files.next();
+            total += files.fileInfo().size();
+        }
+    }
+    ZLOG_INFO << "Calc Folder time folder:" << folder << ", size:" << total
+              << " time: " << static_cast<float>(timer.elapsed()) / 1000.0F << "'s";
+    return total;
+}
+
+qint64 CFileModel::_uploadLimit() const
+{
+    const auto settings = _settingDataMgr();
+    EntComCfgItem item;
+    if (!settings || !settings->GetEntComCfgItem(CSettingDataMgr::kItemFileSize, item)) {
+        return -1;
+    }
+    return item.value;
+}
+
+bool CFileModel::_checkUploadFileSize(qint64 size, bool showWarn)
+{
+    if (size == 0) {
+        if (showWarn) {
+            emit onShowFileModelWarn(tr("Files with a size of 0 bytes cannot be sent"));
+        }
+        return false;
+    }
+    const qint64 limit = _uploadLimit();
+    // No limit known (the enterprise configuration has no file entry): nothing is too large.
+    if (limit < 0 || size <= limit) {
+        return true;
+    }
+    if (showWarn) {
+        emit onShowFileModelWarn(tr("Failed to send. The maximum transmission limit is") +
+                                 QStringLiteral(" %1M").arg(limit / 1048576));
+    }
+    return false;
+}
+
+int CFileModel::_preparingState(const QString& reqId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto entry = m_preparingFolders.constFind(reqId);
+    return entry == m_preparingFolders.constEnd() ? kFileNone : entry->fileInfo.fileState;
+}
+
+QString CFileModel::_zipFolder(const CMsgInfo& msg, int& state)
+{
+    const QString folder = msg.fileInfo.folderPath;
+    const auto context = GetModelContext();
+    const QString archive =
+        file_names::FolderArchivePath(context ? context->GetUploadDir() : QString(), msg.reqId, folder);
+    state = kFileSendFailed;
+    if (archive.isEmpty() || !file_names::IsPlainAbsolutePath(folder) || !QFileInfo(folder).isDir()) {
+        ZLOG_ERROR << "no archive for folder " << folder;
+        return QString();
+    }
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    QFile::remove(archive);
+
+    QString program;
+    int timeoutMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        program = m_zipProgram;
+        timeoutMs = m_zipTimeoutMs;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Store only: the archive is sent as it is.
+    process.start(program,
+                  {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=Copy"), QStringLiteral("-mx=0"),
+                   archive, folder},
+                  QIODevice::ReadWrite);
+    process.closeWriteChannel();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int polls = 0;
+    int stoppedBy = kFileNone;
+    bool timedOut = false;
+    while (process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(kZipPollMs)) {
+            break;
+        }
+        LogOutput(process);
+        const int preparing = _preparingState(msg.reqId);
+        if (preparing == kFileSendCancel || preparing == kFileRecvCancel) {
+            stoppedBy = preparing;
+            break;
+        }
+        if (elapsed.elapsed() > timeoutMs) {
+            timedOut = true;
+            break;
+        }
+        if (++polls % kZipPollsPerReport == 0) {
+            m_httpCallback->OnProgress(msg.reqId.toStdString(), std::string(), 0, 0, 0, 0, true,
+                                       CHttpCallback::kProgressZip);
+        }
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(kZipKillWaitMs);
+    }
+    LogOutput(process);
+
+    const auto fail = [&](const char* why) {
+        ZLOG_ERROR << "zip of " << folder << " failed: " << why << ", exit code " << process.exitCode();
+        QFile::remove(archive);
+        return QString();
+    };
+    if (stoppedBy != kFileNone) {
+        state = stoppedBy;
+        return fail("stopped");
+    }
+    if (timedOut) {
+        return fail("timed out");
+    }
+    if (process.error() == QProcess::FailedToStart) {
+        return fail("the zip program did not start");
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return fail("the zip program failed");
+    }
+    if (!LooksLikeZip(archive)) {
+        return fail("no archive");
+    }
+    state = kFileSucc;
+    return archive;
+}
