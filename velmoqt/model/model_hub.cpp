@@ -3,7 +3,9 @@
 #include "model_meta_types.h"
 
 #include "client_utils/app_context.h"
+#include "client_utils/user_lookup.h"
 #include "client_utils/user_texts.h"
+#include "data/session_info.h"
 #include "service_context.h"
 #include "setting_data_mgr.h"
 
@@ -52,6 +54,11 @@ QString IModelContext::GetShowName(const QString& account, const QString& chsNam
     const auto settings = SettingDataMgr();
     const int rule = settings ? settings->GetEntComCfgLimit(true) : 2;
     return ClientUtils::FormatUserName(rule, account, chsName);
+}
+
+QString IModelContext::GetSessAvatar(const CSessionInfo& session) const
+{
+    return ClientUtils::GetSessionDefaultAvatar(session, QString());
 }
 
 void SetModelContext(std::shared_ptr<IModelContext> context)

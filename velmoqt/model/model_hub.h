@@ -16,6 +16,7 @@
 #include <memory>
 
 class COrgDataMgr;
+class CSessionInfo;
 class CSessionDataMgr;
 class CSettingDataMgr;
 class CStateDataMgr;
@@ -48,6 +49,14 @@ public:
     // Receipt mode: on for every session, or the text listing the sessions that turned it on.
     [[nodiscard]] virtual bool GetEntReceiptSwitch() const { return false; }
     [[nodiscard]] virtual QString GetReceiptOpenSessList() const { return {}; }
+
+    // CSessionModel (receiving, sending, pages, the recent-session list). Main thread.
+    // The picture of a session's row; by default the kind's default picture.
+    [[nodiscard]] virtual QString GetSessAvatar(const CSessionInfo& session) const;
+    // The open chat window reloads its newest page of this session (the chat controller's).
+    virtual void RefreshChatWindow(const CSessionInfo& session) const { Q_UNUSED(session) }
+    // The start-up command (an "opensess" address) is replayed once a recent list is in.
+    virtual void HandleStartupSchema() const {}
 };
 
 // Empty uninstalls.
