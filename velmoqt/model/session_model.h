@@ -233,12 +233,14 @@ private:
 
     // --- receiving (session_model_receive.cpp); "process_msg_thread"
     struct WaitingPush {
-        int32_t version = 0;
-        double msgId = 0;
+        int32_t version = 0; // of the highest push
+        double msgId = 0; // the highest pushed id
+        double lowestId = 0; // the lowest id merged into it
     };
     void _receiveWaitingPush(const QString& sessId);
-    // The receive road of one push; false when nothing was announced.
-    bool _receiveNewMessage(const QString& sessId, int32_t version, double msgId);
+    // The receive road of one push (and the pushes merged into it, from lowestId); false when
+    // nothing was announced.
+    bool _receiveNewMessage(const QString& sessId, int32_t version, double msgId, double lowestId);
     // The pushed message is already stored as the server has it (a push delivered again).
     bool _isStoredAlready(const QString& sessId, double msgId, const std::vector<CMsgInfo>& fetched);
 

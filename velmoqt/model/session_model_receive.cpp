@@ -37,13 +37,15 @@ bool CSessionModel::OnNewMessage(const zr_gen::PushMsgInfo& push)
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_waitingPushes.find(sessId);
         if (it != m_waitingPushes.end()) {
-            // The queued task has not read it yet: it fetches up to the higher id at once.
+            // The queued task has not read it yet: it fetches every pushed id at once.
             if (push.msgId > it->second.msgId) {
-                it->second = {push.sessionVer, push.msgId};
+                it->second.version = push.sessionVer;
+                it->second.msgId = push.msgId;
             }
+            it->second.lowestId = std::min(it->second.lowestId, push.msgId);
             return false;
         }
-        m_waitingPushes[sessId] = {push.sessionVer, push.msgId};
+        m_waitingPushes[sessId] = {push.sessionVer, push.msgId, push.msgId};
     }
     auto self = shared_from_this();
     model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [self, sessId] { self->_receiveWaitingPush(sessId); });
@@ -62,7 +64,7 @@ void CSessionModel::_receiveWaitingPush(const QString& sessId)
         push = it->second;
         m_waitingPushes.erase(it);
     }
-    _receiveNewMessage(sessId, push.version, push.msgId);
+    _receiveNewMessage(sessId, push.version, push.msgId, push.lowestId);
 }
 
 bool CSessionModel::_isStoredAlready(const QString& sessId, double msgId, const std::vector<CMsgInfo>& fetched)
@@ -77,7 +79,7 @@ bool CSessionModel::_isStoredAlready(const QString& sessId, double msgId, const 
            server.sender == stored.sender;
 }
 
-bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double id)
+bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double id, double lowestId)
 {
     ZLOG_INFO << "sessionId:" << s << ", msgId:" << static_cast<qint64>(id);
     const auto sessions = _sessionDataMgr();
@@ -141,7 +143,7 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
 
     std::vector<CMsgInfo> list;
     ErrInfo error;
-    const SessMsgReq req{s, session_rules::FirstIdToFetch(id, storedMax), id, 0, 0.0};
+    const SessMsgReq req{s, session_rules::FirstIdToFetch(id, storedMax, lowestId), id, 0, 0.0};
     if (!sessions->GetSessHistoryNewMsgInfoList(req, list, error)) {
         ZLOG_ERROR << "GetSessHistoryNewMsgInfoList failed:" << error.message;
         return false;

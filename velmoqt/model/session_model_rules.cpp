@@ -9,9 +9,10 @@
 
 namespace session_rules {
 
-double FirstIdToFetch(double msgId, qint64 storedMax)
+double FirstIdToFetch(double msgId, qint64 storedMax, double lowestPushed)
 {
     double first = msgId - static_cast<double>(storedMax) > 1.0 ? static_cast<double>(storedMax) + 1.0 : msgId;
+    first = std::min(first, lowestPushed);
     return std::max(first, msgId - static_cast<double>(kMaxFetchIds - 1));
 }
 

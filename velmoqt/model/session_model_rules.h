@@ -17,8 +17,9 @@ namespace session_rules {
 constexpr qint64 kMaxFetchIds = 10000;
 
 // The first id a push of msgId fetches when the store's highest id is storedMax: the gap after
-// storedMax is filled, up to kMaxFetchIds ids ending at msgId.
-[[nodiscard]] double FirstIdToFetch(double msgId, qint64 storedMax);
+// storedMax is filled, and every id from lowestPushed on (pushes merged into this one), up to
+// kMaxFetchIds ids ending at msgId.
+[[nodiscard]] double FirstIdToFetch(double msgId, qint64 storedMax, double lowestPushed);
 
 // A send answered with serverId into a session whose highest id was previousMax: the id up to
 // which the messages in between are fetched first, or 0 when there are none.

@@ -105,7 +105,7 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
     }
     if (const qint64 gapEnd = session_rules::GapBeforeSentId(previousMax, serverId)) {
         // Messages written by others between the last one stored and this one.
-        _receiveNewMessage(s, 0, static_cast<double>(gapEnd));
+        _receiveNewMessage(s, 0, static_cast<double>(gapEnd), static_cast<double>(gapEnd));
     }
 
     CMsgInfo confirmed = msg;

@@ -17,16 +17,19 @@ TEST(SessionRules, APushFetchesTheGapAfterTheStoredIdUpToTheServersLimit)
     const struct {
         double pushed;
         qint64 stored;
+        double lowest; // of the pushes merged into this one
         double first;
     } cases[] = {
-        {105, 100, 101}, // a gap of four is filled
-        {101, 100, 101}, // the next id alone
-        {100, 100, 100}, // a push again: that id alone
-        {50, 100, 50},   // below the stored id: that id alone
-        {20000, 0, 20000 - 9999}, // never more than the server answers
+        {105, 100, 105, 101}, // a gap of four is filled
+        {101, 100, 101, 101}, // the next id alone
+        {100, 100, 100, 100}, // a push again: that id alone
+        {50, 100, 50, 50},    // below the stored id: that id alone
+        {400, 500, 2, 2},     // merged pushes from 2 on, though the record already says 500
+        {20000, 0, 20000, 20000 - 9999}, // never more than the server answers
+        {20000, 19000, 3, 20000 - 9999},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FirstIdToFetch(c.pushed, c.stored), c.first) << c.pushed << " after " << c.stored;
+        EXPECT_EQ(FirstIdToFetch(c.pushed, c.stored, c.lowest), c.first) << c.pushed << " after " << c.stored;
     }
 }
 
