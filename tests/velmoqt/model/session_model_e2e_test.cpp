@@ -416,6 +416,66 @@ TEST_F(SessionMessagesE2e, AGapIsFilledAndAPushDeliveredTwiceIsStoredAndShownOnc
     }
 }
 
+TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArrivalMessagesAreNotUnread)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"one"}).at(0))); // the record takes this version
+    const qint64 held = Stored("55-56").version;
+
+    const QString getInfo = "/v3/api/zrmsg/client.session.get.info";
+    g_server->Control("/control/reset");
+    const qint64 two = Write("55-56", kBob, {"two"}, false).at(0);
+    const QJsonObject push{{"kind", "new_message"},
+                           {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", held},
+                                                   {"msg_id", QString::number(two)}}}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{push}}}).value("ok").toBool());
+    ASSERT_TRUE(WaitAnnounced(arrived, two));
+    EXPECT_TRUE(g_server->Requests(getInfo).isEmpty()) << "the version it holds: no refresh";
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, 0);
+
+    const struct {
+        const char* what;
+        qint64 sender;
+        int msgType;
+    } readOnArrival[] = {{"written on another device of alice's", kAlice, 0}, {"of type 14", kBob, 14}};
+    for (const auto& c : readOnArrival) {
+        const QJsonObject body{{"sessionId", "55-56"}, {"sender", c.sender}, {"texts", QJsonArray{c.what}},
+                               {"msgType", c.msgType}};
+        const auto reply = g_server->Control("/control/enterprise/messages",
+                                             QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+        const qint64 id = reply.value("msgIds").toArray().at(0).toVariant().toLongLong();
+        ASSERT_TRUE(WaitAnnounced(arrived, id)) << c.what;
+        EXPECT_EQ(Stored("55-56").lastReadMsgId, id) << c.what << " is never unread";
+    }
+    EXPECT_FALSE(g_server->Requests(getInfo).isEmpty()) << "a new version refreshes the record";
+}
+
+TEST_F(SessionMessagesE2e, WhenTheServersNumberingWentBackTheStoredLaterMessagesAreRenumbered)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy renumbered(m_model.get(), &CSessionModel::onChangeMsgIdToFloatSucc);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"a", "b", "c"}).back()));
+    const int announcements = arrived.size();
+
+    g_server->Control("/control/enterprise/reset"); // the server starts counting at 1 again
+    ASSERT_EQ(Write("55-56", kBob, {"a new first"}).at(0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !renumbered.isEmpty(); }, 15000));
+    EXPECT_EQ(renumbered[0][0].value<CSessionInfo>().sessionId, "55-56");
+    DrainPushes();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived.size(), announcements) << "that push announces nothing";
+    std::vector<CMsgInfo> later;
+    m_context->session->GetSessLaterMsgInfoListFromLocal("55-56", 0, later);
+    ASSERT_EQ(later.size(), 3u);
+    for (const CMsgInfo& msg : later) {
+        EXPECT_NE(msg.msgId, std::floor(msg.msgId)) << "moved off the server's whole numbers";
+    }
+}
+
 TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushShowsNothingMore)
 {
     CSessionInfo seed;
