@@ -601,6 +601,13 @@ TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInsid
     EXPECT_EQ(ids(pages[1][1]), (std::vector<double>{3, local, 2}));
     EXPECT_EQ(pages[0][1].value<CMsgInfoList>().back().senderAccount, "bob");
 
+    std::atomic<int> files{-1};
+    m_model->GetDownloadFileMsgInfo("g-engineering", 2).then([&files](const std::vector<CMsgInfo>& l) {
+        files = l.size() == 1 && l[0].msgType == kMsgTypeFile ? 1 : 0;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.load() >= 0; }, 15000));
+    EXPECT_EQ(files.load(), 1) << "the stored file message of that id";
+
     // Unclamped: the server has nothing there, and the promise still resolves.
     std::atomic<int> size{-1};
     m_model->AsyncGetMsgInfoList({"g-engineering", 50, 60, 0, 0}, true).then([&size](const std::vector<CMsgInfo>& l) {
@@ -624,6 +631,17 @@ TEST_F(SessionMessagesE2e, PinnedSessionsLeadTheListAndAFailedLoadIsRetriedUpToT
     EXPECT_TRUE(rows[0].isSticky);
     EXPECT_EQ(rows[0].stickTime, 1800000000000LL);
 
+    // The stored list, as at the next start: the drafts first, then the rows, pinned first.
+    QSignalSpy drafts(m_model.get(), &CSessionModel::onGetSessListDraftListSucc);
+    m_model->GetRecentSessListFromLocal(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 2; }, 15000));
+    EXPECT_EQ(drafts.size(), 1);
+    EXPECT_EQ(listed[1][0].toInt(), 0);
+    const auto stored = listed[1][2].value<RecentSessShowInfoList>();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored[0].sessionId, "g-engineering");
+    EXPECT_TRUE(stored[0].isSticky);
+
     const QString snippet = "/v3/api/zrmsg/client.session.history.snippet";
     Config({{"path_replies", QJsonObject{{snippet, QJsonObject{{"status", 5}, {"message", "busy"}}}}}});
     m_model->SetRecentRetryDelay([] { return 0; });
@@ -633,8 +651,29 @@ TEST_F(SessionMessagesE2e, PinnedSessionsLeadTheListAndAFailedLoadIsRetriedUpToT
         << "the fourth try fails and the fifth follows";
     Config({{"path_replies", QJsonObject()}});
     m_model->GetRecentSessListFromNet(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 2; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 3; }, 15000));
     EXPECT_EQ(g_server->Requests(snippet).size(), 3) << "no try after the fifth";
+}
+
+
+TEST_F(SessionMessagesE2e, TheLastPageReloadsTheChatWindowOfAKnownSessionOnlyAndAChangedSessionIsAnnounced)
+{
+    m_model->GetLastMsgList("g-unknown");
+    m_model->GetLastMsgList("g-engineering");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context->Refreshed().empty(); }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_context->Refreshed(), std::vector<QString>{"g-engineering"}) << "no empty record is kept or shown";
+    CSessionInfo none;
+    EXPECT_FALSE(m_context->session->GetSessionInfoFromLocal("", none));
+
+    QSignalSpy changed(m_model.get(), &CSessionModel::onRecvSessChangedSucc);
+    zr_gen::PushSessionInfo push;
+    push.sessionId = "g-engineering";
+    emit CModelHub::Instance()->onSessionChanged(push);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 15000));
+    EXPECT_EQ(changed[0][0].value<CSessionInfo>().sessionId, "g-engineering");
+    EXPECT_EQ(changed[0][1].value<IMShowInfo>().title, "Engineering");
+    EXPECT_EQ(changed[0][2].value<CUserInfoList>().size(), 3u);
 }
 
 } // namespace
