@@ -342,6 +342,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             CONFIG.reset()
         elif url.path == "/control/enterprise/reset":
             ENTERPRISE.reset()
+        elif url.path == "/control/enterprise/messages":
+            self._json(envelope(**session_service.control_messages(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
+            return
         elif url.path == "/control/config":
             changes = json.loads(body) if body else {}
             self._json(envelope(config=CONFIG.update(changes)))

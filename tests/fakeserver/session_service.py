@@ -533,6 +533,39 @@ def state_set(call, state):
     return {}, [], []
 
 
+def control_messages(ent, config, request):
+    """/control/enterprise/messages: messages written by any member without a client, as a send
+    would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>");
+    with "push" (default true) the members' devices get one new_message and one session_changed
+    push per message, as after a send. Replies the new ids and the session's version."""
+    sid, sender = request.get("sessionId"), int(request.get("sender", 0))
+    texts = request.get("texts") or ["message %d" % (i + 1) for i in range(int(request.get("count", 0)))]
+    pushes = []
+    with ent.lock:
+        s = live(ent)["sessions"].get(sid)
+        if s is None or sender not in s["members"]:
+            return {"error": "no such session or sender"}
+        ids = []
+        for text in texts:
+            content = {"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
+            msg = {"msgId": max_msg_id(s) + 1, "sender": sender, "sendTime": now_ms(),
+                   "content": base64.b64encode(json.dumps(content).encode()).decode(), "receipt": {}}
+            s["msgs"].append(msg)
+            s["activeTime"] = msg["sendTime"]
+            s["version"] += 1
+            ids.append(msg["msgId"])
+            pushes.append({"kind": "new_message", "payload": {"session_id": sid, "session_ver": s["version"],
+                                                              "msg_id": msg["msgId"]}})
+            pushes.append({"kind": "session_changed", "payload": {"session_id": sid, "session_ver": s["version"]}})
+        members = list(s["members"])
+        version = s["version"]
+    delivered = 0
+    if request.get("push", True):
+        # The packet server reads control lines of up to 64 KiB: the pushes go in slices.
+        for start in range(0, len(pushes), 200):
+            delivered = max(delivered, push_bridge.push_to_users(config, members, pushes[start:start + 200]))
+    return {"msgIds": ids, "version": version, "pushed_to": delivered}
+
 ROUTES = {path: served(handler) for path, handler in {
     MSG + "client.message.send": send,
     MSG + "appsession.send": send,

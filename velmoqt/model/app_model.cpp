@@ -244,7 +244,9 @@ void AppModel::OnNewMessage(const std::shared_ptr<zr_gen::PushMsgInfo>& info)
 
 void AppModel::_deliverNewMessage(const zr_gen::PushMsgInfo& push)
 {
-    ZLOG_DEBUG << "new message in " << push.sessionId << ", msgId " << push.msgId;
+    if (m_sessionModel) {
+        m_sessionModel->OnNewMessage(push);
+    }
 }
 
 void AppModel::OnSessionChanged(const std::shared_ptr<zr_gen::PushSessionInfo>& info)

@@ -3,7 +3,9 @@
 #include "model_meta_types.h"
 
 #include "client_utils/app_context.h"
+#include "client_utils/user_lookup.h"
 #include "client_utils/user_texts.h"
+#include "data/session_info.h"
 #include "service_context.h"
 #include "setting_data_mgr.h"
 #include "zr_gen/api.h"
@@ -110,6 +112,11 @@ bool IModelContext::IsEnterpriseUrl(const QUrl& url) const
         }
     }
     return false;
+}
+
+QString IModelContext::GetSessAvatar(const CSessionInfo& session) const
+{
+    return ClientUtils::GetSessionDefaultAvatar(session, QString());
 }
 
 void SetModelContext(std::shared_ptr<IModelContext> context)

@@ -20,6 +20,7 @@
 class CFeedbackDataMgr;
 class CFileDataMgr;
 class COrgDataMgr;
+class CSessionInfo;
 class CSessionDataMgr;
 class CSettingDataMgr;
 class CStateDataMgr;
@@ -77,6 +78,14 @@ public:
     // Whether url may receive the user's files and token: an https address on one of the
     // enterprise's own servers (as the core library resolves the file, net-disk, app and info paths).
     [[nodiscard]] virtual bool IsEnterpriseUrl(const QUrl& url) const;
+
+    // CSessionModel (receiving, sending, pages, the recent-session list). Main thread.
+    // The picture of a session's row; by default the kind's default picture.
+    [[nodiscard]] virtual QString GetSessAvatar(const CSessionInfo& session) const;
+    // The open chat window reloads its newest page of this session (the chat controller's).
+    virtual void RefreshChatWindow(const CSessionInfo& session) const { Q_UNUSED(session) }
+    // The start-up command (an "opensess" address) is replayed once a recent list is in.
+    virtual void HandleStartupSchema() const {}
 };
 
 // Empty uninstalls.

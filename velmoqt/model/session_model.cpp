@@ -67,6 +67,8 @@ void CSessionModel::_onLoginSucc(qint64 gid)
         m_workspaceDataMgr = context ? context->WorkspaceDataMgr() : nullptr;
         m_settingDataMgr = context ? context->SettingDataMgr() : nullptr;
     }
+    connect(CModelHub::Instance(), &CModelHub::onSessionChanged, this, &CSessionModel::_onSessionChanged,
+            Qt::UniqueConnection);
     const qint64 buin = context ? context->GetBuin() : 0;
     m_stickyKey = QStringLiteral("sticky_session:%1:%2").arg(buin).arg(gid);
 

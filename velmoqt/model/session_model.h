@@ -15,6 +15,9 @@
 #include "model_meta_types.h"
 
 #include "client_utils/err_info.h"
+#include "data/sess_msg_req.h"
+
+#include "zr_gen/push_msg_info.h"
 
 #include <QtPromise>
 
@@ -23,6 +26,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVector>
 
@@ -65,6 +69,38 @@ public:
 
     // Resolves on the global pool with whether the enterprise allows SMS (false before sign-in).
     QtPromise::QPromise<bool> GetSmsEnabled();
+
+    // --- receiving (session_model_receive.cpp)
+    // Any thread (the core library's, for every pushed message). The push joins the session's
+    // waiting push, if any (the higher id wins), else a receive task goes to "process_msg_thread".
+    // Always false.
+    bool OnNewMessage(const zr_gen::PushMsgInfo& push);
+
+    // --- sending (session_model_send.cpp); main thread
+    void SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
+    // The first try runs on "process_msg_thread"; further tries on the send queue, so incoming
+    // messages are never held up by them. Resolves with whether the server took the message.
+    QtPromise::QPromise<bool> SendMsg(const CMsgInfo& msg);
+    bool RemoveUnsendMsg(const QString& reqId);
+    void UpdateMsgInfoToFail(const CMsgInfo& msg);
+    void UpdateAllUnsendMsgInfoToFail();
+    void SaveSessDraft(const QJsonObject& draft);
+
+    // --- message pages (session_model_pages.cpp); main thread
+    void GetSessMsgInfoList(const QString& reqId, const QString& sessId, double from, double to, bool ascending,
+                            int fromType);
+    QtPromise::QPromise<std::vector<CMsgInfo>> AsyncGetMsgInfoList(SessMsgReq req, bool ascending);
+    void GetLastMsgList(const QString& sessId);
+    QtPromise::QPromise<std::vector<CMsgInfo>> GetDownloadFileMsgInfo(const QString& sessId, qint64 msgId);
+
+    // --- the recent-session list and its rows (session_model_recent.cpp, session_model_rows.cpp)
+    void GetRecentSessListFromLocal(int32_t fromType);
+    void GetRecentSessListFromNet(int32_t retryCount);
+    void RemoveRecentSessList(const QStringList& sessIds);
+    void UpdateRecentSessSepcialSysInfo(const QString& sessId);
+    void RemoveSessIdFromList(const QString& sessId);
+    // The pause before the next try of a failed server load; tests replace it.
+    void SetRecentRetryDelay(std::function<int()> delayMs);
 
     // The signed-in user (0 before the first sign-in) and the key of the pinned-session value.
     [[nodiscard]] qint64 LoginUserId() const { return m_loginUserId; }
@@ -155,6 +191,7 @@ signals:
 
 private slots:
     void _onLoginSucc(qint64 gid);
+    void _onSessionChanged(zr_gen::PushSessionInfo push);
 
 private:
     friend struct SessionModelTestAccess;
@@ -174,7 +211,7 @@ private:
     bool _getAppSessionImShowInfo(const CSessionInfo& info, IMShowInfo& show);
     // The picture of an application: its icon in the app folder, else the default.
     QString _appPicturePath(const EntAppInfo& app) const;
-    // Title of a session row: the session's, or a default from the members.
+    // Title of a session row, by type, then by the assistants' ids; "Undefined" when empty.
     QString _getSessDisplayName(const CUserInfoList& members, const CSessionInfo& info, const EntAppInfo& app);
     static QString _lastMsgLabel(const CMsgInfo& msg);
     static QString _voteText(const QString& content, const QString& langCode);
@@ -193,6 +230,45 @@ private:
     [[nodiscard]] int _nameRule(bool noFetch) const;
     [[nodiscard]] qint64 _nowMs() const;
     [[nodiscard]] std::shared_ptr<CStateModel> _stateModel() const;
+
+    // --- receiving (session_model_receive.cpp); "process_msg_thread"
+    struct WaitingPush {
+        int32_t version = 0; // of the highest push
+        double msgId = 0; // the highest pushed id
+        double lowestId = 0; // the lowest id merged into it
+    };
+    void _receiveWaitingPush(const QString& sessId);
+    // The receive road of one push (and the pushes merged into it, from lowestId); false when
+    // nothing was announced.
+    bool _receiveNewMessage(const QString& sessId, int32_t version, double msgId, double lowestId);
+    // The pushed message is already stored as the server has it (a push delivered again).
+    bool _isStoredAlready(const QString& sessId, double msgId, const std::vector<CMsgInfo>& fetched);
+
+    // --- sending (session_model_send.cpp)
+    void _sendTask(CMsgInfo msg, const QtPromise::QPromiseResolve<bool>& resolve);
+    void _finishSend(CMsgInfo msg, qint64 previousMaxId, bool sent, qint64 timex, qint64 serverId,
+                     const ErrInfo& error, const QtPromise::QPromiseResolve<bool>& resolve);
+
+    // --- pages (session_model_pages.cpp); the caller's thread
+    bool _getMsgInfoList(const SessMsgReq& req, std::vector<CMsgInfo>& out, bool ascending);
+
+    // --- the recent-session list and rows; the caller's worker thread
+    void _loadRecentFromLocal(int32_t fromType);
+    void _loadRecentFromNet(int32_t retryCount);
+    void _reStoreRecentSessList(const QStringList& sessIds);
+    void _handleStickSessList(int32_t source, RecentSessShowInfoList& rows);
+    void _handleStickSession(RecentSessShowInfo& row);
+    bool _prepareRecentSessShowInfoList(const QVector<CSessionInfo>& sessions, QVector<CSessionInfo>& dropped,
+                                        RecentSessShowInfoList& rows, int32_t& errorCode);
+    bool _prepareRecentSessShowInfo(const CSessionInfo& session, const CMsgInfo& first, const CMsgInfo& second,
+                                    RecentSessShowInfo& row, int32_t& errorCode);
+    bool _prepareRecentSessDeleShowInfo(const CSessionInfo& session, RecentSessShowInfo& row);
+    // The members, the peer and the session's own fields of a row; false when the members are unknown.
+    bool _fillRowMembers(const CSessionInfo& session, RecentSessShowInfo& row, CUserInfoList& members);
+    QString _getRecentSessMsgText(const CSessionInfo& session, const CMsgInfo& msg, bool& atMe);
+    void _updateOneRecentSess(int32_t kind, const CSessionInfo& session);
+    void _updateRecentSessAfterDelete(const CSessionInfo& session);
+    [[nodiscard]] bool _isNoDisturb(const QString& sessId) const;
 
     // The data managers of the current sign-in, copied under the lock (workers read them while a
     // new sign-in replaces them).
@@ -218,5 +294,7 @@ private:
     QString m_currentSessId;
     std::map<qint64, qint64> m_peerRefreshTimes; // peer gid -> ms of the last refresh
     std::function<qint64()> m_clock;
+    std::map<QString, WaitingPush> m_waitingPushes; // one receive task queued per session
+    std::function<int()> m_recentRetryDelay;
     std::shared_ptr<CStateModel> m_stateModel;
 };

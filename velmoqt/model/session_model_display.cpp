@@ -349,22 +349,3 @@ bool CSessionModel::_getAppSessionImShowInfo(const CSessionInfo& info, IMShowInf
     show.avatarPath = _appPicturePath(app);
     return true;
 }
-
-QString CSessionModel::_getSessDisplayName(const CUserInfoList& members, const CSessionInfo& info,
-                                           const EntAppInfo& app)
-{
-    if (!info.title.isEmpty()) {
-        return info.title;
-    }
-    if (info.type == 6 && !app.appName.isEmpty()) {
-        return app.appName;
-    }
-    if (ClientUtils::IsGroupSessType(info.type)) {
-        return _makeDefaultGroupTitle(members, info.initiator, m_loginUserId);
-    }
-    if (ClientUtils::IsSingleSessType(info.type)) {
-        const CUserInfo peer = ClientUtils::GetPeerUserInfo(members, m_loginUserId);
-        return _showName(peer.account, peer.chsName);
-    }
-    return info.title;
-}

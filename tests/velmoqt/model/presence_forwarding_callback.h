@@ -1,10 +1,12 @@
 #pragma once
 
 // The core library's callback of a signed-in test program, passing the presence events on to a
-// presence model and the server's transmit and notice pushes to the model hub (as the
-// application model will), and every event to the counting callback. Any thread.
+// presence model, the pushed messages to a session model and the server's transmit and notice
+// pushes to the model hub (as the application model will), and every event to the counting
+// callback. Any thread.
 
 #include "model_hub.h"
+#include "session_model.h"
 #include "state_model.h"
 
 #include "model/dns_mgr.h"
@@ -41,7 +43,23 @@ public:
     void OnLogout(int32_t result) override { m_inner->OnLogout(result); }
     void OnConnectStateChanged() override { m_inner->OnConnectStateChanged(); }
     void OnKickOutEvent(int64_t g, int32_t r, const std::string& m) override { m_inner->OnKickOutEvent(g, r, m); }
-    void OnNewMessage(const std::shared_ptr<zr_gen::PushMsgInfo>& i) override { m_inner->OnNewMessage(i); }
+    void SetSessionModel(std::shared_ptr<CSessionModel> model)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sessionModel = std::move(model);
+    }
+    void OnNewMessage(const std::shared_ptr<zr_gen::PushMsgInfo>& i) override
+    {
+        m_inner->OnNewMessage(i);
+        std::shared_ptr<CSessionModel> model;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            model = m_sessionModel;
+        }
+        if (model && i) {
+            model->OnNewMessage(*i);
+        }
+    }
     void OnSessionChanged(const std::shared_ptr<zr_gen::PushSessionInfo>& i) override { m_inner->OnSessionChanged(i); }
     void OnTransmit(const std::shared_ptr<zr_gen::TransmitInfo>& i) override
     {
@@ -110,6 +128,7 @@ private:
     const std::shared_ptr<zr_gen::ApiCallback> m_inner;
     std::mutex m_mutex;
     std::shared_ptr<CStateModel> m_stateModel;
+    std::shared_ptr<CSessionModel> m_sessionModel;
 };
 
 } // namespace velmo::model_test

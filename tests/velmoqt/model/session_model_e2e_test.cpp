@@ -1,6 +1,7 @@
 // The session and presence models on the real data managers (stores in a temporary folder)
 // against the fake enterprise, signed in as alice (gid 55): colleagues' presence over the packet
-// channel, the headers of a group and of a one-to-one session, the receipt map and avatar refreshes.
+// channel, the headers of a group and of a one-to-one session, the receipt map and avatar
+// refreshes; messages received, sent and paged, and the recent-session list.
 
 #include "model_tasks.h"
 #include "presence_forwarding_callback.h"
@@ -8,6 +9,7 @@
 #include "state_model.h"
 
 #include "client_utils/protected_fields.h"
+#include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "org_data_mgr.h"
 #include "session_data_mgr.h"
@@ -16,6 +18,8 @@
 #include "user_folder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
 #include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -24,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -223,6 +229,451 @@ TEST_F(SessionModelE2e, AvatarsOfAPeerAndAGroupComeFromTheSessionManagerAndAPeer
                                 10000));
     EXPECT_EQ(g_server->Requests("/v3/api/zrfile/avatar.fileid.list").size(), 1);
     EXPECT_EQ(avatars.size(), 2) << "an unchanged avatar is not announced";
+}
+
+
+// The message road against the fake enterprise: bob writes through the server's control path (as
+// his send would keep the message and push it to the members), alice's model gets the pushes
+// through the core library and sends through its own road.
+class SessionMessagesE2e : public SessionModelE2e {
+protected:
+    void SetUp() override
+    {
+        SessionModelE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        Config({{"packet_control", g_server->PacketControlPort()}, {"send_failures", QJsonValue()},
+                {"path_replies", QJsonObject()}});
+        g_presence->SetSessionModel(m_model);
+    }
+    void TearDown() override
+    {
+        if (g_presence) {
+            g_presence->SetSessionModel(nullptr);
+        }
+        if (g_server != nullptr) {
+            Config({{"send_failures", QJsonValue()}, {"path_replies", QJsonObject()}});
+        }
+        SessionModelE2e::TearDown();
+    }
+
+    static void Config(const QJsonObject& changes)
+    {
+        g_server->Control("/control/config", QJsonDocument(changes).toJson(QJsonDocument::Compact).toStdString());
+    }
+    // Messages by sender into the session on the server; their ids.
+    static std::vector<qint64> Write(const QString& sessId, qint64 sender, const QStringList& texts, bool push = true)
+    {
+        const QJsonObject body{{"sessionId", sessId}, {"sender", sender}, {"texts", QJsonArray::fromStringList(texts)},
+                               {"push", push}};
+        const QJsonObject reply = g_server->Control("/control/enterprise/messages",
+                                                    QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+        std::vector<qint64> ids;
+        for (const auto& id : reply.value("msgIds").toArray()) {
+            ids.push_back(id.toVariant().toLongLong());
+        }
+        return ids;
+    }
+    // Every pushed message was taken by the client and its receive task has run.
+    void DrainPushes()
+    {
+        const int pushes = g_server->Packets({{"op", "acks"}}).value("pushes").toArray().size();
+        ASSERT_TRUE(g_server->Packets({{"op", "wait_acks"}, {"count", pushes}}).value("ok").toBool());
+        std::atomic<bool> ran{false};
+        model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [&ran] { ran = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 10000));
+    }
+    CSessionInfo Stored(const QString& sessId)
+    {
+        CSessionInfo info;
+        m_context->session->GetSessionInfoFromLocal(sessId, info);
+        return info;
+    }
+    // The ids of every message onNewMessage carried, in order.
+    static std::vector<qint64> Announced(const QSignalSpy& spy)
+    {
+        std::vector<qint64> ids;
+        for (const auto& call : spy) {
+            for (const CMsgInfo& msg : call[1].value<CMsgInfoList>()) {
+                ids.push_back(static_cast<qint64>(msg.msgId));
+            }
+        }
+        return ids;
+    }
+    static bool WaitAnnounced(const QSignalSpy& spy, qint64 id)
+    {
+        return QTest::qWaitFor([&] {
+            const auto ids = Announced(spy);
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        }, 15000);
+    }
+    CMsgInfo Outgoing(const QString& sessId, int sessType, const QString& text)
+    {
+        CMsgInfo msg;
+        msg.reqId = ClientUtils::CreateUuid();
+        msg.sessionId = sessId;
+        msg.sessType = sessType;
+        msg.sender = kAlice;
+        msg.sendTime = QDateTime::currentMSecsSinceEpoch();
+        msg.msgId = -static_cast<double>(msg.sendTime);
+        msg.msgType = kMsgTypeText;
+        msg.content = QJsonDocument(QJsonObject{{"text", QJsonArray{QJsonObject{{"txt", text}}}}})
+                          .toJson(QJsonDocument::Compact);
+        msg.ParseContent();
+        return msg;
+    }
+    // Sends through the model and waits for the promise.
+    bool Send(const CMsgInfo& msg, int parentMsgId = 0)
+    {
+        m_model->SaveUnsendMsg(msg, parentMsgId);
+        std::atomic<int> result{-1};
+        m_model->SendMsg(msg).then([&result](bool ok) { result = ok ? 1 : 0; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.load() >= 0; }, 20000));
+        return result.load() == 1;
+    }
+    std::vector<CMsgInfo> Unsent(const QString& sessId)
+    {
+        std::vector<CMsgInfo> rows;
+        m_context->session->GetUnsendMsgInfoList(sessId, -1e15, 1e15, rows);
+        return rows;
+    }
+};
+
+TEST_F(SessionMessagesE2e, TwoAccountsExchangeMessagesAndTheRecentListOrdersAndCountsThem)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy rowsUpdated(m_model.get(), &CSessionModel::onOneRecentSessUpdateSucc);
+
+    const auto ids = Write("55-56", kBob, {"hi alice"});
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(WaitAnnounced(arrived, ids[0]));
+    const CMsgInfo got = arrived[0][1].value<CMsgInfoList>().at(0);
+    EXPECT_EQ(arrived[0][0].toString(), "55-56");
+    EXPECT_EQ(got.sender, kBob);
+    EXPECT_EQ(got.ContentString(), "hi alice");
+    EXPECT_EQ(got.senderAccount, "bob") << "the sender is filled in";
+    EXPECT_EQ(Stored("55-56").maxMsgId, ids[0]);
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, 0) << "bob's message waits unread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowsUpdated.isEmpty(); }, 10000));
+    EXPECT_EQ(rowsUpdated[0][1].toInt(), 8);
+    EXPECT_EQ(rowsUpdated[0][2].value<RecentSessShowInfo>().unreadCount, 1);
+
+    QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+    const CMsgInfo reply = Outgoing("55-56", 0, "hello bob");
+    ASSERT_TRUE(Send(reply, ids[0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+    EXPECT_EQ(sent[0][0].toString(), reply.reqId);
+    const qint64 replyId = static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId);
+    EXPECT_EQ(replyId, ids[0] + 1);
+    EXPECT_EQ(Stored("55-56").maxMsgId, replyId);
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, replyId) << "an own message is never unread";
+    EXPECT_TRUE(Unsent("55-56").empty()) << "the unsent row goes once the history holds the message";
+
+    QSignalSpy listed(m_model.get(), &CSessionModel::onGetRecentSessListSucc);
+    m_model->GetRecentSessListFromNet(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, 15000));
+    EXPECT_EQ(listed[0][0].toInt(), 1);
+    const auto rows = listed[0][2].value<RecentSessShowInfoList>();
+    QStringList order;
+    for (const auto& row : rows) {
+        order << row.sessionId;
+    }
+    EXPECT_EQ(order, (QStringList{"55-56", "g-sales", "g-engineering"})) << "newest activity first";
+    EXPECT_EQ(rows[0].unreadCount, 0);
+    EXPECT_EQ(rows[0].lastMsgText, "hello bob");
+    EXPECT_EQ(rows[2].unreadCount, 2) << "3 messages, one counted as seen by the server's visibility";
+    EXPECT_EQ(rows[2].title, "Engineering");
+}
+
+TEST_F(SessionMessagesE2e, AGapIsFilledAndAPushDeliveredTwiceIsStoredAndShownOnce)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"one"}).at(0)));
+    Write("55-56", kBob, {"two", "three", "four"}, false);
+    const qint64 five = Write("55-56", kBob, {"five"}).at(0);
+    ASSERT_TRUE(WaitAnnounced(arrived, five));
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{1, 2, 3, 4, 5})) << "the missed ones come with the next";
+
+    const QJsonObject again{{"kind", "new_message"},
+                            {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", 1},
+                                                    {"msg_id", QString::number(five)}}}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{again, again}}}).value("ok").toBool());
+    DrainPushes();
+    const qint64 six = Write("55-56", kBob, {"six"}).at(0);
+    ASSERT_TRUE(WaitAnnounced(arrived, six));
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{1, 2, 3, 4, 5, 6}));
+    std::vector<CMsgInfo> stored;
+    ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoListFromLocal({"55-56", 1, 6, 0, 0}, stored));
+    EXPECT_EQ(stored.size(), 6u);
+    for (const CMsgInfo& msg : stored) {
+        EXPECT_EQ(msg.msgId, std::floor(msg.msgId)) << "nothing was renumbered";
+    }
+}
+
+TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArrivalMessagesAreNotUnread)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"one"}).at(0))); // the record takes this version
+    const qint64 held = Stored("55-56").version;
+
+    const QString getInfo = "/v3/api/zrmsg/client.session.get.info";
+    g_server->Control("/control/reset");
+    const qint64 two = Write("55-56", kBob, {"two"}, false).at(0);
+    const QJsonObject push{{"kind", "new_message"},
+                           {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", held},
+                                                   {"msg_id", QString::number(two)}}}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{push}}}).value("ok").toBool());
+    ASSERT_TRUE(WaitAnnounced(arrived, two));
+    EXPECT_TRUE(g_server->Requests(getInfo).isEmpty()) << "the version it holds: no refresh";
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, 0);
+
+    const struct {
+        const char* what;
+        qint64 sender;
+        int msgType;
+    } readOnArrival[] = {{"written on another device of alice's", kAlice, 0}, {"of type 14", kBob, 14}};
+    for (const auto& c : readOnArrival) {
+        const QJsonObject body{{"sessionId", "55-56"}, {"sender", c.sender}, {"texts", QJsonArray{c.what}},
+                               {"msgType", c.msgType}};
+        const auto reply = g_server->Control("/control/enterprise/messages",
+                                             QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+        const qint64 id = reply.value("msgIds").toArray().at(0).toVariant().toLongLong();
+        ASSERT_TRUE(WaitAnnounced(arrived, id)) << c.what;
+        EXPECT_EQ(Stored("55-56").lastReadMsgId, id) << c.what << " is never unread";
+    }
+    EXPECT_FALSE(g_server->Requests(getInfo).isEmpty()) << "a new version refreshes the record";
+}
+
+TEST_F(SessionMessagesE2e, WhenTheServersNumberingWentBackTheStoredLaterMessagesAreRenumbered)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy renumbered(m_model.get(), &CSessionModel::onChangeMsgIdToFloatSucc);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"a", "b", "c"}).back()));
+    const int announcements = arrived.size();
+
+    g_server->Control("/control/enterprise/reset"); // the server starts counting at 1 again
+    ASSERT_EQ(Write("55-56", kBob, {"a new first"}).at(0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !renumbered.isEmpty(); }, 15000));
+    EXPECT_EQ(renumbered[0][0].value<CSessionInfo>().sessionId, "55-56");
+    DrainPushes();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived.size(), announcements) << "that push announces nothing";
+    std::vector<CMsgInfo> later;
+    m_context->session->GetSessLaterMsgInfoListFromLocal("55-56", 0, later);
+    ASSERT_EQ(later.size(), 3u);
+    for (const CMsgInfo& msg : later) {
+        EXPECT_NE(msg.msgId, std::floor(msg.msgId)) << "moved off the server's whole numbers";
+    }
+}
+
+TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushShowsNothingMore)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("g-engineering", seed));
+    ASSERT_EQ(seed.maxMsgId, 3);
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+    const auto missed = Write("g-engineering", kBob, {"four", "five"}, false);
+
+    ASSERT_TRUE(Send(Outgoing("g-engineering", 1, "six")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+    EXPECT_EQ(sent[0][1].value<CMsgInfo>().msgId, 6);
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{4, 5})) << "fetched before the sent one is confirmed";
+
+    DrainPushes(); // the server pushed "six" to alice's device too
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("g-engineering", kCarol, {"seven"}).at(0)));
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{4, 5, 7}));
+    EXPECT_EQ(Stored("g-engineering").maxMsgId, 7);
+}
+
+TEST_F(SessionMessagesE2e, AFailedSendShowsFailedAndEveryUnsentRowTurnsFailedAtTheNextStart)
+{
+    QSignalSpy failed(m_model.get(), &CSessionModel::onSendMsgFail);
+    const CMsgInfo refused = Outgoing("g-nowhere", 1, "lost?");
+    EXPECT_FALSE(Send(refused));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 10000));
+    EXPECT_EQ(failed[0][0].toString(), refused.reqId);
+    EXPECT_EQ(failed[0][2].toInt(), 1007);
+    ASSERT_EQ(Unsent("g-nowhere").size(), 1u) << "kept for a resend";
+    EXPECT_EQ(Unsent("g-nowhere")[0].sendState, 2);
+
+    // A row left "sending" by an earlier run.
+    const CMsgInfo pending = Outgoing("55-56", 0, "pending");
+    m_model->SaveUnsendMsg(pending, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").size() == 1; }, 10000));
+    EXPECT_EQ(Unsent("55-56")[0].sendState, 1);
+    m_model->UpdateAllUnsendMsgInfoToFail();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").at(0).sendState == 2; }, 10000));
+}
+
+TEST_F(SessionMessagesE2e, IncomingMessagesAreNotHeldUpWhileASendWaitsForItsRetry)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    // The first try and the first retry fail; the next one comes after a pause.
+    Config({{"send_failures", QJsonObject{{"tries", 2}, {"status", 9}}}});
+    std::atomic<int> result{-1};
+    std::vector<std::pair<QString, qint64>> events; // in arrival order
+    QObject receiver;
+    QObject::connect(m_model.get(), &CSessionModel::onNewMessage, &receiver, [&](QString, CMsgInfoList list) {
+        for (const CMsgInfo& msg : list) {
+            events.emplace_back(result.load() < 0 ? "new while sending" : "new", qint64(msg.msgId));
+        }
+    });
+    QObject::connect(m_model.get(), &CSessionModel::onSendMsgSucc, &receiver,
+                     [&](QString, CMsgInfo msg) { events.emplace_back("sent", qint64(msg.msgId)); });
+
+    const CMsgInfo msg = Outgoing("55-56", 0, "after a retry");
+    m_model->SaveUnsendMsg(msg, 0);
+    m_model->SendMsg(msg).then([&result](bool ok) { result = ok ? 1 : 0; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests("/v3/api/zrmsg/client.message.send").size() >= 2; },
+                                10000));
+    const qint64 bobs = Write("55-56", kBob, {"meanwhile"}).at(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, 10000));
+    EXPECT_EQ(events[0], std::make_pair(QString("new while sending"), bobs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() >= 0; }, 20000));
+    EXPECT_EQ(result.load(), 1);
+    DrainPushes();
+    QCoreApplication::processEvents();
+    // Alice's message is shown once: confirmed by the send, or by its push when that came first.
+    const qint64 alices = bobs + 1;
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.second == alices; }), 1);
+    EXPECT_EQ(Stored("55-56").maxMsgId, alices);
+    EXPECT_TRUE(Unsent("55-56").empty());
+}
+
+TEST_F(SessionMessagesE2e, ADroppedConnectionLosesNoMessage)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"before"}).at(0)));
+
+    const int logins = g_server->Packets({{"op", "login_info"}}).value("logins").toArray().size();
+    ASSERT_TRUE(g_server->Packets({{"op", "close"}, {"how", "abort"}}).value("ok").toBool());
+    Write("55-56", kBob, {"while away"});
+    ASSERT_TRUE(g_server->Packets({{"op", "wait_logins"}, {"count", logins + 1}, {"timeout", 30}}).value("ok").toBool());
+    const qint64 after = Write("55-56", kBob, {"after"}).at(0);
+    ASSERT_TRUE(WaitAnnounced(arrived, after));
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{1, 2, 3}));
+}
+
+TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInside)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("g-engineering", seed));
+    CMsgInfo unsent = Outgoing("g-engineering", 1, "draft between");
+    unsent.sendTime = 1700000090000; // between messages 2 and 3
+    unsent.msgId = -static_cast<double>(unsent.sendTime);
+    m_model->SaveUnsendMsg(unsent, 2);
+    CMsgInfo outside = Outgoing("g-engineering", 1, "after 3");
+    m_model->SaveUnsendMsg(outside, 9);
+
+    QSignalSpy pages(m_model.get(), &CSessionModel::onGetSessHistoryMsgInfoListSucc);
+    m_model->GetSessMsgInfoList("up", "g-engineering", 1, 100, true, 7);
+    m_model->GetSessMsgInfoList("none", "g-engineering", 50, 100, true, 7);
+    m_model->GetSessMsgInfoList("down", "g-engineering", 1, 100, false, 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 2; }, 15000));
+    EXPECT_EQ(pages[0][0].toString(), "up");
+    EXPECT_EQ(pages[1][0].toString(), "down") << "a range beyond the session gets no answer";
+    EXPECT_EQ(pages[1][2].toInt(), 8);
+    auto ids = [](const QVariant& list) {
+        std::vector<double> out;
+        for (const CMsgInfo& msg : list.value<CMsgInfoList>()) {
+            out.push_back(msg.msgId);
+        }
+        return out;
+    };
+    // This server names the session's first message as its floor (firstMsgId 1): pages start after it.
+    ASSERT_EQ(Stored("g-engineering").firstMsgIdLocal, 1);
+    const double local = unsent.msgId;
+    EXPECT_EQ(ids(pages[0][1]), (std::vector<double>{2, local, 3}));
+    EXPECT_EQ(ids(pages[1][1]), (std::vector<double>{3, local, 2}));
+    EXPECT_EQ(pages[0][1].value<CMsgInfoList>().back().senderAccount, "bob");
+
+    std::atomic<int> files{-1};
+    m_model->GetDownloadFileMsgInfo("g-engineering", 2).then([&files](const std::vector<CMsgInfo>& l) {
+        files = l.size() == 1 && l[0].msgType == kMsgTypeFile ? 1 : 0;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.load() >= 0; }, 15000));
+    EXPECT_EQ(files.load(), 1) << "the stored file message of that id";
+
+    // Unclamped: the server has nothing there, and the promise still resolves.
+    std::atomic<int> size{-1};
+    m_model->AsyncGetMsgInfoList({"g-engineering", 50, 60, 0, 0}, true).then([&size](const std::vector<CMsgInfo>& l) {
+        size = static_cast<int>(l.size());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return size.load() >= 0; }, 15000));
+    EXPECT_EQ(g_server->Requests("/v3/api/zrmsg/client.message.list").size() > 0, true);
+}
+
+TEST_F(SessionMessagesE2e, PinnedSessionsLeadTheListAndAFailedLoadIsRetriedUpToTheFifthTry)
+{
+    ErrInfo error;
+    ASSERT_TRUE(m_context->session->SetStickSession(m_model->StickyKey(), R"({"g-engineering":1800000000000})", 0, 0,
+                                                    error));
+    QSignalSpy listed(m_model.get(), &CSessionModel::onGetRecentSessListSucc);
+    m_model->GetRecentSessListFromNet(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, 15000));
+    const auto rows = listed[0][2].value<RecentSessShowInfoList>();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].sessionId, "g-engineering");
+    EXPECT_TRUE(rows[0].isSticky);
+    EXPECT_EQ(rows[0].stickTime, 1800000000000LL);
+
+    // The stored list, as at the next start: the drafts first, then the rows, pinned first.
+    QSignalSpy drafts(m_model.get(), &CSessionModel::onGetSessListDraftListSucc);
+    m_model->GetRecentSessListFromLocal(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 2; }, 15000));
+    EXPECT_EQ(drafts.size(), 1);
+    EXPECT_EQ(listed[1][0].toInt(), 0);
+    const auto stored = listed[1][2].value<RecentSessShowInfoList>();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored[0].sessionId, "g-engineering");
+    EXPECT_TRUE(stored[0].isSticky);
+
+    const QString snippet = "/v3/api/zrmsg/client.session.history.snippet";
+    Config({{"path_replies", QJsonObject{{snippet, QJsonObject{{"status", 5}, {"message", "busy"}}}}}});
+    m_model->SetRecentRetryDelay([] { return 0; });
+    g_server->Control("/control/reset");
+    m_model->GetRecentSessListFromNet(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(snippet).size() == 2; }, 15000))
+        << "the fourth try fails and the fifth follows";
+    Config({{"path_replies", QJsonObject()}});
+    m_model->GetRecentSessListFromNet(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 3; }, 15000));
+    EXPECT_EQ(g_server->Requests(snippet).size(), 3) << "no try after the fifth";
+}
+
+
+TEST_F(SessionMessagesE2e, TheLastPageReloadsTheChatWindowOfAKnownSessionOnlyAndAChangedSessionIsAnnounced)
+{
+    m_model->GetLastMsgList("g-unknown");
+    m_model->GetLastMsgList("g-engineering");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context->Refreshed().empty(); }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_context->Refreshed(), std::vector<QString>{"g-engineering"}) << "no empty record is kept or shown";
+    CSessionInfo none;
+    EXPECT_FALSE(m_context->session->GetSessionInfoFromLocal("", none));
+
+    QSignalSpy changed(m_model.get(), &CSessionModel::onRecvSessChangedSucc);
+    zr_gen::PushSessionInfo push;
+    push.sessionId = "g-engineering";
+    emit CModelHub::Instance()->onSessionChanged(push);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 15000));
+    EXPECT_EQ(changed[0][0].value<CSessionInfo>().sessionId, "g-engineering");
+    EXPECT_EQ(changed[0][1].value<IMShowInfo>().title, "Engineering");
+    EXPECT_EQ(changed[0][2].value<CUserInfoList>().size(), 3u);
 }
 
 } // namespace

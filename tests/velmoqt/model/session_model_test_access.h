@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class COrgDataMgr;
 class CSessionDataMgr;
@@ -38,6 +40,16 @@ public:
     QString GetEntAppDir() const override { return entAppDir; }
     bool GetEntReceiptSwitch() const override { return receiptSwitch; }
     QString GetReceiptOpenSessList() const override { return receiptSessions; }
+    void RefreshChatWindow(const CSessionInfo& session) const override
+    {
+        std::lock_guard<std::mutex> lock(refreshedMutex);
+        refreshed.push_back(session.sessionId);
+    }
+    std::vector<QString> Refreshed() const
+    {
+        std::lock_guard<std::mutex> lock(refreshedMutex);
+        return refreshed;
+    }
 
     std::shared_ptr<CSessionDataMgr> session;
     std::shared_ptr<COrgDataMgr> org;
@@ -51,6 +63,8 @@ public:
     QString entAppDir = "/nonexistent";
     bool receiptSwitch = false;
     QString receiptSessions;
+    mutable std::mutex refreshedMutex;
+    mutable std::vector<QString> refreshed; // sessions whose chat window was asked to reload
 };
 
 // Lets go of a model and waits until its deleteLater has run: gone before the next test signs

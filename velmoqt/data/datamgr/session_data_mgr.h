@@ -78,6 +78,9 @@ public:
     // --- sending (session_data_mgr_send.cpp)
     // One message with retries on the caller's thread; every try carries the message's reqId.
     bool SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
+    // One try, no pause; the caller decides on further tries (SendMessageW) unless the error is a
+    // refusal (session_data::IsSendRefusal).
+    bool SendMessageOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
     // The whole send road: the unsent row is saved before this returns, then the send runs on
     // "process_send_thread"; on success the message goes to the history, the session's highest
     // id moves and the unsent row goes; on a final failure the row is marked failed. done (may be
@@ -94,7 +97,11 @@ public:
     bool SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
+    // Every unsent row still marked as being sent turns failed (a new run: nothing sends them).
+    bool UpdateAllUnsendMsgInfoToFail();
     bool GetUnsendMsgInfoList(const QString& sessionId, double from, double to, std::vector<CMsgInfo>& msgs);
+    // The stored messages with exactly that id (a file message about to download).
+    bool GetDownloadFileMsgInfo(const QString& sessionId, qint64 msgId, std::vector<CMsgInfo>& msgs);
     bool SaveSessDraft(const QJsonObject& drafts);
     std::map<QString, std::vector<CMsgInfo>> GetSessListDraftList();
     bool UpdateLocalFileInfo(const LocalFileInfo& info);

@@ -43,6 +43,15 @@ bool CSessionDataMgr::SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& m
     return sent;
 }
 
+bool CSessionDataMgr::SendMessageOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error)
+{
+    if (_stopped()) {
+        error = ErrInfo{-1, QStringLiteral("the session data manager is shut down")};
+        return false;
+    }
+    return _sendOnce(msg, timex, msgId, error);
+}
+
 bool CSessionDataMgr::PostSendMessage(const CMsgInfo& msg, SendDone done)
 {
     if (msg.reqId.isEmpty()) {
@@ -185,10 +194,20 @@ bool CSessionDataMgr::UpdateMsgInfoToFail(const CMsgInfo& msg)
     return m_store->UpdateMsgInfoToFail(msg);
 }
 
+bool CSessionDataMgr::UpdateAllUnsendMsgInfoToFail()
+{
+    return m_store->UpdateAllUnsendMsgInfoToFail();
+}
+
 bool CSessionDataMgr::GetUnsendMsgInfoList(const QString& sessionId, double from, double to,
                                            std::vector<CMsgInfo>& msgs)
 {
     return m_store->GetUnsendMsgInfoList(sessionId, static_cast<qint64>(from), static_cast<qint64>(to), msgs);
+}
+
+bool CSessionDataMgr::GetDownloadFileMsgInfo(const QString& sessionId, qint64 msgId, std::vector<CMsgInfo>& msgs)
+{
+    return m_store->GetDownloadFileMsgInfo(sessionId, msgId, msgs);
 }
 
 bool CSessionDataMgr::SaveSessDraft(const QJsonObject& drafts)

@@ -1,0 +1,53 @@
+#pragma once
+
+// The session model's decisions that need no store and no server: which ids a push fetches, the
+// gap a send reveals, the range of a message page, unread counts, the order of the recent-session
+// rows and the pinned-session value. Pure functions; any thread.
+
+#include "recent_session_row.h"
+
+#include "data/session_info.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace session_rules {
+
+// The server answers at most this many ids per range.
+constexpr qint64 kMaxFetchIds = 10000;
+
+// The first id a push of msgId fetches when the store's highest id is storedMax: the gap after
+// storedMax is filled, and every id from lowestPushed on (pushes merged into this one), up to
+// kMaxFetchIds ids ending at msgId.
+[[nodiscard]] double FirstIdToFetch(double msgId, qint64 storedMax, double lowestPushed);
+
+// A send answered with serverId into a session whose highest id was previousMax: the id up to
+// which the messages in between are fetched first, or 0 when there are none.
+[[nodiscard]] qint64 GapBeforeSentId(qint64 previousMax, qint64 serverId);
+
+// A page request clamped to what the session may show: (firstMsgIdLocal, maxMsgId]. False when
+// nothing is left.
+bool ClampPage(double from, double to, const CSessionInfo& session, double& realFrom, double& realTo);
+
+// Unread messages of a row: maxMsgId - visibility - max(lastRead, firstMsgIdLocal), never below 0.
+[[nodiscard]] int32_t UnreadCount(const CSessionInfo& session, bool withVisibility);
+
+// A row's time: the session's activeTime, or version * 1000 when that is 0.
+[[nodiscard]] qint64 RowTime(const CSessionInfo& session);
+
+// Nothing of the session is left to show locally.
+[[nodiscard]] bool IsLocalWindowEmpty(const CSessionInfo& session);
+// The user removed the session's messages from the list.
+[[nodiscard]] bool IsCleared(const CSessionInfo& session);
+
+// Pinned rows first (the most recently pinned or active first), then the rest by topTime or time,
+// newest first. A strict weak ordering for std::sort.
+[[nodiscard]] bool RowGoesBefore(const RecentSessShowInfo& a, const RecentSessShowInfo& b);
+
+// The pinned-session value: a JSON object of session id -> pin time in ms, in key order.
+[[nodiscard]] StickySessInfoList ParseStickSessJson(const QString& json);
+
+// Marks the rows named in the pinned list.
+void ApplySticky(const StickySessInfoList& sticky, RecentSessShowInfo& row);
+
+} // namespace session_rules

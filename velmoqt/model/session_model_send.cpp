@@ -1,0 +1,185 @@
+// The send road: the unsent row, the send with retries, the server's id and time written into the
+// history and the session's positions, and the answers to the chat window. Drafts too.
+
+#include "session_model.h"
+
+#include "model_tasks.h"
+#include "session_model_rules.h"
+
+#include "client_utils/time_text.h"
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+#include "session_data_mgr.h"
+#include "session_data_rules.h"
+
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <exception>
+
+void CSessionModel::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    auto self = shared_from_this();
+    model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [self, msg, parentMsgId] {
+        if (const auto sessions = self->_sessionDataMgr()) {
+            sessions->SaveUnsendMsg(msg, parentMsgId);
+        }
+    });
+}
+
+QtPromise::QPromise<bool> CSessionModel::SendMsg(const CMsgInfo& msg)
+{
+    auto self = shared_from_this();
+    return QtPromise::QPromise<bool>(
+        [self, msg](const QtPromise::QPromiseResolve<bool>& resolve, const QtPromise::QPromiseReject<bool>& reject) {
+            try {
+                model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue,
+                                         [self, msg, resolve] { self->_sendTask(msg, resolve); });
+            } catch (...) {
+                reject(std::current_exception());
+            }
+        });
+}
+
+void CSessionModel::_sendTask(CMsgInfo msg, const QtPromise::QPromiseResolve<bool>& resolve)
+{
+    const auto sessions = _sessionDataMgr();
+    if (!sessions) {
+        _finishSend(msg, 0, false, 0, 0, ErrInfo{-1, QStringLiteral("not signed in")}, resolve);
+        return;
+    }
+    CSessionInfo session;
+    const qint64 previousMax = sessions->GetSessionInfo(msg.sessionId, session) ? session.maxMsgId : 0;
+    _initMsgReceiptMap(msg, session);
+
+    qint64 timex = 0;
+    qint64 serverId = 0;
+    ErrInfo error;
+    const bool sent = sessions->SendMessageOnce(msg, timex, serverId, error);
+    if (sent || session_data::IsSendRefusal(error.code)) {
+        _finishSend(msg, previousMax, sent, timex, serverId, error, resolve);
+        return;
+    }
+    // The retries pause between tries: on the send queue, so that pushes keep being handled here.
+    auto self = shared_from_this();
+    model_tasks::PostToQueue(CSessionDataMgr::kSendQueue, [self, sessions, msg, previousMax, resolve] {
+        qint64 retryTimex = 0;
+        qint64 retryId = 0;
+        ErrInfo retryError;
+        const bool sent = sessions->SendMessageW(msg, retryTimex, retryId, retryError);
+        model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [=] {
+            self->_finishSend(msg, previousMax, sent, retryTimex, retryId, retryError, resolve);
+        });
+    });
+}
+
+void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qint64 timex, qint64 serverId,
+                                const ErrInfo& error, const QtPromise::QPromiseResolve<bool>& resolve)
+{
+    auto self = shared_from_this();
+    const auto sessions = _sessionDataMgr();
+    if (!sent || !sessions) {
+        if (sessions) {
+            // Failed in the store as well, so the row shows failed even without the chat window.
+            CMsgInfo failed = msg;
+            failed.sendState = 2;
+            sessions->UpdateMsgInfoToFail(failed);
+        }
+        const int32_t code = error.code;
+        model_tasks::RunOnObjectThread(this, [self, msg, code] { emit self->onSendMsgFail(msg.reqId, msg, code); });
+        resolve(false);
+        return;
+    }
+    const QString& s = msg.sessionId;
+    CSessionInfo current;
+    const qint64 storedMax = sessions->GetSessionInfo(s, current) ? current.maxMsgId : 0;
+    if (serverId <= std::max(previousMax, storedMax)) {
+        // Its push was here first (or the retries let it overtake): the receive road shows it once.
+        zr_gen::PushMsgInfo push;
+        push.sessionId = s.toStdString();
+        push.msgId = static_cast<double>(serverId);
+        OnNewMessage(push);
+        sessions->RemoveUnsendMsg(msg.reqId);
+        resolve(true);
+        return;
+    }
+    if (const qint64 gapEnd = session_rules::GapBeforeSentId(previousMax, serverId)) {
+        // Messages written by others between the last one stored and this one.
+        _receiveNewMessage(s, 0, static_cast<double>(gapEnd), static_cast<double>(gapEnd));
+    }
+
+    CMsgInfo confirmed = msg;
+    confirmed.sendTime = timex;
+    confirmed.msgId = static_cast<double>(serverId);
+    confirmed.fileInfo.msgId = static_cast<double>(serverId);
+    confirmed.fileInfo.fileState = 0;
+    model_tasks::RunOnObjectThread(this, [self, confirmed] { emit self->onSendMsgSucc(confirmed.reqId, confirmed); });
+
+    ZLOG_INFO << "send msg time:" << ClientUtils::GetCurrentMSecsSinceEpoch();
+    QElapsedTimer timer;
+    timer.start();
+    CMsgInfo stored = msg;
+    stored.sendTime = timex;
+    stored.msgId = static_cast<double>(serverId);
+    stored.sendState = 0;
+    sessions->SaveHistoryMsgInfoList(stored);
+    ZLOG_INFO << "save msg after send msg" << timer.elapsed() / 1000.0 << "s";
+    // History first: a run that ends before this removal finds the row again and the server
+    // answers its resend with this same message.
+    sessions->RemoveUnsendMsg(msg.reqId);
+    sessions->UpdateSessMaxMsgId(s, serverId, timex);
+    ZLOG_INFO << "UpdateSessMaxMsgId after send msg" << timer.elapsed() / 1000.0 << "s";
+    sessions->UpdateLastReadMsgId(s, serverId, timex);
+    ZLOG_INFO << "UpdateLastReadMsgId after send msg" << timer.elapsed() / 1000.0 << "s";
+    if (!msg.fileInfo.filePath.isEmpty()) {
+        LocalFileInfo file = confirmed.fileInfo;
+        file.reqId = QUuid::createUuid().toString();
+        sessions->UpdateLocalFileInfo(file);
+    }
+    CSessionInfo info;
+    sessions->GetSessionInfo(s, info);
+    _prepareSessionByMsg(info, msg);
+    model_tasks::RunOnObjectThread(this, [self, info] { emit self->onSessionChanged(info); });
+    resolve(true);
+}
+
+bool CSessionModel::RemoveUnsendMsg(const QString& reqId)
+{
+    auto self = shared_from_this();
+    model_tasks::PostToPool([self, reqId] {
+        if (const auto sessions = self->_sessionDataMgr()) {
+            sessions->RemoveUnsendMsg(reqId);
+        }
+    });
+    return true;
+}
+
+void CSessionModel::UpdateMsgInfoToFail(const CMsgInfo& msg)
+{
+    auto self = shared_from_this();
+    model_tasks::PostToPool([self, msg] {
+        if (const auto sessions = self->_sessionDataMgr()) {
+            sessions->UpdateMsgInfoToFail(msg);
+        }
+    });
+}
+
+void CSessionModel::UpdateAllUnsendMsgInfoToFail()
+{
+    auto self = shared_from_this();
+    model_tasks::PostToPool([self] {
+        if (const auto sessions = self->_sessionDataMgr()) {
+            sessions->UpdateAllUnsendMsgInfoToFail();
+        }
+    });
+}
+
+void CSessionModel::SaveSessDraft(const QJsonObject& draft)
+{
+    auto self = shared_from_this();
+    model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [self, draft] {
+        if (const auto sessions = self->_sessionDataMgr()) {
+            sessions->SaveSessDraft(draft);
+        }
+    });
+}
