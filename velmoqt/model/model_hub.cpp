@@ -5,6 +5,7 @@
 #include "client_utils/app_context.h"
 #include "client_utils/user_texts.h"
 #include "service_context.h"
+#include "upgrade_service.h"
 #include "setting_data_mgr.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,13 @@ QString IModelContext::GetShowName(const QString& account, const QString& chsNam
     const auto settings = SettingDataMgr();
     const int rule = settings ? settings->GetEntComCfgLimit(true) : 2;
     return ClientUtils::FormatUserName(rule, account, chsName);
+}
+
+qint32 IModelContext::GetServerVersion(ErrInfo& error) const
+{
+    ServerInfo info;
+    CUpgradeService service;
+    return service.GetServerInfo(info, error) ? info.version : 0;
 }
 
 void SetModelContext(std::shared_ptr<IModelContext> context)

@@ -6,6 +6,7 @@
 // listen to; the application model emits them (or relays its own signals to them).
 // Install the context on the main thread before sign-in; read it from any thread.
 
+#include "client_utils/err_info.h"
 #include "zr_gen/msg_read_info.h"
 #include "zr_gen/notice_info.h"
 #include "zr_gen/push_session_info.h"
@@ -48,6 +49,10 @@ public:
     // Receipt mode: on for every session, or the text listing the sessions that turned it on.
     [[nodiscard]] virtual bool GetEntReceiptSwitch() const { return false; }
     [[nodiscard]] virtual QString GetReceiptOpenSessList() const { return {}; }
+
+    // Session model: the enterprise server's version number, for features that need a newer
+    // server; 0 (error filled) when it could not be read. Worker threads only (a REST call).
+    [[nodiscard]] virtual qint32 GetServerVersion(ErrInfo& error) const;
 };
 
 // Empty uninstalls.
