@@ -203,7 +203,7 @@ private:
 
     // --- opening sessions, per-session settings, creating sessions, group administration and
     // announcements (session_model_open.cpp, _settings, _create, _group, _announce). The records
-    // named with "struct" come from session_sync_rules.h and session_model_rules.h.
+    // named with "struct" come with session_model_rules.h.
 public:
     // Answers onOpenSessSucc from the local stores at once, then again after the server only when
     // the members or the title changed; a later OpenSess ends this one's server phase silently.

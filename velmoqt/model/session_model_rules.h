@@ -5,6 +5,7 @@
 // no-disturb difference and the two announcement JSON texts. Any thread; no state.
 
 #include "session_header_info.h"
+#include "session_sync_rules.h"
 
 #include "data/session_info.h"
 #include "data/user_info.h"
