@@ -255,6 +255,15 @@ TEST_F(SessionModelAdminE2e, OpeningAnswersFromTheStoresFirstAndAgainOnlyWhenThe
     EXPECT_EQ(failed[0][0].toString(), "alone");
     EXPECT_EQ(failed[0][1].toString(), "Failed to open chat session");
 
+    // A row shown with a draft gets its time stored; a row of an unknown session is still answered.
+    QSignalSpy rows(m_model.get(), &CSessionModel::onUpdateItemSessItemInfo);
+    m_model->GetSessInfo(SessionItemInfo{"g-engineering", 1800000000000LL});
+    m_model->GetSessInfo(SessionItemInfo{"g-nowhere", 1800000000001LL});
+    ASSERT_TRUE(Wait(rows, 2));
+    CSessionInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal("g-engineering", stored));
+    EXPECT_EQ(stored.activeTime, 1800000000000LL);
+
     // The session records for controllers: unknown ids are simply missing.
     bool resolved = false;
     m_model->GetSessInfoFromLocal("g-nowhere").then([&](const CSessionInfo& info) {
@@ -359,7 +368,34 @@ TEST_F(SessionModelAdminE2e, MuteIsSentOnlyToANewEnoughServerAndNoDisturbAndPins
     EXPECT_FALSE(Req("/v3/api/zrinfo/set.common.cfg", 2).value("value").toString().contains("g-sales"));
 }
 
-TEST_F(SessionModelAdminE2e, AnAnnouncementIsPostedReadDeletedAndConfirmedAndAClaimedAuthorMustMayWriteIt)
+TEST_F(SessionModelAdminE2e, ARefusedMuteWriteAndANewGroupWhoseMembersCannotBeReadAreStillAnswered)
+{
+    const QJsonObject replies{
+        {"/v3/api/zrinfo/serverinfo",
+         QJsonObject{{"members", QJsonObject{{"ack", QJsonObject{{"type", "private"}, {"version", 20300000}}}}}}},
+        {"/v3/api/zrinfo/set.common.cfg", QJsonObject{{"status", 9}, {"message", "busy"}}},
+        {"/v3/api/zrorg/userinfo.list", QJsonObject{{"status", 9}, {"message", "busy"}}}};
+    g_server->Control("/control/config",
+                      QJsonDocument(QJsonObject{{"path_replies", replies}}).toJson(QJsonDocument::Compact).toStdString());
+
+    QSignalSpy muteFailed(m_model.get(), &CSessionModel::onSessMuteUpdateFailed);
+    bool calledBack = false;
+    m_model->SetSessIdMute("g-engineering", SessMuteInfo{}, [&](bool, const SessMuteInfo&, qint64) { calledBack = true; });
+    ASSERT_TRUE(Wait(muteFailed, 1));
+    EXPECT_EQ(muteFailed[0][1].value<ErrInfo>().code, 9);
+    EXPECT_FALSE(calledBack);
+
+    QSignalSpy failed(m_model.get(), &CSessionModel::onSessFail);
+    QSignalSpy created(m_model.get(), &CSessionModel::onCreateMultipleSessSucc);
+    m_model->CreateMultipleSess("strangers", "", true, {777001}, true, false);
+    ASSERT_TRUE(Wait(failed, 1));
+    EXPECT_EQ(failed[0][0].toString(), "strangers");
+    EXPECT_EQ(failed[0][1].toString(), "Failed to create a new chat session");
+    EXPECT_EQ(Sent("/v3/api/zrmsg/client.session.open.multiple").size(), 1) << "the server made it";
+    EXPECT_TRUE(created.isEmpty());
+}
+
+TEST_F(SessionModelAdminE2e, AnAnnouncementIsPostedReadDeletedAndConfirmedAndAClaimedAuthorShowsOnlyWhenAllowedToWriteIt)
 {
     const QString ownName = ClientUtils::FormatUserName(m_context->setting->GetEntComCfgLimit(true), "alice", "Alice");
     std::atomic<bool> written{false};
