@@ -232,8 +232,8 @@ public:
     // assistant; another enterprise's user: an rca session).
     void PrepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid);
     void OpenSessByAccount(const QString& account);
-    void CreateMultipleSess(const QString& reqId, const QString& title, bool isGroup, const std::vector<qint64>& members,
-                            bool notifyResult, bool isFromForward);
+    void CreateMultipleSess(const QString& reqId, const QString& title, bool isGroup,
+                            const std::vector<qint64>& members, bool notifyResult, bool isFromForward);
     void CreateRcaMultipleSess(const QString& reqId, const QString& title, bool isGroup,
                                const std::vector<qint64>& members, bool notifyResult, bool isFromForward);
     void CreateDeptSess(const QString& reqId, int deptId, bool withSubDepts);

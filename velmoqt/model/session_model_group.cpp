@@ -39,8 +39,9 @@ void CSessionModel::DestoryMultipleSess(const QString& reqId, const QString& ses
         ErrInfo error;
         const auto sessions = self->_sessionDataMgr();
         if (sessions && sessions->DestoryMultipleSess(sessId, self->_isRcaSession(sessId), error)) {
-            model_tasks::RunOnObjectThread(self.get(),
-                                           [self, reqId, sessId] { emit self->onDestoryMultipleSessSuss(reqId, sessId); });
+            model_tasks::RunOnObjectThread(self.get(), [self, reqId, sessId] {
+                emit self->onDestoryMultipleSessSuss(reqId, sessId);
+            });
             return;
         }
         if (error.code == kShowServerMessageCode) {
@@ -139,7 +140,8 @@ void CSessionModel::UpdateSessAdmin(const QString& sessId, qint64 initiator)
     model_tasks::PostToPool([self, sessId, initiator] {
         ErrInfo error;
         const auto sessions = self->_sessionDataMgr();
-        const bool ok = sessions && sessions->UpdateSessAdmin(sessId, self->_isRcaSession(sessId), initiator, {}, {}, error);
+        const bool ok =
+            sessions && sessions->UpdateSessAdmin(sessId, self->_isRcaSession(sessId), initiator, {}, {}, error);
         const qint64 own = self->m_loginUserId;
         model_tasks::RunOnObjectThread(self.get(), [self, sessId, own, initiator, ok] {
             emit self->onUpdateSessAdminRsp(sessId, own, initiator, ok);
@@ -153,7 +155,8 @@ void CSessionModel::ApplyGroupManager(const QString& sessId, qint64 initiator)
     model_tasks::PostToPool([self, sessId, initiator] {
         ErrInfo error;
         const auto sessions = self->_sessionDataMgr();
-        const bool ok = sessions && sessions->UpdateSessAdmin(sessId, self->_isRcaSession(sessId), initiator, {}, {}, error);
+        const bool ok =
+            sessions && sessions->UpdateSessAdmin(sessId, self->_isRcaSession(sessId), initiator, {}, {}, error);
         model_tasks::RunOnObjectThread(self.get(), [self, sessId, ok, error] {
             emit self->onUpdateMultiSessAdminRsp(sessId, ok, error);
         });

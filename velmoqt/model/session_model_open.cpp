@@ -251,7 +251,8 @@ void CSessionModel::UpdateSessInfo(const QString& reqId, const CSessionInfo& ses
             self->_answerSessFail(reqId, tip);
             return;
         }
-        model_tasks::RunOnObjectThread(self.get(), [self, reqId, copy] { emit self->onUpdateSessInfoSucc(reqId, copy); });
+        model_tasks::RunOnObjectThread(self.get(),
+                                       [self, reqId, copy] { emit self->onUpdateSessInfoSucc(reqId, copy); });
         self->_refreshRecentRow(kRowUpdateRenamed, sessInfo);
     });
 }

@@ -58,8 +58,9 @@ void CSessionModel::SetSessIdMute(const QString& sessId, const SessMuteInfo& inf
         if (!session_rules::MuteSupported(version)) {
             // The message is what the version request left (empty when the server answered).
             ErrInfo tooOld{session_rules::kServerTooOldCode, error.message};
-            model_tasks::RunOnObjectThread(self.get(),
-                                           [self, sessId, tooOld] { emit self->onSessMuteUpdateFailed(sessId, tooOld); });
+            model_tasks::RunOnObjectThread(self.get(), [self, sessId, tooOld] {
+                emit self->onSessMuteUpdateFailed(sessId, tooOld);
+            });
             return;
         }
         qint64 newVersion = 0;

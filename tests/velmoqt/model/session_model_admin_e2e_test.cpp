@@ -78,7 +78,10 @@ protected:
         QCoreApplication::processEvents();
         return drained;
     }
-    static bool Wait(QSignalSpy& spy, int count) { return QTest::qWaitFor([&] { return spy.size() >= count; }, kWaitMs); }
+    static bool Wait(QSignalSpy& spy, int count)
+    {
+        return QTest::qWaitFor([&] { return spy.size() >= count; }, kWaitMs);
+    }
     // Creates an ordinary group as alice with the members and answers its record.
     CSessionInfo CreateGroup(const QString& title, bool isGroup, const std::vector<qint64>& members)
     {
@@ -112,7 +115,8 @@ TEST_F(SessionModelAdminE2e, AGroupIsCreatedChangedHandedOverAndLeftAndAnOwnGrou
     const QString sid = group.sessionId;
     ASSERT_FALSE(sid.isEmpty());
     EXPECT_EQ(group.members, (std::set<qint64>{kAlice, kBob, kCarol}));
-    EXPECT_EQ(Req("/v3/api/zrmsg/client.session.open.multiple", 0).value("member").toArray(), (QJsonArray{kBob, kCarol}));
+    EXPECT_EQ(Req("/v3/api/zrmsg/client.session.open.multiple", 0).value("member").toArray(),
+              (QJsonArray{kBob, kCarol}));
 
     // Members: dave in, carol out; the answer carries the new header.
     QSignalSpy changed(m_model.get(), &CSessionModel::onRecvSessChangedSucc);
@@ -169,7 +173,8 @@ TEST_F(SessionModelAdminE2e, AGroupIsCreatedChangedHandedOverAndLeftAndAnOwnGrou
     m_model->ExitMultiSess(sid);
     CSessionInfo gone;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return Sent("/v3/api/zrmsg/session.exit").size() == 1 && !m_context->session->GetSessionInfoFromLocal(sid, gone);
+        return Sent("/v3/api/zrmsg/session.exit").size() == 1
+            && !m_context->session->GetSessionInfoFromLocal(sid, gone);
     }, kWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(exitAnswers.size(), 1) << "leaving emits nothing";
@@ -375,12 +380,13 @@ TEST_F(SessionModelAdminE2e, ARefusedMuteWriteAndANewGroupWhoseMembersCannotBeRe
          QJsonObject{{"members", QJsonObject{{"ack", QJsonObject{{"type", "private"}, {"version", 20300000}}}}}}},
         {"/v3/api/zrinfo/set.common.cfg", QJsonObject{{"status", 9}, {"message", "busy"}}},
         {"/v3/api/zrorg/userinfo.list", QJsonObject{{"status", 9}, {"message", "busy"}}}};
-    g_server->Control("/control/config",
-                      QJsonDocument(QJsonObject{{"path_replies", replies}}).toJson(QJsonDocument::Compact).toStdString());
+    const QJsonObject config{{"path_replies", replies}};
+    g_server->Control("/control/config", QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString());
 
     QSignalSpy muteFailed(m_model.get(), &CSessionModel::onSessMuteUpdateFailed);
     bool calledBack = false;
-    m_model->SetSessIdMute("g-engineering", SessMuteInfo{}, [&](bool, const SessMuteInfo&, qint64) { calledBack = true; });
+    m_model->SetSessIdMute("g-engineering", SessMuteInfo{},
+                           [&](bool, const SessMuteInfo&, qint64) { calledBack = true; });
     ASSERT_TRUE(Wait(muteFailed, 1));
     EXPECT_EQ(muteFailed[0][1].value<ErrInfo>().code, 9);
     EXPECT_FALSE(calledBack);
@@ -395,7 +401,7 @@ TEST_F(SessionModelAdminE2e, ARefusedMuteWriteAndANewGroupWhoseMembersCannotBeRe
     EXPECT_TRUE(created.isEmpty());
 }
 
-TEST_F(SessionModelAdminE2e, AnAnnouncementIsPostedReadDeletedAndConfirmedAndAClaimedAuthorShowsOnlyWhenAllowedToWriteIt)
+TEST_F(SessionModelAdminE2e, AnAnnouncementIsPostedReadDeletedAndConfirmedAndItsAuthorShownOnlyIfAllowed)
 {
     const QString ownName = ClientUtils::FormatUserName(m_context->setting->GetEntComCfgLimit(true), "alice", "Alice");
     std::atomic<bool> written{false};
