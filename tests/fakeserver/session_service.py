@@ -281,14 +281,21 @@ def open_multiple(call, state, rca=False):
     if not members:
         call.fail(MEMBER_EMPTY, "member is empty")
         return None
-    s = new_session(state, "g-" + uuid.uuid4().hex[:12], call.gid, members + [call.gid], type=10 if rca else 1,
+    others = sorted(set(members) - {call.gid})
+    if rca and len(others) == 1:
+        # An rca chat with one peer is a one-to-one session (type 10) under the pair's id.
+        low, high = sorted((call.gid, others[0]))
+        sid = "%d-%d" % (low, high)
+        s = state["sessions"].get(sid) or new_session(state, sid, call.gid, [low, high], type=10)
+        return {"sessInfo": session_entry(s, call.gid)}, [], []
+    s = new_session(state, "g-" + uuid.uuid4().hex[:12], call.gid, members + [call.gid], type=11 if rca else 1,
                     isGroup=bool(call.req.get("isGroup", True)), title=str(call.req.get("title", "")))
     pushes, gids = changed(call.ctx, s)
     return {"sessInfo": session_entry(s, call.gid)}, pushes, gids
 
 
 def open_app(call, state):
-    sid = "vm" + str(call.req.get("appId", ""))
+    sid = "%s-%d" % (call.req.get("appId", ""), call.gid)
     s = state["sessions"].get(sid) or new_session(state, sid, call.gid, [call.gid], type=6)
     return {"sessInfo": session_entry(s, call.gid)}, [], []
 
@@ -367,6 +374,13 @@ def update_admin(call, state):
     if call.gid != s["initiator"]:
         call.fail(NOT_ADMIN, "not the group's administrator")
         return None
+    owner = int(call.req.get("initiator", 0) or 0)
+    if owner and owner != s["initiator"]:
+        # Handing the group over: the new owner must be a member.
+        if owner not in s["members"]:
+            call.fail(ILLEGAL, "the new owner is not a member")
+            return None
+        s["initiator"] = owner
     admins = (set(s["admins"]) | {int(g) for g in call.req.get("addAdminList", [])}) - \
         {int(g) for g in call.req.get("delAdminList", [])}
     s["admins"] = sorted(admins)

@@ -7,6 +7,7 @@
 #include "client_utils/user_texts.h"
 #include "data/session_info.h"
 #include "service_context.h"
+#include "upgrade_service.h"
 #include "setting_data_mgr.h"
 #include "zr_gen/api.h"
 
@@ -117,6 +118,13 @@ bool IModelContext::IsEnterpriseUrl(const QUrl& url) const
 QString IModelContext::GetSessAvatar(const CSessionInfo& session) const
 {
     return ClientUtils::GetSessionDefaultAvatar(session, QString());
+}
+
+qint32 IModelContext::GetServerVersion(ErrInfo& error) const
+{
+    ServerInfo info;
+    CUpgradeService service;
+    return service.GetServerInfo(info, error) ? info.version : 0;
 }
 
 void SetModelContext(std::shared_ptr<IModelContext> context)

@@ -6,6 +6,7 @@
 // listen to; the application model emits them (or relays its own signals to them).
 // Install the context on the main thread before sign-in; read it from any thread.
 
+#include "client_utils/err_info.h"
 #include "zr_gen/msg_read_info.h"
 #include "zr_gen/notice_info.h"
 #include "zr_gen/push_session_info.h"
@@ -86,6 +87,10 @@ public:
     virtual void RefreshChatWindow(const CSessionInfo& session) const { Q_UNUSED(session) }
     // The start-up command (an "opensess" address) is replayed once a recent list is in.
     virtual void HandleStartupSchema() const {}
+
+    // Session model: the enterprise server's version number, for features that need a newer
+    // server; 0 (error filled) when it could not be read. Worker threads only (a REST call).
+    [[nodiscard]] virtual qint32 GetServerVersion(ErrInfo& error) const;
 };
 
 // Empty uninstalls.

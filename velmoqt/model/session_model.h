@@ -277,6 +277,100 @@ private:
     [[nodiscard]] std::shared_ptr<CWorkspaceDataMgr> _workspaceDataMgr() const;
     [[nodiscard]] std::shared_ptr<CSettingDataMgr> _settingDataMgr() const;
 
+    // --- opening sessions, per-session settings, creating sessions, group administration and
+    // announcements (session_model_open.cpp, _settings, _create, _group, _announce). The records
+    // named with "struct" come with session_model_admin_rules.h.
+public:
+    // Answers onOpenSessSucc from the local stores at once, then again after the server only when
+    // the members or the title changed; a later OpenSess ends this one's server phase silently.
+    void OpenSess(const QString& reqId, const QString& sessId);
+    void GetSessInfo(const SessionItemInfo& itemInfo);
+    QtPromise::QPromise<QVector<CSessionInfo>> GetSessInfoByIds(const QSet<QString>& sessIds);
+    QtPromise::QPromise<CSessionInfo> GetSessInfoFromLocal(const QString& sessId);
+    void GetTipSessInfoMkii(const QString& sessId, std::function<void(const IMShowInfo&)> callback);
+    // Renames a group: onUpdateSessInfoSucc, or onSessFail (reqId, tip) when the server refuses.
+    void UpdateSessInfo(const QString& reqId, const CSessionInfo& sessInfo);
+
+    static constexpr int32_t kStickyRemove = 21;
+    static constexpr int32_t kStickyAdd = 22;
+    void SetStickySession(int32_t action, const QString& sessId, qint64 pinTimeMs, std::function<void(bool)> callback);
+    // The callback on success; onSessMuteUpdateFailed otherwise (code -7: the server is too old).
+    void SetSessIdMute(const QString& sessId, const struct SessMuteInfo& info,
+                       std::function<void(bool, const struct SessMuteInfo&, qint64)> callback);
+    void GetSessIsMute(const QString& sessId, std::function<void(bool, const struct SessMuteInfo&)> callback);
+    void GetSessNoDisturb();
+    void SetSessNoDisturb(const QString& sessId, bool on);
+    // Caller's thread, which waits for the store: never the main thread's hot path.
+    bool IsSessNoDisturb(const QString& sessId);
+
+    void CreateSingleSess(const QString& reqId, qint64 peerGid, bool isFromForward);
+    // Opens the chat with peerGid when the model knows it, else creates it (the own gid: the file
+    // assistant; another enterprise's user: an rca session).
+    void PrepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid);
+    void OpenSessByAccount(const QString& account);
+    void CreateMultipleSess(const QString& reqId, const QString& title, bool isGroup,
+                            const std::vector<qint64>& members, bool notifyResult, bool isFromForward);
+    void CreateRcaMultipleSess(const QString& reqId, const QString& title, bool isGroup,
+                               const std::vector<qint64>& members, bool notifyResult, bool isFromForward);
+    void CreateDeptSess(const QString& reqId, int deptId, bool withSubDepts);
+    void CreateRcaSingleSession(const QString& reqId, qint64 meGid, qint64 peerGid, const QString& title,
+                                bool isFromForward);
+    void CreateAppSession(const QString& appId, bool isFromForward);
+
+    void DestoryMultipleSess(const QString& reqId, const QString& sessId);
+    void ExitMultiSess(const QString& sessId);
+    void UpdateSessMember(const QString& reqId, const QString& sessId, const std::vector<qint64>& addList,
+                          const std::vector<qint64>& removeList, bool skipLimitCheck);
+    void UpdateSessAdmin(const QString& sessId, qint64 initiator);
+    void ApplyGroupManager(const QString& sessId, qint64 initiator);
+    void UpdateMultiSessAdmin(const QString& sessId, const std::vector<qint64>& addAdminList,
+                              const std::vector<qint64>& delAdminList);
+    void UpdateSessRight(const QString& sessId, int right);
+
+    using AnnouncementCallback = std::function<void(bool, const struct GroupAnnouncementInfo&)>;
+    using ModifiersCallback = std::function<void(bool, const std::set<qint64>&)>;
+    void GetAnnouncement(const QString& sessId, AnnouncementCallback callback);
+    void GetAnnouncementFromLocal(const QString& sessId, AnnouncementCallback callback);
+    void SetAnnouncement(const QString& sessId, const QString& title, const QString& content, bool isNeedCheck,
+                         AnnouncementCallback callback);
+    void DeleteAnnouncement(const QString& sessId, const QString& title, const QString& content, bool isNeedCheck,
+                            AnnouncementCallback callback);
+    // Calls back with the local list, then again with the server's unless it holds no newer one.
+    void GetAnnouncementModifiers(const QString& sessId, ModifiersCallback callback);
+    void GetAnnouncementModifiersFromLocal(const QString& sessId, ModifiersCallback callback);
+    void SetAnnouncementModifiers(const QString& sessId, const std::set<qint64>& gids,
+                                  std::function<void(bool)> callback);
+    QtPromise::QPromise<std::pair<bool, bool>> GetAnnouncementCheckStatus(const QString& sessId, qint64 gid);
+    QtPromise::QPromise<std::set<qint64>> GetAnnouncementCheckedList(const QString& sessId);
+    QtPromise::QPromise<int> GetAnnouncementConfirmCount(const QString& sessId);
+    QtPromise::QPromise<bool> SetAnnouncementChecked(const QString& sessId, qint64 gid);
+
+private:
+    // Worker threads.
+    void _openSessTask(const QString& reqId, const QString& sessId);
+    [[nodiscard]] bool _isCurrentSess(const QString& sessId) const;
+    [[nodiscard]] bool _isKnownSession(const QString& sessId) const;
+    void _cacheShowInfo(const QString& sessId, const IMShowInfo& info);
+    void _prepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid);
+    void _createSingleSess(const QString& reqId, qint64 peerGid, bool isFromForward);
+    void _createRcaSingleSession(const QString& reqId, qint64 meGid, qint64 peerGid, const QString& title,
+                                 bool isFromForward);
+    void _createMultipleSess(const QString& reqId, const QString& title, bool isGroup,
+                             const std::vector<qint64>& members, bool notifyResult, bool isFromForward, bool rca);
+    void _createAppSession(const QString& appId, bool isFromForward);
+    void _checkLastMsg(CSessionInfo& session);
+    [[nodiscard]] int _groupMemberLimit() const;
+    [[nodiscard]] qint32 _serverVersion(ErrInfo& error) const;
+    [[nodiscard]] bool _isRcaSession(const QString& sessId);
+    void _answerSessFail(const QString& reqId, const QString& errTip);
+    [[nodiscard]] QString _makeGroupAnnouncementJson(const QString& title, const QString& content, bool isNeedCheck);
+    // The record of an announcement text; an author who may not write the group's announcement
+    // is not shown.
+    void _buildAnnouncementRecord(const QString& text, struct GroupAnnouncementInfo& info, bool checkAuthor);
+    [[nodiscard]] QString _makeGroupAnnouncementInfoSenderStr(qint64 gid);
+    void _writeAnnouncement(const QString& sessId, const QString& title, const QString& content, bool isNeedCheck,
+                            AnnouncementCallback callback, bool deleting);
+
     std::atomic<qint64> m_loginUserId{0};
     QString m_stickyKey;
     std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;

@@ -3,6 +3,7 @@
 // channel, the headers of a group and of a one-to-one session, the receipt map and avatar
 // refreshes; messages received, sent and paged, and the recent-session list.
 
+#include "model_e2e_env.h"
 #include "model_tasks.h"
 #include "presence_forwarding_callback.h"
 #include "session_model_test_access.h"
@@ -34,69 +35,36 @@
 
 namespace {
 
-using velmo::datamgr_test::UserFolder;
 using velmo::model_test::PresenceForwardingCallback;
-using velmo::model_test::TestModelContext;
 using velmo::net_test::SignedInEnterprise;
 
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
 std::shared_ptr<PresenceForwardingCallback> g_presence;
 
-const QString kDbPassword = QStringLiteral("model_e2e_key");
-constexpr qint64 kAlice = 55;
 constexpr qint64 kBob = 56;
 constexpr qint64 kCarol = 57;
 constexpr qint64 kErin = 59; // deleted
 constexpr qint64 kFrank = 20002000101LL; // another enterprise's
 
-class SessionModelE2e : public ::testing::Test {
+class SessionModelE2e : public velmo::model_test::SignedInModelTest {
 protected:
     void SetUp() override
     {
-        if (g_server == nullptr) {
-            GTEST_SKIP() << "fake server: " << g_startFailure;
+        PrepareManagers(g_server, g_startFailure);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(m_dir.isValid());
-        ClientUtils::SetAppContext(std::make_shared<UserFolder>(m_dir.path()));
-        g_server->Control("/control/enterprise/reset");
-        g_server->Control("/control/reset");
         ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
-
-        const QString db = m_dir.path() + QStringLiteral("/db");
-        ASSERT_TRUE(QDir().mkpath(db));
-        ClientUtils::SetDbPassword(kDbPassword);
-        m_context->session = std::make_shared<CSessionDataMgr>();
-        ASSERT_TRUE(m_context->session->Init(kAlice, db, kDbPassword));
-        m_context->org = std::make_shared<COrgDataMgr>();
-        m_context->org->Init(db, kDbPassword, 1);
-        ASSERT_EQ(m_context->org->SyncOrg(), COrgDataMgr::kSyncSucceeded);
-        m_context->gid = kAlice;
-        m_context->buin = g_server->Context()->buin;
-        m_context->avatarDir = g_server->Context()->avatarDir;
-        SetModelContext(m_context);
-
         g_presence->SetStateModel(m_states);
-        m_model = model_tasks::MakeSharedQObject<CSessionModel>();
-        m_model->SetStateModel(m_states);
-        m_model->Init();
-        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        SignIn();
     }
     void TearDown() override
     {
         if (g_presence) {
             g_presence->SetStateModel(nullptr);
         }
-        velmo::model_test::ReleaseAndWait(m_model);
-        velmo::model_test::ReleaseAndWait(m_states);
-        if (m_context->session) {
-            m_context->session->Shutdown();
-        }
-        // The managers close their stores before the folder goes.
-        m_context->session.reset();
-        m_context->org.reset();
-        SetModelContext(nullptr);
-        ClientUtils::SetAppContext(nullptr);
+        SignedInModelTest::TearDown();
     }
 
     // Sets the server's presence table (and tells the subscribed connection).
@@ -126,11 +94,6 @@ protected:
         m_context->org->GetUserInfoList(gids, users);
         return CUserInfoList(users.begin(), users.end());
     }
-
-    QTemporaryDir m_dir;
-    std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
-    std::shared_ptr<CStateModel> m_states = model_tasks::MakeSharedQObject<CStateModel>(false);
-    std::shared_ptr<CSessionModel> m_model;
 };
 
 TEST_F(SessionModelE2e, ColleaguesPresenceIsAskedOnceByKindAndFollowsTheServersChanges)

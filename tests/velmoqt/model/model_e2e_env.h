@@ -1,0 +1,86 @@
+#pragma once
+
+// The model e2e tests' common ground: alice (gid 55) of the fake enterprise with real session and
+// organisation data managers on a temporary folder, installed as the model context, and a session
+// model signed in over them. Main thread.
+
+#include "model_tasks.h"
+#include "session_model_test_access.h"
+#include "state_model.h"
+
+#include "org_data_mgr.h"
+#include "session_data_mgr.h"
+#include "signed_in_enterprise.h"
+#include "user_folder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace velmo::model_test {
+
+class SignedInModelTest : public ::testing::Test {
+protected:
+    static constexpr qint64 kAlice = 55;
+
+    // Resets the enterprise, opens the stores and installs the context; skips the test when the
+    // server did not start. Callers return when the test is skipped or failed.
+    void PrepareManagers(velmo::net_test::SignedInEnterprise* server, const std::string& startFailure)
+    {
+        if (server == nullptr) {
+            GTEST_SKIP() << "fake server: " << startFailure;
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        ClientUtils::SetAppContext(std::make_shared<velmo::datamgr_test::UserFolder>(m_dir.path()));
+        server->Control("/control/enterprise/reset");
+        server->Control("/control/config/reset");
+        server->Control("/control/reset");
+
+        const QString db = m_dir.path() + QStringLiteral("/db");
+        ASSERT_TRUE(QDir().mkpath(db));
+        const QString password = QStringLiteral("model_e2e_key");
+        ClientUtils::SetDbPassword(password);
+        m_context->session = std::make_shared<CSessionDataMgr>();
+        ASSERT_TRUE(m_context->session->Init(kAlice, db, password));
+        m_context->org = std::make_shared<COrgDataMgr>();
+        m_context->org->Init(db, password, 1);
+        ASSERT_EQ(m_context->org->SyncOrg(), COrgDataMgr::kSyncSucceeded);
+        m_context->gid = kAlice;
+        m_context->buin = server->Context()->buin;
+        m_context->avatarDir = server->Context()->avatarDir;
+        SetModelContext(m_context);
+    }
+    // Makes the session model and signs it in through the hub.
+    void SignIn()
+    {
+        m_model = model_tasks::MakeSharedQObject<CSessionModel>();
+        m_model->SetStateModel(m_states);
+        m_model->Init();
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+    }
+    void TearDown() override
+    {
+        ReleaseAndWait(m_model);
+        ReleaseAndWait(m_states);
+        if (m_context->session) {
+            m_context->session->Shutdown();
+        }
+        // The managers close their stores before the folder goes.
+        m_context->session.reset();
+        m_context->org.reset();
+        m_context->setting.reset();
+        SetModelContext(nullptr);
+        ClientUtils::SetAppContext(nullptr);
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
+    std::shared_ptr<CStateModel> m_states = model_tasks::MakeSharedQObject<CStateModel>(false);
+    std::shared_ptr<CSessionModel> m_model;
+};
+
+} // namespace velmo::model_test
