@@ -79,6 +79,14 @@ TEST_F(AuthSessionTest, AnAnswerInTheSecondOfTheRequestKeepsTheConnectionAnEarli
 
     // The next request goes out at 30 s and stays unanswered: 5 s later the socket is closed and,
     // for an account that signed in before, a relogin starts at once.
+    // The closes are counted as the relogin starts: its server query runs on a task thread, and
+    // its answer (which closes the old socket again and lets it go) may reach the loop within
+    // the same step.
+    std::vector<int> closesAtReloginStart;
+    auth->m_onReloginStart = [&](zr::AuthLogic*) {
+        ++events.reloginStarts;
+        closesAtReloginStart.push_back(transport.disconnects);
+    };
     Loop().Advance(25000);
     ASSERT_EQ(CountOf(transport, 0x9000), 2);
     EXPECT_EQ(events.reloginStarts, 0);
@@ -86,7 +94,7 @@ TEST_F(AuthSessionTest, AnAnswerInTheSecondOfTheRequestKeepsTheConnectionAnEarli
     EXPECT_TRUE(transport.connected);
     Loop().Advance(1);
     EXPECT_FALSE(transport.connected);
-    EXPECT_EQ(transport.disconnects, 1);
+    EXPECT_EQ(closesAtReloginStart, std::vector<int>{1});
     ASSERT_TRUE(Loop().RunUntil([&] { return transports.size() == 2; }));
     EXPECT_EQ(events.reloginStarts, 1);
     EXPECT_EQ(events.states,
