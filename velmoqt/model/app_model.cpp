@@ -1,9 +1,15 @@
 #include "app_model.h"
 
+#include "avatar_model.h"
+#include "feedback_model.h"
+#include "file_model.h"
 #include "model_hub.h"
 #include "model_meta_types.h"
+#include "org_model.h"
 #include "session_model.h"
+#include "setting_model.h"
 #include "state_model.h"
+#include "workspace_model.h"
 
 #include "client_utils/api_error.h"
 #include "core/log_message.h"
@@ -19,6 +25,7 @@
 #include "session_data_mgr.h"
 #include "setting_data_mgr.h"
 #include "state_data_mgr.h"
+#include "upgrade_data_mgr.h"
 #include "workspace_data_mgr.h"
 
 #include "zr_gen/account_info.h"
@@ -64,12 +71,35 @@ void AppModel::Init(CoreParts parts)
     m_coreDataDir = QString::fromStdString(m_platform->GetDataDir());
     _installContexts();
     _relayToHub();
+    _initModels();
+}
 
+void AppModel::_initModels()
+{
     // The models, each made and then initialised in this order.
     m_sessionModel = CSessionModel::GetInstance();
+    m_orgModel = COrgModel::GetInstance();
+    m_fileModel = CFileModel::GetInstance();
+    m_workspaceModel = CWorkspaceModel::GetInstance();
+    m_avatarModel = CAvatarSubModel::GetInstance();
+    m_settingModel = CSettingModel::GetInstance();
     m_stateModel = CStateModel::GetInstance();
+    m_feedbackModel = CFeedbackModel::GetInstance();
 
-    m_sessionModel->Init();
+    // The models are process-wide: another application model (in tests) must not connect them to
+    // the hub a second time, or each would handle every sign-in and push twice.
+    static std::once_flag initialised;
+    std::call_once(initialised, [this] {
+        m_sessionModel->Init();
+        m_orgModel->Init();
+        m_workspaceModel->Init();
+        m_avatarModel->Init();
+        m_settingModel->Init();
+        m_feedbackModel->Init();
+        // Not in the order above, yet without it the file model never takes the data managers of
+        // a sign-in and every transfer fails.
+        m_fileModel->Init();
+    });
 }
 
 void AppModel::Shutdown()
@@ -100,6 +130,8 @@ void AppModel::_relayToHub()
     connect(this, &AppModel::onNoticeSvrPush, hub, &CModelHub::onNoticeSvrPush, Qt::DirectConnection);
     connect(this, &AppModel::onMsgHasRead, hub, &CModelHub::onMsgHasRead, Qt::DirectConnection);
     connect(this, &AppModel::onSocketDisconnect, hub, &CModelHub::onSocketDisconnect, Qt::DirectConnection);
+    connect(this, &AppModel::onTransmit, hub, &CModelHub::onTransmit, Qt::DirectConnection);
+    connect(this, &AppModel::OnCustomStatisreq, hub, &CModelHub::onCustomStatisReq, Qt::DirectConnection);
 }
 
 std::shared_ptr<zr::Api> AppModel::Api() const
@@ -135,20 +167,51 @@ VELMO_DATA_MGR_GETTER(COrgDataMgr, OrgDataMgr, org)
 VELMO_DATA_MGR_GETTER(CSearchDataMgr, SearchDataMgr, search)
 VELMO_DATA_MGR_GETTER(CWorkspaceDataMgr, WorkspaceDataMgr, workspace)
 VELMO_DATA_MGR_GETTER(CSettingDataMgr, SettingDataMgr, setting)
+VELMO_DATA_MGR_GETTER(CUpgradeDataMgr, UpgradeDataMgr, upgrade)
 VELMO_DATA_MGR_GETTER(CStateDataMgr, StateDataMgr, state)
 VELMO_DATA_MGR_GETTER(CFileDataMgr, FileDataMgr, file)
 VELMO_DATA_MGR_GETTER(CFeedbackDataMgr, FeedbackDataMgr, feedback)
 
 #undef VELMO_DATA_MGR_GETTER
 
+std::shared_ptr<COrgModel> AppModel::GetOrgModel() const
+{
+    return m_orgModel;
+}
+
 std::shared_ptr<CSessionModel> AppModel::GetSessionModel() const
 {
     return m_sessionModel;
 }
 
+std::shared_ptr<CFileModel> AppModel::GetFileModel() const
+{
+    return m_fileModel;
+}
+
+std::shared_ptr<CWorkspaceModel> AppModel::GetWorkspaceModel() const
+{
+    return m_workspaceModel;
+}
+
+std::shared_ptr<CAvatarSubModel> AppModel::GetAvatarModel() const
+{
+    return m_avatarModel;
+}
+
+std::shared_ptr<CSettingModel> AppModel::GetSettingModel() const
+{
+    return m_settingModel;
+}
+
 std::shared_ptr<CStateModel> AppModel::GetStateModel() const
 {
     return m_stateModel;
+}
+
+std::shared_ptr<CFeedbackModel> AppModel::GetFeedbackModel() const
+{
+    return m_feedbackModel;
 }
 
 void AppModel::_onMainLoop(std::function<void()> fn)

@@ -28,17 +28,24 @@
 #include <memory>
 #include <mutex>
 
+class CAvatarSubModel;
 class CFeedbackDataMgr;
+class CFeedbackModel;
 class CFileDataMgr;
+class CFileModel;
 class CMainLoop;
 class COrgDataMgr;
+class COrgModel;
 class CSearchDataMgr;
 class CSessionDataMgr;
 class CSessionModel;
 class CSettingDataMgr;
+class CSettingModel;
 class CStateDataMgr;
 class CStateModel;
+class CUpgradeDataMgr;
 class CWorkspaceDataMgr;
+class CWorkspaceModel;
 
 namespace zr_gen {
 class AccountInfo;
@@ -96,13 +103,20 @@ public:
     [[nodiscard]] std::shared_ptr<CSearchDataMgr> SearchDataMgr() const;
     [[nodiscard]] std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const;
     [[nodiscard]] std::shared_ptr<CSettingDataMgr> SettingDataMgr() const;
+    [[nodiscard]] std::shared_ptr<CUpgradeDataMgr> UpgradeDataMgr() const;
     [[nodiscard]] std::shared_ptr<CStateDataMgr> StateDataMgr() const;
     [[nodiscard]] std::shared_ptr<CFileDataMgr> FileDataMgr() const;
     [[nodiscard]] std::shared_ptr<CFeedbackDataMgr> FeedbackDataMgr() const;
 
     // Valid after Init.
+    [[nodiscard]] std::shared_ptr<COrgModel> GetOrgModel() const;
     [[nodiscard]] std::shared_ptr<CSessionModel> GetSessionModel() const;
+    [[nodiscard]] std::shared_ptr<CFileModel> GetFileModel() const;
+    [[nodiscard]] std::shared_ptr<CWorkspaceModel> GetWorkspaceModel() const;
+    [[nodiscard]] std::shared_ptr<CAvatarSubModel> GetAvatarModel() const;
+    [[nodiscard]] std::shared_ptr<CSettingModel> GetSettingModel() const;
     [[nodiscard]] std::shared_ptr<CStateModel> GetStateModel() const;
+    [[nodiscard]] std::shared_ptr<CFeedbackModel> GetFeedbackModel() const;
 
     // --- the current account (app_model_login.cpp); read from the core library at each call,
     // 0 or empty before the first sign-in.
@@ -116,6 +130,7 @@ public:
     // The same under a given rule (any other value shows the Chinese name).
     [[nodiscard]] static QString ShowNameByRule(int rule, const QString& chsName, const QString& engName,
                                                 const QString& account);
+    // The receive folder the user chose (the settings model's), else the default one. Any thread.
     [[nodiscard]] QString GetRecvFilePath() const;
     [[nodiscard]] QString GetFileLastSaveAsDir() const;
     // Stored on "default", behind the sign-in's own work there.
@@ -219,6 +234,7 @@ private:
         std::shared_ptr<CSearchDataMgr> search;
         std::shared_ptr<CWorkspaceDataMgr> workspace;
         std::shared_ptr<CSettingDataMgr> setting;
+        std::shared_ptr<CUpgradeDataMgr> upgrade;
         std::shared_ptr<CStateDataMgr> state;
         std::shared_ptr<CFileDataMgr> file;
         std::shared_ptr<CFeedbackDataMgr> feedback;
@@ -234,6 +250,8 @@ private:
     // client's text for the code.
     static QString _failureText(int32_t code, const std::string& message);
     void _relayToHub();
+    // The process-wide models, taken and initialised once per process.
+    void _initModels();
     // app_model_context.cpp: the contexts of the services, the stores and the models.
     void _installContexts();
     void _uninstallContexts();
@@ -247,6 +265,8 @@ private:
     void _moveCloudDnsFileToAccount(int32_t buin) const;
     // On "default": the enterprise's short name and the user's signature, then their signals.
     void _announceEntNameAndSign(qint64 gid);
+    // Worker pool: the crash handler's upload address, from the signed-in enterprise.
+    void _setCrashUploadUrl();
     // Worker pool: a new message for the session model.
     void _deliverNewMessage(const zr_gen::PushMsgInfo& push);
     // The user folder followed by sub ("" before the first sign-in); made when make is set.
@@ -262,8 +282,14 @@ private:
     DataMgrs m_dataMgrs;
     std::atomic<bool> m_dataMgrsPosted{false};
 
+    std::shared_ptr<COrgModel> m_orgModel;
     std::shared_ptr<CSessionModel> m_sessionModel;
+    std::shared_ptr<CFileModel> m_fileModel;
+    std::shared_ptr<CWorkspaceModel> m_workspaceModel;
+    std::shared_ptr<CAvatarSubModel> m_avatarModel;
+    std::shared_ptr<CSettingModel> m_settingModel;
     std::shared_ptr<CStateModel> m_stateModel;
+    std::shared_ptr<CFeedbackModel> m_feedbackModel;
 
     std::atomic<bool> m_shutdown{false};
     bool m_contextsInstalled = false;

@@ -3,12 +3,15 @@
 
 #include "app_model.h"
 
+#include "avatar_model.h"
 #include "model_hub.h"
 
 #include "client_utils/app_context.h"
+#include "info_service.h"
 #include "platform/app_paths.h"
 #include "service_context.h"
 #include "setting_data_mgr.h"
+#include "upgrade_data_mgr.h"
 
 namespace {
 
@@ -54,6 +57,8 @@ public:
     std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return Get(&AppModel::WorkspaceDataMgr); }
     std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return Get(&AppModel::SettingDataMgr); }
     std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return Get(&AppModel::StateDataMgr); }
+    std::shared_ptr<CFeedbackDataMgr> FeedbackDataMgr() const override { return Get(&AppModel::FeedbackDataMgr); }
+    std::shared_ptr<CFileDataMgr> FileDataMgr() const override { return Get(&AppModel::FileDataMgr); }
     std::shared_ptr<zr_gen::Api> Api() const override { return Get(&AppModel::Api); }
     qint64 GetGid() const override
     {
@@ -82,6 +87,27 @@ public:
     QString GetUserDataDir() const override { return Get(&AppModel::GetUserDataDir); }
     QString GetCommonDir() const override { return Get(&AppModel::GetCommonDir); }
     QString GetRecvFilePath() const override { return Get(&AppModel::GetRecvFilePath); }
+
+    QString GetSessAvatar(const CSessionInfo& session) const override
+    {
+        const auto avatars = Get(&AppModel::GetAvatarModel);
+        return avatars ? avatars->GetSessAvatar(session, true) : IModelContext::GetSessAvatar(session);
+    }
+    // The enterprise's servers, and the app hosts that may also receive the identity token: one
+    // rule for the user's files and the token.
+    bool IsEnterpriseUrl(const QUrl& url) const override
+    {
+        return IModelContext::IsEnterpriseUrl(url) || CInfoService::MayCarryIdentityToken(url.toString());
+    }
+    qint32 GetServerVersion(ErrInfo& error) const override
+    {
+        const auto upgrade = Get(&AppModel::UpgradeDataMgr);
+        if (!upgrade) {
+            return IModelContext::GetServerVersion(error);
+        }
+        ServerInfo info;
+        return upgrade->GetServerInfo(info, error) ? info.version : 0;
+    }
 
 private:
     template <class R>

@@ -1,6 +1,7 @@
 // The sign-in's set-up, the current account and the signed-in user's folders.
 
 #include "app_model.h"
+#include "setting_model.h"
 
 #include "client_utils/protected_fields.h"
 #include "client_utils/time_text.h"
@@ -16,9 +17,12 @@
 #include "session_data_mgr.h"
 #include "setting_data_mgr.h"
 #include "state_data_mgr.h"
+#include "upgrade_data_mgr.h"
 #include "workspace_data_mgr.h"
 
 #include "zr_gen/account_info.h"
+
+#include "qbreakpad_handler.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -60,6 +64,7 @@ void AppModel::_handleLoginSucc(qint64 gid)
     if (!m_dataMgrsPosted.exchange(true)) {
         zr::PostSerialTask(kDefaultQueue, [self, gid] { self->_initDataMgrs(gid); });
     }
+    zr::PostTask([self] { self->_setCrashUploadUrl(); });
     SetCurrentUserKey(QString::number(buin), gid, accountText);
     api->SetUserAccout(buin, gid, account);
     api->SaveLoginAccountIndex(ClientUtils::GetCurrentMSecsSinceEpoch());
@@ -110,6 +115,7 @@ void AppModel::_initDataMgrs(qint64 gid)
     sources.entAppDir = GetEntAppDir();
     made.search = std::make_shared<CSearchDataMgr>(std::move(sources));
     made.setting = std::make_shared<CSettingDataMgr>();
+    made.upgrade = std::make_shared<CUpgradeDataMgr>();
     made.state = std::make_shared<CStateDataMgr>();
     made.file = std::make_shared<CFileDataMgr>();
     made.feedback = std::make_shared<CFeedbackDataMgr>();
@@ -128,6 +134,13 @@ void AppModel::_initDataMgrs(qint64 gid)
     if (!m_shutdown) {
         m_dataMgrs = std::move(made);
     }
+}
+
+void AppModel::_setCrashUploadUrl()
+{
+    const QUrl url(GetCrashUploadUrl());
+    // The handler is used on the main thread; it ignores an empty or non-https address.
+    _onMainLoop([url] { QBreakpadHandler::instance()->setUploadUrl(url); });
 }
 
 void AppModel::_removeUserDnsStore(int32_t buin, qint64 gid, const QString& account) const
@@ -214,7 +227,7 @@ QString AppModel::ShowNameByRule(int rule, const QString& chsName, const QString
 
 QString AppModel::GetRecvFilePath() const
 {
-    return GetDefaultRecvFileDir();
+    return m_settingModel ? m_settingModel->GetRecvFilePath() : GetDefaultRecvFileDir();
 }
 
 QString AppModel::GetFileLastSaveAsDir() const

@@ -1,12 +1,16 @@
 // The application model signing in by itself against the fake enterprise (alice, gid 55, in
 // enterprise 10001) in a temporary documents folder: the data managers it makes at sign-in on
 // real stores, the session list, the organisation and the settings through them, the name rule
-// from the server, and a custom-statistics request answered over REST and the socket.
+// from the server, the models it initialised reached by the sign-in and the server's pushes, and
+// a custom-statistics request answered by the feedback model over REST and the socket.
 
 #include "app_model.h"
 #include "app_model_test_env.h"
 #include "model_hub.h"
+#include "org_model.h"
 #include "session_model.h"
+#include "setting_model.h"
+#include "workspace_model.h"
 
 #include "core/memory_secret_store.h"
 #include "feedback_data_mgr.h"
@@ -17,12 +21,17 @@
 #include "signed_in_enterprise.h"
 #include "sqlcipher_loader.h"
 #include "temp_documents.h"
+#include "upgrade_data_mgr.h"
+
+#include "qbreakpad_handler.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +68,15 @@ bool RunOffMain(const std::function<void()>& fn, int timeoutMs = 30000)
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, timeoutMs);
     worker.join();
     return finished;
+}
+
+template <class T>
+T Await(const QtPromise::QPromise<T>& promise)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !promise.isPending(); }, 10000)) << "unsettled";
+    T value{};
+    promise.then([&value](const T& v) { value = v; }).wait();
+    return value;
 }
 
 class AppModelE2e : public ::testing::Test {
@@ -183,15 +201,8 @@ TEST_F(AppModelE2e, TheNameRuleComesFromTheEnterprisesConfiguration)
     }
 }
 
-TEST_F(AppModelE2e, ACustomStatisticsRequestIsAnsweredOverRestAndTheSocket)
+TEST_F(AppModelE2e, ACustomStatisticsRequestIsAnsweredByTheFeedbackModelOverRestAndTheSocket)
 {
-    // What the feedback model does with the request: report it, then tell the core library.
-    auto reporter = QObject::connect(g_model.get(), &AppModel::OnCustomStatisreq, g_model.get(), [](const QString& data) {
-        zr::PostTask([data] {
-            const bool reported = g_model->FeedbackDataMgr()->ReportCustomStatis(data);
-            g_model->Api()->SetStatisReportResult(reported);
-        });
-    });
     const QJsonObject sent = g_server->Packets({{"op", "statis_request"}, {"data", "{\"stat\":\"usage\"}"}});
     ASSERT_TRUE(sent.value("ok").toBool()) << QJsonDocument(sent).toJson().toStdString();
 
@@ -199,13 +210,107 @@ TEST_F(AppModelE2e, ACustomStatisticsRequestIsAnsweredOverRestAndTheSocket)
         const QJsonArray reports = g_server->Packets({{"op", "statis"}}).value("reports").toArray();
         return !reports.isEmpty();
     }, 15000));
-    QObject::disconnect(reporter);
     const QJsonObject statis = g_server->Packets({{"op", "statis"}});
     EXPECT_TRUE(statis.value("reports").toArray().at(0).toObject().value("succ").toBool());
     EXPECT_EQ(statis.value("answers").toArray().size(), 1) << "the request itself is acknowledged";
     const QJsonArray posted = g_server->Requests("/v3/api/zrstatisc/version.check");
-    ASSERT_EQ(posted.size(), 1);
+    ASSERT_EQ(posted.size(), 1) << "one model answers, once";
     EXPECT_TRUE(posted.at(0).toObject().value("body").toString().contains("usage"));
+}
+
+TEST_F(AppModelE2e, TheModelsItInitialisedTookTheSignInsDataManagers)
+{
+    // The organisation tree from the server, through the organisation model.
+    const std::shared_ptr<COrgModel> org = g_model->GetOrgModel();
+    ASSERT_TRUE(org);
+    QSignalSpy tree(org.get(), qOverload<QString, int32_t, int32_t, CDeptInfoList, CUserInfoList, int32_t, QModelIndex,
+                                         bool>(&COrgModel::onGetChildUserAndDeptsSucc));
+    org->GetChildUserAndDepts(QStringLiteral("root"), -10, 1, 1, QModelIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.isEmpty(); }, 15000));
+    const auto depts = tree[0][3].value<CDeptInfoList>();
+    const auto users = tree[0][4].value<CUserInfoList>();
+    EXPECT_FALSE(depts.empty() && users.empty()) << "an empty tree: the model has no data manager";
+
+    // The enterprise's apps, through the workspace model.
+    const std::shared_ptr<CWorkspaceModel> workspace = g_model->GetWorkspaceModel();
+    ASSERT_TRUE(workspace);
+    std::vector<EntAppInfo> apps;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(apps = Await(workspace->GetEntAppInfoList())).empty(); }, 15000));
+    QStringList appIds;
+    for (const EntAppInfo& app : apps) {
+        appIds << app.appId;
+    }
+    EXPECT_TRUE(appIds.contains("app-expenses")) << appIds.join(",").toStdString();
+
+    // The receive folder falls back to the account's default one, for the models too.
+    const QString user = QString::fromStdString(g_platform->GetStorageDir()) + "/velmoqt/10001-55-alice";
+    EXPECT_EQ(g_model->GetRecvFilePath(), user + "/file");
+    ASSERT_TRUE(GetModelContext());
+    EXPECT_EQ(GetModelContext()->GetRecvFilePath(), user + "/file");
+    const QString chosen = QString::fromStdString(g_platform->GetStorageDir()) + "/chosen";
+    g_model->GetSettingModel()->SetRecvFilePath(QStringLiteral("recv"), chosen);
+    EXPECT_EQ(g_model->GetRecvFilePath(), chosen);
+    EXPECT_EQ(GetModelContext()->GetRecvFilePath(), chosen);
+
+    // A session's picture is the avatar model's: the group's own file once it has one.
+    CSessionInfo group;
+    group.sessionId = QStringLiteral("g-pictured");
+    group.type = 1;
+    const QString defaultPicture = GetModelContext()->GetSessAvatar(group);
+    QFile picture(g_model->GetAvatarPath(group.sessionId));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    EXPECT_EQ(GetModelContext()->GetSessAvatar(group), picture.fileName());
+    EXPECT_NE(defaultPicture, picture.fileName());
+    EXPECT_EQ(GetModelContext()->FileDataMgr(), g_model->FileDataMgr());
+    EXPECT_EQ(GetModelContext()->FeedbackDataMgr(), g_model->FeedbackDataMgr());
+
+    // The server's version comes through the upgrade data manager made at sign-in.
+    ASSERT_TRUE(g_model->UpgradeDataMgr());
+    qint32 version = 0;
+    ErrInfo versionErr;
+    ASSERT_TRUE(RunOffMain([&] { version = GetModelContext()->GetServerVersion(versionErr); }));
+    EXPECT_EQ(version, 30307) << versionErr.message.toStdString();
+
+    // Crash reports go to the signed-in enterprise.
+    const QUrl crashUrl(QString::fromStdString(g_model->Api()->GetFullUrl("/v3/api/zrview/crash/upload")));
+    ASSERT_EQ(crashUrl.scheme(), "https");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QBreakpadHandler::instance()->uploadUrl() == crashUrl; }, 5000))
+        << QBreakpadHandler::instance()->uploadUrl().toString().toStdString();
+    EXPECT_TRUE(GetModelContext()->IsEnterpriseUrl(crashUrl));
+    EXPECT_FALSE(GetModelContext()->IsEnterpriseUrl(QUrl("https://elsewhere.example/v3/api/zrview/crash/upload")));
+}
+
+TEST_F(AppModelE2e, PushedMessagesAndTransmitsReachTheirModelsThroughTheApplicationModel)
+{
+    // The server pushes what it keeps to the members through its packet server.
+    const QJsonObject bridge{{"packet_control", g_server->PacketControlPort()}};
+    g_server->Control("/control/config", QJsonDocument(bridge).toJson(QJsonDocument::Compact).toStdString());
+    QSignalSpy messages(g_model->GetSessionModel().get(), &CSessionModel::onNewMessage);
+    const QJsonObject body{{"sessionId", "g-engineering"}, {"sender", kBob}, {"texts", QJsonArray{"hello alice"}},
+                           {"push", true}};
+    const QJsonObject written = g_server->Control("/control/enterprise/messages",
+                                                  QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    ASSERT_EQ(written.value("msgIds").toArray().size(), 1) << QJsonDocument(written).toJson().toStdString();
+    const qint64 msgId = written.value("msgIds").toArray().at(0).toVariant().toLongLong();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto& call : messages) {
+            for (const CMsgInfo& msg : call[1].value<CMsgInfoList>()) {
+                if (static_cast<qint64>(msg.msgId) == msgId) {
+                    return call[0].toString() == "g-engineering";
+                }
+            }
+        }
+        return false;
+    }, 15000));
+
+    QSignalSpy counts(g_model->GetWorkspaceModel().get(), &CWorkspaceModel::onUpdateEntAppsUnreadCount);
+    const QByteArray content = QJsonDocument(QJsonObject{{"appId", "vm-notices"}, {"count", 4}, {"tip", "4 new"}})
+                                   .toJson(QJsonDocument::Compact);
+    const QJsonObject payload{{"content", QString::fromLatin1(content.toBase64())}, {"data_type", 0}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"kind", "transmit"}, {"payload", payload}}).value("ok").toBool(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !counts.isEmpty(); }, 10000));
+    EXPECT_EQ((counts.last()[0].value<QMap<QString, int32_t>>().value("vm-notices")), 4);
 }
 
 } // namespace

@@ -361,7 +361,8 @@ TEST_F(AppModelTest, TheUserFolderIsNamedByEnterpriseUserAndAccountAndHoldsItsSu
     for (const char* made : {"/avatar", "/db", "/image", "/audio", "/imgcard", "/file"}) {
         EXPECT_TRUE(QFileInfo(user + made).isDir()) << made;
     }
-    for (const char* notMade : {"/common", "/customMenu", "/entApp", "/onlineDocBtn", "/upload", "/ClearCacheCfgVersion"}) {
+    // "/entApp" is left out: the workspace model makes it for the app logos when it hears of the sign-in.
+    for (const char* notMade : {"/common", "/customMenu", "/onlineDocBtn", "/upload", "/ClearCacheCfgVersion"}) {
         EXPECT_FALSE(QFileInfo::exists(user + notMade)) << notMade;
     }
     EXPECT_EQ(m_model->GetOnlineDocBtnDir(), user + "/onlineDocBtn");
