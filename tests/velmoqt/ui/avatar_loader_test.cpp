@@ -1,5 +1,6 @@
 #include "view/avatar_loader.h"
 
+#include "data/session_info.h"
 #include "model/avatar_model.h"
 #include "widget_test_env.h"
 
@@ -171,6 +172,23 @@ TEST_F(AvatarLoaderTest, AUserLookUpAnswersWithTheScaledCopyAndNoChangeWithoutAD
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 2; }, 5000));
     EXPECT_EQ(done.at(1).second, kUser);
     EXPECT_EQ(changed, 0);
+}
+
+TEST_F(AvatarLoaderTest, ASessionWithoutAnAvatarFileShowsItsKindsDefault)
+{
+    auto loader = AvatarLoader::GetInstance();
+    CSessionInfo group;
+    group.sessionId = QStringLiteral("g-404");
+    group.type = 1;
+    EXPECT_EQ(loader->GetSessAvatarPath(group, 40), QString::fromLatin1(AvatarLoader::kGroupDefault));
+    CSessionInfo single;
+    single.sessionId = QStringLiteral("55-66");
+    single.type = 0;
+    EXPECT_EQ(loader->GetSessAvatarPath(single, 40), kUser);
+
+    WriteAvatar(folder.Path("g-405"), Qt::red);
+    group.sessionId = QStringLiteral("g-405");
+    EXPECT_EQ(loader->GetSessAvatarPath(group, 40), folder.Path("g-405"));
 }
 
 } // namespace

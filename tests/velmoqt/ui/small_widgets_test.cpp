@@ -241,4 +241,61 @@ TEST(MoveableWidget, DragsTheWindowUnlessMaximisedAndToggles)
     EXPECT_EQ(toggles, 1);
 }
 
+TEST(CCustomMenuToolButton, ElidesItsCaptionAndShowsServerTextsAsTheyStand)
+{
+    CCustomMenuToolButton button;
+    EXPECT_EQ(button.size(), QSize(70, 100));
+    const int tenDigits = button.fontMetrics().horizontalAdvance(QStringLiteral("1234567890"));
+    const struct {
+        QString text;
+        QString tip;
+    } cases[] = {
+        {QStringLiteral("Leave"), QStringLiteral("Leave")},
+        {QStringLiteral("Expense reports and travel"), QStringLiteral("Expense reports and travel")},
+        {QStringLiteral("<b>Bold</b> menu"), QStringLiteral("<qt>&lt;b&gt;Bold&lt;/b&gt; menu</qt>")},
+    };
+    for (const auto& c : cases) {
+        button.SetMenuText(c.text);
+        EXPECT_LE(button.fontMetrics().horizontalAdvance(button.text()), tenDigits) << c.text.toStdString();
+        EXPECT_EQ(button.toolTip(), c.tip);
+    }
+    button.SetIconUrl(QStringLiteral(":/im_wnd/ic.png"));
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("qproperty-icon: url(:/im_wnd/ic.png)")));
+}
+
+TEST(CLoadingTip, RunsItsMovieOnlyBetweenStartAndStop)
+{
+    QWidget page;
+    page.resize(400, 300);
+    auto* tip = new CLoadingTip(&page);
+    EXPECT_EQ(tip->size(), QSize(400, 300));
+    ASSERT_NE(tip->Movie(), nullptr);
+    EXPECT_TRUE(tip->isHidden());
+    tip->Start();
+    EXPECT_FALSE(tip->isHidden());
+    EXPECT_EQ(tip->Movie()->state(), QMovie::Running);
+    tip->Stop();
+    EXPECT_TRUE(tip->isHidden());
+    EXPECT_EQ(tip->Movie()->state(), QMovie::NotRunning);
+
+    CLoadingTip alone;
+    EXPECT_EQ(alone.Movie(), nullptr);
+    alone.Start();
+    EXPECT_FALSE(alone.isHidden());
+    alone.Stop();
+    EXPECT_TRUE(alone.isHidden());
+}
+
+TEST(CClickableLabel, ClicksCountOnlyForTheLeftButtonInside)
+{
+    CSysFaceItem face;
+    face.SetSysFace(QStringLiteral("smile"));
+    QSignalSpy faces(&face, &CSysFaceItem::onSysFaceClicked);
+    QTest::mouseClick(&face, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(&face, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&face, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_EQ(faces.count(), 1);
+    EXPECT_EQ(faces.at(0).at(0).toString(), QStringLiteral("smile"));
+}
+
 } // namespace

@@ -88,5 +88,7 @@ CWaterMarkImageInfo CWaterMark::CreateImage(int width, int height, const QString
         return {};
     }
     const QFileInfo info(path);
-    return {path, info.birthTime(), info.lastModified()};
+    // Not every file system keeps a birth time.
+    const QDateTime created = info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime();
+    return {path, created, info.lastModified()};
 }
