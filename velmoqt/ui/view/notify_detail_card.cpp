@@ -1,0 +1,176 @@
+#include "notify_detail_card.h"
+
+#include "avatar_loader.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCardWidth = 300;
+constexpr int kCardHeight = 92;
+constexpr int kAvatarSize = 60;
+constexpr int kTitleWidth = 178;
+constexpr int kTextWidth = 390;
+
+} // namespace
+
+CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& info, bool isAtMe, int closeInterval)
+    : QWidget(parent), m_showInfo(info), m_isAtMe(isAtMe), m_closeInterval(closeInterval)
+{
+    setObjectName(QStringLiteral("CNewMsgTipWnd"));
+    setFixedSize(kCardWidth, kCardHeight);
+    setWindowTitle(tr("Unread"));
+    auto* grid = new QGridLayout(this);
+    grid->setObjectName(QStringLiteral("gridLayout_2"));
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* tipWidget = new QWidget(this);
+    tipWidget->setObjectName(QStringLiteral("newMsgTipWidget"));
+    tipWidget->setMinimumSize(kCardWidth, kCardHeight);
+    grid->addWidget(tipWidget);
+    auto* row = new QHBoxLayout(tipWidget);
+    row->setObjectName(QStringLiteral("horizontalLayout_3"));
+    row->setSpacing(0);
+    row->setContentsMargins(16, 0, 0, 0);
+    m_sessPicLabel = new QLabel(tipWidget);
+    m_sessPicLabel->setObjectName(QStringLiteral("sessPicLabel"));
+    m_sessPicLabel->setFixedSize(kAvatarSize, kAvatarSize);
+    m_sessPicLabel->setStyleSheet(QStringLiteral("border-radius:30px;"));
+    row->addWidget(m_sessPicLabel);
+    auto* column = new QVBoxLayout();
+    column->setObjectName(QStringLiteral("verticalLayout_3"));
+    column->setSpacing(0);
+    column->setContentsMargins(12, 2, 2, 2);
+    row->addLayout(column);
+    auto* top = new QHBoxLayout();
+    top->setObjectName(QStringLiteral("horizontalLayout"));
+    auto* titleColumn = new QVBoxLayout();
+    titleColumn->setObjectName(QStringLiteral("verticalLayout_2"));
+    titleColumn->setSpacing(0);
+    titleColumn->setContentsMargins(0, 16, 0, 0);
+    m_sessTitleLabel = new QLabel(tipWidget);
+    m_sessTitleLabel->setObjectName(QStringLiteral("sessTitleLabel"));
+    m_sessTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Titles and messages come from other users.
+    m_sessTitleLabel->setTextFormat(Qt::PlainText);
+    titleColumn->addWidget(m_sessTitleLabel);
+    top->addLayout(titleColumn);
+    top->addSpacerItem(new QSpacerItem(151, 37, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* closeColumn = new QVBoxLayout();
+    closeColumn->setObjectName(QStringLiteral("verticalLayout"));
+    closeColumn->setSpacing(0);
+    m_closeBtn = new QPushButton(tipWidget);
+    m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
+    m_closeBtn->setFixedSize(32, 32);
+    closeColumn->addWidget(m_closeBtn);
+    closeColumn->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    top->addLayout(closeColumn);
+    column->addLayout(top);
+    auto* bottom = new QHBoxLayout();
+    bottom->setObjectName(QStringLiteral("horizontalLayout_2"));
+    bottom->setSpacing(0);
+    bottom->setContentsMargins(0, style()->pixelMetric(QStyle::PM_LayoutTopMargin), 12, 16);
+    // Stands in for the chat window's two-line tip text until that widget exists.
+    m_msgTextEdit = new QLabel(tipWidget);
+    m_msgTextEdit->setObjectName(QStringLiteral("msgTextEdit"));
+    m_msgTextEdit->setFixedSize(196, 32);
+    m_msgTextEdit->setTextFormat(Qt::PlainText);
+    m_msgTextEdit->setWordWrap(true);
+    m_msgTextEdit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    bottom->addWidget(m_msgTextEdit);
+    column->addLayout(bottom);
+    setStyleSheet(QStringLiteral(
+        "QWidget{background:white;}#sessTitleLabel{font-size:14px;}#msgTextEdit{border:none;color:#7f7f7f;font-size:12px;}"
+        "QPushButton{border-image:url(:/common_res/20000_006_1x.png) 0 0 60 60 no-repeat;background-position:top;}"
+        "QPushButton:hover{border-image:url(:/common_res/20000_006_1x.png) 30 0 30 60 no-repeat;}"
+        "QPushButton:pressed{border-image:url(:/common_res/20000_006_1x.png) 60 0 0 60 no-repeat;}"
+        "#newMsgTipWidget{border:1px solid #d6dce6;border-radius:3px;}"));
+
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_sessId = info.sessionId;
+    m_peerGid = info.peerGid;
+    installEventFilter(this);
+    m_cardSize = size();
+    m_closed = false;
+    setFixedWidth(kCardWidth);
+    connect(m_closeBtn, &QPushButton::clicked, this, &CNotifyDetialCard::_onNotifyClosed);
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &QTimer::timeout, this, &CNotifyDetialCard::_onNotifyClosed);
+    m_closeTimer.start(m_closeInterval);
+    _show(info);
+}
+
+void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
+{
+    m_sessPicLabel->setPixmap(AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
+    const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
+    m_msgTextEdit->setText(m_msgTextEdit->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
+    m_sessTitleLabel->ensurePolished();
+    m_sessTitleLabel->setText(m_sessTitleLabel->fontMetrics().elidedText(info.title, Qt::ElideRight, kTitleWidth));
+}
+
+void CNotifyDetialCard::RestartCloseTimer()
+{
+    m_closeTimer.start(m_closeInterval);
+}
+
+void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
+{
+    m_sessId = info.sessionId;
+    m_isAtMe = isAtMe;
+    _show(info);
+}
+
+void CNotifyDetialCard::_onNotifyClosed()
+{
+    if (m_closed) {
+        return;
+    }
+    emit onNotifyClosed(this);
+    m_closed = true;
+}
+
+bool CNotifyDetialCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit onNewMsgTipShowDetail(this, m_showInfo.sessionId);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CNotifyDetialCard::enterEvent(QEvent* event)
+{
+    if (!m_closed) {
+        m_closeTimer.stop();
+    }
+    QWidget::enterEvent(event);
+}
+
+void CNotifyDetialCard::leaveEvent(QEvent* event)
+{
+    m_closeTimer.start(kLeaveCloseMs);
+    QWidget::leaveEvent(event);
+}
+
+void CNotifyDetialCard::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(rect(), 3, 3);
+        painter.fillPath(path, Qt::white);
+    }
+    QWidget::paintEvent(event);
+}
