@@ -25,6 +25,7 @@ public:
     void release();
 
     [[nodiscard]] QString Key() const { return m_key; }
+    [[nodiscard]] bool IsHolding() const { return m_fd >= 0; }
     // The 40 hex digits of SHA-1 over the key's UTF-8 bytes followed by the suffix's.
     [[nodiscard]] static QString KeyHash(const QString& key, const QString& suffix);
 

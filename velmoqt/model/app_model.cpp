@@ -1,7 +1,10 @@
 #include "app_model.h"
 
+#include "login_model.h"
 #include "model_hub.h"
 #include "model_meta_types.h"
+#include "model_tasks.h"
+#include "qrcode_model.h"
 #include "session_model.h"
 #include "state_model.h"
 
@@ -66,10 +69,14 @@ void AppModel::Init(CoreParts parts)
     _relayToHub();
 
     // The models, each made and then initialised in this order.
+    m_loginModel = CLoginModel::GetInstance();
     m_sessionModel = CSessionModel::GetInstance();
     m_stateModel = CStateModel::GetInstance();
+    m_qrcodeModel = model_tasks::MakeSharedQObject<QrcodeModel>();
 
+    m_loginModel->Init(shared_from_this());
     m_sessionModel->Init();
+    m_qrcodeModel->Init(shared_from_this());
 }
 
 void AppModel::Shutdown()
@@ -149,6 +156,29 @@ std::shared_ptr<CSessionModel> AppModel::GetSessionModel() const
 std::shared_ptr<CStateModel> AppModel::GetStateModel() const
 {
     return m_stateModel;
+}
+
+std::shared_ptr<CLoginModel> AppModel::GetLoginModel() const
+{
+    return m_loginModel;
+}
+
+std::shared_ptr<QrcodeModel> AppModel::GetQrcodeModel() const
+{
+    return m_qrcodeModel;
+}
+
+LoginInfo AppModel::GetLoginInfo() const
+{
+    LoginInfo info = m_loginModel ? m_loginModel->GetLoginInfo() : LoginInfo();
+    if (const auto account = _account()) {
+        info.chsName = _fromUtf8(account->ChsName()).trimmed();
+        info.account = _fromUtf8(account->Account()).trimmed();
+        info.entName = _fromUtf8(account->LoginName()).trimmed();
+        info.gid = account->Gid();
+        info.serverVer = account->ServerVer();
+    }
+    return info;
 }
 
 void AppModel::_onMainLoop(std::function<void()> fn)

@@ -30,6 +30,7 @@
 
 class CFeedbackDataMgr;
 class CFileDataMgr;
+class CLoginModel;
 class CMainLoop;
 class COrgDataMgr;
 class CSearchDataMgr;
@@ -39,6 +40,8 @@ class CSettingDataMgr;
 class CStateDataMgr;
 class CStateModel;
 class CWorkspaceDataMgr;
+class QrcodeModel;
+struct LoginInfo;
 
 namespace zr_gen {
 class AccountInfo;
@@ -103,6 +106,10 @@ public:
     // Valid after Init.
     [[nodiscard]] std::shared_ptr<CSessionModel> GetSessionModel() const;
     [[nodiscard]] std::shared_ptr<CStateModel> GetStateModel() const;
+    [[nodiscard]] std::shared_ptr<CLoginModel> GetLoginModel() const;
+    [[nodiscard]] std::shared_ptr<QrcodeModel> GetQrcodeModel() const;
+    // The login model's record with the signed-in account's names, user id and server version.
+    [[nodiscard]] LoginInfo GetLoginInfo() const;
 
     // --- the current account (app_model_login.cpp); read from the core library at each call,
     // 0 or empty before the first sign-in.
@@ -264,6 +271,8 @@ private:
 
     std::shared_ptr<CSessionModel> m_sessionModel;
     std::shared_ptr<CStateModel> m_stateModel;
+    std::shared_ptr<CLoginModel> m_loginModel;
+    std::shared_ptr<QrcodeModel> m_qrcodeModel;
 
     std::atomic<bool> m_shutdown{false};
     bool m_contextsInstalled = false;
