@@ -5,6 +5,7 @@
 #include "app_model.h"
 #include "app_model_test_env.h"
 #include "login_model.h"
+#include "model_hub.h"
 #include "qrcode_model.h"
 
 #include "core/memory_secret_store.h"
@@ -96,6 +97,43 @@ TEST_F(LoginModelE2e, ByPasswordAfterAWrongOneAndTheEnterpriseNameFollows)
 
     ASSERT_TRUE(entName.count() > 0 || entName.wait(kWaitMs));
     EXPECT_EQ(entName.at(0).at(0).toString(), QStringLiteral("Acme Trading"));
+    EXPECT_EQ(GetModelContext()->GetLoginHost(), typed.innerHost);
+    EXPECT_EQ(GetModelContext()->GetLoginPort(), 443);
+}
+
+TEST_F(LoginModelE2e, ByPasswordThenTheForgotPasswordRequestsSettle)
+{
+    if (g_model->GetGid() == 0) {
+        GTEST_SKIP() << "needs the sign-in of the test before";
+    }
+    const auto permission = [this] {
+        E_FORGOT_PWD_PERMISSION got = FORGOT_PWD_ALLOWED;
+        bool settled = false;
+        m_login->GetOpenForgotPwdPermission().then([&](E_FORGOT_PWD_PERMISSION value) {
+            got = value;
+            settled = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled; }, kWaitMs));
+        return got;
+    };
+    EXPECT_EQ(permission(), FORGOT_PWD_SERVER_TOO_OLD); // the fixture's server is version 30307
+    const QJsonObject disabled{{"path_replies",
+        QJsonObject{{"/v3/api/zrinfo/serverinfo",
+                     QJsonObject{{"members", QJsonObject{{"ack", QJsonObject{{"version", 23208024}}},
+                                                         {"commonCfg", QJsonObject{{"forgetPwdEnable",
+                                                             QJsonObject{{"onOff", "0"}}}}}}}}}}}};
+    g_server->Control("/control/config", QJsonDocument(disabled).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(permission(), FORGOT_PWD_DISABLED);
+    g_server->Control("/control/config/reset");
+
+    // A step's reply reaches the page whole, as the server's object.
+    QString answer;
+    m_login->GetAccountVerifyResult(QStringLiteral("{\"account\":\"alice\"}")).then([&](const QString& text) {
+        answer = text;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.isEmpty(); }, kWaitMs));
+    const QJsonObject reply = QJsonDocument::fromJson(answer.toUtf8()).object();
+    EXPECT_TRUE(reply.contains("status")) << answer.toStdString();
 }
 
 TEST_F(LoginModelE2e, BySmsCodeTheSignedInAccountIsGuardedThoughNobodyAskedBefore)
