@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,28 @@ TEST_F(LoginModelTest, QrChannelEventsAreRelayedAndConnectingReportsTheLatestPic
     EXPECT_EQ(scanned.at(0).at(1).toLongLong(), 56);
     ASSERT_EQ(path.count(), 1);
     EXPECT_TRUE(path.at(0).at(0).toString().isEmpty()); // no picture fetched yet
+}
+
+TEST_F(LoginModelTest, SavingTheServerSettingWritesTheIniAndTheCurrentRecord)
+{
+    m_login->SaveServerSetting(0, 20003, QStringLiteral("in"), QStringLiteral("out"), 7080);
+    LoginInfo info = m_login->GetLoginInfo();
+    EXPECT_EQ(info.buin, QStringLiteral("20003"));
+    EXPECT_TRUE(info.innerHost.isEmpty() && info.outerHost.isEmpty());
+    EXPECT_EQ(info.port, 80);
+    QSettings ini(GetServerSettingIniPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("tmp/serverType")).toInt(), 0);
+    EXPECT_EQ(ini.value(QStringLiteral("tmp/port")).toInt(), 80);
+
+    m_login->SaveServerSetting(1, 20003, QStringLiteral("in"), QStringLiteral("out"), 7080);
+    info = m_login->GetLoginInfo();
+    EXPECT_EQ(info.buin, QStringLiteral("1"));
+    EXPECT_EQ(info.innerHost, QStringLiteral("in"));
+    EXPECT_EQ(info.outerHost, QStringLiteral("out"));
+    EXPECT_EQ(info.port, 7080);
+    ini.sync();
+    EXPECT_EQ(ini.value(QStringLiteral("tmp/buin")).toInt(), 1);
+    EXPECT_EQ(ini.value(QStringLiteral("tmp/innerHost")).toString(), QStringLiteral("in"));
 }
 
 TEST(QrcodeModelRules, OnlyTheFirstRequestOfTheProcessForcesTheDnsSwitch)
