@@ -44,7 +44,9 @@ bool MakePrivateFolder(const QString& folder)
     return IsPrivateFolder(encoded);
 }
 
-QString PrivateFolder()
+} // namespace
+
+QString SingleInstanceFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime)) && IsPrivateFolder(runtime)) {
@@ -64,11 +66,9 @@ QString PrivateFolder()
     return QString();
 }
 
-} // namespace
-
 SingleInstancePeer::SingleInstancePeer(const QString& appId, QObject* parent) : QObject(parent)
 {
-    const QString folder = PrivateFolder();
+    const QString folder = SingleInstanceFolder();
     if (folder.isEmpty()) {
         qWarning("QtSingleApplication: no private folder for the instance lock; this start counts as a later one");
         return;

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QString>
 
+// The per-user private folder of the instance locks (as above); empty when none can be had.
+QString SingleInstanceFolder();
+
 class QLocalServer;
 class QLocalSocket;
 

@@ -24,6 +24,13 @@ def server_info(ctx):
         ctx.ok(ack=ctx.enterprise.get("server_info", {}))
 
 
+def ent_short_name(ctx):
+    """The enterprise's short name ("short_name" of the fixture's enterprise, else its name)."""
+    if ctx.authorised():
+        ent = ctx.enterprise.get("enterprise", {})
+        ctx.ok(name=ent.get("short_name", ent.get("name", "")))
+
+
 def version_content(ctx):
     if ctx.authorised():
         ctx.ok(content=ctx.enterprise.get("version_check", {}).get("content", ""))
@@ -54,6 +61,7 @@ def maker(ctx):
 ROUTES = {
     QRCODE: qrcode,
     "/v3/api/zrinfo/serverinfo": server_info,
+    "/v3/api/zrinfo/get.ent.shortname": ent_short_name,
     "/v3/api/zrstatisc/version.check.3": version_content,
     "/v3/api/zrstatisc/version.check.1": version_permission,
     "/v3/api/zrstatisc/version.check.4": version_confirm,

@@ -3,9 +3,12 @@
 #include "avatar_model.h"
 #include "feedback_model.h"
 #include "file_model.h"
+#include "login_model.h"
 #include "model_hub.h"
 #include "model_meta_types.h"
+#include "model_tasks.h"
 #include "org_model.h"
+#include "qrcode_model.h"
 #include "session_model.h"
 #include "setting_model.h"
 #include "state_model.h"
@@ -77,6 +80,7 @@ void AppModel::Init(CoreParts parts)
 void AppModel::_initModels()
 {
     // The models, each made and then initialised in this order.
+    m_loginModel = CLoginModel::GetInstance();
     m_sessionModel = CSessionModel::GetInstance();
     m_orgModel = COrgModel::GetInstance();
     m_fileModel = CFileModel::GetInstance();
@@ -85,8 +89,12 @@ void AppModel::_initModels()
     m_settingModel = CSettingModel::GetInstance();
     m_stateModel = CStateModel::GetInstance();
     m_feedbackModel = CFeedbackModel::GetInstance();
+    m_qrcodeModel = model_tasks::MakeSharedQObject<QrcodeModel>();
 
-    // The models are process-wide: another application model (in tests) must not connect them to
+    // The login and QR-code models listen to this application model itself.
+    m_loginModel->Init(shared_from_this());
+    m_qrcodeModel->Init(shared_from_this());
+    // The others are process-wide: another application model (in tests) must not connect them to
     // the hub a second time, or each would handle every sign-in and push twice.
     static std::once_flag initialised;
     std::call_once(initialised, [this] {
@@ -212,6 +220,29 @@ std::shared_ptr<CStateModel> AppModel::GetStateModel() const
 std::shared_ptr<CFeedbackModel> AppModel::GetFeedbackModel() const
 {
     return m_feedbackModel;
+}
+
+std::shared_ptr<CLoginModel> AppModel::GetLoginModel() const
+{
+    return m_loginModel;
+}
+
+std::shared_ptr<QrcodeModel> AppModel::GetQrcodeModel() const
+{
+    return m_qrcodeModel;
+}
+
+LoginInfo AppModel::GetLoginInfo() const
+{
+    LoginInfo info = m_loginModel ? m_loginModel->GetLoginInfo() : LoginInfo();
+    if (const auto account = _account()) {
+        info.chsName = _fromUtf8(account->ChsName()).trimmed();
+        info.account = _fromUtf8(account->Account()).trimmed();
+        info.entName = _fromUtf8(account->LoginName()).trimmed();
+        info.gid = account->Gid();
+        info.serverVer = account->ServerVer();
+    }
+    return info;
 }
 
 void AppModel::_onMainLoop(std::function<void()> fn)

@@ -33,6 +33,7 @@ class CFeedbackDataMgr;
 class CFeedbackModel;
 class CFileDataMgr;
 class CFileModel;
+class CLoginModel;
 class CMainLoop;
 class COrgDataMgr;
 class COrgModel;
@@ -46,6 +47,8 @@ class CStateModel;
 class CUpgradeDataMgr;
 class CWorkspaceDataMgr;
 class CWorkspaceModel;
+class QrcodeModel;
+struct LoginInfo;
 
 namespace zr_gen {
 class AccountInfo;
@@ -117,6 +120,10 @@ public:
     [[nodiscard]] std::shared_ptr<CSettingModel> GetSettingModel() const;
     [[nodiscard]] std::shared_ptr<CStateModel> GetStateModel() const;
     [[nodiscard]] std::shared_ptr<CFeedbackModel> GetFeedbackModel() const;
+    [[nodiscard]] std::shared_ptr<CLoginModel> GetLoginModel() const;
+    [[nodiscard]] std::shared_ptr<QrcodeModel> GetQrcodeModel() const;
+    // The login model's record with the signed-in account's names, user id and server version.
+    [[nodiscard]] LoginInfo GetLoginInfo() const;
 
     // --- the current account (app_model_login.cpp); read from the core library at each call,
     // 0 or empty before the first sign-in.
@@ -290,6 +297,8 @@ private:
     std::shared_ptr<CSettingModel> m_settingModel;
     std::shared_ptr<CStateModel> m_stateModel;
     std::shared_ptr<CFeedbackModel> m_feedbackModel;
+    std::shared_ptr<CLoginModel> m_loginModel;
+    std::shared_ptr<QrcodeModel> m_qrcodeModel;
 
     std::atomic<bool> m_shutdown{false};
     bool m_contextsInstalled = false;

@@ -4,6 +4,7 @@
 #include "app_model.h"
 
 #include "avatar_model.h"
+#include "login_info.h"
 #include "model_hub.h"
 
 #include "client_utils/app_context.h"
@@ -80,6 +81,22 @@ public:
     {
         const auto settings = SettingDataMgr();
         return settings && settings->GetEntReceiptSwitch();
+    }
+
+    // Login model: the server of the signed-in user's login record.
+    QString GetLoginHost() const override
+    {
+        const auto model = m_model.lock();
+        if (!model || model->GetGid() == 0) {
+            return {};
+        }
+        const LoginInfo info = model->GetLoginInfo();
+        return info.innerHost.isEmpty() ? info.outerHost : info.innerHost;
+    }
+    qint32 GetLoginPort() const override
+    {
+        const auto model = m_model.lock();
+        return model && model->GetGid() != 0 ? model->GetLoginInfo().port : 0;
     }
 
     QString GetDbDir() const override { return Get(&AppModel::GetDbDir); }

@@ -3,6 +3,8 @@
 #include "app_model.h"
 #include "setting_model.h"
 
+#include "login_model.h"
+
 #include "client_utils/protected_fields.h"
 #include "client_utils/time_text.h"
 #include "client_utils/user_texts.h"
@@ -177,10 +179,10 @@ void AppModel::_moveCloudDnsFileToAccount(int32_t buin) const
 
 void AppModel::_announceEntNameAndSign(qint64 gid)
 {
-    // Both are blocking requests of the login model; without one they stay empty, as after a
-    // failed request, and are announced all the same.
-    const QString shortName;
-    const QString sign;
+    // Both are blocking requests of the login model; empty after a failed request, and announced
+    // all the same.
+    const QString shortName = m_loginModel ? m_loginModel->GetEntShortName() : QString();
+    const QString sign = m_loginModel ? m_loginModel->GetSignList() : QString();
     auto self = shared_from_this();
     zr::RunOnMainLoop([self, gid, shortName] {
         if (const auto api = self->Api()) {

@@ -185,6 +185,11 @@ int SignedInEnterprise::PacketControlPort() const
     return m_parts->packets.ControlPort();
 }
 
+int SignedInEnterprise::QrPort() const
+{
+    return m_parts->packets.QrPort();
+}
+
 void SignedInEnterprise::Stop()
 {
     SetServiceContext(nullptr);

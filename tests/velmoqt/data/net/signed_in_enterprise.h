@@ -54,6 +54,8 @@ public:
     // The packet server's control commands (README); "ok" false when it failed.
     QJsonObject Packets(const QJsonObject& command);
     [[nodiscard]] int PacketControlPort() const;
+    // The packet server's QR-code channel (wss), for a client that opens it.
+    [[nodiscard]] int QrPort() const;
     // What Join needs to reach these servers.
     [[nodiscard]] QStringList Address() const;
     [[nodiscard]] std::string Url(const std::string& path) const;
