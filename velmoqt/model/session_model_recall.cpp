@@ -132,7 +132,8 @@ void CSessionModel::DeleteLocalMsgList(const QString& sessId, const std::vector<
         if (!sessions->DeleteMsgList(sessId, msgIds, after)) {
             ZLOG_ERROR << "DeleteMsgList delete msgIdList failed, sessId=" << sessId;
             const QString tip = tr("Failed to delete message");
-            model_tasks::RunOnObjectThread(self.get(), [self, sessId, tip] { emit self->onDeleteMsgFail(sessId, tip); });
+            model_tasks::RunOnObjectThread(self.get(),
+                                           [self, sessId, tip] { emit self->onDeleteMsgFail(sessId, tip); });
             return;
         }
         self->_updateRecentSessAfterDelete(after);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 struct SessionModelHistoryTestAccess {
@@ -69,8 +70,8 @@ protected:
     {
         const QJsonObject request{{"sessionId", sid}, {"sender", sender}, {"texts", QJsonArray::fromStringList(texts)},
                                   {"push", false}};
-        const QJsonObject reply = g_server->Control("/control/enterprise/messages",
-                                                    QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
+        const QJsonObject reply = g_server->Control(
+            "/control/enterprise/messages", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
         std::vector<qint64> ids;
         for (const QJsonValue& id : reply.value("msgIds").toArray()) {
             ids.push_back(id.toVariant().toLongLong());
@@ -225,6 +226,56 @@ TEST_F(SessionModelHistoryE2e, RecallsMadeElsewhereRemoveOnlyFilesOfTheClientsOw
     EXPECT_TRUE(seen[2][1].value<RevokeMsgShowInfo>().isSelf);
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_TRUE(QFile::exists(ownCopy));
+}
+
+TEST_F(SessionModelHistoryE2e, DeletionTotalViewAndPictureStepsAnswerAsTheWindowsExpect)
+{
+    Load("g-engineering", 3);
+    const QString picture = Plant(ClientUtils::GetAppContext()->GetImageDir(), "logo.png");
+    StoreFile("g-engineering", 3, picture);
+
+    QSignalSpy next(m_model.get(), &CSessionModel::onGetNextImageInOneSessSucc);
+    QSignalSpy noNext(m_model.get(), &CSessionModel::onGetNextImageInOneSessFail);
+    QSignalSpy previous(m_model.get(), &CSessionModel::onGetPreImageInOneSessSucc);
+    m_model->GetNextImageInOneSess("g-engineering", 1);
+    m_model->GetNextImageInOneSess("g-engineering", 3);
+    m_model->GetPreImageInOneSess("g-engineering", 4);
+    ASSERT_TRUE(Wait(next, 1) && Wait(noNext, 1) && Wait(previous, 1));
+    EXPECT_EQ(next[0][2].toLongLong(), 3);
+    EXPECT_EQ(next[0][1].toString(), picture);
+    EXPECT_EQ(previous[0][2].toLongLong(), 3);
+
+    QSignalSpy total(m_model.get(), &CSessionModel::onMsgInfoListForTotalViewWndSucc);
+    m_model->GetSessMsgInfoListForTotalViewWnd("above", "g-engineering", 4, 9, false, 2);
+    m_model->GetSessMsgInfoListForTotalViewWnd("range", "g-engineering", 0, 9, false, 7);
+    ASSERT_TRUE(Wait(total, 1));
+    QTest::qWait(50);
+    ASSERT_EQ(total.size(), 1) << "a range above the newest message answers nothing";
+    EXPECT_EQ(total[0][0].toString(), "range");
+    CSessionInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal("g-engineering", stored));
+    const auto shown = total[0][1].value<CMsgInfoList>();
+    ASSERT_EQ(shown.size(), static_cast<size_t>(3 - stored.firstMsgIdLocal)) << "only above the local window's start";
+    const auto newest = std::find_if(shown.begin(), shown.end(), [](const CMsgInfo& m) { return m.msgId == 3; });
+    ASSERT_NE(newest, shown.end());
+    EXPECT_EQ(newest->senderAccount, "bob") << "senders filled";
+    EXPECT_EQ(total[0][2].toInt(), 7);
+
+    // The row is rebuilt before the chat window hears of the deletion.
+    QObject window;
+    std::vector<QString> order;
+    QObject::connect(m_model.get(), &CSessionModel::onOneRecentSessUpdateSucc, &window,
+                     [&](QString, int32_t kind, RecentSessShowInfo) { order.push_back(QString::number(kind)); });
+    QObject::connect(m_model.get(), &CSessionModel::onDeleteMsgSucc, &window,
+                     [&](QString, CSessionInfo, std::vector<qreal> ids) {
+                         order.push_back("deleted");
+                         EXPECT_EQ(ids, (std::vector<qreal>{1, 2}));
+                     });
+    m_model->DeleteLocalMsgList("g-engineering", {1, 2}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, kWaitMs));
+    EXPECT_EQ(order, (std::vector<QString>{"20", "deleted"}));
+    CMsgInfo gone;
+    EXPECT_FALSE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("g-engineering", 1, gone));
 }
 
 TEST_F(SessionModelHistoryE2e, ReceiptsReadByAnotherAccountReachTheDetailsWithoutTheSender)

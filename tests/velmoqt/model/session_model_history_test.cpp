@@ -47,7 +47,8 @@ TEST(RevokeRules, RefusalTipsFollowTheCodeAndTheEnterpriseLimit)
         {1013, 7200, "not your message"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RevokeFailTip(c.code, c.limit, "not your message").toStdString(), c.expected) << c.code << " " << c.limit;
+        EXPECT_EQ(RevokeFailTip(c.code, c.limit, "not your message").toStdString(), c.expected)
+            << c.code << " " << c.limit;
     }
 }
 
