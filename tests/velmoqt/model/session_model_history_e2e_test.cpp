@@ -358,6 +358,16 @@ TEST_F(SessionModelHistoryE2e, ReadNoticesFromAnotherDeviceMoveTheReadPositionAn
     EXPECT_EQ(lastRead().lastReadMsgId, 5);
     QCoreApplication::processEvents();
     EXPECT_EQ(rows.size(), 2) << "the notice short of the newest announced nothing";
+
+    // Reading on this device: the position only moves forward, and the session is announced.
+    Load("g-sales", 1);
+    QSignalSpy changed(m_model.get(), &CSessionModel::onSessionChanged);
+    EXPECT_TRUE(m_model->UpdateLastReadMsgId("g-sales", 1, 1700000400000LL));
+    ASSERT_TRUE(Wait(changed, 1));
+    const auto session = changed[0][0].value<CSessionInfo>();
+    EXPECT_EQ(session.sessionId, "g-sales");
+    EXPECT_EQ(session.lastReadMsgId, 1);
+    EXPECT_TRUE(session.lastMsgText.contains("Quarter closed")) << session.lastMsgText.toStdString();
 }
 
 TEST_F(SessionModelHistoryE2e, HistorySearchesFindByKeywordAndSender)
