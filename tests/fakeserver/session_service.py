@@ -236,12 +236,35 @@ def revoke(call, state):
     s = member_session(call, state)
     if s is None:
         return None
-    msg = next((m for m in s["msgs"] if m["msgId"] == int(call.req.get("msgId", 0))), None)
-    if msg is None or msg["sender"] != call.gid:
-        call.fail(ILLEGAL, "not your message")
+    script = call.ctx.scripted()
+    if script and script.get("status"):
+        # A scripted refusal (1014, 1015) recalls nothing.
+        call.fail(int(script["status"]), script.get("message", "refused"))
         return None
-    msg["revoked"] = True
+    refusal = recall(state, s, call.gid, int(call.req.get("msgId", 0)))
+    if refusal:
+        call.fail(ILLEGAL, refusal)
+        return None
     return ({},) + changed(call.ctx, s)
+
+
+def recall(state, s, actor, msg_id):
+    """The sender, or the group's owner or an administrator, recalls a message; every member
+    (the actor's other devices too) gets a recall event (type 11). A refusal text, or None."""
+    msg = find_message(s, msg_id)
+    if msg is None:
+        return "no such message"
+    by_manager = msg["sender"] != actor
+    if by_manager and actor != s["initiator"] and actor not in s["admins"]:
+        return "not your message"
+    msg["revoked"] = True
+    for gid in s["members"]:
+        state["event_seq"] = state.get("event_seq", 100000) + 1
+        state["events"].setdefault(int(gid), []).append(
+            {"eventType": 11, "id": state["event_seq"],
+             "content": {"sessionId": s["sessionId"], "msgId": msg_id, "sender": msg["sender"],
+                         "adminRevoke": by_manager}})
+    return None
 
 
 def set_has_read(call, state):
@@ -502,14 +525,18 @@ def receipt_mset(call, state):
     s = member_session(call, state)
     if s is None:
         return None
-    for msg_id in call.req.get("msgIds", []):
+    read_receipts(state, s, call.gid, call.req.get("msgIds", []))
+    return {}, [], []
+
+
+def read_receipts(state, s, reader, msg_ids):
+    for msg_id in msg_ids:
         msg = find_message(s, msg_id)
-        if msg is not None and msg["receipt"].get(str(call.gid)) is False:
-            msg["receipt"][str(call.gid)] = True
+        if msg is not None and msg["receipt"].get(str(reader)) is False:
+            msg["receipt"][str(reader)] = True
             state["receipt_version"] += 1
             state["receipt_changes"].append({"version": state["receipt_version"], "sender": msg["sender"],
                                              "sessionId": s["sessionId"], "msgId": msg["msgId"]})
-    return {}, [], []
 
 
 def receipt_new(call, state):
@@ -579,6 +606,31 @@ def control_messages(ent, config, request):
         for start in range(0, len(pushes), 200):
             delivered = max(delivered, push_bridge.push_to_users(config, members, pushes[start:start + 200]))
     return {"msgIds": ids, "version": version, "pushed_to": delivered}
+
+def control_act(ent, config, request):
+    """/control/enterprise/act: a member acts without a client. {"as": gid, "op", "sessionId",
+    "msgId" | "msgIds"}; op "revoke" recalls a message as the sender or a manager would (recall
+    events for every member, session_changed pushes), "read_receipt" reads receipt messages.
+    Replies {} or {"error"}."""
+    actor, sid = int(request.get("as", 0)), request.get("sessionId")
+    op = request.get("op")
+    with ent.lock:
+        state = live(ent)
+        s = state["sessions"].get(sid)
+        if s is None or actor not in s["members"]:
+            return {"error": "no such session or member"}
+        if op == "revoke":
+            refusal = recall(state, s, actor, int(request.get("msgId", 0)))
+            if refusal:
+                return {"error": refusal}
+            pushes, gids = changed(None, s)
+        elif op == "read_receipt":
+            read_receipts(state, s, actor, request.get("msgIds", []))
+            return {}
+        else:
+            return {"error": "unknown op"}
+    return {"pushed_to": push_bridge.push_to_users(config, gids, pushes)}
+
 
 ROUTES = {path: served(handler) for path, handler in {
     MSG + "client.message.send": send,

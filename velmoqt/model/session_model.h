@@ -371,6 +371,83 @@ private:
     void _writeAnnouncement(const QString& sessId, const QString& title, const QString& content, bool isNeedCheck,
                             AnnouncementCallback callback, bool deleting);
 
+    // --- recall and deletion, read state and receipts, history searches and the history pages'
+    // documents, pictures, the total view and chat records, member presence, SMS
+    // (session_model_recall.cpp, _read, _history, _images, _members, _sms; the pure rules in
+    // session_model_history_rules.h).
+public:
+    // gid -> (display name, avatar path).
+    using MemberNameMap = std::map<qint64, std::pair<QString, QString>>;
+    using ReceiptCallback = std::function<void(const CMsgInfo&, const MemberNameMap&)>;
+
+    // "process_msg_thread": onRevokeMsgSucc, or onRevokeMsgFail with the user's tip.
+    void RevokeSessionMsg(const QString& sessId, qint64 msgId, const RevokeMsgShowInfo& info);
+    // "process_msg_thread": the row (kind 20) and onDeleteMsgSucc, or onDeleteMsgFail.
+    void DeleteLocalMsgList(const QString& sessId, const std::vector<double>& msgIds, bool flag);
+
+    // Pool tasks. Always true; onSessionChanged once the read position moved.
+    bool UpdateLastReadMsgId(const QString& sessId, qint64 msgId, qint64 time);
+    void SetSessMsgsReceiptHasRead(const QString& sessId, const QSet<qint64>& msgIds);
+    // The callback runs on the main thread, unless the message cannot be read.
+    void GetReceiptStatus(const QString& sessId, qint64 msgId, ReceiptCallback callback);
+    QtPromise::QPromise<MemberNameMap> GetNameAndImgFromGidList(const std::set<qint64>& gids);
+    // Broadcast and system sessions; the answers carry reqId (and actType) unchanged.
+    void GetSpecialSessAllUnreadMsgInfoList(const QString& reqId, const QString& sessId, int actType);
+    void UpdateSpecialMsgHasRead(const QString& reqId, const QString& sessId, qint64 msgId);
+    void UpdateSpecialMsgAllHasRead(const QString& reqId, const QString& sessId);
+
+    // "process_gsearch_thread"; each answers with its document signal. Always true.
+    bool GetMsgInfoListByKeyWord(const QString& sessId, const QStringList& keywords, int unused);
+    bool GetMsgInfoListBySender(const QString& sessId, const QString& senderJson, int unused);
+    bool GetMsgInfoListBySenderAndKeyWord(const QString& sessId, const QString& senderJson, int unused);
+    bool GetChatFileAndImageList(const QString& sessId, bool unused);
+    // Nothing is emitted when the search fails.
+    void SearchGlobalByKeyWord(const QString& keyword, bool unused);
+
+    // Pool tasks.
+    void GetNextImageInOneSess(const QString& sessId, qint64 msgId);
+    void GetPreImageInOneSess(const QString& sessId, qint64 msgId);
+    void GetSessMsgInfoListForTotalViewWnd(const QString& reqId, const QString& sessId, qint64 from, qint64 to,
+                                           bool unused, int fromType);
+    // Chat records (msgType 12) only.
+    void PrepareRecordMsgList(const CMsgInfo& msg);
+
+    // Pool task: the peer's state of a one-to-one session, else a new header when some member's
+    // state differs from lastStates.
+    void GetSessUserState(const CSessionInfo& session, const zr_gen::UserStateList& lastStates);
+
+    // Pool tasks; a request that cannot be prepared answers onSendSMSArgsError with the reason.
+    void OpenSendSMS(qint64 peerGid);
+    void OpenSendSMS(const QString& sessId);
+    void CreateDeptSessForSMS(qint64 deptId);
+    void ToSendSMS(const CMsgInfo& msg, const QSet<QString>& mobiles);
+    // "process_gsearch_thread". Always true.
+    bool GetSmsHistoryMsgInfoList(bool isToShow);
+
+private slots:
+    // A read notice from another device of the signed-in user.
+    void _onMsgHasRead(zr_gen::MsgReadInfo info);
+
+private:
+    friend struct SessionModelHistoryTestAccess;
+    // A recall made elsewhere (server event 11); fills event.senderName. The caller's thread.
+    void _handleRevokeEvent(EventInfo& event);
+    [[nodiscard]] static bool _parseImEventReceipt(const QString& eventJson, MsgReceiptState& out, qint64& version);
+    // Where the client keeps files of its own: the receive folders and the picture cache.
+    [[nodiscard]] QStringList _ownFileFolders() const;
+    void _onMsgHasReadTask(const QString& sessId, qint64 msgId, qint64 time);
+    [[nodiscard]] MemberNameMap _memberNameMap(const QVector<CUserInfo>& users, qint64 skipGid);
+    void _refreshSpecialRow(const QString& sessId);
+    // The session store of the current sign-in (the searches and the chat-record files).
+    [[nodiscard]] std::shared_ptr<class CSessionStoreProxy> _sessionStore() const;
+    using StoreSearch = std::function<bool(class CSessionStoreProxy&, std::vector<CMsgInfo>&)>;
+    void _keywordSearchTask(const QString& sessId, const StoreSearch& search, const QStringList& keywords);
+    void _chatFileAndImageTask(const QString& sessId);
+    void _globalSearchTask(const QString& keyword);
+    void _imageStep(const QString& sessId, qint64 msgId, bool next);
+    void _smsHistoryTask(bool isToShow);
+    void _answerSmsArgsError(const QString& tip);
+
     std::atomic<qint64> m_loginUserId{0};
     QString m_stickyKey;
     std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;

@@ -40,6 +40,7 @@ struct EventInfo {
     int32_t stayDuration = 0;
     int32_t width = 0;
     int32_t height = 0;
+    QString senderName; // a recall's sender as shown; filled by the session model
 };
 
 Q_DECLARE_METATYPE(CSmsMsgResult)
