@@ -1,0 +1,14 @@
+"""Stopping a fake server the way tests do (SIGTERM from QProcess::terminate or from the kernel when
+the test process ends, SIGINT from a terminal) runs the same cleanup as a normal exit."""
+import signal
+import sys
+
+
+def _leave(signum, _frame):
+    # SystemExit unwinds the main thread, so its finally blocks remove the server's folders.
+    sys.exit(128 + signum)
+
+
+def leave_on_stop_signals():
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(signum, _leave)
