@@ -61,13 +61,16 @@ bool FakeServer::Start(const QString& script, const QStringList& args, int timeo
 
 void FakeServer::Stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
     }
+    // Programs that leave through _Exit never destroy this object; the server makes the
+    // certificates again if it is started once more.
+    m_certDir.remove();
 }
 
 quint16 FakeServer::Port(const QString& name) const

@@ -24,6 +24,7 @@ public:
 
     // Starts tests/fakeserver/<script> with args plus "--certs <folder>"; waits for the ready line.
     [[nodiscard]] bool Start(const QString& script, const QStringList& args = {}, int timeoutMs = 20000);
+    // Ends the server and removes its certificate folder.
     void Stop();
 
     [[nodiscard]] quint16 Port(const QString& name) const;
