@@ -608,6 +608,7 @@ def main():
     parser.add_argument("--fixture", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                           "enterprise.json"),
                         help="the enterprise's JSON fixture")
+    stopping.add_arguments(parser)
     args = parser.parse_args()
     stopping.leave_on_stop_signals()
     global ENTERPRISE
@@ -626,6 +627,7 @@ def main():
     finally:
         org_service.close()
         ENTERPRISE.close()
+        stopping.remove_certs(args)
 
 
 if __name__ == "__main__":

@@ -405,6 +405,7 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--certs", required=True)
     parser.add_argument("--proto-dir", default=os.path.join(HERE, "..", "..", "zrapi", "proto"))
+    stopping.add_arguments(parser)
     args = parser.parse_args()
 
     out_dir = tempfile.mkdtemp(prefix="velmo_pb_")
@@ -413,6 +414,7 @@ async def main():
         await serve(Protocol(os.path.abspath(args.proto_dir), out_dir), cert_paths)
     finally:
         shutil.rmtree(out_dir, ignore_errors=True)
+        stopping.remove_certs(args)
 
 
 async def serve(protocol, cert_paths):
