@@ -222,7 +222,9 @@ int main(int argc, char** argv)
     mainLoop.join();
     setup.server.Stop();
     zr::NetworkService::Instance()->Stop();
+    storage.remove();
     std::fflush(stdout);
-    // The facade is a process-wide instance with threads that may still wait on the network.
+    // The facade is a process-wide instance with threads that may still wait on the network, so the
+    // process ends without teardown and the folders are removed above.
     std::_Exit(result);
 }

@@ -37,15 +37,16 @@ bool PacketServerProcess::Start()
 
 void PacketServerProcess::Stop()
 {
-    if (m_process.state() == QProcess::NotRunning) {
-        return;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_control.close();
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
-    m_control.close();
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    // The program leaves through _Exit, which runs no destructor.
+    m_certs.remove();
 }
 
 QJsonObject PacketServerProcess::Call(const QJsonObject& request, int timeoutMs)

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -53,9 +54,17 @@ constexpr int kKeysPerSection = 100;
 const std::string& BenchRoot()
 {
     static const std::string root = [] {
-        std::string pattern = "/tmp/velmo-bench-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmo-bench-XXXXXX").string();
         const char* made = mkdtemp(pattern.data());
-        std::string folder = made ? made : "/tmp";
+        std::string folder = made ? made : std::filesystem::temp_directory_path().string();
+        if (made) {
+            // Kept apart from root, whose destructor runs before this handler.
+            static const std::string* removed = new std::string(folder);
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(*removed, ignored);
+            });
+        }
         zr::PlatformHolder::GetInstance()->SetPlatform(std::make_shared<BenchPlatform>(folder));
         return folder;
     }();

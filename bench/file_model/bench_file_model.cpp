@@ -150,7 +150,9 @@ int main(int argc, char** argv)
                      [](QString, QString, int percent) { CountProgress(percent); }, Qt::DirectConnection);
     const int result = RunWithRatios(argc, argv, Report);
     server.Stop();
+    dir.remove();
     std::fflush(stdout);
-    // The facade is process-wide and its threads may still wait on the network.
+    // The facade is process-wide and its threads may still wait on the network, so the process
+    // ends without teardown and the folders are removed above.
     std::_Exit(result);
 }

@@ -267,12 +267,16 @@ int main(int argc, char** argv)
     if (!server.Start(why) || !Prepare(server, world, why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
         std::fflush(stderr);
+        server.Stop();
+        dir.remove();
         std::_Exit(1);
     }
     g_world = &world;
     const int result = RunWithRatios(argc, argv, Report);
     server.Stop();
+    dir.remove();
     std::fflush(stdout);
-    // The facade is process-wide and its threads may still wait on the network.
+    // The facade is process-wide and its threads may still wait on the network, so the process
+    // ends without teardown and the folders are removed above.
     std::_Exit(result);
 }

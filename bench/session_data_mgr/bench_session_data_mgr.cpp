@@ -126,6 +126,7 @@ int main(int argc, char** argv)
     const int result = RunWithRatios(argc, argv, Report);
     g_mgr->Shutdown();
     server.Stop();
+    dir.remove();  // _Exit runs no destructor
     std::fflush(stdout);
     std::_Exit(result);
 }

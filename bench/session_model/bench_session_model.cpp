@@ -227,7 +227,9 @@ int main(int argc, char** argv)
     const int result = RunWithRatios(argc, argv, Report);
     context->session->Shutdown();
     server.Stop();
+    dir.remove();
     std::fflush(stdout);
-    // The facade and the model's workers may still be busy: the process ends without teardown.
+    // The facade and the model's workers may still be busy: the process ends without teardown,
+    // so the folders are removed above.
     std::_Exit(result);
 }

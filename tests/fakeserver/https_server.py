@@ -66,6 +66,7 @@ import login_codes  # noqa: E402
 import org_service  # noqa: E402
 import rest  # noqa: E402
 import session_service  # noqa: E402
+import stopping  # noqa: E402
 import transfers  # noqa: E402
 from rest import envelope, json_pairs, pairs_to_dict  # noqa: E402
 
@@ -610,19 +611,26 @@ def main():
     parser.add_argument("--fixture", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                           "enterprise.json"),
                         help="the enterprise's JSON fixture")
+    stopping.add_arguments(parser)
     args = parser.parse_args()
+    stopping.leave_on_stop_signals()
     global ENTERPRISE
     ENTERPRISE = enterprise.Enterprise(args.fixture)
-    paths = certs.make_certs(args.certs)
-    wrong_cert, wrong_key = make_wrong_host_cert(args.certs)
+    try:
+        paths = certs.make_certs(args.certs)
+        wrong_cert, wrong_key = make_wrong_host_cert(args.certs)
 
-    servers = {"https": Server(("127.0.0.1", 0), tls_context(paths["cert"], paths["key"])),
-               "wrong_host": Server(("127.0.0.1", 0), tls_context(wrong_cert, wrong_key))}
-    for server in servers.values():
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(json.dumps({"ready": True, "ca": paths["ca"],
-                      "ports": {name: s.server_address[1] for name, s in servers.items()}}), flush=True)
-    threading.Event().wait()
+        servers = {"https": Server(("127.0.0.1", 0), tls_context(paths["cert"], paths["key"])),
+                   "wrong_host": Server(("127.0.0.1", 0), tls_context(wrong_cert, wrong_key))}
+        for server in servers.values():
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+        print(json.dumps({"ready": True, "ca": paths["ca"],
+                          "ports": {name: s.server_address[1] for name, s in servers.items()}}), flush=True)
+        threading.Event().wait()
+    finally:
+        org_service.close()
+        ENTERPRISE.close()
+        stopping.remove_certs(args)
 
 
 if __name__ == "__main__":

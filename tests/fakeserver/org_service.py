@@ -17,6 +17,7 @@ import gzip
 import hashlib
 import json
 import os
+import shutil
 import sqlite3
 import tempfile
 import threading
@@ -213,6 +214,15 @@ def publish(ctx, ent):
         if key:
             _generated_ids[key] = file_id
     return file_id
+
+
+def close():
+    """Removes the published organisation files; the server calls it as it stops."""
+    with _publish_lock:
+        for packed in _published.values():
+            shutil.rmtree(os.path.dirname(packed), ignore_errors=True)
+        _published.clear()
+        _generated_ids.clear()
 
 
 def org_db(ctx, req, ent):

@@ -47,6 +47,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import certs  # noqa: E402
 import login_scenarios  # noqa: E402
 import push_scenarios  # noqa: E402
+import stopping  # noqa: E402
 
 QR_PATH = "/v3/api/zrqrcode/ws"
 HEADER = struct.Struct(">BIB")  # 0x03, body length, zip flag
@@ -65,8 +66,8 @@ def log(*parts):
 class Protocol:
     """The pb modules generated from the client's .proto files at start-up."""
 
-    def __init__(self, proto_dir):
-        self.out_dir = tempfile.mkdtemp(prefix="velmo_pb_")
+    def __init__(self, proto_dir, out_dir):
+        self.out_dir = out_dir
         protos = sorted(glob.glob(os.path.join(proto_dir, "*.proto")))
         subprocess.run(["protoc", f"--python_out={self.out_dir}", f"-I{proto_dir}", *protos], check=True)
         sys.path.insert(0, self.out_dir)
@@ -404,14 +405,16 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--certs", required=True)
     parser.add_argument("--proto-dir", default=os.path.join(HERE, "..", "..", "zrapi", "proto"))
+    stopping.add_arguments(parser)
     args = parser.parse_args()
 
-    cert_paths = certs.make_certs(args.certs)
-    protocol = Protocol(os.path.abspath(args.proto_dir))
+    out_dir = tempfile.mkdtemp(prefix="velmo_pb_")
     try:
-        await serve(protocol, cert_paths)
+        cert_paths = certs.make_certs(args.certs)
+        await serve(Protocol(os.path.abspath(args.proto_dir), out_dir), cert_paths)
     finally:
-        shutil.rmtree(protocol.out_dir, ignore_errors=True)
+        shutil.rmtree(out_dir, ignore_errors=True)
+        stopping.remove_certs(args)
 
 
 async def serve(protocol, cert_paths):
@@ -434,4 +437,6 @@ async def serve(protocol, cert_paths):
 
 
 if __name__ == "__main__":
+    # Until serve() hands the signals to the loop, a stop still unwinds main() and its cleanup.
+    stopping.leave_on_stop_signals()
     asyncio.run(main())

@@ -36,8 +36,10 @@ bool FakeServer::Start(const QString& script, const QStringList& args, int timeo
     // The system interpreter: its python3-protobuf, cryptography and websockets come from Debian,
     // whatever other python3 comes first on PATH.
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+    if (!m_certDir)
+        m_certDir = std::make_unique<QTemporaryDir>();
     m_process.setArguments(QStringList{QStringLiteral("-u"), path} + args
-                           + QStringList{QStringLiteral("--certs"), m_certDir.path()});
+                           + QStringList{QStringLiteral("--certs"), m_certDir->path(), QStringLiteral("--remove-certs")});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs))
@@ -61,13 +63,16 @@ bool FakeServer::Start(const QString& script, const QStringList& args, int timeo
 
 void FakeServer::Stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
     }
+    // The server removes the folder as it stops, also when the kernel ends it with an aborted test
+    // process; this covers a server that never started.
+    m_certDir.reset();
 }
 
 quint16 FakeServer::Port(const QString& name) const
@@ -77,12 +82,12 @@ quint16 FakeServer::Port(const QString& name) const
 
 QString FakeServer::CaFile() const
 {
-    return QDir(m_certDir.path()).filePath(QStringLiteral("ca.crt"));
+    return m_certDir ? QDir(m_certDir->path()).filePath(QStringLiteral("ca.crt")) : QString();
 }
 
 QString FakeServer::OtherCaFile() const
 {
-    return QDir(m_certDir.path()).filePath(QStringLiteral("other_ca.crt"));
+    return m_certDir ? QDir(m_certDir->path()).filePath(QStringLiteral("other_ca.crt")) : QString();
 }
 
 QString FakeServer::StandardError() const

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace velmo::test {
 
 // Runs one script of tests/fakeserver/ as a child process for the length of a test.
@@ -22,8 +24,10 @@ public:
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
-    // Starts tests/fakeserver/<script> with args plus "--certs <folder>"; waits for the ready line.
+    // Starts tests/fakeserver/<script> with args plus "--certs <folder> --remove-certs"; waits for
+    // the ready line.
     [[nodiscard]] bool Start(const QString& script, const QStringList& args = {}, int timeoutMs = 20000);
+    // Ends the server and removes its certificate folder.
     void Stop();
 
     [[nodiscard]] quint16 Port(const QString& name) const;
@@ -43,7 +47,9 @@ private:
         const qint64 m_parent = QCoreApplication::applicationPid();
     };
 
-    QTemporaryDir m_certDir;
+    // Made by Start: an object that never starts a server (a process that only joins another's)
+    // leaves no folder.
+    std::unique_ptr<QTemporaryDir> m_certDir;
     ChildProcess m_process;
     QJsonObject m_ready;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <chrono>
@@ -65,7 +66,7 @@ bool SignedInEnterprise::StartServers(std::string& why)
     }
     m_httpsPort = p.https.Port(QStringLiteral("https"));
     m_packetPort = p.packets.PacketPort();
-    m_caBundle = m_storage.filePath("ca-bundle.crt").toStdString();
+    m_caBundle = m_storage->filePath("ca-bundle.crt").toStdString();
     QFile bundle(QString::fromStdString(m_caBundle));
     if (!bundle.open(QIODevice::WriteOnly)) {
         why = "no CA bundle";
@@ -100,6 +101,8 @@ bool SignedInEnterprise::Join(const QStringList& address, const std::string& acc
     m_httpsPort = address[0].toInt();
     m_packetPort = address[1].toInt();
     m_caBundle = address[2].toStdString();
+    // This process leaves through _Exit: the first process's Stop removes the folder.
+    m_storage = std::make_unique<QTemporaryDir>(QFileInfo(address[2]).absolutePath() + "/peer-XXXXXX");
     return _signIn(account, password, gid, true, why);
 }
 
@@ -113,7 +116,7 @@ bool SignedInEnterprise::_signIn(const std::string& account, const std::string& 
 {
     auto& p = *m_parts;
     _pointClientAtServers();
-    const std::string core = m_storage.filePath("core").toStdString();
+    const std::string core = m_storage->filePath("core").toStdString();
     p.platform = std::make_shared<zrcli::CliPlatform>(core, m_caBundle, "", false);
     auto parts = m_parts;
     p.callback = std::make_shared<zrcli::JsonLineCallback>(
@@ -152,7 +155,7 @@ bool SignedInEnterprise::_signIn(const std::string& account, const std::string& 
     m_context->gid = gid;
     m_context->buin = buin;
     m_context->coreDataDir = QString::fromStdString(core);
-    m_context->avatarDir = m_storage.filePath("user/avatar");
+    m_context->avatarDir = m_storage->filePath("user/avatar");
     SetServiceContext(m_context);
     return true;
 }
@@ -194,6 +197,7 @@ void SignedInEnterprise::Stop()
 {
     SetServiceContext(nullptr);
     if (!m_parts) {
+        m_storage->remove();
         return;
     }
     auto parts = m_parts;
@@ -204,9 +208,10 @@ void SignedInEnterprise::Stop()
         });
         parts->loop.join();
     }
-    // The programs leave through _Exit, which would leave the servers running.
+    // The programs leave through _Exit, which would leave the servers running and the folders behind.
     parts->https.Stop();
     parts->packets.Stop();
+    m_storage->remove();
 }
 
 std::string SignedInEnterprise::Url(const std::string& path) const

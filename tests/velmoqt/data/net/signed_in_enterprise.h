@@ -41,10 +41,12 @@ public:
     // server addresses are set to these servers, and CaBundle trusts them.
     bool StartServers(std::string& why);
     [[nodiscard]] std::string CaBundle() const { return m_caBundle; }
-    // Signs in to the servers of another process's Address instead, as the given user.
+    // Signs in to the servers of another process's Address instead, as the given user. Its storage
+    // lies inside the first process's, which removes both as it stops.
     bool Join(const QStringList& address, const std::string& account, const std::string& password, qint64 gid,
               std::string& why);
-    // Ends the facade's main loop; the process should then end without tearing the facade down.
+    // Ends the facade's main loop, stops the servers and removes the storage; the process should
+    // then end without tearing the facade down.
     void Stop();
 
     // The HTTPS side's control paths (README): a JSON reply object.
@@ -59,7 +61,7 @@ public:
     // What Join needs to reach these servers.
     [[nodiscard]] QStringList Address() const;
     [[nodiscard]] std::string Url(const std::string& path) const;
-    [[nodiscard]] QString StorageDir() const { return m_storage.path(); }
+    [[nodiscard]] QString StorageDir() const { return m_storage->path(); }
     [[nodiscard]] std::shared_ptr<TestServiceContext> Context() const { return m_context; }
 
     // Events of the facade, by callback name ("OnNewMessage"), since sign-in.
@@ -75,7 +77,7 @@ private:
 
     struct Parts;
     std::shared_ptr<Parts> m_parts;
-    QTemporaryDir m_storage;
+    std::unique_ptr<QTemporaryDir> m_storage = std::make_unique<QTemporaryDir>();
     std::shared_ptr<TestServiceContext> m_context;
     int m_httpsPort = 0;
     int m_packetPort = 0;
