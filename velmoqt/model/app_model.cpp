@@ -6,6 +6,7 @@
 #include "model_hub.h"
 #include "model_meta_types.h"
 #include "org_model.h"
+#include "search_model.h"
 #include "session_model.h"
 #include "setting_model.h"
 #include "state_model.h"
@@ -81,6 +82,7 @@ void AppModel::_initModels()
     m_orgModel = COrgModel::GetInstance();
     m_fileModel = CFileModel::GetInstance();
     m_workspaceModel = CWorkspaceModel::GetInstance();
+    (void)CSearchModel::GetInstance(); // held by its own process-wide pointer
     m_avatarModel = CAvatarSubModel::GetInstance();
     m_settingModel = CSettingModel::GetInstance();
     m_stateModel = CStateModel::GetInstance();
@@ -95,6 +97,7 @@ void AppModel::_initModels()
         m_workspaceModel->Init();
         m_avatarModel->Init();
         m_settingModel->Init();
+        CSearchModel::GetInstance()->Init();
         m_feedbackModel->Init();
         // Not in the order above, yet without it the file model never takes the data managers of
         // a sign-in and every transfer fails.
