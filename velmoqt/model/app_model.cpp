@@ -9,6 +9,7 @@
 #include "model_tasks.h"
 #include "org_model.h"
 #include "qrcode_model.h"
+#include "search_model.h"
 #include "session_model.h"
 #include "setting_model.h"
 #include "state_model.h"
@@ -85,6 +86,7 @@ void AppModel::_initModels()
     m_orgModel = COrgModel::GetInstance();
     m_fileModel = CFileModel::GetInstance();
     m_workspaceModel = CWorkspaceModel::GetInstance();
+    (void)CSearchModel::GetInstance(); // held by its own process-wide pointer
     m_avatarModel = CAvatarSubModel::GetInstance();
     m_settingModel = CSettingModel::GetInstance();
     m_stateModel = CStateModel::GetInstance();
@@ -103,6 +105,7 @@ void AppModel::_initModels()
         m_workspaceModel->Init();
         m_avatarModel->Init();
         m_settingModel->Init();
+        CSearchModel::GetInstance()->Init();
         m_feedbackModel->Init();
         // Not in the order above, yet without it the file model never takes the data managers of
         // a sign-in and every transfer fails.

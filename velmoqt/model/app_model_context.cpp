@@ -60,6 +60,7 @@ public:
     std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return Get(&AppModel::StateDataMgr); }
     std::shared_ptr<CFeedbackDataMgr> FeedbackDataMgr() const override { return Get(&AppModel::FeedbackDataMgr); }
     std::shared_ptr<CFileDataMgr> FileDataMgr() const override { return Get(&AppModel::FileDataMgr); }
+    std::shared_ptr<CSearchDataMgr> SearchDataMgr() const override { return Get(&AppModel::SearchDataMgr); }
     std::shared_ptr<zr_gen::Api> Api() const override { return Get(&AppModel::Api); }
     qint64 GetGid() const override
     {

@@ -21,6 +21,7 @@
 class CFeedbackDataMgr;
 class CFileDataMgr;
 class COrgDataMgr;
+class CSearchDataMgr;
 class CSessionInfo;
 class CSessionDataMgr;
 class CSettingDataMgr;
@@ -91,6 +92,9 @@ public:
     // Session model: the enterprise server's version number, for features that need a newer
     // server; 0 (error filled) when it could not be read. Worker threads only (a REST call).
     [[nodiscard]] virtual qint32 GetServerVersion(ErrInfo& error) const;
+
+    // CSearchModel: the sign-in's search data manager; null before the first sign-in.
+    [[nodiscard]] virtual std::shared_ptr<CSearchDataMgr> SearchDataMgr() const { return nullptr; }
 };
 
 // Empty uninstalls.

@@ -448,6 +448,26 @@ private:
     void _smsHistoryTask(bool isToShow);
     void _answerSmsArgsError(const QString& tip);
 
+    // --- app-session links, votes, sensitive words, capture and external links
+    // (session_model_links.cpp); each call returns at once and works on a pool worker.
+public:
+    void GetAppSessLinkPicUrl(const QString& reqId, const QString& sessId, const QString& articleId);
+    void GetChatExtVote(const QString& reqId, const QString& sessId, int32_t voteType);
+    void GetSentiveWords();
+    // Settles false when the switch cannot be read.
+    QtPromise::QPromise<bool> GetRemoteAssistanceDisplay();
+    // The program runs with its argument list (no shell) and is killed after a time-out.
+    void StartCaptureProcess(const QString& redId, const QString& sessId, const QString& program,
+                             const QStringList& args, const QString& replyFile);
+    // Web links go to onOpenExternalLink, the identity token only into enterprise links. A local
+    // path goes there as the "file:" URL of a folder inside the user's receive or image folders,
+    // which the receiver shows only after asking the user; other paths are refused.
+    void OpenExternalLink(const QString& link);
+    [[nodiscard]] SentiveWordsInfo GetSentiveWordsCopy() const;
+private:
+    [[nodiscard]] QStringList _revealRoots() const;
+    SentiveWordsInfo m_sentiveWords; // main thread
+
     std::atomic<qint64> m_loginUserId{0};
     QString m_stickyKey;
     std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;

@@ -33,6 +33,7 @@ public:
     std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return workspace; }
     std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return setting; }
     std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return state; }
+    std::shared_ptr<CSearchDataMgr> SearchDataMgr() const override { return search; }
     std::shared_ptr<zr_gen::Api> Api() const override { return api ? api : IModelContext::Api(); }
     qint64 GetGid() const override { return gid; }
     qint64 GetBuin() const override { return buin; }
@@ -56,6 +57,7 @@ public:
     std::shared_ptr<CWorkspaceDataMgr> workspace;
     std::shared_ptr<CSettingDataMgr> setting;
     std::shared_ptr<CStateDataMgr> state;
+    std::shared_ptr<CSearchDataMgr> search;
     std::shared_ptr<zr_gen::Api> api;
     qint64 gid = 0;
     qint64 buin = 0;
