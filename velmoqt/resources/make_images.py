@@ -225,3 +225,28 @@ def spinner_frames(size, count):
 
 save("images/im_wnd/20000_005_s16.gif", gif(spinner_frames(16, 8), [LIGHT_BLUE, BLUE], 10))
 save("images/about_wnd/20000_001.gif", gif(spinner_frames(30, 8), [LIGHT_BLUE, BLUE], 10))
+
+
+# Login window title-bar sprites: three 40-pixel bands (normal, hover, pressed).
+def gear(cx, cy):
+    layers = [ring(cx, cy, 5.5, 2.2)]
+    for i in range(8):
+        a = 2 * math.pi * i / 8
+        layers.append(stroke([(cx + 6.5 * math.cos(a), cy + 6.5 * math.sin(a)),
+                              (cx + 8.5 * math.cos(a), cy + 8.5 * math.sin(a))], 2.6))
+    return layers
+
+
+def title_sprite(glyph, hover_back, press_back, hover_ink):
+    layers = []
+    for band, (back, ink) in enumerate(((None, GREY), (hover_back, hover_ink), (press_back, hover_ink))):
+        top = band * 40
+        if back:
+            layers.append((back, box(0, top, 40, top + 40)))
+        layers += [(ink, fn) for fn in glyph(20, top + 20)]
+    return png(render(40, 120, layers))
+
+
+save("images/login_wnd/11000_011.png", title_sprite(gear, (232, 232, 232), (210, 210, 210), DARK))
+save("images/login_wnd/11000_012.png",
+     title_sprite(lambda cx, cy: cross(cx, cy, 6, 1.6), (232, 72, 72), (200, 50, 50), WHITE))

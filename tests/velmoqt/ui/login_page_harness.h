@@ -1,0 +1,117 @@
+#pragma once
+// The real login page in a web view with its channel object, for the web tests: scripts the
+// client sends run in the page, and the page's events are recorded by name.
+#include "diplomat/login_channel_obj.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariant>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+// Page script errors go to the test's output.
+class ConsolePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override
+    {
+        qWarning().noquote() << source << line << message;
+    }
+};
+
+class LoginPageHarness {
+public:
+    LoginPageHarness()
+    {
+        view.setPage(new ConsolePage(&view));
+        view.resize(400, 512);
+        channel.registerObject(QStringLiteral("JsChannelObj"), &obj);
+        view.page()->setWebChannel(&channel);
+        QObject::connect(&obj, &LoginChannelObj::onRunScript, &view,
+                         [this](const QString& script) { view.page()->runJavaScript(script); });
+        view.show();
+    }
+
+    // Loads the page and waits for its "webReady".
+    bool Load()
+    {
+        QSignalSpy ready(&obj, &LoginChannelObj::onWebReady);
+        view.load(QUrl(QStringLiteral("qrc:/login/index.html")));
+        return ready.wait(20000);
+    }
+
+    // Runs a script and returns its value (waits for it, with a deadline).
+    QVariant Eval(const QString& script)
+    {
+        bool done = false;
+        QVariant result;
+        view.page()->runJavaScript(script, [&](const QVariant& v) { result = v; done = true; });
+        QTest::qWaitFor([&] { return done; }, 10000);
+        return result;
+    }
+
+    // Waits until the script evaluates to true.
+    bool WaitFor(const QString& condition, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return Eval(condition).toBool(); }, ms);
+    }
+
+    // Types into a field as a user would: the value changes and the page hears an input event.
+    void Type(const QString& selector, const QString& text)
+    {
+        Eval(QStringLiteral("(function(){var e=document.querySelector(%1);e.focus();e.value=%2;"
+                            "e.dispatchEvent(new Event('input'));})()")
+                 .arg(Quote(selector), Quote(text)));
+    }
+
+    void Click(const QString& selector)
+    {
+        Eval(QStringLiteral("document.querySelector(%1).click()").arg(Quote(selector)));
+    }
+
+    QString Text(const QString& selector)
+    {
+        return Eval(QStringLiteral("(function(){var e=document.querySelector(%1);return e?e.textContent.trim():null;})()")
+                        .arg(Quote(selector)))
+            .toString();
+    }
+
+    static QString Quote(const QString& text)
+    {
+        const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(json.mid(1, json.size() - 2));
+    }
+
+    static QJsonObject Object(const QString& json)
+    {
+        return QJsonDocument::fromJson(json.toUtf8()).object();
+    }
+
+    // Keeps a picture of the page as a build artefact.
+    void Screenshot(const QString& name)
+    {
+        // two animation frames: the last change is painted
+        Eval(QStringLiteral("window.__painted=false;requestAnimationFrame(function(){"
+                            "requestAnimationFrame(function(){window.__painted=true;});})"));
+        WaitFor(QStringLiteral("window.__painted === true"));
+        const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR", QDir::tempPath()) +
+                            QStringLiteral("/artifacts/screenshots");
+        QDir().mkpath(dir);
+        view.grab().save(dir + QStringLiteral("/login_page_") + name + QStringLiteral(".png"));
+    }
+
+    LoginChannelObj obj;
+    QWebChannel channel;
+    QWebEngineView view;
+};

@@ -1,0 +1,2 @@
+var LANG_ZH_HANS = {
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The page of the client's embedded web views. With its default settings every navigation is
+// accepted; SetAllowedOrigin keeps a page that shows a server's content on that server.
+// Main thread.
+#include <QUrl>
+#include <QWebEnginePage>
+
+class NotifyWebPage : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    explicit NotifyWebPage(QObject* parent = nullptr);
+
+    // Only URLs of this scheme, host and port may be shown; an empty URL lifts the limit.
+    void SetAllowedOrigin(const QUrl& url);
+    [[nodiscard]] static bool SameOrigin(const QUrl& a, const QUrl& b);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    QUrl m_origin;
+};
