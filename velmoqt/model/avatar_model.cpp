@@ -43,17 +43,7 @@ bool AvatarRequestThrottle::TryAcquire(qint64 key, qint64 nowMs)
 
 std::shared_ptr<CAvatarSubModel> CAvatarSubModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CAvatarSubModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CAvatarSubModel>();
-        // A first use on a worker must still leave a main-thread object, where answers are posted.
-        if (QCoreApplication::instance() != nullptr) {
-            instance->moveToThread(QCoreApplication::instance()->thread());
-        }
-    }
-    return instance;
+    return model_tasks::ProcessWide<CAvatarSubModel>();
 }
 
 CAvatarSubModel::CAvatarSubModel()

@@ -11,13 +11,7 @@
 
 std::shared_ptr<CFeedbackModel> CFeedbackModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CFeedbackModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CFeedbackModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CFeedbackModel>();
 }
 
 void CFeedbackModel::Init()

@@ -40,13 +40,7 @@ void RegisterFileModelMetaTypes()
 
 std::shared_ptr<CFileModel> CFileModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CFileModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CFileModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CFileModel>();
 }
 
 CFileModel::CFileModel()

@@ -30,13 +30,7 @@ std::string Utf8(const QString& text)
 
 std::shared_ptr<CLoginModel> CLoginModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CLoginModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CLoginModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CLoginModel>();
 }
 
 CLoginModel::CLoginModel()

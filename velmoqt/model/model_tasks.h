@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace model_tasks {
@@ -50,6 +51,23 @@ template <class T, class... Args>
 std::shared_ptr<T> MakeSharedQObject(Args&&... args)
 {
     return std::shared_ptr<T>(new T(std::forward<Args>(args)...), DeleteLater{});
+}
+
+// The process-wide instance of a model, made on first use from any thread.
+template <class T>
+std::shared_ptr<T> ProcessWide()
+{
+    static std::mutex mutex;
+    static std::shared_ptr<T> instance;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!instance) {
+        instance = MakeSharedQObject<T>();
+        // A first use on a worker must still leave a main-thread object, where answers are posted.
+        if (QCoreApplication::instance() != nullptr) {
+            instance->moveToThread(QCoreApplication::instance()->thread());
+        }
+    }
+    return instance;
 }
 
 } // namespace model_tasks

@@ -48,17 +48,7 @@ COrgModel::DeptPaths ToPaths(const std::vector<QList<int32_t>>& idLists)
 
 std::shared_ptr<COrgModel> COrgModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<COrgModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<COrgModel>();
-        // A first use on a worker must still leave a main-thread object, where answers are posted.
-        if (QCoreApplication::instance() != nullptr) {
-            instance->moveToThread(QCoreApplication::instance()->thread());
-        }
-    }
-    return instance;
+    return model_tasks::ProcessWide<COrgModel>();
 }
 
 COrgModel::COrgModel()

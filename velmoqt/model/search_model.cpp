@@ -31,13 +31,7 @@ const QString kMaleStateIcon = QStringLiteral(":/common_res/status/10000_005.png
 
 std::shared_ptr<CSearchModel> CSearchModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CSearchModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CSearchModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CSearchModel>();
 }
 
 CSearchModel::CSearchModel()

@@ -19,13 +19,7 @@ const QString kReceiptVersionKey = QStringLiteral("ReceiptVer");
 
 std::shared_ptr<CSessionModel> CSessionModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CSessionModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CSessionModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CSessionModel>();
 }
 
 CSessionModel::CSessionModel()

@@ -55,13 +55,7 @@ QString Flag(bool on)
 
 std::shared_ptr<CSettingModel> CSettingModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CSettingModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CSettingModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CSettingModel>();
 }
 
 CSettingModel::CSettingModel()

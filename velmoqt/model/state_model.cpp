@@ -20,13 +20,7 @@
 
 std::shared_ptr<CStateModel> CStateModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CStateModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CStateModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CStateModel>();
 }
 
 CStateModel::CStateModel(bool watchNetwork)

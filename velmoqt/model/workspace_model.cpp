@@ -4,6 +4,7 @@
 #include "workspace_model.h"
 
 #include "model_hub.h"
+#include "model_tasks.h"
 #include "state_model.h"
 
 #include "client_utils/time_text.h"
@@ -47,13 +48,7 @@ void RegisterWorkspaceMetaTypes()
 
 std::shared_ptr<CWorkspaceModel> CWorkspaceModel::GetInstance()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<CWorkspaceModel> instance;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!instance) {
-        instance = model_tasks::MakeSharedQObject<CWorkspaceModel>();
-    }
-    return instance;
+    return model_tasks::ProcessWide<CWorkspaceModel>();
 }
 
 CWorkspaceModel::CWorkspaceModel()
