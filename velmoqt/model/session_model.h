@@ -468,6 +468,12 @@ private:
     [[nodiscard]] QStringList _revealRoots() const;
     SentiveWordsInfo m_sentiveWords; // main thread
 
+    // --- custom menus (session_model_menus.cpp)
+public:
+    // Pool task answering onCustomMenuInfoListUpdateSucc; refused within 10 s of the kind's last refresh.
+    void UpdateCustomMenuItemInfoList(const QString& menuType);
+private:
+
     std::atomic<qint64> m_loginUserId{0};
     QString m_stickyKey;
     std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;

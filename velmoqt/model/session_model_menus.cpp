@@ -1,0 +1,6 @@
+#include "session_model.h"
+
+void CSessionModel::UpdateCustomMenuItemInfoList(const QString& menuType)
+{
+    Q_UNUSED(menuType);
+}
