@@ -1,0 +1,50 @@
+// The client's login start: the application model and the web login controller as the program
+// starts them, without a server; the controller opens the login window, and this program exits
+// when the page reports "webReady" on its channel.
+#include "start_figures.h"
+
+#include "controller/web_login_controller.h"
+#include "diplomat/login_channel_obj.h"
+#include "model/app_model.h"
+#include "model/login_model.h"
+#include "view/login/web_login_wnd.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const std::shared_ptr<AppModel> model = AppModel::GetInstance()->shared_from_this();
+    model->Init();
+    auto controller = std::make_shared<CWebLoginController>();
+
+    // Queued: the controller's own slot has made the window by then.
+    QObject::connect(
+        model->GetLoginModel().get(), &CLoginModel::onLoadAllUserPreLoginInfoListSucc, &app,
+        [&app, weak = std::weak_ptr<CWebLoginController>(controller)] {
+            const auto controller = weak.lock();
+            WebLoginWnd* wnd = controller ? controller->LoginWnd() : nullptr;
+            if (wnd == nullptr) {
+                std::fprintf(stderr, "the controller opened no login window\n");
+                app.exit(1);
+                return;
+            }
+            QObject::connect(wnd->Channel(), &LoginChannelObj::onWebReady, &app, [&app] {
+                std::printf("%s\n", FormatStartFigures(MeasureStartFigures()).c_str());
+                std::fflush(stdout);
+                app.exit(0);
+            });
+        },
+        Qt::QueuedConnection);
+    controller->Init(model);
+
+    const int rc = app.exec();
+    // The window's page goes before the application and its web profile.
+    controller.reset();
+    model->Shutdown();
+    return rc;
+}
