@@ -235,6 +235,11 @@ TEST_F(SessionModelNoticesE2e, ConfigurationAndOtherDevicesNoticesReachTheViews)
     EXPECT_EQ(sticky[0].sessionId, "g-sales");
     EXPECT_EQ(sticky[0].stickTime, 1700000500000LL);
 
+    QSignalSpy assistance(m_model.get(), &CSessionModel::onGetRemoteAssistanceOnOff);
+    Notice(9, QJsonObject{{"key", "remoteAssistanceDisplay"}, {"version", 1}});
+    ASSERT_TRUE(Wait(assistance, 1));
+    EXPECT_TRUE(assistance[0][0].toBool()) << "the enterprise shows it (\"1\")";
+
     Notice(9, QJsonObject{{"key", "mute:g-sales"}, {"version", 8589934593LL}});
     ASSERT_TRUE(Wait(mute, 1));
     EXPECT_EQ(mute[0][0].toString(), "g-sales");

@@ -7,6 +7,8 @@
 #include "session_model_test_access.h"
 #include "state_model.h"
 
+#include "net_test_env.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -217,6 +219,12 @@ TEST_F(SessionModelNotices, OtherTypesAndNoticesNeedingTheServerAnswerNothingWit
     // Mute needs no data manager: it shows the dispatch reached the configuration task.
     Notice(9, Json({{"key", "mute:g-1"}, {"version", 4}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mute.isEmpty(); }, 5000));
+    // No key: said, then looked up as an empty key, which nothing takes.
+    const auto log = velmo::net_test::LogCapture::Install();
+    Notice(9, Json({{"version", 5}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->Contains("key not found"); }, 5000));
+    EXPECT_TRUE(log->Contains("CommonCfgEvent no key"));
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
     EXPECT_EQ(mute[0][0].toString(), "g-1");
     EXPECT_EQ(mute[0][1].toLongLong(), 4);
     QCoreApplication::processEvents();
