@@ -349,6 +349,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/control/enterprise/act":
             self._json(envelope(**session_service.control_act(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
             return
+        elif url.path == "/control/enterprise/notice":
+            self._json(envelope(**session_service.control_notice(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
+            return
         elif url.path == "/control/config":
             changes = json.loads(body) if body else {}
             self._json(envelope(config=CONFIG.update(changes)))

@@ -259,11 +259,9 @@ def recall(state, s, actor, msg_id):
         return "not your message"
     msg["revoked"] = True
     for gid in s["members"]:
-        state["event_seq"] = state.get("event_seq", 100000) + 1
-        state["events"].setdefault(int(gid), []).append(
-            {"eventType": 11, "id": state["event_seq"],
-             "content": {"sessionId": s["sessionId"], "msgId": msg_id, "sender": msg["sender"],
-                         "adminRevoke": by_manager}})
+        queue_event(state, gid, {"eventType": 11,
+                                 "content": {"sessionId": s["sessionId"], "msgId": msg_id, "sender": msg["sender"],
+                                             "adminRevoke": by_manager}})
     return None
 
 
@@ -484,10 +482,19 @@ def event_list(call, state):
 
 
 def event_read(call, state):
+    """Marks the caller's events read up to the id: the client names the largest id it fetched."""
     events = state["events"].get(call.gid, [])
     event_id = int(call.req.get("id", 0))
-    state["events"][call.gid] = [e for e in events if int(e.get("id", 0)) != event_id]
+    state["events"][call.gid] = [e for e in events if int(e.get("id", 0)) > event_id]
     return {}, [], []
+
+
+def queue_event(state, gid, event):
+    """Adds an event ({"eventType", "content"}) to the user's waiting events under a new id."""
+    state["event_seq"] = state.get("event_seq", 100000) + 1
+    queued = dict(event, id=state["event_seq"])
+    state["events"].setdefault(int(gid), []).append(queued)
+    return queued["id"]
 
 
 def pushmode_get(call, state):
@@ -530,13 +537,29 @@ def receipt_mset(call, state):
 
 
 def read_receipts(state, s, reader, msg_ids):
+    """Reads the receipt messages; the receipt changes made, in order."""
+    made = []
     for msg_id in msg_ids:
         msg = find_message(s, msg_id)
         if msg is not None and msg["receipt"].get(str(reader)) is False:
             msg["receipt"][str(reader)] = True
             state["receipt_version"] += 1
-            state["receipt_changes"].append({"version": state["receipt_version"], "sender": msg["sender"],
-                                             "sessionId": s["sessionId"], "msgId": msg["msgId"]})
+            change = {"version": state["receipt_version"], "sender": msg["sender"], "sessionId": s["sessionId"],
+                      "msgId": msg["msgId"]}
+            state["receipt_changes"].append(change)
+            made.append(change)
+    return made
+
+
+def receipt_notice(change, reader):
+    """The read-receipt notice (data type 5) that the message's sender gets."""
+    content = {"type": 6, "content": {"version": change["version"], "gid": reader, "msgId": change["msgId"],
+                                      "sessionId": change["sessionId"]}}
+    return notice_push(5, json.dumps(content).encode())
+
+
+def notice_push(data_type, data):
+    return {"kind": "notice", "payload": {"data_type": int(data_type), "content": base64.b64encode(data).decode()}}
 
 
 def receipt_new(call, state):
@@ -610,8 +633,8 @@ def control_messages(ent, config, request):
 def control_act(ent, config, request):
     """/control/enterprise/act: a member acts without a client. {"as": gid, "op", "sessionId",
     "msgId" | "msgIds"}; op "revoke" recalls a message as the sender or a manager would (recall
-    events for every member, session_changed pushes), "read_receipt" reads receipt messages.
-    Replies {} or {"error"}."""
+    events for every member, session_changed pushes), "read_receipt" reads receipt messages (with
+    "notify", each sender's devices get the read-receipt notice). Replies {} or {"error"}."""
     actor, sid = int(request.get("as", 0)), request.get("sessionId")
     op = request.get("op")
     with ent.lock:
@@ -625,11 +648,35 @@ def control_act(ent, config, request):
                 return {"error": refusal}
             pushes, gids = changed(None, s)
         elif op == "read_receipt":
-            read_receipts(state, s, actor, request.get("msgIds", []))
-            return {}
+            made = read_receipts(state, s, actor, request.get("msgIds", []))
+            if not request.get("notify"):
+                return {}
         else:
             return {"error": "unknown op"}
+    if op == "read_receipt":
+        return {"pushed_to": sum(push_bridge.push_to_users(config, [change["sender"]], [receipt_notice(change, actor)])
+                                 for change in made)}
     return {"pushed_to": push_bridge.push_to_users(config, gids, pushes)}
+
+
+def control_notice(ent, config, request):
+    """/control/enterprise/notice: queues server events and pushes a notice, as the server does when
+    something changed elsewhere. {"gids" (default: signed_in_gid), "events": [{"eventType",
+    "content"}], "dataType", "content" (text as it is, or a JSON value sent as its compact text),
+    "base64" (the content's bytes in Base64, as type 6 carries them)}. Without "dataType" only the
+    events are queued. Replies the new "eventIds" and "pushed_to"."""
+    gids = [int(g) for g in request.get("gids") or [config("signed_in_gid")]]
+    with ent.lock:
+        state = live(ent)
+        ids = [queue_event(state, gid, event) for event in request.get("events", []) for gid in gids]
+    if "dataType" not in request:
+        return {"eventIds": ids, "pushed_to": 0}
+    content = request.get("content", "")
+    data = (content if isinstance(content, str) else json.dumps(content, separators=(",", ":"))).encode()
+    if request.get("base64"):
+        data = base64.b64encode(data)
+    pushed = push_bridge.push_to_users(config, gids, [notice_push(request["dataType"], data)])
+    return {"eventIds": ids, "pushed_to": pushed}
 
 
 ROUTES = {path: served(handler) for path, handler in {

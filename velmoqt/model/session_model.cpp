@@ -63,6 +63,8 @@ void CSessionModel::_onLoginSucc(qint64 gid)
     }
     connect(CModelHub::Instance(), &CModelHub::onSessionChanged, this, &CSessionModel::_onSessionChanged,
             Qt::UniqueConnection);
+    connect(CModelHub::Instance(), &CModelHub::onNoticeSvrPush, this, &CSessionModel::_onNoticeSucc,
+            Qt::UniqueConnection);
     connect(CModelHub::Instance(), &CModelHub::onMsgHasRead, this, &CSessionModel::_onMsgHasRead, Qt::UniqueConnection);
     const qint64 buin = context ? context->GetBuin() : 0;
     m_stickyKey = QStringLiteral("sticky_session:%1:%2").arg(buin).arg(gid);

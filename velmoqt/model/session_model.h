@@ -474,6 +474,25 @@ public:
     void UpdateCustomMenuItemInfoList(const QString& menuType);
 private:
 
+    // --- server notices and events (session_model_notices.cpp)
+private slots:
+    // Connected at sign-in; queued from the hub. Handles the data types of
+    // session_model_notice_rules.h and ignores the others.
+    void _onNoticeSucc(zr_gen::NoticeInfo noticeInfo);
+private:
+    // Each posts its task to the pool with a copy of the notice text.
+    void _getEventList();
+    void _handleImmediateEvent(const QString& eventText);
+    void _handleCommonCfgEvent(const QString& eventText, const QString& stickyKey);
+    // The tasks; pool threads.
+    void _eventListTask();
+    void _immediateEventTask(const QString& eventText);
+    void _commonCfgEventTask(const QString& eventText, const QString& stickyKey);
+    // The caller's thread. False when the text is no JSON.
+    bool _parseCommonCfgEventKey(const QString& eventText, QString& key, qint64& version);
+    // Server events 13 and 14: the session leaves the store, then the views hear of it.
+    void _handleGroupEvent(const EventInfo& event);
+
     std::atomic<qint64> m_loginUserId{0};
     QString m_stickyKey;
     std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;

@@ -62,6 +62,18 @@ protected:
         m_model->Init();
         emit CModelHub::Instance()->onLoginSucc(kAlice);
     }
+    // The session and its messages up to `to` in alice's store.
+    void Load(const QString& sid, qint64 to)
+    {
+        CSessionInfo session;
+        ASSERT_TRUE(m_context->session->GetSessionInfo(sid, session));
+        SessMsgReq req;
+        req.sessionId = sid;
+        req.from = 1;
+        req.to = static_cast<double>(to);
+        std::vector<CMsgInfo> msgs;
+        ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoList(req, msgs));
+    }
     void TearDown() override
     {
         ReleaseAndWait(m_model);

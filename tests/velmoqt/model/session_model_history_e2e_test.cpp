@@ -78,18 +78,6 @@ protected:
         }
         return ids;
     }
-    // The session and its messages up to `to` in alice's store.
-    void Load(const QString& sid, qint64 to)
-    {
-        CSessionInfo session;
-        ASSERT_TRUE(m_context->session->GetSessionInfo(sid, session));
-        SessMsgReq req;
-        req.sessionId = sid;
-        req.from = 1;
-        req.to = static_cast<double>(to);
-        std::vector<CMsgInfo> msgs;
-        ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoList(req, msgs));
-    }
     CMsgInfo Stored(const QString& sid, qint64 msgId)
     {
         CMsgInfo msg;
