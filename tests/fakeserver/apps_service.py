@@ -1,12 +1,17 @@
 """The enterprise apps: their URLs, logos, notices, menu messages, the poll extension and the
-custom-menu logos (/v3/api/zrapp/, /v3/api/zrfile/download.common.logo). The app list and the
-menus themselves are common-configuration entries (settings_service.py).
+custom-menu logos and the custom-menu upload (/v3/api/zrapp/, /v3/api/zrfile/download.common.logo).
+The app list and the menus themselves are common-configuration entries (settings_service.py).
 
 Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file entry as in "files", or
 {"name", "base64"} for a real image; sent gzip-compressed, the client unpacks them), "notices"
 (the "notices" array), "chat_ext" (the "extInfo" object), "custom_menu_logos" (logo id -> Base64
 of an image)."""
 import base64
+import gzip
+import io
+import json
+import os
+import zipfile
 
 import rest
 import transfers
@@ -80,6 +85,36 @@ def custom_menu_logo(ctx):
     ctx.ok(logo_str=logo)
 
 
+def custom_menu_upload(ctx):
+    """A custom menu's messages: a multipart form whose file part is the client's zip of "chat.json"
+    and a "file" folder, gzip-compressed once more by the transfer layer. Answers what it found."""
+    form = transfers.read_upload(ctx, io.BytesIO(ctx.body), len(ctx.body))
+    if form is None:
+        return
+    files = form[1]
+    with open(files[0]["path"], "rb") as f:
+        data = f.read()
+    for part in files:
+        os.remove(part["path"])
+    try:
+        if files[0]["gzip"]:
+            data = gzip.decompress(data)
+        archive = zipfile.ZipFile(io.BytesIO(data))
+        names = archive.namelist()
+        chat_names = [n for n in names if n == "chat.json" or n.endswith("/chat.json")]
+        chat = json.loads(archive.read(chat_names[0])) if chat_names else None
+    except (OSError, EOFError, zipfile.BadZipFile, ValueError):
+        ctx.reply(rest.envelope(5, "not a zip"))
+        return
+    ctx.record["zip_entries"] = names
+    ctx.record["chat"] = chat
+    if chat is None:
+        ctx.reply(rest.envelope(5, "no chat.json in the zip"))
+        return
+    ctx.ok(result={"received": len(chat),
+                   "files": sorted(n.rsplit("/", 1)[1] for n in names if "/file/" in "/" + n and not n.endswith("/"))})
+
+
 ROUTES = {
     ZRAPP + "app.url.get": app_url,
     ZRAPP + "ent.app.open": app_open,
@@ -87,5 +122,6 @@ ROUTES = {
     ZRAPP + "ent.app.notice": notices,
     ZRAPP + "chatext/get": chat_ext,
     ZRAPP + "get.logo": app_logo,
+    ZRAPP + "export/upload.complex.zip": custom_menu_upload,
     "/v3/api/zrfile/download.common.logo": custom_menu_logo,
 }

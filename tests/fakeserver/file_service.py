@@ -42,18 +42,11 @@ def download(ctx):
 def upload(ctx):
     handler = ctx.handler
     length = int(handler.headers.get("Content-Length") or 0)
-    parts = transfers.read_multipart(handler.rfile, length, handler.headers.get("Content-Type", ""),
-                                     ctx.enterprise.new_spool_path)
-    ctx.record["parts"] = [{k: v for k, v in p.items() if k != "path"} for p in parts]
     ctx.record["upload_headers"] = [[n, v] for n, v in handler.headers.items()]
-    fields = {p["name"]: p.get("value") for p in parts if p.get("filename") is None}
-    files = [p for p in parts if p.get("filename") is not None]
-    if fields.get("token") != ctx.config("token"):
-        ctx.reply(rest.envelope(ctx.config("token_error_code"), "token is invalid"))
+    form = transfers.read_upload(ctx, handler.rfile, length)
+    if form is None:
         return
-    if not files:
-        ctx.reply(rest.envelope(3, "no file part"), http=400)
-        return
+    fields, files = form
     stored = files[0]
     file_id = fields.get("fileId") or str(uuid.uuid4())
     if ctx.path == ZRFILE + "upload.file.online":

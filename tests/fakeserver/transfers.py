@@ -6,6 +6,7 @@ import re
 import time
 
 import enterprise as ent
+import rest
 
 READ_CHUNK = 1 << 20
 
@@ -120,6 +121,22 @@ def read_multipart(rfile, length, content_type, new_spool_path):
     while left > 0 and more():
         buf = b""
     return parts
+
+
+def read_upload(ctx, rfile, length):
+    """Reads an upload's multipart form into the request's record ("parts") and checks its "token"
+    field and its file part: (field name -> text, file parts), or None once a refusal was answered."""
+    parts = read_multipart(rfile, length, ctx.handler.headers.get("Content-Type", ""), ctx.enterprise.new_spool_path)
+    ctx.record["parts"] = [{k: v for k, v in p.items() if k != "path"} for p in parts]
+    fields = {p["name"]: p.get("value") for p in parts if p.get("filename") is None}
+    files = [p for p in parts if p.get("filename") is not None]
+    if fields.get("token") != ctx.config("token"):
+        ctx.reply(rest.envelope(ctx.config("token_error_code"), "token is invalid"))
+        return None
+    if not files:
+        ctx.reply(rest.envelope(3, "no file part"), http=400)
+        return None
+    return fields, files
 
 
 def _transform(data, stored_gzip, want_gzip):

@@ -4,6 +4,7 @@
 #include "file_names.h"
 #include "model_hub.h"
 #include "model_tasks.h"
+#include "zip_program.h"
 
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -14,37 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-
-namespace {
-
-constexpr int kZipPollMs = 100;
-constexpr int kZipPollsPerReport = 6;
-constexpr int kZipKillWaitMs = 5000;
-
-// A zip archive begins with a local file header, or (empty) with the end-of-directory record.
-bool LooksLikeZip(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray head = file.read(4);
-    return head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x05\x06", 4);
-}
-
-void LogOutput(QProcess& process)
-{
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    for (const QByteArray& line : lines) {
-        const QByteArray trimmed = line.trimmed();
-        if (!trimmed.isEmpty()) {
-            ZLOG_DEBUG << "7z line:  " << QString::fromLocal8Bit(trimmed);
-        }
-    }
-}
-
-} // namespace
 
 QtPromise::QPromise<CMsgInfo> CFileModel::PromiseDownloadFile(const CMsgInfo& msg)
 {
@@ -170,64 +140,28 @@ QString CFileModel::_zipFolder(const CMsgInfo& msg, int& state)
         program = m_zipProgram;
         timeoutMs = m_zipTimeoutMs;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // Store only: the archive is sent as it is.
-    process.start(program,
-                  {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=Copy"), QStringLiteral("-mx=0"),
-                   archive, folder},
-                  QIODevice::ReadWrite);
-    process.closeWriteChannel();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int polls = 0;
     int stoppedBy = kFileNone;
-    bool timedOut = false;
-    while (process.state() != QProcess::NotRunning) {
-        if (process.waitForFinished(kZipPollMs)) {
-            break;
-        }
-        LogOutput(process);
-        const int preparing = _preparingState(msg.reqId);
-        if (preparing == kFileSendCancel || preparing == kFileRecvCancel) {
-            stoppedBy = preparing;
-            break;
-        }
-        if (elapsed.elapsed() > timeoutMs) {
-            timedOut = true;
-            break;
-        }
-        if (++polls % kZipPollsPerReport == 0) {
+    const zip_program::ZipEnd end = zip_program::StoreFolder(
+        program, archive, folder, timeoutMs,
+        [&] {
+            const int preparing = _preparingState(msg.reqId);
+            if (preparing == kFileSendCancel || preparing == kFileRecvCancel) {
+                stoppedBy = preparing;
+                return true;
+            }
+            return false;
+        },
+        [&] {
             m_httpCallback->OnProgress(msg.reqId.toStdString(), std::string(), 0, 0, 0, 0, true,
                                        CHttpCallback::kProgressZip);
-        }
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(kZipKillWaitMs);
-    }
-    LogOutput(process);
-
-    const auto fail = [&](const char* why) {
-        ZLOG_ERROR << "zip of " << folder << " failed: " << why << ", exit code " << process.exitCode();
+        });
+    if (end != zip_program::ZipEnd::Made) {
+        ZLOG_ERROR << "zip of " << folder << " failed: " << zip_program::Describe(end);
         QFile::remove(archive);
+        if (stoppedBy != kFileNone) {
+            state = stoppedBy;
+        }
         return QString();
-    };
-    if (stoppedBy != kFileNone) {
-        state = stoppedBy;
-        return fail("stopped");
-    }
-    if (timedOut) {
-        return fail("timed out");
-    }
-    if (process.error() == QProcess::FailedToStart) {
-        return fail("the zip program did not start");
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return fail("the zip program failed");
-    }
-    if (!LooksLikeZip(archive)) {
-        return fail("no archive");
     }
     state = kFileSucc;
     return archive;

@@ -470,9 +470,58 @@ private:
 
     // --- custom menus (session_model_menus.cpp)
 public:
+    static constexpr qint64 kCustomMenuRefreshIntervalMs = 10000;
+    static constexpr int kCustomMenuZipTimeoutMs = 30000;
+    static constexpr char kCustomMenuUploadPath[] = "/v3/api/zrapp/export/upload.complex.zip";
+
     // Pool task answering onCustomMenuInfoListUpdateSucc; refused within 10 s of the kind's last refresh.
     void UpdateCustomMenuItemInfoList(const QString& menuType);
+    // Pool tasks packing the messages ("chat.json" and their local files under "file") into a zip of
+    // stored entries in the custom-menu upload folder; onPrepareCustomMenuData[New]Done answers with
+    // the zip's path, or with an empty path when no zip was made (7-Zip missing, failed or timed
+    // out, or the request cancelled). The "New" form also answers the collected files as JSON.
+    void PrepareCustomMenuData(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& menu,
+                               const QString& url);
+    void PrepareCustomMenuDataNew(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& menu,
+                                  const QString& url);
+    // Caller's thread. Cancelling a packing stops it before 7-Zip, or kills 7-Zip within a moment;
+    // its work folder and zip are removed. Requests that are not packing are ignored.
+    void SetCustomMenuPostCancelled(const QString& reqId, bool cancelled);
+    // Pool task: uploads the zip and answers onPostCustomMenuSuccAndLoadResponse with the server's
+    // reply, which carries the user's identity token under "token" only when url is on one of the
+    // enterprise's hosts, or onPostCustomMenuFailed (-2: no identity token).
+    void UploadCustomMenuZip(const QString& reqId, const QString& url, const QString& zipPath,
+                             const CustomMenuInfo& menu);
+    // Aborts the upload of reqId; a packing is left alone.
+    void CancelCustomMenuPost(const QString& reqId);
+    // The 7-Zip program ("7z" on the PATH by default; a name without "/" is looked up on the PATH)
+    // and how long it may run. Any thread.
+    void SetCustomMenuZipProgram(const QString& program, int timeoutMs = kCustomMenuZipTimeoutMs);
+
+private slots:
+    void _onPostCustomMenuUploadProgress(QUrl url, qlonglong bytesSended, qlonglong bytesTotal);
+
 private:
+    // Pool workers. A collected file: its file id and local path.
+    using CustomMenuFile = std::pair<QString, QString>;
+    void _prepareCustomMenuTask(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& menu,
+                                const QString& url, bool withFilesJson);
+    // The zip's path, empty when none was made. chatJson: the text of "chat.json".
+    QString _genCustomUploadZip(const QString& reqId, const QByteArray& chatJson,
+                                const std::vector<CustomMenuFile>& files);
+    bool _newCompress(const QString& reqId, const QString& zipPath, const QString& workDir);
+    [[nodiscard]] bool _isCustomMenuCancelled(const QString& reqId) const;
+    void _uploadCustomMenuZip(const QString& reqId, const QString& url, const QString& zipPath,
+                              const CustomMenuInfo& menu);
+    void _answerCustomMenuPostFailed(const QString& reqId, int errCode, const QString& errTip);
+
+    // m_menuMutex guards the members below; never held while 7-Zip, a transfer or a signal runs.
+    mutable std::mutex m_menuMutex;
+    std::map<QString, qint64> m_menuRefreshTimes; // menu kind -> ms of its last refresh
+    QMap<QString, bool> m_customMenuCancelled; // request id -> cancelled, while it is packing
+    QMap<QString, QString> m_customMenuPackings; // request id -> work folder, while 7-Zip runs
+    QString m_customMenuZipProgram = QStringLiteral("7z");
+    int m_customMenuZipTimeoutMs = kCustomMenuZipTimeoutMs;
 
     // --- server notices and events (session_model_notices.cpp)
 private slots:
