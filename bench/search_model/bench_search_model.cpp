@@ -37,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -308,12 +309,6 @@ double ProcessCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void SetProcessCpuCounter(benchmark::State& state, double startMs)
-{
-    state.counters["process_cpu_ms"] =
-        benchmark::Counter(ProcessCpuMs() - startMs, benchmark::Counter::kAvgIterations);
-}
-
 struct QuickAnswer {
     SearchHotUserInfoList users;
     SearchShowSessionInfoList sessionHits;
@@ -363,45 +358,58 @@ bool Quick(const QString& keyword, QuickAnswer& answer)
     return answered && answer.sessions >= 0;
 }
 
-void QuickSearch(benchmark::State& state, const SearchCase& search)
+// The data manager's three searches, given the user hits the model made for the keyword.
+bool Floor(const SearchCase& search, QuickAnswer& answer)
 {
-    QuickAnswer answer;
-    const double cpuStart = ProcessCpuMs();
-    for (auto _ : state) {
-        if (!Quick(search.keyword, answer)) {
-            state.SkipWithError("the quick search did not answer");
-            break;
-        }
-    }
-    SetProcessCpuCounter(state, cpuStart);
-    state.counters["users"] = answer.users.size();
-    state.counters["sessions"] = answer.sessions;
-    state.counters["apps"] = answer.apps;
-}
-
-void DataManagerFloor(benchmark::State& state, const SearchCase& search)
-{
-    const SearchHotUserInfoList& modelHits = g_modelUserHits[search.name];
-    const bool isNumber = CSearchModel::IsNumberKeyword(search.keyword);
     SearchHotUserInfoList users;
     SearchShowSessionInfoList sessions;
     SearchEntAppInfoList apps;
-    const double cpuStart = ProcessCpuMs();
+    const bool isNumber = CSearchModel::IsNumberKeyword(search.keyword);
+    if (!g_context->search->SearchUserFromLocal(search.keyword, users, isNumber) ||
+        !g_context->search->SearchSessFromLocal(search.keyword, g_modelUserHits[search.name], sessions) ||
+        !g_context->search->SearchEntAppFromLocal(search.keyword, apps)) {
+        return false;
+    }
+    answer.users = users;
+    answer.sessions = sessions.size();
+    answer.apps = apps.size();
+    return true;
+}
+
+// Each iteration runs the model's search and the floor, in turn first, and is timed by the one
+// this benchmark measures: both figures then come from the same stretches of a shared machine's
+// load, and their ratio holds where the absolute times drift.
+void Paired(benchmark::State& state, const SearchCase& search, bool measureModel)
+{
+    QuickAnswer answer;
+    double cpuMs = 0;
+    bool modelFirst = false;
+    bool failed = false;
     for (auto _ : state) {
-        users.clear();
-        sessions.clear();
-        apps.clear();
-        if (!g_context->search->SearchUserFromLocal(search.keyword, users, isNumber) ||
-            !g_context->search->SearchSessFromLocal(search.keyword, modelHits, sessions) ||
-            !g_context->search->SearchEntAppFromLocal(search.keyword, apps)) {
-            state.SkipWithError("a data manager search failed");
+        modelFirst = !modelFirst;
+        for (const bool model : {modelFirst, !modelFirst}) {
+            QuickAnswer other;
+            QuickAnswer& out = model == measureModel ? answer : other;
+            const double cpuStart = ProcessCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            if (!(model ? Quick(search.keyword, out) : Floor(search, out))) {
+                state.SkipWithError(model ? "the quick search did not answer" : "a data manager search failed");
+                failed = true;
+                break;
+            }
+            if (model == measureModel) {
+                state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                cpuMs += ProcessCpuMs() - cpuStart;
+            }
+        }
+        if (failed) {
             break;
         }
     }
-    SetProcessCpuCounter(state, cpuStart);
-    state.counters["users"] = users.size();
-    state.counters["sessions"] = sessions.size();
-    state.counters["apps"] = apps.size();
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["users"] = answer.users.size();
+    state.counters["sessions"] = answer.sessions;
+    state.counters["apps"] = answer.apps;
 }
 
 // What the model answered, against the organisation data manager asked hit by hit: each user
@@ -544,17 +552,19 @@ int main(int argc, char** argv)
         std::printf("%s: \"%s\" (%d users, %d sessions of which %d named from members, %d apps; checked)\n",
                     search.name.c_str(), search.keyword.toUtf8().constData(), int(answer.users.size()),
                     answer.sessions, named, answer.apps);
-        for (const char* kind : {"quick_search", "floor"}) {
-            const std::string name = std::string(kind) + "/" + search.name;
-            auto* bench = std::string(kind) == "floor" ? benchmark::RegisterBenchmark(name.c_str(), DataManagerFloor, search)
-                                                       : benchmark::RegisterBenchmark(name.c_str(), QuickSearch, search);
-            bench->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+        for (const bool model : {true, false}) {
+            const std::string name = std::string(model ? "quick_search/" : "floor/") + search.name;
+            benchmark::RegisterBenchmark(name.c_str(), Paired, search, model)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true);
         }
     }
     std::fflush(stdout);
 
     const int result = RunWithRatios(argc, argv, [&](const RatioReporter& reporter) {
-        const std::string suffix = "/repeats:" + std::to_string(kRepetitions) + "/real_time_median";
+        const std::string suffix = "/repeats:" + std::to_string(kRepetitions) + "/manual_time_median";
         for (const SearchCase& search : cases) {
             const std::string model = "quick_search/" + search.name + suffix;
             const std::string floor = "floor/" + search.name + suffix;
