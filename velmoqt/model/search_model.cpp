@@ -13,12 +13,16 @@
 #include "core/log_message.h"
 #include "org_data_mgr.h"
 #include "platform/log_stream_qt.h"
+#include "platform/thread_pool.h"
 #include "setting_data_mgr.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
+#include <future>
 
 namespace {
 
@@ -128,12 +132,14 @@ void CSearchModel::JoinDeptsAndPositions(const QVector<CUserDeptPosition>& membe
     positions = positionList.join(QLatin1Char(';'));
 }
 
+// On "main_org_db_thread", where the store may be used.
 void CSearchModel::_getUserDeptAndPosition(const Managers& managers, SearchHotUserInfo& hit)
 {
     hit.depts.clear();
     hit.positions.clear();
+    const auto store = managers.org ? managers.org->GetOrgStore() : nullptr;
     QVector<CUserDeptPosition> memberships;
-    if (managers.org && managers.org->GetUserFullDeptPosition(hit.gid, memberships)) {
+    if (store && store->GetUserFullDeptPosition(hit.gid, memberships)) {
         JoinDeptsAndPositions(memberships, hit.depts, hit.positions);
     }
 }
@@ -205,13 +211,29 @@ void CSearchModel::_quickSearch(const QString& reqId, const QString& keyword)
         hit.gender = user.gender;
         hit.chsName = user.chsName;
         hit.account = user.account;
-        _getUserDeptAndPosition(managers, hit);
         hit.displayName = ClientUtils::FormatUserName(nameRule, user.account, user.chsName);
         hit.highlightOffset =
             ClientUtils::GetSearchPrefixLength(user.chsName, user.account, match->matchType, nameRule);
         userHits << hit;
     }
-    emit onSearchUserSucc(reqId, keyword, userHits);
+    // The departments and positions of all hits are read in one turn of the organisation queue (a
+    // turn per hit costs a thread hand-over each, more than the queries on a full list), while this
+    // thread searches the sessions, which need only the matches.
+    std::future<SearchHotUserInfoList> withDepts;
+    if (!userHits.isEmpty()) {
+        auto self = shared_from_this();
+        try {
+            withDepts = GetNamedThreadPool(QString::fromLatin1(COrgDataMgr::kMainQueue))
+                            ->enqueue([self, managers, hits = userHits]() mutable {
+                                for (SearchHotUserInfo& hit : hits) {
+                                    self->_getUserDeptAndPosition(managers, hit);
+                                }
+                                return hits;
+                            });
+        } catch (const std::exception& e) {
+            ZLOG_ERROR << "departments of the user hits not read: " << e.what();
+        }
+    }
 
     SearchShowSessionInfoList sessionHits;
     const auto context = GetModelContext();
@@ -232,6 +254,11 @@ void CSearchModel::_quickSearch(const QString& reqId, const QString& keyword)
     addFixed(tr("Broadcast"), ClientUtils::MakeBroadcastSessId(ownGid), kBroadcastAvatar);
     addFixed(tr("System message"), ClientUtils::MakeSystemSessId(ownGid), kSystemAvatar);
     managers.search->SearchSessFromLocal(keyword, userHits, sessionHits);
+    if (withDepts.valid()) {
+        userHits = withDepts.get();
+    }
+    emit onSearchUserSucc(reqId, keyword, userHits);
+
     if (!_completeSessionHits(managers, nameRule, sessionHits)) {
         return;
     }
@@ -244,13 +271,37 @@ void CSearchModel::_quickSearch(const QString& reqId, const QString& keyword)
 
 bool CSearchModel::_completeSessionHits(const Managers& managers, int nameRule, SearchShowSessionInfoList& hits)
 {
+    // The members of all untitled hits are read together, one queue turn instead of one per hit.
+    std::set<qint64> untitledMembers;
+    const SearchShowSessionInfo* firstUntitled = nullptr;
+    for (const SearchShowSessionInfo& hit : hits) {
+        if (hit.sessionInfo.title.isEmpty()) {
+            untitledMembers.insert(hit.sessionInfo.members.begin(), hit.sessionInfo.members.end());
+            if (!firstUntitled) {
+                firstUntitled = &hit;
+            }
+        }
+    }
+    QHash<qint64, CUserInfo> known;
+    if (firstUntitled) {
+        QVector<CUserInfo> users;
+        if (!managers.org->GetUserInfoListFromLocal(untitledMembers, users)) {
+            ZLOG_ERROR << "get participant's info for new message failed, sessId:" << firstUntitled->sessionId;
+            return false;
+        }
+        for (const CUserInfo& user : users) {
+            known.insert(user.gid, user);
+        }
+    }
     const auto avatars = CAvatarSubModel::GetInstance();
     for (SearchShowSessionInfo& hit : hits) {
         if (hit.sessionInfo.title.isEmpty()) {
             QVector<CUserInfo> members;
-            if (!managers.org->GetUserInfoListFromLocal(hit.sessionInfo.members, members)) {
-                ZLOG_ERROR << "get participant's info for new message failed, sessId:" << hit.sessionId;
-                return false;
+            for (const qint64 gid : hit.sessionInfo.members) {
+                const auto it = known.constFind(gid);
+                if (it != known.constEnd()) {
+                    members << *it;
+                }
             }
             hit.title = MakeTitleFromMembers(members, nameRule);
         }

@@ -1,0 +1,586 @@
+// CSearchModel's quick search (users, then sessions, then enterprise apps) over a generated
+// organisation of 100,000 users in 2,000 departments, 1,000 stored sessions and a few apps, all in
+// real stores in a temporary folder: from the call until the app answer is on the main thread, for
+// a name prefix, a pinyin prefix and a CJK fragment. The floor is the search data manager's three
+// searches alone, given the same user hits the model hands to the session search. Each figure is
+// the median of the repetitions; target under 50 ms per search and at most 1.3x the floor.
+
+#include "model_hub.h"
+#include "model_tasks.h"
+#include "org_data_mgr.h"
+#include "org_data_mgr_queue.h"
+#include "ratio_reporter.h"
+#include "search_data_mgr.h"
+#include "search_model.h"
+#include "sqlcipher_loader.h"
+#include "workspace_data_mgr.h"
+
+#include "client_utils/app_context.h"
+#include "client_utils/pinyin_converter.h"
+#include "client_utils/protected_fields.h"
+#include "client_utils/session_id.h"
+#include "data/store/org_store.h"
+#include "data/store/session_store_proxy.h"
+#include "data/store/workspace_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kUsers = 100000;
+constexpr int kDepts = 2000;
+constexpr int kSessions = 1000;
+constexpr int kGroupMembers = 20;
+constexpr qint64 kFirstGid = 10000;
+constexpr qint64 kOwnGid = kFirstGid;
+constexpr int kRepetitions = 9;
+constexpr int kAnswerTimeoutMs = 10000;
+constexpr double kTargetMs = 50.0;
+constexpr double kRatioLimit = 1.3;
+const QString kKey = QStringLiteral("bench_search_model_key");
+
+const QString kSurnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈");
+const QString kGiven = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞平刚桂华建国志红玉兰文斌波宇浩凯健俊帆鹏辉晨阳欣怡佳琪子涵雨轩梓睿博");
+const QStringList kLatinFirst = {"Emma", "Liam", "Olivia", "Noah", "Anna", "Lucas", "Sofia", "Mateo", "Clara", "Felix",
+                                 "Julia", "Oscar", "Maria", "Hugo", "Elena", "Jonas", "Laura", "David", "Nora", "Ivan"};
+const QStringList kLatinLast = {"Berg", "Novak", "Rossi", "Silva", "Meyer", "Dubois", "Jensen", "Kowalski", "Santos",
+                                "Fischer", "Moreau", "Larsen", "Costa", "Weber", "Nilsson", "Horvat", "Ferrari",
+                                "Schmidt", "Lopez", "Petrov"};
+const QStringList kPositions = {"职员", "经理", "工程师", "Engineer", "Manager", "主管"};
+const QStringList kGroupWords = {"项目组", "销售部", "研发中心", "Team", "Project", "运营", "支持", "Design"};
+
+struct GeneratedUser {
+    CUserInfo info;
+    QString pinyin;
+    QString initials;
+};
+
+// The same organisation on every run: a fixed seed. One user in ten has a Latin name.
+std::vector<GeneratedUser> GenerateUsers()
+{
+    std::mt19937 random(20261214);
+    const auto pick = [&](const QString& from) { return from.at(int(random() % unsigned(from.size()))); };
+    const auto pickWord = [&](const QStringList& from) { return from.at(int(random() % unsigned(from.size()))); };
+    std::vector<GeneratedUser> users;
+    users.reserve(kUsers);
+    for (int i = 0; i < kUsers; ++i) {
+        GeneratedUser user;
+        CUserInfo& info = user.info;
+        info.gid = kFirstGid + i;
+        if (random() % 10 == 0) {
+            const QString first = pickWord(kLatinFirst);
+            const QString last = pickWord(kLatinLast);
+            info.chsName = first + QLatin1Char(' ') + last;
+            user.pinyin = (first + last).toLower();
+            user.initials = QString(first.at(0)).toLower() + last.at(0).toLower();
+            info.account = QString(first.at(0)).toLower() + last.toLower() + QString::number(i);
+        } else {
+            info.chsName = QString(pick(kSurnames)) + pick(kGiven);
+            if (random() % 3 != 0) {
+                info.chsName += pick(kGiven);
+            }
+            for (const QChar c : info.chsName) {
+                const int before = user.pinyin.size();
+                ClientUtils::AppendCharPinyin(c, user.pinyin);
+                user.initials += user.pinyin.mid(before, 1);
+            }
+            info.account = user.initials + QString::number(i);
+        }
+        info.engName = user.pinyin;
+        info.gender = i % 2;
+        info.mobile = QStringLiteral("1%1").arg(qulonglong(3000000000ULL + random() % 6000000000ULL), 10, 10,
+                                               QLatin1Char('0'));
+        info.phone = QStringLiteral("0%1-%2").arg(10 + int(random() % 900)).arg(int(2000000 + random() % 8000000));
+        info.email = info.account + QStringLiteral("@example.com");
+        users.push_back(user);
+    }
+    return users;
+}
+
+// Four levels: 1-9 at the top, then each id n under n / 10.
+QVector<CDeptInfo> GenerateDepts()
+{
+    QVector<CDeptInfo> depts;
+    for (int id = 1; id <= kDepts; ++id) {
+        const int parent = id < 10 ? 0 : id / 10;
+        depts.append(CDeptInfo(id, kGroupWords.at(id % kGroupWords.size()) + QString::number(id), id, parent));
+    }
+    return depts;
+}
+
+// Every user in one of the lower 1,000 departments; one in twenty also in an upper one.
+QVector<CDeptUser> GenerateMemberships(const std::vector<GeneratedUser>& users)
+{
+    QVector<CDeptUser> memberships;
+    for (int i = 0; i < int(users.size()); ++i) {
+        CDeptUser membership;
+        membership.gid = users[size_t(i)].info.gid;
+        membership.deptId = kDepts / 2 + 1 + i % (kDepts / 2);
+        membership.sortId = i;
+        membership.position = kPositions.at(i % kPositions.size());
+        memberships.append(membership);
+        if (i % 20 == 0) {
+            membership.deptId = 10 + i % (kDepts / 2 - 10);
+            membership.position = kPositions.at((i + 1) % kPositions.size());
+            membership.posWeight = 1;
+            memberships.append(membership);
+        }
+    }
+    return memberships;
+}
+
+// The server builds the search index into the file it publishes, so the store has no writer for
+// it: the rows go in through the store's own connection, as the downloaded file would hold them.
+bool WriteSearchIndex(const std::vector<GeneratedUser>& users, QString& error)
+{
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("org"), false);
+    if (!db.isOpen() || !db.transaction()) {
+        error = QStringLiteral("org.db is not open: ") + db.lastError().text();
+        return false;
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO t_search(gid, stype, value) VALUES(?, ?, ?)"));
+    for (const GeneratedUser& user : users) {
+        const QString values[] = {user.info.chsName, user.pinyin, user.initials};
+        for (int stype = 1; stype <= 3; ++stype) {
+            insert.bindValue(0, user.info.gid);
+            insert.bindValue(1, stype);
+            insert.bindValue(2, values[stype - 1]);
+            if (!insert.exec()) {
+                error = insert.lastError().text();
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    if (!db.commit()) {
+        error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool WriteOrganisation(const std::vector<GeneratedUser>& users, QString& error)
+{
+    COrgStore store(QString(), kKey);
+    if (!store.IsOpen()) {
+        error = QStringLiteral("org.db did not open");
+        return false;
+    }
+    store.SaveDepts(GenerateDepts());
+    QVector<CUserInfo> infos;
+    infos.reserve(int(users.size()));
+    for (const GeneratedUser& user : users) {
+        infos.append(user.info);
+    }
+    store.SaveUsers(infos);
+    // One transaction for all: each row carries its own department, the first argument only
+    // names the department emptied first (none here).
+    if (!store.SaveChildUsers(0, GenerateMemberships(users))) {
+        error = QStringLiteral("memberships not written");
+        return false;
+    }
+    const bool indexed = WriteSearchIndex(users, error);
+    store.RemoveConnection();
+    return indexed;
+}
+
+// A quarter one-to-one sessions titled with the peer's name, the rest groups of 20 (a third of
+// them untitled, named from their members when found), and a few app sessions the search skips.
+std::vector<CSessionInfo> GenerateSessions(const std::vector<GeneratedUser>& users)
+{
+    std::mt19937 random(1214);
+    std::vector<CSessionInfo> sessions;
+    for (int i = 0; i < kSessions; ++i) {
+        CSessionInfo session;
+        session.activeTime = 1780000000000LL + i * 1000LL;
+        session.version = 1;
+        if (i % 4 == 0) {
+            const GeneratedUser& peer = users[1 + random() % (users.size() - 1)];
+            session.sessionId = ClientUtils::MakeSingleSessId(kOwnGid, peer.info.gid);
+            session.type = 0;
+            session.title = peer.info.chsName;
+            session.members = {kOwnGid, peer.info.gid};
+        } else if (i % 100 == 99) {
+            session.sessionId = QStringLiteral("app%1-%2").arg(i).arg(kOwnGid);
+            session.type = 6;
+            session.title = QStringLiteral("App %1").arg(i);
+        } else {
+            session.sessionId = QStringLiteral("group%1").arg(i);
+            session.type = 1;
+            session.isGroup = true;
+            session.initiator = kOwnGid;
+            if (i % 3 != 0) {
+                session.title = kGroupWords.at(i % kGroupWords.size()) + QString::number(i);
+            }
+            session.members.insert(kOwnGid);
+            while (int(session.members.size()) < kGroupMembers) {
+                session.members.insert(users[random() % users.size()].info.gid);
+            }
+        }
+        sessions.push_back(session);
+    }
+    return sessions;
+}
+
+bool WriteApps(QString& error)
+{
+    const QStringList names = {"考勤打卡", "审批", "Expense Claims", "日报", "Room Booking", "公告", "Emma Helpdesk",
+                               "张江班车", "IT Service Desk", "培训中心", "Travel", "问卷调查", "健康打卡"};
+    QJsonArray list;
+    for (int i = 0; i < names.size(); ++i) {
+        list.append(QJsonObject{{"appId", QStringLiteral("app%1").arg(i)}, {"appName", names.at(i)},
+                                {"appType", 1}, {"enable", i != 5}, {"sortId", i}, {"logoId", ""}});
+    }
+    const QString value = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    const size_t count = size_t(list.size());
+    const bool written = org_queue::Run<bool>(CWorkspaceDataMgr::kQueue, [&value, count] {
+        CWorkspaceStore store;
+        qint64 version = 0;
+        EntAppInfoList apps;
+        return store.IsOpen() && store.WriteEntAppJson(1, value, apps) && store.ReadEntAppJson(version, apps) &&
+               apps.size() == count;
+    }, false);
+    if (!written) {
+        error = QStringLiteral("the app list was not written");
+    }
+    return written;
+}
+
+class BenchAppContext final : public ClientUtils::IAppContext {
+public:
+    explicit BenchAppContext(QString userDir) : m_userDir(std::move(userDir)) {}
+    QString GetDbDir() const override { return m_userDir + QStringLiteral("/db"); }
+    QString GetImageDir() const override { return m_userDir + QStringLiteral("/image"); }
+    qint64 GetGid() const override { return kOwnGid; }
+
+private:
+    QString m_userDir;
+};
+
+class BenchContext final : public IModelContext {
+public:
+    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return nullptr; }
+    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return org; }
+    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return workspace; }
+    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return nullptr; }
+    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return nullptr; }
+    std::shared_ptr<CSearchDataMgr> SearchDataMgr() const override { return search; }
+    qint64 GetGid() const override { return kOwnGid; }
+    QString GetAvatarPath(const QString& name) const override { return avatarDir + QLatin1Char('/') + name; }
+
+    std::shared_ptr<COrgDataMgr> org;
+    std::shared_ptr<CWorkspaceDataMgr> workspace;
+    std::shared_ptr<CSearchDataMgr> search;
+    QString avatarDir;
+};
+
+struct SearchCase {
+    std::string name;
+    QString keyword;
+};
+
+// CPU time of all the process's threads: the searches hand work to several queues, and on a busy
+// machine this shows the work done apart from the waits for a core.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct QuickAnswer {
+    SearchHotUserInfoList users;
+    SearchShowSessionInfoList sessionHits;
+    int sessions = -1;
+    int apps = -1;
+};
+
+std::shared_ptr<BenchContext> g_context;
+std::shared_ptr<CSessionStoreProxy> g_sessions;
+std::shared_ptr<CSearchModel> g_model;
+// The user hits the model made for each keyword: what it hands to the session search.
+std::map<std::string, SearchHotUserInfoList> g_modelUserHits;
+int g_request = 0;
+
+// One quick search through the model, waiting on the main thread's event loop for its three
+// answers (the last one, the apps, is delivered on the main thread).
+bool Quick(const QString& keyword, QuickAnswer& answer)
+{
+    const QString reqId = QString::number(++g_request);
+    QEventLoop loop;
+    QObject receiver;
+    QObject::connect(g_model.get(), &CSearchModel::onSearchUserSucc, &receiver,
+                     [&](const QString& id, const QString&, const SearchHotUserInfoList& hits) {
+                         if (id == reqId) {
+                             answer.users = hits;
+                         }
+                     });
+    QObject::connect(g_model.get(), &CSearchModel::onSearchSessSucc, &receiver,
+                     [&](const QString& id, const QString&, const SearchShowSessionInfoList& hits) {
+                         if (id == reqId) {
+                             answer.sessionHits = hits;
+                             answer.sessions = hits.size();
+                         }
+                     });
+    bool answered = false;
+    QObject::connect(g_model.get(), &CSearchModel::onSearchEntAppSucc, &receiver,
+                     [&](const QString& id, const QString&, const SearchEntAppInfoList& hits) {
+                         if (id == reqId) {
+                             answer.apps = hits.size();
+                             answered = true;
+                             loop.quit();
+                         }
+                     });
+    QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
+    g_model->SearchUserAndSessAndEntApp2(reqId, keyword);
+    loop.exec();
+    return answered && answer.sessions >= 0;
+}
+
+// The data manager's three searches, given the user hits the model made for the keyword.
+bool Floor(const SearchCase& search, QuickAnswer& answer)
+{
+    SearchHotUserInfoList users;
+    SearchShowSessionInfoList sessions;
+    SearchEntAppInfoList apps;
+    const bool isNumber = CSearchModel::IsNumberKeyword(search.keyword);
+    if (!g_context->search->SearchUserFromLocal(search.keyword, users, isNumber) ||
+        !g_context->search->SearchSessFromLocal(search.keyword, g_modelUserHits[search.name], sessions) ||
+        !g_context->search->SearchEntAppFromLocal(search.keyword, apps)) {
+        return false;
+    }
+    answer.users = users;
+    answer.sessions = sessions.size();
+    answer.apps = apps.size();
+    return true;
+}
+
+// Each iteration runs the model's search and the floor, in turn first, and is timed by the one
+// this benchmark measures: both figures then come from the same stretches of a shared machine's
+// load, and their ratio holds where the absolute times drift.
+void Paired(benchmark::State& state, const SearchCase& search, bool measureModel)
+{
+    QuickAnswer answer;
+    double cpuMs = 0;
+    bool modelFirst = false;
+    bool failed = false;
+    for (auto _ : state) {
+        modelFirst = !modelFirst;
+        for (const bool model : {modelFirst, !modelFirst}) {
+            QuickAnswer other;
+            QuickAnswer& out = model == measureModel ? answer : other;
+            const double cpuStart = ProcessCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            if (!(model ? Quick(search.keyword, out) : Floor(search, out))) {
+                state.SkipWithError(model ? "the quick search did not answer" : "a data manager search failed");
+                failed = true;
+                break;
+            }
+            if (model == measureModel) {
+                state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                cpuMs += ProcessCpuMs() - cpuStart;
+            }
+        }
+        if (failed) {
+            break;
+        }
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["users"] = answer.users.size();
+    state.counters["sessions"] = answer.sessions;
+    state.counters["apps"] = answer.apps;
+}
+
+// What the model answered, against the organisation data manager asked hit by hit: each user
+// hit's departments and positions, and the title of each session named from its members.
+bool CheckAnswer(const QuickAnswer& answer, QString& error)
+{
+    for (const SearchHotUserInfo& hit : answer.users) {
+        QVector<CUserDeptPosition> memberships;
+        QString depts;
+        QString positions;
+        if (g_context->org->GetUserFullDeptPosition(hit.gid, memberships)) {
+            CSearchModel::JoinDeptsAndPositions(memberships, depts, positions);
+        }
+        if (depts.isEmpty() || hit.depts != depts || hit.positions != positions) {
+            error = QStringLiteral("user %1: \"%2\" \"%3\", expected \"%4\" \"%5\"")
+                        .arg(hit.gid)
+                        .arg(hit.depts, hit.positions, depts, positions);
+            return false;
+        }
+    }
+    for (const SearchShowSessionInfo& hit : answer.sessionHits) {
+        if (!hit.sessionInfo.title.isEmpty()) {
+            continue;
+        }
+        QVector<CUserInfo> members;
+        g_context->org->GetUserInfoListFromLocal(hit.sessionInfo.members, members);
+        const QString title = CSearchModel::MakeTitleFromMembers(members, 2);
+        if (title.isEmpty() || hit.title != title) {
+            error = QStringLiteral("session %1: \"%2\", expected \"%3\"").arg(hit.sessionId, hit.title, title);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Prepare(const QString& root, QString& error)
+{
+    const QString dbDir = root + QStringLiteral("/db");
+    QDir().mkpath(dbDir);
+    QDir().mkpath(root + QStringLiteral("/avatar"));
+    ClientUtils::SetDbPassword(kKey);
+    ClientUtils::SetAppContext(std::make_shared<BenchAppContext>(root));
+
+    const std::vector<GeneratedUser> users = GenerateUsers();
+    if (!WriteOrganisation(users, error) || !WriteApps(error)) {
+        return false;
+    }
+    g_sessions = std::make_shared<CSessionStoreProxy>(dbDir, kKey);
+    if (!g_sessions->IsOpen() || !g_sessions->SaveSessionList(GenerateSessions(users), true)) {
+        error = QStringLiteral("the session store was not written");
+        return false;
+    }
+
+    g_context = std::make_shared<BenchContext>();
+    g_context->avatarDir = root + QStringLiteral("/avatar");
+    g_context->org = std::make_shared<COrgDataMgr>();
+    g_context->org->Init(dbDir, kKey, 1);
+    g_context->workspace = std::make_shared<CWorkspaceDataMgr>();
+    g_context->workspace->Init(kOwnGid, 0);
+    std::weak_ptr<BenchContext> context = g_context;
+    CSearchDataMgr::Sources sources;
+    sources.orgDataMgr = [context] {
+        const auto c = context.lock();
+        return c ? c->org : nullptr;
+    };
+    sources.sessionStore = [] { return g_sessions; };
+    sources.entApps = [context] {
+        EntAppInfoList apps;
+        if (const auto c = context.lock()) {
+            c->workspace->GetEntAppInfoListFromLocal(apps);
+        }
+        return QVector<EntAppInfo>(apps.begin(), apps.end());
+    };
+    sources.entAppDir = g_context->GetEntAppDir();
+    g_context->search = std::make_shared<CSearchDataMgr>(std::move(sources));
+    SetModelContext(g_context);
+
+    g_model = model_tasks::MakeSharedQObject<CSearchModel>();
+    g_model->Init();
+    emit CModelHub::Instance()->onLoginSucc(kOwnGid);
+    return true;
+}
+
+// Keywords taken from generated users: the start of a Latin name, a surname's pinyin with the
+// given name's initial, and the middle character of a Chinese name.
+std::vector<SearchCase> MakeCases()
+{
+    const std::vector<GeneratedUser> users = GenerateUsers();
+    const auto find = [&](size_t from, auto accept) {
+        for (size_t i = from; i < users.size(); ++i) {
+            if (accept(users[i])) {
+                return users[i];
+            }
+        }
+        return users[from];
+    };
+    const GeneratedUser latin = find(12345, [](const GeneratedUser& u) { return u.info.chsName.contains(' '); });
+    const GeneratedUser chinese = find(54321, [](const GeneratedUser& u) {
+        return u.info.chsName.size() == 3 && u.info.chsName.at(0).unicode() >= 0x4E00;
+    });
+    const QString surname = ChineseToPinyin(chinese.info.chsName.left(1));
+    const QString given = ChineseToPinyin(chinese.info.chsName.mid(1, 1));
+    return {
+        {"name_prefix", latin.info.chsName.left(4)},
+        {"pinyin_prefix", surname + given.left(1)},
+        {"cjk_fragment", chinese.info.chsName.mid(1, 1)},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+    QTemporaryDir dir;
+    QString error;
+    if (!dir.isValid() || !Prepare(dir.filePath(QStringLiteral("user")), error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        std::fflush(stderr);
+        dir.remove();
+        std::_Exit(1);
+    }
+
+    const std::vector<SearchCase> cases = MakeCases();
+    for (const SearchCase& search : cases) {
+        // One search of each kind first: the session records are read once per sign-in.
+        QuickAnswer answer;
+        if (!Quick(search.keyword, answer) || !CheckAnswer(answer, error)) {
+            std::fprintf(stderr, "the quick search for %s did not answer right: %s\n", search.name.c_str(),
+                         error.toUtf8().constData());
+            dir.remove();
+            std::_Exit(1);
+        }
+        g_modelUserHits[search.name] = answer.users;
+        int named = 0;
+        for (const SearchShowSessionInfo& hit : answer.sessionHits) {
+            named += hit.sessionInfo.title.isEmpty() ? 1 : 0;
+        }
+        std::printf("%s: \"%s\" (%d users, %d sessions of which %d named from members, %d apps; checked)\n",
+                    search.name.c_str(), search.keyword.toUtf8().constData(), int(answer.users.size()),
+                    answer.sessions, named, answer.apps);
+        for (const bool model : {true, false}) {
+            const std::string name = std::string(model ? "quick_search/" : "floor/") + search.name;
+            benchmark::RegisterBenchmark(name.c_str(), Paired, search, model)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    std::fflush(stdout);
+
+    const int result = RunWithRatios(argc, argv, [&](const RatioReporter& reporter) {
+        const std::string suffix = "/repeats:" + std::to_string(kRepetitions) + "/manual_time_median";
+        for (const SearchCase& search : cases) {
+            const std::string model = "quick_search/" + search.name + suffix;
+            const std::string floor = "floor/" + search.name + suffix;
+            const double modelMs = reporter.NsPerIteration(model) / 1e6;
+            const double floorMs = reporter.NsPerIteration(floor) / 1e6;
+            if (modelMs < 0 || floorMs < 0) {
+                continue;
+            }
+            std::printf("%s: quick search %.1f ms, data manager floor %.1f ms (median; target < %.0f ms)%s\n",
+                        search.name.c_str(), modelMs, floorMs, kTargetMs, modelMs < kTargetMs ? "" : "  ABOVE TARGET");
+            reporter.PrintRatio(model, floor, kRatioLimit);
+        }
+    });
+    dir.remove();
+    std::fflush(stdout);
+    // The data managers' queues and the model's workers are process-wide and may still hold the
+    // stores: the process ends without teardown, the folder being removed above.
+    std::_Exit(result);
+}
