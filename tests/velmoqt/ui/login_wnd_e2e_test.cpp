@@ -1,10 +1,11 @@
 // The whole sign-in on real parts: the login window with the real page, the web login controller,
 // the login and QR-code models and the application model against the fake enterprise (alice, gid
 // 55, enterprise 10001). The page is driven as a user would drive it: the account and password
-// typed into its fields and the buttons clicked; the server scans and confirms a QR code. The core
-// library signs in once per process, so ctest runs each sign-in in a process of its own (filters);
-// the forgot-password permission, whose refusals the controller shows in message boxes, too.
-// Pictures of the window's main screens are kept in <build>/artifacts/screenshots.
+// typed into its fields and the buttons clicked; the server scans a QR code, turns it down, and
+// scans and confirms the next one. The core library signs in once per process, so ctest runs each
+// sign-in in a process of its own (filters); the forgot-password permission, whose refusals the
+// controller shows in message boxes, too. Pictures of the window's main screens are kept in
+// <build>/artifacts/screenshots.
 
 #include "app_model_e2e_main.h"
 #include "login_page_harness.h"
@@ -112,7 +113,7 @@ TEST_F(LoginWndE2e, ByPasswordTypedIntoThePageAfterAWrongOne)
     }
 }
 
-TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansAndConfirms)
+TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansTurnsDownAndScansAndConfirms)
 {
     zr::FixedServers::Set("zrqrcode", "127.0.0.1", g_server->QrPort(), "https");
     m_page->Click(QStringLiteral("#otherLogin"));
@@ -129,8 +130,23 @@ TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansAndConfirms)
     ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#qrScanned img').naturalWidth > 0"), kWaitMs));
     EXPECT_TRUE(m_page->Text(QStringLiteral("#qrScanned")).contains(QString::fromUtf8("请在手机上确认登录")));
     Screenshot(QStringLiteral("qr_scanned"));
+
+    // The phone turns it down: the controller and the page each ask for a fresh code, and the
+    // page shows one again.
+    ASSERT_TRUE(g_server->Packets({{"op", "qr_confirm"}, {"action", 0}}).value("ok").toBool());
+    // Polled: the client answers on this thread, so the server's own waiting command would block it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return g_server->Packets({{"op", "login_info"}}).value("qr_ready").toArray().size() >= 3; }, kWaitMs));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#qrScanned') === null && "
+                                               "vm.qr.code === QS.ok && vm.qr.image !== ''"),
+                                kWaitMs));
     EXPECT_EQ(m_succeeded->count(), 0);
 
+    // Scanned again and confirmed: signed in with the newest code.
+    ASSERT_TRUE(g_server->Packets({{"op", "qr_scan"}, {"gid", "55"}, {"buin", 10001}, {"name", "Alice"}, {"gender", 2}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#qrScanned') !== null"), kWaitMs));
     ASSERT_TRUE(g_server->Packets({{"op", "qr_confirm"}, {"action", 1}}).value("ok").toBool());
     ExpectSignedInAndWindowGone();
 }
