@@ -20,7 +20,11 @@ def qrcode(ctx):
 
 
 def server_info(ctx):
-    if ctx.authorised():
+    """Asked before sign-in too (the login page's forgot-password check): a request without a token
+    is answered; one with a token must carry the right one."""
+    if not ctx.parse():
+        return
+    if ctx.token() is None or ctx.authorised():
         ctx.ok(ack=ctx.enterprise.get("server_info", {}))
 
 

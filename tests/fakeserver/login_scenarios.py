@@ -29,6 +29,9 @@ QRCODE_CONFIRM_RSP = 0x10043
 SUCC, USER_NOT_EXISTS, PASSWORD_ERROR, THRID_AUTH_TYPE = 0, 1, 3, 4
 RELOGIN_KEY_INVALID, SMSAUTH_REQUIRED, LOGIN_KEY_INVALID = 10, 11, 13
 
+# The texts a refusal carries in "error_message", as a server words them for the user.
+REFUSAL_TEXTS = {USER_NOT_EXISTS: "The account does not exist", PASSWORD_ERROR: "Wrong account or password"}
+
 DEFAULT_USER = {"account": "alice", "password": "secret-1", "gid": "55", "buin": 10001, "mobile": "13800000000",
                 "email": "alice@example.com", "chs_name": "Alice", "eng_name": "Alice A", "phone": "100",
                 "gender": 2, "org_id": 7}
@@ -197,6 +200,8 @@ class LoginScenarios:
     async def _answer_login(self, conn, view, outcome):
         result, user = outcome
         answer = dict(result) if isinstance(result, dict) else {"result": result}
+        if answer["result"] in REFUSAL_TEXTS:
+            answer.setdefault("error_message", REFUSAL_TEXTS[answer["result"]])
         if answer["result"] == SUCC:
             user = user or DEFAULT_USER
             relogin_key = self._next("relogin-key")

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the client's small images: default avatars, the card close sprite, check and radio
-indicators, menu marks, arrows and the two loading animations.
+indicators, menu marks, arrows, the two loading animations, and the login window's title-bar
+sprites and the picture beside its QR code.
 
 Run from this folder: python3 make_images.py. Standard library only; the output is kept in the
 tree so the build needs no drawing step.
@@ -250,3 +251,69 @@ def title_sprite(glyph, hover_back, press_back, hover_ink):
 save("images/login_wnd/11000_011.png", title_sprite(gear, (232, 232, 232), (210, 210, 210), DARK))
 save("images/login_wnd/11000_012.png",
      title_sprite(lambda cx, cy: cross(cx, cy, 6, 1.6), (232, 72, 72), (200, 50, 50), WHITE))
+
+
+# The picture beside the login window's QR code (277 x 300, one per interface language): a phone
+# scanning a code. It has no words, so the three languages share the drawing.
+def rounded(x0, y0, x1, y1, r):
+    def fn(x, y):
+        dx = max(x0 + r - x, 0, x - (x1 - r))
+        dy = max(y0 + r - y, 0, y - (y1 - r))
+        if dx > 0 and dy > 0:
+            return cover(r - math.hypot(dx, dy))
+        return min(cover(x - x0), cover(x1 - x), cover(y - y0), cover(y1 - y))
+    return fn
+
+
+def code_modules(size, seed):
+    """A code-like pattern of size x size modules: three finder squares and a fixed scatter."""
+    grid = [[False] * size for _ in range(size)]
+    state = seed
+    for y in range(size):
+        for x in range(size):
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            grid[y][x] = (state >> 16) % 5 < 2
+    for fx, fy in ((0, 0), (size - 7, 0), (0, size - 7)):
+        for y in range(-1, 8):
+            for x in range(-1, 8):
+                if 0 <= fx + x < size and 0 <= fy + y < size:
+                    ring_cell = x in (0, 6) or y in (0, 6)
+                    core = 2 <= x <= 4 and 2 <= y <= 4
+                    inside = 0 <= x <= 6 and 0 <= y <= 6
+                    grid[fy + y][fx + x] = inside and (ring_cell or core)
+    return grid
+
+
+def modules(x0, y0, cell, grid):
+    size = len(grid)
+
+    def fn(x, y):
+        cx, cy = int((x - x0) // cell), int((y - y0) // cell)
+        if 0 <= cx < size and 0 <= cy < size and grid[cy][cx]:
+            return 1.0
+        return 0.0
+    return fn
+
+
+def qr_side_tip():
+    w, h = 277, 300
+    grid = code_modules(21, 20000)
+    qx, qy, cell = 96.5, 101, 4
+    layers = [((227, 227, 227), rounded(4, 4, w - 4, h - 4, 10)),
+              (WHITE, rounded(5, 5, w - 5, h - 5, 9)),
+              (DARK, rounded(78, 36, 199, 262, 16)),
+              (WHITE, box(85, 58, 192, 232)),
+              (GREY, rounded(123, 45, 154, 49, 2)),
+              (GREY, ring(138.5, 247, 6, 1.6)),
+              (DARK, modules(qx, qy, cell, grid))]
+    # Scan brackets round the code and the scanning line across it.
+    left, top, right, bottom, arm = qx - 7, qy - 7, qx + 21 * cell + 7, qy + 21 * cell + 7, 14
+    for cx, cy, sx, sy in ((left, top, 1, 1), (right, top, -1, 1), (left, bottom, 1, -1), (right, bottom, -1, -1)):
+        layers.append((BLUE, stroke([(cx, cy + sy * arm), (cx, cy), (cx + sx * arm, cy)], 2.4)))
+    layers.append(((30, 131, 233), box(left + 3, qy + 48, right - 3, qy + 50)))
+    return png(render(w, h, layers))
+
+
+side_tip = qr_side_tip()
+for suffix in ("", "_en", "_hk"):
+    save(f"images/login_wnd/20000_007{suffix}.png", side_tip)

@@ -5,6 +5,7 @@
 // a custom-statistics request answered by the feedback model over REST and the socket.
 
 #include "app_model.h"
+#include "app_model_e2e_main.h"
 #include "app_model_test_env.h"
 #include "model_hub.h"
 #include "org_model.h"
@@ -12,21 +13,17 @@
 #include "setting_model.h"
 #include "workspace_model.h"
 
-#include "core/memory_secret_store.h"
 #include "feedback_data_mgr.h"
 #include "org_data_mgr.h"
 #include "search_data_mgr.h"
 #include "session_data_mgr.h"
 #include "setting_data_mgr.h"
 #include "signed_in_enterprise.h"
-#include "sqlcipher_loader.h"
-#include "temp_documents.h"
 #include "upgrade_data_mgr.h"
 
 #include "qbreakpad_handler.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -318,27 +315,5 @@ TEST_F(AppModelE2e, PushedMessagesAndTransmitsReachTheirModelsThroughTheApplicat
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    velmo::sqlcipher::RegisterPluginPath();
-    ::testing::InitGoogleTest(&argc, argv);
-    velmo::test::TempDocuments documents;
-    SignedInEnterprise enterprise;
-    if (enterprise.StartServers(g_startFailure)) {
-        g_server = &enterprise;
-        g_platform = std::make_shared<AppModelTestPlatform>(enterprise.CaBundle());
-        AppModel::CoreParts parts;
-        parts.platform = g_platform;
-        parts.api.secrets = std::make_shared<zr::MemorySecretStore>();
-        g_model = std::make_shared<AppModel>();
-        g_model->Init(std::move(parts));
-    }
-    const int result = RUN_ALL_TESTS();
-    if (g_model) {
-        DrainLoginQueues();
-        g_model->Shutdown();
-    }
-    enterprise.Stop();
-    QDir(documents.Root()).removeRecursively();
-    std::fflush(stdout);
-    // The facade's threads may still wait on the network: the process ends without tearing it down.
-    std::_Exit(result);
+    velmo::model_test::RunTestsWithAppModel(&argc, argv, &g_server, &g_startFailure, &g_model, &g_platform);
 }

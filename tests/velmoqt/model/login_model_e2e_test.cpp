@@ -3,21 +3,18 @@
 // process-wide and signs in once, so ctest runs each sign-in in a process of its own (filters).
 
 #include "app_model.h"
+#include "app_model_e2e_main.h"
 #include "app_model_test_env.h"
 #include "login_model.h"
 #include "model_hub.h"
 #include "qrcode_model.h"
 
-#include "core/memory_secret_store.h"
 #include "model/fixed_servers.h"
 #include "platform/app_paths.h"
 #include "run_guard.h"
 #include "signed_in_enterprise.h"
-#include "sqlcipher_loader.h"
-#include "temp_documents.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -26,11 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
 
-using velmo::model_test::AppModelTestPlatform;
 using velmo::net_test::SignedInEnterprise;
 
 SignedInEnterprise* g_server = nullptr;
@@ -203,26 +197,5 @@ TEST_F(LoginModelE2e, ByQrCodeAfterAFailedFetchThatReportsAfterItsDelay)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    velmo::sqlcipher::RegisterPluginPath();
-    ::testing::InitGoogleTest(&argc, argv);
-    velmo::test::TempDocuments documents;
-    SignedInEnterprise enterprise;
-    if (enterprise.StartServers(g_startFailure)) {
-        g_server = &enterprise;
-        AppModel::CoreParts parts;
-        parts.platform = std::make_shared<AppModelTestPlatform>(enterprise.CaBundle());
-        parts.api.secrets = std::make_shared<zr::MemorySecretStore>();
-        g_model = std::make_shared<AppModel>();
-        g_model->Init(std::move(parts));
-    }
-    const int result = RUN_ALL_TESTS();
-    if (g_model) {
-        velmo::model_test::DrainLoginQueues();
-        g_model->Shutdown();
-    }
-    enterprise.Stop();
-    QDir(documents.Root()).removeRecursively();
-    std::fflush(stdout);
-    // The facade's threads may still wait on the network: the process ends without tearing it down.
-    std::_Exit(result);
+    velmo::model_test::RunTestsWithAppModel(&argc, argv, &g_server, &g_startFailure, &g_model);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The real login page in a web view with its channel object, for the web tests: scripts the
-// client sends run in the page, and the page's events are recorded by name.
+// The real login page for the web tests: a driver that types and clicks in a page as a user would,
+// and the page in a view of its own with its channel object.
 #include "diplomat/login_channel_obj.h"
 
 #include <QDir>
@@ -30,34 +30,18 @@ protected:
     }
 };
 
-class LoginPageHarness {
+// Drives a page in a web view as a user would, through scripts run in it. Main thread.
+class PageDriver {
 public:
-    LoginPageHarness()
-    {
-        view.setPage(new ConsolePage(&view));
-        view.resize(400, 512);
-        channel.registerObject(QStringLiteral("JsChannelObj"), &obj);
-        view.page()->setWebChannel(&channel);
-        QObject::connect(&obj, &LoginChannelObj::onRunScript, &view,
-                         [this](const QString& script) { view.page()->runJavaScript(script); });
-        view.show();
-    }
-
-    // Loads the page and waits for its "webReady".
-    bool Load()
-    {
-        QSignalSpy ready(&obj, &LoginChannelObj::onWebReady);
-        view.load(QUrl(QStringLiteral("qrc:/login/index.html")));
-        return ready.wait(20000);
-    }
+    explicit PageDriver(QWebEngineView* view) : m_view(view) {}
 
     // Runs a script and returns its value (waits for it, with a deadline).
     QVariant Eval(const QString& script)
     {
         bool done = false;
         QVariant result;
-        view.page()->runJavaScript(script, [&](const QVariant& v) { result = v; done = true; });
-        QTest::qWaitFor([&] { return done; }, 10000);
+        m_view->page()->runJavaScript(script, [&](const QVariant& v) { result = v; done = true; });
+        static_cast<void>(QTest::qWaitFor([&] { return done; }, 10000));
         return result;
     }
 
@@ -73,6 +57,14 @@ public:
         Eval(QStringLiteral("(function(){var e=document.querySelector(%1);e.focus();e.value=%2;"
                             "e.dispatchEvent(new Event('input'));})()")
                  .arg(Quote(selector), Quote(text)));
+    }
+
+    // Chooses an option of a drop-down list.
+    void Choose(const QString& selector, const QString& value)
+    {
+        Eval(QStringLiteral("(function(){var e=document.querySelector(%1);e.value=%2;"
+                            "e.dispatchEvent(new Event('change'));})()")
+                 .arg(Quote(selector), Quote(value)));
     }
 
     void Click(const QString& selector)
@@ -98,8 +90,8 @@ public:
         return QJsonDocument::fromJson(json.toUtf8()).object();
     }
 
-    // Keeps a picture of the page as a build artefact.
-    void Screenshot(const QString& name)
+    // Keeps a picture of the page, or of the widget holding it, as a build artefact.
+    void Screenshot(const QString& name, QWidget* whole = nullptr)
     {
         // two animation frames: the last change is painted
         Eval(QStringLiteral("window.__painted=false;requestAnimationFrame(function(){"
@@ -108,7 +100,34 @@ public:
         const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR", QDir::tempPath()) +
                             QStringLiteral("/artifacts/screenshots");
         QDir().mkpath(dir);
-        view.grab().save(dir + QStringLiteral("/login_page_") + name + QStringLiteral(".png"));
+        (whole ? whole : static_cast<QWidget*>(m_view))->grab().save(dir + QStringLiteral("/login_page_") + name +
+                                                                   QStringLiteral(".png"));
+    }
+
+private:
+    QWebEngineView* m_view;
+};
+
+// The login page in a view of its own with the channel object and no window or controller.
+class LoginPageHarness : public PageDriver {
+public:
+    LoginPageHarness() : PageDriver(&view)
+    {
+        view.setPage(new ConsolePage(&view));
+        view.resize(400, 512);
+        channel.registerObject(QStringLiteral("JsChannelObj"), &obj);
+        view.page()->setWebChannel(&channel);
+        QObject::connect(&obj, &LoginChannelObj::onRunScript, &view,
+                         [this](const QString& script) { view.page()->runJavaScript(script); });
+        view.show();
+    }
+
+    // Loads the page and waits for its "webReady".
+    bool Load()
+    {
+        QSignalSpy ready(&obj, &LoginChannelObj::onWebReady);
+        view.load(QUrl(QStringLiteral("qrc:/login/index.html")));
+        return ready.wait(20000);
     }
 
     LoginChannelObj obj;

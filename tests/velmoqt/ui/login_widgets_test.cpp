@@ -4,6 +4,7 @@
 #include "view/qr_side_tip.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,10 @@ TEST(QrSideTip, PictureByLanguageAndAFixedFramelessToolWindow)
     for (const auto& [code, picture] : cases) {
         EXPECT_EQ(CQrSideTip::StyleSheetFor(QString::fromLatin1(code)),
                   QStringLiteral("#label{background-image:url(%1);}").arg(QLatin1String(picture)));
+        // The picture is there to be shown, 277 pixels wide and no taller than the tip.
+        const QImage image(QString::fromLatin1(picture));
+        EXPECT_EQ(image.width(), 277) << picture;
+        EXPECT_LE(image.height(), 300) << picture;
     }
     QWidget parent;
     CQrSideTip tip(&parent, QStringLiteral("zh-hk"));

@@ -1,22 +1,20 @@
 // The login window and the controller's rules that need no server: page events parsed into the
-// window's signals, the QR refresh limit, the close-button modes, the change-password page's
-// channel, the "zurizov://" start rules and closing while connecting.
+// window's signals, the QR refresh limit, the title-bar buttons and their modes, the
+// change-password page's channel, the "zurizov://" start rules and closing while connecting.
 
 #include "controller/web_login_controller.h"
 #include "view/login/change_pwd_channel_obj.h"
 #include "view/login/notify_web_page.h"
 #include "view/login/web_login_wnd.h"
 
+#include "message_box_answer.h"
 #include "title_bar.h"
 
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QWebChannel>
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,6 +136,31 @@ TEST(WebLoginWnd, CloseButtonAnswersTheSettingsPanelBeforeItQuits)
     EXPECT_FALSE(quit.at(0).at(0).toBool());  // no core library here: disconnected
 }
 
+TEST(WebLoginWnd, TitleBarButtonsShowTheirGlyphsInTheNormalState)
+{
+    WebLoginWnd wnd;
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    for (QPushButton* button : {wnd.titleBar()->settingButton(), wnd.titleBar()->closeButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        // As the bar shows it: the close button's own background is transparent.
+        const QImage image = wnd.titleBar()->grab(button->geometry()).toImage();
+        ASSERT_EQ(image.size() / image.devicePixelRatio(), QSize(40, 40));
+        // The glyph is drawn in grey in the middle; the corners keep the bar's white, not the
+        // background of the hover or pressed band.
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 20);
+        EXPECT_GT(qGray(image.pixel(1, 1)), 240);
+        EXPECT_GT(qGray(image.pixel(image.width() - 2, image.height() - 2)), 240);
+    }
+}
+
 TEST(WebLoginWnd, ChangePasswordPageMayOnlyGoBackAndStaysOnItsServer)
 {
     ChangePwdChannelObj channel;
@@ -205,51 +228,27 @@ TEST(WebLoginController, ReverseTokensAreReadStrictlyAndNeverLogged)
     EXPECT_EQ(CWebLoginController::Redacted("OpenForgotPwd"), "OpenForgotPwd");
 }
 
-// Answers the next message box with the given button once it shows.
-void AnswerNextBox(QDialogButtonBox::StandardButton answer, bool* asked)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, asked] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible()) {
-                continue;
-            }
-            for (QDialogButtonBox* box : top->findChildren<QDialogButtonBox*>()) {
-                if (QPushButton* b = box->button(answer)) {
-                    *asked = true;
-                    timer->deleteLater();
-                    b->click();
-                    return;
-                }
-            }
-        }
-    });
-    timer->start(20);
-}
-
 TEST(WebLoginController, ReverseLoginToAnUnknownOrInvalidServerIsNotTriedUnasked)
 {
-    const auto start = [](const QByteArray& json, bool answerNo, bool* asked) {
+    const auto start = [](const QByteArray& json) {
         auto controller = std::make_shared<CWebLoginController>();
         controller->SetArguments({"velmoqt", "zurizov://login?token=" + Hex(json)});
-        if (answerNo) {
-            AnswerNextBox(QDialogButtonBox::No, asked);
-        }
         controller->_onLoadAllUserPreLoginInfoListSucc(LoginInfoList{});
         return controller;
     };
-    bool asked = false;
     // Port and enterprise number out of range: refused without a question; the window opens.
     for (const QByteArray& json : {QByteArray(R"({"dnshost":"h.test","dnsport":0,"loginkey":"k","buin":2})"),
                                    QByteArray(R"({"dnshost":"h.test","dnsport":70000,"loginkey":"k","buin":2})"),
                                    QByteArray(R"({"dnshost":"h.test","dnsport":443,"loginkey":"k","buin":0})"),
                                    QByteArray(R"({"dnshost":"h/../x","dnsport":443,"loginkey":"k","buin":2})")}) {
-        auto controller = start(json, false, &asked);
+        auto controller = start(json);
         EXPECT_NE(controller->LoginWnd(), nullptr) << json.constData();
     }
     // A server nobody remembered: the user is asked; No opens the window instead.
-    auto controller = start(R"({"dnshost":"h.test","dnsport":443,"loginkey":"k","buin":2})", true, &asked);
-    EXPECT_TRUE(asked);
+    MessageBoxAnswer no(QDialogButtonBox::No);
+    auto controller = start(R"({"dnshost":"h.test","dnsport":443,"loginkey":"k","buin":2})");
+    EXPECT_TRUE(no.asked);
+    EXPECT_TRUE(no.text.contains("h.test"));
     EXPECT_NE(controller->LoginWnd(), nullptr);
 }
 

@@ -78,8 +78,13 @@ CWebLoginController::~CWebLoginController()
 
 void CWebLoginController::Init(const std::shared_ptr<AppModel>& app)
 {
-    m_loginModel = app->GetLoginModel();
-    m_qrcodeModel = app->GetQrcodeModel();
+    Init(app->GetLoginModel(), app->GetQrcodeModel());
+}
+
+void CWebLoginController::Init(std::shared_ptr<CLoginModel> loginModel, std::shared_ptr<QrcodeModel> qrcodeModel)
+{
+    m_loginModel = std::move(loginModel);
+    m_qrcodeModel = std::move(qrcodeModel);
     CLoginModel* lm = m_loginModel.get();
     QrcodeModel* qm = m_qrcodeModel.get();
     using C = CWebLoginController;

@@ -28,6 +28,8 @@ public:
     CWebLoginController& operator=(const CWebLoginController&) = delete;
 
     void Init(const std::shared_ptr<AppModel>& app);
+    // The same over the two models as given (tests bring models of their own).
+    void Init(std::shared_ptr<CLoginModel> loginModel, std::shared_ptr<QrcodeModel> qrcodeModel);
     bool ActivateLoginWnd();
 
     // The data of a reverse-login token.
