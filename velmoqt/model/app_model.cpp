@@ -244,6 +244,10 @@ LoginInfo AppModel::GetLoginInfo() const
         info.entName = _fromUtf8(account->LoginName()).trimmed();
         info.gid = account->Gid();
         info.serverVer = account->ServerVer();
+        // A QR or reverse sign-in learns the enterprise number only from the account.
+        if (account->Buin() != 0) {
+            info.buin = QString::number(account->Buin());
+        }
     }
     return info;
 }

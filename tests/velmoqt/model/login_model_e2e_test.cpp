@@ -60,6 +60,7 @@ protected:
         const LoginInfo info = g_model->GetLoginInfo();
         EXPECT_EQ(info.account, QStringLiteral("alice"));
         EXPECT_EQ(info.gid, 55);
+        EXPECT_EQ(info.buin, kBuin);
     }
 
     std::shared_ptr<CLoginModel> m_login;

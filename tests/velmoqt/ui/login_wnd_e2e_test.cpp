@@ -61,6 +61,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return m_wnd.isNull(); }, kWaitMs));
         EXPECT_EQ(m_controller->LoginWnd(), nullptr);
         EXPECT_EQ(g_model->GetLoginInfo().account, QStringLiteral("alice"));
+        EXPECT_EQ(g_model->GetLoginInfo().buin, QStringLiteral("10001"));
         EXPECT_EQ(m_quits, 0);
     }
 
