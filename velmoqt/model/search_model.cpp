@@ -13,7 +13,6 @@
 #include "core/log_message.h"
 #include "org_data_mgr.h"
 #include "platform/log_stream_qt.h"
-#include "platform/thread_pool.h"
 #include "setting_data_mgr.h"
 
 #include <QFileInfo>
@@ -21,7 +20,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <exception>
 #include <future>
 
 namespace {
@@ -132,18 +130,6 @@ void CSearchModel::JoinDeptsAndPositions(const QVector<CUserDeptPosition>& membe
     positions = positionList.join(QLatin1Char(';'));
 }
 
-// On "main_org_db_thread", where the store may be used.
-void CSearchModel::_getUserDeptAndPosition(const Managers& managers, SearchHotUserInfo& hit)
-{
-    hit.depts.clear();
-    hit.positions.clear();
-    const auto store = managers.org ? managers.org->GetOrgStore() : nullptr;
-    QVector<CUserDeptPosition> memberships;
-    if (store && store->GetUserFullDeptPosition(hit.gid, memberships)) {
-        JoinDeptsAndPositions(memberships, hit.depts, hit.positions);
-    }
-}
-
 bool CSearchModel::_searchUsers(const Managers& managers, const QString& keyword, bool isNumber,
                                 QVector<CUserInfo>& users)
 {
@@ -219,20 +205,14 @@ void CSearchModel::_quickSearch(const QString& reqId, const QString& keyword)
     // The departments and positions of all hits are read in one turn of the organisation queue (a
     // turn per hit costs a thread hand-over each, more than the queries on a full list), while this
     // thread searches the sessions, which need only the matches.
-    std::future<SearchHotUserInfoList> withDepts;
+    std::future<COrgDataMgr::UserDeptPositions> depts;
     if (!userHits.isEmpty()) {
-        auto self = shared_from_this();
-        try {
-            withDepts = GetNamedThreadPool(QString::fromLatin1(COrgDataMgr::kMainQueue))
-                            ->enqueue([self, managers, hits = userHits]() mutable {
-                                for (SearchHotUserInfo& hit : hits) {
-                                    self->_getUserDeptAndPosition(managers, hit);
-                                }
-                                return hits;
-                            });
-        } catch (const std::exception& e) {
-            ZLOG_ERROR << "departments of the user hits not read: " << e.what();
+        std::vector<qint64> gids;
+        gids.reserve(size_t(userHits.size()));
+        for (const SearchHotUserInfo& hit : userHits) {
+            gids.push_back(hit.gid);
         }
+        depts = managers.org->GetUsersFullDeptPositionAsync(std::move(gids));
     }
 
     SearchShowSessionInfoList sessionHits;
@@ -254,8 +234,14 @@ void CSearchModel::_quickSearch(const QString& reqId, const QString& keyword)
     addFixed(tr("Broadcast"), ClientUtils::MakeBroadcastSessId(ownGid), kBroadcastAvatar);
     addFixed(tr("System message"), ClientUtils::MakeSystemSessId(ownGid), kSystemAvatar);
     managers.search->SearchSessFromLocal(keyword, userHits, sessionHits);
-    if (withDepts.valid()) {
-        userHits = withDepts.get();
+    if (depts.valid()) {
+        const COrgDataMgr::UserDeptPositions positions = depts.get();
+        for (SearchHotUserInfo& hit : userHits) {
+            const auto it = positions.find(hit.gid);
+            if (it != positions.end()) {
+                JoinDeptsAndPositions(it->second, hit.depts, hit.positions);
+            }
+        }
     }
     emit onSearchUserSucc(reqId, keyword, userHits);
 

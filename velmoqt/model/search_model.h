@@ -81,7 +81,6 @@ private:
     void _quickSearch(const QString& reqId, const QString& keyword);
     // False when the members of an untitled session cannot be read.
     bool _completeSessionHits(const Managers& managers, int nameRule, SearchShowSessionInfoList& hits);
-    void _getUserDeptAndPosition(const Managers& managers, SearchHotUserInfo& hit);
     void _answerOnMain(std::function<void()> fn);
 
     mutable std::mutex m_mutex; // guards m_managers: replaced on the main thread, read by workers

@@ -19,6 +19,7 @@
 #include <QVector>
 
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -84,6 +85,11 @@ public:
     bool GetUserDeptIdList(qint64 gid, std::vector<int32_t>& deptIds);
     bool GetUserDeptFullPath(qint64 gid, std::vector<QList<int32_t>>& idLists);
     bool GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions);
+    // GetUserFullDeptPosition for many users in one turn of "main_org_db_thread", started without
+    // waiting: the future holds an entry for each user whose departments were read (none without
+    // a store or when the queue refused the work). Wait for it on any other thread.
+    using UserDeptPositions = std::map<qint64, QVector<CUserDeptPosition>>;
+    std::future<UserDeptPositions> GetUsersFullDeptPositionAsync(std::vector<qint64> gids);
     bool GetRcaListFromNet(std::list<ClientUtils::RcaInfo>& list, ErrInfo& err);
     bool GetChildRcaUserAndDeptsFromNet(int32_t entId, int32_t deptId, QVector<CDeptInfo>& depts,
                                         QVector<CUserInfo>& users, QVector<CDeptUser>& memberships, ErrInfo& err);

@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <exception>
+
 namespace {
 
 constexpr qint64 kSystemGid = 1;
@@ -346,6 +348,25 @@ bool COrgDataMgr::GetUserDeptFullPath(qint64 gid, std::vector<QList<int32_t>>& i
 bool COrgDataMgr::GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions)
 {
     return _local([gid, &positions](COrgStore& store) { return store.GetUserFullDeptPosition(gid, positions); });
+}
+
+std::future<COrgDataMgr::UserDeptPositions> COrgDataMgr::GetUsersFullDeptPositionAsync(std::vector<qint64> gids)
+{
+    auto self = shared_from_this();
+    try {
+        return GetNamedThreadPool(QString::fromLatin1(kMainQueue))->enqueue([self, gids = std::move(gids)] {
+            UserDeptPositions positions;
+            if (const auto store = self->GetOrgStore()) {
+                store->GetUsersFullDeptPosition(gids, positions);
+            }
+            return positions;
+        });
+    } catch (const std::exception& e) {
+        ZLOG_ERROR << "departments of the users not read: " << e.what();
+    }
+    std::promise<UserDeptPositions> none;
+    none.set_value({});
+    return none.get_future();
 }
 
 bool COrgDataMgr::GetRcaListFromNet(std::list<ClientUtils::RcaInfo>& list, ErrInfo& err)

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -92,41 +94,66 @@ bool CSearchDataMgr::SearchSessFromLocal(const QString& keyword, const SearchHot
         }
     }
 
-    SearchShowSessionInfoList rest;
+    // The unmatched sessions are kept as pointers into the cache: only the hits are copied.
+    struct Candidate {
+        const SearchShowSessionInfo* title;
+        const CSessionInfo* session;
+    };
+    std::vector<Candidate> rest;
     for (SearchShowSessionInfo& title : titles) {
-        title.sessionInfo = m_sessionCache[title.sessionId];
-        if (title.sessionInfo.type == kAppSessionType) {
+        const CSessionInfo& session = m_sessionCache[title.sessionId];
+        if (session.type == kAppSessionType) {
             continue;
         }
         if (auto match = Match(title.title, keyword)) {
             title.match = std::move(match);
+            title.sessionInfo = session;
             sessionHits.append(title);
         } else {
-            rest.append(title);
+            rest.push_back({&title, &session});
         }
     }
     if (userHits.isEmpty()) {
         return true;
     }
-    std::stable_sort(rest.begin(), rest.end(), [](const SearchShowSessionInfo& a, const SearchShowSessionInfo& b) {
-        return a.sessionInfo.activeTime > b.sessionInfo.activeTime;
+    std::stable_sort(rest.begin(), rest.end(), [](const Candidate& a, const Candidate& b) {
+        return a.session->activeTime > b.session->activeTime;
     });
-    for (const SearchHotUserInfo& user : userHits) {
-        if (!user.match || !user.match->visible) {
+
+    // A group session goes to the first shown user hit among its members: the hits of each user
+    // follow in the order above, each session once.
+    std::unordered_map<qint64, int> firstHit;
+    for (int i = 0; i < userHits.size(); ++i) {
+        const SearchHotUserInfo& user = userHits.at(i);
+        if (user.match && user.match->visible) {
+            firstHit.emplace(user.gid, i);
+        }
+    }
+    std::vector<std::vector<const Candidate*>> byUser(size_t(userHits.size()));
+    for (const Candidate& candidate : rest) {
+        if (!ClientUtils::IsGroupSess(*candidate.session)) {
             continue;
         }
-        for (auto it = rest.begin(); it != rest.end();) {
-            const CSessionInfo& session = it->sessionInfo;
-            if (!ClientUtils::IsGroupSess(session) || session.members.count(user.gid) == 0) {
-                ++it;
-                continue;
+        int owner = -1;
+        for (const qint64 gid : candidate.session->members) {
+            const auto it = firstHit.find(gid);
+            if (it != firstHit.end() && (owner < 0 || it->second < owner)) {
+                owner = it->second;
             }
-            auto match = std::make_shared<ClientUtils::SearchMatchInfo>(*user.match);
+        }
+        if (owner >= 0) {
+            byUser[size_t(owner)].push_back(&candidate);
+        }
+    }
+    for (size_t i = 0; i < byUser.size(); ++i) {
+        for (const Candidate* candidate : byUser[i]) {
+            auto match = std::make_shared<ClientUtils::SearchMatchInfo>(*userHits.at(int(i)).match);
             match->matchType = kMatchMember;
             match->visible = false;
-            it->match = std::move(match);
-            sessionHits.append(*it);
-            it = rest.erase(it);
+            SearchShowSessionInfo hit = *candidate->title;
+            hit.match = std::move(match);
+            hit.sessionInfo = *candidate->session;
+            sessionHits.append(std::move(hit));
         }
     }
     return true;

@@ -108,6 +108,11 @@ public:
     // Each path as its ids: [0, 3, 17, 42]; [-1] for department 0.
     bool GetUserFullDeptIdList(qint64 gid, std::vector<QList<int32_t>>& idLists);
     bool GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions);
+    // GetUserFullDeptPosition for many users, each statement prepared and each department path
+    // built once: an entry (replacing one already there) for each user whose departments were all
+    // read; false when some user was left out for that.
+    bool GetUsersFullDeptPosition(const std::vector<qint64>& gids,
+                                  std::map<qint64, QVector<CUserDeptPosition>>& positions);
 
 private:
     // Columns of the current row of a statement, by name: a missing column or NULL reads as an
@@ -146,7 +151,11 @@ private:
     QVector<CUserInfo> _doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
                                           bool includePhone);
 
-    bool _buildDeptPath(int32_t deptId, std::set<int32_t>& visited, DeptPath& path);
+    class DeptPathReader;
+    bool _buildDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path);
+    bool _walkDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path);
+    bool _appendFullDeptPosition(qint64 gid, QSqlQuery& query, DeptPathReader& reader,
+                                 QVector<CUserDeptPosition>& positions);
 
     struct DeptPositionRow {
         int32_t deptId = 0;

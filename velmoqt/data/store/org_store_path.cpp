@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
+#include <unordered_map>
+
 namespace {
 
 const QString kUnknownDeptIdPath = QStringLiteral("/-1");
@@ -20,22 +23,73 @@ QString UnknownDeptName()
 
 } // namespace
 
-bool COrgStore::_buildDeptPath(int32_t deptId, std::set<int32_t>& visited, DeptPath& path)
+// The departments of one call: one statement for all, each department read and each path built
+// once, as a user's memberships often share departments and always share their upper levels.
+class COrgStore::DeptPathReader final {
+public:
+    explicit DeptPathReader(const QSqlDatabase& db) : m_query(db)
+    {
+        m_query.prepare(QStringLiteral("select deptName, parentId from t_dept where deptId = ?"));
+    }
+
+    // False when the department is missing or the statement failed.
+    bool Read(int32_t deptId, QString& deptName, int32_t& parentId)
+    {
+        auto it = m_rows.find(deptId);
+        if (it == m_rows.end()) {
+            m_query.bindValue(0, deptId);
+            if (!m_query.exec()) {
+                return false;
+            }
+            std::optional<std::pair<QString, int32_t>> row;
+            if (m_query.next()) {
+                row.emplace(m_query.value(0).toString(), m_query.value(1).toInt());
+            }
+            m_query.finish();
+            it = m_rows.emplace(deptId, std::move(row)).first;
+        }
+        if (!it->second) {
+            return false;
+        }
+        deptName = it->second->first;
+        parentId = it->second->second;
+        return true;
+    }
+
+    // Paths already built by start department; empty where none could be.
+    std::unordered_map<int32_t, std::optional<DeptPath>> paths;
+
+private:
+    QSqlQuery m_query;
+    std::unordered_map<int32_t, std::optional<std::pair<QString, int32_t>>> m_rows;
+};
+
+bool COrgStore::_buildDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path)
+{
+    const auto known = reader.paths.find(deptId);
+    if (known != reader.paths.end()) {
+        if (known->second) {
+            path = *known->second;
+        }
+        return known->second.has_value();
+    }
+    const bool built = _walkDeptPath(deptId, reader, path);
+    reader.paths.emplace(deptId, built ? std::optional<DeptPath>(path) : std::nullopt);
+    return built;
+}
+
+bool COrgStore::_walkDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path)
 {
     // One department per step, from the department up to the top of the tree; a parent met
     // again means a cycle in t_dept, which ends the walk.
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("select deptName, parentId from t_dept where deptId = ?"));
+    std::set<int32_t> visited;
     int32_t current = deptId;
     for (;;) {
-        query.bindValue(0, current);
-        if (!query.exec() || !query.next()) {
+        QString deptName;
+        int32_t parentId = 0;
+        if (!reader.Read(current, deptName, parentId)) {
             return false;
         }
-        const int32_t parentId = query.value(1).toInt();
-        const QString deptName = query.value(0).toString();
-        query.finish();
-
         if (current == 0) {
             path.first = UnknownDeptName();
             path.second = kUnknownDeptIdPath;
@@ -68,11 +122,11 @@ bool COrgStore::GetUserDeptFullPath(qint64 gid, std::vector<DeptPath>& paths)
         ZLOG_ERROR << "select deptId, posWeight from t_deptuser where gid = ? failed" << query.lastError().text();
         return false;
     }
+    DeptPathReader reader(m_db);
     bool lastBuilt = true;
     while (query.next()) {
-        std::set<int32_t> visited;
         DeptPath path;
-        lastBuilt = _buildDeptPath(query.value(0).toInt(), visited, path);
+        lastBuilt = _buildDeptPath(query.value(0).toInt(), reader, path);
         if (lastBuilt) {
             paths.push_back(path);
         }
@@ -101,12 +155,19 @@ bool COrgStore::GetUserFullDeptIdList(qint64 gid, std::vector<QList<int32_t>>& i
     return true;
 }
 
-bool COrgStore::GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions)
+namespace {
+
+QString FullDeptPositionSql()
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("select a.deptId, a.deptName, b.position, b.posWeight from t_dept as a, t_deptuser "
-                                 "as b where b.gid = ? and a.deptId = b.deptId order by b.posWeight desc, a.deptId "
-                                 "asc"));
+    return QStringLiteral("select a.deptId, a.deptName, b.position, b.posWeight from t_dept as a, t_deptuser as b "
+                          "where b.gid = ? and a.deptId = b.deptId order by b.posWeight desc, a.deptId asc");
+}
+
+} // namespace
+
+bool COrgStore::_appendFullDeptPosition(qint64 gid, QSqlQuery& query, DeptPathReader& reader,
+                                        QVector<CUserDeptPosition>& positions)
+{
     query.bindValue(0, gid);
     if (!query.exec()) {
         ZLOG_ERROR << query.lastError().text();
@@ -115,9 +176,9 @@ bool COrgStore::GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& 
     const Row row(query);
     while (query.next()) {
         const DeptPositionRow membership = _readDeptPositionRow(row);
-        std::set<int32_t> visited;
         DeptPath path;
-        if (!_buildDeptPath(membership.deptId, visited, path)) {
+        if (!_buildDeptPath(membership.deptId, reader, path)) {
+            query.finish();
             return false;
         }
         if (path.first.startsWith(QLatin1Char('/'))) {
@@ -133,4 +194,38 @@ bool COrgStore::GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& 
         positions.append(record);
     }
     return true;
+}
+
+bool COrgStore::GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions)
+{
+    QSqlQuery query(m_db);
+    query.prepare(FullDeptPositionSql());
+    DeptPathReader reader(m_db);
+    return _appendFullDeptPosition(gid, query, reader, positions);
+}
+
+bool COrgStore::GetUsersFullDeptPosition(const std::vector<qint64>& gids,
+                                         std::map<qint64, QVector<CUserDeptPosition>>& positions)
+{
+    // One read transaction for all: a statement outside one takes and drops the file lock and
+    // looks for a journal each time, which costs more than the statement itself.
+    const bool inTransaction = m_db.transaction();
+    bool all = true;
+    {
+        QSqlQuery query(m_db);
+        query.prepare(FullDeptPositionSql());
+        DeptPathReader reader(m_db);
+        for (const qint64 gid : gids) {
+            QVector<CUserDeptPosition> own;
+            if (_appendFullDeptPosition(gid, query, reader, own)) {
+                positions[gid] = std::move(own);
+            } else {
+                all = false;
+            }
+        }
+    }
+    if (inTransaction) {
+        _endTransaction();
+    }
+    return all;
 }

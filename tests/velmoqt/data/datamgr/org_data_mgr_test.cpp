@@ -167,4 +167,43 @@ TEST_F(OrgDataMgrTest, ASearchResultNamesOnlyDecimalGidsReadWhole)
     EXPECT_EQ(users.value("5000000001").toObject().value("account").toString(), "big");
 }
 
+TEST_F(OrgDataMgrTest, TheDepartmentsOfManyUsersAreReadInOneTurnOfTheQueue)
+{
+    CDeptUser sales;
+    sales.gid = 100;
+    sales.deptId = 12;
+    sales.position = QStringLiteral("Manager");
+    sales.posWeight = 2;
+    CDeptUser north = sales;
+    north.deptId = 1;
+    north.position = QStringLiteral("Advisor");
+    north.posWeight = 1;
+    CDeptUser other = sales;
+    other.gid = 200;
+    other.position = QStringLiteral("Clerk");
+    CDeptUser orphan = other;
+    orphan.gid = 300;
+    orphan.deptId = 99; // under a department that is missing
+    auto mgr = m_mgr;
+    ASSERT_TRUE(org_queue::Run<bool>(COrgDataMgr::kMainQueue, [mgr, sales, north, other, orphan] {
+        const auto store = mgr->GetOrgStore();
+        store->SaveDepts({CDeptInfo(1, QStringLiteral("North"), 1, 0), CDeptInfo(12, QStringLiteral("Sales"), 2, 1),
+                          CDeptInfo(99, QStringLiteral("Orphan"), 3, 98)});
+        return store->SaveChildUsers(0, {sales, north, other, orphan});
+    }, false));
+
+    const COrgDataMgr::UserDeptPositions positions = m_mgr->GetUsersFullDeptPositionAsync({100, 200, 300, 400}).get();
+    ASSERT_EQ(positions.size(), 3u) << "the user under a missing department is left out";
+    ASSERT_EQ(positions.at(100).size(), 2);
+    EXPECT_EQ(positions.at(100)[0].deptName, QStringLiteral("North/Sales"));
+    EXPECT_EQ(positions.at(100)[0].deptId, QStringLiteral("/0/1/12"));
+    EXPECT_EQ(positions.at(100)[0].position, QStringLiteral("Manager"));
+    EXPECT_EQ(positions.at(100)[1].deptName, QStringLiteral("North"));
+    ASSERT_EQ(positions.at(200).size(), 1);
+    EXPECT_EQ(positions.at(200)[0].deptName, QStringLiteral("North/Sales"));
+    EXPECT_EQ(positions.at(200)[0].position, QStringLiteral("Clerk"));
+    EXPECT_TRUE(positions.at(400).isEmpty());
+    EXPECT_EQ(positions.count(300), 0u);
+}
+
 } // namespace

@@ -51,6 +51,7 @@ TEST_F(SearchDataMgrTest, TitleHitsComeFirstThenGroupsOfMatchedUsersEachOnce)
                                         Session("g-titled", "sales crew", 1, 200, {1}),
                                         Session("app-1", "sales app", 6, 400, {}),
                                         Session("g-hidden", "other", 1, 500, {4}),
+                                        Session("g-second", "pair", 1, 350, {2, 5}),
                                         Session("1-2", "peer", 0, 600, {1, 2})},
                                        true));
     CSearchDataMgr mgr({{}, [proxy] { return proxy; }, {}, {}});
@@ -60,9 +61,14 @@ TEST_F(SearchDataMgrTest, TitleHitsComeFirstThenGroupsOfMatchedUsersEachOnce)
     for (const auto& hit : hits) {
         ids << hit.sessionId;
     }
-    EXPECT_EQ(ids, (QStringList{"g-titled", "g-new", "g-old"}));
+    // The groups follow the order of the user hits, each user's by activity: the more active
+    // group of the second user comes after the first user's.
+    EXPECT_EQ(ids, (QStringList{"g-titled", "g-new", "g-old", "g-second"}));
     EXPECT_EQ(hits.at(1).match->matchType, CSearchDataMgr::kMatchMember);
     EXPECT_FALSE(hits.at(1).match->visible);
+    EXPECT_EQ(hits.at(1).title, QStringLiteral("crew"));
+    EXPECT_EQ(hits.at(1).sessionInfo.members, (std::set<qint64>{1, 3}));
+    EXPECT_EQ(hits.at(0).sessionInfo.activeTime, 200);
 
     CSearchDataMgr noStore({{}, [] { return std::shared_ptr<CSessionStoreProxy>(); }, {}, {}});
     EXPECT_FALSE(noStore.SearchSessFromLocal("sales", {}, hits));

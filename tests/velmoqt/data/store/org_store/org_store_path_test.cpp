@@ -123,5 +123,44 @@ TEST_F(OrgStorePathTest, AUserWithoutMembershipsHasNoPaths)
     EXPECT_TRUE(none.positions.isEmpty());
 }
 
+TEST_F(OrgStorePathTest, TheBatchAnswersAsEachUserAskedAlone)
+{
+    // Shared departments (Sales under North, R&D), department 0, a broken chain, a cycle, a user
+    // without memberships, an unknown gid and a repeat: departments read once for the batch must
+    // give the same paths as each user's own call, and a failed user must not spoil the next.
+    AddDept(0, QStringLiteral("root"), 0);
+    const std::vector<qint64> gids{kZhang, kOBrien, kLi, kWang, kZhao, kQian, 77, kZhang};
+    std::map<qint64, QVector<CUserDeptPosition>> batch{{kLi, {CUserDeptPosition()}}};
+    EXPECT_FALSE(Store().GetUsersFullDeptPosition(gids, batch));
+
+    for (const qint64 gid : gids) {
+        QVector<CUserDeptPosition> alone;
+        if (!Store().GetUserFullDeptPosition(gid, alone)) {
+            EXPECT_EQ(batch.count(gid), 0u) << gid;
+            continue;
+        }
+        ASSERT_EQ(batch.count(gid), 1u) << gid;
+        const QVector<CUserDeptPosition>& got = batch.at(gid);
+        ASSERT_EQ(got.size(), alone.size()) << gid;
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].gid, gid);
+            EXPECT_EQ(got[i].deptId, alone[i].deptId) << gid;
+            EXPECT_EQ(got[i].deptName, alone[i].deptName) << gid;
+            EXPECT_EQ(got[i].position, alone[i].position) << gid;
+            EXPECT_EQ(got[i].posWeight, alone[i].posWeight) << gid;
+        }
+    }
+    EXPECT_EQ(batch.count(kOBrien) + batch.count(kWang), 0u);
+    ASSERT_EQ(batch.count(kLi), 1u);
+    EXPECT_EQ(batch.at(kLi).size(), 2) << "an entry already there is replaced";
+    EXPECT_EQ(batch.at(kZhang).front().deptName, QStringLiteral("Head Office/North/Sales"));
+    EXPECT_EQ(batch.at(kZhao).front().deptId, QStringLiteral("/-1"));
+    EXPECT_TRUE(batch.at(kQian).isEmpty());
+
+    std::map<qint64, QVector<CUserDeptPosition>> sound;
+    EXPECT_TRUE(Store().GetUsersFullDeptPosition({kLi, kZhang}, sound));
+    EXPECT_EQ(sound.size(), 2u);
+}
+
 } // namespace
 } // namespace org_store_test
