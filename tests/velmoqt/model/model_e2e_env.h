@@ -10,6 +10,7 @@
 
 #include "org_data_mgr.h"
 #include "session_data_mgr.h"
+#include "setting_data_mgr.h"
 #include "signed_in_enterprise.h"
 #include "user_folder.h"
 
@@ -53,6 +54,13 @@ protected:
         m_context->buin = server->Context()->buin;
         m_context->avatarDir = server->Context()->avatarDir;
         SetModelContext(m_context);
+    }
+    // The settings manager of alice, retrying without sleeps.
+    void AddSettingManager()
+    {
+        m_context->setting = std::make_shared<CSettingDataMgr>();
+        m_context->setting->SetSleep([](int) {});
+        m_context->setting->Init(kAlice);
     }
     // Makes the session model and signs it in through the hub.
     void SignIn()

@@ -81,12 +81,6 @@ protected:
         const QJsonObject config{{"path_replies", QJsonObject{{path, reply}}}};
         g_server->Control("/control/config", QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString());
     }
-    void UseSettings()
-    {
-        m_context->setting = std::make_shared<CSettingDataMgr>();
-        m_context->setting->SetSleep([](int) {});
-        m_context->setting->Init(kAlice);
-    }
 
     QuickAnswer Quick(const QString& keyword)
     {
@@ -133,7 +127,7 @@ TEST_F(SearchModelE2e, QuickSearchAnswersUsersThenSessionsThenAppsWithMemberHits
     Script("/v3/api/zrinfo/ent.common.cfg.get",
            QJsonObject{{"members", QJsonObject{{"cfg", QJsonObject{{"contactShow",
                 QJsonObject{{"onoff", 1}, {"value", 0}, {"tip", ""}}}}}}}});
-    UseSettings();
+    AddSettingManager();
     const QuickAnswer answer = Quick(QStringLiteral("carol"));
     EXPECT_EQ(answer.order, (QStringList{"users", "sessions", "apps"}));
     ASSERT_EQ(answer.users.size(), 1);

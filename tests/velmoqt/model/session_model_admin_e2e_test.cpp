@@ -43,9 +43,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        m_context->setting = std::make_shared<CSettingDataMgr>();
-        m_context->setting->SetSleep([](int) {});
-        m_context->setting->Init(kAlice);
+        AddSettingManager();
         m_context->setting->GetEntComCfgLimitFromNet();
         SignIn();
     }

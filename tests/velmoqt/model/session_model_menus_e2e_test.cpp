@@ -46,9 +46,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        m_context->setting = std::make_shared<CSettingDataMgr>();
-        m_context->setting->SetSleep([](int) {});
-        m_context->setting->Init(kAlice);
+        AddSettingManager();
         m_context->workspace = std::make_shared<CWorkspaceDataMgr>();
         m_context->workspace->Init(kAlice, static_cast<int32_t>(m_context->buin));
         SignIn();

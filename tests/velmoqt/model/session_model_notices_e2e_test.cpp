@@ -48,9 +48,7 @@ protected:
             return;
         }
         Control("/control/config", {{"packet_control", g_server->PacketControlPort()}});
-        m_context->setting = std::make_shared<CSettingDataMgr>();
-        m_context->setting->SetSleep([](int) {});
-        m_context->setting->Init(kAlice);
+        AddSettingManager();
         m_context->setting->GetEntComCfgLimitFromNet();
         SignIn();
     }
