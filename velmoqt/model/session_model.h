@@ -502,8 +502,12 @@ private slots:
     void _onPostCustomMenuUploadProgress(QUrl url, qlonglong bytesSended, qlonglong bytesTotal);
 
 private:
-    // Pool workers. A collected file: its file id and local path.
+    // A collected file: its file id and local path.
     using CustomMenuFile = std::pair<QString, QString>;
+    // Marks the request as not cancelled and posts the packing.
+    void _postCustomMenuPreparation(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& menu,
+                                    const QString& url, bool withFilesJson);
+    // Pool workers.
     void _prepareCustomMenuTask(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& menu,
                                 const QString& url, bool withFilesJson);
     // The zip's path, empty when none was made. chatJson: the text of "chat.json".

@@ -121,27 +121,26 @@ void CSessionModel::UpdateCustomMenuItemInfoList(const QString& menuType)
 void CSessionModel::PrepareCustomMenuData(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& menu,
                                           const QString& url)
 {
+    _postCustomMenuPreparation(reqId, msgs, menu, url, false);
+}
+
+void CSessionModel::PrepareCustomMenuDataNew(const QString& reqId, const CMsgInfoList& msgs,
+                                             const CustomMenuInfo& menu, const QString& url)
+{
+    _postCustomMenuPreparation(reqId, msgs, menu, url, true);
+}
+
+void CSessionModel::_postCustomMenuPreparation(const QString& reqId, const CMsgInfoList& msgs,
+                                               const CustomMenuInfo& menu, const QString& url, bool withFilesJson)
+{
     {
         // Marked on the caller's thread, so that a cancel before the task starts is kept.
         std::lock_guard<std::mutex> lock(m_menuMutex);
         m_customMenuCancelled[reqId] = false;
     }
     auto self = shared_from_this();
-    model_tasks::PostToPool([self, reqId, msgs, menu, url] {
-        self->_prepareCustomMenuTask(reqId, msgs, menu, url, false);
-    });
-}
-
-void CSessionModel::PrepareCustomMenuDataNew(const QString& reqId, const CMsgInfoList& msgs,
-                                             const CustomMenuInfo& menu, const QString& url)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_menuMutex);
-        m_customMenuCancelled[reqId] = false;
-    }
-    auto self = shared_from_this();
-    model_tasks::PostToPool([self, reqId, msgs, menu, url] {
-        self->_prepareCustomMenuTask(reqId, msgs, menu, url, true);
+    model_tasks::PostToPool([self, reqId, msgs, menu, url, withFilesJson] {
+        self->_prepareCustomMenuTask(reqId, msgs, menu, url, withFilesJson);
     });
 }
 
