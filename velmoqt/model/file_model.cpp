@@ -81,23 +81,9 @@ void CFileModel::SetZipTimeoutMs(int timeoutMs)
 
 void CFileModel::SetSleep(std::function<void(int)> sleep)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sleep = std::move(sleep);
+    m_sleep.Set(std::move(sleep));
 }
 
-void CFileModel::_sleep(int ms) const
-{
-    std::function<void(int)> sleep;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        sleep = m_sleep;
-    }
-    if (sleep) {
-        sleep(ms);
-    } else {
-        QThread::msleep(static_cast<unsigned long>(ms));
-    }
-}
 
 void CFileModel::_onLoginSucc(qint64 /*gid*/)
 {
@@ -354,7 +340,7 @@ void CFileModel::_downloadImgTask(CMsgInfo msg, bool notifyMissing)
             break;
         }
         if (attempt + 1 < kImageTries) {
-            _sleep(kImageRetryPauseMs);
+            m_sleep(kImageRetryPauseMs);
         }
     }
     _releaseDownload(block.fileId);

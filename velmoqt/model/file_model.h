@@ -14,6 +14,7 @@
 // sign-in (CModelHub::onLoginSucc); before that the operations that need them fail.
 
 #include "file_model_types.h"
+#include "model_tasks.h"
 
 #include "data/msg_info.h"
 
@@ -186,7 +187,6 @@ private:
     [[nodiscard]] bool _isStagingFile(const QString& path) const;
     // Runs fn on the main thread (on this object's thread) later; dropped when the model is gone.
     void _answer(std::function<void(CFileModel&)> fn);
-    void _sleep(int ms) const;
 
     [[nodiscard]] std::shared_ptr<CSessionDataMgr> _sessionDataMgr() const;
     [[nodiscard]] std::shared_ptr<CSettingDataMgr> _settingDataMgr() const;
@@ -210,5 +210,5 @@ private:
     QSet<QString> m_stagingCopies; // copies made for unreadable files
     QString m_zipProgram = QStringLiteral("7z");
     int m_zipTimeoutMs = kDefaultZipTimeoutMs;
-    std::function<void(int)> m_sleep;
+    model_tasks::Sleeper m_sleep;
 };

@@ -9,13 +9,42 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace model_tasks {
+
+// A pause that tests can replace (any thread); the real one blocks the calling worker.
+class Sleeper {
+public:
+    void Set(std::function<void(int)> sleep)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sleep = std::move(sleep);
+    }
+    void operator()(int ms) const
+    {
+        std::function<void(int)> sleep;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sleep = m_sleep;
+        }
+        if (sleep) {
+            sleep(ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::function<void(int)> m_sleep;
+};
 
 // The client's global worker pool (unordered background work).
 inline void PostToPool(std::function<void()> fn)

@@ -78,23 +78,9 @@ void COrgModel::SetAvatarModel(std::shared_ptr<CAvatarSubModel> avatarModel)
 
 void COrgModel::SetSleep(std::function<void(int)> sleep)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sleep = std::move(sleep);
+    m_sleep.Set(std::move(sleep));
 }
 
-void COrgModel::_sleep(int ms) const
-{
-    std::function<void(int)> sleep;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        sleep = m_sleep;
-    }
-    if (sleep) {
-        sleep(ms);
-    } else {
-        QThread::msleep(static_cast<unsigned long>(ms));
-    }
-}
 
 std::shared_ptr<COrgDataMgr> COrgModel::_orgDataMgr() const
 {
@@ -233,7 +219,7 @@ void COrgModel::GetChildUserAndDepts(const QString& reqId, int32_t deptId, int32
         if (const auto org = self->_orgDataMgr()) {
             if (fromType != 0) {
                 if (self->m_waitForPresence.exchange(false)) {
-                    self->_sleep(kPresenceWaitMs);
+                    self->m_sleep(kPresenceWaitMs);
                 }
                 org->GetChildUserAndDeptsFromNet(queried, orgId, nestUserCount, depts, found);
             } else if (!org->GetChildUserAndDepts(queried, orgId, nestUserCount, depts, found, 0)) {

@@ -13,6 +13,7 @@
 // taken at each sign-in (CModelHub::onLoginSucc); callers query only after it.
 
 #include "model_meta_types.h"
+#include "model_tasks.h"
 
 #include "client_utils/err_info.h"
 #include "client_utils/protected_fields.h"
@@ -172,7 +173,6 @@ private:
     [[nodiscard]] std::shared_ptr<CWorkspaceDataMgr> _workspaceDataMgr() const;
     [[nodiscard]] std::shared_ptr<CStateModel> _stateModel() const;
     [[nodiscard]] std::shared_ptr<CAvatarSubModel> _avatarModel() const;
-    void _sleep(int ms) const;
 
     std::atomic<qint64> m_loginUserId{-1};
     std::atomic<int32_t> m_groupMemberLimit{0};
@@ -186,5 +186,5 @@ private:
     std::shared_ptr<CWorkspaceDataMgr> m_workspaceDataMgr;
     std::shared_ptr<CStateModel> m_stateModel;
     std::shared_ptr<CAvatarSubModel> m_avatarModel;
-    std::function<void(int)> m_sleep;
+    model_tasks::Sleeper m_sleep;
 };

@@ -74,8 +74,7 @@ void CWorkspaceModel::SetClock(std::function<qint64()> nowMs)
 
 void CWorkspaceModel::SetSleep(std::function<void(int)> sleep)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sleep = std::move(sleep);
+    m_sleep.Set(std::move(sleep));
 }
 
 void CWorkspaceModel::SetUrlOpener(std::function<bool(const QUrl&)> opener)
@@ -100,19 +99,6 @@ qint64 CWorkspaceModel::_nowMs() const
     return clock ? clock() : ClientUtils::GetCurrentMSecsSinceEpoch();
 }
 
-void CWorkspaceModel::_sleepMs(int ms) const
-{
-    std::function<void(int)> sleep;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        sleep = m_sleep;
-    }
-    if (sleep) {
-        sleep(ms);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-}
 
 std::shared_ptr<CStateModel> CWorkspaceModel::_stateModel() const
 {
@@ -426,7 +412,7 @@ bool CWorkspaceModel::_getIdentifyToken(QString& token)
         }
         // The token text never goes to the log.
         ZLOG_WARNING << "m_workspaceDataMgr->GetEntIdentifyToken failed, attempt:" << attempt;
-        _sleepMs(kTokenRetryPauseMs);
+        m_sleep(kTokenRetryPauseMs);
     }
     return false;
 }

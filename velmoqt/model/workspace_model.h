@@ -235,7 +235,6 @@ private:
     void _openInBrowser(const QString& url);
 
     [[nodiscard]] qint64 _nowMs() const;
-    void _sleepMs(int ms) const;
     [[nodiscard]] std::shared_ptr<CStateModel> _stateModel() const;
     [[nodiscard]] std::shared_ptr<CSessionDataMgr> _sessionDataMgr() const;
     [[nodiscard]] std::shared_ptr<COrgDataMgr> _orgDataMgr() const;
@@ -257,7 +256,7 @@ private:
     QSet<QString> m_favoriteSessions;
     QSet<int32_t> m_favoriteDepts;
     std::function<qint64()> m_clock;
-    std::function<void(int)> m_sleep;
+    model_tasks::Sleeper m_sleep;
     std::function<bool(const QUrl&)> m_urlOpener;
     std::shared_ptr<CStateModel> m_stateModel;
 };
