@@ -4,6 +4,73 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 set(CMAKE_AUTOUIC ON)
 
+# Build speed (a CI machine may have two cores and an empty cache):
+# - lld links in a fraction of the time of ld.bfd;
+# - line tables only (-g1): enough for backtraces and crash reports, and links stay light;
+# - test programs at -O1: their own code needs no heavy optimisation, the libraries they test keep -O2;
+# - shared precompiled headers, built once and reused by every library and every test (see below).
+find_program(VELMO_LLD ld.lld)
+if(VELMO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+foreach(lang C CXX)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+endforeach()
+set(VELMO_TEST_OPTIMIZE -O1)
+
+# Precompiled-header hosts: tiny targets whose only job is to compile the shared header sets with the
+# flags their users have (PIC for libraries, PIE for test programs), so REUSE_FROM stays valid.
+add_library(velmo_pch_lib STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/pch_host.cpp)
+target_link_libraries(velmo_pch_lib PRIVATE Qt5::Core)
+target_compile_options(velmo_pch_lib PRIVATE -Wall -Wextra)
+target_precompile_headers(velmo_pch_lib PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/velmo_pch.h>")
+set_target_properties(velmo_pch_lib PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
+# Libraries get the shared precompiled headers once the whole tree is known (velmo_apply_pch), and
+# only those that see Qt Core: the headers are Qt's, and a library of plain C++ keeps its own names.
+function(velmo_use_pch name)
+  set_property(GLOBAL APPEND PROPERTY VELMO_PCH_LIBRARIES ${name})
+endfunction()
+
+# Whether <target> compiles with Qt Core's headers: its own links, then what they pass on publicly.
+function(_velmo_links_qt target root out)
+  set(${out} FALSE PARENT_SCOPE)
+  get_property(seen GLOBAL PROPERTY _VELMO_PCH_SEEN)
+  if(NOT TARGET ${target} OR target IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _VELMO_PCH_SEEN ${target})
+  if(target STREQUAL "Qt5::Core")
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  if(root)
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  foreach(l ${links})
+    if(l AND NOT l MATCHES "NOTFOUND$")
+      _velmo_links_qt(${l} FALSE found)
+      if(found)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Called once at the end of the top-level CMakeLists.txt.
+function(velmo_apply_pch)
+  get_property(libs GLOBAL PROPERTY VELMO_PCH_LIBRARIES)
+  foreach(lib ${libs})
+    set_property(GLOBAL PROPERTY _VELMO_PCH_SEEN "")
+    _velmo_links_qt(${lib} TRUE qt)
+    if(qt)
+      target_precompile_headers(${lib} REUSE_FROM velmo_pch_lib)
+    endif()
+  endforeach()
+endfunction()
+
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt, in name order.
 function(velmo_add_subdirectories)
   file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -38,6 +105,27 @@ function(velmo_add_library name)
   target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
+  velmo_use_pch(${name})
+endfunction()
+
+# The test programs' precompiled-header host (created on first use, after the test mains exist).
+function(_velmo_test_pch_host)
+  if(TARGET velmo_pch_test)
+    return()
+  endif()
+  add_executable(velmo_pch_test ${CMAKE_SOURCE_DIR}/cmake/pch/pch_host.cpp)
+  target_link_libraries(velmo_pch_test PRIVATE Qt5::Widgets Qt5::Test GTest::gmock)
+  target_compile_options(velmo_pch_test PRIVATE -Wall -Wextra ${VELMO_TEST_OPTIMIZE})
+  target_precompile_headers(velmo_pch_test PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/velmo_pch_test.h>")
+  set_target_properties(velmo_pch_test PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()
+
+# Makes an executable of the tests a test program: test flags, the shared precompiled headers.
+function(velmo_test_target name)
+  _velmo_test_pch_host()
+  target_link_libraries(${name} PRIVATE Qt5::Widgets Qt5::Test GTest::gmock)
+  target_compile_options(${name} PRIVATE -Wall -Wextra ${VELMO_TEST_OPTIMIZE})
+  target_precompile_headers(${name} REUSE_FROM velmo_pch_test)
 endfunction()
 
 # velmo_add_test(<name> LABEL unit|gui|web|e2e SOURCES ... [LINKS ...] [MAIN core|gui|none] [TIMEOUT s] [ENV ...])
@@ -58,7 +146,7 @@ function(velmo_add_test name)
   if(NOT ARG_MAIN STREQUAL "none")
     target_link_libraries(${name} PRIVATE velmo_test_main_${ARG_MAIN})
   endif()
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  velmo_test_target(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env ${ARG_ENV} "VELMO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "VELMO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_LABEL STREQUAL "unit")
