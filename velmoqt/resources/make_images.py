@@ -445,3 +445,11 @@ for name, sign in (("20000_020", -1), ("20000_026", 1)):
         y0 = 7 + dy - sign * 1.5
         layers.append((WHITE, stroke([(4, y0), (7, y0 + sign * 3), (10, y0)], 1.3)))
     save(f"images/im_wnd/notice/{name}.png", png(render(14, 14, layers)))
+
+# The emoticon window's tabs (double size): a face for the default stickers, a heart for custom ones.
+save("images/im_wnd/17000_028_2x.png", png(render(40, 40, [
+    (GREY, ring(20, 20, 11, 2.4)), (GREY, disc(16, 17, 1.8)), (GREY, disc(24, 17, 1.8)),
+    (GREY, stroke([(14.5, 23), (17.5, 26), (22.5, 26), (25.5, 23)], 2.2))])))
+save("images/im_wnd/17000_029_2x.png", png(render(40, 40, [
+    (GREY, disc(15.5, 17, 5.5)), (GREY, disc(24.5, 17, 5.5)),
+    (GREY, lambda x, y: cover(min(y - 17, 29 - y - abs(x - 20)) if y >= 17 else -1))])))
