@@ -6,6 +6,8 @@
 #include "data/sys_face_table.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -84,6 +86,13 @@ CFaceWnd::CFaceWnd(QWidget* parent) : QWidget(parent)
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/face_wnd.qss"), this);
     _fillGrid();
     installEventFilter(this);
+    // On X11 a popup never takes the focus, so Qt counts it active whatever the window manager
+    // activates; another window taking the focus is the deactivation.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (isVisible() && focused && focused != windowHandle()) {
+            hide();
+        }
+    });
 }
 
 void CFaceWnd::_setupUi()
