@@ -40,6 +40,18 @@ QTextImageFormat EmoticonFormat(const QString& name, QTextCharFormat::VerticalAl
     return format;
 }
 
+// Every bubble shows the same few pictures: each is read once. An unreadable one stays empty.
+QImage SysFacePicture(const QString& name)
+{
+    static QHash<QString, QImage> pictures;
+    auto it = pictures.find(name);
+    if (it == pictures.end()) {
+        QImageReader reader(name);
+        it = pictures.insert(name, reader.read());
+    }
+    return *it;
+}
+
 } // namespace
 
 CRichEditCenter* CRichEditCenter::GetInstance()
@@ -58,7 +70,9 @@ CRichEdit::CRichEdit(QWidget* parent) : QTextEdit(parent)
     setFont(QApplication::font());
     viewport()->setMouseTracking(true);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setStyleSheet(QStringLiteral("border:none;"));
+    // No border, as "border:none;" would give, without a style sheet per bubble: polishing one
+    // costs as much as laying out its text.
+    setFrameShape(QFrame::NoFrame);
     // A message is shown, never edited; the mouse still selects.
     setReadOnly(true);
 }
@@ -74,8 +88,7 @@ void CRichEdit::InsertSysFace(const std::shared_ptr<UISegment>& segment)
     if (!file.isEmpty()) {
         AddAnimation(file);
         const QString name = kSysFacePrefix + file;
-        QImageReader reader(name);
-        document()->addResource(QTextDocument::ImageResource, QUrl(name), reader.read());
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), SysFacePicture(name));
         cursor.insertImage(EmoticonFormat(name, QTextCharFormat::AlignBottom));
         return;
     }
