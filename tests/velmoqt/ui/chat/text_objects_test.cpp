@@ -193,7 +193,17 @@ TEST(RemoteDesktopObject, CardWithTitleAndIcon)
     const QImage card = DrawObject(handler, format, QSize(340, 62));
     EXPECT_GT(InkIn(card, kIconRect), 400);
     EXPECT_GT(InkIn(card, kNameRect), 50);
-    EXPECT_EQ(InkIn(card, kSizeRect), 0);
+    EXPECT_EQ(InkIn(card, kSizeRect), 0) << "the editor sets no second line";
+
+    const QString title = QString(60, QLatin1Char('M')) + QStringLiteral(" Request remote help ");
+    format.setProperty(kRichTextProperty5, title);
+    const QImage longCard = DrawObject(handler, format, QSize(340, 62));
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    const QString shown = QFontMetrics(font).elidedText(title, Qt::ElideRight, 271);
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(longCard.copy(kNameRect),
+        ReferenceText(longCard.size(), kNameRect, 14, Qt::black, shown, Qt::AlignLeft | Qt::TextWrapAnywhere).copy(kNameRect));
 }
 
 } // namespace

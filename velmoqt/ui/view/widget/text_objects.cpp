@@ -44,9 +44,13 @@ void DrawCard(QPainter* painter, const QRectF& rect, const QString& iconPath)
     }
 }
 
-QRectF FirstLine(const QRectF& rect)
+void DrawFirstLine(QPainter* painter, const QRectF& rect, const QString& text, Qt::TextElideMode elide)
 {
-    return QRectF(rect.x() + 60, rect.y() + 11, kCardTextWidth, 20);
+    const QFont font = AppFont(14);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(QRectF(rect.x() + 60, rect.y() + 11, kCardTextWidth, 20), Qt::AlignLeft | Qt::TextWrapAnywhere,
+        QFontMetrics(font).elidedText(text, elide, kCardTextWidth));
 }
 
 QRectF SecondLine(const QRectF& rect)
@@ -95,11 +99,8 @@ void FileTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocu
     painter->save();
     DrawCard(painter, rect, folder ? QStringLiteral(":/im_wnd/400_043_40.png") : GetFileTypeIcon(path));
 
-    const QFont nameFont = AppFont(14);
-    painter->setFont(nameFont);
-    painter->setPen(Qt::black);
-    const QString name = QFontMetrics(nameFont).elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, kCardTextWidth);
-    painter->drawText(FirstLine(rect), Qt::AlignLeft | Qt::TextWrapAnywhere, name);
+    // The middle goes, so that the name's end (its type) stays visible.
+    DrawFirstLine(painter, rect, QFileInfo(path).fileName(), Qt::ElideMiddle);
 
     const QFileInfo info(path);
     if (!info.isDir()) {
@@ -144,12 +145,7 @@ void RemoteDesktopObject::drawObject(QPainter* painter, const QRectF& rect, QTex
 {
     painter->save();
     DrawCard(painter, rect, QStringLiteral(":/im_wnd/60000_001.png"));
-    const QFont titleFont = AppFont(14);
-    painter->setFont(titleFont);
-    painter->setPen(Qt::black);
-    const QString title = QFontMetrics(titleFont).elidedText(
-        format.property(kRichTextProperty5).toString(), Qt::ElideRight, kCardTextWidth);
-    painter->drawText(FirstLine(rect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    DrawFirstLine(painter, rect, format.property(kRichTextProperty5).toString(), Qt::ElideRight);
     DrawSecondLine(painter, rect, format.property(kRichTextProperty6).toString());
     painter->restore();
 }
