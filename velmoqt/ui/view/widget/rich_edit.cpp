@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
