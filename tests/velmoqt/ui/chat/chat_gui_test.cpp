@@ -57,37 +57,35 @@ SessSettingUserRows Rows(const QStringList& names)
 
 TEST(CFaceWndGui, HidesWhenAnotherWindowIsActivated)
 {
-    QWidget other;
-    other.setWindowTitle(QStringLiteral("other"));
-    other.resize(300, 200);
-    other.move(600, 100);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    // The window manager's activation of the new window comes first; then another one is shown.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QWidget second;
-    second.resize(200, 100);
-    second.move(600, 400);
-    second.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("chat"));
+    owner.resize(300, 200);
+    owner.move(600, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 10000)) << "the window manager activates the chat window";
 
     CFaceWnd face;
     QSignalSpy chosen(&face, &CFaceWnd::onSysFaceItemClicked);
     face.move(100, 100);
     face.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
-    ASSERT_TRUE(face.isVisible());
     Shoot(&face, QStringLiteral("face_wnd"));
-
-    // Nothing hides it while the other window stays inactive.
+    // Nothing hides it while the chat window keeps the focus.
     QTest::qWait(300);
     ASSERT_TRUE(face.isVisible());
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.resize(200, 100);
+    other.move(600, 400);
+    other.show();
     other.activateWindow();
-    other.raise();
-    for (int i = 0; i < 50 && face.isVisible(); ++i) {
+    for (int i = 0; i < 100 && face.isVisible(); ++i) {
         QTest::qWait(100);
     }
-    EXPECT_FALSE(face.isVisible());
+    EXPECT_FALSE(face.isVisible()) << "focus window: " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "none");
     EXPECT_EQ(chosen.count(), 0);
 }
 
