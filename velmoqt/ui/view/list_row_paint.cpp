@@ -1,0 +1,47 @@
+#include "list_row_paint.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace ListRowPaint {
+
+QFont PixelFont(int pixelSize)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text)
+{
+    const QRect tag(topLeft, QSize(28, 14));
+    QFont font = PixelFont(10);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    painter->setFont(font);
+    QPen pen(QColor(QStringLiteral("#3681cc")));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->setRenderHints(QPainter::Antialiasing |
+                            QPainter::Qt4CompatiblePainting);
+    painter->drawRoundedRect(QRectF(tag).translated(0.5, 0.5), 2, 2, Qt::AbsoluteSize);
+    painter->setPen(QColor(QStringLiteral("#0066cc")));
+    painter->drawText(tag, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+QString GroupTagText(const char* context, bool rca, int groupType)
+{
+    if (rca) {
+        return QCoreApplication::translate(context, "RCA");
+    }
+    if (groupType == 2) {
+        return QCoreApplication::translate(context, "ALL");
+    }
+    if (groupType == 3) {
+        return QCoreApplication::translate(context, "Dept");
+    }
+    return QString();
+}
+
+} // namespace ListRowPaint
