@@ -1,5 +1,7 @@
 #include "list_row_paint.h"
 
+#include "client_utils/user_texts.h"
+
 #include <QApplication>
 #include <QPainter>
 
@@ -42,6 +44,12 @@ QString GroupTagText(const char* context, bool rca, int groupType)
         return QCoreApplication::translate(context, "Dept");
     }
     return QString();
+}
+
+QString StateBadgePath(int state)
+{
+    const bool pictured = (state >= 2 && state <= 5) || (state >= 7 && state <= 10);
+    return pictured && ClientUtils::HasStateBadge(state) ? ClientUtils::GetStateBadgeIconPath(state, false) : QString();
 }
 
 } // namespace ListRowPaint

@@ -18,4 +18,8 @@ void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text
 // The tag text of a group row: RCA before all-staff (2) and department (3) groups.
 QString GroupTagText(const char* context, bool rca, int groupType);
 
+// The presence badge drawn on a user's avatar: states 2 to 5 and 7 to 10 have one; offline (0),
+// online (1) and states without a picture (6, unknown) have none.
+QString StateBadgePath(int state);
+
 } // namespace ListRowPaint

@@ -21,8 +21,10 @@ void RegisterOrgItemMetaTypes()
 {
     static const int orgId = qRegisterMetaType<COrgItemData>("COrgItemData");
     static const int sessId = qRegisterMetaType<CSessItemData>("CSessItemData");
+    static const int int32Id = qRegisterMetaType<int32_t>("int32_t");
     (void)orgId;
     (void)sessId;
+    (void)int32Id;
 }
 
 namespace {
@@ -204,9 +206,9 @@ void COrgItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (!avatar.isNull()) {
             painter->drawPixmap(avatarRect, data.state == 0 ? ClientUtils::DarkenPixmap(avatar) : avatar);
         }
-        if (ClientUtils::HasStateBadge(data.state)) {
-            DrawIcon(painter, QRect(avatarRect.right() - 10, avatarRect.bottom() - 10, 15, 15),
-                     ClientUtils::GetStateBadgeIconPath(data.state, false));
+        const QString badge = ListRowPaint::StateBadgePath(data.state);
+        if (!badge.isEmpty()) {
+            DrawIcon(painter, QRect(avatarRect.right() - 10, avatarRect.bottom() - 10, 15, 15), badge);
         }
         painter->setFont(PixelFont(13));
         painter->drawText(QRect(left + 45, avatarRect.top(), 200, 20), Qt::AlignLeft, data.displayName);
@@ -369,10 +371,10 @@ void COrgTreeView::_onOrgDepExpanded(const QModelIndex& /*index*/)
     RefreshVisibleStates();
 }
 
-void COrgTreeView::_onUserStateChanged(std::set<int64_t> gidList)
+void COrgTreeView::_onUserStateChanged(std::set<qint64> gidList)
 {
     _collectQueryGids();
-    for (const int64_t gid : gidList) {
+    for (const qint64 gid : gidList) {
         if (m_queryGids.count(gid) != 0) {
             m_dirty = true;
             return;

@@ -84,17 +84,17 @@ public:
     [[nodiscard]] QTimer* Timer() const { return m_timer; }
 
 signals:
-    void onSendMsgAction(int64_t gid);
+    void onSendMsgAction(qint64 gid);
     void onSendMsgAction(QString sessId);
     void onUiShowDeptMenu(int32_t deptId, bool isRca, QPoint pos);
-    void onUiShowUserMenu(int64_t gid, QPoint pos);
-    void onUiShowFavUserMenu(int64_t gid, QPoint pos);
+    void onUiShowUserMenu(qint64 gid, QPoint pos);
+    void onUiShowFavUserMenu(qint64 gid, QPoint pos);
     void onUiShowFavSessMenu(QString sessId, QPoint pos);
     void onUiShowUpdateSortExpanded();
 
 public slots:
     // A presence push: marks the view dirty when it concerns a user it asks for.
-    void _onUserStateChanged(std::set<int64_t> gidList);
+    void _onUserStateChanged(std::set<qint64> gidList);
 
 protected slots:
     void _onShowContextMenu(const QPoint& pos);

@@ -127,8 +127,9 @@ void CRecentSessItemDelegate::_paintAvatar(QPainter* painter, const QRect& row, 
     if (!avatar.isNull()) {
         painter->drawPixmap(avatarRect, state != 0 ? avatar : ClientUtils::DarkenPixmap(avatar));
     }
-    if (ClientUtils::HasStateBadge(state)) {
-        painter->drawPixmap(badgeRect, QPixmap(ClientUtils::GetStateBadgeIconPath(state, false)));
+    const QString badge = ListRowPaint::StateBadgePath(state);
+    if (!badge.isEmpty()) {
+        painter->drawPixmap(badgeRect, QPixmap(badge));
     }
 }
 

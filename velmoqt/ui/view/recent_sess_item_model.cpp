@@ -40,9 +40,10 @@ SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const Recall
 
 CRecentSessItemModel::CRecentSessItemModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int CRecentSessItemModel::rowCount(const QModelIndex& /*parent*/) const
+int CRecentSessItemModel::rowCount(const QModelIndex& parent) const
 {
-    return m_items.size();
+    // Rows have no children: a view asking below a row must find none.
+    return parent.isValid() ? 0 : m_items.size();
 }
 
 QVariant CRecentSessItemModel::data(const QModelIndex& index, int role) const

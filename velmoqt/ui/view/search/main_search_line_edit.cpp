@@ -14,7 +14,7 @@ CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
     searchBtn = new QPushButton(this);
     searchBtn->setFixedSize(14, 14);
     searchBtn->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image:url(:/common/searchbar/02_004@2x.png);background:transparent;}"));
+        "QPushButton{border-image:url(\":/common/searchbar/02_004@2x.png\");background:transparent;}"));
     layout->addWidget(searchBtn);
     layout->addStretch();
 
@@ -26,10 +26,10 @@ CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
     clearBtn->setAutoFillBackground(false);
     // One picture holds the normal, hover and pressed states one above the other.
     clearBtn->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image:url(:/common/searchbar/20000_027@2x.png) 0 0 56 0 stretch;"
+        "QPushButton{border-image:url(\":/common/searchbar/20000_027@2x.png\") 0 0 56 0 stretch;"
         "background:transparent;border-radius:4px;}"
-        "QPushButton:hover{border-image:url(:/common/searchbar/20000_027@2x.png) 28 0 28 0 stretch;}"
-        "QPushButton:pressed{border-image:url(:/common/searchbar/20000_027@2x.png) 56 0 0 0 stretch;}"));
+        "QPushButton:hover{border-image:url(\":/common/searchbar/20000_027@2x.png\") 28 0 28 0 stretch;}"
+        "QPushButton:pressed{border-image:url(\":/common/searchbar/20000_027@2x.png\") 56 0 0 0 stretch;}"));
     connect(clearBtn, &QPushButton::clicked, this, &CMainSearchLineEdit::_onClearText);
     layout->addWidget(clearBtn);
 

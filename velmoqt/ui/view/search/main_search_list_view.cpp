@@ -84,9 +84,10 @@ int SearchListModel::RowHeight(int32_t type)
     }
 }
 
-int SearchListModel::rowCount(const QModelIndex& /*parent*/) const
+int SearchListModel::rowCount(const QModelIndex& parent) const
 {
-    return m_rows.size();
+    // Rows have no children: a view asking below a row must find none.
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 QVariant SearchListModel::data(const QModelIndex& index, int role) const

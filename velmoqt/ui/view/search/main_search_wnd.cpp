@@ -81,6 +81,8 @@ CMainSearchWnd::CMainSearchWnd(QWidget* parent) : QWidget(parent)
         app->hide();
     }
     connect(qApp, &QApplication::focusChanged, this, &CMainSearchWnd::onFocusChanged);
+    // A child of the main window: hidden until the controller shows a result.
+    hide();
 }
 
 CMainSearchWnd::~CMainSearchWnd() = default;
