@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -365,4 +366,16 @@ TEST(CFavoriteSessionsListView, RowsAre35HighWithATagPerKind)
     EXPECT_EQ(PaintRow(*delegate, view.GetModel()->index(0, 0), size, QStyle::State_Selected | QStyle::State_MouseOver)
                   .pixelColor(1, 1),
               QColor("#CFD0D1"));
+}
+
+TEST(CMainSearchWnd, StyleSheetFileReachesTheForm)
+{
+    QWidget main;
+    auto* wnd = new CMainSearchWnd(&main);
+    auto* tip = wnd->findChild<QLabel*>("defaultTipLabel");
+    auto* text = wnd->findChild<QLabel*>("contactsText");
+    tip->ensurePolished();
+    text->ensurePolished();
+    EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor("#7F7F7F"));
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor("#A0A0A0"));
 }

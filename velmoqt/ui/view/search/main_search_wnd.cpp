@@ -91,7 +91,8 @@ void CMainSearchWnd::_buildForm()
 {
     setObjectName(QStringLiteral("CMainSearchWnd"));
     setFixedSize(300, kFullHeight);
-    setStyleSheet(QStringLiteral("background-color: white;"));
+    // The window's white background comes with its style sheet file, set after the form: children
+    // made under an earlier window sheet would keep ignoring the file's rules.
     setWindowTitle(tr("Unread"));
     auto* root = VLayout(this, "verticalLayout");
 
@@ -220,34 +221,44 @@ CGlobalSearchEnterWnd::CGlobalSearchEnterWnd(QWidget* parent) : QWidget(parent)
 
     setObjectName(QStringLiteral("global_search_enter"));
     setFixedSize(230, 56);
+    // A tile laid over the main window: opaque white whatever the window's style sheet says.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
     setWindowTitle(QCoreApplication::translate("global_search_enter", "Form"));
     auto* outer = new QHBoxLayout(this);
     outer->setObjectName(QStringLiteral("horizontalLayout_2"));
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* inner = new QWidget(this);
     inner->setObjectName(QStringLiteral("global_search_inner"));
     inner->setEnabled(true);
     auto* row = new QHBoxLayout(inner);
     row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     auto* icon = new QLabel(inner);
     icon->setObjectName(QStringLiteral("icon1"));
     icon->setMaximumSize(52, 56);
+    icon->setMinimumSize(52, 56); // the picture fills what the margins leave: 32 x 32
     icon->setStyleSheet(QStringLiteral(
         " border-image: url(:/im_wnd/20000_034.png);\n margin: 12px 8px 12px 12px;\nborder-radius: 4px;"));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setObjectName(QStringLiteral("verticalLayout"));
+    texts->setSpacing(0);
     const QMargins margins = texts->contentsMargins();
     texts->setContentsMargins(margins.left(), 4, margins.right(), 2);
     auto* title = new QLabel(QCoreApplication::translate("global_search_enter", "Go to Advanced Search"), inner);
     title->setObjectName(QStringLiteral("title"));
     title->setMaximumHeight(16);
-    title->setStyleSheet(QStringLiteral("width: 78px;\nheight: 13px;\nfont-size: 13px;\nfont-weight: 400;\n"
-                                        "color: #000000;\nline-height: 13px;\nmargin-top: 2px;\n"));
+    // No fixed text heights here: a 13-pixel line in a 13-pixel box loses its descenders.
+    title->setStyleSheet(QStringLiteral("font-size: 13px;\nfont-weight: 400;\ncolor: #000000;\nmargin-top: 2px;\n"));
     auto* tips = new QLabel(QCoreApplication::translate("global_search_enter", "Find the chat log,file"), inner);
     tips->setObjectName(QStringLiteral("tips"));
     tips->setMaximumHeight(16);
-    tips->setStyleSheet(QStringLiteral("width: 108px;\nheight: 12px;\nfont-size: 12px;\nfont-weight: 400;\n"
-                                       "color: #7F7F7F;\nline-height: 12px;\nmargin-bottom: 1px;\n"));
+    tips->setStyleSheet(QStringLiteral("font-size: 12px;\nfont-weight: 400;\ncolor: #7F7F7F;\nmargin-bottom: 1px;\n"));
     texts->addWidget(title);
     texts->addWidget(tips);
     row->addLayout(texts);
