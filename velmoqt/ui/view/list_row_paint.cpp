@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPixmapCache>
+
+#include "client_utils/gui/image_helpers.h"
 
 namespace ListRowPaint {
 
@@ -44,6 +47,21 @@ QString GroupTagText(const char* context, bool rca, int groupType)
         return QCoreApplication::translate(context, "Dept");
     }
     return QString();
+}
+
+QPixmap DarkCopy(const QPixmap& picture)
+{
+    if (picture.isNull()) {
+        return picture;
+    }
+    // The loader hands out one pixmap per picture; its cache key changes when the file does.
+    const QString key = QStringLiteral("velmo-dark:") + QString::number(picture.cacheKey());
+    QPixmap dark;
+    if (!QPixmapCache::find(key, &dark)) {
+        dark = ClientUtils::DarkenPixmap(picture);
+        QPixmapCache::insert(key, dark);
+    }
+    return dark;
 }
 
 QString StateBadgePath(int state)

@@ -3,6 +3,7 @@
 // Painting pieces shared by the session, contact and search list rows. Main thread.
 
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -17,6 +18,9 @@ QFont PixelFont(int pixelSize);
 void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text);
 // The tag text of a group row: RCA before all-staff (2) and department (3) groups.
 QString GroupTagText(const char* context, bool rca, int groupType);
+
+// The darkened copy of a picture (an offline user's avatar), made once per picture.
+QPixmap DarkCopy(const QPixmap& picture);
 
 // The presence badge drawn on a user's avatar: states 2 to 5 and 7 to 10 have one; offline (0),
 // online (1) and states without a picture (6, unknown) have none.

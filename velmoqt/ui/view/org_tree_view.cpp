@@ -204,7 +204,7 @@ void COrgItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const QRect avatarRect = UserAvatarRect(row);
         const QPixmap avatar = AvatarLoader::GetRoundPixmap(data.avatarPath, 32);
         if (!avatar.isNull()) {
-            painter->drawPixmap(avatarRect, data.state == 0 ? ClientUtils::DarkenPixmap(avatar) : avatar);
+            painter->drawPixmap(avatarRect, data.state == 0 ? ListRowPaint::DarkCopy(avatar) : avatar);
         }
         const QString badge = ListRowPaint::StateBadgePath(data.state);
         if (!badge.isEmpty()) {

@@ -125,7 +125,7 @@ void CRecentSessItemDelegate::_paintAvatar(QPainter* painter, const QRect& row, 
     }
     const int state = index.data(UserStateRole).toInt();
     if (!avatar.isNull()) {
-        painter->drawPixmap(avatarRect, state != 0 ? avatar : ClientUtils::DarkenPixmap(avatar));
+        painter->drawPixmap(avatarRect, state != 0 ? avatar : ListRowPaint::DarkCopy(avatar));
     }
     const QString badge = ListRowPaint::StateBadgePath(state);
     if (!badge.isEmpty()) {

@@ -7,7 +7,7 @@
 
 using namespace RecentSessRole;
 
-SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap)
+SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap, qint64 nowMs)
 {
     SessionItemInfo item;
     item.sessionId = info.sessionId;
@@ -26,7 +26,8 @@ SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const Recall
     item.isGroup = info.isGroup;
     item.peerFlag = info.peerDeleted;
     item.maxMsgId = static_cast<qint64>(info.lastMsgId);
-    item.timeText = ClientUtils::FormatRecentSessTime(item.activeTime);
+    item.timeText = nowMs > 0 ? ClientUtils::FormatRecentSessTime(item.activeTime, nowMs)
+                              : ClientUtils::FormatRecentSessTime(item.activeTime);
     item.unreadCount = info.unreadCount;
     const auto recalled = recallMap.constFind(info.sessionId);
     if (recalled != recallMap.constEnd()) {
@@ -152,6 +153,26 @@ bool CRecentSessItemModel::setData(const QModelIndex& index, const QVariant& val
 void CRecentSessItemModel::AppendItem(const SessionItemInfo& item)
 {
     InsertItem(m_items.size(), item);
+}
+
+void CRecentSessItemModel::AppendItems(const QVector<SessionItemInfo>& items)
+{
+    QVector<SessionItemInfo> fresh;
+    fresh.reserve(items.size());
+    QSet<QString> ids = m_ids;
+    for (const SessionItemInfo& item : items) {
+        if (!item.sessionId.isEmpty() && !ids.contains(item.sessionId)) {
+            ids.insert(item.sessionId);
+            fresh.append(item);
+        }
+    }
+    if (fresh.isEmpty()) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_items.size(), m_items.size() + fresh.size() - 1);
+    m_items += fresh;
+    m_ids.swap(ids);
+    endInsertRows();
 }
 
 void CRecentSessItemModel::InsertItem(int row, const SessionItemInfo& item)

@@ -19,8 +19,10 @@ class CSessionInfo;
 // Session id to the ids of its recalled messages that were still unread.
 using RecallUnreadMap = QMap<QString, QSet<qint64>>;
 
-// A row from a session's show info, less the recalled unread messages the map records for it.
-SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap);
+// A row from a session's show info, less the recalled unread messages the map records for it;
+// its time text as of nowMs (0: the clock's now).
+SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
+                                    qint64 nowMs = 0);
 
 class CRecentSessItemModel final : public QAbstractListModel {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
 
     // Refused for an empty session id or one already listed.
     void AppendItem(const SessionItemInfo& item);
+    // AppendItem for each, announced to views as one insertion.
+    void AppendItems(const QVector<SessionItemInfo>& items);
     void InsertItem(int row, const SessionItemInfo& item);
     // Replaces an unpinned row and places it below the pinned rows by its time.
     void UpdateItem(const SessionItemInfo& item);

@@ -8,6 +8,7 @@
 #include "scroll_bars.h"
 #include "small_widgets.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QSet>
@@ -33,6 +34,8 @@ CRecentSessListView::CRecentSessListView(QWidget* parent) : QListView(parent)
     m_model->SetRowWidth(width());
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSpacing(0);
+    // Every row is 64 high: the layout need not ask each of a thousand rows.
+    setUniformItemSizes(true);
 
     m_scrollBar = new SmoothScrollBar(this);
     setVerticalScrollBar(m_scrollBar);
@@ -69,20 +72,24 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
     for (const CSessionInfo& session : removed) {
         removedIds.insert(session.sessionId);
     }
+    QVector<SessionItemInfo> rows;
+    rows.reserve(infos.size());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const RecentSessShowInfo& info : infos) {
         if (info.sessType == 5 || removedIds.contains(info.sessionId)) {
             continue;
         }
-        SessionItemInfo item = ConvertToItem(info);
+        SessionItemInfo item = MakeSessionItemInfo(info, m_recallMap, now);
         if (item.sessType == 0 || item.sessType == 10) {
             const auto state = presence.constFind(item.sessionId);
             if (state != presence.constEnd()) {
                 item.userState = *state;
             }
         }
-        m_model->AppendItem(item);
         m_itemMap.insert(item.sessionId, item);
+        rows.append(item);
     }
+    m_model->AppendItems(rows);
 }
 
 SessionItemInfo CRecentSessListView::ConvertToItem(const RecentSessShowInfo& info) const
