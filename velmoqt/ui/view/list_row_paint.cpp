@@ -3,6 +3,7 @@
 #include "client_utils/user_texts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -47,6 +48,16 @@ QString GroupTagText(const char* context, bool rca, int groupType)
         return QCoreApplication::translate(context, "Dept");
     }
     return QString();
+}
+
+QString ElideRight(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const int limit = qMax(0, width) + 8;
+    if (text.size() <= limit) {
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    // The cut text still ends in an ellipsis where it is too long, as the whole would.
+    return metrics.elidedText(text.left(limit) + QChar(0x2026), Qt::ElideRight, width);
 }
 
 QPixmap DarkCopy(const QPixmap& picture)

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 
 namespace ListRowPaint {
@@ -18,6 +19,10 @@ QFont PixelFont(int pixelSize);
 void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text);
 // The tag text of a group row: RCA before all-staff (2) and department (3) groups.
 QString GroupTagText(const char* context, bool rca, int groupType);
+
+// QFontMetrics::elidedText at the right, without shaping more of a long text than the width can
+// show: no visible glyph is narrower than a pixel.
+QString ElideRight(const QFontMetrics& metrics, const QString& text, int width);
 
 // The darkened copy of a picture (an offline user's avatar), made once per picture.
 QPixmap DarkCopy(const QPixmap& picture);

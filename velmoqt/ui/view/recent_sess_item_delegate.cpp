@@ -144,7 +144,7 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
     const QFont lineFont = PixelFont(12);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics lineMetrics(lineFont);
-    const QString title = titleMetrics.elidedText(index.data(TitleRole).toString(), Qt::ElideRight, titleRect.width());
+    const QString title = ListRowPaint::ElideRight(titleMetrics, index.data(TitleRole).toString(), titleRect.width());
 
     // The second line: a red prefix for a mention, an announcement or a draft, else the mute
     // notice, else the last message.
@@ -161,27 +161,23 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
     QRect lineRect = summary;
     if (!prefix.isEmpty()) {
         const int prefixWidth = lineMetrics.boundingRect(prefix + QLatin1Char(' ')).width() + 1;
-        const QString shownPrefix = lineMetrics.elidedText(
-            prefix, Qt::ElideRight, row.width() - avatar.right() - badge.width() - 10);
+        const QString shownPrefix = ListRowPaint::ElideRight(lineMetrics, prefix, row.width() - avatar.right() - badge.width() - 10);
         painter->setFont(lineFont);
         painter->setPen(QColor(QStringLiteral("#ff3636")));
         painter->drawText(QRect(avatar.right() + 10, titleRect.bottom(), prefixWidth, 20),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownPrefix);
         const QString rest = announce ? tr("Announcement is pending confirmation")
                                                : index.data(LastMsgRole).toString();
-        line = lineMetrics.elidedText(rest, Qt::ElideRight,
-                                      row.width() - prefixWidth - avatar.right() - badge.width() - 10);
+        line = ListRowPaint::ElideRight(lineMetrics, rest, row.width() - prefixWidth - avatar.right() - badge.width() - 10);
         lineRect = QRect(avatar.right() + prefixWidth + 10, titleRect.bottom(),
                          row.width() - prefixWidth - avatar.width() - 20, 20);
     } else if (muted) {
         const QRect icon = PartRect(MuteIconPart, row);
         painter->drawPixmap(icon, QPixmap(QString::fromLatin1(kMutedIcon)));
-        line = lineMetrics.elidedText(tr("'Mute Notificaitons' enabled"), Qt::ElideRight,
-                                      row.width() - (avatar.right() + badge.width() + icon.width() + 15));
+        line = ListRowPaint::ElideRight(lineMetrics, tr("'Mute Notificaitons' enabled"), row.width() - (avatar.right() + badge.width() + icon.width() + 15));
         lineRect.setLeft(lineRect.left() + icon.width() + 5);
     } else {
-        line = lineMetrics.elidedText(index.data(LastMsgRole).toString(), Qt::ElideRight,
-                                      row.width() - avatar.right() - badge.width() - 10);
+        line = ListRowPaint::ElideRight(lineMetrics, index.data(LastMsgRole).toString(), row.width() - avatar.right() - badge.width() - 10);
     }
 
     painter->setFont(titleFont);
