@@ -36,6 +36,13 @@ void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text
     painter->drawText(tag, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
+// The tag texts of both lists, for the translation tools.
+[[maybe_unused]] const char* const kTagTexts[] = {
+    QT_TRANSLATE_NOOP("CRecentSessItemDelegate", "RCA"),  QT_TRANSLATE_NOOP("CRecentSessItemDelegate", "ALL"),
+    QT_TRANSLATE_NOOP("CRecentSessItemDelegate", "Dept"), QT_TRANSLATE_NOOP("CFavoriteSessionsItemDelegate", "RCA"),
+    QT_TRANSLATE_NOOP("CFavoriteSessionsItemDelegate", "ALL"), QT_TRANSLATE_NOOP("CFavoriteSessionsItemDelegate", "Dept"),
+};
+
 QString GroupTagText(const char* context, bool rca, int groupType)
 {
     if (rca) {

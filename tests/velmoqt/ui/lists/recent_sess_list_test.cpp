@@ -3,6 +3,7 @@
 #include "list_test_paint.h"
 #include "view/recent_sess_item_delegate.h"
 #include "view/recent_sess_item_model.h"
+#include "view/list_row_paint.h"
 #include "view/recent_sess_list_view.h"
 
 #include "data/session_info.h"
@@ -425,4 +426,18 @@ TEST(RecentSessItemDelegate, PinnedHoveredAndSelectedBackgrounds)
     EXPECT_EQ(PaintRow(delegate, model.index(0), size, QStyle::State_Selected | QStyle::State_MouseOver).pixelColor(2, 2),
               QColor("#CFD0D1"));
     EXPECT_EQ(PaintRow(delegate, model.index(1), size, QStyle::State_MouseOver).pixelColor(2, 2), QColor("#D9DADB"));
+}
+
+TEST(ListRowPaint, ElidingALongTextShowsWhatTheWholeWouldShow)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString words = QStringLiteral("The quarterly figures are in the shared folder, please have a look before Friday. ");
+    for (const QString& text : {words, words.repeated(20), QString(QStringLiteral("\u4e2d\u6587")).repeated(300), QString()}) {
+        for (int width : {0, 40, 180, 600}) {
+            EXPECT_EQ(ListRowPaint::ElideRight(metrics, text, width), metrics.elidedText(text, Qt::ElideRight, width))
+                << text.size() << " " << width;
+        }
+    }
 }
