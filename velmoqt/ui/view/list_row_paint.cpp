@@ -67,6 +67,26 @@ QString ElideRight(const QFontMetrics& metrics, const QString& text, int width)
     return metrics.elidedText(text.left(limit) + QChar(0x2026), Qt::ElideRight, width);
 }
 
+void DrawLine(QPainter* painter, const QRect& rect, int flags, const QString& text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    const QFontMetrics metrics(painter->font());
+    int x = rect.left();
+    if (flags & Qt::AlignRight) {
+        x = rect.right() + 1 - metrics.horizontalAdvance(text);
+    }
+    int y = rect.top() + metrics.ascent();
+    if (flags & Qt::AlignVCenter) {
+        y = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
+    } else if (flags & Qt::AlignBottom) {
+        y = rect.bottom() + 1 - metrics.descent();
+    }
+    // The texts come elided to their rectangles: no clip needed.
+    painter->drawText(QPoint(x, y), text);
+}
+
 QPixmap DarkCopy(const QPixmap& picture)
 {
     if (picture.isNull()) {

@@ -24,6 +24,11 @@ QString GroupTagText(const char* context, bool rca, int groupType);
 // show: no visible glyph is narrower than a pixel.
 QString ElideRight(const QFontMetrics& metrics, const QString& text, int width);
 
+// Draws one line of text in rect with the horizontal (left or right) and vertical (top, centre,
+// bottom) alignment of flags, like QPainter::drawText with those flags and a single line, without
+// the line-breaking layout: rows draw several texts each.
+void DrawLine(QPainter* painter, const QRect& rect, int flags, const QString& text);
+
 // The darkened copy of a picture (an offline user's avatar), made once per picture.
 QPixmap DarkCopy(const QPixmap& picture);
 

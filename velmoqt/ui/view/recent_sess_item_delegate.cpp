@@ -113,7 +113,8 @@ void CRecentSessItemDelegate::_paintAvatar(QPainter* painter, const QRect& row, 
 {
     const QRect avatarRect = PartRect(AvatarPart, row);
     const QRect badgeRect = PartRect(AvatarBadgePart, row);
-    QPixmap avatar = AvatarLoader::GetRoundPixmap(index.data(AvatarRole).toString(), avatarRect.width());
+    const QString avatarPath = index.data(AvatarRole).toString();
+    const QPixmap avatar = avatarPath.isEmpty() ? QPixmap() : AvatarLoader::GetRoundPixmap(avatarPath, avatarRect.width());
     if (!IsSingle(index.data(SessTypeRole).toInt())) {
         if (!avatar.isNull()) {
             painter->drawPixmap(avatarRect, avatar);
@@ -164,7 +165,7 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
         const QString shownPrefix = ListRowPaint::ElideRight(lineMetrics, prefix, row.width() - avatar.right() - badge.width() - 10);
         painter->setFont(lineFont);
         painter->setPen(QColor(QStringLiteral("#ff3636")));
-        painter->drawText(QRect(avatar.right() + 10, titleRect.bottom(), prefixWidth, 20),
+        ListRowPaint::DrawLine(painter, QRect(avatar.right() + 10, titleRect.bottom(), prefixWidth, 20),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownPrefix);
         const QString rest = announce ? tr("Announcement is pending confirmation")
                                                : index.data(LastMsgRole).toString();
@@ -182,7 +183,7 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
 
     painter->setFont(titleFont);
     painter->setPen(Qt::black);
-    painter->drawText(titleRect, Qt::AlignLeft, title);
+    ListRowPaint::DrawLine(painter, titleRect, Qt::AlignLeft, title);
 
     const bool rca = index.data(RcaRole).toBool();
     const int groupType = index.data(GroupTypeRole).toInt();
@@ -198,9 +199,9 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
     const int timeWidth = lineMetrics.horizontalAdvance(time);
     painter->setFont(lineFont);
     painter->setPen(QColor(QStringLiteral("#8C8C8C")));
-    painter->drawText(QRect(row.right() - (timeWidth + kOverlayBarWidth), avatar.top(), timeWidth, 20),
+    ListRowPaint::DrawLine(painter, QRect(row.right() - (timeWidth + kOverlayBarWidth), avatar.top(), timeWidth, 20),
                       Qt::AlignRight | Qt::AlignVCenter, time);
-    painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    ListRowPaint::DrawLine(painter, lineRect, Qt::AlignLeft | Qt::AlignVCenter, line);
 }
 
 void CRecentSessItemDelegate::_paintBadge(QPainter* painter, const QRect& row, const QModelIndex& index) const
