@@ -163,18 +163,18 @@ TEST(SearchPopupGui, StaysWhileTheListHasTheFocusAndHidesWhenItLeaves)
     CMainSearchListView* list = main.popup->GetSearchListView();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualRect(list->GetModel()->index(1)).center());
-    QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 3000));
     EXPECT_TRUE(main.popup->isVisible());
 
     QTest::mouseClick(main.box, Qt::LeftButton, Qt::NoModifier, QPoint(60, main.box->height() / 2));
-    QTRY_VERIFY_WITH_TIMEOUT(main.box->hasFocus(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.box->hasFocus(); }, 3000));
     EXPECT_FALSE(main.popup->isVisible());
 
     main.popup->ShowResultPage();
     main.popup->GetSearchListView()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(main.popup->GetSearchListView()->hasFocus(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.popup->GetSearchListView()->hasFocus(); }, 3000));
     main.body->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(!main.popup->isVisible(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.popup->isVisible(); }, 3000));
 }
 
 TEST(SearchPopupGui, TileClosesWhenTheActivationChanges)
@@ -195,7 +195,7 @@ TEST(SearchPopupGui, TileClosesWhenTheActivationChanges)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QTRY_VERIFY_WITH_TIMEOUT(tile.isNull(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.isNull(); }, 3000));
 }
 
 TEST(SessionListsScreenshots, RowsTreesAndThePopupPages)

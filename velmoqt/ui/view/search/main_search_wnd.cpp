@@ -275,7 +275,11 @@ CGlobalSearchEnterWnd::~CGlobalSearchEnterWnd() = default;
 
 bool CGlobalSearchEnterWnd::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() != this) {
+    // A child widget hears of its window's activation changes as window (de)activations.
+    const QEvent::Type type = event->type();
+    const bool activation = type == QEvent::ActivationChange || type == QEvent::WindowActivate ||
+                            type == QEvent::WindowDeactivate;
+    if (activation && QApplication::activeWindow() != this) {
         close();
     }
     return QWidget::eventFilter(watched, event);
