@@ -6,6 +6,9 @@
 #include "view/list_row_paint.h"
 #include "view/recent_sess_list_view.h"
 
+#include "client_utils/user_lookup.h"
+#include "data/net/session_service_records.h"
+#include "data/revoke_msg_show_info.h"
 #include "data/session_info.h"
 
 #include <QAbstractItemModelTester>
@@ -440,4 +443,43 @@ TEST(ListRowPaint, ElidingALongTextShowsWhatTheWholeWouldShow)
                 << text.size() << " " << width;
         }
     }
+}
+
+TEST(RecentSessListView, RecallPinsAndCountsChangeTheRightRows)
+{
+    CRecentSessListView view;
+    RecentSessShowInfoList infos = {Show("p-1", 1, 50, 0), Show("p-2", 1, 40, 0), Show("a", 1, 30, 4),
+                                    Show("sys", 3, 20, 2)};
+    infos[0].isSticky = true;
+    infos[1].isSticky = true;
+    view.SetRecentSessList(infos, {}, {});
+    EXPECT_EQ(view.GetStickySessIds(), (QStringList{"p-1", "p-2"}));
+
+    EventInfo recall;
+    recall.eventType = 11;
+    recall.sessionId = "a";
+    RevokeMsgShowInfo who;
+    who.isSelf = true;
+    view.RevokeItem(recall, who, true);
+    const SessionItemInfo row = view.GetModel()->ItemAt(view.GetModel()->IndexOfItem(view.GetItem("a")));
+    EXPECT_EQ(row.unreadCount, 3);
+    EXPECT_EQ(row.lastMsgText, ClientUtils::GetRecallTipText(who));
+    EXPECT_EQ(view.GetItem("a").unreadCount, 4); // the kept copy stays as it was
+    recall.sessionId = "unknown";
+    view.RevokeItem(recall, who, true);
+    EXPECT_EQ(view.GetModel()->rowCount(), 4);
+
+    // System and broadcast rows keep their count when only the time moves.
+    SessionItemInfo system = view.GetItem("sys");
+    system.unreadCount = 9;
+    system.timeText = "09:00";
+    view.UpdateTimeAndUnread(system);
+    SessionItemInfo group = view.GetItem("a");
+    group.unreadCount = 7;
+    view.UpdateTimeAndUnread(group);
+    const CRecentSessItemModel& model = *view.GetModel();
+    EXPECT_EQ(model.ItemAt(model.IndexOfItem(system)).unreadCount, 2);
+    EXPECT_EQ(model.ItemAt(model.IndexOfItem(system)).timeText, QStringLiteral("09:00"));
+    EXPECT_EQ(model.ItemAt(model.IndexOfItem(group)).unreadCount, 7);
+    EXPECT_EQ(view.GetItem("a").unreadCount, 7);
 }
