@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -13,9 +14,22 @@ namespace ListRowPaint {
 
 QFont PixelFont(int pixelSize)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
+    // Painters ask for the same few fonts on every row: handing out copies of one font per size
+    // keeps the font engine it found, instead of looking it up again for a fresh font.
+    static QFont base;
+    static QHash<int, QFont> fonts;
+    const QFont application = QApplication::font();
+    if (!(application == base)) {
+        base = application;
+        fonts.clear();
+    }
+    auto found = fonts.find(pixelSize);
+    if (found == fonts.end()) {
+        QFont font = application;
+        font.setPixelSize(pixelSize);
+        found = fonts.insert(pixelSize, font);
+    }
+    return *found;
 }
 
 void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text)

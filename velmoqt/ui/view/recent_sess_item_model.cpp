@@ -5,6 +5,8 @@
 
 #include <QSize>
 
+#include <algorithm>
+
 using namespace RecentSessRole;
 
 SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap, qint64 nowMs)
@@ -155,22 +157,26 @@ void CRecentSessItemModel::AppendItem(const SessionItemInfo& item)
     InsertItem(m_items.size(), item);
 }
 
-void CRecentSessItemModel::AppendItems(const QVector<SessionItemInfo>& items)
+void CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items)
 {
-    QVector<SessionItemInfo> fresh;
-    fresh.reserve(items.size());
     QSet<QString> ids = m_ids;
-    for (const SessionItemInfo& item : items) {
-        if (!item.sessionId.isEmpty() && !ids.contains(item.sessionId)) {
-            ids.insert(item.sessionId);
-            fresh.append(item);
+    const auto refused = std::remove_if(items.begin(), items.end(), [&ids](const SessionItemInfo& item) {
+        if (item.sessionId.isEmpty() || ids.contains(item.sessionId)) {
+            return true;
         }
-    }
-    if (fresh.isEmpty()) {
+        ids.insert(item.sessionId);
+        return false;
+    });
+    items.erase(refused, items.end());
+    if (items.isEmpty()) {
         return;
     }
-    beginInsertRows(QModelIndex(), m_items.size(), m_items.size() + fresh.size() - 1);
-    m_items += fresh;
+    beginInsertRows(QModelIndex(), m_items.size(), m_items.size() + items.size() - 1);
+    if (m_items.isEmpty()) {
+        m_items.swap(items);
+    } else {
+        m_items += items;
+    }
     m_ids.swap(ids);
     endInsertRows();
 }

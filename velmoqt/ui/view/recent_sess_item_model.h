@@ -42,7 +42,7 @@ public:
     // Refused for an empty session id or one already listed.
     void AppendItem(const SessionItemInfo& item);
     // AppendItem for each, announced to views as one insertion.
-    void AppendItems(const QVector<SessionItemInfo>& items);
+    void AppendItems(QVector<SessionItemInfo> items);
     void InsertItem(int row, const SessionItemInfo& item);
     // Replaces an unpinned row and places it below the pinned rows by its time.
     void UpdateItem(const SessionItemInfo& item);

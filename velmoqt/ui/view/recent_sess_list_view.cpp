@@ -89,7 +89,7 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
         m_itemMap.insert(item.sessionId, item);
         rows.append(item);
     }
-    m_model->AppendItems(rows);
+    m_model->AppendItems(std::move(rows));
 }
 
 SessionItemInfo CRecentSessListView::ConvertToItem(const RecentSessShowInfo& info) const

@@ -209,6 +209,8 @@ TEST(RecentSessItemModel, StaysConsistentUnderRandomOperations)
         default:
             if (random.bounded(10) == 0) {
                 model.Clear();
+            } else {
+                model.AppendItems({item, Row(QStringLiteral("s-%1").arg(random.bounded(12)), 1), item, Row("", 2)});
             }
             break;
         }
