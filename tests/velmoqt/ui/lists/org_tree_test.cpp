@@ -310,3 +310,20 @@ TEST(OrgItemDelegate, CheckBoxCellsForStatesAndTheEnabledFlag)
         }
     }
 }
+
+TEST(OrgTreeView, ExpandingARowAsksForThePresenceOfTheShownUsers)
+{
+    Harness h;
+    QStandardItem* header = Item(0);
+    header->appendRow(Item(2, kGidBase + 1, -1));
+    QStandardItem* dept = Item(1);
+    dept->appendRow(Item(2, kGidBase + 2, -1));
+    header->appendRow(dept);
+    h.view.GetModel()->appendRow(header);
+    h.answers = {{kGidBase + 1, 2}};
+    h.view.expand(h.view.GetModel()->index(0, 0));
+    ASSERT_EQ(h.requests.size(), 1u);
+    EXPECT_EQ(h.requests[0], (std::set<qint64>{kGidBase + 1}));
+    EXPECT_EQ(DataOf(h.view.GetModel()->index(0, 0, h.view.GetModel()->index(0, 0))).state, 2);
+    EXPECT_EQ(h.view.GetCachedState(kGidBase + 1), 2);
+}
