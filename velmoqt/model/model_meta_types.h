@@ -26,19 +26,50 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zr_gen {
 using UserStateList = std::vector<UserState>;
 }
 
-// One row of the recent-session list as its controller keeps it; the session model reads the id
-// and the active time and hands the row back unchanged.
+// One row of the recent-session list as its view and controller keep it; the session model reads
+// the id and the active time and hands the row back unchanged. Rows are equal when their session
+// ids are. The comments name the list model's item-data roles.
 struct SessionItemInfo {
-    QString sessionId;
-    qint64 activeTime = 0; // ms
+    SessionItemInfo() = default;
+    SessionItemInfo(QString id, qint64 active) : sessionId(std::move(id)), activeTime(active) {}
+
+    bool operator==(const SessionItemInfo& other) const { return sessionId == other.sessionId; }
+    bool operator!=(const SessionItemInfo& other) const { return !(*this == other); }
+
+    bool isSticky = false;          // 261 (an int)
+    bool isNoDisturb = false;       // 262
+    qint64 stickyTime = 0;          // ms
+    bool isAtMe = false;            // 269
+    bool isUncheckedAnnoce = false; // 273
+    int32_t unreadCount = 0;        // 267; may be 0 or below, shown only when positive
+    int32_t sessType = 0;           // 258
+    int32_t reserved = 0;           // 259
+    int32_t userState = 0;          // 260; the peer's presence, one-to-one sessions only
+    QString sessionId;              // 257
+    qint64 maxMsgId = 0;
+    QString avatarPath;             // 263
+    QString title;                  // 264
+    QString timeText;               // 265
+    qint64 activeTime = 0;          // ms; the sort key of the list
+    int32_t reserved2 = 0;
+    bool hasDraft = false;          // 270
+    bool hasSessBadge = false;      // 271
+    int32_t groupType = 0;          // 268: 2 all staff, 3 department
+    QString lastMsgText;            // 266
+    int32_t gender = 0;
+    bool isGroup = false;
+    bool peerFlag = false;
+    bool isRcaSess = false;         // 272
 };
 
 // An incoming meeting call as a group event announces it.

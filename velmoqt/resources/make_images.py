@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the client's small images: default avatars, the card close sprite, check and radio
 indicators, menu marks, arrows, the two loading animations, and the login window's title-bar
-sprites and the picture beside its QR code.
+sprites and the picture beside its QR code; the presence icons and badges, list and tree marks,
+search pictures and the pickers' check-box strip.
 
 Run from this folder: python3 make_images.py. Standard library only; the output is kept in the
 tree so the build needs no drawing step.
@@ -319,6 +320,7 @@ for suffix in ("", "_en", "_hk"):
     save(f"images/login_wnd/20000_007{suffix}.png", side_tip)
 
 
+<<<<<<< HEAD
 # Chat window: the emoticons the table in ../data/sys_face_table.cpp names, as round faces whose
 # eyes and mouth vary with the file's number; the ".gif" ones blink.
 YELLOW = (255, 204, 51)
@@ -453,3 +455,136 @@ save("images/im_wnd/17000_028_2x.png", png(render(40, 40, [
 save("images/im_wnd/17000_029_2x.png", png(render(40, 40, [
     (GREY, disc(15.5, 17, 5.5)), (GREY, disc(24.5, 17, 5.5)),
     (GREY, lambda x, y: cover(min(y - 17, 29 - y - abs(x - 20)) if y >= 17 else -1))])))
+=======
+# The session list, organisation tree and search: presence icons (18) and badges (15), the
+# session badge, the mute mark, tree arrows, folder and company marks, group and session icons,
+# the search box's magnifier and clear sprite, the expander sprite, the info spot, the
+# advanced-search picture, the tiles of the search popup and the pickers' check-box strip.
+GREEN = (67, 181, 84)
+ORANGE = (240, 160, 40)
+PURPLE = (140, 100, 220)
+RED = (230, 60, 60)
+OFFLINE = (170, 170, 170)
+
+
+def presence_icon(size, colour, mark, highlighted):
+    c = size / 2
+    layers = [(WHITE, disc(c, c, c - 0.5)) if highlighted else (colour, disc(c, c, c - 1.5)),
+              (colour, disc(c, c, c - 1.5)) if highlighted else (colour, disc(c, c, c - 1.5))]
+    if highlighted:
+        layers.append((WHITE, ring(c, c, c - 3, 1)))
+    if mark == "check":
+        layers.append((WHITE, stroke([(c - 3.5, c), (c - 1, c + 2.5), (c + 3.5, c - 2.5)], 1.6)))
+    elif mark == "web":
+        layers += [(WHITE, ring(c, c, c - 5, 1.2)), (WHITE, box(c - 0.6, c - 4.5, c + 0.6, c + 4.5))]
+    elif mark == "phone":
+        layers += [(WHITE, rounded(c - 2.5, c - 4.5, c + 2.5, c + 4.5, 1)), (colour, box(c - 1.5, c - 3, c + 1.5, c + 2))]
+    elif mark == "clock":
+        layers += [(WHITE, stroke([(c, c - 4), (c, c), (c + 3, c + 2)], 1.4))]
+    elif mark == "mac":
+        layers += [(WHITE, rounded(c - 4, c - 3.5, c + 4, c + 2.5, 1)), (WHITE, box(c - 2, c + 3, c + 2, c + 4))]
+    elif mark == "v":
+        layers += [(WHITE, stroke([(c - 3.5, c - 3), (c, c + 3.5), (c + 3.5, c - 3)], 1.6))]
+    elif mark == "dash":
+        layers += [(WHITE, box(c - 4, c - 0.8, c + 4, c + 0.8))]
+    return png(render(size, size, layers))
+
+
+STATES = {  # file: (colour, mark, highlighted, size)
+    "10000_005.png": (GREEN, "check", False, 18), "10000_006.png": (GREEN, "check", True, 18),
+    "10000_009.png": (OFFLINE, "dash", False, 18),
+    "10000_014.png": (BLUE, "web", False, 18), "10000_015.png": (BLUE, "web", True, 18),
+    "10000_016.png": (PURPLE, "v", False, 18), "10000_017.png": (PURPLE, "v", True, 18),
+    "10000_010.png": (TEAL, "phone", False, 18), "10000_011.png": (TEAL, "phone", True, 18),
+    "10000_007.png": (ORANGE, "clock", False, 18), "10000_008.png": (ORANGE, "clock", True, 18),
+    "10000_012.png": (DARK, "mac", False, 18), "10000_013.png": (DARK, "mac", True, 18),
+    "10000_020.png": (GREEN, "check", True, 15), "10000_022.png": (OFFLINE, "dash", True, 15),
+    "10000_025.png": (BLUE, "web", True, 15), "10000_026.png": (PURPLE, "v", True, 15),
+    "10000_023.png": (TEAL, "phone", True, 15), "10000_021.png": (ORANGE, "clock", True, 15),
+    "10000_033.png": (DARK, "mac", True, 15),
+}
+for name, (colour, mark, lit, size) in STATES.items():
+    save(f"images/common_res/status/{name}", presence_icon(size, colour, mark, lit))
+
+
+def people(size, colour):
+    s = size / 18.0
+    return [(colour, rounded(0.5, 0.5, size - 0.5, size - 0.5, 3 * s)),
+            (WHITE, disc(6.5 * s, 6.5 * s, 2.3 * s)), (WHITE, disc(11.5 * s, 6.5 * s, 2.3 * s)),
+            (WHITE, rounded(2.5 * s, 10 * s, 10.5 * s, 15 * s, 2 * s)),
+            (WHITE, rounded(7.5 * s, 10 * s, 15.5 * s, 15 * s, 2 * s))]
+
+
+def bubble(size, colour):
+    s = size / 18.0
+    return [(colour, rounded(0.5, 0.5, size - 0.5, size - 0.5, 3 * s)),
+            (WHITE, rounded(3.5 * s, 4 * s, 14.5 * s, 11.5 * s, 2.5 * s)),
+            (WHITE, stroke([(6 * s, 11 * s), (5 * s, 14 * s), (9 * s, 11 * s)], 1.5 * s))]
+
+
+save("images/common_res/status/10000_038.png", png(render(15, 15, people(15, BLUE))))
+save("images/common_res/22000_042.png", png(render(18, 18, people(18, BLUE))))
+save("images/common_res/22000_043.png", png(render(18, 18, bubble(18, TEAL))))
+save("images/common_res/10000_038.png", png(render(40, 40, [(TEAL, disc(20, 20, 19.5)),
+                                                          (WHITE, rounded(12, 9, 28, 31, 2)),
+                                                          (TEAL, stroke([(20, 13), (20, 25)], 2.2)),
+                                                          (TEAL, stroke([(15.5, 20.5), (20, 25), (24.5, 20.5)], 2.2))])))
+save("images/sessionattribute/17000_038.png", png(render(12, 12, [
+    (GREY, box(1.5, 4, 4, 8)), (GREY, stroke([(4, 4), (7, 1.5), (7, 10.5), (4, 8)], 1.2)),
+    (GREY, stroke([(8.5, 4), (11, 8)], 1.1)), (GREY, stroke([(11, 4), (8.5, 8)], 1.1))])))
+save("images/main_wnd/0.png", png(render(14, 14, [(GREY, stroke([(5, 3.5), (9, 7), (5, 10.5)], 1.5))])))
+save("images/main_wnd/90.png", png(render(14, 14, [(GREY, stroke([(3.5, 5), (7, 9), (10.5, 5)], 1.5))])))
+save("images/main_wnd/10000_004.png", png(render(16, 16, [
+    (ORANGE, rounded(1, 3, 7.5, 6.5, 1)), (ORANGE, rounded(1, 4.5, 15, 14, 1.5)),
+    ((250, 200, 90), rounded(1.8, 6.5, 14.2, 13.2, 1))])))
+save("images/main_wnd/20000b_059.png", png(render(14, 14, [
+    (BLUE, box(2, 3, 9, 13)), (BLUE, box(9, 6, 12.5, 13)),
+    (WHITE, box(3.5, 4.5, 5, 6)), (WHITE, box(6, 4.5, 7.5, 6)), (WHITE, box(3.5, 7.5, 5, 9)),
+    (WHITE, box(6, 7.5, 7.5, 9)), (WHITE, box(4.5, 10.5, 6.5, 13))])))
+save("images/searchwnd/17000_035.png", png(render(18, 14, [
+    (BLUE, rounded(2, 0.5, 16, 13.5, 2)), (WHITE, disc(6.5, 5.5, 2)),
+    (WHITE, rounded(3.5, 8, 9.5, 11.5, 1.5)), (WHITE, box(11, 4, 14.5, 5.2)), (WHITE, box(11, 7.5, 14.5, 8.7))])))
+# The expander: an arrow down (collapsed, upper half) over an arrow up (open, lower half).
+save("images/searchwnd/more.png", png(render(14, 24, [
+    ((0, 127, 255), stroke([(3.5, 4), (7, 7.5), (10.5, 4)], 1.5)),
+    ((0, 127, 255), stroke([(3.5, 19.5), (7, 16), (10.5, 19.5)], 1.5))])))
+save("images/searchwnd/contact.png", png(render(22, 22, [(BLUE, disc(11, 11, 10.5)),
+                                                        (WHITE, disc(11, 8.5, 3.5)),
+                                                        (WHITE, rounded(5, 13, 17, 18, 2.5))])))
+save("images/searchwnd/group.png", png(render(22, 22, people(22, TEAL))))
+save("images/searchwnd/app.png", png(render(22, 22, [
+    (ORANGE, rounded(1, 1, 21, 21, 4)), (WHITE, rounded(5, 5, 10, 10, 1)), (WHITE, rounded(12, 5, 17, 10, 1)),
+    (WHITE, rounded(5, 12, 10, 17, 1)), (WHITE, rounded(12, 12, 17, 17, 1))])))
+save("images/im_wnd/20000_034.png", png(render(64, 64, [
+    (BLUE, rounded(0, 0, 64, 64, 10)), (WHITE, ring(28, 28, 13, 5)), (WHITE, stroke([(38, 38), (50, 50)], 6))])))
+
+
+def magnifier(size, colour):
+    s = size / 28.0
+    return [(colour, ring(12 * s, 12 * s, 8 * s, 2.6 * s)), (colour, stroke([(18 * s, 18 * s), (24.5 * s, 24.5 * s)], 3 * s))]
+
+
+save("images/common/searchbar/02_004@2x.png", png(render(28, 28, magnifier(28, GREY))))
+# Normal, hover and pressed states of the clear button, one above the other (28 x 28 each).
+clear_layers = []
+for i, back in enumerate(((200, 200, 200), (160, 160, 160), (120, 120, 120))):
+    clear_layers += [(back, disc(14, 14 + 28 * i, 12)),
+                     (WHITE, stroke([(9, 9 + 28 * i), (19, 19 + 28 * i)], 2.6)),
+                     (WHITE, stroke([(19, 9 + 28 * i), (9, 19 + 28 * i)], 2.6))]
+save("images/common/searchbar/20000_027@2x.png", png(render(28, 84, clear_layers)))
+
+
+# The pickers' check box: a strip of 16 x 16 cells; 0 unchecked, 16 unchecked hovered,
+# 32 unchecked disabled, 48 checked, 64 checked and fixed (disabled).
+def check_cell(y0, border, fill, tick):
+    layers = [(border, rounded(1, y0 + 1, 15, y0 + 15, 2)), (fill, rounded(2, y0 + 2, 14, y0 + 14, 1.5))]
+    if tick:
+        layers.append((WHITE, stroke([(4.5, y0 + 8), (7, y0 + 10.5), (11.5, y0 + 5.5)], 1.8)))
+    return layers
+
+
+strip = (check_cell(0, BORDER, WHITE, False) + check_cell(16, BLUE, WHITE, False)
+         + check_cell(32, DISABLED, (245, 245, 245), False) + check_cell(48, BLUE, BLUE, True)
+         + check_cell(64, LIGHT_BLUE, LIGHT_BLUE, True))
+save("images/orgselectwnd/20000_016.png", png(render(16, 80, strip)))
+>>>>>>> h54

@@ -1,0 +1,97 @@
+#include "main_search_line_edit.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+
+CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    searchBtn = new QPushButton(this);
+    searchBtn->setFixedSize(14, 14);
+    searchBtn->setStyleSheet(QStringLiteral(
+        "QPushButton{border-image:url(\":/common/searchbar/02_004@2x.png\");background:transparent;}"));
+    layout->addWidget(searchBtn);
+    layout->addStretch();
+
+    clearBtn = new QPushButton(this);
+    clearBtn->setFocusPolicy(Qt::NoFocus);
+    clearBtn->hide();
+    clearBtn->setFixedSize(14, 14);
+    clearBtn->setCursor(Qt::ArrowCursor);
+    clearBtn->setAutoFillBackground(false);
+    // One picture holds the normal, hover and pressed states one above the other.
+    clearBtn->setStyleSheet(QStringLiteral(
+        "QPushButton{border-image:url(\":/common/searchbar/20000_027@2x.png\") 0 0 56 0 stretch;"
+        "background:transparent;border-radius:4px;}"
+        "QPushButton:hover{border-image:url(\":/common/searchbar/20000_027@2x.png\") 28 0 28 0 stretch;}"
+        "QPushButton:pressed{border-image:url(\":/common/searchbar/20000_027@2x.png\") 56 0 0 0 stretch;}"));
+    connect(clearBtn, &QPushButton::clicked, this, &CMainSearchLineEdit::_onClearText);
+    layout->addWidget(clearBtn);
+
+    layout->setContentsMargins(10, 0, 10, 0);
+    setTextMargins(searchBtn->width() + 20, 0, clearBtn->width(), 0);
+    setClearButtonEnabled(false);
+    connect(this, &QLineEdit::textChanged, this, &CMainSearchLineEdit::_onTextChanged);
+}
+
+CMainSearchLineEdit::~CMainSearchLineEdit() = default;
+
+void CMainSearchLineEdit::_onClearText()
+{
+    clear();
+}
+
+void CMainSearchLineEdit::_onTextChanged()
+{
+    clearBtn->setVisible(!text().isEmpty() && !isReadOnly());
+    if (hasFocus()) {
+        emit onInputShowGlobalSearchEnter(text().isEmpty());
+    }
+}
+
+void CMainSearchLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    emit onShowSearchDialog(event->globalPos());
+    QLineEdit::mousePressEvent(event);
+}
+
+void CMainSearchLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit onLineEditKeyPress(2);
+        break;
+    case Qt::Key_Up:
+        emit onLineEditKeyPress(0);
+        break;
+    case Qt::Key_Down:
+        emit onLineEditKeyPress(1);
+        break;
+    default:
+        break;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CMainSearchLineEdit::focusInEvent(QFocusEvent* event)
+{
+    setPlaceholderText(QString());
+    if (event->reason() == Qt::MouseFocusReason) {
+        emit onInputShowGlobalSearchEnter(true);
+    }
+    QLineEdit::focusInEvent(event);
+}
+
+void CMainSearchLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    setPlaceholderText(tr("Search"));
+    emit onInputShowGlobalSearchEnter(false);
+    QLineEdit::focusOutEvent(event);
+    emit onFinshedShowSearchDialog();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The search box of the left panel and of the member picker: a search icon, a clear button, and
+// its key presses, focus changes and mouse presses reported as signals. Main thread.
+
+#include <QLineEdit>
+
+class QPushButton;
+
+class CMainSearchLineEdit final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit CMainSearchLineEdit(QWidget* parent = nullptr);
+    ~CMainSearchLineEdit() override;
+
+    [[nodiscard]] QPushButton* SearchButton() const { return searchBtn; }
+    [[nodiscard]] QPushButton* ClearButton() const { return clearBtn; }
+
+signals:
+    void onShowSearchDialog(QPoint pos);
+    void onInputShowGlobalSearchEnter(bool show);
+    void onFinshedShowSearchDialog();
+    // 0 Up, 1 Down, 2 Return or Enter.
+    void onLineEditKeyPress(int type);
+
+public slots:
+    void _onClearText();
+    void _onTextChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QPushButton* searchBtn = nullptr;
+    QPushButton* clearBtn = nullptr;
+};
