@@ -77,9 +77,16 @@ bool CTrayController::IsOnIcon(const QRect& iconGeometry, const QPoint& cursor)
 
 QString CTrayController::_tooltip(const char* context) const
 {
+    const QString account = m_account ? m_account() : QString();
+    const QString text = QCoreApplication::translate(context, "Velmo: %1");
+    // The translations name the brand and the account; the source text has the brand in it and
+    // a place for the account only.
+    if (!text.contains(QLatin1String("%2"))) {
+        return text.arg(account);
+    }
     const QString brand = std::string(context) == "QObject" ? ClientUtils::GetBrandName(0)
                                                               : ClientUtils::GetBrandImName(0);
-    return QCoreApplication::translate(context, "Velmo: %1").arg(brand).arg(m_account ? m_account() : QString());
+    return text.arg(brand, account);
 }
 
 void CTrayController::_onLoginDone(qint64 gid)
