@@ -358,6 +358,7 @@ void CApplication::_onAnotherProccessMsg(const QString& message)
     if (!request.raise) {
         return;
     }
+    ZLOG_INFO << "another start asks for the window, account:" << request.account << ", session:" << request.session;
     _bringWindowForward();
     const std::shared_ptr<CSessionModel> sessions = AppModel::GetInstance()->GetSessionModel();
     if (!sessions) {

@@ -62,7 +62,7 @@ public:
     void SwitchAccount();
     void Restart(bool openForgotPwd);
     // Ends (SIGKILL) the processes named exactly fileName whose parent is this process.
-    void KillProcessByName(const QString& fileName);
+    static void KillProcessByName(const QString& fileName);
     // The pids of this process's children whose executable is named exactly fileName.
     static QList<qint64> ChildProcessesNamed(const QString& fileName);
 
