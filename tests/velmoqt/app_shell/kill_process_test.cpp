@@ -9,23 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "process_alive.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <memory>
 
 namespace {
-
-bool Alive(qint64 pid)
-{
-    // A killed child stays a zombie until reaped: its state letter tells.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 TEST(KillProcessByName, EndsOnlyOurChildrenOfExactlyThatName)
 {
@@ -50,7 +41,7 @@ TEST(KillProcessByName, EndsOnlyOurChildrenOfExactlyThatName)
     }
     qint64 stranger = 0;
     ASSERT_TRUE(QProcess::startDetached(exact, {QStringLiteral("60")}, QString(), &stranger));
-    ASSERT_TRUE(QTest::qWaitFor([stranger] { return Alive(stranger); }));
+    ASSERT_TRUE(QTest::qWaitFor([stranger] { return ProcessAlive(stranger); }));
 
     EXPECT_EQ(CApplication::ChildProcessesNamed(QStringLiteral("velmo-remote-assistance")).size(), 2);
     CApplication::KillProcessByName(QStringLiteral("velmo-remote-assistance"));
@@ -63,7 +54,7 @@ TEST(KillProcessByName, EndsOnlyOurChildrenOfExactlyThatName)
         children[i]->kill();
         children[i]->waitForFinished();
     }
-    EXPECT_TRUE(Alive(stranger));
+    EXPECT_TRUE(ProcessAlive(stranger));
     ::kill(static_cast<pid_t>(stranger), SIGKILL);
 }
 

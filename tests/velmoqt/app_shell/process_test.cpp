@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "process_alive.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -67,16 +69,6 @@ public:
 private:
     QTemporaryDir m_home;
 };
-
-bool Alive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 void Stop(QProcess& process)
 {
@@ -196,7 +188,7 @@ TEST_F(QuitRoad, AConfirmedQuitEndsTheHelperAndItsChildAndKeepsWhatWasQueued)
     EXPECT_EQ(run.Find("restart"), QJsonValue(QJsonValue::Undefined));
     const qint64 ra = run.Find("ra").toVariant().toLongLong();
     ASSERT_GT(ra, 0);
-    EXPECT_TRUE(QTest::qWaitFor([ra] { return !Alive(ra); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([ra] { return !ProcessAlive(ra); }, 5000));
 
     // The write queued just before the quit is on disk, the geometry is kept and the last line
     // of the quit reached the log.
