@@ -71,6 +71,10 @@ void CMiniSessController::ShowWnd()
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
     m_wnd->move(PopupPosition(iconGeometry, m_wnd->size(), available));
+    if (!m_shown || !m_wnd->isVisible()) {
+        ZLOG_INFO << "unread popup shown, rows:" << m_wnd->GetListView()->GetModel()->rowCount() << ", at:"
+                  << m_wnd->x() << "," << m_wnd->y() << "," << m_wnd->width() << "," << m_wnd->height();
+    }
     m_wnd->show();
     m_shown = true;
 }

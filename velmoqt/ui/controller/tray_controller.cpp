@@ -10,10 +10,14 @@
 #include "model/login_info.h"
 #include "model/login_model.h"
 #include "model/session_model.h"
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 const char CTrayController::kNormalIcon[] = ":/main_wnd/tray/300_050_016.png";
@@ -98,6 +102,8 @@ void CTrayController::_onLoginDone(qint64 gid)
     }
     m_iconPath = QString::fromLatin1(kNormalIcon);
     _showImage(m_iconPath);
+    ZLOG_INFO << "tray icon shown, tray host:" << QSystemTrayIcon::isSystemTrayAvailable()
+              << ", tooltip:" << m_trayIcon->toolTip();
     m_hoverTimer->setSingleShot(false);
     connect(m_hoverTimer, &QTimer::timeout, this, &CTrayController::_checkMousePos, Qt::UniqueConnection);
 }
@@ -145,6 +151,12 @@ void CTrayController::_onOneRecentSessUpdateDone(const QString& sessId, int32_t 
                 return;
             }
         }
+    }
+    if (!m_flashing) {
+        const QRect icon = m_trayIcon->geometry();
+        const QScreen* screen = QGuiApplication::screenAt(icon.center());
+        ZLOG_INFO << "tray flashes for session:" << sessId << ", icon geometry:" << icon.x() << "," << icon.y() << ","
+                  << icon.width() << "," << icon.height() << " scale:" << (screen ? screen->devicePixelRatio() : 1.0);
     }
     m_flashCancelled = false;
     m_iconPath = QString::fromLatin1(kNormalIcon);

@@ -3,6 +3,7 @@
 #include "application_update.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/tray_controller.h"
+#include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
 #include "view/mini_sess_wnd.h"
@@ -18,6 +19,7 @@
 #include "model/session_model.h"
 #include "platform/localization.h"
 #include "platform/log_stream_qt.h"
+#include "sqlcipher_loader.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -137,6 +139,7 @@ bool CApplication::_needToAbort(int argc, char** argv)
 void CApplication::Init()
 {
     _initTranslator();
+    velmo::sqlcipher::RegisterPluginPath();
     AppModel* model = AppModel::GetInstance();
     model->Init();
     model->SetStartupSchemaHandler([] {
@@ -156,6 +159,7 @@ void CApplication::Init()
     _registerControllers();
     m_controllers.CreateAll();
     m_controllers.StartAll();
+    _feedUnreadList();
     m_updateDiplomat.reset(new CUpdateDiplomat());
 }
 
@@ -185,6 +189,23 @@ void CApplication::_registerControllers()
         [](QObject* controller) {
             static_cast<CMiniSessController*>(controller)->Init(AppModel::GetInstance()->GetSessionModel());
         });
+}
+
+void CApplication::_feedUnreadList()
+{
+    // The recent-session list announces the unread sessions once its controller exists; until
+    // then the session model's rows are gathered here.
+    if (m_controllers.Get(ControllerSlot::RecentSess)) {
+        return;
+    }
+    auto* feed = new CUnreadListFeed(this);
+    feed->Init(AppModel::GetInstance()->GetSessionModel());
+    if (const auto tray = GetTrayController()) {
+        connect(feed, &CUnreadListFeed::onRefreshUnreadList, tray.get(), &CTrayController::_onRefreshUnreadList);
+    }
+    if (const auto popup = GetMiniSessController()) {
+        connect(feed, &CUnreadListFeed::onRefreshUnreadList, popup.get(), &CMiniSessController::_onRefreshUnreadList);
+    }
 }
 
 std::shared_ptr<CWebLoginController> CApplication::GetLoginController() const

@@ -113,6 +113,7 @@ private:
     void _initTranslator();
     void _registerMetaTypes();
     void _registerControllers();
+    void _feedUnreadList();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
