@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,16 @@ TEST_F(TrayAndPopup, OneMenuForEverySignIn)
     tray->SetExitHandler([&exits] { ++exits; });
     menu->actions().at(1)->trigger();
     EXPECT_EQ(exits, 1);
+}
+
+TEST(TrayTooltip, AnAccountThatLooksLikeMarkupIsShownAsItIs)
+{
+    CTrayController tray;
+    tray.SetAccountSource([] { return QStringLiteral("<b>bob</b>"); });
+    tray._onLoginDone(55);
+    QTextDocument shown;
+    shown.setHtml(tray.GetTrayIcon()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), "Velmo: <b>bob</b>");
 }
 
 TEST(TrayHover, TheIconsEdgesCountAndNoGeometryNeverHolds)

@@ -264,6 +264,7 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("tray icon shown, tray host:%1, tooltip:Velmo: alice")
                                                .arg(GetParam().trayHost ? 1 : 0))))
         << Log().toStdString();
+    EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
 
     // bob writes: the session's row waits unread and the icon flashes.
     const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice"}}};

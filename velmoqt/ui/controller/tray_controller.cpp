@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 
 const char CTrayController::kNormalIcon[] = ":/main_wnd/tray/300_050_016.png";
@@ -85,12 +86,19 @@ QString CTrayController::_tooltip(const char* context) const
     const QString text = QCoreApplication::translate(context, "Velmo: %1");
     // The translations name the brand and the account; the source text has the brand in it and
     // a place for the account only.
+    QString tooltip;
     if (!text.contains(QLatin1String("%2"))) {
-        return text.arg(account);
+        tooltip = text.arg(account);
+    } else {
+        const QString brand = std::string(context) == "QObject" ? ClientUtils::GetBrandName(0)
+                                                                  : ClientUtils::GetBrandImName(0);
+        tooltip = text.arg(brand, account);
     }
-    const QString brand = std::string(context) == "QObject" ? ClientUtils::GetBrandName(0)
-                                                              : ClientUtils::GetBrandImName(0);
-    return text.arg(brand, account);
+    // Tooltips that look like markup are drawn as rich text: the server's account stays plain.
+    if (Qt::mightBeRichText(tooltip)) {
+        tooltip = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(tooltip.toHtmlEscaped());
+    }
+    return tooltip;
 }
 
 void CTrayController::_onLoginDone(qint64 gid)
