@@ -156,6 +156,12 @@ TEST(Singleton, HandsOutTheOwnersObjectAndNothingOnceItIsGone)
         EXPECT_EQ(owner.use_count(), 2);  // one object, one ownership
     }
     EXPECT_EQ(OneOfAKind::GetInstance(), nullptr);
+
+    // An owner that replaces its object makes the new one before the old one goes.
+    auto owner = std::make_shared<OneOfAKind>();
+    auto replacement = std::make_shared<OneOfAKind>();
+    owner = replacement;
+    EXPECT_EQ(OneOfAKind::GetInstance(), replacement);
 }
 
 } // namespace

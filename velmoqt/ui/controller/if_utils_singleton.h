@@ -30,12 +30,8 @@ public:
     }
 
 protected:
-    Singleton()
-    {
-        if (s_instance == nullptr) {
-            s_instance = this;
-        }
-    }
+    // The newest one made is the instance (an owner replacing it makes the new one first).
+    Singleton() { s_instance = this; }
     ~Singleton()
     {
         if (s_instance == this) {
