@@ -12,6 +12,10 @@
 
 #include "qtsingleapplication.h"
 
+#include "data/session_info.h"
+#include "data/user_info.h"
+#include "model/session_header_info.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -101,6 +105,9 @@ public:
     void SetMainWndGeometrySource(std::function<QRect()> geometry) { m_mainWndGeometry = std::move(geometry); }
 
 signals:
+    // For listeners of an opened session; the application itself never emits it.
+    void onOpenSessDone(const QString& reqId, const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo,
+                        const CUserInfoList& userInfoList);
     void onAppActive();
     void onSetStateAway();
 
