@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -266,6 +267,24 @@ TEST_F(TrayAndPopup, EightRowsFitNineScroll)
         popup->_onRefreshUnreadList(list);
         EXPECT_EQ(popup->GetWnd()->height(), rows > 8 ? 510 : rows * 50 + 90) << rows;
     }
+    // Twelve rows scroll: the bar shows while the pointer is inside the list only.
+    CMiniSessWnd* wnd = popup->GetWnd();
+    wnd->show();
+    QApplication::processEvents();
+    CMiniSessListView* view = wnd->GetListView();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(view, &enter);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    popup->_onRefreshUnreadList(popup->UnreadList());  // a new layout keeps it hidden
+    QApplication::processEvents();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    wnd->hide();
+
     EXPECT_EQ(CMiniSessController::HeightForRows(8), 490);
     EXPECT_EQ(CMiniSessController::HeightForRows(9), 510);
 }

@@ -159,17 +159,19 @@ CMiniSessListView::CMiniSessListView(QWidget* parent)
     setItemDelegate(new MiniSessListDelegate(this));
 }
 
+// The scroll bar shows only while the pointer is inside; by policy, so that a new layout of the
+// rows does not bring it back.
 void CMiniSessListView::enterEvent(QEvent* event)
 {
     if (verticalScrollBar()->maximum() > 0) {
-        verticalScrollBar()->show();
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     QListView::enterEvent(event);
 }
 
 void CMiniSessListView::leaveEvent(QEvent* event)
 {
-    verticalScrollBar()->hide();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QListView::leaveEvent(event);
 }
 
@@ -223,7 +225,7 @@ CMiniSessWnd::CMiniSessWnd(QWidget* parent) : QWidget(parent)
     m_listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listView->setMovement(QListView::Static);
-    m_listView->verticalScrollBar()->hide();
+    m_listView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_listView);
 
     auto* buttonRow = new QHBoxLayout();
