@@ -37,9 +37,11 @@ QWidget* CApplication::_questionParent() const
 
 bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
 {
+    // Once under way (or while its question is open) a second way out only waits for the first.
     if (m_quitting) {
         return false;
     }
+    m_quitting = true;
     // Both questions come before anything is ended, so that a No leaves everything running.
     const bool remoteAssistance = ClientUtils::IsRemoteAssistanceRunning();
     if (remoteAssistance) {
@@ -48,10 +50,10 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
                                             tr("Remote Assistance is in progress, exiting the client will terminate "
                                                "the Remote Assistance process, confirm exit?"),
                                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            m_quitting = false;
             return false;
         }
     }
-    m_quitting = true;
     if (remoteAssistance) {
         KillProcessByName(QFileInfo(getProcessPath(QString::fromLatin1(ClientUtils::kRemoteAssistanceProgramName)))
                               .fileName());
