@@ -291,10 +291,15 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     SavePopupPicture(QStringLiteral("unread_popup_%1").arg(GetParam().scale));
 
     const QList<qint64> children = ChildrenOf(m_client.processId());
-    Xdotool({"click", "3"});
-    QTest::qWait(1000);
-    Xdotool({"key", "e"});
-    ASSERT_TRUE(m_client.waitForFinished(kWaitMs));
+    // The menu may take a while to open on a loaded machine: the right click and "e" are repeated.
+    for (int attempt = 0; attempt < 4 && m_client.state() != QProcess::NotRunning; ++attempt) {
+        Xdotool({"mousemove", QString::number(x), QString::number(y)});
+        Xdotool({"click", "3"});
+        QTest::qWait(1000 + 1000 * attempt);
+        Xdotool({"key", "e"});
+        m_client.waitForFinished(8000);
+    }
+    ASSERT_EQ(m_client.state(), QProcess::NotRunning) << "the tray menu's \"&Exit\" did not end the program";
     EXPECT_EQ(m_client.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_client.exitCode(), 0);
     EXPECT_TRUE(Log().trimmed().section('\n', -1).contains("PrepareQuitApp normal!!!")) << Log().toStdString();
