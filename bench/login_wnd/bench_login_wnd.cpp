@@ -1,8 +1,10 @@
-// Start-up of the login window against its floor. Launches the client's login start
-// (login_wnd_start) and a bare web view with an empty local page (login_wnd_floor) alternately,
-// a few times each, and prints the medians of launch-to-ready (read by each program when its
-// page is ready), of launch-to-exit (measured here) and of the memory of each program with its web
-// engine processes at that moment, with the ratio of the ready times to the floor's.
+// Start-up of the login window against its floor, and of the whole program against the login
+// window. Launches the client's login start (login_wnd_start), a bare web view with an empty local
+// page (login_wnd_floor) and the program's own start with its application object (velmoqt_start)
+// alternately, a few times each, and prints the medians of launch-to-ready (read by each program
+// when its page is ready), of launch-to-exit (measured here) and of the memory of each program with
+// its web engine processes at that moment, with the ratios of the ready times: the login window's
+// to the bare view's, and the program's to the login window's.
 //
 // Needs an X server (the web engine draws no offscreen page): without DISPLAY it runs itself
 // under xvfb-run. Options: --runs=N (5), --warmup=N (1 of each, not counted).
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr double kTargetRatio = 1.3;
+// The application object's share of the start: its controllers, translators and checks.
+constexpr double kProgramTargetRatio = 1.15;
 constexpr int kRunTimeoutMs = 60000;
 
 struct Sample {
@@ -147,9 +151,10 @@ int main(int argc, char** argv)
     const QString dir = QCoreApplication::applicationDirPath();
     Program floor{"floor (bare view, empty page)", dir + QStringLiteral("/login_wnd_floor"), {}};
     Program client{"login window (client start)", dir + QStringLiteral("/login_wnd_start"), {}};
+    Program program{"velmoqt (application start)", dir + QStringLiteral("/velmoqt_start"), {}};
 
     for (int i = 0; i < warmups + runs; ++i) {
-        for (Program* p : {&floor, &client}) {
+        for (Program* p : {&floor, &client, &program}) {
             Sample s;
             if (!RunOnce(*p, env, &s)) {
                 return 1;
@@ -165,17 +170,25 @@ int main(int argc, char** argv)
     }
 
     std::printf("\nmedians of %d runs each (after %d warm-up run%s of each):\n", runs, warmups, warmups == 1 ? "" : "s");
-    for (const Program* p : {&floor, &client}) {
+    for (const Program* p : {&floor, &client, &program}) {
         std::printf("  %-30s ready %7.1f ms  exit %7.1f ms  rss %7.1f MB  pss %7.1f MB\n", p->name,
                     Median(p->samples, [](const Sample& s) { return s.inside.readyMs; }),
                     Median(p->samples, [](const Sample& s) { return s.exitMs; }),
                     Median(p->samples, [](const Sample& s) { return s.inside.rssKb / 1024.0; }),
                     Median(p->samples, [](const Sample& s) { return s.inside.pssKb / 1024.0; }));
     }
-    const auto ratio = [&](auto field) { return Median(client.samples, field) / Median(floor.samples, field); };
+    const auto ratioOf = [](auto field, const Program& over, const Program& under) {
+        return Median(over.samples, field) / Median(under.samples, field);
+    };
+    const auto ratio = [&](auto field) { return ratioOf(field, client, floor); };
     const double ready = ratio([](const Sample& s) { return s.inside.readyMs; });
     std::printf("login window / floor, launch to ready = %.2f (target <= %.1f)%s\n", ready, kTargetRatio,
                 ready <= kTargetRatio ? "" : "  ABOVE TARGET");
     std::printf("login window / floor, launch to exit  = %.2f\n", ratio([](const Sample& s) { return s.exitMs; }));
+    const double programReady = ratioOf([](const Sample& s) { return s.inside.readyMs; }, program, client);
+    std::printf("velmoqt / login window, launch to ready = %.2f (target <= %.2f)%s\n", programReady,
+                kProgramTargetRatio, programReady <= kProgramTargetRatio ? "" : "  ABOVE TARGET");
+    std::printf("velmoqt / login window, resident memory = %.2f\n",
+                ratioOf([](const Sample& s) { return double(s.inside.rssKb); }, program, client));
     return 0;
 }

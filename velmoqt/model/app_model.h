@@ -25,6 +25,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -99,6 +100,15 @@ public:
     [[nodiscard]] std::shared_ptr<zr::Api> Api() const;
     [[nodiscard]] std::shared_ptr<zr_gen::ApiClient> GetApiClient() const;
     [[nodiscard]] std::shared_ptr<CMainLoop> GetMainLoop() const;
+    // Who replays the program's start-up command once a recent-session list is in (the
+    // application object). Main thread.
+    void SetStartupSchemaHandler(std::function<void()> handler) { m_startupSchemaHandler = std::move(handler); }
+    void HandleStartupSchema() const
+    {
+        if (m_startupSchemaHandler) {
+            m_startupSchemaHandler();
+        }
+    }
 
     // Empty until the first sign-in made them (on "default"); then kept for the process.
     [[nodiscard]] std::shared_ptr<CSessionDataMgr> SessionDataMgr() const;
@@ -302,4 +312,5 @@ private:
 
     std::atomic<bool> m_shutdown{false};
     bool m_contextsInstalled = false;
+    std::function<void()> m_startupSchemaHandler;
 };

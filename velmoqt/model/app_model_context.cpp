@@ -117,6 +117,12 @@ public:
     {
         return IModelContext::IsEnterpriseUrl(url) || CInfoService::MayCarryIdentityToken(url.toString());
     }
+    void HandleStartupSchema() const override
+    {
+        if (const auto model = m_model.lock()) {
+            model->HandleStartupSchema();
+        }
+    }
     qint32 GetServerVersion(ErrInfo& error) const override
     {
         const auto upgrade = Get(&AppModel::UpgradeDataMgr);

@@ -78,6 +78,12 @@ ThreadPool* GetNamedThreadPool(const QString& name)
     return pool;
 }
 
+QStringList NamedThreadPoolNames()
+{
+    QMutexLocker lock(&g_namedPoolsMutex);
+    return g_namedPools.keys();
+}
+
 void AssertNotMainThread()
 {
     if (std::this_thread::get_id() != g_mainThreadId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <functional>
@@ -65,6 +66,8 @@ ThreadPool* GetGlobalThreadPool();
 // The single-worker pool of a queue name (exact, case-sensitive), made on first request and kept
 // until the process ends. Everything posted under one name runs in order on that pool's thread.
 ThreadPool* GetNamedThreadPool(const QString& name);
+// The names of the queues made so far.
+QStringList NamedThreadPoolNames();
 
 // Storage work must not run on the main thread (the thread that ran the program's start-up): there
 // it prints an error and ends the process with exit code 1. Elsewhere it returns at once.

@@ -1,0 +1,331 @@
+// The real velmoqt against the fake enterprise, in a throw-away profile on this X display, with
+// openbox and, where asked, Debian's trayer as the tray host: signing in by password through the
+// login page (driven over the web engine's remote-debugging port), the tray icon and its tooltip,
+// a pushed message that makes it flash, the pointer resting on it (XTest) that opens the unread
+// popup, and "&Exit" from the tray menu that ends the program with code 0, its last log line
+// written and no child left. Pictures of the popup go to <build>/screenshots/app_shell.
+
+#include "process_alive.h"
+#include "signed_in_enterprise.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+using velmo::net_test::SignedInEnterprise;
+
+constexpr int kWaitMs = 60000;
+
+SignedInEnterprise* g_server = nullptr;
+std::string g_startFailure;
+
+int FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString Xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void Stop(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+}
+
+// The login page of the running program, over its remote-debugging port (cdp_page.py).
+class PageDriver {
+public:
+    bool Open(int port)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(CDP_SCRIPT), QString::number(port), QStringLiteral("login")});
+        return ReadLine().value("ready").toBool();
+    }
+    ~PageDriver()
+    {
+        m_process.closeWriteChannel();
+        Stop(m_process);
+    }
+    QJsonValue Eval(const QString& script)
+    {
+        m_process.write(script.toUtf8() + "\n");
+        return ReadLine().value("value");
+    }
+    bool WaitFor(const QString& condition)
+    {
+        return QTest::qWaitFor([&] { return Eval(condition).toBool(); }, kWaitMs);
+    }
+    void Type(const char* selector, const QString& text)
+    {
+        Eval(QStringLiteral("(function(){var e=document.querySelector('%1');e.value='%2';"
+                            "e.dispatchEvent(new Event('input'));return 1;})()")
+                 .arg(selector, text));
+    }
+    void Choose(const char* selector, const char* value)
+    {
+        Eval(QStringLiteral("(function(){var e=document.querySelector('%1');e.value='%2';"
+                            "e.dispatchEvent(new Event('change'));return 1;})()")
+                 .arg(selector, value));
+    }
+    void Click(const char* selector)
+    {
+        Eval(QStringLiteral("(function(){document.querySelector('%1').click();return 1;})()").arg(selector));
+    }
+
+private:
+    QJsonObject ReadLine()
+    {
+        QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                        kWaitMs);
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+
+    QProcess m_process;
+};
+
+struct Variant {
+    const char* name;
+    bool trayHost;
+    const char* scale;
+};
+
+class VelmoqtE2e : public ::testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override
+    {
+        if (g_server == nullptr) {
+            GTEST_SKIP() << "fake server: " << g_startFailure;
+        }
+        // The client finds the packet server through discovery, and the written messages are pushed.
+        const QJsonObject config{
+            {"servers", QJsonObject{{"zrmfront", QJsonArray{QJsonObject{{"host", "127.0.0.1"},
+                                                                        {"port", g_server->Address().at(1).toInt()},
+                                                                        {"proto", "https"}}}}}},
+            {"packet_control", g_server->PacketControlPort()}};
+        g_server->Control("/control/config/reset");
+        g_server->Control("/control/config", QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString());
+
+        // The program beside its CA bundle, as an installation has it.
+        m_program = m_bin.filePath(QStringLiteral("velmoqt"));
+        if (::link(VELMOQT_PATH, m_program.toLocal8Bit().constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMOQT_PATH), m_program));
+        }
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(g_server->CaBundle()), m_bin.filePath("ca-bundle.crt")));
+        QDir(m_home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(m_home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("HOME"), m_home.path());
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath("run"));
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM"}) {
+            m_env.remove(QString::fromLatin1(name));
+        }
+        m_env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+        m_env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(GetParam().scale));
+
+        // The keyring unlocked with an empty password: a locked one would hold the sign-in at a prompt.
+        m_keyring.setProcessEnvironment(m_env);
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                        {"--replace", "--unlock", "--foreground", "--components=secrets"});
+        ASSERT_TRUE(m_keyring.waitForStarted());
+        m_keyring.write("\n");
+        m_keyring.closeWriteChannel();
+        m_windowManager.start(QStringLiteral("openbox"), QStringList());
+        if (GetParam().trayHost) {
+            m_trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype",
+                                                        "request", "--height", "24"});
+            ASSERT_TRUE(m_trayHost.waitForStarted()) << "trayer (scripts/setup-deps installs it)";
+        }
+        QTest::qWait(1000);
+    }
+
+    void TearDown() override
+    {
+        Stop(m_client);
+        Stop(m_trayHost);
+        Stop(m_windowManager);
+        Stop(m_keyring);
+    }
+
+    [[nodiscard]] QString Log() const
+    {
+        QFile file(m_home.filePath(QStringLiteral("Documents/velmoqt/log/Client.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool WaitLog(const QRegularExpression& line, QRegularExpressionMatch* match = nullptr)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QRegularExpressionMatch found = line.match(Log());
+                if (match != nullptr) {
+                    *match = found;
+                }
+                return found.hasMatch();
+            },
+            kWaitMs);
+    }
+
+    // Starts the client and signs in as alice through its login page.
+    void SignIn()
+    {
+        const int port = FreePort();
+        m_env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QString::number(port));
+        m_client.setProcessEnvironment(m_env);
+        m_client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_client.start(m_program, QStringList());
+        ASSERT_TRUE(m_client.waitForStarted());
+        PageDriver page;
+        ASSERT_TRUE(page.Open(port));
+        ASSERT_TRUE(page.WaitFor(QStringLiteral("typeof vm !== 'undefined' && vm !== null")));
+        page.Type("#account", QStringLiteral("alice"));
+        page.Type("#password", QStringLiteral("secret-1"));
+        page.Click("#loginBtn");
+        // A first start knows no server: the address of the enterprise's own.
+        ASSERT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
+        page.Choose("#serverType", "custom");
+        ASSERT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('#innerHost') !== null")));
+        page.Type("#innerHost", QStringLiteral("127.0.0.1"));
+        page.Type("#port", g_server->Address().at(0));
+        page.Click("#serverOk");
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_bin{QStringLiteral(VELMO_BUILD_DIR "/velmoqt_e2e-XXXXXX")};
+    QString m_program;
+    QProcessEnvironment m_env;
+    QProcess m_keyring;
+    QProcess m_windowManager;
+    QProcess m_trayHost;
+    QProcess m_client;
+};
+
+// The pids of a process's children.
+QList<qint64> ChildrenOf(qint64 parent)
+{
+    QList<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent) {
+            pids.append(entry.toLongLong());
+        }
+    }
+    return pids;
+}
+
+void SavePopupPicture(const QString& name)
+{
+    const QString id = Xdotool({"search", "--onlyvisible", "--name", "^Unread$"}).section('\n', 0, 0);
+    ASSERT_FALSE(id.isEmpty()) << "no popup window";
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(id.toULongLong(nullptr, 0));
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/app_shell");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(picture.save(dir + "/" + name + ".png"));
+}
+
+TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
+{
+    SignIn();
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("tray icon shown, tray host:%1, tooltip:Velmo: alice")
+                                               .arg(GetParam().trayHost ? 1 : 0))))
+        << Log().toStdString();
+    EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
+
+    // bob writes: the session's row waits unread and the icon flashes.
+    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice"}}};
+    g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    QRegularExpressionMatch flash;
+    ASSERT_TRUE(WaitLog(QRegularExpression(
+                            "tray flashes for session:55-56, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
+                        &flash))
+        << Log().toStdString();
+
+    if (!GetParam().trayHost) {
+        // No host tells where an icon is: resting the pointer anywhere opens nothing.
+        Xdotool({"mousemove", "1900", "1070"});
+        QTest::qWait(2000);
+        EXPECT_FALSE(Log().contains("unread popup shown"));
+        return;
+    }
+    const double scale = flash.captured(5).toDouble();
+    const int x = int((flash.captured(1).toInt() + flash.captured(3).toInt() / 2.0) * scale);
+    const int y = int((flash.captured(2).toInt() + flash.captured(4).toInt() / 2.0) * scale);
+    Xdotool({"mousemove", QString::number(x), QString::number(y)});
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:1, at:")))) << Log().toStdString();
+    QTest::qWait(500);
+    SavePopupPicture(QStringLiteral("unread_popup_%1").arg(GetParam().scale));
+
+    const QList<qint64> children = ChildrenOf(m_client.processId());
+    // The menu may take a while to open on a loaded machine: the right click and "e" are repeated.
+    for (int attempt = 0; attempt < 4 && m_client.state() != QProcess::NotRunning; ++attempt) {
+        Xdotool({"mousemove", QString::number(x), QString::number(y)});
+        Xdotool({"click", "3"});
+        QTest::qWait(1000 + 1000 * attempt);
+        Xdotool({"key", "e"});
+        m_client.waitForFinished(8000);
+    }
+    ASSERT_EQ(m_client.state(), QProcess::NotRunning) << "the tray menu's \"&Exit\" did not end the program";
+    EXPECT_EQ(m_client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_client.exitCode(), 0);
+    EXPECT_TRUE(Log().trimmed().section('\n', -1).contains("PrepareQuitApp normal!!!")) << Log().toStdString();
+    for (const qint64 child : children) {
+        EXPECT_TRUE(QTest::qWaitFor([child] { return !ProcessAlive(child); }, 10000)) << "child " << child << " left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TrayHosts, VelmoqtE2e,
+                         ::testing::Values(Variant{"trayer", true, "1"}, Variant{"trayer_scaled", true, "1.5"},
+                                           Variant{"no_tray", false, "1"}),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    velmo::net_test::SignedInEnterprise* server = nullptr;
+    velmo::net_test::SignedInEnterprise enterprise;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (enterprise.StartServers(g_startFailure)) {
+        g_server = &enterprise;
+    }
+    Q_UNUSED(server)
+    const int result = RUN_ALL_TESTS();
+    enterprise.Stop();
+    return result;
+}

@@ -1,0 +1,102 @@
+#include "app_main.h"
+
+#include "opengl_mode.h"
+
+#include "view/application.h"
+
+#include "crashdump/qbreakpad_handler.h"
+#include "platform/app_paths.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QOpenGLContext>
+#include <QPixmapCache>
+#include <QTextCodec>
+#include <QTranslator>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Without the Windows font the texts fall back to the CJK fonts Debian ships.
+void SetApplicationFont()
+{
+    const QString family = QStringLiteral("Microsoft YaHei UI");
+    QFont::insertSubstitutions(family, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                                        QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans")});
+    QFont font;
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setFamily(family);
+    QApplication::setFont(font);
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& afterInit)
+{
+    // No driver probe on Linux: only the OpenGL probe below can ask for software rendering.
+    ApplyOpenGlMode(false);
+    // The web engine's views share the application's contexts; it must be set before the object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QCoreApplication::setApplicationName(QCoreApplication::translate("main", "Velmo"));
+    // The browser's sandbox cannot start as root; any other user keeps it.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+
+    auto app = std::make_unique<CApplication>(argc, argv);
+    auto glContext = std::make_unique<QOpenGLContext>();
+    glContext->create();
+    if (glContext->format().majorVersion() < 2) {
+        ApplyOpenGlMode(true);
+    }
+    QApplication::setStyle(QStringLiteral("windows"));
+    if (app->IsNeedToAbort()) {
+        glContext.reset();
+        app.reset();
+        return 0;
+    }
+
+    app->setStyleSheet(ReadText(QStringLiteral(":/qss/style.qss")));
+    SetApplicationFont();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QCoreApplication::setOrganizationName(QStringLiteral("brenz"));
+    QBreakpadHandler::instance()->setDumpPath(GetCrashDumpDir());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_wnd/300_050.ico")));
+
+    app->Init();
+    if (afterInit) {
+        afterInit(*app);
+    }
+
+    // Qt's own dialogs in simplified Chinese where Debian's file is installed.
+    QTranslator qtTranslator;
+    const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    const bool loaded = qtTranslator.load(QLocale(QStringLiteral("zh_CN")), QStringLiteral("qt"),
+                                          QStringLiteral("_"), dir, QStringLiteral(".qm"));
+    qDebug() << " loadinfo: " << loaded << dir;
+    QPixmapCache::setCacheLimit(20000);
+    QCoreApplication::installTranslator(&qtTranslator);
+    app->setStyleSheet(app->styleSheet());
+
+    QApplication::exec();
+    glContext.reset();
+    app.reset();
+    return 0;
+}

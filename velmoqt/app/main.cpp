@@ -1,0 +1,8 @@
+// The program's entry.
+
+#include "app_main.h"
+
+int main(int argc, char* argv[])
+{
+    return RunVelmoqt(argc, argv);
+}

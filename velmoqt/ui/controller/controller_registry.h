@@ -1,0 +1,70 @@
+#pragma once
+
+// The application's controllers by slot. Each slot is filled by a factory that the controller's
+// own code registers; a slot without one stays empty, and whoever asks for it checks. The
+// controllers are made in slot order and started in the start order below; the registry is
+// their only owner and lets them go in reverse slot order. Main thread.
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+enum class ControllerSlot {
+    Login,
+    IM,
+    AtUser,
+    MainWnd,
+    RecentSess,
+    Org,
+    Setting,
+    Notifaction,
+    Tray,
+    MiniSess,
+    Workspace,
+    Search,
+    InfoWnd,
+    BroadAndSysMsg,
+    WebMeeting,
+    CustomMenuOpt,
+    WebWnd,
+};
+constexpr int kControllerSlotCount = static_cast<int>(ControllerSlot::WebWnd) + 1;
+
+class ControllerRegistry final {
+public:
+    using Factory = std::function<std::shared_ptr<QObject>()>;
+    using Starter = std::function<void(QObject* controller)>;
+
+    // The order in which the made controllers are started; the web-window controller is made
+    // but never started.
+    static const std::array<ControllerSlot, kControllerSlotCount - 1> kStartOrder;
+
+    ControllerRegistry() = default;
+    ~ControllerRegistry();
+    ControllerRegistry(const ControllerRegistry&) = delete;
+    ControllerRegistry& operator=(const ControllerRegistry&) = delete;
+
+    // Replaces the slot's factory and starter (before CreateAll).
+    void Register(ControllerSlot slot, Factory factory, Starter starter = {});
+    void CreateAll();
+    void StartAll();
+    // Lets go of the controllers, last slot first.
+    void ReleaseAll();
+
+    [[nodiscard]] std::shared_ptr<QObject> Get(ControllerSlot slot) const;
+    template <class T>
+    [[nodiscard]] std::shared_ptr<T> Get(ControllerSlot slot) const
+    {
+        return std::dynamic_pointer_cast<T>(Get(slot));
+    }
+
+private:
+    struct Entry {
+        Factory factory;
+        Starter starter;
+        std::shared_ptr<QObject> object;
+    };
+    std::array<Entry, kControllerSlotCount> m_entries;
+};

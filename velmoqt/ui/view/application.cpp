@@ -1,0 +1,415 @@
+#include "application.h"
+
+#include "application_update.h"
+#include "controller/mini_sess_controller.h"
+#include "controller/tray_controller.h"
+#include "controller/unread_list_feed.h"
+#include "controller/web_login_controller.h"
+#include "view/login/web_login_wnd.h"
+#include "view/mini_sess_wnd.h"
+#include "diplomat/update_diplomat.h"
+
+#include "client_utils/run_guard.h"
+#include "data/net/session_service_records.h"
+#include "core/log_message.h"
+#include "model/app_model.h"
+#include "model/login_info.h"
+#include "model/login_model.h"
+#include "model/model_meta_types.h"
+#include "model/session_model.h"
+#include "platform/localization.h"
+#include "platform/log_stream_qt.h"
+#include "sqlcipher_loader.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QMetaType>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+CApplication* g_application = nullptr;
+
+const char kVersion[] = "242.8.9";
+const char kSchemePrefix[] = "zurizov://";
+
+QString ReadResourceText(const QString& path, bool* ok = nullptr)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok != nullptr) {
+        *ok = opened;
+    }
+    return opened ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+CApplication::CApplication(int& argc, char** argv)
+    : QtSingleApplication(QStringLiteral("velmo"), argc, argv), m_cursor([] { return QCursor::pos(); })
+{
+    g_application = this;
+    if (_needToAbort(argc, argv)) {
+        ZLOG_INFO << "NeedToAbort: true!!!";
+        return;
+    }
+    setApplicationVersion(QString::fromLatin1(kVersion));
+    m_awayTimer = new QTimer();
+    connect(m_awayTimer, &QTimer::timeout, this, &CApplication::_onTimeToCheckState);
+}
+
+CApplication::~CApplication()
+{
+    if (m_runGuard != nullptr) {
+        m_runGuard->release();
+        delete m_runGuard;
+    }
+    if (m_awayTimer != nullptr) {
+        m_awayTimer->deleteLater();
+    }
+    m_updateDiplomat.reset();
+    m_controllers.ReleaseAll();
+    for (QTranslator* translator : qAsConst(m_translators)) {
+        removeTranslator(translator);
+        delete translator;
+    }
+    if (g_application == this) {
+        g_application = nullptr;
+    }
+}
+
+CApplication* CApplication::Instance()
+{
+    return g_application;
+}
+
+bool CApplication::_needToAbort(int argc, char** argv)
+{
+    m_runGuard = new RunGuard(applicationFilePath().toLower());
+    const bool anotherRunning = m_runGuard->isAnotherRunning();
+    m_startupArgument = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    qDebug() << " has  isAnotherRunning: " << anotherRunning << " has schema: "
+             << CWebLoginController::Redacted(m_startupArgument);
+
+    // Two processes on one data folder would tear each other's databases and logs: a plain start
+    // brings the running instance forward instead.
+    if (anotherRunning && argc <= 1) {
+        sendMessage(QStringLiteral("active"), 5000);
+        m_needToAbort = true;
+        return true;
+    }
+    if (anotherRunning && m_startupArgument.contains(QLatin1String("opensess"))) {
+        sendMessage(m_startupArgument, 5000);
+        m_needToAbort = true;
+        return true;
+    }
+    if (m_startupArgument.contains(QLatin1String("ssologin"))) {
+        return false;
+    }
+    int attempts = 1;
+    bool taken = m_runGuard->tryToRun();
+    while (!taken && attempts < kGuardAttempts) {
+        QThread::msleep(kGuardRetryPauseMs);
+        taken = m_runGuard->tryToRun();
+        ++attempts;
+    }
+    if (!taken) {
+        qDebug() << "try to get process guard failed, exit" << attempts;
+        m_needToAbort = true;
+        m_runGuard->release();
+        return true;
+    }
+    QThread::msleep(10);
+    qDebug() << " start RunGard instances!!!!!";
+    // Takes the id: later starts reach this process from here on.
+    if (isRunning()) {
+        ZLOG_WARNING << "another process holds the instance channel";
+    }
+    connect(this, &QtSingleApplication::messageReceived, this, &CApplication::_onAnotherProccessMsg);
+    return false;
+}
+
+void CApplication::Init()
+{
+    _initTranslator();
+    velmo::sqlcipher::RegisterPluginPath();
+    AppModel* model = AppModel::GetInstance();
+    model->Init();
+    model->SetStartupSchemaHandler([] {
+        if (CApplication* app = CApplication::Instance()) {
+            app->HandleStartupSchema();
+        }
+    });
+    bool opened = false;
+    const QString common = ReadResourceText(QStringLiteral(":/qss/common.qss"), &opened);
+    if (opened) {
+        setStyleSheet(styleSheet() + common);
+    }
+    _registerMetaTypes();
+    ZLOG_INFO << "Init " << kVersion;
+    ZLOG_INFO << "Application Init _checkUpdate";
+    CheckUpdate(QStringLiteral("background"), this);
+    _registerControllers();
+    m_controllers.CreateAll();
+    m_controllers.StartAll();
+    _feedUnreadList();
+    m_updateDiplomat.reset(new CUpdateDiplomat());
+}
+
+void CApplication::_registerControllers()
+{
+    m_controllers.Register(
+        ControllerSlot::Login, [] { return std::make_shared<CWebLoginController>(); },
+        [this](QObject* controller) {
+            auto* login = static_cast<CWebLoginController*>(controller);
+            // Closing the login window ends the program the same way as every other quit.
+            login->SetQuitHandler([this] {
+                QTimer::singleShot(0, this, [this] { PrepareQuitApp(false, false); });
+            });
+            login->Init(AppModel::GetInstance()->shared_from_this());
+        });
+    m_controllers.Register(
+        ControllerSlot::Tray, [] { return std::make_shared<CTrayController>(); },
+        [this](QObject* controller) {
+            auto* tray = static_cast<CTrayController*>(controller);
+            AppModel* model = AppModel::GetInstance();
+            tray->SetMiniSessController(GetMiniSessController());
+            tray->SetExitHandler([this] { PrepareQuitApp(false, false); });
+            tray->Init(model->GetSessionModel(), model->GetLoginModel().get());
+        });
+    m_controllers.Register(
+        ControllerSlot::MiniSess, [] { return std::make_shared<CMiniSessController>(); },
+        [](QObject* controller) {
+            static_cast<CMiniSessController*>(controller)->Init(AppModel::GetInstance()->GetSessionModel());
+        });
+}
+
+void CApplication::_feedUnreadList()
+{
+    // The recent-session list announces the unread sessions once its controller exists; until
+    // then the session model's rows are gathered here.
+    if (m_controllers.Get(ControllerSlot::RecentSess)) {
+        return;
+    }
+    auto* feed = new CUnreadListFeed(this);
+    feed->Init(AppModel::GetInstance()->GetSessionModel());
+    if (const auto tray = GetTrayController()) {
+        connect(feed, &CUnreadListFeed::onRefreshUnreadList, tray.get(), &CTrayController::_onRefreshUnreadList);
+    }
+    if (const auto popup = GetMiniSessController()) {
+        connect(feed, &CUnreadListFeed::onRefreshUnreadList, popup.get(), &CMiniSessController::_onRefreshUnreadList);
+    }
+}
+
+std::shared_ptr<CWebLoginController> CApplication::GetLoginController() const
+{
+    return m_controllers.Get<CWebLoginController>(ControllerSlot::Login);
+}
+
+std::shared_ptr<CTrayController> CApplication::GetTrayController() const
+{
+    return m_controllers.Get<CTrayController>(ControllerSlot::Tray);
+}
+
+std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
+{
+    return m_controllers.Get<CMiniSessController>(ControllerSlot::MiniSess);
+}
+
+QString CApplication::TranslatorSuffix(const QString& langCode)
+{
+    const QString code = langCode.toLower();
+    if (code == QLatin1String("en-us") || code == QLatin1String("ja")) {
+        return QStringLiteral("en");
+    }
+    if (code == QLatin1String("zh-cn")) {
+        return QStringLiteral("zh-hans");
+    }
+    if (code == QLatin1String("zh-hk")) {
+        return QStringLiteral("zh-hant");
+    }
+    return {};
+}
+
+void CApplication::_initTranslator()
+{
+    const QString code = CLocalization::GetLangCode();
+    ZLOG_INFO << "Set current language:" << code;
+    struct Entry {
+        const char* pattern;
+        const char* loadFailed;
+        const char* installFailed;
+    };
+    static const Entry kEntries[] = {
+        {":/translations/app_%1.qm", "m_translator load failed", "install m_translator error"},
+        {":/translations/common_%1.qm", "m_commonTranslator load failed", "install  m_commonTranslator error"},
+        {":/translations/picvue_%1.qm", "m_imgViewTranslator load failed", "install  m_imgViewTranslator error"},
+        {":/translations/screenshot_%1.qm", "m_screenshotTranslator load failed",
+         "installTranslator install  m_screenshotTranslator error"},
+        {":/translations/brovix_%1.qm", "m_brovixTranslator load failed",
+         "installTranslator install  m_brovixTranslator error"},
+        {":/translations/framix_%1.qm", "m_framixTranslator load failed", "install  m_framixTranslator error"},
+        {":/translations/widgets_%1.qm", "m_widgetsTranslator load failed", "install  m_widgetsTranslator error"},
+    };
+    const QString suffix = TranslatorSuffix(code);
+    for (const Entry& entry : kEntries) {
+        auto* translator = new QTranslator();
+        m_translators.append(translator);
+        if (!translator->load(QString::fromLatin1(entry.pattern).arg(suffix))) {
+            ZLOG_INFO << entry.loadFailed;
+            continue;
+        }
+        if (!installTranslator(translator)) {
+            ZLOG_INFO << entry.installFailed;
+        }
+    }
+}
+
+const QStringList& CApplication::MetaTypeNames()
+{
+    static const QStringList names = {
+        "CSessionInfo", "CSessionInfoList", "CMsgInfoList", "CUserInfoList", "IMShowInfo", "CUserInfo", "CMsgInfo",
+        "SearchHotUserInfoList", "SearchShowSessionInfoList", "zr_gen::NoticeInfo", "zr_gen::PushSessionInfo",
+        "zr_gen::TransmitInfo", "RecentSessShowInfo", "int32_t", "int64_t", "bool", "zr_gen::UserStateList",
+        "CDeptInfoList", "LoginInfoList", "StickySessInfoList", "CGlobalTranslator", "CSmsMsgResult",
+        "QMap<QString,bool>", "QMap<QString,int32_t>", "SessionItemInfo", "AppMenuInfoList",
+        "RecentSessShowInfoList", "std::map<QString,CMsgInfoList>", "EventInfo", "RevokeMsgShowInfo",
+        "MeetingCallTipInfo", "CustomMenuInfoList", "OnlineDocBtnInfoList",
+        "std::vector<std::tuple<QString,QString>>", "MiniSessInfo"};
+    return names;
+}
+
+void CApplication::_registerMetaTypes()
+{
+    // The models register their own types as they are made (AppModel::Init); these are the
+    // shell's and the aliases.
+    RegisterModelMetaTypes();
+    qRegisterMetaType<int32_t>("int32_t");
+    qRegisterMetaType<qint64>("int64_t");
+    qRegisterMetaType<bool>("bool");
+    qRegisterMetaType<CSmsMsgResult>("CSmsMsgResult");
+    qRegisterMetaType<QMap<QString, int32_t>>("QMap<QString,int32_t>");
+    qRegisterMetaType<std::vector<std::tuple<QString, QString>>>("std::vector<std::tuple<QString,QString>>");
+    qRegisterMetaType<MiniSessInfo>("MiniSessInfo");
+    for (const QString& name : MetaTypeNames()) {
+        if (QMetaType::type(name.toLatin1().constData()) == QMetaType::UnknownType) {
+            ZLOG_WARNING << "meta-type not registered:" << name;
+        }
+    }
+}
+
+void CApplication::StartCheckStateTimer()
+{
+    if (m_awayTimer != nullptr) {
+        m_awayTimer->start(kAwayCheckIntervalMs);
+    }
+}
+
+CApplication::AwayTicker::Result CApplication::AwayTicker::Tick(const QPoint& cursor, int awayMinutes)
+{
+    if (cursor != m_last) {
+        m_ticks = 0;
+        m_last = cursor;
+        return Result::Active;
+    }
+    ++m_ticks;
+    // 20 checks of 3 s make a minute; 0 minutes means the default of 5.
+    const bool away = (awayMinutes >= 1 && awayMinutes <= 99 && m_ticks == awayMinutes * 20) ||
+                      (awayMinutes == 0 && m_ticks == 100);
+    return away ? Result::Away : Result::Still;
+}
+
+void CApplication::_onTimeToCheckState()
+{
+    switch (m_awayTicker.Tick(m_cursor(), m_awayMinutes)) {
+    case AwayTicker::Result::Active:
+        emit onAppActive();
+        break;
+    case AwayTicker::Result::Away:
+        emit onSetStateAway();
+        break;
+    case AwayTicker::Result::Still:
+        break;
+    }
+}
+
+void CApplication::HandleStartupSchema()
+{
+    _onAnotherProccessMsg(m_startupArgument);
+}
+
+CApplication::AnotherProcessRequest CApplication::ParseAnotherProcessMsg(const QString& message)
+{
+    AnotherProcessRequest request;
+    if (message.startsWith(QLatin1String(kSchemePrefix)) && message.contains(QLatin1String("opensess"))) {
+        request.raise = true;
+        const QUrlQuery query(QUrl(message, QUrl::TolerantMode));
+        const QString account = query.queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded);
+        if (!account.isEmpty()) {
+            request.account = account;
+            return request;
+        }
+        QString session = query.queryItemValue(QStringLiteral("session"), QUrl::FullyDecoded);
+        session.replace(QLatin1String("%7B"), QLatin1String("{")).replace(QLatin1String("%7D"), QLatin1String("}"));
+        request.session = session;
+        return request;
+    }
+    request.raise = message == QLatin1String("active");
+    return request;
+}
+
+void CApplication::_bringWindowForward()
+{
+    // The main window comes forward once its controller exists; before, the login window.
+    if (const auto login = GetLoginController()) {
+        login->ActivateLoginWnd();
+    }
+}
+
+void CApplication::_onAnotherProccessMsg(const QString& message)
+{
+    const AnotherProcessRequest request = ParseAnotherProcessMsg(message);
+    if (!request.raise) {
+        return;
+    }
+    ZLOG_INFO << "another start asks for the window, account:" << request.account << ", session:" << request.session;
+    _bringWindowForward();
+    const std::shared_ptr<CSessionModel> sessions = AppModel::GetInstance()->GetSessionModel();
+    if (!sessions) {
+        return;
+    }
+    if (!request.account.isEmpty()) {
+        sessions->OpenSessByAccount(request.account);
+    } else if (!request.session.isEmpty()) {
+        sessions->OpenSess(QString(), request.session);
+    }
+}
+
+bool CApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        emit onAppActive();
+    } else if (event->type() == QEvent::FileOpen) {
+        const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
+        if (!url.isEmpty()) {
+            ZLOG_INFO << "cmdPata:" << CWebLoginController::Redacted(url.toString());
+            _startNewProcessForMac(url.toString());
+        }
+    }
+    return QtSingleApplication::notify(receiver, event);
+}
+
+void CApplication::_startNewProcessForMac(const QString& url)
+{
+    const QString program = applicationDirPath() + QStringLiteral("/velmoqt");
+    QProcess::startDetached(program, {url});
+    ZLOG_INFO << "start process path: " << program << " with uri:" << CWebLoginController::Redacted(url);
+    QCoreApplication::exit(0);
+}
