@@ -127,8 +127,13 @@ TEST(WebLoginWnd, CloseButtonAnswersTheSettingsPanelBeforeItQuits)
     EXPECT_EQ(settingDone.count(), 0);
     EXPECT_EQ(scripts.last().at(0).toString(), R"(setServerInfoRsp({"code":0,"msg":""});)");
 
-    wnd.Channel()->HandleJsEvent("setWebViewTitle", WebLoginWnd::tr("Setting"));
+    // The page names its titles by fixed keys, whatever the interface language.
+    wnd.Channel()->HandleJsEvent("setWebViewTitle", QString::fromUtf8("服务器设置"));
     EXPECT_EQ(wnd.CloseButtonMode(), 1);
+    EXPECT_EQ(wnd.windowTitle(), WebLoginWnd::tr("Setting"));
+    wnd.Channel()->HandleJsEvent("setWebViewTitle", QString::fromUtf8("维墨即时通"));
+    EXPECT_EQ(wnd.CloseButtonMode(), 0);
+    wnd.Channel()->HandleJsEvent("setWebViewTitle", QString::fromUtf8("服务器设置"));
     wnd.Channel()->HandleJsEvent("setWebViewTitle", "Velmo");
     EXPECT_EQ(wnd.CloseButtonMode(), 0);
     close->click();

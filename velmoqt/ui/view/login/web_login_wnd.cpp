@@ -33,6 +33,10 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 512;
 constexpr qint64 kQrRefreshMs = 10000;
 const char kLoginPage[] = "qrc:/login/index.html";
+// The titles the page asks for, which it sends as fixed keys whatever the interface language:
+// the server settings panel, and the login screens (older pages send "Velmo").
+const char kSettingsTitleKey[] = "服务器设置";
+const char* const kLoginTitleKeys[] = {"维墨即时通", "Velmo"};
 const char kVerifyCodeHelp[] = "https://help.velmo.example/verification-code";
 
 bool ParseObject(const QString& json, QJsonObject* out)
@@ -82,11 +86,7 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
     clientWidget()->setLayout(layout);
     clientWidget()->setStyleSheet(QStringLiteral("background: white;"));
 
-    QString title = tr("Velmo");
-    if (title.contains(QLatin1String("%1"))) {
-        title = title.arg(ClientUtils::GetBrandImName(0));
-    }
-    setWindowTitle(title);
+    setWindowTitle(_loginTitle());
     setIconVisible(false);
 
     m_settingButton = titleBar()->settingButton();
@@ -114,7 +114,12 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
         "border-image: url(:/login_wnd/11000_012.png) 0 0 0 0 repeat repeat;}"));
     _setCloseButtonMode(0);
 
-    m_webView->setPage(new NotifyWebPage(m_webView));
+    // The page holds the channel: it stays on the login page's own resources, opens no windows
+    // and takes no drops (a dropped file would be shown in its place).
+    auto* page = new NotifyWebPage(m_webView);
+    page->SetAllowedOrigin(QUrl(QString::fromLatin1(kLoginPage)));
+    m_webView->setPage(page);
+    m_webView->setAcceptDrops(false);
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("JsChannelObj"), &m_channel);
     using L = LoginChannelObj;
@@ -147,7 +152,14 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
     connect(&m_channel, &L::onGetVerifycode, this, &WebLoginWnd::onGetVerifycode);
     connect(&m_channel, &L::onVerifycodeCheck, this, &WebLoginWnd::onVerifycodeCheck);
     connect(&m_channel, &L::onPwdUpdate, this, &WebLoginWnd::onPwdUpdate);
-    m_webView->page()->setWebChannel(channel);
+    page->setWebChannel(channel);
+    // Should anything else still come to show, the channel is not handed to it.
+    connect(page, &QWebEnginePage::urlChanged, this, [page](const QUrl& url) {
+        if (!page->Allows(url) && page->webChannel()) {
+            ZLOG_ERROR << "the login page left its resources; its channel is withdrawn";
+            page->setWebChannel(nullptr);
+        }
+    });
     m_webView->load(QUrl(QString::fromLatin1(kLoginPage)));
 }
 
@@ -293,7 +305,16 @@ void WebLoginWnd::GoBackToLoginTab()
         m_changePwdChannel = nullptr;
     }
     m_settingButton->show();
-    setWindowTitle(tr("Velmo"));
+    setWindowTitle(_loginTitle());
+}
+
+QString WebLoginWnd::_loginTitle()
+{
+    QString title = tr("Velmo");
+    if (title.contains(QLatin1String("%1"))) {
+        title = title.arg(ClientUtils::GetBrandImName(0));
+    }
+    return title;
 }
 
 // --- page events
@@ -310,10 +331,18 @@ void WebLoginWnd::_onJsReadyPage()
 
 void WebLoginWnd::_onJsSetWindowTitle(const QString& title)
 {
-    if (title == QLatin1String("Velmo")) {
-        _setCloseButtonMode(0);
-    } else if (title == tr("Setting")) {
+    // Compared with the keys the page sends, never with a shown (translated) text.
+    for (const char* key : kLoginTitleKeys) {
+        if (title == QString::fromUtf8(key)) {
+            _setCloseButtonMode(0);
+            setWindowTitle(_loginTitle());
+            return;
+        }
+    }
+    if (title == QString::fromUtf8(kSettingsTitleKey)) {
         _setCloseButtonMode(1);
+        setWindowTitle(tr("Setting"));
+        return;
     }
     setWindowTitle(title);
 }
