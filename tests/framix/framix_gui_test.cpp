@@ -410,3 +410,31 @@ TEST(FramixGui, MessageBoxIsCentredOnItsParent)
     EXPECT_EQ(actual, expected);
     EXPECT_TRUE(QFile::exists(ArtefactPath("message_box.png")));
 }
+
+// A window the window manager places itself, with a box asked for at once, before the window
+// manager's configure has reached the program (Qt still has the window at 0,0): the box is centred
+// on where the window really is, start after start.
+TEST(FramixGui, MessageBoxFollowsTheWindowThatTheWindowManagerPlaced)
+{
+    for (int start = 0; start < 10; ++start) {
+        SCOPED_TRACE(start);
+        CCustomWindow parent;
+        parent.resize(430, 542);
+        parent.show();
+        QRect frame;
+        QRect box;
+        WhenModalShown<CCustomMessageBox>([&](CCustomMessageBox* b) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(b));
+            // Settled: both as the X server has them.
+            QTest::qWait(100);
+            frame = RootGeometry(parent);
+            box = RootGeometry(*b);
+            b->buttonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        CCustomMessageBox::showInformation(&parent, "Tip", "Saved.");
+        ASSERT_TRUE(frame.isValid());
+        EXPECT_TRUE(frame.contains(box.center())) << "window " << frame.x() << "," << frame.y() << " box "
+                                                  << box.x() << "," << box.y();
+        EXPECT_LE((box.center() - frame.center()).manhattanLength(), 4);
+    }
+}

@@ -12,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/localization.h"
 #include "platform/log_stream_qt.h"
+#include "screen_placement.h"
 #include "title_bar.h"
 
 #include <QCoreApplication>
@@ -586,18 +587,19 @@ void WebLoginWnd::_onJsGetQRCode(const QString& json)
 
 void WebLoginWnd::_onJsQrcodeMouseEnter()
 {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen->geometry();
-    const QPoint topRight = mapToGlobal(QPoint(width(), 0));
-    const int tipWidth = m_sideTip->width();
-    int x = 0;
-    if (area.width() < topRight.x() + tipWidth + 25) {
-        x = -tipWidth - 25;
-    } else {
-        x = width() + 25;
+    // Where the window really is, which Qt may not know yet for a window just placed by the
+    // window manager.
+    const QRect window = framix::ScreenGeometry(this);
+    const QScreen* screen = QGuiApplication::screenAt(window.center());
+    if (!screen) {
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     }
-    const int y = height() - m_sideTip->height() - 10;
-    m_sideTip->move(mapToGlobal(QPoint(x, y)));
+    const QRect area = screen->geometry();
+    const int tipWidth = m_sideTip->width();
+    const int right = window.x() + window.width();
+    const int x = area.width() < right + tipWidth + 25 ? window.x() - tipWidth - 25 : right + 25;
+    const int y = window.y() + window.height() - m_sideTip->height() - 10;
+    m_sideTip->move(x, y);
     m_sideTip->show();
 }
 
