@@ -627,6 +627,10 @@
             <source>Network error!</source>
             <translation type="unfinished"></translation>
         </message>
+        <message>
+            <source>Automatic sign-in failed, please sign in again.</source>
+            <translation type="unfinished"></translation>
+        </message>
     </context>
     <context>
         <name>CWorkspaceModel</name>
@@ -1473,15 +1477,15 @@
     <context>
         <name>WebLoginWnd</name>
         <message>
-            <source>Velmo</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
             <source>Setting</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Change password</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo</source>
             <translation type="unfinished"></translation>
         </message>
         <message>

@@ -627,6 +627,10 @@
             <source>Network error!</source>
             <translation>网络错误！</translation>
         </message>
+        <message>
+            <source>Automatic sign-in failed, please sign in again.</source>
+            <translation>自动登录失败，请重新登录。</translation>
+        </message>
     </context>
     <context>
         <name>CWorkspaceModel</name>
@@ -1473,16 +1477,16 @@
     <context>
         <name>WebLoginWnd</name>
         <message>
-            <source>Velmo</source>
-            <translation>维墨即时通</translation>
-        </message>
-        <message>
             <source>Setting</source>
             <translation>服务器设置</translation>
         </message>
         <message>
             <source>Change password</source>
             <translation>修改密码</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>维墨即时通</translation>
         </message>
         <message>
             <source>Domain or IP address</source>

@@ -627,6 +627,10 @@
             <source>Network error!</source>
             <translation>網絡錯誤！</translation>
         </message>
+        <message>
+            <source>Automatic sign-in failed, please sign in again.</source>
+            <translation>自動登錄失敗，請重新登錄。</translation>
+        </message>
     </context>
     <context>
         <name>CWorkspaceModel</name>
@@ -1473,16 +1477,16 @@
     <context>
         <name>WebLoginWnd</name>
         <message>
-            <source>Velmo</source>
-            <translation>維墨即時通</translation>
-        </message>
-        <message>
             <source>Setting</source>
             <translation>伺服器設置</translation>
         </message>
         <message>
             <source>Change password</source>
             <translation>修改密碼</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>維墨即時通</translation>
         </message>
         <message>
             <source>Domain or IP address</source>
