@@ -1,5 +1,7 @@
 // The login window with the real login page in it: the page stays on its own resources and the
-// channel never reaches another page; the close button follows the panel the page really shows.
+// channel never reaches another page; the close button follows the panel the page really shows;
+// fonts, one-line options, the sign-in menu and the server fields as a user sees them, in each
+// language, with pictures of every screen kept in <build>/screenshots/login.
 
 #include "login_page_harness.h"
 
@@ -8,6 +10,7 @@
 
 #include "title_bar.h"
 
+#include <QBuffer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -126,6 +129,171 @@ TEST_F(LoginWndPage, CloseButtonAnswersTheServerPanelThePageOpensOnAFirstStart)
     ASSERT_TRUE(QTest::qWaitFor([this] { return wnd.CloseButtonMode() == 0; }, kWaitMs));
     wnd.titleBar()->closeButton()->click();
     EXPECT_EQ(quit.count(), 1);
+}
+
+// The ids among `ids` whose text does not sit on one line inside the page, with their measures.
+QString NotOnOneLine(PageDriver& page, const QStringList& ids)
+{
+    return page
+        .Eval(QStringLiteral("(function(ids){var out=[];ids.forEach(function(id){"
+                             "var e=document.getElementById(id);if(!e){out.push(id+' missing');return;}"
+                             "var r=document.createRange();r.selectNodeContents(e);var b=r.getBoundingClientRect();"
+                             "var size=parseFloat(getComputedStyle(e).fontSize);"
+                             "if(!(b.height>0&&b.height<2*size&&b.left>=0&&b.right<=document.documentElement.clientWidth))"
+                             "out.push(id+' '+b.left+'-'+b.right+' h'+b.height);});return out.join('; ');})(%1)")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))))
+        .toString();
+}
+
+// The selectors whose font differs from the page's.
+QString OtherFonts(PageDriver& page, const QStringList& selectors)
+{
+    return page
+        .Eval(QStringLiteral("(function(sels){var f=getComputedStyle(document.body).fontFamily;var out=[];"
+                             "sels.forEach(function(s){var e=document.querySelector(s);"
+                             "if(!e)out.push(s+' missing');else if(getComputedStyle(e).fontFamily!==f)"
+                             "out.push(s+': '+getComputedStyle(e).fontFamily);});return out.join('; ');})(%1)")
+                  .arg(QString::fromUtf8(
+                      QJsonDocument(QJsonArray::fromStringList(selectors)).toJson(QJsonDocument::Compact))))
+        .toString();
+}
+
+const char* const kLanguages[] = {"zh-cn", "en-us", "zh-hk"};
+
+TEST_F(LoginWndPage, FormControlsTakeThePageFontAndEachOptionFitsOnOneLine)
+{
+    for (const char* lang : kLanguages) {
+        SCOPED_TRACE(lang);
+        wnd.Channel()->SetLanguage(QLatin1String(lang));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("vm.lang === '%1'").arg(QLatin1String(lang))));
+        EXPECT_EQ(OtherFonts(*page, {"#account", "#password", "#loginBtn", "#autoLogin"}).toStdString(), "");
+        EXPECT_EQ(NotOnOneLine(*page, {"autoLoginLabel", "rememberLabel", "forgotPwd", "otherLogin"}).toStdString(),
+                  "");
+    }
+    // The fonts of the panel's controls too.
+    wnd.titleBar()->settingButton()->click();
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
+    page->Choose(QStringLiteral("#serverType"), QStringLiteral("cloud"));
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#buin') !== null")));
+    EXPECT_EQ(OtherFonts(*page, {"#serverType", "#buin", "#serverOk"}).toStdString(), "");
+}
+
+TEST_F(LoginWndPage, SignInMenuStaysInsideTheWindowUnderAnError)
+{
+    for (const char* lang : kLanguages) {
+        SCOPED_TRACE(lang);
+        wnd.Channel()->SetLanguage(QLatin1String(lang));
+        wnd.LoginRsp(1, QStringLiteral("Wrong account or password"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('.error').textContent !== ''")));
+        page->Click(QStringLiteral("#otherLogin"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#typeMenu') !== null")));
+        // Every entry lies wholly inside the page, where a click reaches it.
+        const QString outside =
+            page->Eval(QStringLiteral("(function(){var out=[];document.querySelectorAll('#typeMenu div').forEach("
+                                      "function(d){var b=d.getBoundingClientRect();"
+                                      "if(b.top<0||b.left<0||b.bottom>window.innerHeight||b.right>window.innerWidth||"
+                                      "document.elementFromPoint(b.left+b.width/2,b.top+b.height/2)!==d)"
+                                      "out.push(d.id+' '+b.top+'-'+b.bottom);});return out.join('; ');})()"))
+                .toString();
+        EXPECT_EQ(outside.toStdString(), "");
+        EXPECT_EQ(page->Eval(QStringLiteral("document.querySelectorAll('#typeMenu div').length")).toInt(), 3);
+        page->Click(QStringLiteral("#otherLogin"));
+    }
+    // The entries still work.
+    page->Click(QStringLiteral("#otherLogin"));
+    page->Click(QStringLiteral("#menuMobile"));
+    EXPECT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#screenMobile') !== null")));
+}
+
+TEST_F(LoginWndPage, ServerFieldsHaveVisibleLabelsAndThePanelFits)
+{
+    wnd.titleBar()->settingButton()->click();
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
+    // The labels, as shown, of the fields given.
+    const auto labels = [this](const char* ids) {
+        return page
+            ->Eval(QStringLiteral("[%1].map(function(id){var e=document.getElementById(id);"
+                                  "var l=e&&e.labels&&e.labels[0];"
+                                  "return l&&l.offsetHeight>0?l.textContent.trim():'(none)';}).join('|')")
+                       .arg(QLatin1String(ids)))
+            .toString();
+    };
+    const auto fits = [this] {
+        return page
+            ->Eval(QStringLiteral("document.querySelector('#serverCancel').getBoundingClientRect().bottom <= "
+                                  "window.innerHeight"))
+            .toBool();
+    };
+    page->Choose(QStringLiteral("#serverType"), QStringLiteral("cloud"));
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#buin') !== null")));
+    EXPECT_EQ(labels("'buin'").toStdString(), "企业总机号");
+    page->Choose(QStringLiteral("#serverType"), QStringLiteral("custom"));
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#innerHost') !== null")));
+    page->Eval(QStringLiteral("vm.edit.showOuter = 1"));
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#outerHost') !== null")));
+    EXPECT_EQ(labels("'innerHost','outerHost','port'").toStdString(), "内网服务器地址|外网服务器地址|端口号");
+    EXPECT_TRUE(fits());
+    wnd.Channel()->SetLanguage(QStringLiteral("en-us"));
+    ASSERT_TRUE(page->WaitFor(QStringLiteral("vm.lang === 'en-us'")));
+    EXPECT_EQ(labels("'innerHost','outerHost','port'").toStdString(), "Inner host|Outer host|Port");
+    EXPECT_TRUE(fits());
+}
+
+// Every screen in simplified Chinese and English, kept as pictures of the whole window.
+TEST_F(LoginWndPage, Screens)
+{
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 4; y < 60; y += 8) {
+        for (int x = 4; x < 60; x += 8) {
+            img.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+
+    for (const char* lang : {"zh-cn", "en-us"}) {
+        SCOPED_TRACE(lang);
+        const QString suffix = QLatin1Char('_') + QLatin1String(lang).left(2);
+        const auto shot = [&](const char* name) { page->Screenshot(QLatin1String(name) + suffix, &wnd); };
+        wnd.Channel()->SetLanguage(QLatin1String(lang));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("vm.lang === '%1'").arg(QLatin1String(lang))));
+        page->Eval(QStringLiteral("vm.setScreen(LT.account)"));
+        shot("window_account");
+        wnd.LoginRsp(1, QStringLiteral("Wrong account or password"));
+        page->Click(QStringLiteral("#otherLogin"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#typeMenu') !== null")));
+        shot("window_account_error_menu");
+        page->Click(QStringLiteral("#menuMobile"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#screenMobile') !== null")));
+        shot("window_mobile");
+        page->Click(QStringLiteral("#otherLogin"));
+        page->Click(QStringLiteral("#menuQr"));
+        wnd.SetQrCodeImage(0, QString::fromLatin1(png.toBase64()));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#qrImg') !== null")));
+        shot("window_qrcode");
+        page->Eval(QStringLiteral("vm.setScreen(LT.account)"));
+        wnd.LoginRsp(311, QStringLiteral("138****1234"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#screenCode') !== null")));
+        shot("window_sms_code");
+        wnd.OpenForgotPwdRsp_ForgotPwd();
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#screenForgot') !== null")));
+        shot("window_forgot_password");
+        page->Eval(QStringLiteral("vm.setScreen(LT.account)"));
+        wnd.titleBar()->settingButton()->click();
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
+        page->Choose(QStringLiteral("#serverType"), QStringLiteral("cloud"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#buin') !== null")));
+        shot("window_server_cloud");
+        page->Choose(QStringLiteral("#serverType"), QStringLiteral("custom"));
+        page->Eval(QStringLiteral("vm.edit.showOuter = 1"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#outerHost') !== null")));
+        shot("window_server_custom");
+        page->Click(QStringLiteral("#serverCancel"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') === null")));
+    }
 }
 
 } // namespace

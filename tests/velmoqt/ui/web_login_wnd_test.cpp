@@ -141,6 +141,8 @@ TEST(WebLoginWnd, CloseButtonAnswersTheSettingsPanelBeforeItQuits)
     EXPECT_FALSE(quit.at(0).at(0).toBool());  // no core library here: disconnected
 }
 
+// At a scale above 1 (ctest runs it at 1.5) the buttons draw the twice-as-large artwork, cut at
+// its own band distance: a wrong cut would show another band's background in the corners.
 TEST(WebLoginWnd, TitleBarButtonsShowTheirGlyphsInTheNormalState)
 {
     WebLoginWnd wnd;

@@ -379,7 +379,7 @@
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation>沒有創建群組的權限，請聯系管理員。</translation>
+            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
         </message>
         <message>
             <source>Failed to create, more than %1 of group participants is not supported</source>
@@ -617,11 +617,11 @@
         </message>
         <message>
             <source>The server version is too low and the forgot password function cannot be used, please contact the administrator</source>
-            <translation>伺服器版本過低，無法使用忘記密碼功能，請聯系管理員</translation>
+            <translation>伺服器版本過低，無法使用忘記密碼功能，請聯繫管理員</translation>
         </message>
         <message>
             <source>If the forgotten password feature is not enabled, please contact the administrator</source>
-            <translation>忘記密碼功能未開啟，請聯系管理員</translation>
+            <translation>忘記密碼功能未開啟，請聯繫管理員</translation>
         </message>
         <message>
             <source>Network error!</source>

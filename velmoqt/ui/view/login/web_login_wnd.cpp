@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -62,6 +63,29 @@ QString Text(const QJsonObject& obj, const char* key)
     return v.isString() ? v.toString() : v.toVariant().toString();
 }
 
+// A title-bar sprite sheet for this screen. On a scaled screen Qt draws the "@2x" picture, whose
+// bands lie twice as far apart; the border-image cuts are counted in the picture's own pixels.
+QString SpriteSheet(QString sheet)
+{
+    if (qGuiApp->devicePixelRatio() <= 1.0) {
+        return sheet;
+    }
+    static const QRegularExpression kCuts(QStringLiteral("\\) (\\d+) (\\d+) (\\d+) (\\d+)"));
+    QString out;
+    int last = 0;
+    QRegularExpressionMatchIterator it = kCuts.globalMatch(sheet);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += sheet.midRef(last, m.capturedStart() - last);
+        out += QStringLiteral(")");
+        for (int i = 1; i <= 4; ++i) {
+            out += QLatin1Char(' ') + QString::number(m.captured(i).toInt() * 2);
+        }
+        last = m.capturedEnd();
+    }
+    return out + sheet.midRef(last);
+}
+
 QString LangCode()
 {
     return CLocalization::GetLangLocaleName().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
@@ -94,10 +118,10 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
     m_settingButton->setToolTip(tr("Setting"));
     m_settingButton->setFixedSize(40, 40);
     m_settingButton->setVisible(true);
-    m_settingButton->setStyleSheet(QStringLiteral(
+    m_settingButton->setStyleSheet(SpriteSheet(QStringLiteral(
         "QPushButton#settingButton {border: none;border-image: url(:/login_wnd/11000_011.png) 0 0 80 0 ;}"
         "QPushButton#settingButton:hover {border-image: url(:/login_wnd/11000_011.png) 40 0 40 0 ;}"
-        "QPushButton#settingButton:pressed {border-image: url(:/login_wnd/11000_011.png) 80 0 0 0 ;}"));
+        "QPushButton#settingButton:pressed {border-image: url(:/login_wnd/11000_011.png) 80 0 0 0 ;}")));
     setTitleBarHeight(40);
     titleBar()->titleLabel()->setFixedHeight(0);
     connect(m_settingButton, &QPushButton::clicked, this, [this] {
@@ -107,12 +131,12 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
 
     m_closeButton = titleBar()->closeButton();
     m_closeButton->setFixedSize(40, 40);
-    m_closeButton->setStyleSheet(QStringLiteral(
+    m_closeButton->setStyleSheet(SpriteSheet(QStringLiteral(
         "QPushButton#closeButton { border-image: url(:/login_wnd/11000_012.png) 0 0 80 0;background: transparent;}"
         "QPushButton#closeButton:hover {border-image: url(:/login_wnd/11000_012.png) 40 0 40 0;background: transparent;}"
         "QPushButton#closeButton:pressed {border-image: url(:/login_wnd/11000_012.png) 80 0 0 0;background: transparent;}"
         "QPushButton#closeButton:disabled {background-color: #EDEDED;"
-        "border-image: url(:/login_wnd/11000_012.png) 0 0 0 0 repeat repeat;}"));
+        "border-image: url(:/login_wnd/11000_012.png) 0 0 0 0 repeat repeat;}")));
     _setCloseButtonMode(0);
 
     // The page holds the channel: it stays on the login page's own resources, opens no windows
