@@ -186,17 +186,17 @@ TEST_F(LoginWndPage, SignInMenuStaysInsideTheWindowUnderAnError)
         wnd.LoginRsp(1, QStringLiteral("Wrong account or password"));
         ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('.error').textContent !== ''")));
         page->Click(QStringLiteral("#otherLogin"));
-        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#typeMenu') !== null")));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#otherLogin ~ .menu') !== null")));
         // Every entry lies wholly inside the page, where a click reaches it.
         const QString outside =
-            page->Eval(QStringLiteral("(function(){var out=[];document.querySelectorAll('#typeMenu div').forEach("
+            page->Eval(QStringLiteral("(function(){var out=[];document.querySelectorAll('#otherLogin ~ .menu div').forEach("
                                       "function(d){var b=d.getBoundingClientRect();"
                                       "if(b.top<0||b.left<0||b.bottom>window.innerHeight||b.right>window.innerWidth||"
                                       "document.elementFromPoint(b.left+b.width/2,b.top+b.height/2)!==d)"
                                       "out.push(d.id+' '+b.top+'-'+b.bottom);});return out.join('; ');})()"))
                 .toString();
         EXPECT_EQ(outside.toStdString(), "");
-        EXPECT_EQ(page->Eval(QStringLiteral("document.querySelectorAll('#typeMenu div').length")).toInt(), 3);
+        EXPECT_EQ(page->Eval(QStringLiteral("document.querySelectorAll('#otherLogin ~ .menu div').length")).toInt(), 3);
         page->Click(QStringLiteral("#otherLogin"));
     }
     // The entries still work.
@@ -264,7 +264,7 @@ TEST_F(LoginWndPage, Screens)
         shot("window_account");
         wnd.LoginRsp(1, QStringLiteral("Wrong account or password"));
         page->Click(QStringLiteral("#otherLogin"));
-        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#typeMenu') !== null")));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#otherLogin ~ .menu') !== null")));
         shot("window_account_error_menu");
         page->Click(QStringLiteral("#menuMobile"));
         ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#screenMobile') !== null")));
