@@ -1,6 +1,7 @@
 #include "app_translations.h"
 
 #include "core/log_message.h"
+#include "platform/localization.h"
 #include "platform/log_stream_qt.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,13 @@ QStringList Install(const QString& langCode)
         loaded.append(file);
     }
     return loaded;
+}
+
+QStringList Install()
+{
+    const QString code = CLocalization::GetLangCode();
+    ZLOG_INFO << "Set current language:" << code;
+    return Install(code);
 }
 
 } // namespace AppTranslations

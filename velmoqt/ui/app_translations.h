@@ -15,5 +15,7 @@ namespace AppTranslations {
 // Loads the translators of the language and installs them on the application, in place of the
 // ones an earlier call installed. Answers the names of the files that were installed.
 QStringList Install(const QString& langCode);
+// The same for the interface language the user chose (CLocalization::GetLangCode).
+QStringList Install();
 
 } // namespace AppTranslations
