@@ -307,6 +307,7 @@ void WebLoginWnd::ShowChangePwdWnd(const QUrl& url)
         m_changePwdView = new LoginWebView(m_webView);
         auto* page = new NotifyWebPage(m_changePwdView);
         m_changePwdView->setPage(page);
+        m_changePwdView->setAcceptDrops(false);
         m_changePwdChannel = new ChangePwdChannelObj(m_changePwdView);
         connect(m_changePwdChannel, &ChangePwdChannelObj::onGoBackToLoginTab, this,
                 &WebLoginWnd::_onGoBackToLoginTab);
