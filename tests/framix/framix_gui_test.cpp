@@ -438,3 +438,23 @@ TEST(FramixGui, MessageBoxFollowsTheWindowThatTheWindowManagerPlaced)
         EXPECT_LE((box.center() - frame.center()).manhattanLength(), 4);
     }
 }
+
+// The same for a dialog of the window, shown at once: centred on the window where it really is.
+TEST(FramixGui, DialogFollowsTheWindowThatTheWindowManagerPlaced)
+{
+    for (int start = 0; start < 10; ++start) {
+        SCOPED_TRACE(start);
+        CCustomWindow parent;
+        parent.resize(500, 400);
+        parent.show();
+        CCustomDialog dialog(&parent);
+        dialog.resize(300, 200);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        const QRect frame = RootGeometry(parent);
+        const QRect box = RootGeometry(dialog);
+        EXPECT_LE((box.center() - frame.center()).manhattanLength(), 4)
+            << "window " << frame.x() << "," << frame.y() << " dialog " << box.x() << "," << box.y();
+    }
+}
