@@ -9,6 +9,7 @@
 
 #include "message_box_answer.h"
 #include "title_bar.h"
+#include "view/qr_side_tip.h"
 
 #include <QJsonDocument>
 #include <QMetaMethod>
@@ -18,7 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QX11Info>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -166,6 +169,35 @@ TEST(WebLoginWnd, TitleBarButtonsShowTheirGlyphsInTheNormalState)
         EXPECT_GT(qGray(image.pixel(1, 1)), 240);
         EXPECT_GT(qGray(image.pixel(image.width() - 2, image.height() - 2)), 240);
     }
+}
+
+// The window is moved behind Qt's back, as a window manager places a window: Qt hears of it only
+// with the configure notice it has not handled yet. The QR side tip still sits beside the window
+// where it really is, its bottom 10 px above the window's bottom.
+TEST(WebLoginWnd, QrSideTipSitsBesideTheWindowWhereItReallyIs)
+{
+    WebLoginWnd wnd;
+    wnd.move(100, 100);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.pos() == QPoint(100, 100); }, 5000));
+    CQrSideTip* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        tip = tip ? tip : qobject_cast<CQrSideTip*>(w);
+    }
+    ASSERT_NE(tip, nullptr);
+
+    xcb_connection_t* c = QX11Info::connection();
+    const quint32 where[] = {700, 300};
+    xcb_configure_window(c, xcb_window_t(wnd.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, where);
+    free(xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(wnd.winId())), nullptr));  // done on the server
+    ASSERT_EQ(wnd.pos(), QPoint(100, 100));  // what Qt still believes
+    wnd.Channel()->HandleJsEvent("qrcodeMouseEnter", "");
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->x(), 700 + wnd.width() + 25);
+    EXPECT_EQ(tip->y() + tip->height(), 300 + wnd.height() - 10);
+    wnd.Channel()->HandleJsEvent("qrcodeMouseLeave", "");
+    EXPECT_FALSE(tip->isVisible());
 }
 
 TEST(WebLoginWnd, ChangePasswordPageMayOnlyGoBackAndStaysOnItsServer)
