@@ -1,9 +1,11 @@
 #include "custom_dialog.h"
 
 #include "frameless_helper.h"
+#include "screen_placement.h"
 #include "title_bar.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 namespace {
 
@@ -34,6 +36,18 @@ bool CCustomDialog::eventFilter(QObject* obj, QEvent* event)
         return true;
     }
     return QObject::eventFilter(obj, event);
+}
+
+void CCustomDialog::showEvent(QShowEvent* event)
+{
+    const bool placed = testAttribute(Qt::WA_Moved);
+    CShadowWindow<QDialog>::showEvent(event);
+    // Centred on the parent window where it really is; Qt centres on where it believes the window
+    // is, which is wrong for one the window manager has just placed. An explicit position stays.
+    if (!placed && !event->spontaneous() && parentWidget()) {
+        move(framix::CentredOver(parentWidget()->window(), size()));
+        setAttribute(Qt::WA_Moved, false);
+    }
 }
 
 void CCustomDialog::reject()

@@ -1,6 +1,7 @@
 #include "custom_message_box.h"
 
 #include "check_box.h"
+#include "screen_placement.h"
 #include "win_titlebar.h"
 
 #include <QAbstractButton>
@@ -196,8 +197,9 @@ void CCustomMessageBox::_centre(CCustomMessageBox& box, QWidget* parent)
     box.setFixedWidth(std::max(kBoxWidth, box.minimumSizeHint().width()));
     box.adjustSize();
     if (parent) {
-        box.move(parent->mapToGlobal(
-            QPoint((parent->width() - box.width()) / 2, (parent->height() - box.height()) / 2)));
+        // From where the parent's window really is: one the window manager has just placed is
+        // not where Qt believes yet.
+        box.move(framix::CentredOver(parent, box.size()));
     }
 }
 

@@ -410,3 +410,51 @@ TEST(FramixGui, MessageBoxIsCentredOnItsParent)
     EXPECT_EQ(actual, expected);
     EXPECT_TRUE(QFile::exists(ArtefactPath("message_box.png")));
 }
+
+// A window the window manager places itself, with a box asked for at once, before the window
+// manager's configure has reached the program (Qt still has the window at 0,0): the box is centred
+// on where the window really is, start after start.
+TEST(FramixGui, MessageBoxFollowsTheWindowThatTheWindowManagerPlaced)
+{
+    for (int start = 0; start < 10; ++start) {
+        SCOPED_TRACE(start);
+        CCustomWindow parent;
+        parent.resize(430, 542);
+        parent.show();
+        QRect frame;
+        QRect box;
+        WhenModalShown<CCustomMessageBox>([&](CCustomMessageBox* b) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(b));
+            // Settled: both as the X server has them.
+            QTest::qWait(100);
+            frame = RootGeometry(parent);
+            box = RootGeometry(*b);
+            b->buttonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        CCustomMessageBox::showInformation(&parent, "Tip", "Saved.");
+        ASSERT_TRUE(frame.isValid());
+        EXPECT_TRUE(frame.contains(box.center())) << "window " << frame.x() << "," << frame.y() << " box "
+                                                  << box.x() << "," << box.y();
+        EXPECT_LE((box.center() - frame.center()).manhattanLength(), 4);
+    }
+}
+
+// The same for a dialog of the window, shown at once: centred on the window where it really is.
+TEST(FramixGui, DialogFollowsTheWindowThatTheWindowManagerPlaced)
+{
+    for (int start = 0; start < 10; ++start) {
+        SCOPED_TRACE(start);
+        CCustomWindow parent;
+        parent.resize(500, 400);
+        parent.show();
+        CCustomDialog dialog(&parent);
+        dialog.resize(300, 200);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        const QRect frame = RootGeometry(parent);
+        const QRect box = RootGeometry(dialog);
+        EXPECT_LE((box.center() - frame.center()).manhattanLength(), 4)
+            << "window " << frame.x() << "," << frame.y() << " dialog " << box.x() << "," << box.y();
+    }
+}

@@ -23,9 +23,14 @@ DISABLED = (221, 221, 221)
 WHITE = (255, 255, 255)
 
 
+# Device pixels per drawing unit: 2 while an "@2x" picture is drawn (Qt picks it on screens
+# scaled above 1), so shapes are described once in the 1x units.
+SCALE = 1
+
+
 def cover(d):
-    """Coverage of a pixel whose centre lies d pixels inside (>0) or outside (<0) a shape."""
-    return max(0.0, min(1.0, d + 0.5))
+    """Coverage of a pixel whose centre lies d units inside (>0) or outside (<0) a shape."""
+    return max(0.0, min(1.0, d * SCALE + 0.5))
 
 
 def seg_dist(px, py, ax, ay, bx, by):
@@ -58,14 +63,15 @@ def offset(fn, dx, dy):
 
 
 def render(w, h, layers):
-    """layers: (colour, coverage function of (x, y)) painted in order over transparency."""
+    """layers: (colour, coverage function of (x, y)) painted in order over transparency; w x h
+    units, SCALE device pixels each."""
     px = []
-    for y in range(h):
+    for y in range(h * SCALE):
         row = []
-        for x in range(w):
+        for x in range(w * SCALE):
             r = g = b = a = 0.0
             for colour, fn in layers:
-                ca = fn(x + 0.5, y + 0.5)
+                ca = fn((x + 0.5) / SCALE, (y + 0.5) / SCALE)
                 if ca <= 0:
                     continue
                 na = ca + a * (1 - ca)
@@ -136,7 +142,7 @@ def person(size, colour):
     s = size / 120.0
     return [(colour, box(0, 0, size, size)),
             (WHITE, disc(60 * s, 46 * s, 20 * s)),
-            (WHITE, lambda x, y: min(disc(60 * s, 112 * s, 40 * s)(x, y), cover(size - 2 - y)))]
+            (WHITE, disc(60 * s, 112 * s, 40 * s))]
 
 
 def group(size):
@@ -249,9 +255,12 @@ def title_sprite(glyph, hover_back, press_back, hover_ink):
     return png(render(40, 120, layers))
 
 
-save("images/login_wnd/11000_011.png", title_sprite(gear, (232, 232, 232), (210, 210, 210), DARK))
-save("images/login_wnd/11000_012.png",
-     title_sprite(lambda cx, cy: cross(cx, cy, 6, 1.6), (232, 72, 72), (200, 50, 50), WHITE))
+# Each also at twice the size ("@2x"), for scaled screens.
+for SCALE, suffix in ((1, ""), (2, "@2x")):
+    save(f"images/login_wnd/11000_011{suffix}.png", title_sprite(gear, (232, 232, 232), (210, 210, 210), DARK))
+    save(f"images/login_wnd/11000_012{suffix}.png",
+         title_sprite(lambda cx, cy: cross(cx, cy, 6, 1.6), (232, 72, 72), (200, 50, 50), WHITE))
+SCALE = 1
 
 
 # The picture beside the login window's QR code (277 x 300, one per interface language): a phone

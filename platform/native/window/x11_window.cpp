@@ -195,6 +195,26 @@ bool HasNetWmState(QWindow* window, const QByteArray& stateName)
     return ListProperty(c, id, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM).contains(Atom(c, stateName));
 }
 
+std::optional<QPoint> ViewableRootPosition(QWindow* window)
+{
+    xcb_connection_t* c = Connection();
+    const xcb_window_t id = NativeId(window);
+    if (!c || id == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    Reply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return std::nullopt;
+    }
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, Root(), 0, 0), nullptr));
+    if (!origin) {
+        return std::nullopt;
+    }
+    return QPoint(origin->dst_x, origin->dst_y);
+}
+
 bool IsCompositionEnabled()
 {
     return IsX11() && QX11Info::isCompositingManagerRunning();

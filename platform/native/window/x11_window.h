@@ -5,6 +5,7 @@
 // Main thread. Every function is a harmless no-op (false, none, empty) off X11.
 
 #include <QByteArray>
+#include <QPoint>
 #include <QRect>
 #include <QVector>
 #include <optional>
@@ -32,6 +33,11 @@ bool SetSkipTaskbar(QWindow* window, bool skip);
 
 // Whether the window's _NET_WM_STATE property holds the named state atom.
 [[nodiscard]] bool HasNetWmState(QWindow* window, const QByteArray& stateName);
+
+// Where the window's top-left corner is on the root window as the X server has it, in native
+// pixels: the window manager's placement, which reaches Qt only with its configure notice. None
+// while the window is not viewable (not yet mapped by the window manager).
+[[nodiscard]] std::optional<QPoint> ViewableRootPosition(QWindow* window);
 
 // Whether a compositing manager runs, so translucent windows show what lies below them.
 [[nodiscard]] bool IsCompositionEnabled();

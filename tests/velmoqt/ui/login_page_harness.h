@@ -90,18 +90,22 @@ public:
         return QJsonDocument::fromJson(json.toUtf8()).object();
     }
 
-    // Keeps a picture of the page, or of the widget holding it, as a build artefact.
+    // Keeps a picture of the page, or of the widget holding it, as a build artefact:
+    // <build>/screenshots/login/<name>@<scale>.png.
     void Screenshot(const QString& name, QWidget* whole = nullptr)
     {
         // two animation frames: the last change is painted
         Eval(QStringLiteral("window.__painted=false;requestAnimationFrame(function(){"
                             "requestAnimationFrame(function(){window.__painted=true;});})"));
-        WaitFor(QStringLiteral("window.__painted === true"));
+        WaitFor(QStringLiteral("window.__painted === true && "
+                               "Array.prototype.every.call(document.images, function (i) { return i.complete; })"));
         const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR", QDir::tempPath()) +
-                            QStringLiteral("/artifacts/screenshots");
+                            QStringLiteral("/screenshots/login");
         QDir().mkpath(dir);
-        (whole ? whole : static_cast<QWidget*>(m_view))->grab().save(dir + QStringLiteral("/login_page_") + name +
-                                                                   QStringLiteral(".png"));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        (whole ? whole : static_cast<QWidget*>(m_view))
+            ->grab()
+            .save(dir + QLatin1Char('/') + name + QLatin1Char('@') + scale + QStringLiteral(".png"));
     }
 
 private:

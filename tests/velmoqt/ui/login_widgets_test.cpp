@@ -84,4 +84,16 @@ TEST(LoginServerSetting, TheFormHandsOnWhatWasTypedAndCloses)
     EXPECT_FALSE(form.isVisible());
 }
 
+// The default avatars, shown in a circle, carry the shoulders down to their bottom edge: no band
+// of background under a cut-off body.
+TEST(LoginArtwork, DefaultAvatarsReachTheirBottomEdge)
+{
+    for (const char* path : {":/common_res/200_001.png", ":/common_res/200_004.png"}) {
+        const QImage image(QString::fromLatin1(path));
+        ASSERT_FALSE(image.isNull()) << path;
+        const QRgb bottom = image.pixel(image.width() / 2, image.height() - 1);
+        EXPECT_EQ(qRgb(qRed(bottom), qGreen(bottom), qBlue(bottom)), qRgb(255, 255, 255)) << path;
+    }
+}
+
 } // namespace

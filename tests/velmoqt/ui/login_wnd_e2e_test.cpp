@@ -5,7 +5,7 @@
 // scans and confirms the next one. The core library signs in once per process, so ctest runs each
 // sign-in in a process of its own (filters); the forgot-password permission, whose refusals the
 // controller shows in message boxes, too. Pictures of the window's main screens are kept in
-// <build>/artifacts/screenshots.
+// <build>/screenshots/login.
 
 #include "app_model_e2e_main.h"
 #include "login_page_harness.h"

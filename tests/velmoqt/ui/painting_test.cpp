@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using velmo::widget_test::Render;
@@ -154,8 +157,30 @@ TEST(CWaterMark, TilesTheRotatedGridOverTheArea)
     EXPECT_EQ(grid.translateX, -520);
     EXPECT_EQ(grid.stepX, int(100 + metrics.horizontalAdvance(QStringLiteral("alice@example.test"))));
     EXPECT_EQ(grid.stepY, int(100 + 2 * metrics.height()));
-    EXPECT_EQ(grid.columns, 2182 / grid.stepX);
-    EXPECT_EQ(grid.rows, 1860 / grid.stepY);
+    EXPECT_EQ(grid.columns, 2182 / grid.stepX + 1);
+    EXPECT_EQ(grid.rows, 1860 / grid.stepY + 1);
+}
+
+// The marks cover the whole area: each quarter of the width holds about as much ink as the others,
+// the right quarter too.
+TEST(CWaterMark, MarksReachTheRightQuarter)
+{
+    for (const QSize size : {QSize(640, 360), QSize(1920, 1040), QSize(1280, 720), QSize(800, 1200)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        CWaterMark().Paint(&image, size.width(), size.height(), QStringLiteral("Alice Zhang##alice@example.test"));
+        int quarters[4] = {};
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                quarters[x * 4 / size.width()] += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+            }
+        }
+        const int most = *std::max_element(std::begin(quarters), std::end(quarters));
+        for (int q = 0; q < 4; ++q) {
+            EXPECT_GT(quarters[q], most / 3) << "quarter " << q << ": " << quarters[q] << " of " << most;
+        }
+    }
 }
 
 TEST(CWaterMark, SplitsAtTheLastDoubleHashAndFollowsTheLongerLine)

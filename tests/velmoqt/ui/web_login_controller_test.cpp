@@ -6,7 +6,10 @@
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
 
+#include "login_page_harness.h"
 #include "message_box_answer.h"
+
+#include "app_translations.h"
 
 #include "model/app_model.h"
 #include "model/cloud_dns_address.h"
@@ -88,6 +91,39 @@ TEST_F(WebLoginControllerTest, ARememberedAccountIsRemovedOnlyWhenTheUserSaysYes
     ASSERT_EQ(scripts.count(), 1);
     EXPECT_EQ(scripts.at(0).at(0).toString(),
               QStringLiteral(R"(removeAccountLoginInfoCallback({"account":"zhang","buin":"20003","gid":1001});)"));
+}
+
+TEST_F(WebLoginControllerTest, ARefusedAutomaticSignInSaysWhyOnThePage)
+{
+    AppTranslations::Install(QStringLiteral("zh-cn"));
+    LoginInfo remembered = Remembered("zhang", 1001, "im.example.test");
+    remembered.isAuthed = true;
+    remembered.autoLogin = true;
+    remembered.rememberPassword = true;
+    Start({remembered});
+    WebLoginWnd* wnd = m_controller->LoginWnd();
+    ASSERT_NE(wnd, nullptr);
+    QSignalSpy login(wnd, &WebLoginWnd::onUILoginWithAccountPwd);
+    PageDriver page(wnd->WebView());
+
+    // The page signs in with the stored credentials as soon as it is built; the server refuses
+    // them with code 310 and no text.
+    ASSERT_TRUE(login.count() > 0 || login.wait(20000));
+    EXPECT_TRUE(login.at(0).at(0).value<LoginInfo>().password.isEmpty());
+    emit m_app->onLoginFailed(310, QString(), QString());
+    EXPECT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('.error').textContent === '%1'")
+                                 .arg(QString::fromUtf8("自动登录失败，请重新登录。"))));
+    EXPECT_EQ(page.Eval(QStringLiteral("document.querySelector('#password').value")).toString(), QString());
+
+    // A typed password refused without a text is the server's to explain: nothing is made up.
+    page.Type(QStringLiteral("#password"), QStringLiteral("typed"));
+    page.Click(QStringLiteral("#loginBtn"));
+    ASSERT_TRUE(login.count() > 1 || login.wait(20000));
+    emit m_app->onLoginFailed(310, QString(), QString());
+    QTest::qWait(200);
+    EXPECT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('#loginBtn') !== null && "
+                                            "document.querySelector('.error').textContent === ''")));
+    AppTranslations::Install(QStringLiteral("none"));
 }
 
 // A reverse-login token for a host.

@@ -9,6 +9,7 @@
 
 #include "message_box_answer.h"
 #include "title_bar.h"
+#include "view/qr_side_tip.h"
 
 #include <QJsonDocument>
 #include <QMetaMethod>
@@ -18,7 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QX11Info>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -127,8 +130,13 @@ TEST(WebLoginWnd, CloseButtonAnswersTheSettingsPanelBeforeItQuits)
     EXPECT_EQ(settingDone.count(), 0);
     EXPECT_EQ(scripts.last().at(0).toString(), R"(setServerInfoRsp({"code":0,"msg":""});)");
 
-    wnd.Channel()->HandleJsEvent("setWebViewTitle", WebLoginWnd::tr("Setting"));
+    // The page names its titles by fixed keys, whatever the interface language.
+    wnd.Channel()->HandleJsEvent("setWebViewTitle", QString::fromUtf8("服务器设置"));
     EXPECT_EQ(wnd.CloseButtonMode(), 1);
+    EXPECT_EQ(wnd.windowTitle(), WebLoginWnd::tr("Setting"));
+    wnd.Channel()->HandleJsEvent("setWebViewTitle", QString::fromUtf8("维墨即时通"));
+    EXPECT_EQ(wnd.CloseButtonMode(), 0);
+    wnd.Channel()->HandleJsEvent("setWebViewTitle", QString::fromUtf8("服务器设置"));
     wnd.Channel()->HandleJsEvent("setWebViewTitle", "Velmo");
     EXPECT_EQ(wnd.CloseButtonMode(), 0);
     close->click();
@@ -136,6 +144,8 @@ TEST(WebLoginWnd, CloseButtonAnswersTheSettingsPanelBeforeItQuits)
     EXPECT_FALSE(quit.at(0).at(0).toBool());  // no core library here: disconnected
 }
 
+// At a scale above 1 (ctest runs it at 1.5) the buttons draw the twice-as-large artwork, cut at
+// its own band distance: a wrong cut would show another band's background in the corners.
 TEST(WebLoginWnd, TitleBarButtonsShowTheirGlyphsInTheNormalState)
 {
     WebLoginWnd wnd;
@@ -159,6 +169,35 @@ TEST(WebLoginWnd, TitleBarButtonsShowTheirGlyphsInTheNormalState)
         EXPECT_GT(qGray(image.pixel(1, 1)), 240);
         EXPECT_GT(qGray(image.pixel(image.width() - 2, image.height() - 2)), 240);
     }
+}
+
+// The window is moved behind Qt's back, as a window manager places a window: Qt hears of it only
+// with the configure notice it has not handled yet. The QR side tip still sits beside the window
+// where it really is, its bottom 10 px above the window's bottom.
+TEST(WebLoginWnd, QrSideTipSitsBesideTheWindowWhereItReallyIs)
+{
+    WebLoginWnd wnd;
+    wnd.move(100, 100);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.pos() == QPoint(100, 100); }, 5000));
+    CQrSideTip* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        tip = tip ? tip : qobject_cast<CQrSideTip*>(w);
+    }
+    ASSERT_NE(tip, nullptr);
+
+    xcb_connection_t* c = QX11Info::connection();
+    const quint32 where[] = {700, 300};
+    xcb_configure_window(c, xcb_window_t(wnd.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, where);
+    free(xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(wnd.winId())), nullptr));  // done on the server
+    ASSERT_EQ(wnd.pos(), QPoint(100, 100));  // what Qt still believes
+    wnd.Channel()->HandleJsEvent("qrcodeMouseEnter", "");
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->x(), 700 + wnd.width() + 25);
+    EXPECT_EQ(tip->y() + tip->height(), 300 + wnd.height() - 10);
+    wnd.Channel()->HandleJsEvent("qrcodeMouseLeave", "");
+    EXPECT_FALSE(tip->isVisible());
 }
 
 TEST(WebLoginWnd, ChangePasswordPageMayOnlyGoBackAndStaysOnItsServer)

@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace {
 
 const char kReverseScheme[] = "zurizov://";
@@ -210,6 +212,7 @@ bool CWebLoginController::_mayUseServer(const ReverseLoginData& data)
 
 bool CWebLoginController::_doReverseLogin(const QString& token)
 {
+    m_relogin = false;
     ReverseLoginData data;
     if (!ParseReverseToken(token, &data)) {
         ZLOG_ERROR << "Get login key failed, token of " << token.size() << " characters";
@@ -386,6 +389,7 @@ void CWebLoginController::_onGetTmpCloudDnsAddressFromFileSucc(const QString& ou
 
 void CWebLoginController::_onUILoginWithAccountPwd(const LoginInfo& request)
 {
+    m_relogin = false;
     if (!m_loginModel->HasBeenLoggined(request)) {
         _alreadySignedIn();
         return;
@@ -417,6 +421,7 @@ void CWebLoginController::_reloginByGid(qint64 gid, const LoginInfo& request)
             m_loginInfo = info;
             _updateCustomServerFlag();
             _setServerInfoFromRecord();
+            m_relogin = true;
             m_loginModel->Relogin(request.buin, gid, request.autoLogin, request.rememberPassword);
             return;
         }
@@ -479,6 +484,7 @@ void CWebLoginController::_onSendSmsCodeFailed(const QString&)
 
 void CWebLoginController::_onUIVerifySmsCode(const QString& smsCode, bool autoLogin)
 {
+    m_relogin = false;
     if (m_multiEnterprise) {
         m_smsCode = smsCode;
         m_loginModel->VerifySmsCode(smsCode);
@@ -507,6 +513,7 @@ void CWebLoginController::_onVerifySmsCodeFailed(const QString& errMsg)
 
 void CWebLoginController::_onUILoginWithSmsCode(const LoginInfo& request)
 {
+    m_relogin = false;
     if (!m_loginModel->HasBeenLoggined(request)) {
         _alreadySignedIn();
         return;
@@ -549,11 +556,13 @@ void CWebLoginController::_onSendLoginCodeFailed(const QString&)
 
 void CWebLoginController::_onUIVerifySmsCode_MutiIncorrectPassword(const QString& smsCode)
 {
+    m_relogin = false;
     m_loginModel->LoginWithMobile(smsCode, false);
 }
 
 void CWebLoginController::_onUIVerifyEmailCode_MutiIncorrectPassword(const QString& code)
 {
+    m_relogin = false;
     m_loginModel->LoginWithEmail(code, false);
 }
 
@@ -614,6 +623,7 @@ void CWebLoginController::_onQrConfirm(int32_t action)
 
 void CWebLoginController::_onUILoginWithQrCode(bool autoLogin)
 {
+    m_relogin = false;
     m_loginModel->LoginWithQrCode(autoLogin);
 }
 
@@ -621,6 +631,7 @@ void CWebLoginController::_onUILoginWithQrCode(bool autoLogin)
 
 void CWebLoginController::_onUICancelLogin()
 {
+    m_relogin = false;
     m_loginModel->ReleaseLoginGuard();
     m_loginModel->CancelLogin();
 }
@@ -736,6 +747,7 @@ void CWebLoginController::_onPwdUpdate(const QString& json)
 
 void CWebLoginController::_onLoginFailed(int32_t errorCode, const QString& errorMessage, const QString& relateData)
 {
+    const bool relogin = std::exchange(m_relogin, false);
     if (!m_loginWnd) {
         if (m_quitOnFailure) {
             // The user closed the window while connecting; nothing is left to show.
@@ -753,7 +765,12 @@ void CWebLoginController::_onLoginFailed(int32_t errorCode, const QString& error
         m_loginWnd->LoginRsp_MutiIncorrectPassword(relateData);
         return;
     }
-    m_loginWnd->LoginRsp(errorCode, errorMessage);
+    // The stored credentials were refused without a word (the server answers a relogin so): the
+    // page would only clear the password.
+    const QString shown = relogin && errorMessage.isEmpty()
+                              ? tr("Automatic sign-in failed, please sign in again.")
+                              : errorMessage;
+    m_loginWnd->LoginRsp(errorCode, shown);
     if (errorCode == 311) {
         m_loginModel->RequestSmsCode();
     } else if (errorCode == 317) {
@@ -777,6 +794,7 @@ void CWebLoginController::_showOpenUrlWnd(const QString& relateData)
 
 void CWebLoginController::_onLoginSucc(qint64)
 {
+    m_relogin = false;
     m_quitOnFailure = false;
     m_loginInfo.password.clear();
     delete m_loginWnd.data();

@@ -120,6 +120,8 @@ private:
     bool m_multiEnterprise = false;
     // The window was closed while connecting: a failed attempt ends the program.
     bool m_quitOnFailure = false;
+    // The running attempt signs in again with a remembered account's stored credentials.
+    bool m_relogin = false;
     QStringList m_arguments;
     std::function<void()> m_quit;
 };

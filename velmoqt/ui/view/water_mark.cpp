@@ -44,8 +44,10 @@ CWaterMark::Grid CWaterMark::Layout(int width, int height, const QString& text)
     grid.stepY = static_cast<int>(m_verticalSpacing + 2 * lineHeight);
     const int across = static_cast<int>(std::fabs(width * std::cos(theta)) + std::fabs(height * std::sin(theta)));
     const int down = static_cast<int>(std::fabs(height * std::cos(theta)) + std::fabs(width * std::sin(theta)));
-    grid.columns = grid.stepX > 0 ? across / grid.stepX : 0;
-    grid.rows = grid.stepY > 0 ? down / grid.stepY : 0;
+    // The grid spans the rotated area: a mark at column c covers [c * stepX, c * stepX + text), so the
+    // last column needed is the one starting within the span, one more than the whole steps in it.
+    grid.columns = grid.stepX > 0 ? across / grid.stepX + 1 : 0;
+    grid.rows = grid.stepY > 0 ? down / grid.stepY + 1 : 0;
     return grid;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/localization.h"
 #include "platform/log_stream_qt.h"
+#include "screen_placement.h"
 #include "title_bar.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -33,6 +35,10 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 512;
 constexpr qint64 kQrRefreshMs = 10000;
 const char kLoginPage[] = "qrc:/login/index.html";
+// The titles the page asks for, which it sends as fixed keys whatever the interface language:
+// the server settings panel, and the login screens (older pages send "Velmo").
+const char kSettingsTitleKey[] = "服务器设置";
+const char* const kLoginTitleKeys[] = {"维墨即时通", "Velmo"};
 const char kVerifyCodeHelp[] = "https://help.velmo.example/verification-code";
 
 bool ParseObject(const QString& json, QJsonObject* out)
@@ -55,6 +61,29 @@ QString Text(const QJsonObject& obj, const char* key)
 {
     const QJsonValue v = obj.value(QLatin1String(key));
     return v.isString() ? v.toString() : v.toVariant().toString();
+}
+
+// A title-bar sprite sheet for this screen. On a scaled screen Qt draws the "@2x" picture, whose
+// bands lie twice as far apart; the border-image cuts are counted in the picture's own pixels.
+QString SpriteSheet(QString sheet)
+{
+    if (qGuiApp->devicePixelRatio() <= 1.0) {
+        return sheet;
+    }
+    static const QRegularExpression kCuts(QStringLiteral("\\) (\\d+) (\\d+) (\\d+) (\\d+)"));
+    QString out;
+    int last = 0;
+    QRegularExpressionMatchIterator it = kCuts.globalMatch(sheet);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += sheet.midRef(last, m.capturedStart() - last);
+        out += QStringLiteral(")");
+        for (int i = 1; i <= 4; ++i) {
+            out += QLatin1Char(' ') + QString::number(m.captured(i).toInt() * 2);
+        }
+        last = m.capturedEnd();
+    }
+    return out + sheet.midRef(last);
 }
 
 QString LangCode()
@@ -82,21 +111,17 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
     clientWidget()->setLayout(layout);
     clientWidget()->setStyleSheet(QStringLiteral("background: white;"));
 
-    QString title = tr("Velmo");
-    if (title.contains(QLatin1String("%1"))) {
-        title = title.arg(ClientUtils::GetBrandImName(0));
-    }
-    setWindowTitle(title);
+    setWindowTitle(_loginTitle());
     setIconVisible(false);
 
     m_settingButton = titleBar()->settingButton();
     m_settingButton->setToolTip(tr("Setting"));
     m_settingButton->setFixedSize(40, 40);
     m_settingButton->setVisible(true);
-    m_settingButton->setStyleSheet(QStringLiteral(
+    m_settingButton->setStyleSheet(SpriteSheet(QStringLiteral(
         "QPushButton#settingButton {border: none;border-image: url(:/login_wnd/11000_011.png) 0 0 80 0 ;}"
         "QPushButton#settingButton:hover {border-image: url(:/login_wnd/11000_011.png) 40 0 40 0 ;}"
-        "QPushButton#settingButton:pressed {border-image: url(:/login_wnd/11000_011.png) 80 0 0 0 ;}"));
+        "QPushButton#settingButton:pressed {border-image: url(:/login_wnd/11000_011.png) 80 0 0 0 ;}")));
     setTitleBarHeight(40);
     titleBar()->titleLabel()->setFixedHeight(0);
     connect(m_settingButton, &QPushButton::clicked, this, [this] {
@@ -106,15 +131,20 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
 
     m_closeButton = titleBar()->closeButton();
     m_closeButton->setFixedSize(40, 40);
-    m_closeButton->setStyleSheet(QStringLiteral(
+    m_closeButton->setStyleSheet(SpriteSheet(QStringLiteral(
         "QPushButton#closeButton { border-image: url(:/login_wnd/11000_012.png) 0 0 80 0;background: transparent;}"
         "QPushButton#closeButton:hover {border-image: url(:/login_wnd/11000_012.png) 40 0 40 0;background: transparent;}"
         "QPushButton#closeButton:pressed {border-image: url(:/login_wnd/11000_012.png) 80 0 0 0;background: transparent;}"
         "QPushButton#closeButton:disabled {background-color: #EDEDED;"
-        "border-image: url(:/login_wnd/11000_012.png) 0 0 0 0 repeat repeat;}"));
+        "border-image: url(:/login_wnd/11000_012.png) 0 0 0 0 repeat repeat;}")));
     _setCloseButtonMode(0);
 
-    m_webView->setPage(new NotifyWebPage(m_webView));
+    // The page holds the channel: it stays on the login page's own resources, opens no windows
+    // and takes no drops (a dropped file would be shown in its place).
+    auto* page = new NotifyWebPage(m_webView);
+    page->SetAllowedOrigin(QUrl(QString::fromLatin1(kLoginPage)));
+    m_webView->setPage(page);
+    m_webView->setAcceptDrops(false);
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("JsChannelObj"), &m_channel);
     using L = LoginChannelObj;
@@ -147,7 +177,14 @@ WebLoginWnd::WebLoginWnd(QWidget* parent)
     connect(&m_channel, &L::onGetVerifycode, this, &WebLoginWnd::onGetVerifycode);
     connect(&m_channel, &L::onVerifycodeCheck, this, &WebLoginWnd::onVerifycodeCheck);
     connect(&m_channel, &L::onPwdUpdate, this, &WebLoginWnd::onPwdUpdate);
-    m_webView->page()->setWebChannel(channel);
+    page->setWebChannel(channel);
+    // Should anything else still come to show, the channel is not handed to it.
+    connect(page, &QWebEnginePage::urlChanged, this, [page](const QUrl& url) {
+        if (!page->Allows(url) && page->webChannel()) {
+            ZLOG_ERROR << "the login page left its resources; its channel is withdrawn";
+            page->setWebChannel(nullptr);
+        }
+    });
     m_webView->load(QUrl(QString::fromLatin1(kLoginPage)));
 }
 
@@ -270,6 +307,7 @@ void WebLoginWnd::ShowChangePwdWnd(const QUrl& url)
         m_changePwdView = new LoginWebView(m_webView);
         auto* page = new NotifyWebPage(m_changePwdView);
         m_changePwdView->setPage(page);
+        m_changePwdView->setAcceptDrops(false);
         m_changePwdChannel = new ChangePwdChannelObj(m_changePwdView);
         connect(m_changePwdChannel, &ChangePwdChannelObj::onGoBackToLoginTab, this,
                 &WebLoginWnd::_onGoBackToLoginTab);
@@ -293,7 +331,16 @@ void WebLoginWnd::GoBackToLoginTab()
         m_changePwdChannel = nullptr;
     }
     m_settingButton->show();
-    setWindowTitle(tr("Velmo"));
+    setWindowTitle(_loginTitle());
+}
+
+QString WebLoginWnd::_loginTitle()
+{
+    QString title = tr("Velmo");
+    if (title.contains(QLatin1String("%1"))) {
+        title = title.arg(ClientUtils::GetBrandImName(0));
+    }
+    return title;
 }
 
 // --- page events
@@ -310,10 +357,18 @@ void WebLoginWnd::_onJsReadyPage()
 
 void WebLoginWnd::_onJsSetWindowTitle(const QString& title)
 {
-    if (title == QLatin1String("Velmo")) {
-        _setCloseButtonMode(0);
-    } else if (title == tr("Setting")) {
+    // Compared with the keys the page sends, never with a shown (translated) text.
+    for (const char* key : kLoginTitleKeys) {
+        if (title == QString::fromUtf8(key)) {
+            _setCloseButtonMode(0);
+            setWindowTitle(_loginTitle());
+            return;
+        }
+    }
+    if (title == QString::fromUtf8(kSettingsTitleKey)) {
         _setCloseButtonMode(1);
+        setWindowTitle(tr("Setting"));
+        return;
     }
     setWindowTitle(title);
 }
@@ -557,18 +612,19 @@ void WebLoginWnd::_onJsGetQRCode(const QString& json)
 
 void WebLoginWnd::_onJsQrcodeMouseEnter()
 {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen->geometry();
-    const QPoint topRight = mapToGlobal(QPoint(width(), 0));
-    const int tipWidth = m_sideTip->width();
-    int x = 0;
-    if (area.width() < topRight.x() + tipWidth + 25) {
-        x = -tipWidth - 25;
-    } else {
-        x = width() + 25;
+    // Where the window really is, which Qt may not know yet for a window just placed by the
+    // window manager.
+    const QRect window = framix::ScreenGeometry(this);
+    const QScreen* screen = QGuiApplication::screenAt(window.center());
+    if (!screen) {
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     }
-    const int y = height() - m_sideTip->height() - 10;
-    m_sideTip->move(mapToGlobal(QPoint(x, y)));
+    const QRect area = screen->geometry();
+    const int tipWidth = m_sideTip->width();
+    const int right = window.x() + window.width();
+    const int x = area.width() < right + tipWidth + 25 ? window.x() - tipWidth - 25 : right + 25;
+    const int y = window.y() + window.height() - m_sideTip->height() - 10;
+    m_sideTip->move(x, y);
     m_sideTip->show();
 }
 

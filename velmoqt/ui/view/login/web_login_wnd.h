@@ -131,6 +131,9 @@ private:
     bool _parseVerifySmsCodeJson(const QString& json);
     bool _parseServerSettingJson(const QString& json);
     void _setCloseButtonMode(int mode);
+    // "Velmo" in the interface language, with the product name where the translation has a place
+    // for it.
+    static QString _loginTitle();
 
     LoginInfo m_loginInfo;
     QString m_smsCode;

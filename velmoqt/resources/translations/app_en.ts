@@ -1,0 +1,1496 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+    <context>
+        <name>Brand</name>
+        <message>
+            <source>Velmo</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoEnOnly</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoZhOnly</source>
+            <translation>维墨</translation>
+        </message>
+        <message>
+            <source>VelmoIM</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoIMEnOnly</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoIMZhOnly</source>
+            <translation>维墨即时通</translation>
+        </message>
+    </context>
+    <context>
+        <name>CApiError</name>
+        <message>
+            <source>The login information is expired, please log in again</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to get the server address for logging in</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to connect to the server, please try again later</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Connection has been reset</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Password has expired, please re-enter</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to get the information of the server for logging in, please check the network</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to access the target interface, please check network</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to parse the returned data, please try again later</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unknown error</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CBigAvatarLabel</name>
+        <message>
+            <source>Form</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CFileModel</name>
+        <message>
+            <source>Files with a size of 0 bytes cannot be sent</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send. The maximum transmission limit is</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Missing or incorrect parameters</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server computing group space capacity has an error</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Insufficient space capacity</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The server detected an error in the file</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server failed to save file to disk</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No permission to upload files</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The server detected an error with the upload permission</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The saved file already exists on the server</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The network drive folder has been deleted by the owner and cannot be opened</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The network disk file has been deleted by the owner and cannot be downloaded</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You do not have file view permissions</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Successfully Save to Velmo Drive</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to Save to Velmo drive</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoadingTip</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CLocalization</name>
+        <message>
+            <source>Simplified Chinese</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>English</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Japanese</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Traditional Chinese</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoginModel</name>
+        <message>
+            <source>This ID is already signed in.</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoginServerSetting</name>
+        <message>
+            <source>Cloud</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Private server</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Enterprise number</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>External host</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add external host</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Internal host</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Port</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Remove external host</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CNotifyDetialCard</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CNotifyPopupCard</name>
+        <message>
+            <source>Form</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Show detail</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Mark as read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>broadcast msg</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>system msg</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>unknown msg</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgDataMgr</name>
+        <message>
+            <source>Current org is up to date</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgModel</name>
+        <message>
+            <source>Group Unspecified</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cel.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tel.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ShortCode:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dept.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgService</name>
+        <message>
+            <source>Dept or user is not upgraded</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Org does not exist</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CQrSideTip</name>
+        <message>
+            <source>QrTip</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CRemindBanner</name>
+        <message>
+            <source>Form</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Pending confirmation</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchModel</name>
+        <message>
+            <source>Broadcast</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CServiceBase</name>
+        <message>
+            <source>Voice/video chat session already exists</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server SMS gateway not start</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network error</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Enterprise application list has not changed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Key not found</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionDataMgr</name>
+        <message>
+            <source>failed while GetStickSession from InfoService, key:</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionModel</name>
+        <message>
+            <source>Failed to create, permission was not obtained</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to create, more than %1 of group participants is not supported</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to update chat session members. More than %1 of group participants is not supported</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to create a new chat session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to create, group participant cannot be empty</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to initialize chat session, department can not be empty</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Undefined</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No messages in this session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to leave</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to update member of chat session, errcode: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Groups</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>'s chats record</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to get access token!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to open chat session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to modify</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to mark the specified message as &amp;quot;read&amp;quot;</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to mark as read </source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to delete message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>SMS message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unknown message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Business mailbox</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 Drive</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OnlineDoc</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 don't have  phone number, you can't send SMS to he</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 hours</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 mins</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Vez agent is onilne,can not revoke msg</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionService</name>
+        <message>
+            <source>Number of members exceeds limit</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Member is empty</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Operator is not a group administrator</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Can't remove owner</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Intranet error</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat session does not exist</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to obtain member relationship</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Not friend</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat session already exist</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to obtain basic user information</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Illegal operation</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingAvatarLabel</name>
+        <message>
+            <source>Change</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingModel</name>
+        <message>
+            <source>The user does not exist or has been deleted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Password Error</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Can't be modified</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to change password</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to modify personal information</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CStateModel</name>
+        <message>
+            <source>on the line</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CTipWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CWebLoginController</name>
+        <message>
+            <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>This ID is already signed in.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to get verification code, please fill in the server address first.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to get verification code!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to delete this account from the list?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The server version is too low and the forgot password function cannot be used, please contact the administrator</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>If the forgotten password feature is not enabled, please contact the administrator</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network error!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Automatic sign-in failed, please sign in again.</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceModel</name>
+        <message>
+            <source>Failed to add common dept</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to remove common dept</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>[Unknown Message! Please update client to view]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Voice]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Video]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Voice/video call]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Image]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[File]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Report Reminder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You recalled a message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source> Recalled a message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Poll]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Location message]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Remote Desktop]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Network disk] %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Online Doc] %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Folder] %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Chat history]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[image]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[link]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>save</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>send</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Retmote Desktop]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network disk</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Online doc]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Sticker]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[New system sticker not supported, please update the current version]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Voice messages, please use the mobile client to view]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Video messages, please use the mobile client to view]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Location messages, please use the mobile client to view]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Remote Assistance needs administrator privileges, which cannot be obtained on this computer.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>To use Remote Assistance, you need to obtain some administrator privileges. Do you want to perform UAC authorization?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group owner recalled %1's message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group owner recalled your message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Online</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Web Online</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>VEZ Online</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Mobile Online</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Mac Online</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>All members have read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Yesterday</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unkown</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Facepalm</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>LoL</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Happy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Awesome</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Yeah!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Congratulations</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cheers</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>PushGlasses</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Puzzling</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Roger</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Salute2</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Drink Cola</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Shoot</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Doge</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Smile</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Grimace</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Drool</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Scowl</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>CoolGuy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sob</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Shy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Silent</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sleep</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cry</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Awkward</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Angry</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tongue</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Grin</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Astonish</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Frown</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cool</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Shame</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Scream</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Puke</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chuckle</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Joyful</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Slight</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Smug</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Hunger</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Drowsy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Panic</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sweat</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Laugh</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Commando</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Strive</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Scold</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Shocked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Hiss</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dizzy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Crazy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Toasted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Skull</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Hammer</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Bye</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Speechless</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>NosePick</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Clap</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Embarrass</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Trick</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Bah!L</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Bah!R</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Yawn</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Pooh-pooh</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Shrunken</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>TearingUp</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sly</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Kiss</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Scare</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Whimper</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Oh</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Peep</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Onlooker</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Puzzled</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Smugshrug</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Jealous</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Snort</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>WeWillSee</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>CrazyBusy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dark Circles</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Baldness</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Please</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Respect</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Hug</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>RaiseHands</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ThumbsUp</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ThumbsDown</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Shake</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Peace</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Salute</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Beckon</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Fist</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Poor</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>LoveYou</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>NO</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>FingerHeart</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Flower</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Rose</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Wilt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Lips</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Heart</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>BrokenHeart</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Coffee</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>MilkTea</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Coke</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Beer</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Watermelon</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cake</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>PinkCake</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Celebrating</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Gift</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Firecracker</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>RedPacket</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Lightning</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Bomb</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Football</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Basketball</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Pingpong</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Pig</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Ladybug</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Moon</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sun</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Poop</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Knife</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Rice</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Love</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Kissing</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Waddle</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tremble</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Aaagh!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Twirl</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Kowtow</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>RopeSkipping</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Surrender</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Excitement</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Flurry</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Taiji-L</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Taiji-R</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cleaver</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>FaceSlap</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ActingCute</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Spurting</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Surprise</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Afflatus</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Thanks</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Helpless</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Emoticons that are not supported, please update the current version]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Picture]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Audio]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[video]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Link]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Recall the message]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Vote]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Mailbox]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Remote assistance]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Network disk]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>WebLoginWnd</name>
+        <message>
+            <source>Setting</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Change password</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Domain or IP address</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+</TS>

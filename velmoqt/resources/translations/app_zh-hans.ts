@@ -1,0 +1,1496 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+    <context>
+        <name>Brand</name>
+        <message>
+            <source>Velmo</source>
+            <translation>维墨</translation>
+        </message>
+        <message>
+            <source>VelmoEnOnly</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoZhOnly</source>
+            <translation>维墨</translation>
+        </message>
+        <message>
+            <source>VelmoIM</source>
+            <translation>维墨即时通</translation>
+        </message>
+        <message>
+            <source>VelmoIMEnOnly</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoIMZhOnly</source>
+            <translation>维墨即时通</translation>
+        </message>
+    </context>
+    <context>
+        <name>CApiError</name>
+        <message>
+            <source>The login information is expired, please log in again</source>
+            <translation>登录信息已过期，请重新登录</translation>
+        </message>
+        <message>
+            <source>Unable to get the server address for logging in</source>
+            <translation>无法获取登录服务器地址</translation>
+        </message>
+        <message>
+            <source>Failed to connect to the server, please try again later</source>
+            <translation>连接服务器失败，请稍后重试</translation>
+        </message>
+        <message>
+            <source>Connection has been reset</source>
+            <translation>连接已被重置</translation>
+        </message>
+        <message>
+            <source>Password has expired, please re-enter</source>
+            <translation>密码已过期，请重新输入</translation>
+        </message>
+        <message>
+            <source>Failed to get the information of the server for logging in, please check the network</source>
+            <translation>获取登录服务器信息失败，请检查网络</translation>
+        </message>
+        <message>
+            <source>Unable to access the target interface, please check network</source>
+            <translation>无法访问目标接口，请检查网络</translation>
+        </message>
+        <message>
+            <source>Unable to parse the returned data, please try again later</source>
+            <translation>无法解析返回的数据，请稍后重试</translation>
+        </message>
+        <message>
+            <source>Unknown error</source>
+            <translation>未知错误</translation>
+        </message>
+    </context>
+    <context>
+        <name>CBigAvatarLabel</name>
+        <message>
+            <source>Form</source>
+            <translation>窗体</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFileModel</name>
+        <message>
+            <source>Files with a size of 0 bytes cannot be sent</source>
+            <translation>不能发送大小为0字节的文件</translation>
+        </message>
+        <message>
+            <source>Failed to send. The maximum transmission limit is</source>
+            <translation>发送失败，最大传输限制为</translation>
+        </message>
+        <message>
+            <source>Missing or incorrect parameters</source>
+            <translation>参数缺失或错误</translation>
+        </message>
+        <message>
+            <source>Server computing group space capacity has an error</source>
+            <translation>服务器计算群空间容量出错</translation>
+        </message>
+        <message>
+            <source>Insufficient space capacity</source>
+            <translation>空间容量不足</translation>
+        </message>
+        <message>
+            <source>The server detected an error in the file</source>
+            <translation>服务器检测到文件有误</translation>
+        </message>
+        <message>
+            <source>Server failed to save file to disk</source>
+            <translation>服务器保存文件到磁盘失败</translation>
+        </message>
+        <message>
+            <source>No permission to upload files</source>
+            <translation>没有上传文件的权限</translation>
+        </message>
+        <message>
+            <source>The server detected an error with the upload permission</source>
+            <translation>服务器检测到上传权限有误</translation>
+        </message>
+        <message>
+            <source>The saved file already exists on the server</source>
+            <translation>保存的文件在服务器上已存在</translation>
+        </message>
+        <message>
+            <source>The network drive folder has been deleted by the owner and cannot be opened</source>
+            <translation>网盘文件夹已被所有者删除，无法打开</translation>
+        </message>
+        <message>
+            <source>The network disk file has been deleted by the owner and cannot be downloaded</source>
+            <translation>网盘文件已被所有者删除，无法下载</translation>
+        </message>
+        <message>
+            <source>You do not have file view permissions</source>
+            <translation>你没有查看文件的权限</translation>
+        </message>
+        <message>
+            <source>Successfully Save to Velmo Drive</source>
+            <translation>已成功保存到维墨网盘</translation>
+        </message>
+        <message>
+            <source>Failed to Save to Velmo drive</source>
+            <translation>保存到维墨网盘失败</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoadingTip</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLocalization</name>
+        <message>
+            <source>Simplified Chinese</source>
+            <translation>简体中文</translation>
+        </message>
+        <message>
+            <source>English</source>
+            <translation>English</translation>
+        </message>
+        <message>
+            <source>Japanese</source>
+            <translation>日本語</translation>
+        </message>
+        <message>
+            <source>Traditional Chinese</source>
+            <translation>繁體中文</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoginModel</name>
+        <message>
+            <source>This ID is already signed in.</source>
+            <translation>该帐号已登录。</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoginServerSetting</name>
+        <message>
+            <source>Cloud</source>
+            <translation>云服务</translation>
+        </message>
+        <message>
+            <source>Private server</source>
+            <translation>私有服务器</translation>
+        </message>
+        <message>
+            <source>Enterprise number</source>
+            <translation>企业总机号</translation>
+        </message>
+        <message>
+            <source>External host</source>
+            <translation>外网服务器地址</translation>
+        </message>
+        <message>
+            <source>Add external host</source>
+            <translation>添加外网服务器地址</translation>
+        </message>
+        <message>
+            <source>Internal host</source>
+            <translation>内网服务器地址</translation>
+        </message>
+        <message>
+            <source>Port</source>
+            <translation>端口号</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>关闭</translation>
+        </message>
+        <message>
+            <source>Remove external host</source>
+            <translation>移除外网服务器地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CNotifyDetialCard</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+    </context>
+    <context>
+        <name>CNotifyPopupCard</name>
+        <message>
+            <source>Form</source>
+            <translation>窗体</translation>
+        </message>
+        <message>
+            <source>Show detail</source>
+            <translation>查看详情</translation>
+        </message>
+        <message>
+            <source>Mark as read</source>
+            <translation>标为已读</translation>
+        </message>
+        <message>
+            <source>broadcast msg</source>
+            <translation>广播消息</translation>
+        </message>
+        <message>
+            <source>system msg</source>
+            <translation>系统消息</translation>
+        </message>
+        <message>
+            <source>unknown msg</source>
+            <translation>未知消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgDataMgr</name>
+        <message>
+            <source>Current org is up to date</source>
+            <translation>当前组织架构已是最新</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>未知</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgModel</name>
+        <message>
+            <source>Group Unspecified</source>
+            <translation>未分组</translation>
+        </message>
+        <message>
+            <source>Cel.:</source>
+            <translation>手机：</translation>
+        </message>
+        <message>
+            <source>Tel.:</source>
+            <translation>电话：</translation>
+        </message>
+        <message>
+            <source>ShortCode:</source>
+            <translation>短号：</translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation>邮箱：</translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation>姓名：</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>性别：</translation>
+        </message>
+        <message>
+            <source>Dept.:</source>
+            <translation>部门：</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>职务：</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgService</name>
+        <message>
+            <source>Dept or user is not upgraded</source>
+            <translation>部门或用户未升级</translation>
+        </message>
+        <message>
+            <source>Org does not exist</source>
+            <translation>组织不存在</translation>
+        </message>
+    </context>
+    <context>
+        <name>CQrSideTip</name>
+        <message>
+            <source>QrTip</source>
+            <translation>扫码提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRemindBanner</name>
+        <message>
+            <source>Form</source>
+            <translation>窗体</translation>
+        </message>
+        <message>
+            <source>Pending confirmation</source>
+            <translation>待确认</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchModel</name>
+        <message>
+            <source>Broadcast</source>
+            <translation>广播</translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation>系统消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CServiceBase</name>
+        <message>
+            <source>Voice/video chat session already exists</source>
+            <translation>语音/视频会话已存在</translation>
+        </message>
+        <message>
+            <source>Server SMS gateway not start</source>
+            <translation>服务器短信网关未启动</translation>
+        </message>
+        <message>
+            <source>Network error</source>
+            <translation>网络错误</translation>
+        </message>
+        <message>
+            <source>Enterprise application list has not changed</source>
+            <translation>企业应用列表没有变化</translation>
+        </message>
+        <message>
+            <source>Key not found</source>
+            <translation>未找到密钥</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionDataMgr</name>
+        <message>
+            <source>failed while GetStickSession from InfoService, key:</source>
+            <translation>获取置顶会话失败，key：</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionModel</name>
+        <message>
+            <source>Failed to create, permission was not obtained</source>
+            <translation>创建失败，未获得权限</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>没有创建群组的权限，请联系管理员。</translation>
+        </message>
+        <message>
+            <source>Failed to create, more than %1 of group participants is not supported</source>
+            <translation>创建失败，不支持超过%1人的群组</translation>
+        </message>
+        <message>
+            <source>Failed to update chat session members. More than %1 of group participants is not supported</source>
+            <translation>更新会话成员失败，不支持超过%1人的群组</translation>
+        </message>
+        <message>
+            <source>Failed to create a new chat session</source>
+            <translation>创建会话失败</translation>
+        </message>
+        <message>
+            <source>Failed to create, group participant cannot be empty</source>
+            <translation>创建失败，群成员不能为空</translation>
+        </message>
+        <message>
+            <source>Failed to initialize chat session, department can not be empty</source>
+            <translation>初始化会话失败，部门不能为空</translation>
+        </message>
+        <message>
+            <source>Undefined</source>
+            <translation>未定义</translation>
+        </message>
+        <message>
+            <source>No messages in this session</source>
+            <translation>该会话没有消息</translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation>系统消息</translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation>广播</translation>
+        </message>
+        <message>
+            <source>Failed to leave</source>
+            <translation>退出失败</translation>
+        </message>
+        <message>
+            <source>Failed to update member of chat session, errcode: %1</source>
+            <translation>更新会话成员失败，错误码：%1</translation>
+        </message>
+        <message>
+            <source>Groups</source>
+            <translation>群组</translation>
+        </message>
+        <message>
+            <source>'s chats record</source>
+            <translation>的聊天记录</translation>
+        </message>
+        <message>
+            <source>Failed to get access token!</source>
+            <translation>获取访问令牌失败！</translation>
+        </message>
+        <message>
+            <source>Failed to open chat session</source>
+            <translation>打开会话失败</translation>
+        </message>
+        <message>
+            <source>Failed to modify</source>
+            <translation>修改失败</translation>
+        </message>
+        <message>
+            <source>Failed to mark the specified message as &amp;quot;read&amp;quot;</source>
+            <translation>将指定消息标为“已读”失败</translation>
+        </message>
+        <message>
+            <source>Failed to mark as read </source>
+            <translation>标为已读失败</translation>
+        </message>
+        <message>
+            <source>Failed to delete message</source>
+            <translation>删除消息失败</translation>
+        </message>
+        <message>
+            <source>SMS message</source>
+            <translation>短信</translation>
+        </message>
+        <message>
+            <source>Unknown message</source>
+            <translation>未知消息</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>文件传输助手</translation>
+        </message>
+        <message>
+            <source>Business mailbox</source>
+            <translation>企业邮箱</translation>
+        </message>
+        <message>
+            <source>%1 Drive</source>
+            <translation>%1网盘</translation>
+        </message>
+        <message>
+            <source>OnlineDoc</source>
+            <translation>在线文档</translation>
+        </message>
+        <message>
+            <source>%1 don't have  phone number, you can't send SMS to he</source>
+            <translation>%1没有手机号，无法给他发送短信</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 hours</source>
+            <translation>撤回失败，消息已发送超过%1小时</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 mins</source>
+            <translation>撤回失败，消息已发送超过%1分钟</translation>
+        </message>
+        <message>
+            <source>Vez agent is onilne,can not revoke msg</source>
+            <translation>客服在线，无法撤回消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionService</name>
+        <message>
+            <source>Number of members exceeds limit</source>
+            <translation>成员数量超过上限</translation>
+        </message>
+        <message>
+            <source>Member is empty</source>
+            <translation>成员为空</translation>
+        </message>
+        <message>
+            <source>Operator is not a group administrator</source>
+            <translation>操作者不是群管理员</translation>
+        </message>
+        <message>
+            <source>Can't remove owner</source>
+            <translation>不能移除群主</translation>
+        </message>
+        <message>
+            <source>Intranet error</source>
+            <translation>内网错误</translation>
+        </message>
+        <message>
+            <source>Chat session does not exist</source>
+            <translation>会话不存在</translation>
+        </message>
+        <message>
+            <source>Failed to obtain member relationship</source>
+            <translation>获取成员关系失败</translation>
+        </message>
+        <message>
+            <source>Not friend</source>
+            <translation>不是好友</translation>
+        </message>
+        <message>
+            <source>Chat session already exist</source>
+            <translation>会话已存在</translation>
+        </message>
+        <message>
+            <source>Failed to obtain basic user information</source>
+            <translation>获取用户基本信息失败</translation>
+        </message>
+        <message>
+            <source>Illegal operation</source>
+            <translation>非法操作</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingAvatarLabel</name>
+        <message>
+            <source>Change</source>
+            <translation>更换</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingModel</name>
+        <message>
+            <source>The user does not exist or has been deleted</source>
+            <translation>用户不存在或已被删除</translation>
+        </message>
+        <message>
+            <source>Password Error</source>
+            <translation>密码错误</translation>
+        </message>
+        <message>
+            <source>Can't be modified</source>
+            <translation>不能修改</translation>
+        </message>
+        <message>
+            <source>Failed to change password</source>
+            <translation>修改密码失败</translation>
+        </message>
+        <message>
+            <source>Failed to modify personal information</source>
+            <translation>修改个人信息失败</translation>
+        </message>
+    </context>
+    <context>
+        <name>CStateModel</name>
+        <message>
+            <source>on the line</source>
+            <translation>在线</translation>
+        </message>
+    </context>
+    <context>
+        <name>CTipWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWebLoginController</name>
+        <message>
+            <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
+            <translation>是否登录服务器%1（端口%2，企业%3）？</translation>
+        </message>
+        <message>
+            <source>This ID is already signed in.</source>
+            <translation>该帐号已登录。</translation>
+        </message>
+        <message>
+            <source>Failed to get verification code, please fill in the server address first.</source>
+            <translation>获取验证码失败，请先填写服务器地址。</translation>
+        </message>
+        <message>
+            <source>Failed to get verification code!</source>
+            <translation>获取验证码失败！</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete this account from the list?</source>
+            <translation>确定要从列表中删除该帐号吗？</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The server version is too low and the forgot password function cannot be used, please contact the administrator</source>
+            <translation>服务器版本过低，无法使用忘记密码功能，请联系管理员</translation>
+        </message>
+        <message>
+            <source>If the forgotten password feature is not enabled, please contact the administrator</source>
+            <translation>忘记密码功能未开启，请联系管理员</translation>
+        </message>
+        <message>
+            <source>Network error!</source>
+            <translation>网络错误！</translation>
+        </message>
+        <message>
+            <source>Automatic sign-in failed, please sign in again.</source>
+            <translation>自动登录失败，请重新登录。</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceModel</name>
+        <message>
+            <source>Failed to add common dept</source>
+            <translation>添加常用部门失败</translation>
+        </message>
+        <message>
+            <source>Failed to remove common dept</source>
+            <translation>移除常用部门失败</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>[Unknown Message! Please update client to view]</source>
+            <translation>[未知消息！请升级客户端后查看]</translation>
+        </message>
+        <message>
+            <source>[Voice]</source>
+            <translation>[语音]</translation>
+        </message>
+        <message>
+            <source>[Video]</source>
+            <translation>[视频]</translation>
+        </message>
+        <message>
+            <source>[Voice/video call]</source>
+            <translation>[语音/视频通话]</translation>
+        </message>
+        <message>
+            <source>[Image]</source>
+            <translation>[图片]</translation>
+        </message>
+        <message>
+            <source>[File]</source>
+            <translation>[文件]</translation>
+        </message>
+        <message>
+            <source>Report Reminder</source>
+            <translation>汇报提醒</translation>
+        </message>
+        <message>
+            <source>You recalled a message</source>
+            <translation>你撤回了一条消息</translation>
+        </message>
+        <message>
+            <source> Recalled a message</source>
+            <translation>撤回了一条消息</translation>
+        </message>
+        <message>
+            <source>[Poll]</source>
+            <translation>[投票]</translation>
+        </message>
+        <message>
+            <source>[Location message]</source>
+            <translation>[位置消息]</translation>
+        </message>
+        <message>
+            <source>[Remote Desktop]</source>
+            <translation>[远程桌面]</translation>
+        </message>
+        <message>
+            <source>[Network disk] %1</source>
+            <translation>[网盘] %1</translation>
+        </message>
+        <message>
+            <source>[Online Doc] %1</source>
+            <translation>[在线文档] %1</translation>
+        </message>
+        <message>
+            <source>[Folder] %1</source>
+            <translation>[文件夹] %1</translation>
+        </message>
+        <message>
+            <source>[Chat history]</source>
+            <translation>[聊天记录]</translation>
+        </message>
+        <message>
+            <source>[image]</source>
+            <translation>[图片]</translation>
+        </message>
+        <message>
+            <source>[link]</source>
+            <translation>[链接]</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>save</source>
+            <translation>保存</translation>
+        </message>
+        <message>
+            <source>send</source>
+            <translation>发送</translation>
+        </message>
+        <message>
+            <source>open</source>
+            <translation>打开</translation>
+        </message>
+        <message>
+            <source>[Retmote Desktop]</source>
+            <translation>[远程桌面]</translation>
+        </message>
+        <message>
+            <source>Network disk</source>
+            <translation>网盘</translation>
+        </message>
+        <message>
+            <source>[Online doc]</source>
+            <translation>[在线文档]</translation>
+        </message>
+        <message>
+            <source>[Sticker]</source>
+            <translation>[表情]</translation>
+        </message>
+        <message>
+            <source>[New system sticker not supported, please update the current version]</source>
+            <translation>[暂不支持的新系统表情，请升级当前版本]</translation>
+        </message>
+        <message>
+            <source>[Voice messages, please use the mobile client to view]</source>
+            <translation>[语音消息，请使用手机客户端查看]</translation>
+        </message>
+        <message>
+            <source>[Video messages, please use the mobile client to view]</source>
+            <translation>[视频消息，请使用手机客户端查看]</translation>
+        </message>
+        <message>
+            <source>[Location messages, please use the mobile client to view]</source>
+            <translation>[位置消息，请使用手机客户端查看]</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Remote Assistance needs administrator privileges, which cannot be obtained on this computer.</source>
+            <translation>远程协助需要管理员权限，在这台电脑上无法获得。</translation>
+        </message>
+        <message>
+            <source>To use Remote Assistance, you need to obtain some administrator privileges. Do you want to perform UAC authorization?</source>
+            <translation>使用远程协助需要获得部分管理员权限，是否进行授权？</translation>
+        </message>
+        <message>
+            <source>Group owner recalled %1's message</source>
+            <translation>群主撤回了%1的消息</translation>
+        </message>
+        <message>
+            <source>Group owner recalled your message</source>
+            <translation>群主撤回了你的消息</translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation>离线</translation>
+        </message>
+        <message>
+            <source>Online</source>
+            <translation>在线</translation>
+        </message>
+        <message>
+            <source>Web Online</source>
+            <translation>网页在线</translation>
+        </message>
+        <message>
+            <source>VEZ Online</source>
+            <translation>VEZ在线</translation>
+        </message>
+        <message>
+            <source>Mobile Online</source>
+            <translation>手机在线</translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation>离开</translation>
+        </message>
+        <message>
+            <source>Mac Online</source>
+            <translation>Mac在线</translation>
+        </message>
+        <message>
+            <source>All members have read</source>
+            <translation>全部已读</translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation>已读</translation>
+        </message>
+        <message>
+            <source>%1 unread</source>
+            <translation>%1人未读</translation>
+        </message>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>Yesterday</source>
+            <translation>昨天</translation>
+        </message>
+        <message>
+            <source>Unkown</source>
+            <translation>未知</translation>
+        </message>
+        <message>
+            <source>Facepalm</source>
+            <translation>捂脸</translation>
+        </message>
+        <message>
+            <source>LoL</source>
+            <translation>笑哭</translation>
+        </message>
+        <message>
+            <source>Happy</source>
+            <translation>开心</translation>
+        </message>
+        <message>
+            <source>Awesome</source>
+            <translation>666</translation>
+        </message>
+        <message>
+            <source>Yeah!</source>
+            <translation>耶</translation>
+        </message>
+        <message>
+            <source>Congratulations</source>
+            <translation>恭喜</translation>
+        </message>
+        <message>
+            <source>Cheers</source>
+            <translation>干杯</translation>
+        </message>
+        <message>
+            <source>PushGlasses</source>
+            <translation>推眼镜</translation>
+        </message>
+        <message>
+            <source>Puzzling</source>
+            <translation>疑惑</translation>
+        </message>
+        <message>
+            <source>Roger</source>
+            <translation>收到</translation>
+        </message>
+        <message>
+            <source>Salute2</source>
+            <translation>敬礼</translation>
+        </message>
+        <message>
+            <source>Drink Cola</source>
+            <translation>喝可乐</translation>
+        </message>
+        <message>
+            <source>Shoot</source>
+            <translation>射门</translation>
+        </message>
+        <message>
+            <source>Doge</source>
+            <translation>旺柴</translation>
+        </message>
+        <message>
+            <source>Smile</source>
+            <translation>微笑</translation>
+        </message>
+        <message>
+            <source>Grimace</source>
+            <translation>撇嘴</translation>
+        </message>
+        <message>
+            <source>Drool</source>
+            <translation>色</translation>
+        </message>
+        <message>
+            <source>Scowl</source>
+            <translation>发呆</translation>
+        </message>
+        <message>
+            <source>CoolGuy</source>
+            <translation>得意</translation>
+        </message>
+        <message>
+            <source>Sob</source>
+            <translation>流泪</translation>
+        </message>
+        <message>
+            <source>Shy</source>
+            <translation>害羞</translation>
+        </message>
+        <message>
+            <source>Silent</source>
+            <translation>闭嘴</translation>
+        </message>
+        <message>
+            <source>Sleep</source>
+            <translation>睡</translation>
+        </message>
+        <message>
+            <source>Cry</source>
+            <translation>大哭</translation>
+        </message>
+        <message>
+            <source>Awkward</source>
+            <translation>尴尬</translation>
+        </message>
+        <message>
+            <source>Angry</source>
+            <translation>发怒</translation>
+        </message>
+        <message>
+            <source>Tongue</source>
+            <translation>调皮</translation>
+        </message>
+        <message>
+            <source>Grin</source>
+            <translation>呲牙</translation>
+        </message>
+        <message>
+            <source>Astonish</source>
+            <translation>惊讶</translation>
+        </message>
+        <message>
+            <source>Frown</source>
+            <translation>难过</translation>
+        </message>
+        <message>
+            <source>Cool</source>
+            <translation>酷</translation>
+        </message>
+        <message>
+            <source>Shame</source>
+            <translation>冷汗</translation>
+        </message>
+        <message>
+            <source>Scream</source>
+            <translation>抓狂</translation>
+        </message>
+        <message>
+            <source>Puke</source>
+            <translation>吐</translation>
+        </message>
+        <message>
+            <source>Chuckle</source>
+            <translation>偷笑</translation>
+        </message>
+        <message>
+            <source>Joyful</source>
+            <translation>愉快</translation>
+        </message>
+        <message>
+            <source>Slight</source>
+            <translation>白眼</translation>
+        </message>
+        <message>
+            <source>Smug</source>
+            <translation>傲慢</translation>
+        </message>
+        <message>
+            <source>Hunger</source>
+            <translation>饥饿</translation>
+        </message>
+        <message>
+            <source>Drowsy</source>
+            <translation>困</translation>
+        </message>
+        <message>
+            <source>Panic</source>
+            <translation>惊恐</translation>
+        </message>
+        <message>
+            <source>Sweat</source>
+            <translation>流汗</translation>
+        </message>
+        <message>
+            <source>Laugh</source>
+            <translation>憨笑</translation>
+        </message>
+        <message>
+            <source>Commando</source>
+            <translation>悠闲</translation>
+        </message>
+        <message>
+            <source>Strive</source>
+            <translation>奋斗</translation>
+        </message>
+        <message>
+            <source>Scold</source>
+            <translation>咒骂</translation>
+        </message>
+        <message>
+            <source>Shocked</source>
+            <translation>疑问</translation>
+        </message>
+        <message>
+            <source>Hiss</source>
+            <translation>嘘</translation>
+        </message>
+        <message>
+            <source>Dizzy</source>
+            <translation>晕</translation>
+        </message>
+        <message>
+            <source>Crazy</source>
+            <translation>疯了</translation>
+        </message>
+        <message>
+            <source>Toasted</source>
+            <translation>衰</translation>
+        </message>
+        <message>
+            <source>Skull</source>
+            <translation>骷髅</translation>
+        </message>
+        <message>
+            <source>Hammer</source>
+            <translation>敲打</translation>
+        </message>
+        <message>
+            <source>Bye</source>
+            <translation>再见</translation>
+        </message>
+        <message>
+            <source>Speechless</source>
+            <translation>无语</translation>
+        </message>
+        <message>
+            <source>NosePick</source>
+            <translation>抠鼻</translation>
+        </message>
+        <message>
+            <source>Clap</source>
+            <translation>鼓掌</translation>
+        </message>
+        <message>
+            <source>Embarrass</source>
+            <translation>糗大了</translation>
+        </message>
+        <message>
+            <source>Trick</source>
+            <translation>坏笑</translation>
+        </message>
+        <message>
+            <source>Bah!L</source>
+            <translation>左哼哼</translation>
+        </message>
+        <message>
+            <source>Bah!R</source>
+            <translation>右哼哼</translation>
+        </message>
+        <message>
+            <source>Yawn</source>
+            <translation>哈欠</translation>
+        </message>
+        <message>
+            <source>Pooh-pooh</source>
+            <translation>鄙视</translation>
+        </message>
+        <message>
+            <source>Shrunken</source>
+            <translation>委屈</translation>
+        </message>
+        <message>
+            <source>TearingUp</source>
+            <translation>快哭了</translation>
+        </message>
+        <message>
+            <source>Sly</source>
+            <translation>阴险</translation>
+        </message>
+        <message>
+            <source>Kiss</source>
+            <translation>亲亲</translation>
+        </message>
+        <message>
+            <source>Scare</source>
+            <translation>吓</translation>
+        </message>
+        <message>
+            <source>Whimper</source>
+            <translation>可怜</translation>
+        </message>
+        <message>
+            <source>Oh</source>
+            <translation>哦</translation>
+        </message>
+        <message>
+            <source>Peep</source>
+            <translation>偷看</translation>
+        </message>
+        <message>
+            <source>Onlooker</source>
+            <translation>吃瓜</translation>
+        </message>
+        <message>
+            <source>Puzzled</source>
+            <translation>问号脸</translation>
+        </message>
+        <message>
+            <source>Smugshrug</source>
+            <translation>摊手</translation>
+        </message>
+        <message>
+            <source>Jealous</source>
+            <translation>酸了</translation>
+        </message>
+        <message>
+            <source>Snort</source>
+            <translation>哼</translation>
+        </message>
+        <message>
+            <source>WeWillSee</source>
+            <translation>让我看看</translation>
+        </message>
+        <message>
+            <source>CrazyBusy</source>
+            <translation>忙疯了</translation>
+        </message>
+        <message>
+            <source>Dark Circles</source>
+            <translation>黑眼圈</translation>
+        </message>
+        <message>
+            <source>Baldness</source>
+            <translation>秃头</translation>
+        </message>
+        <message>
+            <source>Please</source>
+            <translation>拜托</translation>
+        </message>
+        <message>
+            <source>Respect</source>
+            <translation>佩服</translation>
+        </message>
+        <message>
+            <source>Hug</source>
+            <translation>拥抱</translation>
+        </message>
+        <message>
+            <source>RaiseHands</source>
+            <translation>举手</translation>
+        </message>
+        <message>
+            <source>ThumbsUp</source>
+            <translation>强</translation>
+        </message>
+        <message>
+            <source>ThumbsDown</source>
+            <translation>弱</translation>
+        </message>
+        <message>
+            <source>Shake</source>
+            <translation>握手</translation>
+        </message>
+        <message>
+            <source>Peace</source>
+            <translation>胜利</translation>
+        </message>
+        <message>
+            <source>Salute</source>
+            <translation>抱拳</translation>
+        </message>
+        <message>
+            <source>Beckon</source>
+            <translation>勾引</translation>
+        </message>
+        <message>
+            <source>Fist</source>
+            <translation>拳头</translation>
+        </message>
+        <message>
+            <source>Poor</source>
+            <translation>差劲</translation>
+        </message>
+        <message>
+            <source>LoveYou</source>
+            <translation>爱你</translation>
+        </message>
+        <message>
+            <source>NO</source>
+            <translation>NO</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>FingerHeart</source>
+            <translation>比心</translation>
+        </message>
+        <message>
+            <source>Flower</source>
+            <translation>花</translation>
+        </message>
+        <message>
+            <source>Rose</source>
+            <translation>玫瑰</translation>
+        </message>
+        <message>
+            <source>Wilt</source>
+            <translation>凋谢</translation>
+        </message>
+        <message>
+            <source>Lips</source>
+            <translation>嘴唇</translation>
+        </message>
+        <message>
+            <source>Heart</source>
+            <translation>爱心</translation>
+        </message>
+        <message>
+            <source>BrokenHeart</source>
+            <translation>心碎</translation>
+        </message>
+        <message>
+            <source>Coffee</source>
+            <translation>咖啡</translation>
+        </message>
+        <message>
+            <source>MilkTea</source>
+            <translation>奶茶</translation>
+        </message>
+        <message>
+            <source>Coke</source>
+            <translation>可乐</translation>
+        </message>
+        <message>
+            <source>Beer</source>
+            <translation>啤酒</translation>
+        </message>
+        <message>
+            <source>Watermelon</source>
+            <translation>西瓜</translation>
+        </message>
+        <message>
+            <source>Cake</source>
+            <translation>蛋糕</translation>
+        </message>
+        <message>
+            <source>PinkCake</source>
+            <translation>粉色蛋糕</translation>
+        </message>
+        <message>
+            <source>Celebrating</source>
+            <translation>庆祝</translation>
+        </message>
+        <message>
+            <source>Gift</source>
+            <translation>礼物</translation>
+        </message>
+        <message>
+            <source>Firecracker</source>
+            <translation>爆竹</translation>
+        </message>
+        <message>
+            <source>RedPacket</source>
+            <translation>红包</translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation>广播</translation>
+        </message>
+        <message>
+            <source>Lightning</source>
+            <translation>闪电</translation>
+        </message>
+        <message>
+            <source>Bomb</source>
+            <translation>炸弹</translation>
+        </message>
+        <message>
+            <source>Football</source>
+            <translation>足球</translation>
+        </message>
+        <message>
+            <source>Basketball</source>
+            <translation>篮球</translation>
+        </message>
+        <message>
+            <source>Pingpong</source>
+            <translation>乒乓</translation>
+        </message>
+        <message>
+            <source>Pig</source>
+            <translation>猪头</translation>
+        </message>
+        <message>
+            <source>Ladybug</source>
+            <translation>瓢虫</translation>
+        </message>
+        <message>
+            <source>Moon</source>
+            <translation>月亮</translation>
+        </message>
+        <message>
+            <source>Sun</source>
+            <translation>太阳</translation>
+        </message>
+        <message>
+            <source>Poop</source>
+            <translation>便便</translation>
+        </message>
+        <message>
+            <source>Knife</source>
+            <translation>刀</translation>
+        </message>
+        <message>
+            <source>Rice</source>
+            <translation>饭</translation>
+        </message>
+        <message>
+            <source>Love</source>
+            <translation>爱情</translation>
+        </message>
+        <message>
+            <source>Kissing</source>
+            <translation>飞吻</translation>
+        </message>
+        <message>
+            <source>Waddle</source>
+            <translation>跳跳</translation>
+        </message>
+        <message>
+            <source>Tremble</source>
+            <translation>发抖</translation>
+        </message>
+        <message>
+            <source>Aaagh!</source>
+            <translation>怄火</translation>
+        </message>
+        <message>
+            <source>Twirl</source>
+            <translation>转圈</translation>
+        </message>
+        <message>
+            <source>Kowtow</source>
+            <translation>磕头</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>回头</translation>
+        </message>
+        <message>
+            <source>RopeSkipping</source>
+            <translation>跳绳</translation>
+        </message>
+        <message>
+            <source>Surrender</source>
+            <translation>投降</translation>
+        </message>
+        <message>
+            <source>Excitement</source>
+            <translation>激动</translation>
+        </message>
+        <message>
+            <source>Flurry</source>
+            <translation>乱舞</translation>
+        </message>
+        <message>
+            <source>Taiji-L</source>
+            <translation>左太极</translation>
+        </message>
+        <message>
+            <source>Taiji-R</source>
+            <translation>右太极</translation>
+        </message>
+        <message>
+            <source>Cleaver</source>
+            <translation>菜刀</translation>
+        </message>
+        <message>
+            <source>FaceSlap</source>
+            <translation>打脸</translation>
+        </message>
+        <message>
+            <source>ActingCute</source>
+            <translation>卖萌</translation>
+        </message>
+        <message>
+            <source>Spurting</source>
+            <translation>喷血</translation>
+        </message>
+        <message>
+            <source>Surprise</source>
+            <translation>惊喜</translation>
+        </message>
+        <message>
+            <source>Afflatus</source>
+            <translation>灵感</translation>
+        </message>
+        <message>
+            <source>Thanks</source>
+            <translation>感谢</translation>
+        </message>
+        <message>
+            <source>Helpless</source>
+            <translation>无奈</translation>
+        </message>
+        <message>
+            <source>[Emoticons that are not supported, please update the current version]</source>
+            <translation>[暂不支持的表情，请升级当前版本]</translation>
+        </message>
+        <message>
+            <source>[Picture]</source>
+            <translation>[图片]</translation>
+        </message>
+        <message>
+            <source>[Audio]</source>
+            <translation>[语音]</translation>
+        </message>
+        <message>
+            <source>[video]</source>
+            <translation>[视频]</translation>
+        </message>
+        <message>
+            <source>[Link]</source>
+            <translation>[链接]</translation>
+        </message>
+        <message>
+            <source>[Recall the message]</source>
+            <translation>[撤回了一条消息]</translation>
+        </message>
+        <message>
+            <source>[Vote]</source>
+            <translation>[投票]</translation>
+        </message>
+        <message>
+            <source>[Mailbox]</source>
+            <translation>[邮件]</translation>
+        </message>
+        <message>
+            <source>[Remote assistance]</source>
+            <translation>[远程协助]</translation>
+        </message>
+        <message>
+            <source>[Network disk]</source>
+            <translation>[网盘]</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>维墨提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>WebLoginWnd</name>
+        <message>
+            <source>Setting</source>
+            <translation>服务器设置</translation>
+        </message>
+        <message>
+            <source>Change password</source>
+            <translation>修改密码</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>维墨即时通</translation>
+        </message>
+        <message>
+            <source>Domain or IP address</source>
+            <translation>域名或者IP地址</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,1496 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+    <context>
+        <name>Brand</name>
+        <message>
+            <source>Velmo</source>
+            <translation>維墨</translation>
+        </message>
+        <message>
+            <source>VelmoEnOnly</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoZhOnly</source>
+            <translation>維墨</translation>
+        </message>
+        <message>
+            <source>VelmoIM</source>
+            <translation>維墨即時通</translation>
+        </message>
+        <message>
+            <source>VelmoIMEnOnly</source>
+            <translation>Velmo</translation>
+        </message>
+        <message>
+            <source>VelmoIMZhOnly</source>
+            <translation>維墨即時通</translation>
+        </message>
+    </context>
+    <context>
+        <name>CApiError</name>
+        <message>
+            <source>The login information is expired, please log in again</source>
+            <translation>登錄信息已過期，請重新登錄</translation>
+        </message>
+        <message>
+            <source>Unable to get the server address for logging in</source>
+            <translation>無法獲取登錄伺服器地址</translation>
+        </message>
+        <message>
+            <source>Failed to connect to the server, please try again later</source>
+            <translation>連接伺服器失敗，請稍後重試</translation>
+        </message>
+        <message>
+            <source>Connection has been reset</source>
+            <translation>連接已被重置</translation>
+        </message>
+        <message>
+            <source>Password has expired, please re-enter</source>
+            <translation>密碼已過期，請重新輸入</translation>
+        </message>
+        <message>
+            <source>Failed to get the information of the server for logging in, please check the network</source>
+            <translation>獲取登錄伺服器信息失敗，請檢查網絡</translation>
+        </message>
+        <message>
+            <source>Unable to access the target interface, please check network</source>
+            <translation>無法訪問目標接口，請檢查網絡</translation>
+        </message>
+        <message>
+            <source>Unable to parse the returned data, please try again later</source>
+            <translation>無法解析返回的數據，請稍後重試</translation>
+        </message>
+        <message>
+            <source>Unknown error</source>
+            <translation>未知錯誤</translation>
+        </message>
+    </context>
+    <context>
+        <name>CBigAvatarLabel</name>
+        <message>
+            <source>Form</source>
+            <translation>窗體</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFileModel</name>
+        <message>
+            <source>Files with a size of 0 bytes cannot be sent</source>
+            <translation>不能發送大小為0字節的文件</translation>
+        </message>
+        <message>
+            <source>Failed to send. The maximum transmission limit is</source>
+            <translation>發送失敗，最大傳輸限製為</translation>
+        </message>
+        <message>
+            <source>Missing or incorrect parameters</source>
+            <translation>參數缺失或錯誤</translation>
+        </message>
+        <message>
+            <source>Server computing group space capacity has an error</source>
+            <translation>伺服器計算群空間容量出錯</translation>
+        </message>
+        <message>
+            <source>Insufficient space capacity</source>
+            <translation>空間容量不足</translation>
+        </message>
+        <message>
+            <source>The server detected an error in the file</source>
+            <translation>伺服器檢測到文件有誤</translation>
+        </message>
+        <message>
+            <source>Server failed to save file to disk</source>
+            <translation>伺服器保存文件到磁盤失敗</translation>
+        </message>
+        <message>
+            <source>No permission to upload files</source>
+            <translation>沒有上傳文件的權限</translation>
+        </message>
+        <message>
+            <source>The server detected an error with the upload permission</source>
+            <translation>伺服器檢測到上傳權限有誤</translation>
+        </message>
+        <message>
+            <source>The saved file already exists on the server</source>
+            <translation>保存的文件在伺服器上已存在</translation>
+        </message>
+        <message>
+            <source>The network drive folder has been deleted by the owner and cannot be opened</source>
+            <translation>網盤文件夾已被所有者刪除，無法打開</translation>
+        </message>
+        <message>
+            <source>The network disk file has been deleted by the owner and cannot be downloaded</source>
+            <translation>網盤文件已被所有者刪除，無法下載</translation>
+        </message>
+        <message>
+            <source>You do not have file view permissions</source>
+            <translation>你沒有查看文件的權限</translation>
+        </message>
+        <message>
+            <source>Successfully Save to Velmo Drive</source>
+            <translation>已成功保存到維墨網盤</translation>
+        </message>
+        <message>
+            <source>Failed to Save to Velmo drive</source>
+            <translation>保存到維墨網盤失敗</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoadingTip</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLocalization</name>
+        <message>
+            <source>Simplified Chinese</source>
+            <translation>簡體中文</translation>
+        </message>
+        <message>
+            <source>English</source>
+            <translation>English</translation>
+        </message>
+        <message>
+            <source>Japanese</source>
+            <translation>日本語</translation>
+        </message>
+        <message>
+            <source>Traditional Chinese</source>
+            <translation>繁體中文</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoginModel</name>
+        <message>
+            <source>This ID is already signed in.</source>
+            <translation>該帳號已登錄。</translation>
+        </message>
+    </context>
+    <context>
+        <name>CLoginServerSetting</name>
+        <message>
+            <source>Cloud</source>
+            <translation>雲服務</translation>
+        </message>
+        <message>
+            <source>Private server</source>
+            <translation>私有伺服器</translation>
+        </message>
+        <message>
+            <source>Enterprise number</source>
+            <translation>企業總機號</translation>
+        </message>
+        <message>
+            <source>External host</source>
+            <translation>外網伺服器地址</translation>
+        </message>
+        <message>
+            <source>Add external host</source>
+            <translation>添加外網伺服器地址</translation>
+        </message>
+        <message>
+            <source>Internal host</source>
+            <translation>內網伺服器地址</translation>
+        </message>
+        <message>
+            <source>Port</source>
+            <translation>端口號</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>確定</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>關閉</translation>
+        </message>
+        <message>
+            <source>Remove external host</source>
+            <translation>移除外網伺服器地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CNotifyDetialCard</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+    </context>
+    <context>
+        <name>CNotifyPopupCard</name>
+        <message>
+            <source>Form</source>
+            <translation>窗體</translation>
+        </message>
+        <message>
+            <source>Show detail</source>
+            <translation>查看詳情</translation>
+        </message>
+        <message>
+            <source>Mark as read</source>
+            <translation>標為已讀</translation>
+        </message>
+        <message>
+            <source>broadcast msg</source>
+            <translation>廣播消息</translation>
+        </message>
+        <message>
+            <source>system msg</source>
+            <translation>系統消息</translation>
+        </message>
+        <message>
+            <source>unknown msg</source>
+            <translation>未知消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgDataMgr</name>
+        <message>
+            <source>Current org is up to date</source>
+            <translation>当前組織架構已是最新</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>未知</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgModel</name>
+        <message>
+            <source>Group Unspecified</source>
+            <translation>未分組</translation>
+        </message>
+        <message>
+            <source>Cel.:</source>
+            <translation>手機：</translation>
+        </message>
+        <message>
+            <source>Tel.:</source>
+            <translation>電話：</translation>
+        </message>
+        <message>
+            <source>ShortCode:</source>
+            <translation>短號：</translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation>郵箱：</translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation>姓名：</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>性別：</translation>
+        </message>
+        <message>
+            <source>Dept.:</source>
+            <translation>部門：</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>職務：</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgService</name>
+        <message>
+            <source>Dept or user is not upgraded</source>
+            <translation>部門或用戶未升級</translation>
+        </message>
+        <message>
+            <source>Org does not exist</source>
+            <translation>組織不存在</translation>
+        </message>
+    </context>
+    <context>
+        <name>CQrSideTip</name>
+        <message>
+            <source>QrTip</source>
+            <translation>掃碼提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRemindBanner</name>
+        <message>
+            <source>Form</source>
+            <translation>窗體</translation>
+        </message>
+        <message>
+            <source>Pending confirmation</source>
+            <translation>待確認</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchModel</name>
+        <message>
+            <source>Broadcast</source>
+            <translation>廣播</translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation>系統消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CServiceBase</name>
+        <message>
+            <source>Voice/video chat session already exists</source>
+            <translation>語音/視頻會話已存在</translation>
+        </message>
+        <message>
+            <source>Server SMS gateway not start</source>
+            <translation>伺服器短信網關未啟動</translation>
+        </message>
+        <message>
+            <source>Network error</source>
+            <translation>網絡錯誤</translation>
+        </message>
+        <message>
+            <source>Enterprise application list has not changed</source>
+            <translation>企業應用列表沒有變化</translation>
+        </message>
+        <message>
+            <source>Key not found</source>
+            <translation>未找到密鑰</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionDataMgr</name>
+        <message>
+            <source>failed while GetStickSession from InfoService, key:</source>
+            <translation>獲取置頂會話失敗，key：</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionModel</name>
+        <message>
+            <source>Failed to create, permission was not obtained</source>
+            <translation>創建失敗，未獲得權限</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+        </message>
+        <message>
+            <source>Failed to create, more than %1 of group participants is not supported</source>
+            <translation>創建失敗，不支持超過%1人的群組</translation>
+        </message>
+        <message>
+            <source>Failed to update chat session members. More than %1 of group participants is not supported</source>
+            <translation>更新會話成員失敗，不支持超過%1人的群組</translation>
+        </message>
+        <message>
+            <source>Failed to create a new chat session</source>
+            <translation>創建會話失敗</translation>
+        </message>
+        <message>
+            <source>Failed to create, group participant cannot be empty</source>
+            <translation>創建失敗，群成員不能為空</translation>
+        </message>
+        <message>
+            <source>Failed to initialize chat session, department can not be empty</source>
+            <translation>初始化會話失敗，部門不能為空</translation>
+        </message>
+        <message>
+            <source>Undefined</source>
+            <translation>未定義</translation>
+        </message>
+        <message>
+            <source>No messages in this session</source>
+            <translation>該會話沒有消息</translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation>系統消息</translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation>廣播</translation>
+        </message>
+        <message>
+            <source>Failed to leave</source>
+            <translation>退出失敗</translation>
+        </message>
+        <message>
+            <source>Failed to update member of chat session, errcode: %1</source>
+            <translation>更新會話成員失敗，錯誤碼：%1</translation>
+        </message>
+        <message>
+            <source>Groups</source>
+            <translation>群組</translation>
+        </message>
+        <message>
+            <source>'s chats record</source>
+            <translation>的聊天記錄</translation>
+        </message>
+        <message>
+            <source>Failed to get access token!</source>
+            <translation>獲取訪問令牌失敗！</translation>
+        </message>
+        <message>
+            <source>Failed to open chat session</source>
+            <translation>打開會話失敗</translation>
+        </message>
+        <message>
+            <source>Failed to modify</source>
+            <translation>修改失敗</translation>
+        </message>
+        <message>
+            <source>Failed to mark the specified message as &amp;quot;read&amp;quot;</source>
+            <translation>將指定消息標為“已讀”失敗</translation>
+        </message>
+        <message>
+            <source>Failed to mark as read </source>
+            <translation>標為已讀失敗</translation>
+        </message>
+        <message>
+            <source>Failed to delete message</source>
+            <translation>刪除消息失敗</translation>
+        </message>
+        <message>
+            <source>SMS message</source>
+            <translation>短信</translation>
+        </message>
+        <message>
+            <source>Unknown message</source>
+            <translation>未知消息</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>文件傳輸助手</translation>
+        </message>
+        <message>
+            <source>Business mailbox</source>
+            <translation>企業郵箱</translation>
+        </message>
+        <message>
+            <source>%1 Drive</source>
+            <translation>%1網盤</translation>
+        </message>
+        <message>
+            <source>OnlineDoc</source>
+            <translation>在線文檔</translation>
+        </message>
+        <message>
+            <source>%1 don't have  phone number, you can't send SMS to he</source>
+            <translation>%1沒有手機號，無法給他發送短信</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 hours</source>
+            <translation>撤回失敗，消息已發送超過%1小時</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 mins</source>
+            <translation>撤回失敗，消息已發送超過%1分鐘</translation>
+        </message>
+        <message>
+            <source>Vez agent is onilne,can not revoke msg</source>
+            <translation>客服在線，無法撤回消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSessionService</name>
+        <message>
+            <source>Number of members exceeds limit</source>
+            <translation>成員數量超過上限</translation>
+        </message>
+        <message>
+            <source>Member is empty</source>
+            <translation>成員為空</translation>
+        </message>
+        <message>
+            <source>Operator is not a group administrator</source>
+            <translation>操作者不是群管理員</translation>
+        </message>
+        <message>
+            <source>Can't remove owner</source>
+            <translation>不能移除群主</translation>
+        </message>
+        <message>
+            <source>Intranet error</source>
+            <translation>內網錯誤</translation>
+        </message>
+        <message>
+            <source>Chat session does not exist</source>
+            <translation>會話不存在</translation>
+        </message>
+        <message>
+            <source>Failed to obtain member relationship</source>
+            <translation>獲取成員關系失敗</translation>
+        </message>
+        <message>
+            <source>Not friend</source>
+            <translation>不是好友</translation>
+        </message>
+        <message>
+            <source>Chat session already exist</source>
+            <translation>會話已存在</translation>
+        </message>
+        <message>
+            <source>Failed to obtain basic user information</source>
+            <translation>獲取用戶基本信息失敗</translation>
+        </message>
+        <message>
+            <source>Illegal operation</source>
+            <translation>非法操作</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingAvatarLabel</name>
+        <message>
+            <source>Change</source>
+            <translation>更換</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingModel</name>
+        <message>
+            <source>The user does not exist or has been deleted</source>
+            <translation>用戶不存在或已被刪除</translation>
+        </message>
+        <message>
+            <source>Password Error</source>
+            <translation>密碼錯誤</translation>
+        </message>
+        <message>
+            <source>Can't be modified</source>
+            <translation>不能修改</translation>
+        </message>
+        <message>
+            <source>Failed to change password</source>
+            <translation>修改密碼失敗</translation>
+        </message>
+        <message>
+            <source>Failed to modify personal information</source>
+            <translation>修改個人信息失敗</translation>
+        </message>
+    </context>
+    <context>
+        <name>CStateModel</name>
+        <message>
+            <source>on the line</source>
+            <translation>在線</translation>
+        </message>
+    </context>
+    <context>
+        <name>CTipWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWebLoginController</name>
+        <message>
+            <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
+            <translation>是否登錄伺服器%1（端口%2，企業%3）？</translation>
+        </message>
+        <message>
+            <source>This ID is already signed in.</source>
+            <translation>該帳號已登錄。</translation>
+        </message>
+        <message>
+            <source>Failed to get verification code, please fill in the server address first.</source>
+            <translation>獲取驗證碼失敗，請先填寫伺服器地址。</translation>
+        </message>
+        <message>
+            <source>Failed to get verification code!</source>
+            <translation>獲取驗證碼失敗！</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete this account from the list?</source>
+            <translation>確定要從列表中刪除該帳號嗎？</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The server version is too low and the forgot password function cannot be used, please contact the administrator</source>
+            <translation>伺服器版本過低，無法使用忘記密碼功能，請聯繫管理員</translation>
+        </message>
+        <message>
+            <source>If the forgotten password feature is not enabled, please contact the administrator</source>
+            <translation>忘記密碼功能未開啟，請聯繫管理員</translation>
+        </message>
+        <message>
+            <source>Network error!</source>
+            <translation>網絡錯誤！</translation>
+        </message>
+        <message>
+            <source>Automatic sign-in failed, please sign in again.</source>
+            <translation>自動登錄失敗，請重新登錄。</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceModel</name>
+        <message>
+            <source>Failed to add common dept</source>
+            <translation>添加常用部門失敗</translation>
+        </message>
+        <message>
+            <source>Failed to remove common dept</source>
+            <translation>移除常用部門失敗</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>[Unknown Message! Please update client to view]</source>
+            <translation>[未知消息！請升級客戶端後查看]</translation>
+        </message>
+        <message>
+            <source>[Voice]</source>
+            <translation>[語音]</translation>
+        </message>
+        <message>
+            <source>[Video]</source>
+            <translation>[視頻]</translation>
+        </message>
+        <message>
+            <source>[Voice/video call]</source>
+            <translation>[語音/視頻通話]</translation>
+        </message>
+        <message>
+            <source>[Image]</source>
+            <translation>[圖片]</translation>
+        </message>
+        <message>
+            <source>[File]</source>
+            <translation>[文件]</translation>
+        </message>
+        <message>
+            <source>Report Reminder</source>
+            <translation>匯報提醒</translation>
+        </message>
+        <message>
+            <source>You recalled a message</source>
+            <translation>你撤回了一條消息</translation>
+        </message>
+        <message>
+            <source> Recalled a message</source>
+            <translation>撤回了一條消息</translation>
+        </message>
+        <message>
+            <source>[Poll]</source>
+            <translation>[投票]</translation>
+        </message>
+        <message>
+            <source>[Location message]</source>
+            <translation>[位置消息]</translation>
+        </message>
+        <message>
+            <source>[Remote Desktop]</source>
+            <translation>[遠程桌面]</translation>
+        </message>
+        <message>
+            <source>[Network disk] %1</source>
+            <translation>[網盤] %1</translation>
+        </message>
+        <message>
+            <source>[Online Doc] %1</source>
+            <translation>[在線文檔] %1</translation>
+        </message>
+        <message>
+            <source>[Folder] %1</source>
+            <translation>[文件夾] %1</translation>
+        </message>
+        <message>
+            <source>[Chat history]</source>
+            <translation>[聊天記錄]</translation>
+        </message>
+        <message>
+            <source>[image]</source>
+            <translation>[圖片]</translation>
+        </message>
+        <message>
+            <source>[link]</source>
+            <translation>[鏈接]</translation>
+        </message>
+        <message>
+            <source>cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>save</source>
+            <translation>保存</translation>
+        </message>
+        <message>
+            <source>send</source>
+            <translation>發送</translation>
+        </message>
+        <message>
+            <source>open</source>
+            <translation>打開</translation>
+        </message>
+        <message>
+            <source>[Retmote Desktop]</source>
+            <translation>[遠程桌面]</translation>
+        </message>
+        <message>
+            <source>Network disk</source>
+            <translation>網盤</translation>
+        </message>
+        <message>
+            <source>[Online doc]</source>
+            <translation>[在線文檔]</translation>
+        </message>
+        <message>
+            <source>[Sticker]</source>
+            <translation>[表情]</translation>
+        </message>
+        <message>
+            <source>[New system sticker not supported, please update the current version]</source>
+            <translation>[暫不支持的新系統表情，請升級当前版本]</translation>
+        </message>
+        <message>
+            <source>[Voice messages, please use the mobile client to view]</source>
+            <translation>[語音消息，請使用手機客戶端查看]</translation>
+        </message>
+        <message>
+            <source>[Video messages, please use the mobile client to view]</source>
+            <translation>[視頻消息，請使用手機客戶端查看]</translation>
+        </message>
+        <message>
+            <source>[Location messages, please use the mobile client to view]</source>
+            <translation>[位置消息，請使用手機客戶端查看]</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Remote Assistance needs administrator privileges, which cannot be obtained on this computer.</source>
+            <translation>遠程協助需要管理員權限，在這台電腦上無法獲得。</translation>
+        </message>
+        <message>
+            <source>To use Remote Assistance, you need to obtain some administrator privileges. Do you want to perform UAC authorization?</source>
+            <translation>使用遠程協助需要獲得部分管理員權限，是否進行授權？</translation>
+        </message>
+        <message>
+            <source>Group owner recalled %1's message</source>
+            <translation>群主撤回了%1的消息</translation>
+        </message>
+        <message>
+            <source>Group owner recalled your message</source>
+            <translation>群主撤回了你的消息</translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation>離線</translation>
+        </message>
+        <message>
+            <source>Online</source>
+            <translation>在線</translation>
+        </message>
+        <message>
+            <source>Web Online</source>
+            <translation>網頁在線</translation>
+        </message>
+        <message>
+            <source>VEZ Online</source>
+            <translation>VEZ在線</translation>
+        </message>
+        <message>
+            <source>Mobile Online</source>
+            <translation>手機在線</translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation>離開</translation>
+        </message>
+        <message>
+            <source>Mac Online</source>
+            <translation>Mac在線</translation>
+        </message>
+        <message>
+            <source>All members have read</source>
+            <translation>全部已讀</translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation>已讀</translation>
+        </message>
+        <message>
+            <source>%1 unread</source>
+            <translation>%1人未讀</translation>
+        </message>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Yesterday</source>
+            <translation>昨天</translation>
+        </message>
+        <message>
+            <source>Unkown</source>
+            <translation>未知</translation>
+        </message>
+        <message>
+            <source>Facepalm</source>
+            <translation>捂臉</translation>
+        </message>
+        <message>
+            <source>LoL</source>
+            <translation>笑哭</translation>
+        </message>
+        <message>
+            <source>Happy</source>
+            <translation>開心</translation>
+        </message>
+        <message>
+            <source>Awesome</source>
+            <translation>666</translation>
+        </message>
+        <message>
+            <source>Yeah!</source>
+            <translation>耶</translation>
+        </message>
+        <message>
+            <source>Congratulations</source>
+            <translation>恭喜</translation>
+        </message>
+        <message>
+            <source>Cheers</source>
+            <translation>乾杯</translation>
+        </message>
+        <message>
+            <source>PushGlasses</source>
+            <translation>推眼鏡</translation>
+        </message>
+        <message>
+            <source>Puzzling</source>
+            <translation>疑惑</translation>
+        </message>
+        <message>
+            <source>Roger</source>
+            <translation>收到</translation>
+        </message>
+        <message>
+            <source>Salute2</source>
+            <translation>敬禮</translation>
+        </message>
+        <message>
+            <source>Drink Cola</source>
+            <translation>喝可樂</translation>
+        </message>
+        <message>
+            <source>Shoot</source>
+            <translation>射門</translation>
+        </message>
+        <message>
+            <source>Doge</source>
+            <translation>旺柴</translation>
+        </message>
+        <message>
+            <source>Smile</source>
+            <translation>微笑</translation>
+        </message>
+        <message>
+            <source>Grimace</source>
+            <translation>撇嘴</translation>
+        </message>
+        <message>
+            <source>Drool</source>
+            <translation>色</translation>
+        </message>
+        <message>
+            <source>Scowl</source>
+            <translation>發呆</translation>
+        </message>
+        <message>
+            <source>CoolGuy</source>
+            <translation>得意</translation>
+        </message>
+        <message>
+            <source>Sob</source>
+            <translation>流淚</translation>
+        </message>
+        <message>
+            <source>Shy</source>
+            <translation>害羞</translation>
+        </message>
+        <message>
+            <source>Silent</source>
+            <translation>閉嘴</translation>
+        </message>
+        <message>
+            <source>Sleep</source>
+            <translation>睡</translation>
+        </message>
+        <message>
+            <source>Cry</source>
+            <translation>大哭</translation>
+        </message>
+        <message>
+            <source>Awkward</source>
+            <translation>尷尬</translation>
+        </message>
+        <message>
+            <source>Angry</source>
+            <translation>發怒</translation>
+        </message>
+        <message>
+            <source>Tongue</source>
+            <translation>調皮</translation>
+        </message>
+        <message>
+            <source>Grin</source>
+            <translation>齜牙</translation>
+        </message>
+        <message>
+            <source>Astonish</source>
+            <translation>驚訝</translation>
+        </message>
+        <message>
+            <source>Frown</source>
+            <translation>難過</translation>
+        </message>
+        <message>
+            <source>Cool</source>
+            <translation>酷</translation>
+        </message>
+        <message>
+            <source>Shame</source>
+            <translation>冷汗</translation>
+        </message>
+        <message>
+            <source>Scream</source>
+            <translation>抓狂</translation>
+        </message>
+        <message>
+            <source>Puke</source>
+            <translation>吐</translation>
+        </message>
+        <message>
+            <source>Chuckle</source>
+            <translation>偷笑</translation>
+        </message>
+        <message>
+            <source>Joyful</source>
+            <translation>愉快</translation>
+        </message>
+        <message>
+            <source>Slight</source>
+            <translation>白眼</translation>
+        </message>
+        <message>
+            <source>Smug</source>
+            <translation>傲慢</translation>
+        </message>
+        <message>
+            <source>Hunger</source>
+            <translation>飢餓</translation>
+        </message>
+        <message>
+            <source>Drowsy</source>
+            <translation>困</translation>
+        </message>
+        <message>
+            <source>Panic</source>
+            <translation>驚恐</translation>
+        </message>
+        <message>
+            <source>Sweat</source>
+            <translation>流汗</translation>
+        </message>
+        <message>
+            <source>Laugh</source>
+            <translation>憨笑</translation>
+        </message>
+        <message>
+            <source>Commando</source>
+            <translation>悠閒</translation>
+        </message>
+        <message>
+            <source>Strive</source>
+            <translation>奮鬥</translation>
+        </message>
+        <message>
+            <source>Scold</source>
+            <translation>咒罵</translation>
+        </message>
+        <message>
+            <source>Shocked</source>
+            <translation>疑問</translation>
+        </message>
+        <message>
+            <source>Hiss</source>
+            <translation>噓</translation>
+        </message>
+        <message>
+            <source>Dizzy</source>
+            <translation>暈</translation>
+        </message>
+        <message>
+            <source>Crazy</source>
+            <translation>瘋了</translation>
+        </message>
+        <message>
+            <source>Toasted</source>
+            <translation>衰</translation>
+        </message>
+        <message>
+            <source>Skull</source>
+            <translation>骷髏</translation>
+        </message>
+        <message>
+            <source>Hammer</source>
+            <translation>敲打</translation>
+        </message>
+        <message>
+            <source>Bye</source>
+            <translation>再見</translation>
+        </message>
+        <message>
+            <source>Speechless</source>
+            <translation>無語</translation>
+        </message>
+        <message>
+            <source>NosePick</source>
+            <translation>摳鼻</translation>
+        </message>
+        <message>
+            <source>Clap</source>
+            <translation>鼓掌</translation>
+        </message>
+        <message>
+            <source>Embarrass</source>
+            <translation>糗大了</translation>
+        </message>
+        <message>
+            <source>Trick</source>
+            <translation>壞笑</translation>
+        </message>
+        <message>
+            <source>Bah!L</source>
+            <translation>左哼哼</translation>
+        </message>
+        <message>
+            <source>Bah!R</source>
+            <translation>右哼哼</translation>
+        </message>
+        <message>
+            <source>Yawn</source>
+            <translation>哈欠</translation>
+        </message>
+        <message>
+            <source>Pooh-pooh</source>
+            <translation>鄙視</translation>
+        </message>
+        <message>
+            <source>Shrunken</source>
+            <translation>委屈</translation>
+        </message>
+        <message>
+            <source>TearingUp</source>
+            <translation>快哭了</translation>
+        </message>
+        <message>
+            <source>Sly</source>
+            <translation>陰險</translation>
+        </message>
+        <message>
+            <source>Kiss</source>
+            <translation>親親</translation>
+        </message>
+        <message>
+            <source>Scare</source>
+            <translation>嚇</translation>
+        </message>
+        <message>
+            <source>Whimper</source>
+            <translation>可憐</translation>
+        </message>
+        <message>
+            <source>Oh</source>
+            <translation>哦</translation>
+        </message>
+        <message>
+            <source>Peep</source>
+            <translation>偷看</translation>
+        </message>
+        <message>
+            <source>Onlooker</source>
+            <translation>吃瓜</translation>
+        </message>
+        <message>
+            <source>Puzzled</source>
+            <translation>問號臉</translation>
+        </message>
+        <message>
+            <source>Smugshrug</source>
+            <translation>攤手</translation>
+        </message>
+        <message>
+            <source>Jealous</source>
+            <translation>酸了</translation>
+        </message>
+        <message>
+            <source>Snort</source>
+            <translation>哼</translation>
+        </message>
+        <message>
+            <source>WeWillSee</source>
+            <translation>讓我看看</translation>
+        </message>
+        <message>
+            <source>CrazyBusy</source>
+            <translation>忙瘋了</translation>
+        </message>
+        <message>
+            <source>Dark Circles</source>
+            <translation>黑眼圈</translation>
+        </message>
+        <message>
+            <source>Baldness</source>
+            <translation>禿頭</translation>
+        </message>
+        <message>
+            <source>Please</source>
+            <translation>拜托</translation>
+        </message>
+        <message>
+            <source>Respect</source>
+            <translation>佩服</translation>
+        </message>
+        <message>
+            <source>Hug</source>
+            <translation>擁抱</translation>
+        </message>
+        <message>
+            <source>RaiseHands</source>
+            <translation>舉手</translation>
+        </message>
+        <message>
+            <source>ThumbsUp</source>
+            <translation>強</translation>
+        </message>
+        <message>
+            <source>ThumbsDown</source>
+            <translation>弱</translation>
+        </message>
+        <message>
+            <source>Shake</source>
+            <translation>握手</translation>
+        </message>
+        <message>
+            <source>Peace</source>
+            <translation>勝利</translation>
+        </message>
+        <message>
+            <source>Salute</source>
+            <translation>抱拳</translation>
+        </message>
+        <message>
+            <source>Beckon</source>
+            <translation>勾引</translation>
+        </message>
+        <message>
+            <source>Fist</source>
+            <translation>拳頭</translation>
+        </message>
+        <message>
+            <source>Poor</source>
+            <translation>差勁</translation>
+        </message>
+        <message>
+            <source>LoveYou</source>
+            <translation>愛你</translation>
+        </message>
+        <message>
+            <source>NO</source>
+            <translation>NO</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>確定</translation>
+        </message>
+        <message>
+            <source>FingerHeart</source>
+            <translation>比心</translation>
+        </message>
+        <message>
+            <source>Flower</source>
+            <translation>花</translation>
+        </message>
+        <message>
+            <source>Rose</source>
+            <translation>玫瑰</translation>
+        </message>
+        <message>
+            <source>Wilt</source>
+            <translation>凋謝</translation>
+        </message>
+        <message>
+            <source>Lips</source>
+            <translation>嘴唇</translation>
+        </message>
+        <message>
+            <source>Heart</source>
+            <translation>愛心</translation>
+        </message>
+        <message>
+            <source>BrokenHeart</source>
+            <translation>心碎</translation>
+        </message>
+        <message>
+            <source>Coffee</source>
+            <translation>咖啡</translation>
+        </message>
+        <message>
+            <source>MilkTea</source>
+            <translation>奶茶</translation>
+        </message>
+        <message>
+            <source>Coke</source>
+            <translation>可樂</translation>
+        </message>
+        <message>
+            <source>Beer</source>
+            <translation>啤酒</translation>
+        </message>
+        <message>
+            <source>Watermelon</source>
+            <translation>西瓜</translation>
+        </message>
+        <message>
+            <source>Cake</source>
+            <translation>蛋糕</translation>
+        </message>
+        <message>
+            <source>PinkCake</source>
+            <translation>粉色蛋糕</translation>
+        </message>
+        <message>
+            <source>Celebrating</source>
+            <translation>慶祝</translation>
+        </message>
+        <message>
+            <source>Gift</source>
+            <translation>禮物</translation>
+        </message>
+        <message>
+            <source>Firecracker</source>
+            <translation>爆竹</translation>
+        </message>
+        <message>
+            <source>RedPacket</source>
+            <translation>紅包</translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation>廣播</translation>
+        </message>
+        <message>
+            <source>Lightning</source>
+            <translation>閃電</translation>
+        </message>
+        <message>
+            <source>Bomb</source>
+            <translation>炸彈</translation>
+        </message>
+        <message>
+            <source>Football</source>
+            <translation>足球</translation>
+        </message>
+        <message>
+            <source>Basketball</source>
+            <translation>籃球</translation>
+        </message>
+        <message>
+            <source>Pingpong</source>
+            <translation>乒乓</translation>
+        </message>
+        <message>
+            <source>Pig</source>
+            <translation>豬頭</translation>
+        </message>
+        <message>
+            <source>Ladybug</source>
+            <translation>瓢蟲</translation>
+        </message>
+        <message>
+            <source>Moon</source>
+            <translation>月亮</translation>
+        </message>
+        <message>
+            <source>Sun</source>
+            <translation>太陽</translation>
+        </message>
+        <message>
+            <source>Poop</source>
+            <translation>便便</translation>
+        </message>
+        <message>
+            <source>Knife</source>
+            <translation>刀</translation>
+        </message>
+        <message>
+            <source>Rice</source>
+            <translation>飯</translation>
+        </message>
+        <message>
+            <source>Love</source>
+            <translation>愛情</translation>
+        </message>
+        <message>
+            <source>Kissing</source>
+            <translation>飛吻</translation>
+        </message>
+        <message>
+            <source>Waddle</source>
+            <translation>跳跳</translation>
+        </message>
+        <message>
+            <source>Tremble</source>
+            <translation>發抖</translation>
+        </message>
+        <message>
+            <source>Aaagh!</source>
+            <translation>慪火</translation>
+        </message>
+        <message>
+            <source>Twirl</source>
+            <translation>轉圈</translation>
+        </message>
+        <message>
+            <source>Kowtow</source>
+            <translation>磕頭</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>回頭</translation>
+        </message>
+        <message>
+            <source>RopeSkipping</source>
+            <translation>跳繩</translation>
+        </message>
+        <message>
+            <source>Surrender</source>
+            <translation>投降</translation>
+        </message>
+        <message>
+            <source>Excitement</source>
+            <translation>激動</translation>
+        </message>
+        <message>
+            <source>Flurry</source>
+            <translation>亂舞</translation>
+        </message>
+        <message>
+            <source>Taiji-L</source>
+            <translation>左太極</translation>
+        </message>
+        <message>
+            <source>Taiji-R</source>
+            <translation>右太極</translation>
+        </message>
+        <message>
+            <source>Cleaver</source>
+            <translation>菜刀</translation>
+        </message>
+        <message>
+            <source>FaceSlap</source>
+            <translation>打臉</translation>
+        </message>
+        <message>
+            <source>ActingCute</source>
+            <translation>賣萌</translation>
+        </message>
+        <message>
+            <source>Spurting</source>
+            <translation>噴血</translation>
+        </message>
+        <message>
+            <source>Surprise</source>
+            <translation>驚喜</translation>
+        </message>
+        <message>
+            <source>Afflatus</source>
+            <translation>靈感</translation>
+        </message>
+        <message>
+            <source>Thanks</source>
+            <translation>感謝</translation>
+        </message>
+        <message>
+            <source>Helpless</source>
+            <translation>無奈</translation>
+        </message>
+        <message>
+            <source>[Emoticons that are not supported, please update the current version]</source>
+            <translation>[暫不支持的表情，請升級当前版本]</translation>
+        </message>
+        <message>
+            <source>[Picture]</source>
+            <translation>[圖片]</translation>
+        </message>
+        <message>
+            <source>[Audio]</source>
+            <translation>[語音]</translation>
+        </message>
+        <message>
+            <source>[video]</source>
+            <translation>[視頻]</translation>
+        </message>
+        <message>
+            <source>[Link]</source>
+            <translation>[鏈接]</translation>
+        </message>
+        <message>
+            <source>[Recall the message]</source>
+            <translation>[撤回了一條消息]</translation>
+        </message>
+        <message>
+            <source>[Vote]</source>
+            <translation>[投票]</translation>
+        </message>
+        <message>
+            <source>[Mailbox]</source>
+            <translation>[郵件]</translation>
+        </message>
+        <message>
+            <source>[Remote assistance]</source>
+            <translation>[遠程協助]</translation>
+        </message>
+        <message>
+            <source>[Network disk]</source>
+            <translation>[網盤]</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>維墨提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>WebLoginWnd</name>
+        <message>
+            <source>Setting</source>
+            <translation>伺服器設置</translation>
+        </message>
+        <message>
+            <source>Change password</source>
+            <translation>修改密碼</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>維墨即時通</translation>
+        </message>
+        <message>
+            <source>Domain or IP address</source>
+            <translation>域名或者IP地址</translation>
+        </message>
+    </context>
+</TS>
