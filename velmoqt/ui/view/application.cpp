@@ -30,6 +30,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+
+#include "app_translations.h"
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -225,17 +227,7 @@ std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
 
 QString CApplication::TranslatorSuffix(const QString& langCode)
 {
-    const QString code = langCode.toLower();
-    if (code == QLatin1String("en-us") || code == QLatin1String("ja")) {
-        return QStringLiteral("en");
-    }
-    if (code == QLatin1String("zh-cn")) {
-        return QStringLiteral("zh-hans");
-    }
-    if (code == QLatin1String("zh-hk")) {
-        return QStringLiteral("zh-hant");
-    }
-    return {};
+    return AppTranslations::Suffix(langCode);
 }
 
 void CApplication::_initTranslator()
