@@ -599,7 +599,7 @@ TEST_F(SessionMessagesE2e, AMessageWaitingForItsRetriesIsNotOvertakenByTheNextOn
     for (const CMsgInfo& msg : onServer) {
         texts << msg.ContentString();
     }
-    EXPECT_EQ(texts, (QStringList{"first of two", "second of two"})) << "stored in the order sent";
+    EXPECT_EQ(texts.join(" | ").toStdString(), "first of two | second of two") << "stored in the order sent";
     DrainPushes();
     EXPECT_TRUE(Unsent("55-56").empty());
 }

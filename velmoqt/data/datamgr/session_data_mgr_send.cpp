@@ -55,7 +55,7 @@ bool CSessionDataMgr::SendMessageOnce(const CMsgInfo& msg, qint64& timex, qint64
 bool CSessionDataMgr::PostSendMessage(const CMsgInfo& msg, SendDone done)
 {
     if (msg.reqId.isEmpty()) {
-        // Without a request id the server cannot tell a retry from a new message.
+        // The request id names the unsent row: without one it could never be removed or resent.
         ZLOG_ERROR << "a message without request id is not sent, sessId=" << msg.sessionId;
         return false;
     }

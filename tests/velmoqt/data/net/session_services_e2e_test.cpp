@@ -276,6 +276,27 @@ TEST_F(SessionServicesE2e, OneSendsTheOtherGetsThePushPagesTheHistoryAndReadsBac
     EXPECT_TRUE(states.empty());
 }
 
+// A server that sends its status codes as texts: its refusal is no success, and neither is its "0".
+TEST_F(SessionServicesE2e, StatusCodesSentAsTextsAreMalformedReplies)
+{
+    g_server->Control("/control/config", R"({"hostile_reply":"text_code"})");
+    qint64 timex = 0;
+    qint64 msgId = 0;
+    CServiceError error;
+    CMsgInfo refused = TextMessage("{e2e-text-1}", "Nobody's session");
+    refused.sessionId = QStringLiteral("g-nowhere");
+    EXPECT_FALSE(m_sessions.SendMsg(refused, timex, msgId, error));
+    EXPECT_EQ(error.code, -3) << "1007 as a text";
+    error = {};
+    EXPECT_FALSE(m_sessions.SendMsg(TextMessage("{e2e-text-2}", "Kept all the same"), timex, msgId, error));
+    EXPECT_EQ(error.code, -3) << "0 as a text";
+    EXPECT_EQ(msgId, 0);
+    error = {};
+    EXPECT_FALSE(m_sessions.UpdateLastReadMsg(kSession, kFirstMsgId, 1, error));
+    EXPECT_EQ(error.code, -3);
+    g_server->Control("/control/config", R"({"hostile_reply":null})");
+}
+
 // Each post is a request of its own: a new envelope id every time, never the message's. The server
 // keeps what it accepts, so posting one message twice stores it twice.
 TEST_F(SessionServicesE2e, EachPostOfAMessageHasItsOwnRequestIdAndIsStored)
