@@ -128,7 +128,9 @@ DEFAULT_CONFIG = {
     "packet_control": None,              # the packet server's control port, for pushes of sends
     "server_field_key": "PQRN27MDZEAF4LUC",  # enciphers protected user fields (client's default)
     "hostile_reply": None,               # "deep" or "huge": every JSON reply outside /control/
-    "hostile_size": 200000,              #   becomes that many nested "[" or a body of that many bytes
+    "hostile_size": 200000,              #   becomes that many nested "[" or a body of that many bytes;
+                                         #   "text_code": a service path's status code is sent as a
+                                         #   text ("1007"); discovery and sign-in stay as they are
     **login_codes.DEFAULTS,
     **org_service.DEFAULTS,
 }
@@ -264,7 +266,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _json(self, reply, status=200):
         body = json.dumps(reply).encode()
         hostile = CONFIG.get("hostile_reply")
-        if hostile and not self.path.startswith("/control/"):
+        if hostile == "text_code" and urllib.parse.urlsplit(self.path).path in SERVICE_ROUTES:
+            head = reply.get("status") if isinstance(reply, dict) else None
+            if isinstance(head, dict) and isinstance(head.get("code"), int):
+                body = json.dumps(dict(reply, status=dict(head, code=str(head["code"])))).encode()
+        elif hostile and not self.path.startswith("/control/"):
             size = CONFIG.get("hostile_size")
             body = b"[" * size if hostile == "deep" else b'{"status": {"code": 0}, "pad": "' + b"x" * size + b'"}'
         self._send(status, body, "application/json;charset=UTF-8")
@@ -548,6 +554,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if query.get("mode") == "500":
             self._json(envelope(500, "internal error"), status=500)
             return
+        self.drop_connection()
+
+    def drop_connection(self):
         self.close_connection = True
         self.connection.shutdown(socket.SHUT_RDWR)
 

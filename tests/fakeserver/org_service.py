@@ -136,7 +136,7 @@ def user_detail(ctx, req, ent):
     ctx.ok(userDetail=detail, **members)
 
 
-DEFAULTS = {"org_db_wait": False, "org_revision": 0, "org_generated": None, "org_root_users": []}
+DEFAULTS = {"org_db_damage": None, "org_db_wait": False, "org_revision": 0, "org_generated": None, "org_root_users": []}
 ORG_DB_SCHEMA = (
     "CREATE TABLE t_dept(deptId INTEGER NOT NULL PRIMARY KEY,deptName TEXT NOT NULL,parentId INTEGER NOT NULL,"
     "sortId INTEGER NOT NULL)",
@@ -243,7 +243,22 @@ def download_org(ctx, req, ent):
     if packed is None:
         ctx.reply(rest.envelope(1000, "file is not exist"))
         return
+    damage = ctx.config("org_db_damage")
+    if damage:
+        transfers.send_file(ctx.handler, {"data": damaged(packed, damage)}, False)
+        return
     transfers.send_file(ctx.handler, {"spool": packed, "gzip": True}, True)
+
+
+def damaged(packed, how):
+    """A download that cannot be installed: "random" bytes, the gzip file "truncated" to half, or a
+    well-formed gzip of bytes that are "not_sqlite"."""
+    if how == "truncated":
+        with open(packed, "rb") as f:
+            data = f.read()
+        return data[:len(data) // 2]
+    noise = os.urandom(65536)
+    return gzip.compress(noise) if how == "not_sqlite" else noise
 
 
 ROUTES = {path: authorised(route) for path, route in {

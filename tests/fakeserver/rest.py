@@ -85,6 +85,10 @@ class Request:
     def reply(self, obj, http=200):
         self.handler._json(obj, status=http)
 
+    def drop(self):
+        """No reply at all: the connection closes, as when a reply is lost on the way."""
+        self.handler.drop_connection()
+
     def ok(self, **members):
         """Status 0 with the members, unless the scenario scripted this path: its "status" and
         "message" replace the status, its "http" the HTTP status, its "members" are merged."""

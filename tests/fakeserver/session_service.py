@@ -17,6 +17,9 @@ import uuid
 import push_bridge
 import rest
 
+# Where message ids start: above 2^32, as on a server that has run for years.
+MSG_ID_BASE = 1 << 32
+
 MSG = "/v3/api/zrmsg/"
 RCA = "/v3/api/zrrca/"
 INFO = "/v3/api/zrinfo/"
@@ -35,6 +38,8 @@ def live(ent):
     enterprise replaces the data and with it this state."""
     data = ent.data
     if "_live" not in data:
+        # Message ids as large as a real server's: the fixture's ids count from this base.
+        base = int(data.get("msg_id_base", MSG_ID_BASE))
         sessions = {}
         for s in data.get("sessions", []):
             sid = s["sessionId"]
@@ -42,7 +47,7 @@ def live(ent):
             for m in data.get("messages", {}).get(sid, []):
                 content = dict(m.get("content", {}))
                 content.setdefault("msgType", m.get("msgType", 0))
-                msgs.append({"msgId": m["msgId"], "sender": m["sender"], "sendTime": m.get("sendTime", 0),
+                msgs.append({"msgId": base + int(m["msgId"]), "sender": m["sender"], "sendTime": m.get("sendTime", 0),
                              "content": base64.b64encode(json.dumps(content).encode()).decode(),
                              "receipt": {str(k): v for k, v in m.get("receipt", {}).items()}})
             sessions[sid] = {"sessionId": sid, "type": s.get("type", 0), "isGroup": s.get("isGroup", False),
@@ -51,9 +56,9 @@ def live(ent):
                              "right": s.get("right", 0), "version": 1,
                              "activeTime": max([m["sendTime"] for m in msgs] or [0]), "msgs": msgs,
                              "announcement": s.get("announcement"), "noDisturb": s.get("noDisturb", []),
-                             "lastRead": {}, "removed": {}, "states": {}}
+                             "lastRead": {}, "removed": {}, "states": {}, "idBase": base}
         events = {int(u["gid"]): list(u.get("events", [])) for u in data.get("users", [])}
-        data["_live"] = {"sessions": sessions, "sent": {}, "events": events, "receipt_version": 0,
+        data["_live"] = {"sessions": sessions, "idBase": base, "events": events, "receipt_version": 0,
                          "receipt_changes": []}
     return data["_live"]
 
@@ -65,6 +70,7 @@ class Call:
         self.ctx = ctx
         self.gid = None
         self.req = {}
+        self.dropped = False  # answer nothing: the connection closes
 
     def start(self):
         ctx = self.ctx
@@ -93,7 +99,7 @@ class Call:
 
 def session_entry(s, gid):
     return {"firstMsgId": s["msgs"][0]["msgId"] if s["msgs"] else 0,
-            "lastReadMsgId": s["lastRead"].get(gid, 0), "remMsgId": s["removed"].get(gid, 0),
+            "lastReadMsgId": s["lastRead"].get(gid, s["idBase"]), "remMsgId": s["removed"].get(gid, 0),
             "sessionRight": s["right"], "visibility": 1,
             "commSession": {"sessionId": s["sessionId"], "right": s["right"], "type": s["type"],
                             "isGroup": s["isGroup"], "maxMsgId": max_msg_id(s), "activeTime": s["activeTime"],
@@ -103,6 +109,11 @@ def session_entry(s, gid):
 
 def max_msg_id(s):
     return max([m["msgId"] for m in s["msgs"]] or [0])
+
+
+def next_msg_id(s):
+    """The id a new message of s gets: above every earlier one and above the enterprise's base."""
+    return max(max_msg_id(s), s["idBase"]) + 1
 
 
 def message_object(s, m):
@@ -137,6 +148,9 @@ def served(handler):
             return
         members, pushes, gids = outcome
         ctx.record["pushed_to"] = push_bridge.push_to_users(ctx.config, gids, pushes)
+        if call.dropped:
+            ctx.drop()
+            return
         ctx.ok(**members)
     return route
 
@@ -155,50 +169,64 @@ def send(call, state):
     if "sessionId" not in call.req:
         # The transport tests post bodies without a session: answered as any token-checked path.
         return {}, [], []
-    key = "%d/%s" % (call.gid, call.request_id())
-    failing = failing_try(call, state, key)
-    if call.request_id() and key in state["sent"]:
-        call.ctx.record["repeated"] = True
-        if failing:
-            call.fail(failing["status"], failing["message"])
-            return None
-        return {"result": state["sent"][key]}, [], []
+    # Every post carries a new envelope request id, a retry too: like a real server, this one
+    # stores each send it accepts, so a retry after a lost reply stores the message again.
+    failing = failing_try(call, state)
     if failing and not failing["after_store"]:
         call.fail(failing["status"], failing["message"])
         return None
     s = member_session(call, state)
     if s is None:
         return None
-    msg = {"msgId": max_msg_id(s) + 1, "sender": call.gid, "sendTime": now_ms(),
+    msg = {"msgId": next_msg_id(s), "sender": call.gid, "sendTime": now_ms(),
            "content": str(call.req.get("content", "")), "receipt": dict(call.req.get("receipt") or {})}
     s["msgs"].append(msg)
     s["activeTime"] = msg["sendTime"]
     result = {"timex": msg["sendTime"], "msgId": msg["msgId"]}
-    if call.request_id():
-        state["sent"][key] = result
     pushes, gids = changed(call.ctx, s)
+    pushes.insert(0, {"kind": "new_message",
+                      "payload": {"session_id": s["sessionId"], "session_ver": s["version"], "msg_id": msg["msgId"]}})
     if failing:
+        call.ctx.record["stored_then_failed"] = msg["msgId"]
+        if failing["drop"]:
+            # Kept and pushed, then the connection drops before any reply: the sender sees a
+            # network failure only.
+            call.dropped = True
+            return {}, pushes, gids
         # Kept, but the answer is lost on the way: the client sees only the failure.
         call.fail(failing["status"], failing["message"])
         return None
-    pushes.insert(0, {"kind": "new_message",
-                      "payload": {"session_id": s["sessionId"], "session_ver": s["version"], "msg_id": msg["msgId"]}})
     return {"result": result}, pushes, gids
 
 
-def failing_try(call, state, key):
-    """The scenario's "send_failures" {"tries", "status", "message", "after_store"}: the first
-    "tries" sends of each request id fail with that status; with "after_store" the first of them
-    keeps the message before failing (a reply lost on the way). None when this try passes."""
+def failing_try(call, state):
+    """The scenario's "send_failures" {"tries", "status", "message", "after_store", "drop", "match"}:
+    the first "tries" sends of each account since the scenario was set (only those whose content
+    holds the text "match", when given) fail with that status; with
+    "after_store" the first of them keeps the message before failing (a reply lost on the way),
+    and with "drop" as well that reply is no reply at all: the connection closes. None when this
+    try passes."""
     plan = call.ctx.config("send_failures")
-    if not plan or not call.request_id():
+    if not plan:
+        return None
+    if plan.get("match") and plan["match"] not in message_text(call.req.get("content", "")):
         return None
     tries = state.setdefault("tries", {})
+    key = "%d/%s" % (call.gid, json.dumps(plan, sort_keys=True))
     tries[key] = tries.get(key, 0) + 1
     if tries[key] > int(plan.get("tries", 0)):
         return None
+    after_store = bool(plan.get("after_store", False)) and tries[key] == 1
     return {"status": int(plan.get("status", 9)), "message": plan.get("message", "server busy"),
-            "after_store": bool(plan.get("after_store", False))}
+            "after_store": after_store, "drop": after_store and bool(plan.get("drop", False))}
+
+
+def message_text(content):
+    """The decoded text of a send's Base64 content ("" when it is not Base64)."""
+    try:
+        return base64.b64decode(str(content)).decode("utf-8", "replace")
+    except ValueError:
+        return ""
 
 
 def send_sms(call, state):
@@ -280,7 +308,8 @@ def set_has_read(call, state):
 def new_session(state, sid, gid, members, **fields):
     s = {"sessionId": sid, "type": 0, "isGroup": False, "title": "", "members": sorted(set(members)),
          "initiator": gid, "admins": [], "right": 0, "version": 1, "activeTime": now_ms(), "msgs": [],
-         "announcement": None, "noDisturb": [], "lastRead": {}, "removed": {}, "states": {}}
+         "announcement": None, "noDisturb": [], "lastRead": {}, "removed": {}, "states": {},
+         "idBase": state["idBase"]}
     s.update(fields)
     state["sessions"][sid] = s
     return s
@@ -612,7 +641,7 @@ def control_messages(ent, config, request):
         ids = []
         for text in texts:
             content = {"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
-            msg = {"msgId": max_msg_id(s) + 1, "sender": sender, "sendTime": now_ms(),
+            msg = {"msgId": next_msg_id(s), "sender": sender, "sendTime": now_ms(),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(), "receipt": {}}
             s["msgs"].append(msg)
             s["activeTime"] = msg["sendTime"]

@@ -3,6 +3,17 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+bool ReadStatusCode(const QJsonValue& value, int& code)
+{
+    const double number = value.toDouble();
+    if (!value.isDouble() || number != static_cast<double>(static_cast<int>(number))) {
+        code = kMalformedReplyCode;
+        return false;
+    }
+    code = static_cast<int>(number);
+    return true;
+}
+
 CCipherHttpRsp ParseReplyStatus(const QString& body)
 {
     const QJsonObject object = QJsonDocument::fromJson(body.toUtf8()).object();
@@ -11,7 +22,7 @@ CCipherHttpRsp ParseReplyStatus(const QString& body)
     const QJsonObject source =
         object.contains(QLatin1String("status")) ? object.value(QLatin1String("status")).toObject() : object;
     if (source.contains(QLatin1String("code"))) {
-        code = source.value(QLatin1String("code")).toInt();
+        ReadStatusCode(source.value(QLatin1String("code")), code);
     }
     if (source.contains(QLatin1String("message"))) {
         message = source.value(QLatin1String("message")).toString();
@@ -24,7 +35,7 @@ CCipherHttpRsp ParseReplyStatus(const QString& body)
 
 bool CheckHttpResult(const CCipherHttpRsp& reply, ErrInfo& error)
 {
-    if (!reply.IsNetOk()) {
+    if (!reply.IsNetOk() && reply.code != kMalformedReplyCode) {
         error.code = -2;
         error.message = QStringLiteral("Network error, code: %1").arg(reply.code);
         return false;

@@ -1,5 +1,7 @@
 #include "resp_status.h"
 
+#include "reply_check.h"
+
 namespace ClientUtils {
 
 bool ParseRespStatus(const QJsonObject& reply, ErrInfo& error)
@@ -14,9 +16,8 @@ bool ParseRespStatus(const QJsonObject& reply, ErrInfo& error)
     if (!status.contains(QLatin1String("code"))) {
         return false;
     }
-    error.code = status.value(QLatin1String("code")).toInt();
     error.message = status.value(QLatin1String("message")).toString();
-    return true;
+    return ReadStatusCode(status.value(QLatin1String("code")), error.code);
 }
 
 } // namespace ClientUtils

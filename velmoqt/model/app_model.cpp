@@ -277,10 +277,13 @@ QString AppModel::_failureText(int32_t code, const std::string& message)
 void AppModel::OnLoginFailed(int32_t code, const std::string& message, const std::string& relateData)
 {
     QString text = CApiError::GetInstance()->GetLoginErrorText(code);
-    if (text.isEmpty()) {
+    const bool known = !text.isEmpty();
+    if (!known) {
         text = _fromUtf8(message);
     }
-    ZLOG_ERROR << "OnLoginFailed errorCode:" << code << " errorMessage:" << text << ", relateData:" << relateData;
+    // The related data and a server's own text may carry the user's mobile number or e-mail.
+    ZLOG_ERROR << "OnLoginFailed errorCode:" << code << " kind:" << (known ? "known" : "server text")
+               << ", relateData:" << relateData.size() << " bytes";
     const QString data = _fromUtf8(relateData);
     _onMainLoop([this, code, text, data] {
         // Server results 10 and 11: the account's servers are looked up afresh next time.

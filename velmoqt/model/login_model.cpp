@@ -307,7 +307,8 @@ void CLoginModel::_onLoginSucc(qint64 gid)
 void CLoginModel::_onLoginFailed(int32_t errorCode, QString errorMessage, QString releData)
 {
     _dropGuard();
-    ZLOG_ERROR << " OnLoginFailed errorCode::" << errorCode << " errorMessage:" << Utf8(errorMessage);
+    // The server's words may name the user: the code alone goes to the log.
+    ZLOG_ERROR << " OnLoginFailed errorCode::" << errorCode;
     emit onLoginFailed(errorCode, errorMessage, releData);
 }
 

@@ -564,6 +564,7 @@ private:
     std::map<qint64, qint64> m_peerRefreshTimes; // peer gid -> ms of the last refresh
     std::function<qint64()> m_clock;
     std::map<QString, WaitingPush> m_waitingPushes; // one receive task queued per session
+    std::map<QString, int> m_sendsOnSendQueue;      // session id -> its sends waiting for retries
     std::function<int()> m_recentRetryDelay;
     std::shared_ptr<CStateModel> m_stateModel;
 };

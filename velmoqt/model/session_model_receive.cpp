@@ -16,11 +16,9 @@
 #include "session_data_mgr.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-constexpr double kIdTolerance = 1e-7;
 constexpr int32_t kMsgTypeReadOnArrival = 14;
 constexpr int32_t kMsgTypeWithReceipt = 22;
 constexpr int32_t kMsgTypeSmsText = 7;
@@ -75,7 +73,7 @@ bool CSessionModel::_isStoredAlready(const QString& sessId, double msgId, const 
         return false;
     }
     const CMsgInfo& server = fetched.front();
-    return std::fabs(server.msgId - stored.msgId) < kIdTolerance && server.sendTime == stored.sendTime &&
+    return server.msgId == stored.msgId && server.sendTime == stored.sendTime &&
            server.sender == stored.sender;
 }
 
@@ -116,9 +114,11 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
     // numbering went back.
     std::vector<CMsgInfo> newest;
     sessions->GetLastMsgInfoList({s}, newest);
-    if (!newest.empty() && newest.front().msgId > id - kIdTolerance) {
+    // Ids are compared exactly: a double holds every id below 2^53, and a tolerance is finer than
+    // its resolution above 2^30.
+    if (!newest.empty() && newest.front().msgId >= id) {
         std::vector<CMsgInfo> later;
-        const bool overtaken = newest.front().msgId > id + kIdTolerance;
+        const bool overtaken = newest.front().msgId > id;
         if (!overtaken || sessions->GetSessLaterMsgInfoListFromLocal(s, id - 1.0, later)) {
             std::vector<CMsgInfo> fetched;
             ErrInfo error;

@@ -19,12 +19,12 @@
 
 void CSessionModel::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
 {
-    auto self = shared_from_this();
-    model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [self, msg, parentMsgId] {
-        if (const auto sessions = self->_sessionDataMgr()) {
-            sessions->SaveUnsendMsg(msg, parentMsgId);
-        }
-    });
+    // Written before this returns, not behind the sends waiting on the message queue: every
+    // message the user pressed send on is on disk when a crash comes.
+    const auto sessions = _sessionDataMgr();
+    if (sessions && !sessions->SaveUnsendMsg(msg, parentMsgId)) {
+        ZLOG_ERROR << "save unsend msg failed, reqId=" << msg.reqId;
+    }
 }
 
 QtPromise::QPromise<bool> CSessionModel::SendMsg(const CMsgInfo& msg)
@@ -52,13 +52,26 @@ void CSessionModel::_sendTask(CMsgInfo msg, const QtPromise::QPromiseResolve<boo
     const qint64 previousMax = sessions->GetSessionInfo(msg.sessionId, session) ? session.maxMsgId : 0;
     _initMsgReceiptMap(msg, session);
 
-    qint64 timex = 0;
-    qint64 serverId = 0;
-    ErrInfo error;
-    const bool sent = sessions->SendMessageOnce(msg, timex, serverId, error);
-    if (sent || session_data::IsSendRefusal(error.code)) {
-        _finishSend(msg, previousMax, sent, timex, serverId, error, resolve);
-        return;
+    // A session's messages leave in the order sent: while one of them waits for its retries on
+    // the send queue, the later ones queue behind it there instead of overtaking it.
+    bool behindRetry = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        behindRetry = m_sendsOnSendQueue.count(msg.sessionId) != 0;
+    }
+    if (!behindRetry) {
+        qint64 timex = 0;
+        qint64 serverId = 0;
+        ErrInfo error;
+        const bool sent = sessions->SendMessageOnce(msg, timex, serverId, error);
+        if (sent || session_data::IsSendRefusal(error.code)) {
+            _finishSend(msg, previousMax, sent, timex, serverId, error, resolve);
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_sendsOnSendQueue[msg.sessionId];
     }
     // The retries pause between tries: on the send queue, so that pushes keep being handled here.
     auto self = shared_from_this();
@@ -69,6 +82,11 @@ void CSessionModel::_sendTask(CMsgInfo msg, const QtPromise::QPromiseResolve<boo
         const bool sent = sessions->SendMessageW(msg, retryTimex, retryId, retryError);
         model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [=] {
             self->_finishSend(msg, previousMax, sent, retryTimex, retryId, retryError, resolve);
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            const auto it = self->m_sendsOnSendQueue.find(msg.sessionId);
+            if (it != self->m_sendsOnSendQueue.end() && --it->second <= 0) {
+                self->m_sendsOnSendQueue.erase(it);
+            }
         });
     });
 }
@@ -78,6 +96,12 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
 {
     auto self = shared_from_this();
     const auto sessions = _sessionDataMgr();
+    int32_t code = error.code;
+    if (sent && serverId <= 0) {
+        // Without the server's id the message cannot be found again: failed, and resendable.
+        sent = false;
+        code = -5;
+    }
     if (!sent || !sessions) {
         if (sessions) {
             // Failed in the store as well, so the row shows failed even without the chat window.
@@ -85,7 +109,6 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
             failed.sendState = 2;
             sessions->UpdateMsgInfoToFail(failed);
         }
-        const int32_t code = error.code;
         model_tasks::RunOnObjectThread(this, [self, msg, code] { emit self->onSendMsgFail(msg.reqId, msg, code); });
         resolve(false);
         return;
@@ -108,13 +131,6 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
         _receiveNewMessage(s, 0, static_cast<double>(gapEnd), static_cast<double>(gapEnd));
     }
 
-    CMsgInfo confirmed = msg;
-    confirmed.sendTime = timex;
-    confirmed.msgId = static_cast<double>(serverId);
-    confirmed.fileInfo.msgId = static_cast<double>(serverId);
-    confirmed.fileInfo.fileState = 0;
-    model_tasks::RunOnObjectThread(this, [self, confirmed] { emit self->onSendMsgSucc(confirmed.reqId, confirmed); });
-
     ZLOG_INFO << "send msg time:" << ClientUtils::GetCurrentMSecsSinceEpoch();
     QElapsedTimer timer;
     timer.start();
@@ -122,13 +138,20 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
     stored.sendTime = timex;
     stored.msgId = static_cast<double>(serverId);
     stored.sendState = 0;
-    sessions->SaveHistoryMsgInfoList(stored);
+    // The server's answer and the unsent row's removal in one transaction, before the success is
+    // announced: a crash leaves either the unsent row or the sent message, never both or neither.
+    if (!sessions->SaveSentMsg(stored, msg.reqId)) {
+        ZLOG_ERROR << "save sent msg failed, reqId=" << msg.reqId;
+    }
     ZLOG_INFO << "save msg after send msg" << timer.elapsed() / 1000.0 << "s";
-    // History first: a run that ends before this removal finds the row again and the server
-    // answers its resend with this same message.
-    sessions->RemoveUnsendMsg(msg.reqId);
-    sessions->UpdateSessMaxMsgId(s, serverId, timex);
-    ZLOG_INFO << "UpdateSessMaxMsgId after send msg" << timer.elapsed() / 1000.0 << "s";
+
+    CMsgInfo confirmed = msg;
+    confirmed.sendTime = timex;
+    confirmed.msgId = static_cast<double>(serverId);
+    confirmed.fileInfo.msgId = static_cast<double>(serverId);
+    confirmed.fileInfo.fileState = 0;
+    model_tasks::RunOnObjectThread(this, [self, confirmed] { emit self->onSendMsgSucc(confirmed.reqId, confirmed); });
+
     sessions->UpdateLastReadMsgId(s, serverId, timex);
     ZLOG_INFO << "UpdateLastReadMsgId after send msg" << timer.elapsed() / 1000.0 << "s";
     if (!msg.fileInfo.filePath.isEmpty()) {

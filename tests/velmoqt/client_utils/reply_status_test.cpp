@@ -40,7 +40,10 @@ TEST(ParseReplyStatus, Cases)
         {R"({"data":1})", -1, ""},
         {R"([1,2])", -1, ""},
         {"not json", -1, ""},
-        {R"({"status":{"code":"7"}})", 0, ""},
+        // A code that is not a whole number is a malformed reply, never a success.
+        {R"({"status":{"code":"7"}})", -3, ""},
+        {R"({"status":{"code":"0"}})", -3, ""},
+        {R"({"status":{"code":0.5}})", -3, ""},
     };
     for (const auto& c : cases) {
         const CCipherHttpRsp reply = ParseReplyStatus(QString::fromUtf8(c.body));
@@ -90,7 +93,8 @@ TEST(ParseRespStatus, Cases)
         {"status without code keeps the prompt", R"({"prompt":"p","status":{"message":"m"}})", false, 9, "p"},
         {"code without message", R"({"prompt":"p","status":{"code":4}})", true, 4, ""},
         {"code and message", R"({"prompt":"p","status":{"code":0,"message":"ok"}})", true, 0, "ok"},
-        {"code as text", R"({"status":{"code":"12","message":"m"}})", true, 0, "m"},
+        {"code as text: malformed", R"({"status":{"code":"12","message":"m"}})", false, -3, "m"},
+        {"code null: malformed", R"({"status":{"code":null,"message":"m"}})", false, -3, "m"},
         {"status not an object", R"({"status":3})", false, 9, "old"},
     };
     for (const auto& c : cases) {

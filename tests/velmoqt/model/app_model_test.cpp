@@ -240,6 +240,7 @@ TEST_F(AppModelTest, ALoginFailureAlwaysReachesTheLoginPageAndResults10And11Drop
 {
     const QString known = CApiError::GetInstance()->GetLoginErrorText(101);
     ASSERT_FALSE(known.isEmpty());
+    const std::string kRelated = R"({"mobile":"13800000003","email":"zhang@example.com"})";
     const std::vector<LoginFailureCase> cases = {
         {"311 signed in", 311, "", true, true, QString()},
         {"310 signed in", 310, "locked", true, true, "locked"},
@@ -261,16 +262,21 @@ TEST_F(AppModelTest, ALoginFailureAlwaysReachesTheLoginPageAndResults10And11Drop
         QSignalSpy failed(m_model.get(), &AppModel::onLoginFailed);
         auto watch = QObject::connect(m_model.get(), &AppModel::onLoginFailed, m_model.get(),
                                       [&] { cacheGoneAtSignal = !QFileInfo::exists(cache); }, Qt::DirectConnection);
-        m_model->OnLoginFailed(c.code, c.serverText, "{\"mobile\":\"1\"}");
+        m_model->OnLoginFailed(c.code, c.serverText, kRelated);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 5000));
         QObject::disconnect(watch);
         EXPECT_EQ(failed[0][0].toInt(), c.code);
         EXPECT_EQ(failed[0][1].toString(), c.expectedText);
-        EXPECT_EQ(failed[0][2].toString(), "{\"mobile\":\"1\"}");
+        EXPECT_EQ(failed[0][2].toString(), QString::fromStdString(kRelated));
         EXPECT_EQ(cacheGoneAtSignal, c.cacheRemoved);
         EXPECT_EQ(QFileInfo::exists(cache), !c.cacheRemoved);
     }
     EXPECT_TRUE(m_platform->log->Contains("get last account info failed"));
+    // Code 322 relates the account's mobile number and e-mail: the log has the code, never them.
+    EXPECT_TRUE(m_platform->log->Contains("OnLoginFailed errorCode:311"));
+    for (const char* personal : {"13800000003", "zhang@example.com", "server words", "账号错误"}) {
+        EXPECT_FALSE(m_platform->log->Contains(personal)) << personal;
+    }
 }
 
 TEST_F(AppModelTest, ASignInMakesTheDataManagersBeforeItsSignalAndTheNamesComeLast)

@@ -63,17 +63,24 @@ protected:
         EXPECT_EQ(info.buin, kBuin);
     }
 
+    // The record of alice typed into the login page, against the fake enterprise.
+    static LoginInfo Typed(const QString& account)
+    {
+        LoginInfo typed;
+        typed.innerHost = QStringLiteral("127.0.0.1");
+        typed.port = 443;
+        typed.account = account;
+        typed.buin = kBuin;
+        return typed;
+    }
+
     std::shared_ptr<CLoginModel> m_login;
     std::shared_ptr<QrcodeModel> m_qr;
 };
 
 TEST_F(LoginModelE2e, ByPasswordAfterAWrongOneAndTheEnterpriseNameFollows)
 {
-    LoginInfo typed;
-    typed.innerHost = QStringLiteral("127.0.0.1");
-    typed.port = 443;
-    typed.account = QStringLiteral("Alice");
-    typed.buin = kBuin;
+    const LoginInfo typed = Typed(QStringLiteral("Alice"));
     ASSERT_TRUE(m_login->HasBeenLoggined(typed));
 
     QSignalSpy failed(m_login.get(), &CLoginModel::onLoginFailed);
@@ -191,6 +198,25 @@ TEST_F(LoginModelE2e, ByQrCodeAfterAFailedFetchThatReportsAfterItsDelay)
     m_login->LoginWithQrCode(false);
     ExpectSignedInAsAlice(succeeded);
     EXPECT_TRUE(SignedInAccountGuarded(QString(), QString()));
+}
+
+// The account's guard is held elsewhere (as by another process): the server's success must not
+// become this process's, whatever guard object the model kept. A process of its own: it ends
+// signed out.
+TEST_F(LoginModelE2e, ASignInWhileTheAccountIsHeldElsewhereEndsAsAlreadySignedIn)
+{
+    const LoginInfo typed = Typed(QStringLiteral("alice"));
+    RunGuard elsewhere(login_rules::GuardKey(QString(), typed.innerHost, QStringLiteral("alice"), kBuin));
+    ASSERT_TRUE(elsewhere.tryToRun());
+    EXPECT_FALSE(m_login->HasBeenLoggined(typed)) << "the model's guard of this account does not hold";
+
+    QSignalSpy failed(m_login.get(), &CLoginModel::onLoginFailed);
+    QSignalSpy succeeded(m_login.get(), &CLoginModel::onLoginSucc);
+    m_login->LoginWithAccountPwd(QStringLiteral("alice"), 10001, QStringLiteral("secret-1"), false, false);
+    ASSERT_TRUE(failed.wait(kWaitMs));
+    EXPECT_EQ(failed.at(0).at(0).toInt(), CLoginModel::kAlreadySignedInCode);
+    EXPECT_EQ(succeeded.count(), 0);
+    EXPECT_TRUE(elsewhere.IsHolding()) << "the other holder keeps it";
 }
 
 } // namespace

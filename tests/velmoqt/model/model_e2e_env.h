@@ -24,6 +24,13 @@
 
 namespace velmo::model_test {
 
+// The fake enterprise numbers messages from 2^32 on, as a server of real age does: the fixture's
+// message n has this id.
+constexpr qint64 FixtureMsgId(qint64 n)
+{
+    return (qint64(1) << 32) + n;
+}
+
 class SignedInModelTest : public ::testing::Test {
 protected:
     static constexpr qint64 kAlice = 55;
@@ -77,7 +84,7 @@ protected:
         ASSERT_TRUE(m_context->session->GetSessionInfo(sid, session));
         SessMsgReq req;
         req.sessionId = sid;
-        req.from = 1;
+        req.from = static_cast<double>(FixtureMsgId(1));
         req.to = static_cast<double>(to);
         std::vector<CMsgInfo> msgs;
         ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoList(req, msgs));

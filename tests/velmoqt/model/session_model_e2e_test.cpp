@@ -13,6 +13,7 @@
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "org_data_mgr.h"
+#include "data/net/session_service.h"
 #include "session_data_mgr.h"
 #include "signed_in_enterprise.h"
 #include "sqlcipher_loader.h"
@@ -23,6 +24,8 @@
 #include <QJsonDocument>
 #include <QDir>
 #include <QJsonArray>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +35,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <limits>
+#include <map>
 
 namespace {
 
+using velmo::model_test::FixtureMsgId;
 using velmo::model_test::PresenceForwardingCallback;
 using velmo::net_test::SignedInEnterprise;
 
@@ -46,6 +53,33 @@ constexpr qint64 kBob = 56;
 constexpr qint64 kCarol = 57;
 constexpr qint64 kErin = 59; // deleted
 constexpr qint64 kFrank = 20002000101LL; // another enterprise's
+const char kBobToken[] = "bob-http-token";
+const QString kChildPassword = QStringLiteral("kill_test_key");
+constexpr int kKillTestSends = 100;
+
+// The index of a kill-test message ("<tag> #<i>"), -1 for any other text.
+int KillTestIndex(const QString& text, const QString& tag)
+{
+    const QString prefix = tag + QStringLiteral(" #");
+    return text.startsWith(prefix) ? text.mid(prefix.size()).toInt() : -1;
+}
+
+// A text message as the chat window hands it to the model: a local id of minus its time.
+CMsgInfo OutgoingText(const QString& sessId, int sessType, qint64 sender, const QString& text)
+{
+    CMsgInfo msg;
+    msg.reqId = ClientUtils::CreateUuid();
+    msg.sessionId = sessId;
+    msg.sessType = sessType;
+    msg.sender = sender;
+    msg.sendTime = QDateTime::currentMSecsSinceEpoch();
+    msg.msgId = -static_cast<double>(msg.sendTime);
+    msg.msgType = kMsgTypeText;
+    msg.content = QJsonDocument(QJsonObject{{"msgType", kMsgTypeText}, {"text", QJsonArray{QJsonObject{{"txt", text}}}}})
+                      .toJson(QJsonDocument::Compact);
+    msg.ParseContent();
+    return msg;
+}
 
 class SessionModelE2e : public velmo::model_test::SignedInModelTest {
 protected:
@@ -271,20 +305,27 @@ protected:
             return std::find(ids.begin(), ids.end(), id) != ids.end();
         }, 15000);
     }
-    CMsgInfo Outgoing(const QString& sessId, int sessType, const QString& text)
+    static CMsgInfo Outgoing(const QString& sessId, int sessType, const QString& text)
     {
-        CMsgInfo msg;
-        msg.reqId = ClientUtils::CreateUuid();
-        msg.sessionId = sessId;
-        msg.sessType = sessType;
-        msg.sender = kAlice;
-        msg.sendTime = QDateTime::currentMSecsSinceEpoch();
-        msg.msgId = -static_cast<double>(msg.sendTime);
-        msg.msgType = kMsgTypeText;
-        msg.content = QJsonDocument(QJsonObject{{"text", QJsonArray{QJsonObject{{"txt", text}}}}})
-                          .toJson(QJsonDocument::Compact);
-        msg.ParseContent();
-        return msg;
+        return OutgoingText(sessId, sessType, kAlice, text);
+    }
+    // bob's account for a client of his own in another process, until RestoreAliceToken.
+    static void AllowBob()
+    {
+        const QJsonObject alice{{"account", "alice"}, {"password", "secret-1"}, {"gid", "55"}, {"buin", 10001},
+                                {"mobile", "13800000000"}, {"email", "alice@example.com"}, {"chs_name", "Alice"},
+                                {"eng_name", "Alice A"}, {"phone", "100"}, {"gender", 2}, {"org_id", 7}};
+        const QJsonObject bob{{"account", "bob"}, {"password", "secret-2"}, {"gid", "56"}, {"buin", 10001},
+                              {"mobile", "13800000001"}, {"email", "bob@example.com"}, {"chs_name", "Bob"},
+                              {"eng_name", "Bob B"}, {"phone", "101"}, {"gender", 1}, {"org_id", 2}};
+        ASSERT_TRUE(g_server->Packets({{"op", "login_config"}, {"users", QJsonArray{alice, bob}},
+                                       {"http_token", kBobToken}})
+                        .value("ok").toBool());
+        Config({{"tokens", QJsonObject{{kBobToken, kBob}}}});
+    }
+    static void RestoreAliceToken()
+    {
+        g_server->Packets({{"op", "login_config"}, {"http_token", "test-http-token"}});
     }
     // Sends through the model and waits for the promise.
     bool Send(const CMsgInfo& msg, int parentMsgId = 0)
@@ -319,7 +360,7 @@ TEST_F(SessionMessagesE2e, TwoAccountsExchangeMessagesAndTheRecentListOrdersAndC
     EXPECT_EQ(got.ContentString(), "hi alice");
     EXPECT_EQ(got.senderAccount, "bob") << "the sender is filled in";
     EXPECT_EQ(Stored("55-56").maxMsgId, ids[0]);
-    EXPECT_EQ(Stored("55-56").lastReadMsgId, 0) << "bob's message waits unread";
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, FixtureMsgId(0)) << "bob's message waits unread";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rowsUpdated.isEmpty(); }, 10000));
     EXPECT_EQ(rowsUpdated[0][1].toInt(), 8);
     EXPECT_EQ(rowsUpdated[0][2].value<RecentSessShowInfo>().unreadCount, 1);
@@ -361,7 +402,9 @@ TEST_F(SessionMessagesE2e, AGapIsFilledAndAPushDeliveredTwiceIsStoredAndShownOnc
     Write("55-56", kBob, {"two", "three", "four"}, false);
     const qint64 five = Write("55-56", kBob, {"five"}).at(0);
     ASSERT_TRUE(WaitAnnounced(arrived, five));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{1, 2, 3, 4, 5})) << "the missed ones come with the next";
+    const std::vector<qint64> firstFive{FixtureMsgId(1), FixtureMsgId(2), FixtureMsgId(3), FixtureMsgId(4),
+                                        FixtureMsgId(5)};
+    EXPECT_EQ(Announced(arrived), firstFive) << "the missed ones come with the next";
 
     const QJsonObject again{{"kind", "new_message"},
                             {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", 1},
@@ -370,9 +413,12 @@ TEST_F(SessionMessagesE2e, AGapIsFilledAndAPushDeliveredTwiceIsStoredAndShownOnc
     DrainPushes();
     const qint64 six = Write("55-56", kBob, {"six"}).at(0);
     ASSERT_TRUE(WaitAnnounced(arrived, six));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{1, 2, 3, 4, 5, 6}));
+    std::vector<qint64> all = firstFive;
+    all.push_back(FixtureMsgId(6));
+    EXPECT_EQ(Announced(arrived), all) << "the repeated push of the newest message announced nothing";
     std::vector<CMsgInfo> stored;
-    ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoListFromLocal({"55-56", 1, 6, 0, 0}, stored));
+    ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoListFromLocal(
+        {"55-56", double(FixtureMsgId(1)), double(FixtureMsgId(6)), 0, 0}, stored));
     EXPECT_EQ(stored.size(), 6u);
     for (const CMsgInfo& msg : stored) {
         EXPECT_EQ(msg.msgId, std::floor(msg.msgId)) << "nothing was renumbered";
@@ -396,7 +442,7 @@ TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArriva
     ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{push}}}).value("ok").toBool());
     ASSERT_TRUE(WaitAnnounced(arrived, two));
     EXPECT_TRUE(g_server->Requests(getInfo).isEmpty()) << "the version it holds: no refresh";
-    EXPECT_EQ(Stored("55-56").lastReadMsgId, 0);
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, FixtureMsgId(0));
 
     const struct {
         const char* what;
@@ -425,7 +471,7 @@ TEST_F(SessionMessagesE2e, WhenTheServersNumberingWentBackTheStoredLaterMessages
     const int announcements = arrived.size();
 
     g_server->Control("/control/enterprise/reset"); // the server starts counting at 1 again
-    ASSERT_EQ(Write("55-56", kBob, {"a new first"}).at(0), 1);
+    ASSERT_EQ(Write("55-56", kBob, {"a new first"}).at(0), FixtureMsgId(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !renumbered.isEmpty(); }, 15000));
     EXPECT_EQ(renumbered[0][0].value<CSessionInfo>().sessionId, "55-56");
     DrainPushes();
@@ -443,20 +489,29 @@ TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushS
 {
     CSessionInfo seed;
     ASSERT_TRUE(m_context->session->GetSessionInfo("g-engineering", seed));
-    ASSERT_EQ(seed.maxMsgId, 3);
+    ASSERT_EQ(seed.maxMsgId, FixtureMsgId(3));
     QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
     QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
     const auto missed = Write("g-engineering", kBob, {"four", "five"}, false);
 
     ASSERT_TRUE(Send(Outgoing("g-engineering", 1, "six")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
-    EXPECT_EQ(sent[0][1].value<CMsgInfo>().msgId, 6);
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{4, 5})) << "fetched before the sent one is confirmed";
+    EXPECT_EQ(sent[0][1].value<CMsgInfo>().msgId, FixtureMsgId(6));
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5)}))
+        << "fetched before the sent one is confirmed";
 
-    DrainPushes(); // the server pushed "six" to alice's device too
+    DrainPushes(); // the server pushed "six" to alice's device too: no second announcement
+    // The same push once more: the stored message is not announced again.
+    ASSERT_TRUE(g_server->Packets({{"op", "push_to_users"}, {"gids", QJsonArray{kAlice}},
+                                   {"pushes", QJsonArray{QJsonObject{{"kind", "new_message"},
+                                       {"payload", QJsonObject{{"session_id", "g-engineering"},
+                                                               {"session_ver", Stored("g-engineering").version},
+                                                               {"msg_id", FixtureMsgId(6)}}}}}}})
+                    .value("ok").toBool(true));
+    DrainPushes();
     ASSERT_TRUE(WaitAnnounced(arrived, Write("g-engineering", kCarol, {"seven"}).at(0)));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{4, 5, 7}));
-    EXPECT_EQ(Stored("g-engineering").maxMsgId, 7);
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5), FixtureMsgId(7)}));
+    EXPECT_EQ(Stored("g-engineering").maxMsgId, FixtureMsgId(7));
 }
 
 TEST_F(SessionMessagesE2e, AFailedSendShowsFailedAndEveryUnsentRowTurnsFailedAtTheNextStart)
@@ -515,6 +570,223 @@ TEST_F(SessionMessagesE2e, IncomingMessagesAreNotHeldUpWhileASendWaitsForItsRetr
     EXPECT_TRUE(Unsent("55-56").empty());
 }
 
+// The first of two messages fails twice and waits for its retries: the second one, sent just
+// after it, waits behind it and reaches the server after it.
+TEST_F(SessionMessagesE2e, AMessageWaitingForItsRetriesIsNotOvertakenByTheNextOneOfItsSession)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    Config({{"send_failures", QJsonObject{{"tries", 2}, {"status", 9}, {"match", "first of two"}}}});
+    const CMsgInfo first = Outgoing("55-56", 0, "first of two");
+    const CMsgInfo second = Outgoing("55-56", 0, "second of two");
+    m_model->SaveUnsendMsg(first, 0);
+    m_model->SaveUnsendMsg(second, 0);
+    std::atomic<int> done{0};
+    std::atomic<int> succeeded{0};
+    for (const CMsgInfo* msg : {&first, &second}) {
+        m_model->SendMsg(*msg).then([&](bool ok) {
+            succeeded += ok ? 1 : 0;
+            ++done;
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() == 2; }, 30000));
+    EXPECT_EQ(succeeded.load(), 2);
+    EXPECT_EQ(g_server->Requests("/v3/api/zrmsg/client.message.send").size(), 4);
+    std::vector<CMsgInfo> onServer;
+    CServiceError error;
+    ASSERT_TRUE(CSessionService().GetMsgInfoList("55-56", 1, std::numeric_limits<qint64>::max() / 2, onServer, error));
+    QStringList texts;
+    for (const CMsgInfo& msg : onServer) {
+        texts << msg.ContentString();
+    }
+    EXPECT_EQ(texts.join(" | ").toStdString(), "first of two | second of two") << "stored in the order sent";
+    DrainPushes();
+    EXPECT_TRUE(Unsent("55-56").empty());
+}
+
+// A send reply without a message id (the server kept the message all the same): the message stays,
+// failed and resendable, and is not tried again on its own.
+TEST_F(SessionMessagesE2e, AReplyWithoutAMessageIdLeavesAFailedResendableRow)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    for (const QJsonValue& result : {QJsonValue(QJsonObject{{"timex", 1}}), QJsonValue(QJsonObject{{"msgId", 0}}),
+                                     QJsonValue(QJsonObject{{"msgId", -3}})}) {
+        SCOPED_TRACE(QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact).toStdString());
+        g_server->Control("/control/reset");
+        Config({{"path_replies",
+                 QJsonObject{{sendPath, QJsonObject{{"members", QJsonObject{{"result", result}}}}}}}});
+        QSignalSpy failed(m_model.get(), &CSessionModel::onSendMsgFail);
+        const CMsgInfo msg = Outgoing("55-56", 0, "without an id");
+        EXPECT_FALSE(Send(msg));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0][0].toString(), msg.reqId);
+        EXPECT_EQ(failed[0][2].toInt(), -5);
+        EXPECT_EQ(g_server->Requests(sendPath).size(), 1) << "an accepted send is not retried";
+        const auto rows = Unsent("55-56");
+        ASSERT_EQ(rows.size(), 1u) << "the message is still there";
+        EXPECT_EQ(rows[0].reqId, msg.reqId);
+        EXPECT_EQ(rows[0].sendState, 2);
+
+        // The user's resend, once the server answers properly.
+        Config({{"path_replies", QJsonObject()}});
+        QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+        ASSERT_TRUE(Send(msg));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+        EXPECT_GT(sent[0][1].value<CMsgInfo>().msgId, 0.0);
+        EXPECT_TRUE(Unsent("55-56").empty());
+        DrainPushes();
+    }
+}
+
+// The server keeps the message and the connection drops before its reply: the request goes again
+// (the transport repeats a request whose kept-alive connection closed unanswered, and the send road
+// retries a network failure), and the server stores it as a second message. The user sees the
+// second copy confirmed and the first arrive like any message of the session: two copies.
+TEST_F(SessionMessagesE2e, AReplyLostAfterTheServerStoredTheMessageEndsInTwoCopies)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"before"}).at(0)));
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"after_store", true}, {"drop", true}}}});
+    QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+    const CMsgInfo msg = Outgoing("55-56", 0, "lost reply");
+    ASSERT_TRUE(Send(msg));
+    const QJsonArray sends = g_server->Requests("/v3/api/zrmsg/client.message.send");
+    ASSERT_EQ(sends.size(), 2);
+    const qint64 kept = sends[0].toObject().value("stored_then_failed").toVariant().toLongLong();
+    ASSERT_GT(kept, qint64(1) << 32);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+    EXPECT_EQ(static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId), kept + 1) << "the retry is confirmed";
+    ASSERT_TRUE(WaitAnnounced(arrived, kept)) << "the first copy arrives as a message of the session";
+    DrainPushes();
+    QCoreApplication::processEvents();
+    const auto announced = Announced(arrived);
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), kept), 1);
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), kept + 1), 0) << "the confirmed copy only once";
+    EXPECT_TRUE(Unsent("55-56").empty());
+    EXPECT_EQ(Stored("55-56").maxMsgId, kept + 1);
+}
+
+// The client is killed after k of 100 confirmations (bob's client, a child process, pressed send
+// 100 times at once), then starts again on its folder: every message is on the server exactly once
+// or shown failed and resendable, none is lost, and the server holds them in the order sent. Only
+// the message whose reply was on its way may be both.
+TEST_F(SessionMessagesE2e, AClientKilledInTheMiddleOfAHundredSendsLosesNoneDoublesNoneAndKeepsTheOrder)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    for (const int k : {0, 10, 57}) {
+        SCOPED_TRACE(k);
+        const QString tag = QStringLiteral("kill%1-%2").arg(k).arg(QDateTime::currentMSecsSinceEpoch());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        AllowBob();
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments(QStringList{QStringLiteral("--send-hundred"), folder.path(), tag} + g_server->Address());
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10000));
+        int confirmed = 0;
+        bool queued = false;
+        QByteArray pending;
+        QByteArray seen; // for the failure message
+        bool ready = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (child.state() == QProcess::Running && timer.elapsed() < 120000) {
+            const bool enough = queued && confirmed >= k;
+            if (enough) {
+                break;
+            }
+            child.waitForReadyRead(200);
+            const QByteArray got = child.readAllStandardOutput();
+            pending += got;
+            seen += got.left(4000 - seen.size());
+            int end = 0;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QJsonObject line = QJsonDocument::fromJson(pending.left(end)).object();
+                pending.remove(0, end + 1);
+                if (line.contains("ready") && !ready) {
+                    ready = true;
+                    RestoreAliceToken();
+                }
+                queued = queued || line.contains("queued");
+                confirmed += line.contains("confirmed") ? 1 : 0;
+            }
+        }
+        // Only a running child: a pid of 0 would name this whole process group.
+        if (child.state() != QProcess::NotRunning && child.processId() > 0) {
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        }
+        child.waitForFinished(10000);
+        if (!ready) {
+            RestoreAliceToken();
+        }
+        ASSERT_TRUE(queued) << seen.toStdString() << child.readAllStandardError().toStdString();
+        ASSERT_GE(confirmed, k);
+
+        // The restart: the store of that folder, and every row still sending shown failed.
+        auto restarted = std::make_shared<CSessionDataMgr>();
+        ASSERT_TRUE(restarted->Init(kBob, folder.path() + QStringLiteral("/db"), kChildPassword));
+        ASSERT_TRUE(restarted->UpdateAllUnsendMsgInfoToFail());
+        std::vector<CMsgInfo> rows;
+        ASSERT_TRUE(restarted->GetUnsendMsgInfoList("55-56", -1e18, 1e18, rows));
+        std::map<int, int> unsent;
+        for (const CMsgInfo& row : rows) {
+            EXPECT_EQ(row.sendState, 2) << "shown failed, resendable";
+            ++unsent[KillTestIndex(row.ContentString(), tag)];
+        }
+        restarted->Shutdown();
+        restarted.reset();
+
+        std::vector<CMsgInfo> onServer;
+        CServiceError error;
+        ASSERT_TRUE(CSessionService().GetMsgInfoList("55-56", 1, std::numeric_limits<qint64>::max() / 2, onServer,
+                                                     error));
+        std::map<int, int> stored;
+        int previous = -1;
+        for (const CMsgInfo& msg : onServer) {
+            const int index = KillTestIndex(msg.ContentString(), tag);
+            if (index < 0) {
+                continue;
+            }
+            EXPECT_GT(msg.msgId, double(qint64(1) << 32));
+            EXPECT_GT(index, previous) << "in the order sent";
+            previous = index;
+            ++stored[index];
+        }
+        int both = 0;
+        for (int i = 0; i < kKillTestSends; ++i) {
+            EXPECT_LE(stored[i], 1) << "message " << i << " stored twice";
+            EXPECT_LE(unsent[i], 1) << "message " << i;
+            EXPECT_GE(stored[i] + unsent[i], 1) << "message " << i << " lost";
+            both += stored[i] + unsent[i] > 1 ? 1 : 0;
+            if (i < k) {
+                EXPECT_EQ(stored[i], 1) << "confirmed message " << i;
+                EXPECT_EQ(unsent[i], 0) << "confirmed message " << i;
+            }
+        }
+        EXPECT_LE(both, 1) << "only the send on its way can be both on the server and unsent";
+        if (HasFailure()) {
+            QStringList texts;
+            for (const CMsgInfo& msg : onServer) {
+                texts << msg.ContentString();
+            }
+            for (const CMsgInfo& row : rows) {
+                texts << QStringLiteral("unsent:") + row.ContentString() + row.content;
+            }
+            ADD_FAILURE() << texts.join(QLatin1Char('|')).left(3000).toStdString() << " server " << onServer.size()
+                          << " unsent " << rows.size() << " " << error.code;
+            return;
+        }
+        EXPECT_EQ(unsent.count(-1), 0u);
+    }
+}
+
 TEST_F(SessionMessagesE2e, ADroppedConnectionLosesNoMessage)
 {
     CSessionInfo seed;
@@ -528,7 +800,7 @@ TEST_F(SessionMessagesE2e, ADroppedConnectionLosesNoMessage)
     ASSERT_TRUE(g_server->Packets({{"op", "wait_logins"}, {"count", logins + 1}, {"timeout", 30}}).value("ok").toBool());
     const qint64 after = Write("55-56", kBob, {"after"}).at(0);
     ASSERT_TRUE(WaitAnnounced(arrived, after));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{1, 2, 3}));
+    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(1), FixtureMsgId(2), FixtureMsgId(3)}));
 }
 
 TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInside)
@@ -538,14 +810,14 @@ TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInsid
     CMsgInfo unsent = Outgoing("g-engineering", 1, "draft between");
     unsent.sendTime = 1700000090000; // between messages 2 and 3
     unsent.msgId = -static_cast<double>(unsent.sendTime);
-    m_model->SaveUnsendMsg(unsent, 2);
+    m_model->SaveUnsendMsg(unsent, FixtureMsgId(2));
     CMsgInfo outside = Outgoing("g-engineering", 1, "after 3");
-    m_model->SaveUnsendMsg(outside, 9);
+    m_model->SaveUnsendMsg(outside, FixtureMsgId(9));
 
     QSignalSpy pages(m_model.get(), &CSessionModel::onGetSessHistoryMsgInfoListSucc);
-    m_model->GetSessMsgInfoList("up", "g-engineering", 1, 100, true, 7);
-    m_model->GetSessMsgInfoList("none", "g-engineering", 50, 100, true, 7);
-    m_model->GetSessMsgInfoList("down", "g-engineering", 1, 100, false, 8);
+    m_model->GetSessMsgInfoList("up", "g-engineering", FixtureMsgId(1), FixtureMsgId(100), true, 7);
+    m_model->GetSessMsgInfoList("none", "g-engineering", FixtureMsgId(50), FixtureMsgId(100), true, 7);
+    m_model->GetSessMsgInfoList("down", "g-engineering", FixtureMsgId(1), FixtureMsgId(100), false, 8);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 2; }, 15000));
     EXPECT_EQ(pages[0][0].toString(), "up");
     EXPECT_EQ(pages[1][0].toString(), "down") << "a range beyond the session gets no answer";
@@ -558,14 +830,16 @@ TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInsid
         return out;
     };
     // This server names the session's first message as its floor (firstMsgId 1): pages start after it.
-    ASSERT_EQ(Stored("g-engineering").firstMsgIdLocal, 1);
+    ASSERT_EQ(Stored("g-engineering").firstMsgIdLocal, FixtureMsgId(1));
     const double local = unsent.msgId;
-    EXPECT_EQ(ids(pages[0][1]), (std::vector<double>{2, local, 3}));
-    EXPECT_EQ(ids(pages[1][1]), (std::vector<double>{3, local, 2}));
+    const double two = static_cast<double>(FixtureMsgId(2));
+    const double three = static_cast<double>(FixtureMsgId(3));
+    EXPECT_EQ(ids(pages[0][1]), (std::vector<double>{two, local, three}));
+    EXPECT_EQ(ids(pages[1][1]), (std::vector<double>{three, local, two}));
     EXPECT_EQ(pages[0][1].value<CMsgInfoList>().back().senderAccount, "bob");
 
     std::atomic<int> files{-1};
-    m_model->GetDownloadFileMsgInfo("g-engineering", 2).then([&files](const std::vector<CMsgInfo>& l) {
+    m_model->GetDownloadFileMsgInfo("g-engineering", FixtureMsgId(2)).then([&files](const std::vector<CMsgInfo>& l) {
         files = l.size() == 1 && l[0].msgType == kMsgTypeFile ? 1 : 0;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return files.load() >= 0; }, 15000));
@@ -573,7 +847,7 @@ TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInsid
 
     // Unclamped: the server has nothing there, and the promise still resolves.
     std::atomic<int> size{-1};
-    m_model->AsyncGetMsgInfoList({"g-engineering", 50, 60, 0, 0}, true).then([&size](const std::vector<CMsgInfo>& l) {
+    m_model->AsyncGetMsgInfoList({"g-engineering", double(FixtureMsgId(50)), double(FixtureMsgId(60)), 0, 0}, true).then([&size](const std::vector<CMsgInfo>& l) {
         size = static_cast<int>(l.size());
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return size.load() >= 0; }, 15000));
@@ -641,10 +915,62 @@ TEST_F(SessionMessagesE2e, TheLastPageReloadsTheChatWindowOfAKnownSessionOnlyAnd
 
 } // namespace
 
+// The kill test's client: bob signs in to the first process's servers, his session model sends 100
+// messages into "55-56" as fast as the user presses send, and each confirmation is one line on
+// standard output. It runs until it is killed.
+[[noreturn]] static void SendHundredMain(const QString& folder, const QString& tag, const QStringList& address)
+{
+    velmo::net_test::SignedInEnterprise bob;
+    std::string why;
+    if (!bob.Join(address, "bob", "secret-2", kBob, why)) {
+        bob.Print({{"ready", false}, {"why", QString::fromStdString(why)}});
+        std::_Exit(3);
+    }
+    bob.Print({{"ready", true}});
+    ClientUtils::SetAppContext(std::make_shared<velmo::datamgr_test::UserFolder>(folder));
+    ClientUtils::SetDbPassword(kChildPassword);
+    auto context = std::make_shared<velmo::model_test::TestModelContext>();
+    context->session = std::make_shared<CSessionDataMgr>();
+    if (!context->session->Init(kBob, folder + QStringLiteral("/db"), kChildPassword)) {
+        std::_Exit(4);
+    }
+    context->gid = kBob;
+    context->buin = bob.Context()->buin;
+    context->avatarDir = bob.Context()->avatarDir;
+    SetModelContext(context);
+    CSessionInfo session;
+    if (!context->session->GetSessionInfo(QStringLiteral("55-56"), session)) {
+        std::_Exit(5);
+    }
+    auto model = model_tasks::MakeSharedQObject<CSessionModel>();
+    model->Init();
+    emit CModelHub::Instance()->onLoginSucc(kBob);
+    QObject::connect(model.get(), &CSessionModel::onSendMsgSucc, model.get(),
+                     [&bob](const QString& reqId, const CMsgInfo& msg) {
+                         bob.Print({{"confirmed", reqId}, {"msgId", msg.msgId}});
+                     });
+    for (int i = 0; i < kKillTestSends; ++i) {
+        const CMsgInfo msg = OutgoingText(QStringLiteral("55-56"), 0, kBob, QStringLiteral("%1 #%2").arg(tag).arg(i));
+        model->SaveUnsendMsg(msg, 0);
+        model->SendMsg(msg);
+    }
+    bob.Print({{"queued", kKillTestSends}});
+    QCoreApplication::exec();
+    std::_Exit(0);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     velmo::sqlcipher::RegisterPluginPath();
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--send-hundred")) {
+        // The folder, the tag and the three parts of the servers' address; never the tests.
+        if (args.size() != 7) {
+            return 2;
+        }
+        SendHundredMain(args[2], args[3], args.mid(4));
+    }
     velmo::net_test::SetCallbackWrapper([](std::shared_ptr<zr_gen::ApiCallback> counting) {
         g_presence = std::make_shared<PresenceForwardingCallback>(std::move(counting));
         return std::static_pointer_cast<zr_gen::ApiCallback>(g_presence);

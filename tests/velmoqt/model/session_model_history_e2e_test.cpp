@@ -31,6 +31,7 @@ struct SessionModelHistoryTestAccess {
 
 namespace {
 
+using velmo::model_test::FixtureMsgId;
 using velmo::net_test::SignedInEnterprise;
 
 SignedInEnterprise* g_server = nullptr;
@@ -128,26 +129,26 @@ protected:
 
 TEST_F(SessionModelHistoryE2e, OwnRecallsSucceedOrExplainTheRefusal)
 {
-    Load("g-engineering", 3);
+    Load("g-engineering", FixtureMsgId(3));
     QSignalSpy recalled(m_model.get(), &CSessionModel::onRevokeMsgSucc);
     QSignalSpy refused(m_model.get(), &CSessionModel::onRevokeMsgFail);
 
     RevokeMsgShowInfo info;
     info.content = R"({"msgType":3,"name":"plan.txt"})";
     info.isSelf = true;
-    m_model->RevokeSessionMsg("g-engineering", 2, info);
+    m_model->RevokeSessionMsg("g-engineering", FixtureMsgId(2), info);
     ASSERT_TRUE(Wait(recalled, 1));
     EXPECT_EQ(recalled[0][0].toString(), "g-engineering");
-    EXPECT_EQ(recalled[0][1].toLongLong(), 2);
+    EXPECT_EQ(recalled[0][1].toLongLong(), FixtureMsgId(2));
     EXPECT_EQ(recalled[0][2].value<RevokeMsgShowInfo>().content, info.content) << "the record as passed";
-    EXPECT_EQ(Stored("g-engineering", 2).msgType, kMsgTypeRecall);
+    EXPECT_EQ(Stored("g-engineering", FixtureMsgId(2)).msgType, kMsgTypeRecall);
 
     // Carol's message in carol's group: the server refuses with its own text.
-    Load("g-sales", 1);
-    m_model->RevokeSessionMsg("g-sales", 1, {});
+    Load("g-sales", FixtureMsgId(1));
+    m_model->RevokeSessionMsg("g-sales", FixtureMsgId(1), {});
     ASSERT_TRUE(Wait(refused, 1));
     EXPECT_EQ(refused[0][1].toString(), "not your message");
-    EXPECT_EQ(Stored("g-sales", 1).msgType, 0);
+    EXPECT_EQ(Stored("g-sales", FixtureMsgId(1)).msgType, 0);
 
     // Past the enterprise's limit of two hours.
     Script({{"/v3/api/zrinfo/ent.common.cfg.get",
@@ -166,9 +167,9 @@ TEST_F(SessionModelHistoryE2e, OwnRecallsSucceedOrExplainTheRefusal)
 
 TEST_F(SessionModelHistoryE2e, RecallsMadeElsewhereRemoveOnlyFilesOfTheClientsOwnFolders)
 {
-    Load("g-engineering", 3);
+    Load("g-engineering", FixtureMsgId(3));
     const QString picture = Plant(ClientUtils::GetAppContext()->GetImageDir(), "logo.png");
-    StoreFile("g-engineering", 3, picture);
+    StoreFile("g-engineering", FixtureMsgId(3), picture);
     const qint64 bobs = Write("55-56", kBob, {"draft attached"}).at(0);
     const qint64 alices = Write("55-56", kAlice, {"my draft"}).at(0);
     Load("55-56", alices);
@@ -178,8 +179,9 @@ TEST_F(SessionModelHistoryE2e, RecallsMadeElsewhereRemoveOnlyFilesOfTheClientsOw
     StoreFile("55-56", alices, ownCopy);
 
     // bob recalls his picture in alice's group; alice manages it.
-    ASSERT_FALSE(Act({{"as", kBob}, {"op", "revoke"}, {"sessionId", "g-engineering"}, {"msgId", 3}}).contains("error"));
-    QVector<EventInfo> events = RecallEvents(3);
+    ASSERT_FALSE(Act({{"as", kBob}, {"op", "revoke"}, {"sessionId", "g-engineering"}, {"msgId", FixtureMsgId(3)}})
+                     .contains("error"));
+    QVector<EventInfo> events = RecallEvents(FixtureMsgId(3));
     ASSERT_EQ(events.size(), 1);
     QSignalSpy seen(m_model.get(), &CSessionModel::onGetRevokeEvent);
     SessionModelHistoryTestAccess access{*m_model};
@@ -191,7 +193,7 @@ TEST_F(SessionModelHistoryE2e, RecallsMadeElsewhereRemoveOnlyFilesOfTheClientsOw
     EXPECT_FALSE(info.isSelf);
     EXPECT_FALSE(info.managerRevoke);
     EXPECT_TRUE(info.isMyselfAdmin) << "an ordinary recall seen by the group's owner";
-    EXPECT_EQ(Stored("g-engineering", 3).msgType, kMsgTypeRecall);
+    EXPECT_EQ(Stored("g-engineering", FixtureMsgId(3)).msgType, kMsgTypeRecall);
     EXPECT_FALSE(QFile::exists(picture)) << "a received picture goes with the message";
     access.HandleRevokeEvent(events[0]);
     EXPECT_EQ(seen.size(), 1) << "a second event for a recalled message changes nothing";
@@ -216,24 +218,24 @@ TEST_F(SessionModelHistoryE2e, RecallsMadeElsewhereRemoveOnlyFilesOfTheClientsOw
 
 TEST_F(SessionModelHistoryE2e, DeletionTotalViewAndPictureStepsAnswerAsTheWindowsExpect)
 {
-    Load("g-engineering", 3);
+    Load("g-engineering", FixtureMsgId(3));
     const QString picture = Plant(ClientUtils::GetAppContext()->GetImageDir(), "logo.png");
-    StoreFile("g-engineering", 3, picture);
+    StoreFile("g-engineering", FixtureMsgId(3), picture);
 
     QSignalSpy next(m_model.get(), &CSessionModel::onGetNextImageInOneSessSucc);
     QSignalSpy noNext(m_model.get(), &CSessionModel::onGetNextImageInOneSessFail);
     QSignalSpy previous(m_model.get(), &CSessionModel::onGetPreImageInOneSessSucc);
-    m_model->GetNextImageInOneSess("g-engineering", 1);
-    m_model->GetNextImageInOneSess("g-engineering", 3);
-    m_model->GetPreImageInOneSess("g-engineering", 4);
+    m_model->GetNextImageInOneSess("g-engineering", FixtureMsgId(1));
+    m_model->GetNextImageInOneSess("g-engineering", FixtureMsgId(3));
+    m_model->GetPreImageInOneSess("g-engineering", FixtureMsgId(4));
     ASSERT_TRUE(Wait(next, 1) && Wait(noNext, 1) && Wait(previous, 1));
-    EXPECT_EQ(next[0][2].toLongLong(), 3);
+    EXPECT_EQ(next[0][2].toLongLong(), FixtureMsgId(3));
     EXPECT_EQ(next[0][1].toString(), picture);
-    EXPECT_EQ(previous[0][2].toLongLong(), 3);
+    EXPECT_EQ(previous[0][2].toLongLong(), FixtureMsgId(3));
 
     QSignalSpy total(m_model.get(), &CSessionModel::onMsgInfoListForTotalViewWndSucc);
-    m_model->GetSessMsgInfoListForTotalViewWnd("above", "g-engineering", 4, 9, false, 2);
-    m_model->GetSessMsgInfoListForTotalViewWnd("range", "g-engineering", 0, 9, false, 7);
+    m_model->GetSessMsgInfoListForTotalViewWnd("above", "g-engineering", FixtureMsgId(4), FixtureMsgId(9), false, 2);
+    m_model->GetSessMsgInfoListForTotalViewWnd("range", "g-engineering", 0, FixtureMsgId(9), false, 7);
     ASSERT_TRUE(Wait(total, 1));
     QTest::qWait(50);
     ASSERT_EQ(total.size(), 1) << "a range above the newest message answers nothing";
@@ -241,8 +243,10 @@ TEST_F(SessionModelHistoryE2e, DeletionTotalViewAndPictureStepsAnswerAsTheWindow
     CSessionInfo stored;
     ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal("g-engineering", stored));
     const auto shown = total[0][1].value<CMsgInfoList>();
-    ASSERT_EQ(shown.size(), static_cast<size_t>(3 - stored.firstMsgIdLocal)) << "only above the local window's start";
-    const auto newest = std::find_if(shown.begin(), shown.end(), [](const CMsgInfo& m) { return m.msgId == 3; });
+    ASSERT_EQ(shown.size(), static_cast<size_t>(FixtureMsgId(3) - stored.firstMsgIdLocal))
+        << "only above the local window's start";
+    const auto newest = std::find_if(shown.begin(), shown.end(),
+                                     [](const CMsgInfo& m) { return m.msgId == double(FixtureMsgId(3)); });
     ASSERT_NE(newest, shown.end());
     EXPECT_EQ(newest->senderAccount, "bob") << "senders filled";
     EXPECT_EQ(total[0][2].toInt(), 7);
@@ -255,13 +259,13 @@ TEST_F(SessionModelHistoryE2e, DeletionTotalViewAndPictureStepsAnswerAsTheWindow
     QObject::connect(m_model.get(), &CSessionModel::onDeleteMsgSucc, &window,
                      [&](QString, CSessionInfo, std::vector<qreal> ids) {
                          order.push_back("deleted");
-                         EXPECT_EQ(ids, (std::vector<qreal>{1, 2}));
+                         EXPECT_EQ(ids, (std::vector<qreal>{qreal(FixtureMsgId(1)), qreal(FixtureMsgId(2))}));
                      });
-    m_model->DeleteLocalMsgList("g-engineering", {1, 2}, false);
+    m_model->DeleteLocalMsgList("g-engineering", {qreal(FixtureMsgId(1)), qreal(FixtureMsgId(2))}, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, kWaitMs));
     EXPECT_EQ(order, (std::vector<QString>{"20", "deleted"}));
     CMsgInfo gone;
-    EXPECT_FALSE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("g-engineering", 1, gone));
+    EXPECT_FALSE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("g-engineering", FixtureMsgId(1), gone));
 }
 
 TEST_F(SessionModelHistoryE2e, ReceiptsReadByAnotherAccountReachTheDetailsWithoutTheSender)
@@ -279,7 +283,7 @@ TEST_F(SessionModelHistoryE2e, ReceiptsReadByAnotherAccountReachTheDetailsWithou
     m_model->SendMsg(msg).then([&](bool ok) { sent = ok ? 1 : 2; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load() != 0; }, kWaitMs));
     ASSERT_EQ(sent.load(), 1);
-    const qint64 id = 4;
+    const qint64 id = FixtureMsgId(4);
     ASSERT_FALSE(Act({{"as", kBob}, {"op", "read_receipt"}, {"sessionId", "g-engineering"}, {"msgIds", QJsonArray{id}}})
                      .contains("error"));
 
@@ -300,10 +304,10 @@ TEST_F(SessionModelHistoryE2e, ReceiptsReadByAnotherAccountReachTheDetailsWithou
     EXPECT_EQ(names.at(kCarol).second, ":/common_res/200_004.png") << "no avatar file: by gender";
 
     // Dave reads carol's message in the sales group; erin (deleted) is never named.
-    ASSERT_FALSE(Act({{"as", kDave}, {"op", "read_receipt"}, {"sessionId", "g-sales"}, {"msgIds", QJsonArray{1}}})
+    ASSERT_FALSE(Act({{"as", kDave}, {"op", "read_receipt"}, {"sessionId", "g-sales"}, {"msgIds", QJsonArray{FixtureMsgId(1)}}})
                      .contains("error"));
     std::vector<qint64> readers;
-    ASSERT_TRUE(m_context->session->GetReceiptStatus("g-sales", 1, readers));
+    ASSERT_TRUE(m_context->session->GetReceiptStatus("g-sales", FixtureMsgId(1), readers));
     EXPECT_EQ(std::set<qint64>(readers.begin(), readers.end()), (std::set<qint64>{kAlice, kDave}));
     bool resolved = false;
     m_model->GetNameAndImgFromGidList({kDave, 59}).then([&](const CSessionModel::MemberNameMap& map) {
@@ -316,7 +320,7 @@ TEST_F(SessionModelHistoryE2e, ReceiptsReadByAnotherAccountReachTheDetailsWithou
 
 TEST_F(SessionModelHistoryE2e, ReadNoticesFromAnotherDeviceMoveTheReadPositionAndAnnounceOnlyTheNewest)
 {
-    Load("g-engineering", 3);
+    Load("g-engineering", FixtureMsgId(3));
     QSignalSpy rows(m_model.get(), &CSessionModel::onOneRecentSessUpdateSucc);
     auto notice = [](qint64 msgId) {
         zr_gen::MsgReadInfo info;
@@ -330,29 +334,29 @@ TEST_F(SessionModelHistoryE2e, ReadNoticesFromAnotherDeviceMoveTheReadPositionAn
         m_context->session->GetSessionInfoFromLocal("g-engineering", session);
         return session;
     };
-    notice(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastRead().lastReadMsgId == 2; }, kWaitMs));
-    notice(3);
+    notice(FixtureMsgId(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastRead().lastReadMsgId == FixtureMsgId(2); }, kWaitMs));
+    notice(FixtureMsgId(3));
     ASSERT_TRUE(Wait(rows, 1));
     EXPECT_EQ(rows[0][1].toInt(), 11);
-    EXPECT_EQ(lastRead().lastReadMsgId, 3);
+    EXPECT_EQ(lastRead().lastReadMsgId, FixtureMsgId(3));
 
     Write("g-engineering", kBob, {"four", "five"}); // not yet fetched by alice
-    notice(5); // beyond the newest known: the highest id moves first
+    notice(FixtureMsgId(5)); // beyond the newest known: the highest id moves first
     ASSERT_TRUE(Wait(rows, 2));
-    EXPECT_EQ(lastRead().maxMsgId, 5);
-    EXPECT_EQ(lastRead().lastReadMsgId, 5);
+    EXPECT_EQ(lastRead().maxMsgId, FixtureMsgId(5));
+    EXPECT_EQ(lastRead().lastReadMsgId, FixtureMsgId(5));
     QCoreApplication::processEvents();
     EXPECT_EQ(rows.size(), 2) << "the notice short of the newest announced nothing";
 
     // Reading on this device: the position only moves forward, and the session is announced.
-    Load("g-sales", 1);
+    Load("g-sales", FixtureMsgId(1));
     QSignalSpy changed(m_model.get(), &CSessionModel::onSessionChanged);
-    EXPECT_TRUE(m_model->UpdateLastReadMsgId("g-sales", 1, 1700000400000LL));
+    EXPECT_TRUE(m_model->UpdateLastReadMsgId("g-sales", FixtureMsgId(1), 1700000400000LL));
     ASSERT_TRUE(Wait(changed, 1));
     const auto session = changed[0][0].value<CSessionInfo>();
     EXPECT_EQ(session.sessionId, "g-sales");
-    EXPECT_EQ(session.lastReadMsgId, 1);
+    EXPECT_EQ(session.lastReadMsgId, FixtureMsgId(1));
     EXPECT_TRUE(session.lastMsgText.contains("Quarter closed")) << session.lastMsgText.toStdString();
 }
 
@@ -360,7 +364,7 @@ TEST_F(SessionModelHistoryE2e, HistorySearchesFindByKeywordAndSender)
 {
     const std::vector<qint64> ids = Write("g-engineering", kBob, {"lunch at noon", "team lunch moved"});
     Write("g-engineering", kCarol, {"no lunch for me"});
-    Load("g-engineering", 6);
+    Load("g-engineering", FixtureMsgId(6));
     QSignalSpy found(m_model.get(), &CSessionModel::onGetSessHistoryMsgInfoListByKeyWordSucc);
     auto msgIds = [](const QJsonObject& document) {
         std::set<qint64> set;
@@ -375,7 +379,7 @@ TEST_F(SessionModelHistoryE2e, HistorySearchesFindByKeywordAndSender)
     QJsonObject document = found[0][0].toJsonObject();
     EXPECT_EQ(document.value("sessionId").toString(), "g-engineering");
     EXPECT_EQ(document.value("keywords").toArray(), QJsonArray{"lunch"});
-    EXPECT_EQ(msgIds(document), (std::set<qint64>{ids[0], ids[1], 6}));
+    EXPECT_EQ(msgIds(document), (std::set<qint64>{ids[0], ids[1], FixtureMsgId(6)}));
     const QJsonObject first = document.value("msgs").toArray().at(0).toObject();
     EXPECT_TRUE(first.value("title").toString().startsWith(first.value("senderName").toString()));
 
@@ -383,7 +387,7 @@ TEST_F(SessionModelHistoryE2e, HistorySearchesFindByKeywordAndSender)
     ASSERT_TRUE(Wait(found, 2));
     document = found[1][0].toJsonObject();
     EXPECT_EQ(document.value("keywords").toArray(), QJsonArray{"Bob"});
-    EXPECT_TRUE(msgIds(document).count(1) == 1 && msgIds(document).count(ids[1]) == 1);
+    EXPECT_TRUE(msgIds(document).count(FixtureMsgId(1)) == 1 && msgIds(document).count(ids[1]) == 1);
     for (const QJsonValue& msg : document.value("msgs").toArray()) {
         EXPECT_EQ(msg.toObject().value("sender").toVariant().toLongLong(), kBob);
         EXPECT_EQ(msg.toObject().value("senderAccount").toString(), "bob");
@@ -407,7 +411,7 @@ TEST_F(SessionModelHistoryE2e, HistorySearchesFindByKeywordAndSender)
 
 TEST_F(SessionModelHistoryE2e, MemberPresenceAnswersAGroupWithItsHeaderAndAPairWithItsStates)
 {
-    Load("g-engineering", 3);
+    Load("g-engineering", FixtureMsgId(3));
     CSessionInfo group;
     ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal("g-engineering", group));
     QSignalSpy sorted(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);

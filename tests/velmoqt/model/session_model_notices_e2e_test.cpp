@@ -27,6 +27,7 @@
 
 namespace {
 
+using velmo::model_test::FixtureMsgId;
 using velmo::model_test::PresenceForwardingCallback;
 using velmo::net_test::SignedInEnterprise;
 
@@ -116,8 +117,8 @@ protected:
 
 TEST_F(SessionModelNoticesE2e, AnEventListAppliesRecallsAndGroupRemovalsAndShowsOnlyTheFirstMeetingCall)
 {
-    Load("g-engineering", 3);
-    Load("g-sales", 1);
+    Load("g-engineering", FixtureMsgId(3));
+    Load("g-sales", FixtureMsgId(1));
     QSignalSpy recalls(m_model.get(), &CSessionModel::onGetRevokeEvent);
     QSignalSpy removed(m_model.get(), &CSessionModel::onDestoryGroupSessEvent);
     QSignalSpy calls(m_model.get(), &CSessionModel::onMeetingGetCall);
@@ -131,7 +132,7 @@ TEST_F(SessionModelNoticesE2e, AnEventListAppliesRecallsAndGroupRemovalsAndShows
 
     // Bob recalls his welcome (a recall event for every member); the group and two calls follow.
     ASSERT_FALSE(Control("/control/enterprise/act", {{"as", kBob}, {"op", "revoke"}, {"sessionId", "g-engineering"},
-                                                      {"msgId", 1}})
+                                                      {"msgId", FixtureMsgId(1)}})
                      .contains("error"));
     const QJsonObject first{{"title", "Weekly sync"}, {"content", "Carol is calling"}, {"popSessionId", "g-sales"},
                             {"stayDuration", 30}, {"width", 420}, {"height", 240}};
@@ -158,10 +159,10 @@ TEST_F(SessionModelNoticesE2e, AnEventListAppliesRecallsAndGroupRemovalsAndShows
     ASSERT_EQ(recalls.size(), 1);
     const auto event = recalls[0][0].value<EventInfo>();
     EXPECT_EQ(event.sessionId, "g-engineering");
-    EXPECT_EQ(event.msgId, 1.0);
+    EXPECT_EQ(event.msgId, double(FixtureMsgId(1)));
     EXPECT_FALSE(event.senderName.isEmpty());
     CMsgInfo recalled;
-    ASSERT_TRUE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("g-engineering", 1.0, recalled));
+    ASSERT_TRUE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("g-engineering", double(FixtureMsgId(1)), recalled));
     EXPECT_EQ(recalled.msgType, kMsgTypeRecall);
 
     ASSERT_EQ(removed.size(), 1);
@@ -213,7 +214,7 @@ TEST_F(SessionModelNoticesE2e, AReceiptNoticeStoresTheReceiptBeforeItsVersionAnd
 
 TEST_F(SessionModelNoticesE2e, ConfigurationAndOtherDevicesNoticesReachTheViews)
 {
-    Load("g-engineering", 3);
+    Load("g-engineering", FixtureMsgId(3));
     QSignalSpy pinned(m_model.get(), &CSessionModel::onGetStickChangedUpdate);
     QSignalSpy mute(m_model.get(), &CSessionModel::onSessMuteStateUpdate);
     QSignalSpy noDisturb(m_model.get(), &CSessionModel::onSetSessNoDisturbDone);

@@ -96,6 +96,8 @@ public:
     bool RevokeLocalMsg(const QString& sessionId, qint64 msgId, QString& filePath, const RevokeMsgShowInfo& info);
     bool SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
+    // The confirmed message into the history and its unsent row away, in one store transaction.
+    bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
     // Every unsent row still marked as being sent turns failed (a new run: nothing sends them).
     bool UpdateAllUnsendMsgInfoToFail();

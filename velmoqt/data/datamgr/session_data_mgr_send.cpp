@@ -55,7 +55,7 @@ bool CSessionDataMgr::SendMessageOnce(const CMsgInfo& msg, qint64& timex, qint64
 bool CSessionDataMgr::PostSendMessage(const CMsgInfo& msg, SendDone done)
 {
     if (msg.reqId.isEmpty()) {
-        // Without a request id the server cannot tell a retry from a new message.
+        // The request id names the unsent row: without one it could never be removed or resent.
         ZLOG_ERROR << "a message without request id is not sent, sessId=" << msg.sessionId;
         return false;
     }
@@ -87,13 +87,10 @@ void CSessionDataMgr::_sendAndRecord(CMsgInfo msg, const SendDone& done)
         msg.sendTime = timex;
         msg.sender = m_gid;
         msg.sendState = 0;
-        // History first: a run that ends before the removal sends the row again, and the server
-        // answers that retry with the same message.
-        if (!m_store->SaveHistoryMsgInfoList({msg}, true)) {
+        // One transaction: after a crash the message is either sent and stored, or still unsent.
+        if (!m_store->SaveSentMsg(msg, msg.reqId)) {
             ZLOG_ERROR << "save sent msg failed, reqId=" << msg.reqId;
         }
-        m_store->UpdateSessMaxMsgId(msg.sessionId, msgId, timex);
-        m_store->RemoveUnsendMsg(msg.reqId);
     } else {
         msg.sendState = 2;
         m_store->UpdateMsgInfoToFail(msg);
@@ -187,6 +184,11 @@ bool CSessionDataMgr::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
 bool CSessionDataMgr::RemoveUnsendMsg(const QString& reqId)
 {
     return m_store->RemoveUnsendMsg(reqId);
+}
+
+bool CSessionDataMgr::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
+{
+    return m_store->SaveSentMsg(msg, reqId);
 }
 
 bool CSessionDataMgr::UpdateMsgInfoToFail(const CMsgInfo& msg)

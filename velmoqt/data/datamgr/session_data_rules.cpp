@@ -25,6 +25,7 @@ bool IsSendRefusal(int code)
     case 1004:    // no right
     case 1009:    // not a friend
     case 1013:    // illegal operation
+    case -5:      // accepted without an id: a retry would store it a second time
         return true;
     default:
         return false;

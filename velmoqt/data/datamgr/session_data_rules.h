@@ -23,7 +23,8 @@ enum class SendPath { Client, App, Rca };
 // Types 10 and 11 go to the connected-enterprise path; 6 with an id starting "vm" to the app path.
 [[nodiscard]] SendPath ChooseSendPath(int32_t sessType, const QString& sessionId);
 
-// Server answers that will not change on a retry (the session is gone, the sender may not post).
+// Server answers that will not change on a retry (the session is gone, the sender may not post),
+// and an acceptance without a message id, which a retry would only store again.
 [[nodiscard]] bool IsSendRefusal(int code);
 
 // The pause grows by kSendPauseStepMs after each failure; past kSendPauseLimitMs the send gives up.

@@ -140,12 +140,6 @@ CCipherHttpRsp CCipherHttp::ReplyOfTransfer(const std::shared_ptr<zr_gen::HttpRe
 
 CCipherHttpRsp CCipherHttp::Post(const QString& uri, const QJsonObject& request, bool wrapRequest)
 {
-    return Post(uri, request, wrapRequest, QString());
-}
-
-CCipherHttpRsp CCipherHttp::Post(const QString& uri, const QJsonObject& request, bool wrapRequest,
-                                 const QString& givenRequestId)
-{
     QElapsedTimer timer;
     timer.start();
     const auto api = GetServiceApi();
@@ -159,7 +153,8 @@ CCipherHttpRsp CCipherHttp::Post(const QString& uri, const QJsonObject& request,
         ZLOG_INFO << "CCipherHttp <== " << uri << ", cipher http is null";
         return CCipherHttpRsp(-1, PostFailure(uri, ", cipherHttp is nullptr"));
     }
-    const QString requestId = givenRequestId.isEmpty() ? ClientUtils::CreateUuid() : givenRequestId;
+    // Every request, a retry too, has an id of its own: a server may refuse one it has seen.
+    const QString requestId = ClientUtils::CreateUuid();
     const QJsonObject envelope =
         BuildEnvelope(request, wrapRequest, token, requestId, QDateTime::currentSecsSinceEpoch());
     const auto reply = http->Post(QJsonDocument(envelope).toJson(QJsonDocument::Indented).toStdString());

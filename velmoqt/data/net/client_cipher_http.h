@@ -30,10 +30,6 @@ public:
 
     // Posts request to uri ("/v3/api/..."): under "req" when wrapRequest, else beside "header".
     static CCipherHttpRsp Post(const QString& uri, const QJsonObject& request, bool wrapRequest);
-    // The same with the caller's request id in the header (a new one when empty), so that the
-    // server recognises a repeated request, such as a retried send.
-    static CCipherHttpRsp Post(const QString& uri, const QJsonObject& request, bool wrapRequest,
-                               const QString& requestId);
     // Fetches fileId into savePath (unzip: the server sends gzip data to inflate). Code and message.
     static CCipherHttpRsp DownloadFile(const QString& key, const QString& uri, const QString& fileId,
                                        const QString& savePath,

@@ -347,8 +347,8 @@ bool COrgService::GetUserInfoWithDept(qint64 gid, CUserInfo& user, QVector<CDept
     const QJsonObject info = detail.value(QLatin1String("userInfo")).toObject();
     ReadUserBasics(info, user);
     user.shortCode = Text(info, "shortCode");
-    // Only a reply that says so carries enciphered fields; plain ones are kept as sent.
-    const bool encrypted = reply.value(QLatin1String("isEncrypted")).toBool();
+    // The key's presence marks enciphered fields, whatever its value: servers send false and 1 too.
+    const bool encrypted = reply.contains(QLatin1String("isEncrypted"));
     for (const auto& field : {std::make_pair("mobile", &CUserInfo::mobile), std::make_pair("phone", &CUserInfo::phone),
                               std::make_pair("email", &CUserInfo::email)}) {
         if (info.contains(QLatin1String(field.first))) {

@@ -42,9 +42,12 @@ bool CServiceBase::_handleRsp(const CCipherHttpRsp& reply, CServiceError& error,
 bool CServiceBase::_parseStatus(const QJsonObject& reply, CServiceError& error)
 {
     const QJsonObject status = reply.value(QLatin1String("status")).toObject();
-    error.code = status.value(QLatin1String("code")).toInt();
     error.message = status.value(QLatin1String("message")).toString();
-    return reply.contains(QLatin1String("status")) && status.contains(QLatin1String("code"));
+    if (!reply.contains(QLatin1String("status")) || !status.contains(QLatin1String("code"))) {
+        error.code = status.value(QLatin1String("code")).toInt();
+        return false;
+    }
+    return ReadStatusCode(status.value(QLatin1String("code")), error.code);
 }
 
 bool CServiceBase::_parseErrorCode(const QString& body, CServiceError& error)
@@ -59,8 +62,12 @@ bool CServiceBase::_parseErrorCode(const QString& body, CServiceError& error)
     const QJsonObject object = document.object();
     const QJsonObject source =
         object.contains(QLatin1String("status")) ? object.value(QLatin1String("status")).toObject() : object;
-    error.code = source.value(QLatin1String("code")).toInt();
     error.message = source.value(QLatin1String("message")).toString();
+    if (!source.contains(QLatin1String("code"))) {
+        error.code = 0;
+    } else {
+        ReadStatusCode(source.value(QLatin1String("code")), error.code);
+    }
     return true;
 }
 

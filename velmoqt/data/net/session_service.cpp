@@ -1,5 +1,6 @@
 #include "session_service.h"
 
+#include "reply_check.h"
 #include "resp_status.h"
 
 #include "core/log_message.h"
@@ -55,7 +56,7 @@ bool CSessionService::_handleStatusCode(const QJsonObject& reply, CServiceError&
         }
     }
     const QJsonObject status = reply.value(QLatin1String("status")).toObject();
-    error.code = status.value(QLatin1String("code")).toInt();
+    ReadStatusCode(status.value(QLatin1String("code")), error.code);
     error.message = status.value(QLatin1String("message")).toString();
     ZLOG_ERROR << error.message;
     return false;

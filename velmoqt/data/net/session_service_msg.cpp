@@ -1,5 +1,6 @@
 // Sending, listing, revoking and marking messages read.
 #include "client_cipher_http.h"
+#include "reply_check.h"
 #include "resp_status.h"
 #include "session_service.h"
 
@@ -69,13 +70,21 @@ bool CSessionService::_send(const QString& path, const CMsgInfo& msg, bool rca, 
         request.insert(QStringLiteral("receipt"), receipt);
     }
     request.insert(QStringLiteral("deviceId"), QString::fromStdString(GetMachineDeviceId()));
-    const CCipherHttpRsp reply = CCipherHttp::Post(path, request, true, msg.reqId);
+    const CCipherHttpRsp reply = CCipherHttp::Post(path, request, true);
     if (!_sendCheck(reply, error)) {
         return false;
     }
     const QJsonObject result = reply.json.value(QLatin1String("result")).toObject();
+    const qint64 id = JsonToInt64(result.value(QLatin1String("msgId")));
+    if (id <= 0) {
+        // Accepted without an id the message can be found by: the row stays, failed and resendable.
+        error.message = QStringLiteral("the send reply carries no message id");
+        SetReplyParseError(error);
+        ZLOG_ERROR << "send reply without msgId, sessId=" << msg.sessionId;
+        return false;
+    }
     timex = JsonToInt64(result.value(QLatin1String("timex")));
-    msgId = JsonToInt64(result.value(QLatin1String("msgId")));
+    msgId = id;
     return true;
 }
 

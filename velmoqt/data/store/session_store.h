@@ -76,6 +76,9 @@ public:
     // Unsent messages.
     bool InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
+    // The server's answer to a send in one transaction: the message into the history under its
+    // server id and time, the session's highest id moved to it, and the unsent row reqId gone.
+    bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
     bool UpdateAllUnsendMsgInfoToFail();
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
 

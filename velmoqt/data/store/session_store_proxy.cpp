@@ -101,6 +101,11 @@ bool CSessionStoreProxy::RemoveUnsendMsg(const QString& reqId)
     return _run(&CSessionStore::RemoveUnsendMsg, reqId);
 }
 
+bool CSessionStoreProxy::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
+{
+    return _run(&CSessionStore::SaveSentMsg, msg, reqId);
+}
+
 bool CSessionStoreProxy::UpdateAllUnsendMsgInfoToFail()
 {
     return _run(&CSessionStore::UpdateAllUnsendMsgInfoToFail);

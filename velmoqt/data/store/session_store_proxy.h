@@ -45,6 +45,7 @@ public:
 
     bool InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
+    bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
     bool UpdateAllUnsendMsgInfoToFail();
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
 

@@ -81,7 +81,9 @@ bool CSessionStore::GetHistoryMsgInfo(const QString& sessionId, double msgId, CM
     }
     // The page is the newest messages at or below the id; only the one with that id answers.
     for (CMsgInfo& found : page) {
-        if (std::abs(found.msgId - msgId) <= kIdTolerance) {
+        // Whole ids exactly (a tolerance is finer than a double above 2^30); a local fractional
+        // id may have come back through text.
+        if (found.msgId == msgId || (HasFraction(msgId) && std::abs(found.msgId - msgId) <= kIdTolerance)) {
             msg = std::move(found);
             return true;
         }

@@ -19,6 +19,12 @@ using session_store_detail::PrepareBound;
 
 namespace {
 
+QSqlQuery PrepareHistoryInsert(const QSqlDatabase& db)
+{
+    return Prepare(db, QStringLiteral("INSERT OR REPLACE INTO t_history_msg('sessionId','msgId','sender','sendTime',"
+                                      "'content', 'searchStr', 'msgType', 'isDelete','receipt') VALUES(?,?,?,?,?,?,?,?,?)"));
+}
+
 const QString kSaveSessionWithUiBounds = QStringLiteral(
     "INSERT OR REPLACE INTO t_session('sessionId','type','groupType','isGroup','activeTime', 'version', 'title' "
     ",'initiator', 'firstMsgIdLocal', 'firstMsgId','maxMsgId','remMsgId','lastReadMsgId','sessionRight',"
@@ -234,9 +240,7 @@ bool CSessionStore::SaveHistoryMsgInfoList(const std::vector<CMsgInfo>& msgs, bo
     bool allSaved = true;
     const bool committed = _runInTransaction(
         [&] {
-            QSqlQuery insert = Prepare(m_db,
-                QStringLiteral("INSERT OR REPLACE INTO t_history_msg('sessionId','msgId','sender','sendTime','content', "
-                               "'searchStr', 'msgType', 'isDelete','receipt') VALUES(?,?,?,?,?,?,?,?,?)"));
+            QSqlQuery insert = PrepareHistoryInsert(m_db);
             for (const CMsgInfo& msg : msgs) {
                 if (!_saveHistoryMsg(insert, msg, saveFile)) {
                     allSaved = false;
@@ -415,6 +419,24 @@ bool CSessionStore::InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId)
 bool CSessionStore::RemoveUnsendMsg(const QString& reqId)
 {
     return ExecLogged(m_db, QStringLiteral("DELETE from t_unsend_msg where reqId=?"), {reqId}, "delete t_unsend_msg fail");
+}
+
+bool CSessionStore::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
+{
+    return _runInTransaction(
+        [&] {
+            QSqlQuery insert = PrepareHistoryInsert(m_db);
+            // The highest id only moves forward: a push may have stored a later message already.
+            return _saveHistoryMsg(insert, msg, true) &&
+                   ExecLogged(m_db,
+                              QStringLiteral("update t_session set maxMsgId=?, uiMaxMsgId=?, activeTime=? "
+                                             "where sessionId=? and maxMsgId<?"),
+                              {static_cast<qint64>(msg.msgId), static_cast<qint64>(msg.msgId), msg.sendTime,
+                               msg.sessionId, static_cast<qint64>(msg.msgId)},
+                              "failed to update session max msg ID") &&
+                   RemoveUnsendMsg(reqId);
+        },
+        "commit sent msg failed:");
 }
 
 bool CSessionStore::UpdateAllUnsendMsgInfoToFail()

@@ -106,6 +106,33 @@ TEST_F(OrgSyncE2e, FailuresAndAWaitingServerLeaveTheInstalledFileOpenAndItsIdKep
     EXPECT_FALSE(QFileInfo::exists(DbDir() + "/tmp/org.db"));
 }
 
+// A download that cannot be opened as the organisation database is never installed: the old file
+// stays byte for byte, open, with its id.
+TEST_F(OrgSyncE2e, ADamagedDownloadLeavesTheInstalledFileByteForByteAndOpen)
+{
+    ASSERT_EQ(m_mgr->SyncOrg(), COrgDataMgr::kSyncSucceeded);
+    const QString installed = ReadFileIdIni();
+    const QByteArray before = velmo::store_test::ReadAll(DbDir() + "/org.db");
+    ASSERT_FALSE(before.isEmpty());
+    g_server->Control("/control/config", R"({"org_revision":1})");
+    for (const char* damage : {"random", "truncated", "not_sqlite"}) {
+        SCOPED_TRACE(damage);
+        g_server->Control("/control/config", QStringLiteral(R"({"org_db_damage":"%1"})").arg(damage).toStdString());
+        const int downloads = Downloads();
+        EXPECT_EQ(m_mgr->SyncOrg(), COrgDataMgr::kSyncFailed);
+        EXPECT_EQ(Downloads(), downloads + 1) << "the damaged file was fetched";
+        EXPECT_EQ(velmo::store_test::ReadAll(DbDir() + "/org.db"), before);
+        EXPECT_EQ(ReadFileIdIni(), installed);
+        EXPECT_EQ(LocalUsers(kFixtureGids), int(kFixtureGids.size())) << "the old file is still open";
+        EXPECT_EQ(LocalUsers({900001}), 0);
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "/tmp/org.db"));
+    }
+    // The server mends its file: the next sync installs it.
+    g_server->Control("/control/config", R"({"org_db_damage":null})");
+    ASSERT_EQ(m_mgr->SyncOrg(), COrgDataMgr::kSyncSucceeded);
+    EXPECT_EQ(LocalUsers({900001}), 1);
+}
+
 TEST_F(OrgSyncE2e, APushedChangeReplacesTheFileKeepingUnknownUsersAndQueriesAlwaysSeeAWholeDatabase)
 {
     ASSERT_EQ(m_mgr->SyncOrg(), COrgDataMgr::kSyncSucceeded);

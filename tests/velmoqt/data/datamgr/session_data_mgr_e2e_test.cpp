@@ -124,16 +124,19 @@ qint64 ServerMaxMsgId(const QString& sessionId)
     return session.maxMsgId;
 }
 
-// The send requests recorded for one request id.
-int SendsOf(const QString& reqId)
+// The send requests recorded for one message (its content is unique), and their envelope ids.
+int SendsOf(const CMsgInfo& msg, QStringList* requestIds = nullptr)
 {
     int count = 0;
     for (const QJsonValue& item : g_server->Requests(kSendPath)) {
-        for (const QJsonValue& header : item.toObject().value("envelope").toObject().value("headers").toArray()) {
-            if (header.toObject().value("requestId").toString() == reqId) {
-                ++count;
-                break;
-            }
+        const QJsonObject request = item.toObject();
+        if (!request.value("body").toString().contains(msg.GetBase64Content())) {
+            continue;
+        }
+        ++count;
+        if (requestIds != nullptr) {
+            const QJsonArray headers = request.value("envelope").toObject().value("headers").toArray();
+            requestIds->append(headers.at(0).toObject().value("requestId").toString());
         }
     }
     return count;
@@ -176,7 +179,9 @@ protected:
     std::shared_ptr<CSessionDataMgr> m_mgr;
 };
 
-TEST_F(SessionDataMgrE2e, FailingFirstTriesEndInOneStoredMessage)
+// Each try is a request of its own (its own envelope id). A server stores every send it accepts:
+// when the first try was kept and only its reply was lost, the retry stores the message again.
+TEST_F(SessionDataMgrE2e, FailingFirstTriesEndInAStoredMessageAndALostReplyInASecondCopy)
 {
     for (bool afterStore : {false, true}) {
         SCOPED_TRACE(afterStore ? "the first try was kept by the server" : "the first tries were lost");
@@ -186,10 +191,15 @@ TEST_F(SessionDataMgrE2e, FailingFirstTriesEndInOneStoredMessage)
         const CMsgInfo msg = TextMessage(kGroup, 1);
         const SendResult result = PostAndWait(*m_mgr, msg);
         ASSERT_TRUE(result.ok) << result.error.code;
-        EXPECT_EQ(SendsOf(msg.reqId), 4);
+        QStringList requestIds;
+        EXPECT_EQ(SendsOf(msg, &requestIds), 4);
+        EXPECT_EQ(requestIds.size(), 4);
+        EXPECT_EQ(QSet<QString>(requestIds.begin(), requestIds.end()).size(), 4) << "a new id per try";
+        EXPECT_FALSE(requestIds.contains(QStringLiteral("{%1}").arg(msg.reqId)));
         EXPECT_EQ(m_timing.pauses, (std::vector<int>{1000, 2000, 3000}));
-        EXPECT_EQ(ServerMaxMsgId(kGroup), before + 1);
-        EXPECT_EQ(static_cast<qint64>(result.msg.msgId), before + 1);
+        const qint64 copies = afterStore ? 2 : 1;
+        EXPECT_EQ(ServerMaxMsgId(kGroup), before + copies);
+        EXPECT_EQ(static_cast<qint64>(result.msg.msgId), before + copies) << "the copy whose reply arrived";
 
         CMsgInfo stored;
         EXPECT_TRUE(m_mgr->GetSessHistoryOneMsgInfoFromLocal(kGroup, result.msg.msgId, stored));
@@ -205,7 +215,7 @@ TEST_F(SessionDataMgrE2e, ARefusalIsTriedOnceAndMarksTheRowFailed)
     const SendResult result = PostAndWait(*m_mgr, msg);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error.code, 1007);
-    EXPECT_EQ(SendsOf(msg.reqId), 1);
+    EXPECT_EQ(SendsOf(msg), 1);
     EXPECT_TRUE(m_timing.pauses.empty());
     std::vector<CMsgInfo> unsent;
     ASSERT_TRUE(m_mgr->GetUnsendMsgInfoList(msg.sessionId, -1e18, 1e18, unsent));
@@ -215,7 +225,9 @@ TEST_F(SessionDataMgrE2e, ARefusalIsTriedOnceAndMarksTheRowFailed)
     EXPECT_EQ(m_mgr->ResendUnsentMessages(), 0);
 }
 
-TEST_F(SessionDataMgrE2e, ARunThatEndedAfterTheSendButBeforeTheBookkeepingSendsNothingTwice)
+// The one window left: the server kept the message, the run ended before its reply was recorded.
+// The resend at the next start is a new message to the server, which stores it a second time.
+TEST_F(SessionDataMgrE2e, ARunThatEndedBetweenTheServersAnswerAndItsRecordSendsTheMessageAgain)
 {
     CSessionInfo group;
     ASSERT_TRUE(m_mgr->GetSessionInfo(kGroup, group));
@@ -232,8 +244,8 @@ TEST_F(SessionDataMgrE2e, ARunThatEndedAfterTheSendButBeforeTheBookkeepingSendsN
     m_mgr = OpenMgr(m_dir.path(), m_timing);
     const SendResult resent = ResendOneAndWait(*m_mgr);
     EXPECT_TRUE(resent.ok);
-    EXPECT_EQ(static_cast<qint64>(resent.msg.msgId), msgId);
-    EXPECT_EQ(ServerMaxMsgId(kGroup), before + 1);
+    EXPECT_EQ(static_cast<qint64>(resent.msg.msgId), msgId + 1);
+    EXPECT_EQ(ServerMaxMsgId(kGroup), before + 2);
     EXPECT_EQ(m_mgr->ResendUnsentMessages(), 0);
 }
 
@@ -253,13 +265,13 @@ TEST_F(SessionDataMgrE2e, AChildKilledBetweenSaveAndSendLeavesAMessageSentOnceAt
     ASSERT_TRUE(out.contains("saved")) << child.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(SendsOf(msg.reqId), 0);
+    EXPECT_EQ(SendsOf(msg), 0);
 
     m_mgr->Shutdown();
     m_mgr.reset();
     m_mgr = OpenMgr(m_dir.path(), m_timing);
     EXPECT_TRUE(ResendOneAndWait(*m_mgr).ok);
-    EXPECT_EQ(SendsOf(msg.reqId), 1);
+    EXPECT_EQ(SendsOf(msg), 1);
     EXPECT_EQ(ServerMaxMsgId(kGroup), before + 1);
     EXPECT_EQ(m_mgr->ResendUnsentMessages(), 0);
 }
@@ -267,11 +279,13 @@ TEST_F(SessionDataMgrE2e, AChildKilledBetweenSaveAndSendLeavesAMessageSentOnceAt
 TEST_F(SessionDataMgrE2e, AHistoryPageIsCompletedFromTheServerOnce)
 {
     const QString listPath = QStringLiteral("/v3/api/zrmsg/client.message.list");
-    SessMsgReq req{QStringLiteral("g-sales"), 1, 1, 0, 0.0};
+    // The fake enterprise numbers messages from 2^32 on: the fixture's first one.
+    const double first = static_cast<double>((qint64(1) << 32) + 1);
+    SessMsgReq req{QStringLiteral("g-sales"), first, first, 0, 0.0};
     std::vector<CMsgInfo> msgs;
     ASSERT_TRUE(m_mgr->GetSessHistoryMsgInfoList(req, msgs));
     ASSERT_EQ(msgs.size(), 1u);
-    EXPECT_EQ(msgs[0].msgId, 1.0);
+    EXPECT_EQ(msgs[0].msgId, first);
     EXPECT_EQ(g_server->Requests(listPath).size(), 1);
 
     msgs.clear();
@@ -329,11 +343,58 @@ TEST_F(SessionDataMgrE2e, ReadPositionsReachTheServerOncePerCycleAndStopWithTheM
     EXPECT_EQ(m_timing.delayed.size(), 1u);
 }
 
-TEST_F(SessionDataMgrE2e, UnconfirmedReceiptsGoToTheServerInOneRequest)
+TEST_F(SessionDataMgrE2e, ARefusedReadPositionIsSentAgainAtTheNextFlush)
+{
+    const QString readPath = QStringLiteral("/v3/api/zrmsg/client.message.set.has.read");
+    CSessionInfo group;
+    ASSERT_TRUE(m_mgr->GetSessionInfo(kGroup, group));
+    const qint64 read = ServerMaxMsgId(kGroup);
+    ASSERT_GT(read, group.lastReadMsgId);
+    ASSERT_TRUE(m_mgr->UpdateLastReadMsgId(kGroup, read, 10));
+
+    g_server->Control("/control/config", QStringLiteral(R"({"path_replies":{"%1":{"status":9}}})").arg(readPath)
+                                             .toStdString());
+    m_mgr->FlushReadPositions();
+    ASSERT_EQ(g_server->Requests(readPath).size(), 1);
+    g_server->Control("/control/config", R"({"path_replies":{}})");
+    m_mgr->FlushReadPositions();
+    const QJsonArray sent = g_server->Requests(readPath);
+    ASSERT_EQ(sent.size(), 2) << "the refused position goes again";
+    EXPECT_TRUE(sent[1].toObject().value("body").toString().contains(QString::number(read)));
+    CServiceError error;
+    CSessionInfo onServer;
+    ASSERT_TRUE(CSessionService().GetSessInfo(kGroup, onServer, error));
+    EXPECT_EQ(onServer.lastReadMsgId, read);
+    m_mgr->FlushReadPositions();
+    EXPECT_EQ(g_server->Requests(readPath).size(), 2) << "an accepted position is not sent again";
+}
+
+TEST_F(SessionDataMgrE2e, OnlyUnconfirmedStoredReceiptsGoToTheServerAndBothKindsTurnReadHere)
 {
     const QString msetPath = QStringLiteral("/v3/api/zrmsg/receipt.mset");
-    EXPECT_TRUE(m_mgr->SetSessReceiptMsgsHasRead(kGroup, {1, 2}));
-    EXPECT_EQ(g_server->Requests(msetPath).size(), 1);
+    const qint64 newest = ServerMaxMsgId(kGroup);
+    CMsgInfo confirmed = TextMessage(kGroup, 1);
+    confirmed.msgId = static_cast<double>(newest + 100);
+    confirmed.sender = 56;
+    confirmed.receipt = QStringLiteral("%1+").arg(kAlice);
+    CMsgInfo waiting = TextMessage(kGroup, 1);
+    waiting.msgId = static_cast<double>(newest + 101);
+    waiting.sender = 56;
+    waiting.receipt = QString::number(kAlice);
+    ASSERT_TRUE(m_mgr->SaveHistoryMsgInfoList(confirmed));
+    ASSERT_TRUE(m_mgr->SaveHistoryMsgInfoList(waiting));
+
+    EXPECT_TRUE(m_mgr->SetSessReceiptMsgsHasRead(kGroup, {newest + 100, newest + 101}));
+    const QJsonArray sent = g_server->Requests(msetPath);
+    ASSERT_EQ(sent.size(), 1);
+    const QString body = sent[0].toObject().value("body").toString();
+    EXPECT_TRUE(body.contains(QString::number(newest + 101)));
+    EXPECT_FALSE(body.contains(QString::number(newest + 100))) << "a confirmed receipt is not sent again";
+    for (const CMsgInfo& msg : {confirmed, waiting}) {
+        CMsgInfo stored;
+        ASSERT_TRUE(m_mgr->GetSessHistoryOneMsgInfoFromLocal(kGroup, msg.msgId, stored));
+        EXPECT_TRUE(stored.receiptMap.value(kAlice)) << static_cast<qint64>(msg.msgId);
+    }
 }
 
 } // namespace

@@ -65,7 +65,8 @@ TEST(SessionDataRules, FailuresAreRetriedWithGrowingPausesButRefusalsAreNot)
     EXPECT_EQ(network.pauses, (std::vector<int>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}));
     EXPECT_EQ(error.code, -2);
 
-    for (int refusal : {1001705, 1007, 1003, 1004, 1013}) {
+    // -5: accepted without a message id; a retry would store the message again.
+    for (int refusal : {1001705, 1007, 1003, 1004, 1013, -5}) {
         Script refused({refusal});
         EXPECT_FALSE(refused.Run(error));
         EXPECT_EQ(refused.tries, 1) << refusal;

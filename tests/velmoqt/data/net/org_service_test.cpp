@@ -139,7 +139,7 @@ TEST_F(OrgServiceTest, DetailPathFollowsTheGidsEnterprise)
     EXPECT_EQ(server.api->Posted().back().uri, kRcaDetail);
 }
 
-TEST_F(OrgServiceTest, ProtectedFieldsAreDecipheredOnlyWhenTheReplySaysSo)
+TEST_F(OrgServiceTest, ProtectedFieldsAreDecipheredWhenTheReplyHasTheFlagWhateverItsValue)
 {
     const QString body = QString(R"({"status":{"code":0},%1"userDetail":{"deleted":true,"userInfo":{"gid":58,
         "mobile":"%2","position":"Lead","customAttr":"%3"},"positions":[{"deptId":3,"sortId":2,"position":"AM","weight":10}]}})");
@@ -149,7 +149,9 @@ TEST_F(OrgServiceTest, ProtectedFieldsAreDecipheredOnlyWhenTheReplySaysSo)
         const char* mobile;
     } cases[] = {
         {R"("isEncrypted":true,)", "13800000003"},
-        {R"("isEncrypted":false,)", kEncipheredMobile},
+        {R"("isEncrypted":false,)", "13800000003"},
+        {R"("isEncrypted":1,)", "13800000003"},
+        {R"("isEncrypted":null,)", "13800000003"},
         {"", kEncipheredMobile},
     };
     for (const auto& c : cases) {

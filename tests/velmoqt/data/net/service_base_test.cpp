@@ -4,6 +4,8 @@
 #include "reply_test_helpers.h"
 #include "service_base.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +100,34 @@ TEST(ServiceBase, ChecksOfWholeReplies)
     error = {};
     EXPECT_FALSE(base._handleRsp(Posted(R"({"status":{"code":0,"message":"ok"}})", 500), error, [] { return true; }));
     EXPECT_EQ(error.code, -2);
+}
+
+// A status code the server sent as a text ("1007") or a fraction reads as a malformed reply, never
+// as 0: a refusal must not turn into a success.
+TEST(ServiceBase, AStatusCodeThatIsNotAWholeNumberIsAMalformedReply)
+{
+    CServiceBase base;
+    for (const char* code : {R"("1007")", R"("0")", "0.5", "true", "null", "[0]"}) {
+        SCOPED_TRACE(code);
+        const QString body = QStringLiteral(R"({"status":{"code":%1,"message":"m"},"result":{}})").arg(code);
+        CServiceError error;
+        const QByteArray bytes = body.toUtf8();
+        EXPECT_FALSE(base._checkRsp(Posted(bytes.constData()), error));
+        EXPECT_EQ(error.code, -3);
+        error = {};
+        EXPECT_FALSE(base._handleRsp(Posted(bytes.constData()), error, nullptr));
+        EXPECT_EQ(error.code, -3);
+        error = {};
+        EXPECT_FALSE(base._handleRsp(Posted(bytes.constData()), error, [] { return true; }))
+            << "not even a handler sees it";
+        error = {};
+        EXPECT_FALSE(base._parseStatus(QJsonDocument::fromJson(body.toUtf8()).object(), error));
+        EXPECT_EQ(error.code, -3);
+        error = {};
+        EXPECT_TRUE(base._parseErrorCode(body, error));
+        EXPECT_EQ(error.code, -3);
+        EXPECT_FALSE(ParseReplyStatus(body).IsSuccess());
+    }
 }
 
 TEST(ServiceBase, ErrorCodeOfABody)

@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<LogCapture> m_log;
 };
 
-TEST_F(SessionServiceTest, SendsCarryOnlyTheKeysTheMessageAsksForAndItsRequestId)
+TEST_F(SessionServiceTest, SendsCarryOnlyTheKeysTheMessageAsksForAndANewRequestIdEachTime)
 {
     CMsgInfo plain;
     plain.sessionId = "g-1";
@@ -45,8 +45,14 @@ TEST_F(SessionServiceTest, SendsCarryOnlyTheKeysTheMessageAsksForAndItsRequestId
     QJsonObject req = Req(kSend);
     EXPECT_EQ(req.keys(), (QStringList{"content", "deviceId", "sessionId"}));
     EXPECT_EQ(req.value("content").toString(), QString::fromLatin1(QByteArray("{\"text\":\"hi\"}").toBase64()));
-    const QJsonObject header = server.api->Posted().back().body.value("header").toObject();
-    EXPECT_EQ(header.value("requestId").toString(), plain.reqId);
+    const QString firstId = server.api->Posted().back().body.value("header").toObject().value("requestId").toString();
+    EXPECT_NE(firstId, plain.reqId) << "the envelope's id is the request's, not the message's";
+
+    // The same message again, as a retry sends it: a request of its own.
+    ASSERT_TRUE(service.SendMsg(plain, timex, msgId, error));
+    const QString againId = server.api->Posted().back().body.value("header").toObject().value("requestId").toString();
+    EXPECT_NE(againId, firstId);
+    EXPECT_NE(againId, plain.reqId);
 
     ASSERT_TRUE(service.SendMsg(full, timex, msgId, error));
     req = Req(kSend);
@@ -76,6 +82,63 @@ TEST_F(SessionServiceTest, AFailedSendKeepsTheServersCodeAndANetworkFailureGetsA
     EXPECT_FALSE(service.SendAppMsg(msg, timex, msgId, error));
     EXPECT_EQ(server.api->Count("/v3/api/zrmsg/appsession.send"), 1);
     EXPECT_EQ(error.code, -2);
+}
+
+// Replies that a server may send but that do not say the message was stored under an id.
+TEST_F(SessionServiceTest, ASendReplyWithoutAPositiveIdOrWithATextCodeIsAFailure)
+{
+    CMsgInfo msg;
+    msg.sessionId = "g-1";
+    const struct {
+        const char* name;
+        const char* body;
+        int code;
+    } cases[] = {
+        {"no msgId", R"({"status":{"code":0},"result":{"timex":5}})", -5},
+        {"msgId 0", R"({"status":{"code":0},"result":{"timex":5,"msgId":0}})", -5},
+        {"negative msgId", R"({"status":{"code":0},"result":{"timex":5,"msgId":-4}})", -5},
+        {"msgId of text", R"({"status":{"code":0},"result":{"timex":5,"msgId":"none"}})", -5},
+        {"no result", R"({"status":{"code":0}})", -5},
+        {"code as text", R"({"status":{"code":"1007","message":"gone"},"result":{"timex":5,"msgId":7}})", -3},
+        {"code as a fraction", R"({"status":{"code":0.5},"result":{"timex":5,"msgId":7}})", -3},
+        {"code null", R"({"status":{"code":null},"result":{"timex":5,"msgId":7}})", -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.api->Reply(kSend, c.body);
+        error = {};
+        qint64 timex = 0;
+        qint64 msgId = 0;
+        EXPECT_FALSE(service.SendMsg(msg, timex, msgId, error));
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(msgId, 0);
+    }
+}
+
+// A status code that is not a number fails every kind of check the services use.
+TEST_F(SessionServiceTest, ATextStatusCodeIsAMalformedReplyForEveryCheck)
+{
+    const struct {
+        const char* name;
+        const char* code;
+    } codes[] = {{"text", R"("1007")"}, {"text zero", R"("0")"}, {"fraction", "0.5"}, {"bool", "false"}};
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.name);
+        const std::string body = std::string(R"({"status":{"code":)") + c.code + R"(,"message":"x"},"result":{}})";
+        server.api->Reply("/v3/api/zrmsg/client.message.revoke", body);
+        server.api->Reply("/v3/api/zrmsg/client.message.set.has.read", body);
+        server.api->Reply(kList, body);
+        error = {};
+        EXPECT_FALSE(service.RevokeSelfSendMsg("g-1", 5, error));
+        EXPECT_EQ(error.code, -3);
+        error = {};
+        EXPECT_FALSE(service.UpdateLastReadMsg("g-1", 5, 1, error));
+        EXPECT_EQ(error.code, -3);
+        error = {};
+        std::vector<CMsgInfo> msgs;
+        EXPECT_FALSE(service.GetMsgInfoList("g-1", 1, 5, msgs, error));
+        EXPECT_EQ(error.code, -3);
+    }
 }
 
 TEST_F(SessionServiceTest, TheSessionStatusTableMapsCodesAndTextsAndFailsOnEverythingButZero)

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -31,6 +32,8 @@ std::string g_startFailure;
 const char kSession[] = "g-engineering";
 const char kSendPath[] = "/v3/api/zrmsg/client.message.send";
 constexpr qint64 kBob = 56;
+// The fake enterprise numbers messages from 2^32 on: the fixture's first message.
+constexpr qint64 kFirstMsgId = (qint64(1) << 32) + 1;
 const char kBobToken[] = "bob-http-token";
 
 // bob's side: signs in, then answers "list SESSION FROM TO" and "read SESSION MSGID..." (the last
@@ -221,7 +224,7 @@ TEST_F(SessionServicesE2e, OneSendsTheOtherGetsThePushPagesTheHistoryAndReadsBac
     CServiceError error;
     ASSERT_TRUE(m_sessions.SendMsg(TextMessage("{e2e-lunch}", "Lunch at noon?"), timex, lunch, error))
         << error.message.toStdString();
-    EXPECT_EQ(lunch, 4);
+    EXPECT_EQ(lunch, kFirstMsgId + 3) << "after the fixture's three";
     EXPECT_GT(timex, 0);
     EXPECT_FALSE(bob.Event("OnNewMessage", lunch).isEmpty());
     EXPECT_FALSE(bob.Event("OnSessionChanged").isEmpty());
@@ -231,12 +234,12 @@ TEST_F(SessionServicesE2e, OneSendsTheOtherGetsThePushPagesTheHistoryAndReadsBac
 
     qint64 agenda = 0;
     ASSERT_TRUE(m_sessions.SendMsg(TextMessage("{e2e-agenda}", "Agenda attached"), timex, agenda, error));
-    EXPECT_EQ(agenda, 5);
+    EXPECT_EQ(agenda, kFirstMsgId + 4);
     EXPECT_FALSE(bob.Event("OnNewMessage", agenda).isEmpty());
 
     // bob pages back from the newest, two at a time, and past the end.
     std::map<qint64, QJsonObject> seen;
-    for (qint64 to = agenda; to >= 1; to -= 2) {
+    for (qint64 to = agenda; to >= kFirstMsgId; to -= 2) {
         const QJsonObject page = bob.Ask(QStringLiteral("list %1 %2 %3").arg(kSession).arg(to - 1).arg(to));
         ASSERT_TRUE(page.value("ok").toBool()) << QJsonDocument(page).toJson().toStdString();
         for (const QJsonValue& msg : page.value("msgs").toArray()) {
@@ -244,11 +247,12 @@ TEST_F(SessionServicesE2e, OneSendsTheOtherGetsThePushPagesTheHistoryAndReadsBac
         }
     }
     EXPECT_EQ(seen.size(), 5U);
-    EXPECT_EQ(seen[1].value("text").toString(), "Welcome to the team");
+    EXPECT_EQ(seen[kFirstMsgId].value("text").toString(), "Welcome to the team");
     EXPECT_EQ(seen[lunch].value("sender").toInt(), 55);
     EXPECT_EQ(seen[lunch].value("text").toString(), "Lunch at noon?");
     EXPECT_EQ(seen[lunch].value("receipts").toInt(), 2);
-    const QJsonObject beyond = bob.Ask(QStringLiteral("list %1 6 9").arg(kSession));
+    const QJsonObject beyond =
+        bob.Ask(QStringLiteral("list %1 %2 %3").arg(kSession).arg(agenda + 1).arg(agenda + 4));
     EXPECT_TRUE(beyond.value("ok").toBool());
     EXPECT_TRUE(beyond.value("msgs").toArray().isEmpty());
 
@@ -272,9 +276,32 @@ TEST_F(SessionServicesE2e, OneSendsTheOtherGetsThePushPagesTheHistoryAndReadsBac
     EXPECT_TRUE(states.empty());
 }
 
-TEST_F(SessionServicesE2e, ARepeatedSendWithOneRequestIdStoresOneMessage)
+// A server that sends its status codes as texts: its refusal is no success, and neither is its "0".
+TEST_F(SessionServicesE2e, StatusCodesSentAsTextsAreMalformedReplies)
 {
-    const CMsgInfo msg = TextMessage("{e2e-retry}", "Sent once");
+    g_server->Control("/control/config", R"({"hostile_reply":"text_code"})");
+    qint64 timex = 0;
+    qint64 msgId = 0;
+    CServiceError error;
+    CMsgInfo refused = TextMessage("{e2e-text-1}", "Nobody's session");
+    refused.sessionId = QStringLiteral("g-nowhere");
+    EXPECT_FALSE(m_sessions.SendMsg(refused, timex, msgId, error));
+    EXPECT_EQ(error.code, -3) << "1007 as a text";
+    error = {};
+    EXPECT_FALSE(m_sessions.SendMsg(TextMessage("{e2e-text-2}", "Kept all the same"), timex, msgId, error));
+    EXPECT_EQ(error.code, -3) << "0 as a text";
+    EXPECT_EQ(msgId, 0);
+    error = {};
+    EXPECT_FALSE(m_sessions.UpdateLastReadMsg(kSession, kFirstMsgId, 1, error));
+    EXPECT_EQ(error.code, -3);
+    g_server->Control("/control/config", R"({"hostile_reply":null})");
+}
+
+// Each post is a request of its own: a new envelope id every time, never the message's. The server
+// keeps what it accepts, so posting one message twice stores it twice.
+TEST_F(SessionServicesE2e, EachPostOfAMessageHasItsOwnRequestIdAndIsStored)
+{
+    const CMsgInfo msg = TextMessage("{e2e-retry}", "Sent twice");
     qint64 firstTime = 0;
     qint64 firstId = 0;
     qint64 againTime = 0;
@@ -282,23 +309,23 @@ TEST_F(SessionServicesE2e, ARepeatedSendWithOneRequestIdStoresOneMessage)
     CServiceError error;
     ASSERT_TRUE(m_sessions.SendMsg(msg, firstTime, firstId, error)) << error.message.toStdString();
     ASSERT_TRUE(m_sessions.SendMsg(msg, againTime, againId, error)) << error.message.toStdString();
-    EXPECT_EQ(againId, firstId);
-    EXPECT_EQ(againTime, firstTime);
+    EXPECT_GT(firstId, qint64(1) << 32) << "ids of a real size";
+    EXPECT_EQ(againId, firstId + 1);
     const QJsonArray sends = Sends();
     ASSERT_EQ(sends.size(), 2);
-    EXPECT_EQ(sends[0].toObject().value("envelope").toObject().value("headers").toArray()[0].toObject()
-                  .value("requestId").toString(), "{e2e-retry}");
-    EXPECT_TRUE(sends[1].toObject().value("repeated").toBool());
-    EXPECT_EQ(sends[1].toObject().value("pushed_to").toInt(), 0);
+    auto requestId = [&sends](int i) {
+        return sends[i].toObject().value("envelope").toObject().value("headers").toArray()[0].toObject()
+            .value("requestId").toString();
+    };
+    EXPECT_NE(requestId(0), requestId(1));
+    EXPECT_NE(requestId(0), "{e2e-retry}");
+    EXPECT_EQ(sends[1].toObject().value("pushed_to").toInt(), sends[0].toObject().value("pushed_to").toInt());
 
     std::vector<CMsgInfo> history;
-    ASSERT_TRUE(m_sessions.GetMsgInfoList(kSession, 1, 100, history, error));
-    ASSERT_EQ(history.size(), 4U);
-    EXPECT_EQ(history.back().msgId, double(firstId));
-
-    qint64 nextId = 0;
-    ASSERT_TRUE(m_sessions.SendMsg(TextMessage("{e2e-retry-2}", "Sent twice"), againTime, nextId, error));
-    EXPECT_EQ(nextId, firstId + 1);
+    ASSERT_TRUE(m_sessions.GetMsgInfoList(kSession, 1, std::numeric_limits<qint64>::max() / 2, history, error));
+    ASSERT_GE(history.size(), 2U);
+    EXPECT_EQ(history[history.size() - 2].msgId, double(firstId));
+    EXPECT_EQ(history.back().msgId, double(againId));
 }
 
 } // namespace

@@ -350,3 +350,39 @@ TEST_F(SessionStoreTest, AttachmentsAndAvatars)
     EXPECT_EQ(avatars[0].filePath, Root() + QStringLiteral("/avatar/s1.png"));
     EXPECT_EQ(avatars[1].updateTime, 222);
 }
+
+// The server's answer to a send is recorded whole or not at all: the history row, the session's
+// highest id and the unsent row's removal are one transaction.
+TEST_F(SessionStoreTest, ASentMessageReplacesItsUnsentRowInOneTransaction)
+{
+    Open();
+    const qint64 base = qint64(1) << 32;
+    ASSERT_TRUE(Proxy().SaveSessionList({Session(QStringLiteral("s1"), base + 1, base + 5)}, false));
+    CMsgInfo unsent = Message(QStringLiteral("s1"), -1700000000000.0);
+    unsent.reqId = QStringLiteral("{req-sent}");
+    ASSERT_TRUE(Proxy().InsertUnsendMsgInfo(unsent, base + 5));
+    CMsgInfo sent = unsent;
+    sent.msgId = static_cast<double>(base + 6);
+    sent.sendTime = 1700000000123;
+
+    // The removal fails: nothing of the answer is kept, the unsent row stays for a resend.
+    Exec(QStringLiteral("CREATE TRIGGER keep_unsent BEFORE DELETE ON t_unsend_msg "
+                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    EXPECT_FALSE(Proxy().SaveSentMsg(sent, unsent.reqId));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM t_history_msg WHERE msgId > 4294967296")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT maxMsgId FROM t_session")).toLongLong(), base + 5);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM t_unsend_msg")).toInt(), 1);
+
+    Exec(QStringLiteral("DROP TRIGGER keep_unsent"));
+    ASSERT_TRUE(Proxy().SaveSentMsg(sent, unsent.reqId));
+    EXPECT_EQ(Query(QStringLiteral("SELECT msgId, sendTime FROM t_history_msg")),
+              (std::vector<Row>{{double(base + 6), 1700000000123LL}}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT maxMsgId FROM t_session")).toLongLong(), base + 6);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM t_unsend_msg")).toInt(), 0);
+
+    // A push stored a later message first: the highest id does not go back.
+    CMsgInfo earlier = sent;
+    earlier.msgId = static_cast<double>(base + 3);
+    ASSERT_TRUE(Proxy().SaveSentMsg(earlier, QStringLiteral("{no-row}")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT maxMsgId FROM t_session")).toLongLong(), base + 6);
+}
