@@ -12,7 +12,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Prints "name / baseline = ratio (target <= limit)", without a target when limit <= 0;
-    // returns whether the ratio is within it.
+    // returns whether the ratio is within it. With a target it also prints the result line of
+    // the closing table (PrintResult).
     bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
     // The benchmark's time per iteration in nanoseconds; negative when it did not run.
     double NsPerIteration(const std::string& name) const;
@@ -20,6 +21,13 @@ public:
 private:
     std::map<std::string, double> m_nsPerIteration;
 };
+
+// One line of the closing table that scripts/bench prints after all the programs: a figure, the
+// floor measured beside it in the same run (floor <= 0 when there is none) and the target. With a
+// floor the target is the highest ratio figure / floor, else the highest figure. Prints
+// "VELMO-RESULT<TAB>name<TAB>figure<TAB>floor<TAB>ratio<TAB>target<TAB>met|MISSED" and returns
+// whether the target is met.
+bool PrintResult(const std::string& name, double figure, double floor, const std::string& unit, double target);
 
 // Runs the registered benchmarks with a RatioReporter and hands it to report.
 template <class Report>
