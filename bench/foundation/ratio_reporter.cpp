@@ -24,6 +24,7 @@ bool RatioReporter::PrintRatio(const std::string& name, const std::string& basel
     const double ratio = ours->second / base->second;
     if (limit <= 0) {
         std::printf("%s / %s = %.2f\n", name.c_str(), baseline.c_str(), ratio);
+        PrintResult(name, ours->second / 1e6, base->second / 1e6, "ms", 0);
         return true;
     }
     std::printf("%s / %s = %.2f (target <= %.1f)%s\n", name.c_str(), baseline.c_str(), ratio, limit,
@@ -35,25 +36,4 @@ double RatioReporter::NsPerIteration(const std::string& name) const
 {
     const auto it = m_nsPerIteration.find(name);
     return it == m_nsPerIteration.end() ? -1.0 : it->second;
-}
-
-bool PrintResult(const std::string& name, double figure, double floor, const std::string& unit, double target)
-{
-    const bool withFloor = floor > 0;
-    const double ratio = withFloor ? figure / floor : 0;
-    const bool met = withFloor ? ratio <= target : figure <= target;
-    char floorText[32] = "-";
-    char ratioText[32] = "-";
-    char targetText[48];
-    if (withFloor) {
-        std::snprintf(floorText, sizeof floorText, "%.3g %s", floor, unit.c_str());
-        std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
-        std::snprintf(targetText, sizeof targetText, "ratio <= %.2f", target);
-    } else {
-        std::snprintf(targetText, sizeof targetText, "<= %.3g %s", target, unit.c_str());
-    }
-    std::printf("VELMO-RESULT\t%s\t%.3g %s\t%s\t%s\t%s\t%s\n", name.c_str(), figure, unit.c_str(), floorText,
-                ratioText, targetText, met ? "met" : "MISSED");
-    std::fflush(stdout);
-    return met;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench_result.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -21,13 +23,6 @@ public:
 private:
     std::map<std::string, double> m_nsPerIteration;
 };
-
-// One line of the closing table that scripts/bench prints after all the programs: a figure, the
-// floor measured beside it in the same run (floor <= 0 when there is none) and the target. With a
-// floor the target is the highest ratio figure / floor, else the highest figure. Prints
-// "VELMO-RESULT<TAB>name<TAB>figure<TAB>floor<TAB>ratio<TAB>target<TAB>met|MISSED" and returns
-// whether the target is met.
-bool PrintResult(const std::string& name, double figure, double floor, const std::string& unit, double target);
 
 // Runs the registered benchmarks with a RatioReporter and hands it to report.
 template <class Report>

@@ -6,6 +6,7 @@
 //
 // Needs an X server (the web engine draws no offscreen page): without DISPLAY it runs itself
 // under xvfb-run. Options: --runs=N (5), --warmup=N (1 of each, not counted).
+#include "bench_result.h"
 #include "start_figures.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,13 @@
 namespace {
 
 constexpr double kTargetRatio = 1.3;
+constexpr double kMemoryTargetMb = 300.0;
 constexpr int kRunTimeoutMs = 60000;
 
 struct Sample {
     StartFigures inside;
     double exitMs = 0;
+    std::string processes; // the program's "process ..." lines
 };
 
 struct Program {
@@ -65,6 +68,11 @@ bool RunOnce(const Program& program, const QProcessEnvironment& env, Sample* sam
     }
     sample->exitMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const std::string out = process.readAllStandardOutput().toStdString();
+    for (size_t at = out.find("process "); at != std::string::npos; at = out.find("process ", at + 1)) {
+        if (at == 0 || out[at - 1] == '\n') {
+            sample->processes += "    " + out.substr(at, out.find('\n', at) - at) + "\n";
+        }
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
         !ParseStartFigures(out, &sample->inside)) {
         std::fprintf(stderr, "%s failed (exit %d):\n%s%s\n", program.name, process.exitCode(), out.c_str(),
@@ -156,9 +164,9 @@ int main(int argc, char** argv)
             }
             if (i >= warmups) {
                 p->samples.push_back(s);
-                std::printf("run %d %-30s ready %7.1f ms  exit %7.1f ms  rss %7.1f MB  pss %7.1f MB  (%d processes)\n",
+                std::printf("run %d %-30s ready %7.1f ms  exit %7.1f ms  rss %7.1f MB  pss %7.1f MB  (%d processes)\n%s",
                             i - warmups + 1, p->name, s.inside.readyMs, s.exitMs, s.inside.rssKb / 1024.0,
-                            s.inside.pssKb / 1024.0, s.inside.processes);
+                            s.inside.pssKb / 1024.0, s.inside.processes, s.processes.c_str());
                 std::fflush(stdout);
             }
         }
@@ -177,5 +185,13 @@ int main(int argc, char** argv)
     std::printf("login window / floor, launch to ready = %.2f (target <= %.1f)%s\n", ready, kTargetRatio,
                 ready <= kTargetRatio ? "" : "  ABOVE TARGET");
     std::printf("login window / floor, launch to exit  = %.2f\n", ratio([](const Sample& s) { return s.exitMs; }));
+    const auto median = [](const Program& p, auto field) { return Median(p.samples, field); };
+    const auto readyMs = [](const Sample& s) { return s.inside.readyMs; };
+    const auto rssMb = [](const Sample& s) { return s.inside.rssKb / 1024.0; };
+    const auto pssMb = [](const Sample& s) { return s.inside.pssKb / 1024.0; };
+    PrintResult("login window ready", median(client, readyMs), median(floor, readyMs), "ms", kTargetRatio);
+    PrintResult("login window rss, all processes", median(client, rssMb), 0, "MB", kMemoryTargetMb);
+    PrintResult("login window rss vs bare view", median(client, rssMb), median(floor, rssMb), "MB", 0);
+    PrintResult("login window pss, all processes", median(client, pssMb), median(floor, pssMb), "MB", 0);
     return 0;
 }

@@ -34,7 +34,8 @@ int main(int argc, char** argv)
                 return;
             }
             QObject::connect(wnd->Channel(), &LoginChannelObj::onWebReady, &app, [&app] {
-                std::printf("%s\n", FormatStartFigures(MeasureStartFigures()).c_str());
+                const StartFigures figures = MeasureStartFigures();
+                std::printf("%s%s\n", FormatProcessLines().c_str(), FormatStartFigures(figures).c_str());
                 std::fflush(stdout);
                 app.exit(0);
             });
