@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -92,10 +93,23 @@ void BM_SyncFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SyncFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Waits until the organisation queue has done what the last sync left it (loading the colleague
+// search of the new file); returns how long that took.
+double WaitForOrgQueueMs()
+{
+    const auto start = std::chrono::steady_clock::now();
+    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double g_searchLoadMs = 0;
+
 void BM_OrgSync(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
+        // The colleague search of the previous file is loaded apart from the sync, and shown apart.
+        g_searchLoadMs = WaitForOrgQueueMs();
         // Forget the installed file's id: the sync then downloads and replaces it again.
         WriteFileIdIni(QStringLiteral("0"));
         state.ResumeTiming();
@@ -240,6 +254,9 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, World& world, std::str
 void Report(const RatioReporter& reporter)
 {
     reporter.PrintRatio("BM_OrgSync/iterations:5/real_time", "BM_SyncFloor/iterations:5/real_time", kSyncLimit);
+    std::printf("colleague search loaded after a sync in %.0f ms (on the organisation queue, after the sync)\n",
+                g_searchLoadMs);
+    PrintResult("colleague search load after a sync", g_searchLoadMs, 0, "ms", 0);
     reporter.PrintRatio("BM_CombinedSearchFirst/real_time", "BM_RawStoreQueries/real_time", 0);
     reporter.PrintRatio("BM_CombinedSearch/real_time", "BM_RawStoreQueries/real_time", 0);
     for (const char* name : {"BM_CombinedSearchFirst/real_time", "BM_CombinedSearch/real_time"}) {

@@ -189,12 +189,20 @@ void Search(benchmark::State& state, const QString& driver, const SearchCase& se
         return;
     }
     COrgStore* store = organisation.Store(driver);
+    // What the organisation data manager does once the file is open, before any search.
+    if (!store->PrepareSearch()) {
+        state.SkipWithError("the colleague search did not load");
+        return;
+    }
     QVector<CUserInfo> users;
     for (auto _ : state) {
         store->SearchUserByKey(search.keyword, users, search.includePhone);
         benchmark::DoNotOptimize(users.data());
     }
     state.counters["hits"] = double(users.size());
+    if (users.isEmpty()) {
+        state.SkipWithError("the search found nobody");
+    }
 }
 
 } // namespace

@@ -84,6 +84,9 @@ void BM_CurlDownloadFloor(benchmark::State& state)
             state.SkipWithError("curl download failed");
         }
     }
+    if (!HoldsServedFile(ScratchPath("floor.bin"))) {
+        state.SkipWithError("the downloaded file is not the served one");
+    }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
@@ -97,6 +100,31 @@ void BM_CurlUploadFloor(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+bool HoldsServedFile(const QString& path)
+{
+    // The fake server's pattern: byte i of its period of 65521 is (i * 7 + i / 251) % 256.
+    constexpr int kPeriod = 65521;
+    QByteArray pattern(kPeriod, '\0');
+    for (int i = 0; i < kPeriod; ++i) {
+        pattern[i] = char((i * 7 + i / 251) % 256);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != kFileBytes) {
+        return false;
+    }
+    qint64 offset = 0;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(1 << 20);
+        for (int i = 0; i < block.size(); ++i) {
+            if (block[i] != pattern[int((offset + i) % kPeriod)]) {
+                return false;
+            }
+        }
+        offset += block.size();
+    }
+    return offset == kFileBytes;
 }
 
 QString UploadSource()

@@ -16,11 +16,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -302,6 +306,64 @@ void Register(const std::string& name, const std::function<size_t()>& store,
         ->Unit(benchmark::kMillisecond);
 }
 
+// The file's pages out of the system's cache, so that a first read goes to the disk and decrypts.
+void DropFileCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// The first chat open of a sign-in: a store opened afresh (its page cache empty) on a file out of
+// the system's cache, reading the latest page once; the opening is not timed.
+void BM_ColdLatestPageStore(benchmark::State& state)
+{
+    if (!g_data->error.isEmpty()) {
+        state.SkipWithError(g_data->error.toUtf8().constData());
+        return;
+    }
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_data->store.reset();
+        DropFileCache(g_data->DbDir() + QStringLiteral("/session.db"));
+        g_data->store = std::make_unique<CSessionStoreProxy>(g_data->DbDir(), kKey);
+        state.ResumeTiming();
+        rows = StorePage(kLongHistory);
+    }
+    if (rows != size_t(kPageSize)) {
+        state.SkipWithError("the cold page is not a full page");
+    }
+}
+
+// Its floor: the same statements on a fresh raw connection to the encrypted file, out of the cache.
+void BM_ColdLatestPageRaw(benchmark::State& state)
+{
+    if (!g_data->error.isEmpty()) {
+        state.SkipWithError(g_data->error.toUtf8().constData());
+        return;
+    }
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DropFileCache(g_data->DbDir() + QStringLiteral("/session.db"));
+        auto connection = std::make_unique<Connection>(velmo::sqlcipher::kDriverName,
+                                                       g_data->DbDir() + QStringLiteral("/session.db"),
+                                                       QStringLiteral("cipher_cold"));
+        state.ResumeTiming();
+        rows = RunStatements(connection->Db(), PageStatements(kLongHistory));
+        state.PauseTiming();
+        connection.reset();
+        state.ResumeTiming();
+    }
+    if (rows == 0) {
+        state.SkipWithError("the statements read nothing");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +390,10 @@ int main(int argc, char** argv)
             return msgs.size();
         },
         {{kSearchSql, {kLong, QStringLiteral("%budget%")}}});
+    for (const auto& [name, fn] : {std::pair{"cold_latest_page_of_20/store", BM_ColdLatestPageStore},
+                                   std::pair{"cold_latest_page_of_20/SQLITECIPHER", BM_ColdLatestPageRaw}}) {
+        benchmark::RegisterBenchmark(name, fn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    }
 
     const int result = RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
         const char* const reads[] = {"latest_page_of_20", "middle_page_of_20", "keyword_search_in_100k"};
@@ -335,6 +401,13 @@ int main(int argc, char** argv)
         for (const std::string read : reads) {
             reporter.PrintRatio(read + "/SQLITECIPHER" + realTime, read + "/QSQLITE" + realTime, 2.0);
             reporter.PrintRatio(read + "/store" + realTime, read + "/QSQLITE" + realTime, 0);
+        }
+        // The cold first open beside the warm one: both against the raw statements under the same conditions.
+        reporter.PrintRatio("cold_latest_page_of_20/store/iterations:5/real_time",
+                            "cold_latest_page_of_20/SQLITECIPHER/iterations:5/real_time", 0);
+        const double coldMs = reporter.NsPerIteration("cold_latest_page_of_20/store/iterations:5/real_time") / 1e6;
+        if (coldMs >= 0) {
+            PrintResult("cold_latest_page_of_20/store", coldMs, 0, "ms", 0);
         }
         for (const std::string page : {"latest_page_of_20/store", "middle_page_of_20/store"}) {
             const auto found = g_storeMs.find(page);
