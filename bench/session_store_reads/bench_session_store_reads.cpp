@@ -317,50 +317,37 @@ void DropFileCache(const QString& path)
     }
 }
 
-// The first chat open of a sign-in: a store opened afresh (its page cache empty) on a file out of
-// the system's cache, reading the latest page once; the opening is not timed.
-void BM_ColdLatestPageStore(benchmark::State& state)
+// The first chat open of a sign-in: the latest page read once on a file out of the system's
+// cache, through a store opened afresh (its page cache empty) or, as its floor, as the same
+// statements on a fresh raw connection to the encrypted file. The openings are not timed.
+void BM_ColdLatestPage(benchmark::State& state, bool throughStore)
 {
     if (!g_data->error.isEmpty()) {
         state.SkipWithError(g_data->error.toUtf8().constData());
         return;
     }
+    const QString file = g_data->DbDir() + QStringLiteral("/session.db");
     size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g_data->store.reset();
-        DropFileCache(g_data->DbDir() + QStringLiteral("/session.db"));
-        g_data->store = std::make_unique<CSessionStoreProxy>(g_data->DbDir(), kKey);
+        std::unique_ptr<Connection> raw;
+        if (throughStore) {
+            g_data->store.reset();
+        }
+        DropFileCache(file);
+        if (throughStore) {
+            g_data->store = std::make_unique<CSessionStoreProxy>(g_data->DbDir(), kKey);
+        } else {
+            raw = std::make_unique<Connection>(velmo::sqlcipher::kDriverName, file, QStringLiteral("cipher_cold"));
+        }
         state.ResumeTiming();
-        rows = StorePage(kLongHistory);
-    }
-    if (rows != size_t(kPageSize)) {
-        state.SkipWithError("the cold page is not a full page");
-    }
-}
-
-// Its floor: the same statements on a fresh raw connection to the encrypted file, out of the cache.
-void BM_ColdLatestPageRaw(benchmark::State& state)
-{
-    if (!g_data->error.isEmpty()) {
-        state.SkipWithError(g_data->error.toUtf8().constData());
-        return;
-    }
-    size_t rows = 0;
-    for (auto _ : state) {
+        rows = throughStore ? StorePage(kLongHistory) : RunStatements(raw->Db(), PageStatements(kLongHistory));
         state.PauseTiming();
-        DropFileCache(g_data->DbDir() + QStringLiteral("/session.db"));
-        auto connection = std::make_unique<Connection>(velmo::sqlcipher::kDriverName,
-                                                       g_data->DbDir() + QStringLiteral("/session.db"),
-                                                       QStringLiteral("cipher_cold"));
-        state.ResumeTiming();
-        rows = RunStatements(connection->Db(), PageStatements(kLongHistory));
-        state.PauseTiming();
-        connection.reset();
+        raw.reset();
         state.ResumeTiming();
     }
-    if (rows == 0) {
-        state.SkipWithError("the statements read nothing");
+    if (rows < size_t(kPageSize)) {
+        state.SkipWithError("the cold read is not a full page");
     }
 }
 
@@ -390,9 +377,12 @@ int main(int argc, char** argv)
             return msgs.size();
         },
         {{kSearchSql, {kLong, QStringLiteral("%budget%")}}});
-    for (const auto& [name, fn] : {std::pair{"cold_latest_page_of_20/store", BM_ColdLatestPageStore},
-                                   std::pair{"cold_latest_page_of_20/SQLITECIPHER", BM_ColdLatestPageRaw}}) {
-        benchmark::RegisterBenchmark(name, fn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    for (const bool throughStore : {true, false}) {
+        benchmark::RegisterBenchmark(throughStore ? "cold_latest_page_of_20/store" : "cold_latest_page_of_20/SQLITECIPHER",
+                                     BM_ColdLatestPage, throughStore)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
     }
 
     const int result = RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
