@@ -1,8 +1,11 @@
 // Start-up of the login window against its floor. Launches the client's login start
 // (login_wnd_start) and a bare web view with an empty local page (login_wnd_floor) alternately,
 // a few times each, and prints the medians of launch-to-ready (read by each program when its
-// page is ready), of launch-to-exit (measured here) and of the memory of each program with its web
-// engine processes at that moment, with the ratio of the ready times to the floor's.
+// page is ready), of launch-to-exit (measured here) and of the memory of each program with all its
+// descendant processes at that moment (each process shown with its resident and proportional
+// memory), with the ratio of the ready times to the floor's; target at most 300 MB resident in
+// all. The client then closes its window, as after a sign-in, and its processes are counted again
+// two seconds later: no web engine process may be left.
 //
 // Needs an X server (the web engine draws no offscreen page): without DISPLAY it runs itself
 // under xvfb-run. Options: --runs=N (5), --warmup=N (1 of each, not counted).
@@ -34,6 +37,8 @@ struct Sample {
     StartFigures inside;
     double exitMs = 0;
     std::string processes; // the program's "process ..." lines
+    int afterCloseProcesses = -1; // the client's processes after its window closed, when it says
+    long afterCloseRssKb = 0;
 };
 
 struct Program {
@@ -68,6 +73,11 @@ bool RunOnce(const Program& program, const QProcessEnvironment& env, Sample* sam
     }
     sample->exitMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const std::string out = process.readAllStandardOutput().toStdString();
+    const auto after = out.find("after_close ");
+    if (after != std::string::npos) {
+        std::sscanf(out.c_str() + after, "after_close processes=%d rss_kb=%ld", &sample->afterCloseProcesses,
+                    &sample->afterCloseRssKb);
+    }
     for (size_t at = out.find("process "); at != std::string::npos; at = out.find("process ", at + 1)) {
         if (at == 0 || out[at - 1] == '\n') {
             sample->processes += "    " + out.substr(at, out.find('\n', at) - at) + "\n";
@@ -184,7 +194,8 @@ int main(int argc, char** argv)
     const double ready = ratio([](const Sample& s) { return s.inside.readyMs; });
     std::printf("login window / floor, launch to ready = %.2f (target <= %.1f)%s\n", ready, kTargetRatio,
                 ready <= kTargetRatio ? "" : "  ABOVE TARGET");
-    std::printf("login window / floor, launch to exit  = %.2f\n", ratio([](const Sample& s) { return s.exitMs; }));
+    // The client's exit comes after its window has closed and the web engine has been watched for a
+    // while: its launch-to-exit is no figure to compare.
     const auto median = [](const Program& p, auto field) { return Median(p.samples, field); };
     const auto readyMs = [](const Sample& s) { return s.inside.readyMs; };
     const auto rssMb = [](const Sample& s) { return s.inside.rssKb / 1024.0; };
@@ -193,5 +204,12 @@ int main(int argc, char** argv)
     PrintResult("login window rss, all processes", median(client, rssMb), 0, "MB", kMemoryTargetMb);
     PrintResult("login window rss vs bare view", median(client, rssMb), median(floor, rssMb), "MB", 0);
     PrintResult("login window pss, all processes", median(client, pssMb), median(floor, pssMb), "MB", 0);
+    // Once the window has gone, only the client's own process should be left.
+    const double webAfter = median(client, [](const Sample& s) { return double(s.afterCloseProcesses - 1); });
+    std::printf("web engine processes left %d ms after the login window closed: %.0f\n", 2000, webAfter);
+    PrintResult("web processes left after the login window", webAfter, 0, "processes", 0.5);
+    PrintResult("client rss after the login window", median(client, [](const Sample& s) {
+                    return s.afterCloseRssKb / 1024.0;
+                }), 0, "MB", 0);
     return 0;
 }
