@@ -1,5 +1,6 @@
 #include "transfer_floor.h"
 
+#include "bench_result.h"
 #include "ratio_reporter.h"
 #include "signed_in_enterprise.h"
 
@@ -170,6 +171,8 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std:
         if (measuredNs > 0 && floorNs > 0) {
             std::printf("%s throughput / floor = %.2f (target >= %.2f)\n", measured.c_str(), floorNs / measuredNs,
                         target);
+            // In the table as times: at most 1 / target of the floor's.
+            PrintResult(measured, measuredNs / 1e6, floorNs / 1e6, "ms", 1.0 / target);
         }
     }
 }
