@@ -1,8 +1,7 @@
 #include "org_search_index.h"
 
-#include <QStringMatcher>
-
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +33,9 @@ void COrgSearchIndex::_appendField(const QString& text)
     m_text += text;
     QChar* const data = m_text.data(); // detaches first: both ends in the same copy
     Fold(data + at, data + m_text.size());
+    for (const QChar* c = data + at; c != data + m_text.size(); ++c) {
+        ++m_charCount[c->unicode()];
+    }
     m_text += kSeparator;
 }
 
@@ -87,6 +89,7 @@ void COrgSearchIndex::Remove(qint64 gid)
 
 void COrgSearchIndex::Clear()
 {
+    std::fill(m_charCount.begin(), m_charCount.end(), 0);
     m_text.clear();
     m_records.clear();
     m_byGid.clear();
@@ -178,12 +181,32 @@ std::vector<qint64> COrgSearchIndex::Find(const QString& keyword, Fields fields,
         QString folded = keyword;
         QChar* const data = folded.data();
         Fold(data, data + folded.size());
-        const QStringMatcher matcher(folded, Qt::CaseSensitive);
+        // The keyword's rarest character is looked for first (a vectorised scan), the rest compared
+        // where it is found: a keyword costs about one pass over the buffer, more only where its
+        // rarest character is common.
+        int anchorAt = 0;
+        for (int i = 1; i < folded.size(); ++i) {
+            if (m_charCount[folded.at(i).unicode()] < m_charCount[folded.at(anchorAt).unicode()]) {
+                anchorAt = i;
+            }
+        }
+        const QChar anchor = folded.at(anchorAt);
+        const int length = folded.size();
         const QChar* text = m_text.constData();
         const int size = m_text.size();
+        const auto next = [&](int from) {
+            for (int at = m_text.indexOf(anchor, from + anchorAt); at >= 0; at = m_text.indexOf(anchor, at + 1)) {
+                const int start = at - anchorAt;
+                if (start + length <= size &&
+                    std::memcmp(text + start, folded.constData(), size_t(length) * sizeof(QChar)) == 0) {
+                    return start;
+                }
+            }
+            return -1;
+        };
         size_t r = 0;
         int pos = 0;
-        while (pos < size && (pos = matcher.indexIn(text, size, pos)) >= 0) {
+        while (pos < size && (pos = next(pos)) >= 0) {
             while (m_records[r].end <= uint32_t(pos)) {
                 ++r;
             }
@@ -218,5 +241,6 @@ size_t COrgSearchIndex::MemoryBytes() const
     // The hash map: a node (key, value, next pointer, cached hash) per user and a bucket pointer.
     const size_t node = sizeof(void*) + sizeof(qint64) + sizeof(uint32_t) + sizeof(size_t) + 4;
     return size_t(m_text.capacity()) * sizeof(QChar) + m_records.capacity() * sizeof(Record) +
+           m_charCount.size() * sizeof(uint32_t) +
            m_byGid.size() * node + m_byGid.bucket_count() * sizeof(void*);
 }

@@ -67,6 +67,7 @@ private:
     static void _range(const Record& record, Fields fields, uint32_t& from, uint32_t& to);
 
     QString m_text; // ASCII letters in lower case
+    std::vector<uint32_t> m_charCount = std::vector<uint32_t>(65536); // of each character in m_text, replaced ones too
     std::vector<Record> m_records; // in m_text's order
     std::unordered_map<qint64, uint32_t> m_byGid;
     size_t m_dead = 0;
