@@ -263,7 +263,7 @@ void Report(const RatioReporter& reporter)
         const double ms = reporter.NsPerIteration(name) / 1e6;
         if (ms >= 0) {
             std::printf("%s: %.1f ms per search (target < %.0f ms)\n", name, ms, kSearchTargetMs);
-            PrintResult(name, ms, 0, "ms", kSearchTargetMs);
+            PrintResult(std::string(name) + " per search", ms, 0, "ms", kSearchTargetMs);
         }
     }
 }

@@ -239,7 +239,7 @@ int main(int argc, char** argv)
             if (ns >= 0) {
                 std::printf("%s on SQLITECIPHER: %.1f ms per search (target < %.0f ms)%s\n", search.name, ms, kTargetMs,
                             ms < kTargetMs ? "" : "  ABOVE TARGET");
-                PrintResult(base + "SQLITECIPHER", ms, 0, "ms", kTargetMs);
+                PrintResult(base + "SQLITECIPHER per search", ms, 0, "ms", kTargetMs);
             }
         }
     });
