@@ -395,15 +395,12 @@ int main(int argc, char** argv)
         // The cold first open beside the warm one: both against the raw statements under the same conditions.
         reporter.PrintRatio("cold_latest_page_of_20/store/iterations:5/real_time",
                             "cold_latest_page_of_20/SQLITECIPHER/iterations:5/real_time", 0);
-        const double coldMs = reporter.NsPerIteration("cold_latest_page_of_20/store/iterations:5/real_time") / 1e6;
-        if (coldMs >= 0) {
-            PrintResult("cold_latest_page_of_20/store", coldMs, 0, "ms", 0);
-        }
         for (const std::string page : {"latest_page_of_20/store", "middle_page_of_20/store"}) {
             const auto found = g_storeMs.find(page);
             if (found != g_storeMs.end()) {
                 std::printf("%s: %.3f ms per page (target < 5 ms)%s\n", page.c_str(), found->second,
                             found->second < 5.0 ? "" : "  ABOVE TARGET");
+                PrintResult(page + " per page", found->second, 0, "ms", 5.0);
             }
         }
     });
