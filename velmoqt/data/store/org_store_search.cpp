@@ -95,6 +95,9 @@ void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
 COrgStore::ChangeStamp COrgStore::_changeStamp()
 {
     // Three statements: the pragmas are not all readable as tables in every build of SQLite.
+    if (!m_db.isOpen()) {
+        return ChangeStamp(); // a closed store searches with its statements, which report the failure
+    }
     qint64 values[3] = {-1, -1, -1};
     const QString statements[3] = {QStringLiteral("SELECT total_changes()"), QStringLiteral("PRAGMA schema_version"),
                                    QStringLiteral("PRAGMA data_version")};
