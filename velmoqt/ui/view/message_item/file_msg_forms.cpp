@@ -12,10 +12,10 @@
 namespace {
 
 const char* const kFormStyle =
-    "#downloadBtn{border-image: url(:/im_wnd/20000_003@1x.png) 0 0 16 0;}"
-    "#downloadBtn:hover,#downloadBtn:pressed{border-image: url(:/im_wnd/20000_003@1x.png) 16 0 0 0;}"
-    "#cancelBtn{border-image: url(:/im_wnd/20000_001@1x.png) 0 0 16 0;}"
-    "#cancelBtn:hover,#cancelBtn:pressed{border-image: url(:/im_wnd/20000_001@1x.png) 16 0 0 0;}";
+    "#downloadBtn{border-image: url(\":/im_wnd/20000_003@1x.png\") 0 0 16 0;}"
+    "#downloadBtn:hover,#downloadBtn:pressed{border-image: url(\":/im_wnd/20000_003@1x.png\") 16 0 0 0;}"
+    "#cancelBtn{border-image: url(\":/im_wnd/20000_001@1x.png\") 0 0 16 0;}"
+    "#cancelBtn:hover,#cancelBtn:pressed{border-image: url(\":/im_wnd/20000_001@1x.png\") 16 0 0 0;}";
 
 template <typename W>
 W* Named(QWidget* parent, const char* name)
