@@ -317,3 +317,139 @@ def qr_side_tip():
 side_tip = qr_side_tip()
 for suffix in ("", "_en", "_hk"):
     save(f"images/login_wnd/20000_007{suffix}.png", side_tip)
+
+
+# Chat window: the emoticons the table in ../data/sys_face_table.cpp names, as round faces whose
+# eyes and mouth vary with the file's number; the ".gif" ones blink.
+YELLOW = (255, 204, 51)
+ORANGE = (245, 150, 40)
+GREEN = (60, 180, 90)
+RED = (230, 70, 70)
+
+
+def face_layers(seed, size=24, blink=False):
+    c, r = size / 2, size / 2 - 1
+    layers = [(ORANGE, disc(c, c, r)), (YELLOW, disc(c, c, r - 1.2))]
+    eye_y, eye_dx = c - 3, 3.6 + (seed % 3) * 0.4
+    if blink:
+        layers += [(DARK, stroke([(c - eye_dx - 1.5, eye_y), (c - eye_dx + 1.5, eye_y)], 1.2)),
+                   (DARK, stroke([(c + eye_dx - 1.5, eye_y), (c + eye_dx + 1.5, eye_y)], 1.2))]
+    else:
+        eye = 1.2 + (seed % 2) * 0.5
+        layers += [(DARK, disc(c - eye_dx, eye_y, eye)), (DARK, disc(c + eye_dx, eye_y, eye))]
+    mood = seed % 4
+    if mood == 0:  # smile
+        layers.append((DARK, stroke([(c - 5, c + 3), (c - 2, c + 6), (c + 2, c + 6), (c + 5, c + 3)], 1.4)))
+    elif mood == 1:  # frown
+        layers.append((DARK, stroke([(c - 5, c + 6), (c - 2, c + 3.5), (c + 2, c + 3.5), (c + 5, c + 6)], 1.4)))
+    elif mood == 2:  # open mouth
+        layers.append((RED, disc(c, c + 5, 2.6)))
+    else:  # flat
+        layers.append((DARK, stroke([(c - 4, c + 5), (c + 4, c + 5)], 1.4)))
+    if seed % 5 == 0:  # blush
+        layers += [(PINK, disc(c - 7, c + 2, 1.8)), (PINK, disc(c + 7, c + 2, 1.8))]
+    return layers
+
+
+def quantise(pixels, palette):
+    """Palette indices of an RGBA image: 0 where mostly transparent, else the nearest colour."""
+    rows = []
+    for row in pixels:
+        out = []
+        for (r, g, b, a) in row:
+            if a < 128:
+                out.append(0)
+                continue
+            best = min(range(len(palette)), key=lambda i: sum((p - q) ** 2 for p, q in zip(palette[i], (r, g, b))))
+            out.append(best + 1)
+        rows.append(out)
+    return rows
+
+
+def sysface_files():
+    import re
+    with open(os.path.join("..", "data", "sys_face_table.cpp"), encoding="utf-8") as f:
+        return [m for m in re.findall(r'"([^"]+\.(?:png|gif))"', f.read())]
+
+
+face_palette = [ORANGE, YELLOW, DARK, RED, PINK]
+for number, name in enumerate(sysface_files()):
+    seed = sum(ord(ch) for ch in name) + number
+    if name.endswith(".gif"):
+        frames = [quantise(render(24, 24, face_layers(seed, blink=b)), face_palette) for b in (False, False, True)]
+        save(f"images/sysface/{name}", gif(frames, face_palette, 25))
+    else:
+        save(f"images/sysface/{name}", png(render(24, 24, face_layers(seed))))
+
+
+# File cards: a folder and documents of one colour per kind (40 x 40).
+def document(colour):
+    return [((210, 210, 210), rounded(7, 2, 33, 38, 2.5)), (WHITE, rounded(8, 3, 32, 37, 2)),
+            (colour, box(8, 24, 32, 37)), (colour, box(13, 9, 27, 11)), (colour, box(13, 14, 27, 16)),
+            (WHITE, box(12, 29, 28, 31))]
+
+
+for number, colour in (("022", (43, 110, 217)), ("023", (222, 92, 46)), ("024", (33, 150, 83)),
+                       ("025", (214, 48, 49)), ("026", (120, 120, 120)), ("027", (142, 68, 173)),
+                       ("029", (230, 126, 34)), ("030", (22, 160, 133)), ("031", (139, 195, 74)),
+                       ("032", (52, 73, 94)), ("033", (149, 165, 166)), ("035", (241, 196, 15)),
+                       ("037", (127, 140, 141))):
+    save(f"images/im_wnd/400_{number}_40.png", png(render(40, 40, document(colour))))
+save("images/im_wnd/400_043_40.png", png(render(40, 40, [
+    ((230, 170, 30), rounded(3, 8, 18, 16, 2)), ((240, 185, 40), rounded(3, 11, 37, 34, 2.5)),
+    ((255, 210, 80), rounded(3, 15, 37, 34, 2.5))])))
+# Remote help: a screen with a hand cursor.
+save("images/im_wnd/60000_001.png", png(render(40, 40, [
+    (BLUE, rounded(3, 6, 37, 29, 2.5)), (WHITE, box(6, 9, 34, 26)), (BLUE, box(17, 29, 23, 34)),
+    (BLUE, box(12, 33, 28, 35.5)), (TEAL, stroke([(17, 13), (17, 22), (21, 19), (25, 22)], 2.2))])))
+# Announcement title: a loudspeaker on blue.
+save("images/im_wnd/ic2.png", png(render(23, 23, [
+    (BLUE, disc(11.5, 11.5, 11)), (WHITE, box(5, 9, 9, 14)),
+    (WHITE, stroke([(9, 10), (15, 6), (15, 17), (9, 13)], 1.6)), (WHITE, box(9, 9, 15, 14))])))
+
+
+# Member badges (14 x 14): the owner's orange person, an administrator's green one.
+def badge(colour):
+    return [(colour, disc(7, 7, 7)), (WHITE, disc(7, 5.2, 2.3)),
+            (WHITE, lambda x, y: min(disc(7, 12.5, 4.2)(x, y), cover(11.8 - y)))]
+
+
+save("images/common_res/17000_023.png", png(render(14, 14, badge(ORANGE))))
+save("images/common_res/17000_080.png", png(render(14, 14, badge(GREEN))))
+
+# Picker check circles (16 x 16 each, top to bottom): unchecked, unchecked disabled, partial,
+# checked, checked disabled.
+check_layers = []
+for band, (edge, fill, mark) in enumerate(((BORDER, WHITE, None), (DISABLED, (245, 245, 245), None),
+                                           (BLUE, BLUE, "dash"), (BLUE, BLUE, "tick"),
+                                           ((179, 217, 255), (179, 217, 255), "tick"))):
+    top = band * 16
+    check_layers += [(edge, disc(8, top + 8, 7.5)), (fill, disc(8, top + 8, 6.5))]
+    if mark == "tick":
+        check_layers.append((WHITE, stroke([(4.5, top + 8), (7, top + 10.5), (11.5, top + 5.5)], 1.6)))
+    elif mark == "dash":
+        check_layers.append((WHITE, box(4.5, top + 7.2, 11.5, top + 8.8)))
+save("images/orgselectwnd/20000_016.png", png(render(16, 80, check_layers)))
+# Remove button: light and dark grey circles with a cross.
+remove_layers = []
+for band, back in enumerate(((204, 204, 204), (140, 140, 140))):
+    top = band * 16
+    remove_layers.append((back, disc(8, top + 8, 7.5)))
+    remove_layers += [(WHITE, fn) for fn in cross(8, top + 8, 3, 1.4)]
+save("images/orgselectwnd/20000_001.png", png(render(16, 32, remove_layers)))
+
+# The tips' chevrons (14 x 14): up for older messages, down for newer ones.
+for name, sign in (("20000_020", -1), ("20000_026", 1)):
+    layers = [(BLUE, disc(7, 7, 7))]
+    for dy in (-2, 2):
+        y0 = 7 + dy - sign * 1.5
+        layers.append((WHITE, stroke([(4, y0), (7, y0 + sign * 3), (10, y0)], 1.3)))
+    save(f"images/im_wnd/notice/{name}.png", png(render(14, 14, layers)))
+
+# The emoticon window's tabs (double size): a face for the default stickers, a heart for custom ones.
+save("images/im_wnd/17000_028_2x.png", png(render(40, 40, [
+    (GREY, ring(20, 20, 11, 2.4)), (GREY, disc(16, 17, 1.8)), (GREY, disc(24, 17, 1.8)),
+    (GREY, stroke([(14.5, 23), (17.5, 26), (22.5, 26), (25.5, 23)], 2.2))])))
+save("images/im_wnd/17000_029_2x.png", png(render(40, 40, [
+    (GREY, disc(15.5, 17, 5.5)), (GREY, disc(24.5, 17, 5.5)),
+    (GREY, lambda x, y: cover(min(y - 17, 29 - y - abs(x - 20)) if y >= 17 else -1))])))

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the message list's images: file-type icons, the poll and folder icons, the downloaded
+"""Draws the message list's images: the poll icon, the downloaded
 badge, the small download / cancel / failed sprites, the history divider lines and the picture
 overlays. Uses the drawing helpers of make_images.py (which redraws its own images on import).
 
@@ -9,27 +9,6 @@ import make_images as m
 
 RED = (230, 72, 72)
 GREEN = (52, 168, 83)
-
-
-def document(colour, mark=None):
-    """A page with a folded corner and a coloured band."""
-    w = h = 40
-    layers = [((214, 219, 226), m.rounded(6, 2, 34, 38, 3)),
-              (m.WHITE, m.rounded(7, 3, 33, 37, 2)),
-              ((214, 219, 226), m.stroke([(26, 3), (26, 10), (33, 10)], 1.2)),
-              (colour, m.rounded(7, 22, 33, 33, 1))]
-    for y in (14, 18):
-        layers.append(((200, 205, 212), m.box(11, y, 24, y + 1.4)))
-    if mark:
-        layers.append((m.WHITE, mark))
-    return m.png(m.render(w, h, layers))
-
-
-def folder():
-    layers = [((240, 180, 50), m.rounded(3, 8, 20, 16, 2)),
-              ((250, 200, 70), m.rounded(3, 12, 37, 34, 3)),
-              ((255, 220, 110), m.box(3, 16, 37, 18))]
-    return m.png(m.render(40, 40, layers))
 
 
 def poll():
@@ -76,13 +55,6 @@ def line(to_right):
     return m.png(m.render(65, 2, [((200, 205, 212), fade)]))
 
 
-icons = {"022": (43, 120, 228), "023": (235, 120, 50), "024": (40, 160, 90), "025": (220, 60, 60),
-         "026": (150, 160, 172), "027": (100, 110, 200), "029": (0, 150, 170), "030": (170, 90, 200),
-         "031": (120, 190, 60), "032": (80, 90, 110), "033": (120, 130, 140), "035": (38, 166, 154),
-         "037": (170, 178, 190)}
-for code, colour in icons.items():
-    m.save(f"images/im_wnd/400_{code}_40.png", document(colour))
-m.save("images/im_wnd/400_043_40.png", folder())
 m.save("images/im_wnd/400_028_40.png", poll())
 m.save("images/commonwidget/hd/20000_004@2x.png", badge())
 m.save("images/im_wnd/20000_003@1x.png", sprite(arrow, 16))

@@ -17,6 +17,7 @@ enum RichTextObjectType : int {
     kAtTextObject = QTextFormat::UserObject + 1, // 4097
     kFileTextObject = QTextFormat::UserObject + 2, // 4098
     kReplyTextObject = QTextFormat::UserObject + 3, // 4099
+    kRemoteDesktopObject = QTextFormat::UserObject + 4, // 4100, a remote-help invitation card
 };
 
 // Property keys of those objects and of two plain formats.
@@ -28,7 +29,14 @@ enum RichTextProperty : int {
     kRichTextProperty2 = QTextFormat::UserProperty + 2,
     kRichTextProperty3 = QTextFormat::UserProperty + 3,
     kRichTextProperty4 = QTextFormat::UserProperty + 4,
+    // Remote-help card: 4 invitation payload (Base64), 5 title, 6 subtitle.
+    kRichTextProperty5 = QTextFormat::UserProperty + 5,
+    kRichTextProperty6 = QTextFormat::UserProperty + 6,
+    // A pasted link's own text, on its character format.
+    kRichTextProperty8 = QTextFormat::UserProperty + 8,
 };
+// The application a link-card link opens, read beside properties 1 and 2.
+constexpr int kRichTextLinkAppProperty = 103;
 
 // Renders every segment of msg at the cursor: text with links, emoticons, pictures (with loading
 // and unavailable placeholders), link cards, files, @-mentions and the quoted message, which

@@ -1,0 +1,128 @@
+// The emoticon window's grid and choice, and the two painted tip widgets.
+
+#include "chat_test_env.h"
+#include "data/sys_face_table.h"
+#include "view/face_wnd.h"
+#include "view/msg_tip_widgets.h"
+#include "view/small_widgets.h"
+
+#include <QGridLayout>
+#include <QSignalSpy>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmo::chat_test;
+
+TEST(CFaceWnd, OffersStillEmoticonsFourteenToARow)
+{
+    CFaceWnd wnd;
+    QStringList expected;
+    for (const SysFaceInfo& face : GetSysFaceList()) {
+        if (!face.file.isEmpty() && !face.file.endsWith(QLatin1String(".gif"))) {
+            expected << face.file;
+        }
+    }
+    ASSERT_GT(expected.size(), 28);
+    QGridLayout* grid = wnd.Grid();
+    QStringList offered;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row * CFaceWnd::kColumns + column, i);
+        auto* cell = qobject_cast<CSysFaceItem*>(grid->itemAt(i)->widget());
+        ASSERT_NE(cell, nullptr);
+        offered << cell->SysFace();
+    }
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(grid->columnCount(), CFaceWnd::kColumns);
+    EXPECT_EQ(wnd.size(), QSize(425, 340));
+    EXPECT_FALSE(wnd.isVisible());
+}
+
+TEST(CFaceWnd, ChoosingHidesTheWindowBeforeItReports)
+{
+    CFaceWnd wnd;
+    wnd.show();
+    bool visibleWhenReported = true;
+    QString chosen;
+    QObject::connect(&wnd, &CFaceWnd::onSysFaceItemClicked, [&](const QString& name) {
+        visibleWhenReported = wnd.isVisible();
+        chosen = name;
+    });
+    auto* cell = qobject_cast<CSysFaceItem*>(wnd.Grid()->itemAt(2)->widget());
+    ASSERT_NE(cell, nullptr);
+    Release(cell, QPoint(5, 5));
+    EXPECT_EQ(chosen, QStringLiteral("106_Happy.png"));
+    EXPECT_FALSE(visibleWhenReported);
+}
+
+TEST(CAtBtn, PillFollowsItsText)
+{
+    QWidget parent;
+    parent.resize(400, 60);
+    CAtBtn button(&parent);
+    button.resize(60, 28);
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    for (const QString& text : {QStringLiteral("3 new messages"), QStringLiteral("128 unread messages above")}) {
+        button.SetText(text);
+        button.repaint();
+        button.grab();
+        EXPECT_EQ(button.width(), QFontMetrics(font).boundingRect(text).width() + 48) << text.toStdString();
+        EXPECT_EQ(button.PillWidth(), button.width());
+    }
+    // The chevron sits at x 14 and the text starts at 34.
+    const QImage painted = button.grab().toImage();
+    EXPECT_GT(InkIn(painted, QRect(14, 7, 14, 14)), 60);
+    int blueText = 0;
+    for (int x = 34; x < painted.width() - 10; ++x) {
+        for (int y = 0; y < 28; ++y) {
+            const QColor c = painted.pixelColor(x, y);
+            blueText += c.blue() > 200 && c.red() < 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blueText, 40);
+}
+
+TEST(CNewMsgTipTextWidget, PeerMarkupIsShownAsTextAndTheMentionIsRed)
+{
+    CNewMsgTipTextWidget tip;
+    tip.resize(196, 34);
+    tip.SetTipText(QStringLiteral("<img src=\"http://evil.example/x.png\"> hi"), false);
+    EXPECT_FALSE(tip.Html().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(tip.Html().contains(QStringLiteral("&lt;img src=")));
+    QTextDocument document;
+    document.setHtml(tip.Html());
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("<img src=\"http://evil.example/x.png\"> hi"));
+
+    tip.SetTipText(QStringLiteral("see the report"), true);
+    EXPECT_EQ(tip.ShownText(), QStringLiteral("[You're mentioned] see the report"));
+    EXPECT_EQ(tip.Html(), QStringLiteral("<font color=\"#ff3636\">[You're mentioned] </font>"
+                                         "<font color=\"#7f7f7f\">see the report</font>"));
+    const QImage first = tip.grab().toImage();
+    const QImage second = tip.grab().toImage();
+    EXPECT_EQ(first, second);
+    int red = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor c = first.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 120 && c.alpha() > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 10);
+
+    const QString longText = QString(300, QLatin1Char('x'));
+    tip.SetTipText(longText, false);
+    EXPECT_TRUE(tip.ShownText().endsWith(QChar(0x2026)));
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(tip.ShownText()), 390);
+}
+
+} // namespace
