@@ -4,6 +4,8 @@
 
 #include "msg_list_rules.h"
 
+#include "message_item/msg_text_item.h"
+
 #include "model/model_hub.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"

@@ -15,8 +15,10 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
+class CMsgTextItem;
 #include <QMimeData>
 
 class MsgListDelegate : public QWidget, public ITableViewDelegate {
@@ -126,6 +128,9 @@ public slots:
     void _onResendMsg(CMsgInfo msg);
 
 private:
+    // The height of a text row, measured on an item of the delegate's own that is never shown.
+    int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+
     std::vector<CMsgInfo> m_msgInfoList;
     bool m_multiSelectMode = false;
     bool m_showSenderName = false;
@@ -137,4 +142,5 @@ private:
     // Multi-select check flags by row key (message id above 0, else request id): the record has
     // no field of its own for them.
     QMap<QString, bool> m_checked;
+    std::unique_ptr<CMsgTextItem> m_measureItem;
 };

@@ -1,5 +1,5 @@
 // The delegate's cells and row heights for the item kinds built so far: time dividers, history
-// tips, file and poll messages. Other kinds get no cell (an empty row of height 0).
+// tips, file, poll and text messages; the text cell stands in for every other kind.
 
 #include "msg_list_delegate.h"
 
@@ -8,10 +8,13 @@
 #include "message_item/msg_center.h"
 #include "message_item/msg_file.h"
 #include "message_item/msg_history_tip.h"
+#include "message_item/msg_text_item.h"
 #include "message_item/msg_vote.h"
 #include "table_view/table_view.h"
 
+#include "client_utils/session_id.h"
 #include "client_utils/time_text.h"
+#include "widget/rich_edit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -117,7 +120,17 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         vote->SetReqId(msg.reqId);
         item = vote;
     } else {
-        return nullptr;
+        auto* text = Dequeue<CMsgTextItem>(table, own ? QStringLiteral("CMsgTextRightItem")
+                                                      : QLatin1String(CMsgTextItem::kLeftId));
+        CMsgInfo shown = msg;
+        text->SetMsgInfo(shown);
+        text->SetPlainText(shown.ContentString());
+        text->SetReqId(shown.reqId);
+        text->SetSenderId(shown.sender);
+        text->SetContent(shown, false);
+        text->UpdateSize(table->size());
+        connect(text, &CMsgTextItem::onOpenLinkAction, this, &MsgListDelegate::onOpenLinkAction, Qt::UniqueConnection);
+        item = text;
     }
     item->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
     item->SetNameVisible(!own);
@@ -131,7 +144,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
     return item;
 }
 
-int MsgListDelegate::HeightForRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& indexPath)
+int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
 {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
         return 0;
@@ -150,5 +163,20 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* /*table*/, const CTable
     if (msg.msgType == kMsgTypePoll) {
         return kVoteBubbleHeight + (own ? 20 : 50);
     }
-    return 0;
+    return _textHeight(table, msg, own);
+}
+
+int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own)
+{
+    if (!m_measureItem) {
+        m_measureItem = std::make_unique<CMsgTextItem>(nullptr, QLatin1String(CMsgTextItem::kLeftId));
+        m_measureItem->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    CMsgInfo measured = msg;
+    m_measureItem->SetSenderId(measured.sender);
+    m_measureItem->SetContent(measured, true);
+    m_measureItem->UpdateSize(table ? table->size() : QSize(700, 600));
+    // The bubble, and the name row of a received message in a group.
+    const bool nameRow = !own && (m_showSenderName || ClientUtils::IsGroupSessType(m_context.sessType));
+    return m_measureItem->RichEdit()->height() + (nameRow ? 30 : 10);
 }

@@ -1,5 +1,7 @@
 #include "history_items.h"
 
+#include "widget/rich_edit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -122,4 +124,58 @@ void CHistoryMsgFileItem::SetSenderName(const QString& name)
 void CHistoryMsgFileItem::SetOwnMessageStyle()
 {
     m_nameLabel->setStyleSheet(QStringLiteral("color: #717B8B"));
+}
+
+CHistoryTextItem::CHistoryTextItem(QWidget* parent, const QString& reuseIdentifier)
+    : CHistoryBaseItem(parent, reuseIdentifier)
+{
+    resize(431, 287);
+    setStyleSheet(QStringLiteral(
+        "QLabel{color:grey;} #nameLabel{color:#717B8B;}"
+        "#textEdit{background:transparent; border:none; selection-background-color:rgb(0,120,215); "
+        "selection-color:white; outline:none; font-size:14px;}"));
+    auto* top = new QVBoxLayout(this);
+    top->setSpacing(0);
+    top->setContentsMargins(0, 0, 0, 0);
+    auto* names = new QHBoxLayout;
+    names->setSpacing(5);
+    names->setContentsMargins(0, 0, 5, 0);
+    m_nameLabel = PlainLabel(this, "nameLabel");
+    m_timeLabel = PlainLabel(this, "timeLabel");
+    names->addWidget(m_nameLabel);
+    names->addWidget(m_timeLabel);
+    names->addStretch();
+    top->addLayout(names);
+    auto* widget = Named<QWidget>(this, "widget");
+    auto* row = new QHBoxLayout(widget);
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_textEdit = Named<CRichEdit>(widget, "textEdit");
+    m_textEdit->setReadOnly(true);
+    m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textEdit->setHtml(QString());
+    row->addWidget(m_textEdit);
+    top->addWidget(widget);
+}
+
+CHistoryTextItem::~CHistoryTextItem()
+{
+    // The view answers the shared selection relay until it is gone.
+    m_textEdit->setEnabled(false);
+}
+
+void CHistoryTextItem::SetTimeText(const QString& text)
+{
+    m_timeLabel->setText(text);
+}
+
+void CHistoryTextItem::SetSenderName(const QString& name)
+{
+    m_nameLabel->setText(name);
+}
+
+void CHistoryTextItem::SetOwnMessageStyle()
+{
+    m_nameLabel->setStyleSheet(QStringLiteral("color:#717B8B"));
 }

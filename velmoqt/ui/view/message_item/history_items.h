@@ -5,6 +5,7 @@
 
 #include "table_view/table_view_cell.h"
 
+class CRichEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,4 +41,24 @@ private:
     QLabel* m_timeLabel = nullptr;
     QLabel* m_downloadStatusLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
+};
+
+class CHistoryTextItem : public CHistoryBaseItem {
+    Q_OBJECT
+
+public:
+    CHistoryTextItem(QWidget* parent, const QString& reuseIdentifier);
+    ~CHistoryTextItem() override;
+
+    void SetTimeText(const QString& text) override;
+    void SetSenderName(const QString& name) override;
+    void SetOwnMessageStyle() override;
+
+    [[nodiscard]] QLabel* NameLabel() const { return m_nameLabel; }
+    [[nodiscard]] CRichEdit* TextEdit() const { return m_textEdit; }
+
+private:
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_timeLabel = nullptr;
+    CRichEdit* m_textEdit = nullptr;
 };

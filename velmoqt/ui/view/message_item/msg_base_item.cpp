@@ -9,6 +9,7 @@
 #include "model/avatar_model.h"
 #include "model/model_hub.h"
 #include "small_widgets.h"
+#include "widget/rich_edit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -292,17 +293,26 @@ void IMsgBaseItem::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+// A press, move or release outside any text view tells the other views of the list to drop
+// their selection.
 void IMsgBaseItem::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        emit CRichEditCenter::GetInstance()->textEditFocused(nullptr, true, false, m_listView, event);
+    }
     CTableViewCell::mousePressEvent(event);
 }
 
 void IMsgBaseItem::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        emit CRichEditCenter::GetInstance()->textEditFocused(nullptr, false, false, m_listView, event);
+    }
     CTableViewCell::mouseReleaseEvent(event);
 }
 
 void IMsgBaseItem::mouseMoveEvent(QMouseEvent* event)
 {
+    emit CRichEditCenter::GetInstance()->textEditMoved(nullptr, false, m_listView, event);
     QWidget::mouseMoveEvent(event);
 }
