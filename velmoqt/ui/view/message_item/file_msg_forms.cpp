@@ -27,22 +27,13 @@ W* Named(QWidget* parent, const char* name)
 
 QWidget* CheckBoxColumn(QWidget* host, const char* name, FileMsgForm& form)
 {
-    auto* column = Named<QWidget>(host, name);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 10, 0);
-    layout->addSpacerItem(new QSpacerItem(20, 10, QSizePolicy::Fixed, QSizePolicy::Fixed));
-    form.checkBox = Named<QCheckBox>(column, "checkBox");
-    layout->addWidget(form.checkBox, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    form.multiSelectWidget = column;
-    return column;
+    form.multiSelectWidget = BuildCheckBoxColumn(host, name, &form.checkBox);
+    return form.multiSelectWidget;
 }
 
 CClickableLabel* Avatar(QWidget* host)
 {
-    auto* avatar = Named<CClickableLabel>(host, "imgLabel");
-    avatar->setFixedSize(32, 32);
-    return avatar;
+    return BuildAvatarLabel(host);
 }
 
 void SmallButtons(QWidget* host, FileMsgForm& form)
@@ -78,6 +69,25 @@ QWidget* Bubble(QWidget* host, FileMsgForm& form, bool own)
 }
 
 } // namespace
+
+QWidget* BuildCheckBoxColumn(QWidget* host, const char* name, QCheckBox** box)
+{
+    auto* column = Named<QWidget>(host, name);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 10, 0);
+    layout->addSpacerItem(new QSpacerItem(20, 10, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    *box = Named<QCheckBox>(column, "checkBox");
+    layout->addWidget(*box, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return column;
+}
+
+CClickableLabel* BuildAvatarLabel(QWidget* host)
+{
+    auto* avatar = Named<CClickableLabel>(host, "imgLabel");
+    avatar->setFixedSize(32, 32);
+    return avatar;
+}
 
 void BuildFileMsgLeftForm(QWidget* host, FileMsgForm& form)
 {

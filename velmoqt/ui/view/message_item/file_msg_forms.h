@@ -26,4 +26,9 @@ struct FileMsgForm {
 };
 
 void BuildFileMsgLeftForm(QWidget* host, FileMsgForm& form);
+
+// Pieces every message form has: the multi-select column (a check box named "checkBox" in a
+// container of the given name) and the 32-pixel clickable avatar "imgLabel".
+QWidget* BuildCheckBoxColumn(QWidget* host, const char* name, QCheckBox** box);
+CClickableLabel* BuildAvatarLabel(QWidget* host);
 void BuildFileMsgRightForm(QWidget* host, FileMsgForm& form);

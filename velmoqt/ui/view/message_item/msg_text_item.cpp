@@ -1,5 +1,7 @@
 #include "msg_text_item.h"
 
+#include "file_msg_forms.h"
+
 #include "delegate/msg_list_context.h"
 #include "table_view/table_view.h"
 
@@ -96,6 +98,16 @@ CMsgTextItem::CMsgTextItem(QWidget* parent, const QString& reuseIdentifier) : IM
     connect(m_richEdit, &CRichEdit::onCopyAction, this, &CMsgTextItem::_onCopyAction);
 }
 
+void CMsgTextItem::_addAvatarColumn(QHBoxLayout* row)
+{
+    auto* avatarColumn = new QVBoxLayout;
+    avatarColumn->setContentsMargins(0, 3, 0, 0);
+    m_avatarLabel = BuildAvatarLabel(this);
+    avatarColumn->addWidget(m_avatarLabel);
+    avatarColumn->addStretch();
+    row->addLayout(avatarColumn);
+}
+
 void CMsgTextItem::_buildLeft()
 {
     setStyleSheet(QString::fromLatin1(kLeftStyle));
@@ -105,22 +117,9 @@ void CMsgTextItem::_buildLeft()
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     m_topLayout->addLayout(row);
-    m_multiSelectWidget = Named<QWidget>(this, "selectCheckboxWidget");
-    auto* boxColumn = new QVBoxLayout(m_multiSelectWidget);
-    boxColumn->setContentsMargins(0, 0, 10, 0);
-    boxColumn->addSpacerItem(new QSpacerItem(20, 10, QSizePolicy::Fixed, QSizePolicy::Fixed));
-    m_checkBox = Named<QCheckBox>(m_multiSelectWidget, "checkBox");
-    boxColumn->addWidget(m_checkBox, 0, Qt::AlignHCenter);
-    boxColumn->addStretch();
+    m_multiSelectWidget = BuildCheckBoxColumn(this, "selectCheckboxWidget", &m_checkBox);
     row->addWidget(m_multiSelectWidget);
-    auto* avatarColumn = new QVBoxLayout;
-    avatarColumn->setContentsMargins(0, 3, 0, 0);
-    auto* avatar = Named<CClickableLabel>(this, "imgLabel");
-    avatar->setFixedSize(kAvatarSize, kAvatarSize);
-    m_avatarLabel = avatar;
-    avatarColumn->addWidget(avatar);
-    avatarColumn->addStretch();
-    row->addLayout(avatarColumn);
+    _addAvatarColumn(row);
     auto* content = new QVBoxLayout;
     content->setContentsMargins(5, 0, 0, 0);
     auto* nameRow = new QHBoxLayout;
@@ -163,13 +162,7 @@ void CMsgTextItem::_buildRight()
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     m_topLayout->addLayout(row);
-    m_multiSelectWidget = Named<QWidget>(this, "selectCheckboxWidget");
-    auto* boxColumn = new QVBoxLayout(m_multiSelectWidget);
-    boxColumn->setContentsMargins(0, 0, 10, 0);
-    boxColumn->addSpacerItem(new QSpacerItem(20, 10, QSizePolicy::Fixed, QSizePolicy::Fixed));
-    m_checkBox = Named<QCheckBox>(m_multiSelectWidget, "checkBox");
-    boxColumn->addWidget(m_checkBox, 0, Qt::AlignHCenter);
-    boxColumn->addStretch();
+    m_multiSelectWidget = BuildCheckBoxColumn(this, "selectCheckboxWidget", &m_checkBox);
     row->addWidget(m_multiSelectWidget);
     row->addStretch();
     auto* content = new QVBoxLayout;
@@ -194,14 +187,7 @@ void CMsgTextItem::_buildRight()
     bubbleRow->addWidget(m_richEdit);
     content->addLayout(bubbleRow);
     row->addLayout(content);
-    auto* avatarColumn = new QVBoxLayout;
-    avatarColumn->setContentsMargins(0, 3, 0, 0);
-    auto* avatar = Named<CClickableLabel>(this, "imgLabel");
-    avatar->setFixedSize(kAvatarSize, kAvatarSize);
-    m_avatarLabel = avatar;
-    avatarColumn->addWidget(avatar);
-    avatarColumn->addStretch();
-    row->addLayout(avatarColumn);
+    _addAvatarColumn(row);
     m_topLayout->addStretch();
 }
 

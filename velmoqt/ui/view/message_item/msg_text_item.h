@@ -10,6 +10,7 @@
 #include <QSet>
 
 class CRichEdit;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -82,6 +83,7 @@ protected:
 private:
     void _buildLeft();
     void _buildRight();
+    void _addAvatarColumn(QHBoxLayout* row);
     // Pictures in a group list are shown in the smaller box; records what was inserted.
     void _fitPictures(const CMsgInfo& msg, bool group);
     [[nodiscard]] bool _isOwn();
