@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -288,4 +289,28 @@ TEST(MsgTextItem, HistoryTextCellShowsNamesAsText)
     EXPECT_EQ(cell.NameLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(cell.TextEdit()->isReadOnly());
     EXPECT_TRUE(cell.TextEdit()->toPlainText().isEmpty());
+}
+
+TEST(MsgTextItem, BubbleFitsItsText)
+{
+    Env env;
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo msg = TextMsg(QStringLiteral("Thanks! I will read it today."));
+    item.SetContent(msg, false);
+    item.UpdateSize(QSize(700, 600));
+    const QSize measured = item.RichEdit()->size();
+    item.show();
+    item.resize(720, 80); // the table resizes its rows: the bubble keeps its wrap width
+    QApplication::processEvents();
+    EXPECT_EQ(item.RichEdit()->size(), measured);
+    EXPECT_EQ(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_LT(measured.width(), 400);
+
+    // A long text wraps at the list's width less the room beside the bubble.
+    CMsgInfo longer = TextMsg(QString(60, QLatin1Char('w')) + QLatin1Char(' ') + QString(60, QLatin1Char('w')));
+    item.SetContent(longer, false);
+    item.UpdateSize(QSize(700, 600));
+    EXPECT_LE(item.RichEdit()->width(), 700 - 166 + 24);
+    EXPECT_GE(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 2);
 }

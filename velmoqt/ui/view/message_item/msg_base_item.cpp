@@ -149,7 +149,8 @@ void IMsgBaseItem::SetNameAndTime(const QString& name, const QString& suffix)
 void IMsgBaseItem::SetAvatar(const QString& path)
 {
     if (QLabel* label = GetAvatarLabel()) {
-        const QPixmap pixmap = AvatarLoader::GetRoundPixmap(path, kAvatarSize);
+        const QPixmap pixmap = AvatarLoader::GetRoundPixmap(
+            path.isEmpty() ? QString::fromLatin1(AvatarLoader::kUserDefault) : path, kAvatarSize);
         if (!pixmap.isNull()) {
             label->setPixmap(pixmap);
         }

@@ -34,6 +34,8 @@
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QFont ContentFont()
@@ -80,6 +82,15 @@ CMsgTextItem::CMsgTextItem(QWidget* parent, const QString& reuseIdentifier) : IM
         _buildRight();
     }
     m_richEdit->setContentsMargins(0, 0, 0, 0);
+    // The bubble is sized to its text (UpdateSize): the view never scrolls and has no frame of its
+    // own beyond the style sheet's margin and padding.
+    m_richEdit->setFrameShape(QFrame::NoFrame);
+    m_richEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_richEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_richEdit->setUndoRedoEnabled(false);
+    m_richEdit->setReadOnly(true);
+    m_richEdit->setTabStopDistance(50);
+    m_richEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     if (m_receiptButton) {
         m_receiptButton->show();
         m_receiptButton->setFixedWidth(QFontMetrics(m_receiptButton->font()).horizontalAdvance(m_receiptButton->text()));
@@ -300,8 +311,11 @@ QSize CMsgTextItem::UpdateSize(QSize viewSize)
     if (m_receiptButton) {
         reserved += qMax(20, m_receiptButton->width());
     }
-    document->setTextWidth(viewSize.width() - reserved);
-    document->setTextWidth(document->idealWidth());
+    // The wrap width is the view's own setting, so a later resize of the view keeps it.
+    m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_richEdit->setLineWrapColumnOrWidth(qMax(1, viewSize.width() - reserved));
+    const int ideal = qMax(1, static_cast<int>(std::ceil(document->idealWidth())));
+    m_richEdit->setLineWrapColumnOrWidth(ideal);
     m_richEdit->setFixedSize(static_cast<int>(document->size().width() + 24),
                              static_cast<int>(document->size().height() + 18));
     return viewSize;

@@ -40,7 +40,8 @@ void CMsgVote::SetTitle(const QString& title)
     const int h = metrics.height();
     const QString elided = metrics.elidedText(title, Qt::ElideRight, kTitleWidth);
     int textHeight = 0;
-    if (elided != title) {
+    // A title that fits 446 pixels still wraps in the 228-pixel title box: it needs two lines too.
+    if (elided != title || metrics.horizontalAdvance(title) > kTitleBoxWidth) {
         m_form.fileWidget->SetCardHeight(h + 67);
         setFixedHeight(h + 75);
         textHeight = 2 * (h + 5);
@@ -51,7 +52,7 @@ void CMsgVote::SetTitle(const QString& title)
     m_form.fileWidget->setFixedWidth(297);
     m_form.widget->setFixedWidth(m_isLeft ? 302 : 303);
     m_form.widget->setFixedHeight(m_form.fileWidget->CardHeight() + (m_isLeft ? 5 : 6));
-    m_form.fileWidget->SetFileName(elided, QRect(60, 10, 228, textHeight));
+    m_form.fileWidget->SetFileName(elided, QRect(60, 10, kTitleBoxWidth, textHeight));
 }
 
 void CMsgVote::SetDeadline(const QString& time)

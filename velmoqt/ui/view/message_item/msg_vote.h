@@ -11,6 +11,7 @@ class CMsgVote : public CFileFormItem {
 public:
     static constexpr const char* kLeftId = "CMsgVoteLeft";
     static constexpr int kTitleWidth = 446;
+    static constexpr int kTitleBoxWidth = 228;
 
     CMsgVote(QWidget* parent, const QString& reuseIdentifier);
 
