@@ -130,6 +130,8 @@ public slots:
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+    // Received messages name their sender in groups and where the owner asks for names.
+    [[nodiscard]] bool _showsName(const CMsgInfo& msg, bool own) const;
 
     std::vector<CMsgInfo> m_msgInfoList;
     bool m_multiSelectMode = false;

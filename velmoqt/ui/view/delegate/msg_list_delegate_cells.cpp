@@ -133,7 +133,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = text;
     }
     item->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
-    item->SetNameVisible(!own);
+    item->SetNameVisible(_showsName(msg, own));
     item->SetAvatarVisible(true);
     item->SetNameAndTime(msg.senderName, QString());
     item->SetAvatar(msg.senderAvatar);
@@ -166,6 +166,11 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableInde
     return _textHeight(table, msg, own);
 }
 
+bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
+{
+    return !own && (m_showSenderName || ClientUtils::IsGroupSessType(m_context.sessType));
+}
+
 int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own)
 {
     if (!m_measureItem) {
@@ -177,6 +182,5 @@ int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool ow
     m_measureItem->SetContent(measured, true);
     m_measureItem->UpdateSize(table ? table->size() : QSize(700, 600));
     // The bubble, and the name row of a received message in a group.
-    const bool nameRow = !own && (m_showSenderName || ClientUtils::IsGroupSessType(m_context.sessType));
-    return m_measureItem->RichEdit()->height() + (nameRow ? 30 : 10);
+    return m_measureItem->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
 }
