@@ -470,3 +470,33 @@ TEST(MsgItems, HistoryCellsShowNamesAsText)
     EXPECT_TRUE(tip.GetReqId().isEmpty());
     EXPECT_EQ(tip.GetCheckBox(), nullptr);
 }
+
+TEST(MsgItems, AReusedCellReachesTheDelegateOnce)
+{
+    List list(1);
+    list.table.resize(700, 130); // one file row in view at a time
+    std::vector<CMsgInfo> rows;
+    for (int i = 0; i < 6; ++i) {
+        CMsgInfo msg = FileMsg(kId + i, kFileNone, QStringLiteral("{reuse-%1}").arg(i));
+        msg.sendTime = 1765000000000 + i * 1000;
+        rows.push_back(msg);
+    }
+    list.delegate.SetMsgInfoList(rows, false);
+    list.table.ReloadData();
+    // Scroll through every row and back: the same few cells are handed out again and again.
+    for (int pass = 0; pass < 3; ++pass) {
+        list.table.ScrollToBottom();
+        list.table.SetScrollValue(0);
+    }
+    std::vector<double> downloads;
+    QObject::connect(&list.delegate, &MsgListDelegate::onDownloadBtnClicked,
+                     [&](CMsgInfo& msg) { downloads.push_back(msg.msgId); });
+    QSignalSpy selected(&list.delegate, &MsgListDelegate::onMultiSelectAction);
+    auto* cell = qobject_cast<CMsgFile*>(list.table.CellForIndexPath({0, 1}));
+    ASSERT_NE(cell, nullptr);
+    cell->Form().downloadBtn->click();
+    EXPECT_EQ(downloads, (std::vector<double>{kId}));
+    emit cell->Form().fileWidget->onMultiSelectAction(QPoint(1, 1));
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_LE(list.table.PooledCellCount(), 4);
+}
