@@ -128,10 +128,12 @@ function(velmo_test_target name)
   target_precompile_headers(${name} REUSE_FROM velmo_pch_test)
 endfunction()
 
-# velmo_add_test(<name> LABEL unit|gui|web|e2e SOURCES ... [LINKS ...] [MAIN core|gui|none] [TIMEOUT s] [ENV ...])
-# One executable per module, one ctest entry each.
+# velmo_add_test(<name> LABEL unit|gui|web|e2e SOURCES ... [LINKS ...] [MAIN core|gui|none] [TIMEOUT s] [ENV ...]
+#                [ALSO_AT_1_5])
+# One executable per module, one ctest entry each; ALSO_AT_1_5 runs it a second time as <name>_1.5 with
+# QT_SCALE_FACTOR=1.5 (screens are looked at in both scales).
 function(velmo_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;MAIN;TIMEOUT" "SOURCES;LINKS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "ALSO_AT_1_5" "LABEL;MAIN;TIMEOUT" "SOURCES;LINKS;ENV" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -155,6 +157,12 @@ function(velmo_add_test name)
     list(APPEND env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  if(ARG_ALSO_AT_1_5)
+    list(FILTER env EXCLUDE REGEX "^QT_SCALE_FACTOR=")
+    add_test(NAME ${name}_1.5 COMMAND ${name})
+    set_tests_properties(${name}_1.5 PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "${env};QT_SCALE_FACTOR=1.5")
+  endif()
 endfunction()
 
 # velmo_add_benchmark(<name> SOURCES ... [LINKS ...])
