@@ -656,3 +656,51 @@ for name, glyph in (("100b_001", "min"), ("100b_002", "max"), ("100b_003", "rest
             layers.append((ink, stroke([(x0 + 10.5, 10.5), (x0 + 19.5, 19.5)], 1.1)))
             layers.append((ink, stroke([(x0 + 19.5, 10.5), (x0 + 10.5, 19.5)], 1.1)))
     save(f"images/common_res/{name}.png", png(render(90, 30, layers)))
+
+
+# Own presence (double size): the state button's online, away and other icons, and the state
+# menu's online, leave and offline marks.
+def presence_disc(colour, mark):
+    layers = [(WHITE, disc(18, 18, 17)), (colour, disc(18, 18, 14))]
+    if mark == "check":
+        layers.append((WHITE, stroke([(11, 18.5), (16, 23.5), (25, 13)], 3.2)))
+    elif mark == "clock":
+        layers.append((WHITE, stroke([(18, 9.5), (18, 18.5), (24, 22)], 3)))
+    else:
+        layers.append((WHITE, box(10, 16.5, 26, 19.5)))
+    return layers
+
+
+for name, colour, mark in (("10000_020", GREEN, "check"), ("10000_021", ORANGE, "clock"), ("10000_022", GREY, "dash"),
+                           ("10000_035", GREEN, "check"), ("10000_036", GREY, "dash")):
+    save(f"images/common_res/status/hd/{name}.png", png(render(36, 36, presence_disc(colour, mark))))
+
+
+# The contact pages' favourite (star) and online-reminder (bell) buttons, off and on (double size).
+def star(filled, colour):
+    points = []
+    for i in range(10):
+        r = 13 if i % 2 == 0 else 5.5
+        a = math.pi / 2 + i * math.pi / 5
+        points.append((16 + r * math.cos(a), 17 - r * math.sin(a)))
+    inside = lambda x, y: all((bx - ax) * (y - ay) - (by - ay) * (x - ax) >= 0 for (ax, ay), (bx, by) in
+                              ((points[i], points[(i + 2) % 10]) for i in range(0, 10, 2)))
+    outline = stroke(points + [points[0]], 2)
+    if filled:
+        return [(colour, lambda x, y: max(outline(x, y), 1.0 if inside(x, y) else 0.0))]
+    return [(colour, outline)]
+
+
+def bell(filled, colour):
+    body = lambda x, y: cover(min(y - 7, 24 - y, 9 + (y - 7) * 0.25 - abs(x - 16)))
+    layers = [(colour, stroke([(16, 4), (16, 7)], 2.2)), (colour, box(5, 23, 27, 25.5)), (colour, disc(16, 28, 2.6))]
+    if filled:
+        return layers + [(colour, body)]
+    return layers + [(colour, lambda x, y: min(body(x, y), 1 - cover(min(y - 9.5, 23 - y, 6.8 + (y - 9.5) * 0.25 - abs(x - 16)))))]
+
+
+GOLD = (250, 173, 20)
+for name, layers in (("18000_003", star(False, GREY)), ("18000_004", star(True, GOLD)),
+                     ("18000_008", star(False, GREY)), ("18000_010", star(True, GOLD)),
+                     ("18000_009", bell(False, GREY)), ("18000_011", bell(True, BLUE))):
+    save(f"images/orguserinfotip/{name}.png", png(render(32, 32, layers)))
