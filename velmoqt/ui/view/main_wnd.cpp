@@ -54,6 +54,9 @@ CMainWnd::CMainWnd(QWidget* parent)
     : CCustomWindow(parent), ui(new Ui::CMainWnd), m_onlineText(tr("Online")), m_leaveText(tr("Leave")),
       m_offlineText(tr("Offline"))
 {
+    // The signals' 64-bit ids also cross queued connections.
+    qRegisterMetaType<int64_t>("int64_t");
+    qRegisterMetaType<std::vector<int64_t>>("std::vector<int64_t>");
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientWidget"));
     ui->setupUi(client);
@@ -70,7 +73,8 @@ CMainWnd::CMainWnd(QWidget* parent)
     ui->splitter->setStretchFactor(0, 2);
     ui->splitter->setStretchFactor(1, 8);
     ui->dialogWidget->resize(260, ui->dialogWidget->height());
-    ui->splitter->setSizes({260, 740});
+    // Sizes in the splitter's coming width keep 260 when it is first laid out (it rescales proportionally).
+    ui->splitter->setSizes({260, qMax(1, width() - ui->toolWidget->maximumWidth() - 260)});
     _initConnections();
     setWindowTitle(tr("Velmo").replace(QStringLiteral("%1"), ClientUtils::GetBrandImName(0)));
     _initBrowserPages();
@@ -80,6 +84,10 @@ CMainWnd::CMainWnd(QWidget* parent)
 CMainWnd::~CMainWnd()
 {
     delete m_userDetail;
+    // The workbench browser is the window's own even before it is placed on its page.
+    if (m_workbenchBrowser && !m_workbenchBrowser->parent()) {
+        delete m_workbenchBrowser;
+    }
     if (m_separatedWorkbench) {
         m_separatedWorkbench->deleteLater();
     }
