@@ -673,6 +673,13 @@ void CMainWnd::_hideUserInfoTip() const
 bool CMainWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != this) {
+        // The separated workbench deletes itself when closed: the browser library's window, its
+        // client, is taken back first, so the library and this window never hold a deleted one.
+        if (watched == m_separatedWorkbench && event->type() == QEvent::Close && m_browserMainWindow &&
+            m_browserMainWindow->window() == m_separatedWorkbench) {
+            m_browserMainWindow->hide();
+            m_browserMainWindow->setParent(nullptr);
+        }
         return CCustomWindow::eventFilter(watched, event);
     }
     switch (event->type()) {

@@ -629,6 +629,7 @@ void CMainWnd::_onSeparateEntAppBrowser()
     window->titleBar()->setStyleSheet(
         QStringLiteral("QWidget {background:#f1f4f7;} QLabel {color:black;font-size:12px;font-weight:400;}"));
     window->setMinimumSize(760, 470);
+    window->installEventFilter(this);
     ClientUtils::MoveToCursorScreenCenter(window);
     window->show();
     QPointer<CCustomWindow> guard(window);

@@ -2,6 +2,7 @@
 // showing and hiding, and the window's own events.
 
 #include "browser.h"
+#include "../message_box_answer.h"
 #include "data/session_info.h"
 #include "model/session_header_info.h"
 #include "model/session_model_admin_rules.h"
@@ -428,6 +429,19 @@ TEST(CMainWnd, ShowMainWndByWindowState)
     QApplication::processEvents();
     wnd.ShowMainWnd(QPoint());
     EXPECT_FALSE(wnd.windowState() & Qt::WindowMinimized);
+
+    // Hidden after a press on the window: shown at the given point, once.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&wnd, &press);
+    wnd.hide();
+    wnd.ShowMainWnd(QPoint(123, 77));
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(wnd.pos(), QPoint(123, 77));
+    // Maximised and hidden: shown.
+    wnd.hide();
+    wnd.setWindowState(Qt::WindowMaximized);
+    wnd.ShowMainWnd(QPoint());
+    EXPECT_TRUE(wnd.isVisible());
 }
 
 TEST(CMainWnd, AMoveThenAReleaseSavesTheRectangleOnce)
@@ -459,6 +473,56 @@ TEST(CMainWnd, HistoryPanelWidensAndNarrows)
     EXPECT_EQ(wnd.width(), width + 190);
     wnd.OnShowSessHistory(false, 0);
     EXPECT_EQ(wnd.width(), width);
+}
+
+TEST(CMainWnd, DocumentWithoutTheServiceOnlyTellsSo)
+{
+    CMainWnd wnd;
+    Ui::CMainWnd* ui = wnd.Form();
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    QSignalSpy doc(&wnd, &CMainWnd::onUiSwitchToOnlineDocTab);
+    MessageBoxAnswer answer(QDialogButtonBox::Ok);
+    wnd._onOnlineDocTab();
+    EXPECT_TRUE(answer.asked);
+    EXPECT_EQ(answer.title, QStringLiteral("Tip"));
+    EXPECT_EQ(ui->mainStackedWidget->currentWidget(), ui->mainPage);
+    EXPECT_EQ(wnd.CurrentTab(), 0);
+    EXPECT_TRUE(ui->chatsBtn->isChecked());
+    EXPECT_FALSE(ui->docBtn->isChecked());
+    EXPECT_EQ(doc.count(), 0);
+}
+
+TEST(CMainWnd, ASeparatedWorkbenchIsActivatedOnWorkbench)
+{
+    CMainWnd wnd;
+    Ui::CMainWnd* ui = wnd.Form();
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    QSignalSpy workspace(&wnd, &CMainWnd::onUiSwitchToWorkSpaceTab);
+    wnd._onSeparateEntAppBrowser();
+    QPointer<CCustomWindow> separated(wnd.SeparatedWorkbench());
+    ASSERT_TRUE(separated);
+    EXPECT_TRUE(separated->isVisible());
+    EXPECT_EQ(separated->clientWidget(), WebBrowserInstance::GetInstance()->getWindow());
+    EXPECT_EQ(ui->mainStackedWidget->currentWidget(), ui->mainPage);
+
+    wnd.activateWindow();
+    QTest::mouseClick(ui->workspaceBtn, Qt::LeftButton);
+    EXPECT_EQ(workspace.count(), 0);
+    EXPECT_EQ(ui->mainStackedWidget->currentWidget(), ui->mainPage);
+    EXPECT_FALSE(ui->workspaceBtn->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return separated && separated->isActiveWindow(); }, 3000));
+
+    // Closed, it goes, and the library's window is not deleted with it; Workbench then switches pages.
+    QPointer<QWidget> library(WebBrowserInstance::GetInstance()->getWindow());
+    separated->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return separated.isNull(); }, 3000));
+    EXPECT_FALSE(library.isNull());
+    EXPECT_EQ(library->parent(), nullptr);
+    QTest::mouseClick(ui->workspaceBtn, Qt::LeftButton);
+    EXPECT_EQ(workspace.count(), 1);
+    EXPECT_EQ(ui->mainStackedWidget->currentWidget(), ui->appPage);
 }
 
 TEST(CMainWnd, TrayActivation)
