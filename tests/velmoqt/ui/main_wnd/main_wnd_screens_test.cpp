@@ -5,14 +5,17 @@
 #include "data/session_info.h"
 #include "fake_server.h"
 #include "model/session_header_info.h"
+#include "view/avatar_loader.h"
 #include "view/main_wnd.h"
 #include "view/main_wnd_form.h"
+#include "view/small_widgets.h"
 #include "view/tab_buttons.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QLabel>
 #include <QTest>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -73,6 +76,7 @@ TEST(MainWndScreens, PanelPagesAndEveryTab)
     wnd.SetEntAppsUnreadCount(3);
     wnd._onTotalUnreadCountChange(12);
     wnd.SetSignature(QStringLiteral("Shipping the client"));
+    ui->imageLabel->setPixmap(AvatarLoader::GetRoundPixmap(QStringLiteral(":/common_res/200_001.png"), 45));
     wnd.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
 
