@@ -317,6 +317,20 @@ TEST(CMainWnd, UserDetailRows)
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->text(), QFontMetrics(font).elidedText(longValue, Qt::ElideRight, 410));
     EXPECT_EQ(edit->toolTip(), longValue);
+
+    // Markup in a value is shown as it stands, in the edit and the tooltip.
+    const QString markup = QStringLiteral("<b>bold</b> & <i>x</i>");
+    wnd.SetUserDetail(QString(), {DisplayUserInfoAttr{QStringLiteral("<u>Nick:</u>"), markup, 1}});
+    auto* markupEdit = wnd.UserDetailWidget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(markupEdit);
+    EXPECT_EQ(markupEdit->text(), markup);
+    EXPECT_EQ(markupEdit->toolTip(), QStringLiteral("<qt>%1</qt>").arg(markup.toHtmlEscaped()));
+    const QStringList labels = DetailLabels(wnd.UserDetailWidget());
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels.at(1), QStringLiteral("<u>Nick:</u>"));
+    for (QLabel* label : wnd.UserDetailWidget()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
 }
 
 TEST(CMainWnd, SessionAndDepartmentPages)
