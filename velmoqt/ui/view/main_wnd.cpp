@@ -54,9 +54,13 @@ CMainWnd::CMainWnd(QWidget* parent)
     : CCustomWindow(parent), ui(new Ui::CMainWnd), m_onlineText(tr("Online")), m_leaveText(tr("Leave")),
       m_offlineText(tr("Offline"))
 {
-    // The signals' 64-bit ids also cross queued connections.
-    qRegisterMetaType<int64_t>("int64_t");
-    qRegisterMetaType<std::vector<int64_t>>("std::vector<int64_t>");
+    // The signals' 64-bit ids also cross queued connections (the name may be registered already).
+    if (QMetaType::type("int64_t") == QMetaType::UnknownType) {
+        qRegisterMetaType<int64_t>("int64_t");
+    }
+    if (QMetaType::type("std::vector<int64_t>") == QMetaType::UnknownType) {
+        qRegisterMetaType<std::vector<int64_t>>("std::vector<int64_t>");
+    }
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientWidget"));
     ui->setupUi(client);

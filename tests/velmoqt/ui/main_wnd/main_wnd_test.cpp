@@ -12,6 +12,7 @@
 #include "view/main_wnd.h"
 #include "view/main_wnd_form.h"
 #include "view/popup_menu.h"
+#include "view/small_widgets.h"
 #include "view/styled_buttons.h"
 #include "view/tab_buttons.h"
 #include "view/tip_wnd.h"
@@ -476,6 +477,55 @@ TEST(CMainWnd, AMoveThenAReleaseSavesTheRectangleOnce)
     QApplication::sendEvent(&wnd, &release);
     EXPECT_EQ(active.count(), 2);
     EXPECT_EQ(getMainWndRect(), sentinel);
+}
+
+TEST(CMainWnd, TheWindowsOwnEvents)
+{
+    qint64 shownFor = 0;
+    int hidden = 0;
+    bool cardActive = false;
+    CMainWnd wnd;
+    CMainWnd::Hooks hooks;
+    hooks.ownGid = [] { return qint64(56); };
+    hooks.showUserInfoTip = [&](qint64 gid, QPoint) { shownFor = gid; };
+    hooks.hideUserInfoTip = [&] { ++hidden; };
+    hooks.isUserInfoTipActive = [&] { return cardActive; };
+    wnd.SetHooks(hooks);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+
+    // A press over the own avatar (transparent for the mouse) shows the own card.
+    QLabel* avatar = wnd.Form()->imageLabel;
+    const QPoint global = avatar->mapToGlobal(QPoint(10, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, wnd.mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&wnd, &press);
+    EXPECT_EQ(shownFor, 56);
+
+    // A move hides the card and lets the search window follow.
+    QSignalSpy search(&wnd, &CMainWnd::onShowSearchWnd);
+    QMoveEvent move(QPoint(30, 40), QPoint(20, 20));
+    int before = hidden;
+    QApplication::sendEvent(&wnd, &move);
+    EXPECT_EQ(hidden, before + 1);
+    EXPECT_EQ(search.count(), 1);
+
+    // Deactivation hides the card unless the card itself took the activation.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    cardActive = true;
+    before = hidden;
+    QApplication::sendEvent(&wnd, &deactivate);
+    EXPECT_EQ(hidden, before);
+    cardActive = false;
+    QApplication::sendEvent(&wnd, &deactivate);
+    EXPECT_EQ(hidden, before + 1);
+
+    // A language change sets the form's texts again; the tab captions stay.
+    wnd.Form()->sendBtn->setText(QStringLiteral("changed"));
+    QEvent language(QEvent::LanguageChange);
+    QApplication::sendEvent(&wnd, &language);
+    EXPECT_EQ(wnd.Form()->sendBtn->text(), QStringLiteral("Send message"));
+    EXPECT_EQ(wnd.Form()->chatsBtn->Title(), QStringLiteral("Messages"));
 }
 
 TEST(CMainWnd, HistoryPanelWidensAndNarrows)
