@@ -1,5 +1,8 @@
 #include "main_wnd.h"
 
+#include "delegate/msg_list_delegate.h"
+#include "table_view/table_view.h"
+
 #include "application_helpers.h"
 #include "avatar_loader.h"
 #include "browser.h"
@@ -71,6 +74,8 @@ CMainWnd::CMainWnd(QWidget* parent)
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/mainwnd.qss"), this);
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/dialog.qss"), ui->dialogWidget);
     _initWidgets();
+    m_appMsgListDelegate = std::make_shared<MsgListDelegate>();
+    ui->appMsgList->SetDelegate(m_appMsgListDelegate.get());
     setStyleSheet(styleSheet());
     update();
     _buildSettingsMenu();
@@ -87,6 +92,8 @@ CMainWnd::CMainWnd(QWidget* parent)
 
 CMainWnd::~CMainWnd()
 {
+    // The delegate goes with the window's members, before the list among its children.
+    ui->appMsgList->SetDelegate(nullptr);
     delete m_userDetail;
     // The workbench browser is the window's own even before it is placed on its page.
     if (m_workbenchBrowser && !m_workbenchBrowser->parent()) {
@@ -490,7 +497,7 @@ COrgTreeView* CMainWnd::GetFrequentTreeView() const
     return m_dialog->ui->frequentTreeView;
 }
 
-QWidget* CMainWnd::GetAppMsgList() const
+CTableView* CMainWnd::GetAppMsgList() const
 {
     return ui->appMsgList;
 }

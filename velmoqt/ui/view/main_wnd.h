@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -46,6 +47,9 @@ struct IMShowInfo;
 namespace Ui {
 struct CMainWnd;
 }
+
+class CTableView;
+class MsgListDelegate;
 
 class CMainWnd : public CCustomWindow {
     Q_OBJECT
@@ -96,7 +100,9 @@ public:
     [[nodiscard]] COrgTreeView* GetOrgTreeView() const { return m_orgTreeView; }
     [[nodiscard]] CFavoriteSessionsListView* GetGroundListView() const;
     [[nodiscard]] COrgTreeView* GetFrequentTreeView() const;
-    [[nodiscard]] QWidget* GetAppMsgList() const;
+    [[nodiscard]] CTableView* GetAppMsgList() const;
+    // The system-message list's delegate; the window owns it.
+    [[nodiscard]] std::shared_ptr<MsgListDelegate> GetAppMsgListDelegate() const { return m_appMsgListDelegate; }
     [[nodiscard]] QString GetSearchText() const;
     [[nodiscard]] CMainSearchLineEdit* GetSearchLineEdit() const;
     void ClearSearchText();
@@ -250,6 +256,7 @@ private:
 
     Ui::CMainWnd* ui;
     Hooks m_hooks;
+    std::shared_ptr<MsgListDelegate> m_appMsgListDelegate;
     CDialog* m_dialog = nullptr;
     CWinTitlebar* m_mainTitleBar = nullptr;
     CWinTitlebar* m_appTitleBar = nullptr;

@@ -5,6 +5,7 @@
 #include "styled_buttons.h"
 #include "tab_buttons.h"
 #include "tip_wnd.h"
+#include "table_view/table_view.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -17,7 +18,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -394,7 +394,7 @@ void Ui::CMainWnd::setupUi(QWidget* client)
     sysHead->addLayout(unreadLine);
     sysHeadOuter->addLayout(sysHead);
     sysPage->addWidget(systemMessageContent);
-    appMsgList = MakeSystemMessageList(systemMessagePage);
+    appMsgList = new CTableView(systemMessagePage);
     appMsgList->setObjectName(QStringLiteral("appMsgList"));
     sysPage->addWidget(appMsgList);
     defaultStacked->addWidget(systemMessagePage);
@@ -442,18 +442,12 @@ void Ui::CMainWnd::retranslateUi(QWidget* /*client*/)
     statusBtn->setText(QString());
 }
 
-// Stand-ins until the chat window and the message list join; each is replaced by its real widget.
+// A stand-in until the chat window joins; it is replaced by the real widget.
 QWidget* MakeMainChatArea(QWidget* parent)
 {
     return new QWidget(parent);
 }
 
-QWidget* MakeSystemMessageList(QWidget* parent)
-{
-    auto* list = new QTableView(parent);
-    list->setFrameShape(QFrame::NoFrame);
-    return list;
-}
 
 void HideChatRemindBanner(QWidget* /*chatArea*/) {}
 void RepaintChatRemindBanner(QWidget* /*chatArea*/) {}

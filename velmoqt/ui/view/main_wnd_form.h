@@ -21,6 +21,8 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+class CTableView;
+
 namespace Ui {
 struct CMainWnd {
     MoveableWidget* toolWidget = nullptr;
@@ -85,7 +87,7 @@ struct CMainWnd {
     QLabel* sysSessionTitle = nullptr;
     QLabel* unreadLabel = nullptr;
     CTextButton* markAllRead = nullptr;
-    QWidget* appMsgList = nullptr;
+    CTableView* appMsgList = nullptr;
     // browser pages
     QWidget* appPage = nullptr;
     QWidget* docPage = nullptr;
@@ -96,10 +98,8 @@ struct CMainWnd {
 };
 } // namespace Ui
 
-// Stand-ins that the chat window and the message list replace when they join the main window:
-// the chat area on page "imWnd" and the system-message list "appMsgList".
+// The stand-in that the chat window replaces when it joins the main window: the chat area on page "imWnd".
 QWidget* MakeMainChatArea(QWidget* parent);
-QWidget* MakeSystemMessageList(QWidget* parent);
 // What the main window asks of its chat area; nothing until the chat window joins.
 void HideChatRemindBanner(QWidget* chatArea);
 void RepaintChatRemindBanner(QWidget* chatArea);
