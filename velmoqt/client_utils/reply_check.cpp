@@ -1,11 +1,12 @@
 #include "reply_check.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 
 CCipherHttpRsp ParseReplyStatus(const QString& body)
 {
-    const QJsonObject object = QJsonDocument::fromJson(body.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(body.toUtf8()).object();
     int code = -1;
     QString message;
     const QJsonObject source =
