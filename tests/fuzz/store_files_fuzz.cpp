@@ -1,0 +1,88 @@
+// Feeds arbitrary bytes to the readers of files another program or a damaged disk may have
+// written: the core library's key-value ".store" files and the INI settings (the security
+// settings and plain values). The first byte picks the road, the rest is the file. Anything but a
+// clean return is a finding; a ".store" file that cannot be read is set aside, never kept.
+#include "client_utils/protected_fields.h"
+#include "core/kv_store.h"
+#include "core_test_platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* Folder()
+{
+    static QTemporaryDir folder;
+    return &folder;
+}
+
+void Write(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void ReadStore(const uint8_t* data, size_t size)
+{
+    const std::string root = Folder()->path().toStdString();
+    static const auto platform = std::make_shared<zr::test::CoreTestPlatform>(root);
+    static zr::test::ScopedPlatform installed(platform);
+    const std::string path = root + "/fuzz.store";
+    std::remove((path + ".corrupt").c_str());
+    Write(path, data, size);
+    platform->log->ClearLines();
+    zr::KvStore store("fuzz.store");
+    for (const std::string& name : store.GetSections()) {
+        (void)store.GetString(name, name, "");
+        (void)store.GetInt64(name, "", 0);
+        (void)store.GetRootUInt64(name, 0);
+    }
+    (void)store.GetBool("section", "key", false);
+    (void)store.GetUInt32("", "", 0);
+}
+
+void ReadIni(const uint8_t* data, size_t size)
+{
+    const std::string path = Folder()->filePath(QStringLiteral("fuzz.ini")).toStdString();
+    Write(path, data, size);
+    const QString iniPath = QString::fromStdString(path);
+    ClientUtils::LoadSecuritySettings(iniPath);
+    const QSettings ini(iniPath, QSettings::IniFormat);
+    for (const QString& key : ini.allKeys()) {
+        (void)ini.value(key).toString();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    if (!Folder()->isValid()) {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    if (data[0] % 2 == 0) {
+        ReadStore(data + 1, size - 1);
+    } else {
+        ReadIni(data + 1, size - 1);
+    }
+    return 0;
+}
