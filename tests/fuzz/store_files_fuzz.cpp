@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the readers of files another program or a damaged disk may have
 // written: the core library's key-value ".store" files and the INI settings (the security
-// settings and plain values). The first byte picks the road, the rest is the file. Anything but a
+// settings and plain values read by Qt, and the core library's own INI reader and writer). The
+// first byte picks the road, the rest is the file. Anything but a
 // clean return is a finding; a ".store" file that cannot be read is set aside, never kept.
 #include "client_utils/protected_fields.h"
 #include "core/kv_store.h"
+#include "model/ini_settings.h"
 #include "core_test_platform.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -63,6 +66,24 @@ void ReadIni(const uint8_t* data, size_t size)
     }
 }
 
+// The core library's reader, then a write beside what the file holds, which must read back.
+void ReadAndWriteCoreIni(const uint8_t* data, size_t size)
+{
+    const std::string path = Folder()->filePath(QStringLiteral("core.ini")).toStdString();
+    Write(path, data, size);
+    const zr::IniSettings ini(path);
+    std::string value;
+    (void)ini.Value("General", "key", value);
+    (void)ini.Value("tmp", "fileId", value);
+    const std::string raw(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64));
+    if (zr::IniSettings::UnescapeValue(zr::IniSettings::EscapeValue(raw)) != raw) {
+        std::abort();
+    }
+    if (ini.SetValue("fuzz", "key", raw) && (!ini.Value("fuzz", "key", value) || value != raw)) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -79,10 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) {
         return 0;
     }
-    if (data[0] % 2 == 0) {
+    switch (data[0] % 3) {
+    case 0:
         ReadStore(data + 1, size - 1);
-    } else {
+        break;
+    case 1:
         ReadIni(data + 1, size - 1);
+        break;
+    default:
+        ReadAndWriteCoreIni(data + 1, size - 1);
+        break;
     }
     return 0;
 }
