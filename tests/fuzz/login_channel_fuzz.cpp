@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    static QApplication app(*argc, *argv);
+    // Never destroyed: Qt's GUI teardown (fonts, the offscreen platform) leaks, and the fuzzer's
+    // leak check at exit is for our code.
+    static auto* app = new QApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 
