@@ -2,59 +2,76 @@
 
 #include "core/outside_json.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
-#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ClientUtils {
 
 namespace {
 
-// Integers Qt's own parser keeps exact; larger ones it reads as doubles, and so does this.
-constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-QString Text(const rapidjson::Value& value)
+// Writes value back as JSON text with each repeated key kept once, at its last value (what Qt's
+// parser would keep). Depth is bounded by the nesting check before the parse.
+void WriteWithoutRepeats(const rapidjson::Value& value, Writer& writer)
 {
-    return QString::fromUtf8(value.GetString(), static_cast<int>(value.GetStringLength()));
+    if (value.IsArray()) {
+        writer.StartArray();
+        for (const rapidjson::Value& element : value.GetArray()) {
+            WriteWithoutRepeats(element, writer);
+        }
+        writer.EndArray();
+        return;
+    }
+    if (!value.IsObject()) {
+        value.Accept(writer);
+        return;
+    }
+    std::unordered_map<std::string_view, rapidjson::SizeType> last;
+    const auto object = value.GetObject();
+    for (rapidjson::SizeType i = 0; i < object.MemberCount(); ++i) {
+        const rapidjson::Value& name = object.begin()[i].name;
+        last[std::string_view(name.GetString(), name.GetStringLength())] = i;
+    }
+    writer.StartObject();
+    for (rapidjson::SizeType i = 0; i < object.MemberCount(); ++i) {
+        const auto& member = object.begin()[i];
+        if (last[std::string_view(member.name.GetString(), member.name.GetStringLength())] != i) {
+            continue;
+        }
+        writer.Key(member.name.GetString(), member.name.GetStringLength());
+        WriteWithoutRepeats(member.value, writer);
+    }
+    writer.EndObject();
 }
 
-// Depth is bounded by the nesting check before the parse.
-QJsonValue ToQt(const rapidjson::Value& value)
+// Whether any object in value repeats a key.
+bool HasRepeatedKeys(const rapidjson::Value& value)
 {
-    switch (value.GetType()) {
-    case rapidjson::kNullType:
-        return QJsonValue(QJsonValue::Null);
-    case rapidjson::kFalseType:
-        return false;
-    case rapidjson::kTrueType:
-        return true;
-    case rapidjson::kStringType:
-        return Text(value);
-    case rapidjson::kNumberType:
-        if (value.IsInt64() && std::fabs(static_cast<double>(value.GetInt64())) < kExactIntegerLimit) {
-            return static_cast<qint64>(value.GetInt64());
-        }
-        return value.GetDouble();
-    case rapidjson::kArrayType: {
-        QJsonArray array;
+    if (value.IsArray()) {
         for (const rapidjson::Value& element : value.GetArray()) {
-            array.append(ToQt(element));
+            if (HasRepeatedKeys(element)) {
+                return true;
+            }
         }
-        return array;
+        return false;
     }
-    case rapidjson::kObjectType: {
-        // A repeated key keeps its last value, as Qt's parser does.
-        QJsonObject object;
-        for (const auto& member : value.GetObject()) {
-            object.insert(Text(member.name), ToQt(member.value));
+    if (!value.IsObject()) {
+        return false;
+    }
+    std::unordered_set<std::string_view> names;
+    for (const auto& member : value.GetObject()) {
+        if (!names.insert(std::string_view(member.name.GetString(), member.name.GetStringLength())).second
+            || HasRepeatedKeys(member.value)) {
+            return true;
         }
-        return object;
     }
-    }
-    return QJsonValue();
+    return false;
 }
 
 } // namespace
@@ -85,13 +102,18 @@ QJsonDocument ParseUntrustedJson(const QByteArray& text, QJsonParseError* error)
         return result(QJsonParseError::IllegalValue, static_cast<int>(parsed.GetErrorOffset()) + skip, {});
     }
     // Qt's documents hold an object or an array, never a bare value.
-    if (parsed.IsObject()) {
-        return result(QJsonParseError::NoError, 0, QJsonDocument(ToQt(parsed).toObject()));
+    if (!parsed.IsObject() && !parsed.IsArray()) {
+        return result(QJsonParseError::IllegalValue, 0, {});
     }
-    if (parsed.IsArray()) {
-        return result(QJsonParseError::NoError, 0, QJsonDocument(ToQt(parsed).toArray()));
+    if (!HasRepeatedKeys(parsed)) {
+        return QJsonDocument::fromJson(text, error);
     }
-    return result(QJsonParseError::IllegalValue, 0, {});
+    // Qt's parser leaks on repeated keys: it reads the same document written without them.
+    rapidjson::StringBuffer clean;
+    Writer writer(clean);
+    WriteWithoutRepeats(parsed, writer);
+    return QJsonDocument::fromJson(QByteArray(clean.GetString(), static_cast<int>(clean.GetSize())), error);
 }
+
 
 } // namespace ClientUtils

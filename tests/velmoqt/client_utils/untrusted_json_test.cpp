@@ -27,7 +27,7 @@ TEST(UntrustedJson, ReadsWhatQtReadsAndRefusesWhatWouldLeakOrRecurse)
         {"{\"a\":", false},
         {"\"bare\"", false},
         {"{\"a\":\"\xff\"}", false}, // not UTF-8
-        {R"({"big":12345678901234567890,"neg":-5000000001,"f":0.5,"e":"\u00e9\ud83d\ude00"})", true},
+        {R"({"big":12345678901234567890,"exact":9007199254740993,"neg":-5000000001,"f":0.5,"e":"\u00e9\ud83d\ude00"})", true},
     };
     for (const Case& c : cases) {
         QJsonParseError error{};
