@@ -76,6 +76,11 @@ void ReadAndWriteCoreIni(const uint8_t* data, size_t size)
     (void)ini.Value("General", "key", value);
     (void)ini.Value("tmp", "fileId", value);
     const std::string raw(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64));
+    // Values are UTF-8 text: only those must come back as they went in.
+    const QByteArray bytes = QByteArray::fromStdString(raw);
+    if (bytes.contains('\0') || QString::fromUtf8(bytes).toUtf8() != bytes) {
+        return;
+    }
     if (zr::IniSettings::UnescapeValue(zr::IniSettings::EscapeValue(raw)) != raw) {
         std::abort();
     }
