@@ -3,11 +3,12 @@
 // that history, and a keyword search within it. Each read runs three ways in one run: through
 // CSessionStoreProxy (encrypted file, rows decoded and completed), as the same statements on a
 // raw "SQLITECIPHER" connection to that file, and as the same statements on a plain "QSQLITE"
-// copy of the data (both connections with the store's 64 MiB page cache, and the plain copy with
+// copy of the data (both connections with the store's 32 MiB page cache, and the plain copy with
 // the store's indexes). Printed at the end: the cost of encryption (cipher / plain, target at most
 // 2x), the store against the plain statements, and the store's time per page (target under 5 ms).
 
 #include "ratio_reporter.h"
+#include "store_bench_support.h"
 
 #include "client_utils/app_context.h"
 #include "data/store/session_store_proxy.h"
@@ -48,20 +49,9 @@ const QString kPageSql = QStringLiteral(
     "SELECT * FROM t_history_msg WHERE sessionId = ?  AND msgId <= ? AND isDelete = 0 ORDER BY msgId DESC Limit ?");
 const QString kDeletedSql = QStringLiteral(
     "SELECT msgId FROM t_history_msg WHERE sessionId = ?  AND msgId >= ? AND msgId <= ? AND isDelete = 1 ORDER BY msgId");
-const QString kSearchSql = QStringLiteral(
-    "SELECT * FROM t_history_msg WHERE sessionId = ? AND  msgType != 3 AND msgId != 0 AND sender != 0 AND "
-    "(instr(content, '\\') > 0 OR (content LIKE ? ESCAPE '\\')) ORDER BY msgId DESC");
 
-class Folders final : public ClientUtils::IAppContext {
-public:
-    explicit Folders(QString root) : m_root(std::move(root)) {}
-    QString GetDbDir() const override { return m_root + QStringLiteral("/db"); }
-    QString GetImageDir() const override { return m_root + QStringLiteral("/image"); }
-    qint64 GetGid() const override { return 1000; }
-
-private:
-    QString m_root;
-};
+using store_bench::Folders;
+using store_bench::kSearchSql;
 
 QString SessionId(int i)
 {
@@ -84,7 +74,7 @@ public:
             return;
         }
         // The store's own page cache, on both files: the ratio is the cost of encryption alone.
-        Run(QStringLiteral("PRAGMA cache_size = -65536"));
+        Run(QStringLiteral("PRAGMA cache_size = -32768"));
     }
     ~Connection()
     {
@@ -114,8 +104,7 @@ public:
                                        "title, initiator, firstMsgId, maxMsgId, lastReadMsgId, sessionRight, visibility) "
                                        "VALUES(?,1,0,1,?,1,?,1000,1,?,0,0,0)"));
         QSqlQuery insert(m_db);
-        insert.prepare(QStringLiteral("INSERT INTO t_history_msg(sessionId, msgId, sender, sendTime, content, searchStr, "
-                                      "msgType, isDelete, receipt) VALUES(?,?,?,?,?,?,0,0,'')"));
+        insert.prepare(store_bench::kInsertMessageSql);
         m_db.transaction();
         const int perOther = (kMessages - kLongHistory) / (kSessions - 1) + 1;
         for (int i = 0; i < kSessions; ++i) {
@@ -138,13 +127,7 @@ public:
                                      .arg(id)
                                      .arg(id % 100 == 7 ? QStringLiteral(", budget review") : QString())
                                      .arg(id % 50 == 3 ? QStringLiteral("\\nsecond line") : QString());
-            insert.addBindValue(SessionId(s));
-            insert.addBindValue(double(id));
-            insert.addBindValue(qint64(1000) + i % 50);
-            insert.addBindValue(qint64(1700000000000) + qint64(i) * 1000);
-            insert.addBindValue(QStringLiteral(R"({"text":[{"txt":"%1","type":0}]})").arg(text));
-            insert.addBindValue(text);
-            if (!insert.exec()) {
+            if (!store_bench::InsertMessage(insert, SessionId(s), id, i, text)) {
                 m_error = insert.lastError().text();
                 return false;
             }

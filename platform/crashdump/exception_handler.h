@@ -9,6 +9,7 @@
 // inside the dump writing itself (or the callback) ends the process by that signal at once.
 
 #include <string>
+#include <utility>
 
 namespace crashdump {
 
@@ -22,6 +23,17 @@ using DumpCallback = bool (*)(const char* dumpFolder, const char* id, void* cont
 // Every worker thread calls it when it starts; the handler calls it for its creating thread.
 // Any thread; a second call, or a thread that has an alternate stack already, changes nothing.
 void InstallThreadAltStack();
+
+// fn wrapped so that the thread running it has its alternate stack first: for the threads started
+// with std::thread or QtConcurrent::run directly, e.g. std::thread(crashdump::WithAltStack(loop)).
+template <class Fn>
+auto WithAltStack(Fn fn)
+{
+    return [fn = std::move(fn)]() mutable {
+        InstallThreadAltStack();
+        return fn();
+    };
+}
 
 class ExceptionHandler final
 {

@@ -4,6 +4,7 @@
 #include "data/msg_info.h"
 #include "data/session_info.h"
 #include "data/user_info.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const QByteArray text(reinterpret_cast<const char*>(data) + 1, static_cast<int>(size - 1));
-    const QJsonObject object = QJsonDocument::fromJson(text).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(text).object();
     switch (data[0] % 4) {
     case 0: {
         // The content text as a database row or a push hands it over.

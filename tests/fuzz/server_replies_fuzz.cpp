@@ -4,6 +4,7 @@
 // not give back what encoding put in, or anything but a clean return, is a finding.
 #include "client_utils/reply_check.h"
 #include "client_utils/resp_status.h"
+#include "client_utils/untrusted_json.h"
 #include "core/crypto_util.h"
 #include "core/enterprise_list.h"
 #include "core/http_resp.h"
@@ -49,7 +50,7 @@ void ReadStatus(const std::string& body)
     const CCipherHttpRsp parsed = ParseReplyStatus(text);
     ErrInfo error;
     (void)CheckHttpResult(parsed, error);
-    (void)ClientUtils::ParseRespStatus(QJsonDocument::fromJson(text.toUtf8()).object(), error);
+    (void)ClientUtils::ParseRespStatus(ClientUtils::ParseUntrustedJson(text.toUtf8()).object(), error);
 }
 
 void ReadDiscovery(const std::string& body)

@@ -1,5 +1,6 @@
 #include "data_folder_ini.h"
 
+#include "platform/app_paths.h"
 #include "app_context.h"
 
 #include <QDebug>
@@ -38,7 +39,13 @@ void WriteIniValue(const char* fileName, const char* key, const QString& value)
         qDebug() << "no signed-in user, not written:" << fileName;
         return;
     }
-    QSettings(path, QSettings::IniFormat).setValue(QLatin1String(key), value);
+    MakePrivateDir(QFileInfo(path).absolutePath());
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QLatin1String(key), value);
+        settings.sync();
+    }
+    MakePrivateFile(path);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "file_text_helpers.h"
 
+#include "client_utils/untrusted_json.h"
 #include "app_context.h"
 
 #include "core/log_message.h"
@@ -179,7 +180,7 @@ QJsonObject ReadJsonFile(const QString& path)
     }
     const QByteArray content = file.readAll();
     file.close();
-    const QJsonDocument document = QJsonDocument::fromJson(content);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(content);
     if (document.isNull()) {
         qDebug() << "Failed to parse JSON file:" << path << "- No content";
         return QJsonObject();

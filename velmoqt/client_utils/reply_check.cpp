@@ -1,4 +1,5 @@
 #include "reply_check.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -16,7 +17,7 @@ bool ReadStatusCode(const QJsonValue& value, int& code)
 
 CCipherHttpRsp ParseReplyStatus(const QString& body)
 {
-    const QJsonObject object = QJsonDocument::fromJson(body.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(body.toUtf8()).object();
     int code = -1;
     QString message;
     const QJsonObject source =

@@ -1,5 +1,6 @@
 #include "client_utils/sms_history.h"
 
+#include "client_utils/untrusted_json.h"
 #include "data/msg_info.h"
 
 #include <QDateTime>
@@ -10,7 +11,7 @@ namespace ClientUtils {
 
 QJsonValue SmsMsgToHistoryJson(const CMsgInfo& msg)
 {
-    QJsonObject row = QJsonDocument::fromJson(msg.text.toUtf8()).object();
+    QJsonObject row = ClientUtils::ParseUntrustedJson(msg.text.toUtf8()).object();
     row.insert(QStringLiteral("sendTime"), QDateTime::fromSecsSinceEpoch(msg.sendTime / 1000)
                                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     QString text;

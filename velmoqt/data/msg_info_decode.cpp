@@ -1,6 +1,7 @@
 // Content decoding of CMsgInfo: content JSON -> segments, summary and local file facts.
 #include "msg_info.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_utils/session_id.h"
 #include "compact_json.h"
 #include "core/log_message.h"
@@ -113,7 +114,7 @@ void CMsgInfo::ParseContent()
     }
     contentParsed = true;
     QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(content.toUtf8(), &error);
+    QJsonDocument document = ClientUtils::ParseUntrustedJson(content.toUtf8(), &error);
     if (!document.isObject()) {
         contentError = ContentError::NotJson;
         ZLOG_WARNING << "content is not a JSON object, sessionId:" << sessionId.toStdString()
@@ -462,7 +463,7 @@ void CMsgInfo::_decodeChatRecord(
         item.entLogoFilePath = Str(entry, "entLogoFilePath");
         item.sessType = entry.value(QLatin1String("sessType")).toInt();
         item.content = QString::fromUtf8(QByteArray::fromBase64(Str(entry, "content").toLatin1()));
-        const QJsonObject inner = QJsonDocument::fromJson(item.content.toUtf8()).object();
+        const QJsonObject inner = ClientUtils::ParseUntrustedJson(item.content.toUtf8()).object();
         item.msgType = inner.value(QLatin1String("msgType")).toInt();
         if (item.msgType == kMsgTypeFile || item.msgType == kMsgTypeLargeFile) {
             const QString name = Str(inner, "name");
@@ -505,7 +506,7 @@ void CMsgInfo::_decodeLinkCard(const QJsonObject& content, QString& summary, UIS
             if (variant.isEmpty()) {
                 variant = GetRecordContext()->LangVariant();
             }
-            const QJsonObject texts = QJsonDocument::fromJson(Str(card, "multilingual").toUtf8()).object();
+            const QJsonObject texts = ClientUtils::ParseUntrustedJson(Str(card, "multilingual").toUtf8()).object();
             item.digest = texts.value(variant).toString();
         }
         if (news->items.empty()) {
@@ -663,7 +664,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
 
 void CMsgInfo::InitFileInfoFromContent()
 {
-    _initFileInfo(QJsonDocument::fromJson(content.toUtf8()).object());
+    _initFileInfo(ClientUtils::ParseUntrustedJson(content.toUtf8()).object());
 }
 
 void CMsgInfo::_initFileInfo(const QJsonObject& content)

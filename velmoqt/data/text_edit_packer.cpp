@@ -1,5 +1,6 @@
 #include "text_edit_packer.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_utils/session_id.h"
 #include "compact_json.h"
 #include "record_context.h"
@@ -49,7 +50,7 @@ QJsonObject TextRunItem(const UITxtSegment& run)
     }
     const int close = text.indexOf(kLinkMarker, kLinkMarker.size());
     const QString inner = close < 0 ? QString() : text.mid(kLinkMarker.size(), close - kLinkMarker.size());
-    return QJsonObject{{QStringLiteral("link"), QJsonDocument::fromJson(inner.toUtf8()).object()}};
+    return QJsonObject{{QStringLiteral("link"), ClientUtils::ParseUntrustedJson(inner.toUtf8()).object()}};
 }
 
 } // namespace

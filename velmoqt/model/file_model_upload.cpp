@@ -1,5 +1,6 @@
 #include "file_model.h"
 
+#include "client_utils/untrusted_json.h"
 #include "file_http_callback.h"
 #include "model_tasks.h"
 
@@ -37,7 +38,7 @@ std::shared_ptr<QMutex> CFileModel::_uploadLock(const QString& fileId)
 
 QString CFileModel::_updateFileContent(const CMsgInfo& msg)
 {
-    QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+    QJsonObject content = ClientUtils::ParseUntrustedJson(msg.content.toUtf8()).object();
     const LocalFileInfo& file = msg.fileInfo;
     const bool single = msg.segments.size() == 1;
     const QLatin1String kText("text");
@@ -141,7 +142,7 @@ bool CFileModel::_uploadFile(CMsgInfo& msg, const QString& filePath)
         ok = m_fileService->UploadOnlineDocFile(msg, newFileId, m_httpCallback, filePath, error);
         if (ok) {
             file.fileId = newFileId;
-            QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+            QJsonObject content = ClientUtils::ParseUntrustedJson(msg.content.toUtf8()).object();
             content.insert(QStringLiteral("id"), newFileId);
             QJsonArray text = content.value(QLatin1String("text")).toArray();
             if (!text.isEmpty()) {

@@ -26,13 +26,27 @@ QString Reduce(const QString& name)
     return base;
 }
 
-// Drops whole characters from the end of text until its UTF-8 form fits in bytes.
-QString CutToBytes(QString text, int bytes)
+// The longest start of text whose UTF-8 form fits in bytes, cut at a character boundary in one
+// walk (a lone surrogate counts as the three bytes of its replacement).
+QString CutToBytes(const QString& text, int bytes)
 {
-    while (!text.isEmpty() && text.toUtf8().size() > bytes) {
-        text.chop(text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
+    int used = 0;
+    int i = 0;
+    while (i < text.size()) {
+        const ushort u = text.at(i).unicode();
+        int units = 1;
+        int size = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            units = 2;
+            size = 4;
+        }
+        if (used + size > bytes) {
+            break;
+        }
+        used += size;
+        i += units;
     }
-    return text;
+    return text.left(i);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "org_model_rules.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,7 +111,7 @@ DisplayUserInfoAttrList BuildCardLines(const CUserInfo& user, const QString& tip
 std::optional<OrgDbAnnouncement> ParseOrgDbAnnouncement(const QByteArray& content)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(content, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }

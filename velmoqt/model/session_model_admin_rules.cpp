@@ -1,5 +1,6 @@
 #include "session_model_admin_rules.h"
 
+#include "client_utils/untrusted_json.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
@@ -73,7 +74,7 @@ QString MakeAnnouncementJson(qint64 gid, qint64 timeMs, const QString& title, co
 bool ParseAnnouncementJson(const QString& text, GroupAnnouncementInfo& info)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = ClientUtils::ParseUntrustedJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         ZLOG_ERROR << "parser announcement json error";
         return false;
@@ -110,7 +111,7 @@ QString MakeModifiersJson(const std::set<qint64>& gids)
 bool ParseModifiersJson(const QString& text, std::set<qint64>& gids)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = ClientUtils::ParseUntrustedJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         ZLOG_ERROR << "parser announcement json error";
         return false;

@@ -1,5 +1,6 @@
 #include "session_model.h"
 
+#include "client_utils/untrusted_json.h"
 #include "model_hub.h"
 #include "model_tasks.h"
 
@@ -84,7 +85,7 @@ void CSessionModel::_prepareSession(CSessionInfo& info, const CMsgInfo& msg, con
 
 QString CSessionModel::_voteText(const QString& content, const QString& lang)
 {
-    const QJsonObject object = QJsonDocument::fromJson(content.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(content.toUtf8()).object();
     auto pick = [&](const char* base, const char* en, const char* hk) {
         const QString enKey = QString::fromLatin1(en);
         const QString hkKey = QString::fromLatin1(hk);

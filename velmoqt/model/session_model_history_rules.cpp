@@ -1,5 +1,6 @@
 #include "session_model_history_rules.h"
 
+#include "client_utils/untrusted_json.h"
 #include "session_model_rules.h"
 
 #include "client_utils/file_helpers.h"
@@ -35,7 +36,7 @@ qint64 ReadId(const QJsonValue& value)
 
 QJsonObject ContentObject(const QString& content)
 {
-    return QJsonDocument::fromJson(content.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(content.toUtf8()).object();
 }
 
 QString FileUrl(const QString& path)
@@ -78,7 +79,7 @@ QJsonArray UnfoldRecordList(const QJsonArray& list)
                         QDateTime::fromSecsSinceEpoch(sendTime / 1000).toString(QStringLiteral("yyyy/MM/dd hh:mm")));
         const std::string decoded = zr::Base64Decode(item.value(QStringLiteral("content")).toString().toStdString());
         item.insert(QStringLiteral("content"),
-                    QJsonDocument::fromJson(QByteArray::fromStdString(decoded)).object());
+                    ClientUtils::ParseUntrustedJson(QByteArray::fromStdString(decoded)).object());
         out.append(item);
     }
     return out;
@@ -138,7 +139,7 @@ std::vector<qint64> SpecialReadIds(qint64 lastRead, qint64 noticeId)
 bool ParseImEventReceipt(const QString& eventJson, MsgReceiptState& out, qint64& version)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(eventJson.toUtf8(), &error);
+    const QJsonDocument doc = ClientUtils::ParseUntrustedJson(eventJson.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "session_model_notice_rules.h"
 
+#include "client_utils/untrusted_json.h"
 #include "setting_model.h"
 
 #include <QJsonArray>
@@ -15,7 +16,7 @@ namespace {
 
 QJsonObject ObjectOf(const QByteArray& json)
 {
-    return QJsonDocument::fromJson(json).object();
+    return ClientUtils::ParseUntrustedJson(json).object();
 }
 
 // Ids may come as numbers or as decimal text; both read as 64-bit integers.
@@ -66,7 +67,7 @@ bool ParseAnnounceCheckNotice(const QByteArray& content, QString& sessionId)
 bool ParseCommonCfgEvent(const QString& text, CommonCfgEvent& out)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = ClientUtils::ParseUntrustedJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "session_model_rules.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,7 +71,7 @@ bool RowGoesBefore(const RecentSessShowInfo& a, const RecentSessShowInfo& b)
 StickySessInfoList ParseStickSessJson(const QString& json)
 {
     StickySessInfoList list;
-    const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(json.toUtf8()).object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         list.push_back({it.key(), it.value().toVariant().toLongLong()});
     }

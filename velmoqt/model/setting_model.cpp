@@ -2,6 +2,7 @@
 
 #include "setting_model.h"
 
+#include "client_utils/untrusted_json.h"
 #include "autostart.h"
 #include "model_hub.h"
 #include "model_tasks.h"
@@ -358,7 +359,7 @@ void CSettingModel::_loadOnlineDocBtnCfg(CSettingDataMgr& settings)
     settings.GetOnlineDocBtnCfg(QLatin1String(kOnlineDocBtnCfg), version, buttons, docSendMode, previewUrl, err,
                                 cfgJson);
     QSet<QString> suffixes;
-    const QJsonObject cfg = QJsonDocument::fromJson(cfgJson.toUtf8()).object();
+    const QJsonObject cfg = ClientUtils::ParseUntrustedJson(cfgJson.toUtf8()).object();
     for (const QJsonValue suffix : cfg.value(QLatin1String("onlineDocSuffix")).toArray()) {
         suffixes.insert(suffix.toVariant().toString());
     }
@@ -377,7 +378,7 @@ void CSettingModel::_onNoticeSucc(const zr_gen::NoticeInfo& noticeInfo)
     }
     const QByteArray content(reinterpret_cast<const char*>(noticeInfo.content.data()), int(noticeInfo.content.size()));
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
+    const QJsonDocument doc = ClientUtils::ParseUntrustedJson(content, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "state_model.h"
 
+#include "client_utils/untrusted_json.h"
 #include "model_hub.h"
 #include "model_tasks.h"
 
@@ -164,7 +165,7 @@ void CStateModel::_onlineStateChanged(bool isOnline)
 qint64 CStateModel::_parseOnlineNotify(const QByteArray& text)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument doc = ClientUtils::ParseUntrustedJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         ZLOG_ERROR << "parse im event error";
         return 0;

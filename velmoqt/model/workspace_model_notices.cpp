@@ -3,6 +3,7 @@
 
 #include "workspace_model.h"
 
+#include "client_utils/untrusted_json.h"
 #include "core/log_message.h"
 #include "data/json_read.h"
 #include "platform/log_stream_qt.h"
@@ -20,7 +21,7 @@ const QString kUnreadSyncFailed = QStringLiteral("sync entApp info list failed")
 QJsonObject ParseObject(const QByteArray& content, bool& ok)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(content, &error);
     ok = error.error == QJsonParseError::NoError && document.isObject();
     return document.object();
 }
@@ -96,7 +97,7 @@ void CWorkspaceModel::_asyncAppMenuFromNet(const QString& sessId)
 
 bool CWorkspaceModel::_parseAppMenuList(const QString& json, AppMenuInfoList& menus)
 {
-    const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(json.toUtf8()).object();
     if (!object.contains(QLatin1String("button"))) {
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/app_paths.h"
 
+#include "crashdump/exception_handler.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -30,7 +32,7 @@ CLogQueue::CLogQueue(const QString& logDir) : m_logDir(logDir)
     }
     MakePrivateDir(m_logDir);
     m_writerAlive = true;
-    m_writer = std::thread([this] { _writerLoop(); });
+    m_writer = std::thread(crashdump::WithAltStack([this] { _writerLoop(); }));
 }
 
 CLogQueue::~CLogQueue()

@@ -17,6 +17,8 @@
 #include "platform/thread_pool.h"
 #include "zr_gen/async_task.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -122,6 +124,10 @@ int main(int argc, char** argv)
             crashdump::InstallThreadAltStack();
             OverflowNow();
         }).join();
+    } else if (mode == "overflow-wrapped") {
+        std::thread(crashdump::WithAltStack(OverflowNow)).join();
+    } else if (mode == "overflow-concurrent") {
+        QtConcurrent::run(crashdump::WithAltStack(OverflowNow)).waitForFinished();
     } else if (mode == "overflow-pool" || mode == "overflow-factory" || mode == "overflow-task-pool") {
         if (mode == "overflow-pool") {
             GetGlobalThreadPool()->enqueue(OverflowNow);

@@ -194,6 +194,8 @@ TEST(CrashDump, StackOverflowOnAnyThreadLeavesADump)
         {"overflow-pool", false},
         {"overflow-factory", false},
         {"overflow-task-pool", false},
+        {"overflow-wrapped", false},
+        {"overflow-concurrent", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -138,6 +138,13 @@ TEST_F(DataFolderIni, RoundTripsInTheUsersTmpFolder)
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("db/tmp/fileversion.ini"))));
     WriteFileVersionIni(QStringLiteral("43"));
     EXPECT_EQ(ReadFileVersionIni(), QStringLiteral("43"));
+    // Private whatever the umask, like the rest of the user's folder.
+    const auto ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    const auto ownerDir = ownerFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(m_dir.filePath(QStringLiteral("db/tmp"))).permissions(), ownerDir);
+    for (const char* name : {"db/tmp/fileid.ini", "db/tmp/fileversion.ini"}) {
+        EXPECT_EQ(QFileInfo(m_dir.filePath(QLatin1String(name))).permissions(), ownerFile) << name;
+    }
 }
 
 TEST_F(DataFolderIni, NothingWithoutASignedInUser)

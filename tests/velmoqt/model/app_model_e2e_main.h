@@ -8,6 +8,7 @@
 // still wait on the network. Main thread.
 
 #include "app_model.h"
+#include "leak_check_exit.h"
 #include "app_model_test_env.h"
 
 #include "core/memory_secret_store.h"
@@ -53,8 +54,7 @@ namespace velmo::model_test {
     }
     enterprise.Stop();
     QDir(documents.Root()).removeRecursively();
-    std::fflush(stdout);
-    std::_Exit(result);
+    velmo::test::ExitAfterLeakCheck(result);
 }
 
 } // namespace velmo::model_test

@@ -4,6 +4,7 @@
 // buttons, password and profile changes, the enterprise switches, and custom statistics uploaded
 // and reported over the packet channel.
 
+#include "client_utils/untrusted_json.h"
 #include "feedback_model.h"
 #include "model_hub.h"
 #include "model_tasks.h"
@@ -88,7 +89,8 @@ protected:
     static QJsonArray Requests(const char* path) { return g_server->Requests(QString::fromLatin1(path)); }
     static QJsonObject Body(const QJsonValue& request)
     {
-        const QJsonObject body = QJsonDocument::fromJson(request.toObject().value("body").toString().toUtf8()).object();
+        // Sent bodies repeat "header" (the core's envelope follows ours): a parser that does not leak.
+        const QJsonObject body = ClientUtils::ParseUntrustedJson(request.toObject().value("body").toString().toUtf8()).object();
         return body.contains("req") ? body.value("req").toObject() : body;
     }
     static void Script(const char* path, const QJsonObject& reply)

@@ -185,6 +185,12 @@ TEST(FileNames, NamesFromOutsideStayOnePlainEntryOfTheirFolder)
     const QString cut = file_names::SafeBaseName(longName);
     EXPECT_LE(cut.toUtf8().size(), file_names::kMaxNameBytes);
     EXPECT_TRUE(cut.endsWith(".jpeg"));
+    // Cut at a character boundary: a pair of surrogates or a three-byte character stays whole.
+    const QString pairs = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100) + ".png";
+    const QString pairsCut = file_names::SafeBaseName(pairs);
+    EXPECT_EQ(pairsCut, QString::fromUtf8("\xF0\x9F\x98\x80").repeated((file_names::kMaxNameBytes - 4) / 4) + ".png");
+    const QString mixed = "a" + QString(200, QChar(0x7167));
+    EXPECT_EQ(file_names::SafeBaseName(mixed), "a" + QString((file_names::kMaxNameBytes - 1) / 3, QChar(0x7167)));
     EXPECT_EQ(file_names::PathInFolder("/data/image/", "../x.png"), "/data/image/x.png");
 
     EXPECT_TRUE(file_names::IsInsideFolder("/a/b/c.txt", "/a/b"));

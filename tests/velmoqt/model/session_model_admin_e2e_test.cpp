@@ -4,6 +4,7 @@
 // silent stop, file-assistant and rca routing, the server-version gates, announcements and who is
 // shown as their author.
 
+#include "client_utils/untrusted_json.h"
 #include "model_e2e_env.h"
 #include "session_model_admin_rules.h"
 
@@ -63,7 +64,8 @@ protected:
     static QJsonObject Req(const char* path, int index)
     {
         const QJsonObject envelope = Sent(path).at(index).toObject();
-        const QJsonObject body = QJsonDocument::fromJson(envelope.value("body").toString().toUtf8()).object();
+        // Sent bodies repeat "header" (the core's envelope follows ours): a parser that does not leak.
+        const QJsonObject body = ClientUtils::ParseUntrustedJson(envelope.value("body").toString().toUtf8()).object();
         return body.contains("req") ? body.value("req").toObject() : body;
     }
     // Waits until every task queued on the message queue so far has run and its queued signals

@@ -3,6 +3,7 @@
 // notices through its control path (README, "Server notices and events"), and they arrive over
 // the packet channel through the core library.
 
+#include "client_utils/untrusted_json.h"
 #include "model_e2e_env.h"
 #include "presence_forwarding_callback.h"
 
@@ -268,7 +269,8 @@ TEST_F(SessionModelNoticesE2e, ConfigurationAndOtherDevicesNoticesReachTheViews)
     EXPECT_EQ(reqIds.size(), 2);
     QSet<qint64> setOnServer;
     for (const QJsonValue record : g_server->Requests("/v3/api/zrinfo/msg.state.set")) {
-        QJsonObject body = QJsonDocument::fromJson(record.toObject().value("body").toString().toUtf8()).object();
+        // Sent bodies repeat "header" (the core's envelope follows ours): a parser that does not leak.
+        QJsonObject body = ClientUtils::ParseUntrustedJson(record.toObject().value("body").toString().toUtf8()).object();
         body = body.contains("req") ? body.value("req").toObject() : body;
         for (const QJsonValue id : body.value("msgState").toObject().value("msgId").toArray()) {
             setOnServer.insert(id.toVariant().toLongLong());

@@ -3,6 +3,7 @@
 // identity token, app-session menus and their throttle, the server's transmit and notice pushes,
 // and favourites with their sets and versions.
 
+#include "client_utils/untrusted_json.h"
 #include "model_tasks.h"
 #include "presence_forwarding_callback.h"
 #include "session_model_test_access.h"
@@ -146,7 +147,8 @@ protected:
         QList<QJsonObject> bodies;
         for (const QJsonValue record : g_server->Requests(QString::fromLatin1(path))) {
             const QJsonObject body =
-                QJsonDocument::fromJson(record.toObject().value("body").toString().toUtf8()).object();
+                // Sent bodies repeat "header" (the core's envelope follows ours): a parser that does not leak.
+                ClientUtils::ParseUntrustedJson(record.toObject().value("body").toString().toUtf8()).object();
             bodies.append(body.contains("req") ? body.value("req").toObject() : body);
         }
         return bodies;

@@ -114,8 +114,10 @@ bool StartsLabelRun(const QString& text, int at, int from)
 
 int AnchoredLength(const QRegularExpression& pattern, const QString& text, int at)
 {
-    const QRegularExpressionMatch match =
-        pattern.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    // The text was made valid UTF-16 once (WellFormed): Qt would check the whole of it again on
+    // every call, which made the scan quadratic.
+    const QRegularExpressionMatch match = pattern.match(text, at, QRegularExpression::NormalMatch,
+        QRegularExpression::AnchoredMatchOption | QRegularExpression::DontCheckSubjectStringMatchOption);
     return match.hasMatch() ? match.capturedLength() : 0;
 }
 
@@ -185,6 +187,22 @@ private:
     int m_noHostBefore = 0;
 };
 
+// The text with each lone surrogate replaced by U+FFFD: same length, so positions stay the same.
+QString WellFormed(const QString& text)
+{
+    QString result = text;
+    const int size = result.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = result.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && result.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            result[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return result;
+}
+
 bool IsNetworkPath(const QString& target)
 {
     return target.startsWith(QLatin1String("\\\\")) || target.startsWith(QLatin1String("//"));
@@ -198,7 +216,8 @@ void SplitLinks(const QString& text, LinkPieces& pieces)
         pieces.emplace_back(text, false);
         return;
     }
-    LinkScanner scanner(text);
+    const QString subject = WellFormed(text);
+    LinkScanner scanner(subject);
     int position = 0;
     int at = 0;
     while (at < text.size()) {

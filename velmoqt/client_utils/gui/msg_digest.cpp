@@ -45,11 +45,27 @@ QString OneLine(QString text)
     return text;
 }
 
-// A name between a first-strong isolate and its closing mark: its direction controls cannot
-// reorder the colon and summary after it.
+// Embeddings, overrides, isolates and marks: a name holding one could close our isolate early or
+// reorder the text after it, so they are dropped from names before isolating.
+bool IsDirectionControl(ushort u)
+{
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A name between a first-strong isolate and its closing mark: nothing in it can reorder the colon
+// and summary after it.
 QString Isolated(const QString& name)
 {
-    return QChar(0x2068) + name + QChar(0x2069);
+    QString plain;
+    plain.reserve(name.size() + 2);
+    plain += QChar(0x2068);
+    for (const QChar c : name) {
+        if (!IsDirectionControl(c.unicode())) {
+            plain += c;
+        }
+    }
+    plain += QChar(0x2069);
+    return plain;
 }
 
 // The fixed text that stands before an entry's content, by message type.
@@ -86,6 +102,15 @@ QString TypeText(const ChatRecordItem& entry, const QFontMetrics& metrics, int b
 QString ContentLine(const ChatRecordItem& entry, const QFontMetrics& metrics)
 {
     QString line;
+    // The line's width so far, kept as pieces are added: measuring the whole growing line at every
+    // emoticon made a long history quadratic. Once the line is full, emoticons are left out.
+    int width = 0;
+    const auto add = [&](const QString& piece) {
+        line += piece;
+        if (width < kLineWidth) {
+            width += metrics.horizontalAdvance(piece);
+        }
+    };
     for (const UISegmentPtr& segment : entry.segments) {
         if (!segment) {
             continue;
@@ -94,37 +119,37 @@ QString ContentLine(const ChatRecordItem& entry, const QFontMetrics& metrics)
         case 0:
             // Segments are shared with the message list: the text is read, never rewritten.
             if (const auto text = SegmentAs<UITxtSegment>(segment)) {
-                line += OneLine(text->text);
+                add(OneLine(text->text));
             }
             break;
         case 1:
-            if (metrics.horizontalAdvance(line) < kLineWidth) {
+            if (width < kLineWidth) {
                 const auto face = SegmentAs<UISysFaceSegment>(segment);
                 const QString faceText = GetSysFaceText(face ? face->code : QString());
-                line += faceText == Tr("[Sticker]")
-                            ? Tr("[New system sticker not supported, please update the current version]")
-                            : faceText;
+                add(faceText == Tr("[Sticker]")
+                        ? Tr("[New system sticker not supported, please update the current version]")
+                        : faceText);
             }
             break;
         case 2:
-            line += Tr("[Image]");
+            add(Tr("[Image]"));
             break;
         case 5:
             if (const auto file = SegmentAs<UIFileSegment>(segment)) {
-                line += Isolated(OneLine(file->name));
+                add(Isolated(OneLine(file->name)));
             }
             break;
         case 6:
-            line += Tr("[Voice messages, please use the mobile client to view]");
+            add(Tr("[Voice messages, please use the mobile client to view]"));
             break;
         case 12:
-            line += Tr("[Video messages, please use the mobile client to view]");
+            add(Tr("[Video messages, please use the mobile client to view]"));
             break;
         case 17:
-            line += Tr("[Location messages, please use the mobile client to view]");
+            add(Tr("[Location messages, please use the mobile client to view]"));
             break;
         default:
-            line += Tr("[Unknown Message! Please update client to view]");
+            add(Tr("[Unknown Message! Please update client to view]"));
             break;
         }
     }

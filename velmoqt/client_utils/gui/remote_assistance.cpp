@@ -22,7 +22,9 @@ namespace ClientUtils {
 
 namespace {
 
-constexpr int kQuitWaitMs = 30000;
+// How long a quit gives the child to end after SIGTERM before it kills it, and then waits for the kill.
+constexpr int kQuitGraceMs = 2000;
+constexpr int kKillWaitMs = 5000;
 
 RemoteAssistanceSetup& Setup()
 {
@@ -93,9 +95,12 @@ void EndOnQuit(QProcess* process, bool elevated)
         return;
     }
     process->terminate();
-    if (!process->waitForFinished(kQuitWaitMs)) {
+    if (!process->waitForFinished(kQuitGraceMs)) {
+        // Our own child (checked above): SIGKILL cannot reach anything else.
+        ZLOG_WARNING << "RomoteAssistance process " << process->processId() << " did not end within "
+                     << kQuitGraceMs << " ms of the request to end; killing it";
         process->kill();
-        process->waitForFinished(kQuitWaitMs);
+        process->waitForFinished(kKillWaitMs);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "client_utils/gui/rich_text_render.h"
 
+#include "client_utils/mention_scan.h"
+
 #include "client_utils/app_context.h"
 #include "client_utils/gui/image_reader.h"
 #include "client_utils/gui/link_helpers.h"
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -261,12 +264,29 @@ void InsertPicture(QTextCursor& cursor, CMsgInfo& msg, const UIImageSegment& ima
     cursor.insertImage(format);
 }
 
-void InsertLinkCard(QTextCursor& cursor, const UILinkSegment& card, const RenderFormats& formats)
+// A card's title is the sender's own text: the host it opens stands under it (and in the tool
+// tip) so that a title naming one site cannot hide a link to another.
+void InsertLinkCard(QTextCursor& cursor, const UILinkSegment& card, const RenderFormats& formats, bool forInput)
 {
-    QTextCharFormat format = formats.Link(WebTarget(card.url), card.title);
+    const QString target = WebTarget(card.url);
+    const QString host = LinkCardHost(target);
+    QTextCharFormat format = formats.Link(target, card.title);
     format.setProperty(kRichTextProperty1, card.action);
     format.setProperty(kRichTextProperty2, card.openmodel);
+    format.setProperty(kRichTextProperty3, host);
+    format.setToolTip(host);
     cursor.insertText(card.title, format);
+    if (forInput) {
+        return; // the editor sends what it holds: no line of ours joins the text
+    }
+    QTextCharFormat hostFormat = format;
+    hostFormat.setFontUnderline(false);
+    hostFormat.setForeground(QColor(0x99, 0x99, 0x99));
+    QFont small = ContentFont();
+    small.setPixelSize(12);
+    hostFormat.setFont(small, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    cursor.insertText(QString(QChar::LineSeparator) + host, hostFormat);
+    cursor.setCharFormat(formats.plain);
 }
 
 void InsertFile(QTextCursor& cursor, const CMsgInfo& msg)
@@ -282,50 +302,62 @@ void InsertFile(QTextCursor& cursor, const CMsgInfo& msg)
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
 }
 
-// The first occurrence of name in [from, to), case-sensitive. A name without its "@" must stand as
-// a word of its own, so that a short name does not match inside other words.
-QTextCursor FindMention(QTextDocument* document, const QString& name, int from, int to)
+// The text of [from, to): one character per document position (U+2029 between blocks).
+QString RangeText(QTextDocument* document, int from, int to)
 {
-    const QTextDocument::FindFlags flags = name.startsWith(QLatin1Char('@'))
-                                               ? QTextDocument::FindCaseSensitively
-                                               : QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords;
-    const QTextCursor found = document->find(name, from, flags);
-    if (found.isNull() || found.selectionEnd() > to) {
-        return QTextCursor();
-    }
-    return found;
+    QTextCursor range(document);
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    return range.selectedText();
 }
 
+// Only this message's own text is searched, each name found in one walk over it: text typed before
+// it in the editor or an earlier message stays as it is.
 void InsertMentions(QTextCursor& cursor, const CMsgInfo& msg, const UIAtSegment& at, bool forInput, int messageStart)
 {
     QTextDocument* document = cursor.document();
+    const int messageEnd = cursor.position();
+    const QString text = RangeText(document, messageStart, messageEnd);
+    std::vector<MentionPattern> patterns;
     if (forInput) {
         for (const AtGidToName& mention : msg.atGidToName) {
-            if (mention.atName.isEmpty()) {
-                continue;
+            patterns.push_back({mention.atName, false});
+        }
+        // The editor's plain find: any case, anywhere; each occurrence becomes one object.
+        const std::vector<MentionHit> hits = FindMentions(text, patterns, false, true);
+        std::vector<std::pair<MentionHit, const AtGidToName*>> found;
+        for (size_t i = 0; i < hits.size(); ++i) {
+            if (hits[i].start >= 0) {
+                found.emplace_back(hits[i], &msg.atGidToName[i]);
             }
-            QTextCursor found = document->find(mention.atName);
-            if (found.isNull()) {
-                continue;
-            }
+        }
+        // From the last to the first, so that the earlier positions stay valid.
+        std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first.start > b.first.start; });
+        for (const auto& [hit, mention] : found) {
+            QTextCursor place(document);
+            place.setPosition(messageStart + hit.start);
+            place.setPosition(messageStart + hit.start + hit.length, QTextCursor::KeepAnchor);
             QTextCharFormat format = MentionFormat();
             format.setObjectType(kAtTextObject);
-            format.setProperty(kRichTextProperty4, mention.atName);
-            format.setProperty(kRichTextProperty2, mention.atGid);
-            format.setProperty(kRichTextProperty1, mention.atName.trimmed() + QLatin1Char(' '));
-            found.insertText(QString(QChar::ObjectReplacementCharacter), format);
+            format.setProperty(kRichTextProperty4, mention->atName);
+            format.setProperty(kRichTextProperty2, mention->atGid);
+            format.setProperty(kRichTextProperty1, mention->atName.trimmed() + QLatin1Char(' '));
+            place.insertText(QString(QChar::ObjectReplacementCharacter), format);
         }
         return;
     }
-    // Only this message's own text, and only its colour: the text and font stay as written.
-    const int messageEnd = cursor.position();
+    // Case-sensitive; a name without its "@" must stand as a word of its own, so that a short name
+    // does not match inside other words. Only the colour changes: the text and font stay as written.
     for (const QString& name : at.names) {
-        if (name.isEmpty()) {
-            continue;
-        }
-        QTextCursor found = FindMention(document, name, messageStart, messageEnd);
-        if (!found.isNull()) {
-            found.mergeCharFormat(MentionFormat());
+        patterns.push_back({name, !name.startsWith(QLatin1Char('@'))});
+    }
+    for (const MentionHit& hit : FindMentions(text, patterns, true, false)) {
+        if (hit.start >= 0) {
+            QTextCursor place(document);
+            place.setPosition(messageStart + hit.start);
+            place.setPosition(messageStart + hit.start + hit.length, QTextCursor::KeepAnchor);
+            place.mergeCharFormat(MentionFormat());
         }
     }
 }
@@ -351,6 +383,19 @@ void InsertQuote(QTextCursor& cursor, const UIReferenceSegment& reference)
 }
 
 } // namespace
+
+QString LinkCardHost(const QString& target)
+{
+    constexpr int kMaxShownChars = 80;
+    const QUrl url(target, QUrl::StrictMode);
+    const QString host = url.isValid() ? url.host() : QString();
+    if (!host.isEmpty()) {
+        return host;
+    }
+    // No host to name (another scheme, or not a valid address): the target itself, cut short.
+    const QString plain = target.simplified();
+    return plain.size() > kMaxShownChars ? plain.left(kMaxShownChars) + QChar(0x2026) : plain;
+}
 
 void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
 {
@@ -387,7 +432,7 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             break;
         case 3:
             if (const auto card = SegmentAs<UILinkSegment>(segment)) {
-                InsertLinkCard(cursor, *card, formats);
+                InsertLinkCard(cursor, *card, formats, forInput);
             }
             break;
         case 5:

@@ -23,7 +23,7 @@ enum RichTextObjectType : int {
 // Property keys of those objects and of two plain formats.
 //   @-mention: 1 display text (trimmed name and a blank), 2 gid (qint64), 4 the name as found.
 //   file: 1 absolute path, 3 folder flag.   quoted message: 1 summary text, 2 the quote as CMsgInfo.
-//   emoticon image: 1 = 1.                  link card: 1 action, 2 openmodel.
+//   emoticon image: 1 = 1.                  link card: 1 action, 2 openmodel, 3 the host it opens.
 enum RichTextProperty : int {
     kRichTextProperty1 = QTextFormat::UserProperty + 1, // 0x100001
     kRichTextProperty2 = QTextFormat::UserProperty + 2,
@@ -37,6 +37,10 @@ enum RichTextProperty : int {
 };
 // The application a link-card link opens, read beside properties 1 and 2.
 constexpr int kRichTextLinkAppProperty = 103;
+
+// What a link card shows under its title and in its tool tip: the host of target (the card's
+// address with its web scheme), or the target itself, cut short, when it has no host. Any thread.
+[[nodiscard]] QString LinkCardHost(const QString& target);
 
 // Renders every segment of msg at the cursor: text with links, emoticons, pictures (with loading
 // and unavailable placeholders), link cards, files, @-mentions and the quoted message, which

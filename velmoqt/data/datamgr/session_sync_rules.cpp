@@ -1,5 +1,6 @@
 #include "session_sync_rules.h"
 
+#include "client_utils/untrusted_json.h"
 #include "data/json_read.h"
 
 #include "core/log_message.h"
@@ -40,7 +41,7 @@ QString PackMuteJson(const SessMuteInfo& info)
 
 void ParseMuteJson(const QString& text, SessMuteInfo& info)
 {
-    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(text.toUtf8()).object();
     info.mute = object.value(QLatin1String("mute")).toBool(false);
     for (const QJsonValue gid : object.value(QLatin1String("gids")).toArray()) {
         info.gids.insert(JsonToInt64(gid));
@@ -50,7 +51,7 @@ void ParseMuteJson(const QString& text, SessMuteInfo& info)
 bool ParseSentiveWordsInfo(const QString& text, SentiveWordsInfo& info)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         ZLOG_ERROR << "parser login json error";
         return false;

@@ -3,6 +3,7 @@
 
 #include "workspace_data_mgr.h"
 
+#include "platform/app_paths.h"
 #include "org_data_mgr_queue.h"
 
 #include "file_helpers.h"
@@ -55,7 +56,7 @@ void CWorkspaceDataMgr::_fetchLogos(const EntAppInfoList& apps, bool onlyMissing
     if (folder.isEmpty()) {
         return;
     }
-    ClientUtils::MakeDirIfMissing(folder);
+    MakePrivateDir(folder);
     for (const EntAppInfo& app : apps) {
         if (app.logoId.isEmpty()) {
             continue;

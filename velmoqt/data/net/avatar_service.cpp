@@ -1,5 +1,6 @@
 #include "avatar_service.h"
 
+#include "platform/app_paths.h"
 #include "client_cipher_http.h"
 #include "reply_check.h"
 #include "service_context.h"
@@ -44,8 +45,9 @@ QString CAvatarService::AvatarPath(const QString& keyId)
 
 bool CAvatarService::_downloadAvatar(const QString& fileId, const QString& uri, const QString& localPath)
 {
-    QDir().mkpath(QFileInfo(localPath).absolutePath());
-    return CCipherHttp::DownloadFile(ClientUtils::CreateUuid(), uri, fileId, localPath, nullptr, true).code == 0;
+    MakePrivateDir(QFileInfo(localPath).absolutePath());
+    const bool ok = CCipherHttp::DownloadFile(ClientUtils::CreateUuid(), uri, fileId, localPath, nullptr, true).code == 0;
+    return ok && MakePrivateFile(localPath);
 }
 
 bool CAvatarService::DownloadAvatar(const QString& keyId, const QString& fileId, CAvatarInfo& info)

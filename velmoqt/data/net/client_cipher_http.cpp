@@ -1,11 +1,14 @@
 #include "client_cipher_http.h"
 
+#include "client_utils/untrusted_json.h"
+#include "platform/app_paths.h"
 #include "reply_check.h"
 #include "service_context.h"
 #include "session_id.h"
 
 #include "core/gzip_file.h"
 #include "core/log_message.h"
+#include "crashdump/exception_handler.h"
 #include "model/storage_names.h"
 #include "platform/log_stream_qt.h"
 #include "zr_gen/api.h"
@@ -214,12 +217,13 @@ CCipherHttpRsp CCipherHttp::UploadFile(const QString& key, const QString& uri, c
             const QString name = QString::fromStdString(zr::SafeFileIdName(Utf8(fileId))) + QLatin1Char('_') +
                                  QString::fromStdString(zr::SafeFileIdName(Utf8(key)));
             const QString folder = dataDir + QLatin1String(kUploadCopyDir);
-            QDir().mkpath(folder);
+            MakePrivateDir(folder);
             copyPath = folder + QLatin1Char('/') + name;
         }
         if (copyPath.isEmpty() || !_compressZipFile(key, fileId, filePath, copyPath, progress)) {
             return CCipherHttpRsp(-1, QStringLiteral("CCipherHttp compress file failed, path : ") + filePath);
         }
+        MakePrivateFile(copyPath);
         sendPath = copyPath;
     }
     const auto api = GetServiceApi();
@@ -248,7 +252,7 @@ CCipherHttpRsp CCipherHttp::UploadFile(const QString& key, const QString& uri, c
     CCipherHttpRsp result = ReplyOfTransfer(reply, false);
     if (reply) {
         const std::string body = reply->Body();
-        result.json = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+        result.json = ClientUtils::ParseUntrustedJson(QByteArray::fromStdString(body)).object();
     }
     if (!copyPath.isEmpty()) {
         QFile::remove(copyPath);
@@ -269,7 +273,7 @@ bool CCipherHttp::_compressZipFile(const QString& key, const QString& fileId, co
     }
     const std::string src = Utf8(srcPath);
     const std::string dst = Utf8(dstPath);
-    QtConcurrent::run([job, src, dst] {
+    QtConcurrent::run(crashdump::WithAltStack([job, src, dst] {
         const bool ok = zr::GzipCompressFile(src, dst);
         std::lock_guard<std::mutex> lock(g_mutex);
         job->done = true;
@@ -278,7 +282,7 @@ bool CCipherHttp::_compressZipFile(const QString& key, const QString& fileId, co
             QFile::remove(QString::fromStdString(dst));
         }
         g_compressChanged.notify_all();
-    });
+    }));
 
     std::unique_lock<std::mutex> lock(g_mutex);
     while (!job->done && !job->cancelled) {

@@ -3,6 +3,8 @@
 
 #include "info_service.h"
 
+#include "client_utils/untrusted_json.h"
+#include "platform/app_paths.h"
 #include "client_cipher_http.h"
 #include "reply_check.h"
 #include "service_context.h"
@@ -86,7 +88,7 @@ bool CInfoService::GetCommonCfgEntApps(const QString& key, int64_t version, int6
 
 void CInfoService::ReadEntApps(const QString& value, EntAppInfoList& apps)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8());
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(value.toUtf8());
     if (!document.isArray()) {
         return;
     }
@@ -164,7 +166,7 @@ bool CInfoService::GetEntAppLogo(const QString& logoId, const QString& path)
     // The transfer helper counts only a 200 reply that is the file itself, never a JSON refusal.
     const CCipherHttpRsp reply =
         CCipherHttp::DownloadFile(ClientUtils::CreateUuid(), Path(kAppLogo), logoId, path, nullptr, true);
-    return reply.code == 0;
+    return reply.code == 0 && MakePrivateFile(path);
 }
 
 bool CInfoService::GetEntAppNotice(QMap<QString, int32_t>& counts, EntAppWebpageWndInfoList& popups,
@@ -297,7 +299,7 @@ bool CInfoService::GetEntCustomMenuList(const QString& key, int64_t version, int
 
 void CInfoService::ReadCustomMenus(const QString& value, CustomMenuInfoList& menus)
 {
-    for (const QJsonValue element : QJsonDocument::fromJson(value.toUtf8()).array()) {
+    for (const QJsonValue element : ClientUtils::ParseUntrustedJson(value.toUtf8()).array()) {
         const QJsonObject object = element.toObject();
         CustomMenuInfo menu;
         menu.menuId = object.value(QLatin1String("menu_id")).toString();
@@ -376,7 +378,7 @@ bool CInfoService::GetOnlineDocBtnCfg(const QString& key, int64_t version, int64
 void CInfoService::ReadOnlineDocBtns(const QString& value, const QString& langCode, OnlineDocBtnInfoList& buttons,
                                      int32_t& sendFileMode, QString& previewUrl)
 {
-    const QJsonObject object = QJsonDocument::fromJson(value.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(value.toUtf8()).object();
     sendFileMode = JsonToInt32(object.value(QLatin1String("sendFileMsgMode")));
     previewUrl = object.value(QLatin1String("previewUrl")).toString();
     const QString variant = CLocalization::GetLangVariant(langCode.toLower());

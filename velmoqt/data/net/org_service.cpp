@@ -1,5 +1,6 @@
 #include "org_service.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_cipher_http.h"
 #include "reply_check.h"
 #include "session_id.h"
@@ -67,7 +68,7 @@ bool ReadCustomAttrs(const QString& text, std::vector<UserCustomAttr>& attrs)
 {
     QJsonParseError parseError{};
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromBase64(text.toUtf8()), &parseError);
+        ClientUtils::ParseUntrustedJson(QByteArray::fromBase64(text.toUtf8()), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "service_base.h"
 
+#include "client_utils/untrusted_json.h"
 #include "reply_check.h"
 
 #include "core/log_message.h"
@@ -22,7 +23,7 @@ bool CServiceBase::_handleRsp(const CCipherHttpRsp& reply, CServiceError& error,
         error.message = QStringLiteral("Network error, code: %1").arg(reply.code);
         return false;
     }
-    const QJsonObject object = QJsonDocument::fromJson(reply.text.toUtf8()).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(reply.text.toUtf8()).object();
     if (!_parseStatus(object, error)) {
         // A failure always carries a code of its own.
         if (error.code == 0) {
@@ -53,7 +54,7 @@ bool CServiceBase::_parseStatus(const QJsonObject& reply, CServiceError& error)
 bool CServiceBase::_parseErrorCode(const QString& body, CServiceError& error)
 {
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &parseError);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(body.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         // The body may carry secrets: only its size is logged.
         ZLOG_INFO << "parse json error: " << body.toUtf8().size() << " bytes";

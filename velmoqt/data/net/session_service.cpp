@@ -1,6 +1,7 @@
 #include "session_service.h"
 
 #include "reply_check.h"
+#include "client_utils/untrusted_json.h"
 #include "resp_status.h"
 
 #include "core/log_message.h"
@@ -70,7 +71,7 @@ void CSessionService::_ensureFailureCode(const CCipherHttpRsp& reply, CServiceEr
     if (reply.text.isEmpty()) {
         error.code = -2;
         error.message = QStringLiteral("Network error, code: %1").arg(reply.code);
-    } else if (!QJsonDocument::fromJson(reply.text.toUtf8()).isObject()) {
+    } else if (!ClientUtils::ParseUntrustedJson(reply.text.toUtf8()).isObject()) {
         error.code = -3;
         error.message = QStringLiteral("Not json response error");
     } else if (reply.code != 0 && reply.code != -1) {

@@ -1,5 +1,6 @@
 #include "statisc_service.h"
 
+#include "client_utils/untrusted_json.h"
 #include "service_context.h"
 
 #include "core/log_message.h"
@@ -64,7 +65,7 @@ bool VMStatisc::_getContent(QString& text)
     if (!reply || !_checkReply(reply, error) || reply->StatusCode() != 0) {
         return false;
     }
-    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(reply->Body())).object();
+    const QJsonObject body = ClientUtils::ParseUntrustedJson(QByteArray::fromStdString(reply->Body())).object();
     const QJsonValue content = body.value(QLatin1String("content"));
     if (!content.isString()) {
         return false;
@@ -83,7 +84,7 @@ int VMStatisc::_askAllowed()
         return kAskFailed;
     }
     QJsonParseError parseError{};
-    const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(reply->Body()), &parseError);
+    const QJsonDocument body = ClientUtils::ParseUntrustedJson(QByteArray::fromStdString(reply->Body()), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         return kAskFailed;
     }

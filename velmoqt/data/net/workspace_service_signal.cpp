@@ -2,6 +2,7 @@
 
 #include "workspace_service.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_cipher_http.h"
 #include "service_context.h"
 
@@ -60,7 +61,7 @@ bool CWorkspaceService::DecryptSignalData(const QString& data, const QByteArray&
     if (plain.isEmpty()) {
         return false;
     }
-    plainDocument = QJsonDocument::fromJson(plain);
+    plainDocument = ClientUtils::ParseUntrustedJson(plain);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_utils/app_context.h"
 #include "client_utils/session_id.h"
 #include "core/log_message.h"
@@ -255,7 +256,7 @@ bool CSessionStore::GetFileMsgInfo(const QString& sessionId, qint64 msgId, CMsgI
     msg.sender = query.value(QStringLiteral("sender")).toLongLong();
     msg.content = query.value(QStringLiteral("content")).toString();
     msg.msgType = query.value(QStringLiteral("msgType")).toInt();
-    const QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+    const QJsonObject content = ClientUtils::ParseUntrustedJson(msg.content.toUtf8()).object();
     if (msg.msgType == kMsgTypeRecall) {
         msg.adminRevoke = content.value(QStringLiteral("adminRevoke")).toBool();
         msg.isMyselfAdmin = content.value(QStringLiteral("isMyselfAdmin")).toBool();

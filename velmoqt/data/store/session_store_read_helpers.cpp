@@ -1,4 +1,5 @@
 #include "data/store/session_store_read_helpers.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,7 +72,7 @@ bool LikeContains(const QString& text, const QString& keyword)
 
 QJsonObject ContentObject(const QString& content)
 {
-    return QJsonDocument::fromJson(content.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(content.toUtf8()).object();
 }
 
 QString VisibleText(const QJsonObject& content)

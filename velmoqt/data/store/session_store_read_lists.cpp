@@ -3,6 +3,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "core/log_message.h"
 #include "data/store/session_store_helpers.h"
 #include "data/store/session_store_read_helpers.h"
@@ -26,7 +27,7 @@ QJsonValue ParseJsonValue(const QString& text)
 {
     QJsonParseError error{};
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+        ClientUtils::ParseUntrustedJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
         return QJsonValue(QJsonValue::Undefined);
     }

@@ -2,6 +2,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "core/log_message.h"
 #include "data/compact_json.h"
 #include "data/json_read.h"
@@ -101,7 +102,7 @@ bool CSessionStore::GetRemoveStickJson(const QString& key, const QString& sessio
     }
     version = JsonToInt64(entry.value(kVersion));
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(entry.value(kText).toString().toUtf8(), &error);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(entry.value(kText).toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         ZLOG_ERROR << "parser stick json error";
         return true;
@@ -144,7 +145,7 @@ std::map<QString, std::vector<CMsgInfo>> CSessionStore::GetSessDraftList()
     if (!_readStoreFile(QStringLiteral("draft.store"), bytes) || bytes.isEmpty()) {
         return drafts;
     }
-    const QJsonArray sessions = QJsonDocument::fromJson(bytes).object().value(QLatin1String("draft")).toArray();
+    const QJsonArray sessions = ClientUtils::ParseUntrustedJson(bytes).object().value(QLatin1String("draft")).toArray();
     for (const QJsonValue& sessionValue : sessions) {
         const QJsonObject session = sessionValue.toObject();
         const QString sessionId = session.value(QLatin1String("sessId")).toString();
@@ -155,7 +156,7 @@ std::map<QString, std::vector<CMsgInfo>> CSessionStore::GetSessDraftList()
             msg.sessionId = sessionId;
             msg.text = draft.value(QLatin1String("content")).toString();
             QJsonObject content =
-                QJsonDocument::fromJson(draft.value(QLatin1String("jsonContent")).toString().toUtf8()).object();
+                ClientUtils::ParseUntrustedJson(draft.value(QLatin1String("jsonContent")).toString().toUtf8()).object();
             content.insert(QStringLiteral("isDraft"), true);
             msg.content = ToCompactJson(content);
             msg.msgType = draft.value(QLatin1String("msgType")).toInt();

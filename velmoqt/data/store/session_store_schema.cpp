@@ -70,8 +70,10 @@ const TableDefinition kTables[] = {
 // only those pages and the page cache below holds them between searches.
 constexpr char kSearchIndexSql[] =
     "CREATE INDEX IF NOT EXISTS idx_history_msg_search ON t_history_msg(sessionId, msgId, msgType, sender, content)";
-// Enough for the search index of a long session; SQLite fills it only as pages are read.
-constexpr char kPageCacheSql[] = "PRAGMA cache_size = -65536";
+// What a repeated search needs: the search index of a session takes about 12 MiB per 100,000
+// messages, so 32 MiB keeps that of a 250,000-message session between the searches of one query
+// typed letter by letter. SQLite fills the cache only as pages are read.
+constexpr char kPageCacheSql[] = "PRAGMA cache_size = -32768";
 
 constexpr int kHistoryTable = 2;
 constexpr int kFileTable = 3;

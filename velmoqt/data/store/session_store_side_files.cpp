@@ -2,6 +2,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_utils/app_context.h"
 #include "core/log_message.h"
 #include "data/compact_json.h"
@@ -68,7 +69,7 @@ bool CSessionStore::_loadStoreObject(const QString& name, QJsonObject& object)
         return false;
     }
     if (!bytes.isEmpty()) {
-        object = QJsonDocument::fromJson(bytes).object();
+        object = ClientUtils::ParseUntrustedJson(bytes).object();
     }
     return true;
 }
@@ -197,7 +198,7 @@ bool CSessionStore::GetAddStickJson(const QString& key, const QString& sessionId
             if (entry.contains(kText)) {
                 version = JsonToInt64(entry.value(kVersion));
                 QJsonParseError error{};
-                const QJsonDocument document = QJsonDocument::fromJson(entry.value(kText).toString().toUtf8(), &error);
+                const QJsonDocument document = ClientUtils::ParseUntrustedJson(entry.value(kText).toString().toUtf8(), &error);
                 if (error.error != QJsonParseError::NoError) {
                     ZLOG_ERROR << "parser stick json error";
                 } else {
@@ -239,7 +240,7 @@ bool CSessionStore::GetAnnouncementModifiers(const QString& sessionId, QString& 
 bool CSessionStore::SetSensitiveWordsInfo(const QString& json)
 {
     const QByteArray bytes = json.toUtf8();
-    m_sensitiveWords = QJsonDocument::fromJson(bytes).object();
+    m_sensitiveWords = ClientUtils::ParseUntrustedJson(bytes).object();
     return _writeStoreFile(kSensitiveWordsFile, bytes);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "core/log_message.h"
 #include "data/compact_json.h"
 #include "data/store/session_store_helpers.h"
@@ -356,7 +357,7 @@ bool CSessionStore::RevokeSendMsg(const QString& sessionId, qint64 msgId, QStrin
 QString CSessionStore::_makeRevokeMsgContentStr(const RevokeMsgShowInfo& info)
 {
     QJsonParseError error{};
-    QJsonObject content = QJsonDocument::fromJson(info.content.toUtf8(), &error).object();
+    QJsonObject content = ClientUtils::ParseUntrustedJson(info.content.toUtf8(), &error).object();
     if (error.error != QJsonParseError::NoError) {
         // The recall notice still gets a content object: an empty text would not decode.
         ZLOG_ERROR << "parser revoke content json error";

@@ -1,5 +1,6 @@
 #include "setting_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "workspace_store_support.h"
 
 #include "core/log_message.h"
@@ -87,7 +88,7 @@ bool CSettingStore::ReadEntCustomMenuListJson(qint64& version, CustomMenuInfoLis
     }
     const QJsonObject entry = earlierLayout ? object : byType.value(menuType).toObject();
     version = JsonToInt64(entry.value(QStringLiteral("version")));
-    const QJsonArray list = QJsonDocument::fromJson(entry.value(QStringLiteral("value")).toString().toUtf8()).array();
+    const QJsonArray list = ClientUtils::ParseUntrustedJson(entry.value(QStringLiteral("value")).toString().toUtf8()).array();
     for (const QJsonValue& element : list) {
         menus.push_back(ParseCustomMenu(element.toObject()));
     }

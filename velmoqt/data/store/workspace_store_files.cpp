@@ -1,5 +1,6 @@
 #include "workspace_store.h"
 
+#include "client_utils/untrusted_json.h"
 #include "workspace_store_support.h"
 
 #include "client_utils/session_id.h"
@@ -28,7 +29,7 @@ QString AppMenusPath() { return FileIn(EntAppDir(), "/appMenus.store"); }
 void ParseEntAppParams(const QString& param, EntAppInfo& app)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromBase64(param.toUtf8()), &error);
+    const QJsonDocument document = ClientUtils::ParseUntrustedJson(QByteArray::fromBase64(param.toUtf8()), &error);
     if (error.error != QJsonParseError::NoError) {
         ZLOG_ERROR << "parser app params json error";
         return;
@@ -116,7 +117,7 @@ bool CWorkspaceStore::ReadEntAppJson(qint64& version, EntAppInfoList& apps)
     } else {
         return false;
     }
-    const QJsonArray list = QJsonDocument::fromJson(listText.toUtf8()).array();
+    const QJsonArray list = ClientUtils::ParseUntrustedJson(listText.toUtf8()).array();
     for (const QJsonValue& element : list) {
         const QJsonObject appObject = element.toObject();
         if (appObject.value(QStringLiteral("appType")).toInt() == 0) {

@@ -1,5 +1,6 @@
 #include "workspace_store_support.h"
 
+#include "client_utils/untrusted_json.h"
 #include "client_utils/app_context.h"
 #include "client_utils/protected_fields.h"
 #include "client_utils/time_text.h"
@@ -116,7 +117,7 @@ bool ReadSideFile(const QString& path, const char* openErrorText, QByteArray& co
 
 QJsonObject ParseObject(const QByteArray& content)
 {
-    return QJsonDocument::fromJson(content).object();
+    return ClientUtils::ParseUntrustedJson(content).object();
 }
 
 bool ReadSideObject(const QString& path, const char* openErrorText, const char* missingWarning,

@@ -4,6 +4,7 @@
 #include "core/log_message.h"
 #include "core/task.h"
 #include "core/tls_client_config.h"
+#include "crashdump/exception_handler.h"
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
@@ -146,13 +147,14 @@ void AsyncWebSocket::Connect(const std::shared_ptr<IConnectInfo>& info, std::sha
     ZLOG_INFO << "begin websocket connect " << WebSocketUri(*m_info) << "," << this;
 
     // The loop ends by itself once the connection is closed, releasing the transport.
-    std::thread([self = shared_from_this(), library] {
+    // It parses what the peer sends: an overflow on it must still leave a crash dump.
+    std::thread(crashdump::WithAltStack([self = shared_from_this(), library] {
         try {
             library->client.run();
         } catch (const std::exception& e) {
             ZLOG_ERROR << "websocket loop ended with an exception:" << e.what();
         }
-    }).detach();
+    })).detach();
 }
 
 void AsyncWebSocket::_OnLibraryOpen()

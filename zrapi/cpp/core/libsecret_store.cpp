@@ -1,6 +1,7 @@
 #include "core/libsecret_store.h"
 
 #include "core/log_message.h"
+#include "crashdump/exception_handler.h"
 
 #include <libsecret/secret.h>
 
@@ -28,12 +29,12 @@ class Deadline final {
 public:
     explicit Deadline(std::chrono::milliseconds timeout) : m_cancellable(g_cancellable_new())
     {
-        m_watch = std::thread([this, timeout] {
+        m_watch = std::thread(crashdump::WithAltStack([this, timeout] {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_done.wait_for(lock, timeout, [this] { return m_finished; })) {
                 g_cancellable_cancel(m_cancellable);
             }
-        });
+        }));
     }
     ~Deadline()
     {

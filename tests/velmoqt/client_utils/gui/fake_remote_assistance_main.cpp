@@ -1,15 +1,21 @@
 // Stands in for an outside program in tests: writes its arguments, each followed by a NUL byte,
 // to the file named by VELMO_FAKE_RECORD (whole, through a rename), prints a line, and with
-// VELMO_FAKE_STAY set keeps running until its standard input closes or it is ended.
+// VELMO_FAKE_STAY set keeps running until its standard input closes or it is ended (with
+// VELMO_FAKE_STAY=deaf it ignores SIGTERM).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <csignal>
+
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    if (const char* stay = std::getenv("VELMO_FAKE_STAY"); stay && std::strcmp(stay, "deaf") == 0) {
+        std::signal(SIGTERM, SIG_IGN);
+    }
     if (const char* record = std::getenv("VELMO_FAKE_RECORD")) {
         const std::string partial = std::string(record) + ".part";
         FILE* file = std::fopen(partial.c_str(), "wb");

@@ -1,6 +1,7 @@
 #include "client_utils/gui/msg_digest.h"
 
 #include "data/msg_info.h"
+#include "data/sys_face_table.h"
 
 #include "gui_test_support.h"
 
@@ -169,14 +170,37 @@ TEST(MsgDigest, BreaksInTextsNamesAndFileNamesBecomeBlanksAndTheMessageStaysAsIt
     EXPECT_EQ(Digest(History({Entry("Bob", 3, {}, QStringLiteral("x\n\ny.pdf"))})), QStringList{"Bob:x  y.pdf"});
 }
 
-TEST(MsgDigest, NamesAreIsolatedSoTheirDirectionControlsStayInside)
+TEST(MsgDigest, NamesLoseTheirDirectionControlsAndStayInsideTheirIsolate)
 {
-    auto file = std::make_shared<UIFileSegment>();
-    file->name = QStringLiteral("cod.exe") + QChar(0x202E) + "fdp";
-    const QString sender = QChar(0x202E) + QStringLiteral("Amy");
-    const QStringList lines = Digest(History({Entry(sender, 0, {file})}), true);
+    // An early isolate end (U+2069) would let the override reverse the summary after the name.
+    const QString controls[] = {QString(QChar(0x202E)), QString(QChar(0x2069)) + QChar(0x202E), QString(QChar(0x2066)),
+        QString(QChar(0x200F)), QString(QChar(0x061C)), QString(QChar(0x202A)) + QChar(0x202C)};
+    for (const QString& control : controls) {
+        auto file = std::make_shared<UIFileSegment>();
+        file->name = QStringLiteral("cod.exe") + control + "fdp";
+        const QString sender = control + QStringLiteral("Amy");
+        const QStringList lines = Digest(History({Entry(sender, 0, {file, Text(QStringLiteral("hello"))})}), true);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0], kIsolate + QStringLiteral("Amy") + kIsolateEnd + QLatin1Char(':') + kIsolate
+                                + QStringLiteral("cod.exefdp") + kIsolateEnd + QStringLiteral("hello"))
+            << lines[0].toStdString();
+    }
+}
+
+TEST(MsgDigest, EmoticonsAfterAFullLineAreLeftOutAndBeforeItShown)
+{
+    auto face = std::make_shared<UISysFaceSegment>();
+    face->code = QStringLiteral("/::)");
+    std::vector<UISegmentPtr> segments;
+    for (int i = 0; i < 400; ++i) {
+        segments.push_back(Text(QStringLiteral("ab")));
+        segments.push_back(face);
+    }
+    const QStringList lines = Digest(History({Entry(QStringLiteral("Amy"), 0, segments)}));
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0], kIsolate + sender + kIsolateEnd + QLatin1Char(':') + kIsolate + file->name + kIsolateEnd);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Amy:ab") + GetSysFaceText(face->code) + QStringLiteral("ab")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(kEllipsis));
 }
 
 TEST(MsgDigest, LongLinesAreElidedButTheSenderIsKept)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -196,6 +197,25 @@ TEST_F(RemoteAssistanceTest, TheProgramRunsAsAChildThatEndsWhenTheApplicationQui
     QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(qApp, Qt::DirectConnection);
     EXPECT_TRUE(QTest::qWaitFor([] { return !IsRemoteAssistanceRunning(); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.Has(zr::kLogWarning, "RomoteAssistance process exit code "); }, 30000));
+}
+
+TEST_F(RemoteAssistanceTest, AChildThatIgnoresTheEndRequestIsKilledAfterAShortGraceAndLogged)
+{
+    Install(QStringLiteral("full"));
+    qputenv("VELMO_FAKE_STAY", "deaf");
+    guitest::LogCapture log;
+    ASSERT_EQ(StartRomoteAssistance({}, &m_owner), RemoteAssistanceStart::Started);
+    Recorded(m_record);
+    const QList<QProcess*> children = m_owner.findChildren<QProcess*>();
+    ASSERT_EQ(children.size(), 1);
+    QPointer<QProcess> child = children.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Has(zr::kLogInfo, "fake program running"); }, 30000));
+
+    QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(qApp, Qt::DirectConnection);
+    EXPECT_TRUE(log.Has(zr::kLogWarning, "of the request to end; killing it"));
+    ASSERT_FALSE(child.isNull());
+    EXPECT_EQ(child->state(), QProcess::NotRunning);
+    EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 }
 
 TEST_F(RemoteAssistanceTest, QuittingDoesNotWaitForAnElevatedChildItCannotSignal)

@@ -172,6 +172,41 @@ TEST_F(RichTextRenderTest, LinkCardsKeepAWebSchemeAndCarryActionAndOpenModel)
     EXPECT_EQ(Find(m_document, QStringLiteral("Bare")).format.anchorHref(), QStringLiteral("http://example.com/b"));
 }
 
+TEST_F(RichTextRenderTest, ALinkCardShowsTheHostItOpensUnderItsTitle)
+{
+    CMsgInfo msg = Message();
+    auto card = Add<UILinkSegment>(msg);
+    card->title = QStringLiteral("www.bank.example.com");
+    card->url = QStringLiteral("https://evil.example.net:8443/login?x=1");
+    Add<UITxtSegment>(msg)->text = QStringLiteral(" after");
+    Render(msg);
+    EXPECT_EQ(m_document.toRawText(),
+        QStringLiteral("www.bank.example.com") + QChar(QChar::LineSeparator) + QStringLiteral("evil.example.net after"));
+    const Fragment title = Find(m_document, QStringLiteral("www.bank.example.com"));
+    EXPECT_EQ(title.format.toolTip(), QStringLiteral("evil.example.net"));
+    EXPECT_EQ(title.format.stringProperty(kRichTextProperty3), QStringLiteral("evil.example.net"));
+    const Fragment host = Find(m_document, QString(QChar(QChar::LineSeparator)) + QStringLiteral("evil.example.net"));
+    EXPECT_EQ(host.format.anchorHref(), card->url);
+    EXPECT_FALSE(Find(m_document, QStringLiteral(" after")).format.isAnchor());
+
+    // In the input editor the card stays its title alone.
+    QTextDocument input;
+    QTextCursor cursor(&input);
+    InsertMsgContentToCursor(cursor, msg, true);
+    EXPECT_EQ(input.toPlainText(), QStringLiteral("www.bank.example.com after"));
+
+    const std::pair<QString, QString> hosts[] = {
+        {QStringLiteral("http://EXAMPLE.org/a"), QStringLiteral("example.org")},
+        {QStringLiteral("https://www.bank.example.com.evil.net/"), QStringLiteral("www.bank.example.com.evil.net")},
+        {QStringLiteral("zurizov:open?x"), QStringLiteral("zurizov:open?x")},
+        {QStringLiteral("http://") + QString(200, QLatin1Char(' ')), QString()},
+    };
+    for (const auto& [target, shown] : hosts) {
+        const QString got = LinkCardHost(target);
+        EXPECT_TRUE(got == shown || (shown.isEmpty() && got.size() <= 81)) << target.toStdString() << " " << got.toStdString();
+    }
+}
+
 TEST_F(RichTextRenderTest, EmoticonsAreSmallImagesOrGreyTexts)
 {
     CMsgInfo msg = Message();
@@ -403,6 +438,27 @@ TEST_F(RichTextRenderTest, MentionsBecomeObjectsForTheInputEditor)
     EXPECT_EQ(bob.stringProperty(kRichTextProperty4), QStringLiteral("@bob"));
     EXPECT_EQ(bob.stringProperty(kRichTextProperty1), QStringLiteral("@bob "));
     EXPECT_EQ(fragments.back().format.property(kRichTextProperty2).toLongLong(), 88);
+}
+
+TEST_F(RichTextRenderTest, InputMentionsTakeOnlyTheMessagesOwnTextNeverTheTypedTextBeforeIt)
+{
+    QTextCursor cursor(&m_document);
+    cursor.insertText(QStringLiteral("typed @bob and @BOBBY "));
+    CMsgInfo msg = Message();
+    Add<UITxtSegment>(msg)->text = QStringLiteral("hi @Bobby and @bob");
+    Add<UIAtSegment>(msg);
+    // The longer name stands first in the list: at one place it wins over its own prefix.
+    msg.atGidToName = {{5000000001, QStringLiteral("@bobby")}, {5000000002, QStringLiteral("@bob")}};
+    InsertMsgContentToCursor(cursor, msg, true);
+    EXPECT_EQ(m_document.toPlainText(),
+        QStringLiteral("typed @bob and @BOBBY hi ") + kObject + QStringLiteral(" and ") + kObject);
+    std::vector<qint64> gids;
+    for (const Fragment& fragment : Fragments(m_document)) {
+        if (fragment.format.objectType() == kAtTextObject) {
+            gids.push_back(fragment.format.property(kRichTextProperty2).toLongLong());
+        }
+    }
+    EXPECT_EQ(gids, (std::vector<qint64>{5000000001, 5000000002}));
 }
 
 TEST_F(RichTextRenderTest, AQuoteAlwaysStandsFirstWithTheQuotedMessage)

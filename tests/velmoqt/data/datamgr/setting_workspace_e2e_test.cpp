@@ -2,6 +2,7 @@
 // their synced flags, the enterprise configuration, favourites with versions and their throttle,
 // the app list with logos and unread counts, signatures and the remote-assistance options.
 
+#include "client_utils/untrusted_json.h"
 #include "setting_data_mgr.h"
 #include "upgrade_data_mgr.h"
 #include "workspace_data_mgr.h"
@@ -44,7 +45,8 @@ protected:
     static QJsonObject Sent(const char* path, int index)
     {
         const QJsonObject envelope = g_server->Requests(QString::fromLatin1(path))[index].toObject();
-        return QJsonDocument::fromJson(envelope.value("body").toString().toUtf8()).object();
+        // Sent bodies repeat "header" (the core's envelope follows ours): a parser that does not leak.
+        return ClientUtils::ParseUntrustedJson(envelope.value("body").toString().toUtf8()).object();
     }
     static QJsonObject LastReq(const char* path)
     {

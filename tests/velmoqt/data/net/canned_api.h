@@ -36,6 +36,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_replies[uri] = {body, resultCode};
     }
+    // The body every path without a reply of its own answers with (HTTP 200, JSON).
+    void ReplyToAll(const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fallback = {body, 0};
+    }
+    // Forgets the requests recorded so far.
+    void ClearPosted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted.clear();
+    }
     std::vector<PostedRequest> Posted() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -128,7 +140,7 @@ private:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_posted.push_back({uri, QJsonDocument::fromJson(QByteArray::fromStdString(body)).object()});
-        const Canned canned = m_replies.count(uri) ? m_replies.at(uri) : Canned{};
+        const Canned canned = m_replies.count(uri) ? m_replies.at(uri) : m_fallback;
         return MakeReply(canned.resultCode, canned.resultCode == 0 ? 200 : 0,
                          canned.resultCode == 0 ? "application/json" : "", canned.resultCode == 0 ? canned.body : "");
     }
@@ -188,6 +200,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, Canned> m_replies;
+    Canned m_fallback;
     std::vector<PostedRequest> m_posted;
     std::vector<std::vector<int64_t>> m_userStateRequests;
     std::vector<std::vector<int64_t>> m_rcaStateRequests;

@@ -1,3 +1,4 @@
+#include "client_utils/untrusted_json.h"
 #include "info_service.h"
 #include "signed_in_enterprise.h"
 #include "workspace_service.h"
@@ -35,7 +36,8 @@ protected:
     static QJsonObject Sent(const char* path, int index = 0)
     {
         const QJsonObject envelope = Requests(path)[index].toObject();
-        return QJsonDocument::fromJson(envelope.value("body").toString().toUtf8()).object();
+        // Sent bodies repeat "header" (the core's envelope follows ours): a parser that does not leak.
+        return ClientUtils::ParseUntrustedJson(envelope.value("body").toString().toUtf8()).object();
     }
     static void Script(const char* path, int status)
     {

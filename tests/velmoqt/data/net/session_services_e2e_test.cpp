@@ -1,6 +1,7 @@
 // Two signed-in accounts against the fake enterprise: alice in this process, bob in a second run
 // of this program ("--peer"), since the core library's facade is one per process.
 #include "session_service.h"
+#include "leak_check_exit.h"
 #include "signed_in_enterprise.h"
 
 #include "data/msg_info.h"
@@ -80,8 +81,7 @@ const char kBobToken[] = "bob-http-token";
             bob.Print({{"command", words.value(0)}, {"ok", false}, {"error", "unknown command"}});
         }
     }
-    std::fflush(stdout);
-    std::_Exit(0);
+    velmo::test::ExitAfterLeakCheck(0);
 }
 
 // The test's handle on bob's process: commands in, JSON lines out, each awaited with a deadline.

@@ -1,4 +1,5 @@
 #include "signed_in_enterprise.h"
+#include "leak_check_exit.h"
 
 #include "cli_platform.h"
 #include "fake_server.h"
@@ -246,8 +247,7 @@ void RunTestsSignedIn(int* argc, char** argv, SignedInEnterprise** server, std::
     }
     const int result = RUN_ALL_TESTS();
     enterprise.Stop();
-    std::fflush(stdout);
-    std::_Exit(result);
+    velmo::test::ExitAfterLeakCheck(result);
 }
 
 } // namespace velmo::net_test

@@ -1,0 +1,140 @@
+// What a sender's text costs as it doubles: the link scan, the forwarded-history digest and the
+// mention colouring. Target: time at 2n within 2.5x of time at n (linear), on the inputs that
+// were quadratic.
+
+#include "client_utils/gui/link_helpers.h"
+#include "client_utils/gui/msg_digest.h"
+#include "client_utils/gui/rich_text_render.h"
+#include "data/msg_info.h"
+#include "ratio_reporter.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kTextChars = 100000;
+constexpr int kPairs = 2000;
+constexpr int kNames = 2000;
+
+// Random digits, dots and blanks: many address-like candidates.
+QString DottedDigits(int length)
+{
+    QRandomGenerator random(52);
+    const char alphabet[] = "0123456789...  ";
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        text += QLatin1Char(alphabet[random.bounded(int(sizeof(alphabet) - 1))]);
+    }
+    return text;
+}
+
+QString Repeated(const char* piece, int length)
+{
+    const QString unit = QString::fromLatin1(piece);
+    return unit.repeated(length / unit.size() + 1).left(length);
+}
+
+void SplitLinksOf(benchmark::State& state, const QString& text)
+{
+    for (auto _ : state) {
+        ClientUtils::LinkPieces pieces;
+        ClientUtils::SplitLinks(text, pieces);
+        benchmark::DoNotOptimize(pieces.size());
+    }
+}
+
+void BM_SplitLinksDigits(benchmark::State& state) { SplitLinksOf(state, DottedDigits(int(state.range(0)))); }
+void BM_SplitLinksAddressLike(benchmark::State& state) { SplitLinksOf(state, Repeated("1.1.1.1a", int(state.range(0)))); }
+void BM_SplitLinksDomains(benchmark::State& state) { SplitLinksOf(state, Repeated("x.com ", int(state.range(0)))); }
+
+// A forwarded history whose first entry alternates a short text and an emoticon.
+void BM_DigestTextAndEmoticons(benchmark::State& state)
+{
+    auto history = std::make_shared<UIRecordSegment>();
+    ChatRecordItem entry;
+    entry.senderName = QStringLiteral("Mallory");
+    for (int i = 0; i < state.range(0); ++i) {
+        auto text = std::make_shared<UITxtSegment>();
+        text->text = QStringLiteral("ab");
+        entry.segments.push_back(text);
+        auto face = std::make_shared<UISysFaceSegment>();
+        face->code = QStringLiteral("/::)");
+        entry.segments.push_back(face);
+    }
+    history->records.push_back(entry);
+    CMsgInfo msg;
+    msg.segments.push_back(history);
+    for (auto _ : state) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        ClientUtils::InsertMsgDigest(cursor, msg);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+
+// n names, none of which occurs, on a text of 50 characters per name: names x text before.
+CMsgInfo MentionMessage(int names)
+{
+    CMsgInfo msg;
+    auto text = std::make_shared<UITxtSegment>();
+    text->text = Repeated("hello @someone there ", names * 50);
+    msg.segments.push_back(text);
+    auto at = std::make_shared<UIAtSegment>();
+    for (int i = 0; i < names; ++i) {
+        const QString name = QStringLiteral("@member%1").arg(i);
+        at->names.insert(name);
+        msg.atGidToName.push_back({5000000000 + i, name});
+    }
+    msg.segments.push_back(at);
+    return msg;
+}
+
+void Mentions(benchmark::State& state, bool forInput)
+{
+    const CMsgInfo message = MentionMessage(int(state.range(0)));
+    for (auto _ : state) {
+        CMsgInfo msg = message;
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        ClientUtils::InsertMsgContentToCursor(cursor, msg, forInput);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+
+void BM_MentionsDisplay(benchmark::State& state) { Mentions(state, false); }
+void BM_MentionsInput(benchmark::State& state) { Mentions(state, true); }
+
+BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLinksAddressLike)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLinksDomains)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigestTextAndEmoticons)->Arg(kPairs)->Arg(2 * kPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionsDisplay)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionsInput)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        const auto doubling = [&reporter](const char* name, int n) {
+            reporter.PrintRatio(std::string(name) + "/" + std::to_string(2 * n), std::string(name) + "/" + std::to_string(n), 2.5);
+        };
+        doubling("BM_SplitLinksDigits", kTextChars);
+        doubling("BM_SplitLinksAddressLike", kTextChars);
+        doubling("BM_SplitLinksDomains", kTextChars);
+        doubling("BM_DigestTextAndEmoticons", kPairs);
+        doubling("BM_MentionsDisplay", kNames);
+        doubling("BM_MentionsInput", kNames);
+    });
+}

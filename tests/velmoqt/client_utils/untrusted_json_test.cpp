@@ -1,0 +1,46 @@
+#include "client_utils/untrusted_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+using ClientUtils::ParseUntrustedJson;
+
+TEST(UntrustedJson, ReadsWhatQtReadsAndRefusesWhatWouldLeakOrRecurse)
+{
+    struct Case {
+        QByteArray text;
+        bool parsed;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":[true,null,"x"]})", true},
+        {"\xEF\xBB\xBF{\"a\":1}", true},
+        {" [1, 2.5e3, -0] ", true},
+        // Duplicate keys and then a failure: Qt's parser alone leaked here.
+        {R"({"":{"":{"":""},"":""},""})", false},
+        {R"({"a":{"b":{}},"a":{}} trailing)", false},
+        {QByteArray("{\"a\":{\"b\":{}},\"a\":{}}\0x", 23), false},
+        {QByteArray(200, '[') + QByteArray(200, ']'), false},
+        {"", false},
+        {"{\"a\":", false},
+        {"\"bare\"", false},
+        {"{\"a\":\"\xff\"}", false}, // not UTF-8
+        {R"({"big":12345678901234567890,"exact":9007199254740993,"neg":-5000000001,"f":0.5,"e":"\u00e9\ud83d\ude00"})", true},
+    };
+    for (const Case& c : cases) {
+        QJsonParseError error{};
+        const QJsonDocument document = ParseUntrustedJson(c.text, &error);
+        EXPECT_EQ(!document.isNull(), c.parsed) << c.text.toStdString();
+        EXPECT_EQ(error.error == QJsonParseError::NoError, c.parsed) << c.text.toStdString();
+        if (c.parsed) {
+            EXPECT_EQ(document, QJsonDocument::fromJson(c.text)) << c.text.toStdString();
+        }
+    }
+    // A repeated key keeps its last value, as with Qt's parser (which leaks here, so it is not asked).
+    const QJsonObject repeated = ParseUntrustedJson(R"({"a":{"b":1},"a":{"c":5000000001},"a":[{"d":[]}]})").object();
+    EXPECT_EQ(repeated, (QJsonObject{{"a", QJsonArray{QJsonObject{{"d", QJsonArray()}}}}}));
+    EXPECT_EQ(ParseUntrustedJson(R"({"a":{"b":1},"a":{"c":5000000001}})").object().value("a").toObject().value("c").toVariant(),
+        QVariant(qint64(5000000001)));
+}
