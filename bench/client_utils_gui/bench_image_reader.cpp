@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -35,6 +36,14 @@ void WritePhoto(const QString& path)
     image.save(path, "JPG", 90);
 }
 
+// A picture read from the photo: not null, and the photo's shape at thumbnail size (a placeholder
+// or a failed read is neither).
+bool IsThumbnailOfPhoto(const QImage& image)
+{
+    return !image.isNull() && image.width() <= 340 && image.height() <= 200 && image.width() > 200 &&
+           std::abs(image.width() * 4 - image.height() * 6) <= 12;
+}
+
 void BM_FullDecodeBaseline(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -50,7 +59,11 @@ void BM_ImageReaderUncached(benchmark::State& state)
         state.PauseTiming();
         ClientUtils::GetImageCache().RemoveByFileNamePrefix(key);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ClientUtils::CImageReader(g_photo));
+        const QImage image = ClientUtils::CImageReader(g_photo);
+        if (!IsThumbnailOfPhoto(image)) {
+            state.SkipWithError("the reader did not give the photo's thumbnail");
+            break;
+        }
     }
 }
 
@@ -65,7 +78,11 @@ void BM_ImageReaderCached(benchmark::State& state)
 {
     ClientUtils::CImageReader(g_photo);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ClientUtils::CImageReader(g_photo));
+        const QImage image = ClientUtils::CImageReader(g_photo);
+        if (!IsThumbnailOfPhoto(image)) {
+            state.SkipWithError("the cache did not give the photo's thumbnail");
+            break;
+        }
     }
 }
 

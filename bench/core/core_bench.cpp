@@ -7,6 +7,8 @@
 #include "zr_gen/platform_api.h"
 #include "zr_gen/serial_task_queue.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -22,6 +24,10 @@
 #include <string>
 
 namespace {
+
+// No targets are set for these pairs: the ratios are shown for information.
+constexpr double kKvStoreLimit = 0;
+constexpr double kCryptoLimit = 0;
 
 // Runs every serial task at once on the posting thread, so that Save includes its write.
 class InlineSerialQueue final : public zr_gen::SerialTaskQueue {
@@ -234,4 +240,19 @@ BENCHMARK(BM_Md5Evp)->Arg(64)->Arg(1 << 20);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        // Saving is held to the cost of durability itself: the same bytes written, synced and renamed.
+        reporter.PrintRatio("BM_KvStoreSetAndSave1000Keys", "BM_SyncedRenameOfTheSameBytes", kKvStoreLimit);
+        for (const char* size : {"4096", "1048576"}) {
+            reporter.PrintRatio(std::string("BM_AesEncryptHelper/") + size, std::string("BM_AesEncryptEvp/") + size,
+                                kCryptoLimit);
+            reporter.PrintRatio(std::string("BM_AesDecryptHelper/") + size, std::string("BM_AesDecryptEvp/") + size,
+                                kCryptoLimit);
+        }
+        for (const char* size : {"64", "1048576"}) {
+            reporter.PrintRatio(std::string("BM_Md5Helper/") + size, std::string("BM_Md5Evp/") + size, kCryptoLimit);
+        }
+    });
+}

@@ -92,6 +92,11 @@ void BM_FileModelDownload(benchmark::State& state)
         if (!WaitFileState(msg.reqId, kFileSucc)) {
             state.SkipWithError("model download failed");
         }
+        state.PauseTiming();
+        if (!transfer_floor::HoldsServedFile(msg.fileInfo.filePath)) {
+            state.SkipWithError("the downloaded file is not the served one");
+        }
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }

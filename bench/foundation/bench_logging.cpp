@@ -7,10 +7,8 @@
 
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -29,46 +27,16 @@ void BM_OstringstreamBaseline(benchmark::State& state)
     }
 }
 
-// Every kDrainEvery statements the clock stops until the writer has caught up, as it does between
-// the bursts of a running client; what is measured is then the caller's own work.
-constexpr int kDrainEvery = 1000;
-
-void WaitUntilTaken(CLogQueue& queue)
-{
-    while (queue.PendingLineCount() > 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-
+// A burst of statements while the writer runs beside them, never paused: the caller pays for
+// whatever the writer's work and its backlog cost it. What is left is drained after the clock.
 void BM_LogStatement(benchmark::State& state)
 {
     QTemporaryDir dir;
     auto queue = std::make_shared<CLogQueue>(dir.path() + "/");
     zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
-    int sinceDrain = 0;
-    for (auto _ : state) {
-        ZLOG_INFO << "login result:" << 0 << " gid:" << kGid << " server:" << kHost << " port:" << 443;
-        if (++sinceDrain == kDrainEvery) {
-            state.PauseTiming();
-            WaitUntilTaken(*queue);
-            sinceDrain = 0;
-            state.ResumeTiming();
-        }
-    }
-    zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
-}
-
-// One long burst that the writer cannot keep up with: the backlog grows in memory, and fresh
-// memory is what the caller then pays for.
-void BM_LogStatementBurst(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    auto queue = std::make_shared<CLogQueue>(dir.path() + "/");
-    zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
     for (auto _ : state) {
         ZLOG_INFO << "login result:" << 0 << " gid:" << kGid << " server:" << kHost << " port:" << 443;
     }
-    // Past the timed loop: the writer drains what is left while nothing is measured.
     zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
 }
 
@@ -83,7 +51,6 @@ void BM_LogStatementWithoutQueue(benchmark::State& state)
 
 BENCHMARK(BM_OstringstreamBaseline)->Iterations(kIterations);
 BENCHMARK(BM_LogStatement)->Iterations(kIterations);
-BENCHMARK(BM_LogStatementBurst)->Iterations(kIterations);
 BENCHMARK(BM_LogStatementWithoutQueue)->Iterations(kIterations);
 
 } // namespace
@@ -92,7 +59,6 @@ int main(int argc, char** argv)
 {
     return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
         reporter.PrintRatio("BM_LogStatement/iterations:200000", "BM_OstringstreamBaseline/iterations:200000", 2.0);
-        reporter.PrintRatio("BM_LogStatementBurst/iterations:200000", "BM_OstringstreamBaseline/iterations:200000", 0);
         reporter.PrintRatio("BM_LogStatementWithoutQueue/iterations:200000",
                             "BM_OstringstreamBaseline/iterations:200000", 0);
     });

@@ -24,11 +24,12 @@ bool RatioReporter::PrintRatio(const std::string& name, const std::string& basel
     const double ratio = ours->second / base->second;
     if (limit <= 0) {
         std::printf("%s / %s = %.2f\n", name.c_str(), baseline.c_str(), ratio);
+        PrintResult(name, ours->second / 1e6, base->second / 1e6, "ms", 0);
         return true;
     }
     std::printf("%s / %s = %.2f (target <= %.1f)%s\n", name.c_str(), baseline.c_str(), ratio, limit,
                 ratio <= limit ? "" : "  ABOVE TARGET");
-    return ratio <= limit;
+    return PrintResult(name, ours->second / 1e6, base->second / 1e6, "ms", limit);
 }
 
 double RatioReporter::NsPerIteration(const std::string& name) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench_result.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -12,7 +14,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Prints "name / baseline = ratio (target <= limit)", without a target when limit <= 0;
-    // returns whether the ratio is within it.
+    // returns whether the ratio is within it. With a target it also prints the result line of
+    // the closing table (PrintResult).
     bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
     // The benchmark's time per iteration in nanoseconds; negative when it did not run.
     double NsPerIteration(const std::string& name) const;

@@ -1,13 +1,17 @@
 // Start-up of the login window against its floor, and of the whole program against the login
 // window. Launches the client's login start (login_wnd_start), a bare web view with an empty local
 // page (login_wnd_floor) and the program's own start with its application object (velmoqt_start)
-// alternately, a few times each, and prints the medians of launch-to-ready (read by each program
-// when its page is ready), of launch-to-exit (measured here) and of the memory of each program with
-// its web engine processes at that moment, with the ratios of the ready times: the login window's
-// to the bare view's, and the program's to the login window's.
+// alternately,
+// a few times each, and prints the medians of launch-to-ready (read by each program when its
+// page is ready), of launch-to-exit (measured here) and of the memory of each program with all its
+// descendant processes at that moment (each process shown with its resident and proportional
+// memory), with the ratio of the ready times to the floor's; target at most 300 MB resident in
+// all. The client then closes its window, as after a sign-in, and its processes are counted again
+// two seconds later: no web engine process may be left.
 //
 // Needs an X server (the web engine draws no offscreen page): without DISPLAY it runs itself
 // under xvfb-run. Options: --runs=N (5), --warmup=N (1 of each, not counted).
+#include "bench_result.h"
 #include "start_figures.h"
 
 #include <QCoreApplication>
@@ -28,6 +32,7 @@
 namespace {
 
 constexpr double kTargetRatio = 1.3;
+constexpr double kMemoryTargetMb = 300.0;
 // The application object's share of the start: its controllers, translators and checks.
 constexpr double kProgramTargetRatio = 1.15;
 constexpr int kRunTimeoutMs = 60000;
@@ -35,6 +40,9 @@ constexpr int kRunTimeoutMs = 60000;
 struct Sample {
     StartFigures inside;
     double exitMs = 0;
+    std::string processes; // the program's "process ..." lines
+    int afterCloseProcesses = -1; // the client's processes after its window closed, when it says
+    long afterCloseRssKb = 0;
 };
 
 struct Program {
@@ -69,6 +77,16 @@ bool RunOnce(const Program& program, const QProcessEnvironment& env, Sample* sam
     }
     sample->exitMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const std::string out = process.readAllStandardOutput().toStdString();
+    const auto after = out.find("after_close ");
+    if (after != std::string::npos) {
+        std::sscanf(out.c_str() + after, "after_close processes=%d rss_kb=%ld", &sample->afterCloseProcesses,
+                    &sample->afterCloseRssKb);
+    }
+    for (size_t at = out.find("process "); at != std::string::npos; at = out.find("process ", at + 1)) {
+        if (at == 0 || out[at - 1] == '\n') {
+            sample->processes += "    " + out.substr(at, out.find('\n', at) - at) + "\n";
+        }
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
         !ParseStartFigures(out, &sample->inside)) {
         std::fprintf(stderr, "%s failed (exit %d):\n%s%s\n", program.name, process.exitCode(), out.c_str(),
@@ -161,9 +179,9 @@ int main(int argc, char** argv)
             }
             if (i >= warmups) {
                 p->samples.push_back(s);
-                std::printf("run %d %-30s ready %7.1f ms  exit %7.1f ms  rss %7.1f MB  pss %7.1f MB  (%d processes)\n",
+                std::printf("run %d %-30s ready %7.1f ms  exit %7.1f ms  rss %7.1f MB  pss %7.1f MB  (%d processes)\n%s",
                             i - warmups + 1, p->name, s.inside.readyMs, s.exitMs, s.inside.rssKb / 1024.0,
-                            s.inside.pssKb / 1024.0, s.inside.processes);
+                            s.inside.pssKb / 1024.0, s.inside.processes, s.processes.c_str());
                 std::fflush(stdout);
             }
         }
@@ -177,18 +195,29 @@ int main(int argc, char** argv)
                     Median(p->samples, [](const Sample& s) { return s.inside.rssKb / 1024.0; }),
                     Median(p->samples, [](const Sample& s) { return s.inside.pssKb / 1024.0; }));
     }
-    const auto ratioOf = [](auto field, const Program& over, const Program& under) {
-        return Median(over.samples, field) / Median(under.samples, field);
-    };
-    const auto ratio = [&](auto field) { return ratioOf(field, client, floor); };
+    const auto ratio = [&](auto field) { return Median(client.samples, field) / Median(floor.samples, field); };
     const double ready = ratio([](const Sample& s) { return s.inside.readyMs; });
     std::printf("login window / floor, launch to ready = %.2f (target <= %.1f)%s\n", ready, kTargetRatio,
                 ready <= kTargetRatio ? "" : "  ABOVE TARGET");
-    std::printf("login window / floor, launch to exit  = %.2f\n", ratio([](const Sample& s) { return s.exitMs; }));
-    const double programReady = ratioOf([](const Sample& s) { return s.inside.readyMs; }, program, client);
-    std::printf("velmoqt / login window, launch to ready = %.2f (target <= %.2f)%s\n", programReady,
-                kProgramTargetRatio, programReady <= kProgramTargetRatio ? "" : "  ABOVE TARGET");
-    std::printf("velmoqt / login window, resident memory = %.2f\n",
-                ratioOf([](const Sample& s) { return double(s.inside.rssKb); }, program, client));
+    // The client's exit comes after its window has closed and the web engine has been watched for a
+    // while: its launch-to-exit is no figure to compare.
+    const auto median = [](const Program& p, auto field) { return Median(p.samples, field); };
+    const auto readyMs = [](const Sample& s) { return s.inside.readyMs; };
+    const auto rssMb = [](const Sample& s) { return s.inside.rssKb / 1024.0; };
+    const auto pssMb = [](const Sample& s) { return s.inside.pssKb / 1024.0; };
+    PrintResult("login window ready", median(client, readyMs), median(floor, readyMs), "ms", kTargetRatio);
+    PrintResult("velmoqt ready vs login window", median(program, readyMs), median(client, readyMs), "ms",
+                kProgramTargetRatio);
+    PrintResult("velmoqt rss vs login window", median(program, rssMb), median(client, rssMb), "MB", 0);
+    PrintResult("login window rss, all processes", median(client, rssMb), 0, "MB", kMemoryTargetMb);
+    PrintResult("login window rss vs bare view", median(client, rssMb), median(floor, rssMb), "MB", 0);
+    PrintResult("login window pss, all processes", median(client, pssMb), median(floor, pssMb), "MB", 0);
+    // Once the window has gone, only the client's own process should be left.
+    const double webAfter = median(client, [](const Sample& s) { return double(s.afterCloseProcesses - 1); });
+    std::printf("web engine processes left %d ms after the login window closed: %.0f\n", 2000, webAfter);
+    PrintResult("web processes left after the login window", webAfter, 0, "processes", 0.5);
+    PrintResult("client rss after the login window", median(client, [](const Sample& s) {
+                    return s.afterCloseRssKb / 1024.0;
+                }), 0, "MB", 0);
     return 0;
 }

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     QWebEngineView view;
     view.resize(400, 512);
     QObject::connect(&view, &QWebEngineView::loadFinished, &app, [&app](bool ok) {
-        std::printf("%s\n", FormatStartFigures(MeasureStartFigures()).c_str());
+        const StartFigures figures = MeasureStartFigures();
+        std::printf("%s%s\n", FormatProcessLines().c_str(), FormatStartFigures(figures).c_str());
         std::fflush(stdout);
         app.exit(ok ? 0 : 1);
     });

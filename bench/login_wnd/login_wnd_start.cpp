@@ -10,9 +10,13 @@
 #include "view/login/web_login_wnd.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+// How long after the window closes the processes are counted.
+constexpr int kAfterCloseMs = 2000;
 
 int main(int argc, char** argv)
 {
@@ -25,7 +29,7 @@ int main(int argc, char** argv)
     // Queued: the controller's own slot has made the window by then.
     QObject::connect(
         model->GetLoginModel().get(), &CLoginModel::onLoadAllUserPreLoginInfoListSucc, &app,
-        [&app, weak = std::weak_ptr<CWebLoginController>(controller)] {
+        [&app, &owner = controller, weak = std::weak_ptr<CWebLoginController>(controller)] {
             const auto controller = weak.lock();
             WebLoginWnd* wnd = controller ? controller->LoginWnd() : nullptr;
             if (wnd == nullptr) {
@@ -33,10 +37,21 @@ int main(int argc, char** argv)
                 app.exit(1);
                 return;
             }
-            QObject::connect(wnd->Channel(), &LoginChannelObj::onWebReady, &app, [&app] {
-                std::printf("%s\n", FormatStartFigures(MeasureStartFigures()).c_str());
+            QObject::connect(wnd->Channel(), &LoginChannelObj::onWebReady, &app, [&app, &owner] {
+                const StartFigures figures = MeasureStartFigures();
+                std::printf("%s%s\n", FormatProcessLines().c_str(), FormatStartFigures(figures).c_str());
                 std::fflush(stdout);
-                app.exit(0);
+                // As after a sign-in: the window goes; what is left of the web engine a while later.
+                QTimer::singleShot(0, &app, [&app, &owner] {
+                    owner.reset();
+                    QTimer::singleShot(kAfterCloseMs, &app, [&app] {
+                        const StartFigures after = MeasureStartFigures();
+                        std::printf("%safter_close processes=%d rss_kb=%ld\n", FormatProcessLines().c_str(),
+                                    after.processes, after.rssKb);
+                        std::fflush(stdout);
+                        app.exit(0);
+                    });
+                });
             });
         },
         Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -104,6 +105,29 @@ StartFigures MeasureStartFigures()
         ++f.processes;
     }
     return f;
+}
+
+std::string FormatProcessLines()
+{
+    std::string out;
+    for (const int pid : SelfAndDescendants()) {
+        const std::string dir = "/proc/" + std::to_string(pid);
+        std::ifstream comm(dir + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        // A web engine helper names its kind in its command line ("--type=renderer").
+        std::ifstream cmdline(dir + "/cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        const auto type = args.find("--type=");
+        if (type != std::string::npos) {
+            name += ":" + args.substr(type + 7, args.find('\0', type) - type - 7);
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "process %s pid=%d rss_kb=%ld pss_kb=%ld\n", name.c_str(), pid,
+                      KbOf(dir + "/status", "VmRSS:"), KbOf(dir + "/smaps_rollup", "Pss:"));
+        out += line;
+    }
+    return out;
 }
 
 std::string FormatStartFigures(const StartFigures& f)

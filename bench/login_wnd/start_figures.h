@@ -16,6 +16,9 @@ struct StartFigures {
 inline constexpr const char kLaunchEnv[] = "VELMO_BENCH_LAUNCH_NS";
 
 StartFigures MeasureStartFigures();
+// One line a process of this program and its descendants, for the driver to show:
+// "process <name> pid=... rss_kb=... pss_kb=...".
+std::string FormatProcessLines();
 // One line the driver reads: "ready_ms=... rss_kb=... pss_kb=... processes=...".
 std::string FormatStartFigures(const StartFigures& figures);
 bool ParseStartFigures(const std::string& text, StartFigures* figures);

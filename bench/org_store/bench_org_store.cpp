@@ -1,6 +1,7 @@
 // Colleague search over a generated organisation of 100,000 users in 2,000 departments: the store
 // on the encrypted "SQLITECIPHER" driver against the same store code on Qt's plain "QSQLITE"
-// driver, in one run. Prints each case's ratio and its time per search against the 50 ms target.
+// driver, in one run. Prints each case's ratio and its time per search against the 16 ms target
+// (one frame); the first search of each store loads its search cache and is not counted.
 
 #include "client_utils/pinyin_converter.h"
 #include "data/store/org_store.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kUsers = 100000;
 constexpr int kDepts = 2000;
-constexpr double kTargetMs = 50.0;
+constexpr double kTargetMs = 16.0;
 const QString kKey = QStringLiteral("bench_org_key");
 const QString kPlainDriver = QStringLiteral("QSQLITE");
 
@@ -188,12 +189,20 @@ void Search(benchmark::State& state, const QString& driver, const SearchCase& se
         return;
     }
     COrgStore* store = organisation.Store(driver);
+    // What the organisation data manager does once the file is open, before any search.
+    if (!store->PrepareSearch()) {
+        state.SkipWithError("the colleague search did not load");
+        return;
+    }
     QVector<CUserInfo> users;
     for (auto _ : state) {
         store->SearchUserByKey(search.keyword, users, search.includePhone);
         benchmark::DoNotOptimize(users.data());
     }
     state.counters["hits"] = double(users.size());
+    if (users.isEmpty()) {
+        state.SkipWithError("the search found nobody");
+    }
 }
 
 } // namespace
@@ -227,9 +236,11 @@ int main(int argc, char** argv)
             reporter.PrintRatio(base + "SQLITECIPHER", base + "QSQLITE", 0);
             const double ns = reporter.NsPerIteration(base + "SQLITECIPHER");
             const double ms = ns / 1e6;
-            if (ns >= 0)
+            if (ns >= 0) {
                 std::printf("%s on SQLITECIPHER: %.1f ms per search (target < %.0f ms)%s\n", search.name, ms, kTargetMs,
                             ms < kTargetMs ? "" : "  ABOVE TARGET");
+                PrintResult(base + "SQLITECIPHER per search", ms, 0, "ms", kTargetMs);
+            }
         }
     });
 }

@@ -1,5 +1,6 @@
 // Decoding message contents (CMsgInfo::ParseContent) against parsing the same JSON with
 // QJsonDocument alone, the floor any decoder pays. Prints the ratio after the run.
+#include "bench_result.h"
 #include "data/msg_info.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,7 @@ public:
         const auto floor = m_times.find("BM_QJsonDocumentFloor");
         if (decode != m_times.end() && floor != m_times.end() && floor->second > 0) {
             std::printf("decode / QJsonDocument floor: %.2f\n", decode->second / floor->second);
+            PrintResult("decode_contents (cpu)", decode->second / 1e6, floor->second / 1e6, "ms", 0);
         }
     }
 

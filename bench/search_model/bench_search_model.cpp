@@ -1,9 +1,12 @@
 // CSearchModel's quick search (users, then sessions, then enterprise apps) over a generated
 // organisation of 100,000 users in 2,000 departments, 1,000 stored sessions and a few apps, all in
 // real stores in a temporary folder: from the call until the app answer is on the main thread, for
-// a name prefix, a pinyin prefix and a CJK fragment. The floor is the search data manager's three
-// searches alone, given the same user hits the model hands to the session search. Each figure is
-// the median of the repetitions; target under 50 ms per search and at most 1.3x the floor.
+// a name prefix, a pinyin prefix, a CJK fragment and a phone fragment, the first search after the
+// sign-in's preparations apart. The floor scans the same fields (names, pinyin, initials, account,
+// English name, the numbers for a number keyword, session titles and app names) in memory with a
+// plain substring match. Each figure is the median of the repetitions; target under 16 ms (one
+// frame) per search and at most 2x the floor. Also reports the memory of the colleague search
+// (target <= 40 MB).
 
 #include "model_hub.h"
 #include "model_tasks.h"
@@ -43,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -55,8 +59,9 @@ constexpr qint64 kFirstGid = 10000;
 constexpr qint64 kOwnGid = kFirstGid;
 constexpr int kRepetitions = 9;
 constexpr int kAnswerTimeoutMs = 10000;
-constexpr double kTargetMs = 50.0;
-constexpr double kRatioLimit = 1.3;
+constexpr double kTargetMs = 16.0;
+constexpr double kRatioLimit = 2.0;
+constexpr double kMemoryTargetMb = 40.0;
 const QString kKey = QStringLiteral("bench_search_model_key");
 
 const QString kSurnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈");
@@ -74,6 +79,11 @@ struct GeneratedUser {
     QString pinyin;
     QString initials;
 };
+
+// What the floor scans: the generated organisation, sessions and app names.
+std::vector<GeneratedUser> g_users;
+std::vector<CSessionInfo> g_sessionRecords;
+QStringList g_appNames;
 
 // The same organisation on every run: a fixed seed. One user in ten has a Latin name.
 std::vector<GeneratedUser> GenerateUsers()
@@ -247,6 +257,7 @@ bool WriteApps(QString& error)
 {
     const QStringList names = {"考勤打卡", "审批", "Expense Claims", "日报", "Room Booking", "公告", "Emma Helpdesk",
                                "张江班车", "IT Service Desk", "培训中心", "Travel", "问卷调查", "健康打卡"};
+    g_appNames = names;
     QJsonArray list;
     for (int i = 0; i < names.size(); ++i) {
         list.append(QJsonObject{{"appId", QStringLiteral("app%1").arg(i)}, {"appName", names.at(i)},
@@ -319,8 +330,6 @@ struct QuickAnswer {
 std::shared_ptr<BenchContext> g_context;
 std::shared_ptr<CSessionStoreProxy> g_sessions;
 std::shared_ptr<CSearchModel> g_model;
-// The user hits the model made for each keyword: what it hands to the session search.
-std::map<std::string, SearchHotUserInfoList> g_modelUserHits;
 int g_request = 0;
 
 // One quick search through the model, waiting on the main thread's event loop for its three
@@ -358,21 +367,30 @@ bool Quick(const QString& keyword, QuickAnswer& answer)
     return answered && answer.sessions >= 0;
 }
 
-// The data manager's three searches, given the user hits the model made for the keyword.
+// The same fields scanned in memory with a plain substring match: every user, session and app.
 bool Floor(const SearchCase& search, QuickAnswer& answer)
 {
-    SearchHotUserInfoList users;
-    SearchShowSessionInfoList sessions;
-    SearchEntAppInfoList apps;
-    const bool isNumber = CSearchModel::IsNumberKeyword(search.keyword);
-    if (!g_context->search->SearchUserFromLocal(search.keyword, users, isNumber) ||
-        !g_context->search->SearchSessFromLocal(search.keyword, g_modelUserHits[search.name], sessions) ||
-        !g_context->search->SearchEntAppFromLocal(search.keyword, apps)) {
-        return false;
+    const QString& k = search.keyword;
+    const bool isNumber = CSearchModel::IsNumberKeyword(k);
+    answer.users.clear();
+    for (const GeneratedUser& user : g_users) {
+        const CUserInfo& info = user.info;
+        if (info.chsName.contains(k) || user.pinyin.contains(k) || user.initials.contains(k) ||
+            info.account.contains(k) || info.engName.contains(k) ||
+            (isNumber && (info.mobile.contains(k) || info.phone.contains(k)))) {
+            SearchHotUserInfo hit;
+            hit.gid = info.gid;
+            answer.users.append(hit);
+        }
     }
-    answer.users = users;
-    answer.sessions = sessions.size();
-    answer.apps = apps.size();
+    answer.sessions = 0;
+    for (const CSessionInfo& session : g_sessionRecords) {
+        answer.sessions += session.title.contains(k) ? 1 : 0;
+    }
+    answer.apps = 0;
+    for (const QString& name : g_appNames) {
+        answer.apps += name.contains(k) ? 1 : 0;
+    }
     return true;
 }
 
@@ -412,10 +430,27 @@ void Paired(benchmark::State& state, const SearchCase& search, bool measureModel
     state.counters["apps"] = answer.apps;
 }
 
-// What the model answered, against the organisation data manager asked hit by hit: each user
-// hit's departments and positions, and the title of each session named from its members.
-bool CheckAnswer(const QuickAnswer& answer, QString& error)
+// What the model answered: user hits that the plain scan finds too, against the organisation data
+// manager asked hit by hit: each user hit's departments and positions, and the title of each
+// session named from its members.
+bool CheckAnswer(const SearchCase& search, const QuickAnswer& answer, QString& error)
 {
+    QuickAnswer scanned;
+    Floor(search, scanned);
+    std::set<qint64> expected;
+    for (const SearchHotUserInfo& hit : scanned.users) {
+        expected.insert(hit.gid);
+    }
+    if (answer.users.isEmpty()) {
+        error = QStringLiteral("no user found, the plain scan finds %1").arg(scanned.users.size());
+        return false;
+    }
+    for (const SearchHotUserInfo& hit : answer.users) {
+        if (expected.count(hit.gid) == 0) {
+            error = QStringLiteral("user %1 found, which the plain scan does not find").arg(hit.gid);
+            return false;
+        }
+    }
     for (const SearchHotUserInfo& hit : answer.users) {
         QVector<CUserDeptPosition> memberships;
         QString depts;
@@ -453,12 +488,14 @@ bool Prepare(const QString& root, QString& error)
     ClientUtils::SetDbPassword(kKey);
     ClientUtils::SetAppContext(std::make_shared<BenchAppContext>(root));
 
-    const std::vector<GeneratedUser> users = GenerateUsers();
+    g_users = GenerateUsers();
+    const std::vector<GeneratedUser>& users = g_users;
     if (!WriteOrganisation(users, error) || !WriteApps(error)) {
         return false;
     }
     g_sessions = std::make_shared<CSessionStoreProxy>(dbDir, kKey);
-    if (!g_sessions->IsOpen() || !g_sessions->SaveSessionList(GenerateSessions(users), true)) {
+    g_sessionRecords = GenerateSessions(users);
+    if (!g_sessions->IsOpen() || !g_sessions->SaveSessionList(g_sessionRecords, true)) {
         error = QStringLiteral("the session store was not written");
         return false;
     }
@@ -490,6 +527,10 @@ bool Prepare(const QString& root, QString& error)
     g_model = model_tasks::MakeSharedQObject<CSearchModel>();
     g_model->Init();
     emit CModelHub::Instance()->onLoginSucc(kOwnGid);
+    // What the sign-in starts (the colleague search on the organisation queue, the session records
+    // on the pool) is over before the first keystroke is timed.
+    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
+    g_context->search->PrepareSessions();
     return true;
 }
 
@@ -516,6 +557,7 @@ std::vector<SearchCase> MakeCases()
         {"name_prefix", latin.info.chsName.left(4)},
         {"pinyin_prefix", surname + given.left(1)},
         {"cjk_fragment", chinese.info.chsName.mid(1, 1)},
+        {"phone_fragment", chinese.info.mobile.mid(3, 6)},
     };
 }
 
@@ -535,16 +577,24 @@ int main(int argc, char** argv)
     }
 
     const std::vector<SearchCase> cases = MakeCases();
+    std::map<std::string, std::pair<double, double>> firstMs; // the first search and its floor
     for (const SearchCase& search : cases) {
-        // One search of each kind first: the session records are read once per sign-in.
+        // The first search of each keyword, timed alone: nothing of it is cached yet.
         QuickAnswer answer;
-        if (!Quick(search.keyword, answer) || !CheckAnswer(answer, error)) {
+        auto start = std::chrono::steady_clock::now();
+        const bool answered = Quick(search.keyword, answer);
+        const double quickMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        QuickAnswer scanned;
+        start = std::chrono::steady_clock::now();
+        Floor(search, scanned);
+        firstMs[search.name] = {quickMs,
+                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
+        if (!answered || !CheckAnswer(search, answer, error)) {
             std::fprintf(stderr, "the quick search for %s did not answer right: %s\n", search.name.c_str(),
                          error.toUtf8().constData());
             dir.remove();
             std::_Exit(1);
         }
-        g_modelUserHits[search.name] = answer.users;
         int named = 0;
         for (const SearchShowSessionInfo& hit : answer.sessionHits) {
             named += hit.sessionInfo.title.isEmpty() ? 1 : 0;
@@ -563,7 +613,24 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
+    size_t searchBytes = 0;
+    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [&searchBytes] {
+        if (const auto store = g_context->org->GetOrgStore()) {
+            searchBytes = store->SearchMemoryBytes();
+        }
+        return true;
+    }, false);
+
     const int result = RunWithRatios(argc, argv, [&](const RatioReporter& reporter) {
+        for (const SearchCase& search : cases) {
+            const auto& first = firstMs[search.name];
+            std::printf("%s: first quick search %.1f ms, plain scan %.1f ms\n", search.name.c_str(), first.first,
+                        first.second);
+            PrintResult("first_search/" + search.name, first.first, 0, "ms", kTargetMs);
+            PrintResult("first_search/" + search.name + " vs scan", first.first, first.second, "ms", kRatioLimit);
+        }
+        std::printf("colleague search in memory: %.1f MB for %d users\n", double(searchBytes) / 1e6, kUsers);
+        PrintResult("colleague_search_memory", double(searchBytes) / 1e6, 0, "MB", kMemoryTargetMb);
         const std::string suffix = "/repeats:" + std::to_string(kRepetitions) + "/manual_time_median";
         for (const SearchCase& search : cases) {
             const std::string model = "quick_search/" + search.name + suffix;
@@ -573,8 +640,9 @@ int main(int argc, char** argv)
             if (modelMs < 0 || floorMs < 0) {
                 continue;
             }
-            std::printf("%s: quick search %.1f ms, data manager floor %.1f ms (median; target < %.0f ms)%s\n",
+            std::printf("%s: quick search %.1f ms, plain scan floor %.1f ms (median; target < %.0f ms)%s\n",
                         search.name.c_str(), modelMs, floorMs, kTargetMs, modelMs < kTargetMs ? "" : "  ABOVE TARGET");
+            PrintResult("quick_search/" + search.name, modelMs, 0, "ms", kTargetMs);
             reporter.PrintRatio(model, floor, kRatioLimit);
         }
     });

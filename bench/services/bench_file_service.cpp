@@ -38,6 +38,9 @@ void BM_FileServiceDownload(benchmark::State& state)
             state.SkipWithError("service download failed");
         }
     }
+    if (!transfer_floor::HoldsServedFile(msg.fileInfo.filePath)) {
+        state.SkipWithError("the downloaded file is not the served one");
+    }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 BENCHMARK(BM_FileServiceDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

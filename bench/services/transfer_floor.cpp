@@ -1,5 +1,6 @@
 #include "transfer_floor.h"
 
+#include "bench_result.h"
 #include "ratio_reporter.h"
 #include "signed_in_enterprise.h"
 
@@ -84,6 +85,9 @@ void BM_CurlDownloadFloor(benchmark::State& state)
             state.SkipWithError("curl download failed");
         }
     }
+    if (!HoldsServedFile(ScratchPath("floor.bin"))) {
+        state.SkipWithError("the downloaded file is not the served one");
+    }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
@@ -97,6 +101,31 @@ void BM_CurlUploadFloor(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+bool HoldsServedFile(const QString& path)
+{
+    // The fake server's pattern: byte i of its period of 65521 is (i * 7 + i / 251) % 256.
+    constexpr int kPeriod = 65521;
+    QByteArray pattern(kPeriod, '\0');
+    for (int i = 0; i < kPeriod; ++i) {
+        pattern[i] = char((i * 7 + i / 251) % 256);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != kFileBytes) {
+        return false;
+    }
+    qint64 offset = 0;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(1 << 20);
+        for (int i = 0; i < block.size(); ++i) {
+            if (block[i] != pattern[int((offset + i) % kPeriod)]) {
+                return false;
+            }
+        }
+        offset += block.size();
+    }
+    return offset == kFileBytes;
 }
 
 QString UploadSource()
@@ -142,6 +171,8 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std:
         if (measuredNs > 0 && floorNs > 0) {
             std::printf("%s throughput / floor = %.2f (target >= %.2f)\n", measured.c_str(), floorNs / measuredNs,
                         target);
+            // In the table as times: at most 1 / target of the floor's.
+            PrintResult(measured, measuredNs / 1e6, floorNs / 1e6, "ms", 1.0 / target);
         }
     }
 }

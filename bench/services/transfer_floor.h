@@ -34,6 +34,9 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, st
 [[nodiscard]] QString UploadSource();
 [[nodiscard]] QString ScratchPath(const QString& name);
 
+// Whether the file at path holds exactly the served file's bytes (the fake server's pattern).
+[[nodiscard]] bool HoldsServedFile(const QString& path);
+
 // The floors; each program registers them beside its own benchmarks (3 iterations, real time).
 void BM_CurlDownloadFloor(benchmark::State& state);
 void BM_CurlUploadFloor(benchmark::State& state);

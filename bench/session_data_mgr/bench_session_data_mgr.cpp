@@ -17,8 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -118,7 +120,13 @@ int main(int argc, char** argv)
     ClientUtils::SetAppContext(std::make_shared<velmo::datamgr_test::UserFolder>(dir.path()));
     g_mgr = std::make_shared<CSessionDataMgr>();
     SessionDataMgrTiming timing;
-    timing.runDelayed = [](std::function<void()>, int) {}; // no read flush during the run
+    // The read position is flushed as in the client, on a timer beside the measured work.
+    timing.runDelayed = [](std::function<void()> fn, int delayMs) {
+        std::thread([fn = std::move(fn), delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            fn();
+        }).detach();
+    };
     if (!g_mgr->Init(55, dir.path() + QStringLiteral("/db"), QStringLiteral("bench-key"), timing)) {
         std::fprintf(stderr, "the session store did not open\n");
         return 1;

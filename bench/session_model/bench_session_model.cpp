@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -201,7 +202,13 @@ int main(int argc, char** argv)
     auto context = std::make_shared<BenchContext>();
     context->session = std::make_shared<CSessionDataMgr>();
     SessionDataMgrTiming timing;
-    timing.runDelayed = [](std::function<void()>, int) {}; // no read flush during the run
+    // The read position is flushed as in the client, on a timer beside the measured work.
+    timing.runDelayed = [](std::function<void()> fn, int delayMs) {
+        std::thread([fn = std::move(fn), delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            fn();
+        }).detach();
+    };
     context->org = std::make_shared<COrgDataMgr>();
     if (!context->session->Init(kAlice, db, key, timing) ||
         (context->org->Init(db, key, 1), context->org->SyncOrg() != COrgDataMgr::kSyncSucceeded)) {

@@ -16,11 +16,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -302,6 +306,51 @@ void Register(const std::string& name, const std::function<size_t()>& store,
         ->Unit(benchmark::kMillisecond);
 }
 
+// The file's pages out of the system's cache, so that a first read goes to the disk and decrypts.
+void DropFileCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// The first chat open of a sign-in: the latest page read once on a file out of the system's
+// cache, through a store opened afresh (its page cache empty) or, as its floor, as the same
+// statements on a fresh raw connection to the encrypted file. The openings are not timed.
+void BM_ColdLatestPage(benchmark::State& state, bool throughStore)
+{
+    if (!g_data->error.isEmpty()) {
+        state.SkipWithError(g_data->error.toUtf8().constData());
+        return;
+    }
+    const QString file = g_data->DbDir() + QStringLiteral("/session.db");
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Connection> raw;
+        if (throughStore) {
+            g_data->store.reset();
+        }
+        DropFileCache(file);
+        if (throughStore) {
+            g_data->store = std::make_unique<CSessionStoreProxy>(g_data->DbDir(), kKey);
+        } else {
+            raw = std::make_unique<Connection>(velmo::sqlcipher::kDriverName, file, QStringLiteral("cipher_cold"));
+        }
+        state.ResumeTiming();
+        rows = throughStore ? StorePage(kLongHistory) : RunStatements(raw->Db(), PageStatements(kLongHistory));
+        state.PauseTiming();
+        raw.reset();
+        state.ResumeTiming();
+    }
+    if (rows < size_t(kPageSize)) {
+        state.SkipWithError("the cold read is not a full page");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +377,13 @@ int main(int argc, char** argv)
             return msgs.size();
         },
         {{kSearchSql, {kLong, QStringLiteral("%budget%")}}});
+    for (const bool throughStore : {true, false}) {
+        benchmark::RegisterBenchmark(throughStore ? "cold_latest_page_of_20/store" : "cold_latest_page_of_20/SQLITECIPHER",
+                                     BM_ColdLatestPage, throughStore)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
 
     const int result = RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
         const char* const reads[] = {"latest_page_of_20", "middle_page_of_20", "keyword_search_in_100k"};
@@ -336,11 +392,15 @@ int main(int argc, char** argv)
             reporter.PrintRatio(read + "/SQLITECIPHER" + realTime, read + "/QSQLITE" + realTime, 2.0);
             reporter.PrintRatio(read + "/store" + realTime, read + "/QSQLITE" + realTime, 0);
         }
+        // The cold first open beside the warm one: both against the raw statements under the same conditions.
+        reporter.PrintRatio("cold_latest_page_of_20/store/iterations:5/real_time",
+                            "cold_latest_page_of_20/SQLITECIPHER/iterations:5/real_time", 0);
         for (const std::string page : {"latest_page_of_20/store", "middle_page_of_20/store"}) {
             const auto found = g_storeMs.find(page);
             if (found != g_storeMs.end()) {
                 std::printf("%s: %.3f ms per page (target < 5 ms)%s\n", page.c_str(), found->second,
                             found->second < 5.0 ? "" : "  ABOVE TARGET");
+                PrintResult(page + " per page", found->second, 0, "ms", 5.0);
             }
         }
     });

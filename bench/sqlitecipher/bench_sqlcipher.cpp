@@ -3,6 +3,8 @@
 
 #include "sqlcipher_loader.h"
 
+#include "bench_result.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -143,11 +145,13 @@ public:
         const auto p = m_times.find(plain);
         if (c == m_times.end() || p == m_times.end() || p->second <= 0) {
             std::printf("cost of encryption, %s: not measured\n", what);
+            PrintResult(cipher + " (not measured)", 0, 0, "ms", -1);
             return;
         }
         const double ratio = c->second / p->second;
         std::printf("cost of encryption, %s: %.2fx (SQLITECIPHER / QSQLITE; target at most 2x) %s\n", what, ratio,
                     ratio <= 2.0 ? "ok" : "OVER TARGET");
+        PrintResult(cipher, c->second, p->second, "ms", 2.0);
     }
 
 private:

@@ -6,6 +6,8 @@
 #include "kvex_client_push.pb.h"
 #include "kvex_pack_comm.pb.h"
 
+#include "bench_result.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -169,6 +171,8 @@ public:
                 within = within && ratio <= kTarget;
                 std::printf("  %s %-5s  %10.1f ns vs %10.1f ns  ratio %.3f%s\n", op, size, framing->second,
                             baseline->second, ratio, ratio <= kTarget ? "" : "  OVER TARGET");
+                PrintResult(std::string("Framing") + op + "/" + size + " (cpu)", framing->second / 1e3,
+                            baseline->second / 1e3, "us", kTarget);
             }
         }
         return within;

@@ -57,6 +57,10 @@ void CSearchModel::_onLoginSucc(qint64 gid)
         made.org = context->OrgDataMgr();
         made.search = context->SearchDataMgr();
     }
+    if (made.search) {
+        // The session records are read now rather than on the first keystroke.
+        model_tasks::PostToPool([search = made.search] { search->PrepareSessions(); });
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_managers = std::move(made);
 }

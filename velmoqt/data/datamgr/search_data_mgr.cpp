@@ -71,6 +71,33 @@ bool CSearchDataMgr::SearchUserInParticipantsFromLocal(const QString& keyword, c
     });
 }
 
+void CSearchDataMgr::_cacheSessions(CSessionStoreProxy& proxy, const SearchShowSessionInfoList& titles)
+{
+    QStringList unseen;
+    for (const SearchShowSessionInfo& title : titles) {
+        if (!m_sessionCache.contains(title.sessionId)) {
+            unseen.append(title.sessionId);
+        }
+    }
+    if (!unseen.isEmpty()) {
+        for (const CSessionInfo& session : proxy.GetSessInfoList(unseen)) {
+            m_sessionCache.insert(session.sessionId, session);
+        }
+    }
+}
+
+void CSearchDataMgr::PrepareSessions()
+{
+    const auto proxy = m_sources.sessionStore ? m_sources.sessionStore() : nullptr;
+    if (!proxy) {
+        return;
+    }
+    SearchShowSessionInfoList titles;
+    proxy->GetAllSessionTitles(titles);
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    _cacheSessions(*proxy, titles);
+}
+
 bool CSearchDataMgr::SearchSessFromLocal(const QString& keyword, const SearchHotUserInfoList& userHits,
                                          SearchShowSessionInfoList& sessionHits)
 {
@@ -82,17 +109,7 @@ bool CSearchDataMgr::SearchSessFromLocal(const QString& keyword, const SearchHot
     proxy->GetAllSessionTitles(titles);
 
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    QStringList unseen;
-    for (const SearchShowSessionInfo& title : titles) {
-        if (!m_sessionCache.contains(title.sessionId)) {
-            unseen.append(title.sessionId);
-        }
-    }
-    if (!unseen.isEmpty()) {
-        for (const CSessionInfo& session : proxy->GetSessInfoList(unseen)) {
-            m_sessionCache.insert(session.sessionId, session);
-        }
-    }
+    _cacheSessions(*proxy, titles);
 
     // The unmatched sessions are kept as pointers into the cache: only the hits are copied.
     struct Candidate {

@@ -49,6 +49,10 @@ public:
 
     explicit CSearchDataMgr(Sources sources);
 
+    // Reads the stored sessions' records into the cache, so that the first session search does
+    // not; the model starts it at sign-in. Any thread but the session store's.
+    void PrepareSessions();
+
     bool SearchUserFromLocal(const QString& keyword, SearchHotUserInfoList& hits, bool includePhone);
     bool SearchUserInParticipantsFromLocal(const QString& keyword, const std::set<qint64>& gids,
                                            SearchHotUserInfoList& hits);
@@ -61,6 +65,8 @@ public:
 private:
     bool _onOrgStore(const std::function<void(COrgStore&)>& fn);
     QString _appIcon(const EntAppInfo& app) const;
+    // Reads the records of the titled sessions not cached yet. Under m_cacheMutex.
+    void _cacheSessions(CSessionStoreProxy& proxy, const SearchShowSessionInfoList& titles);
 
     Sources m_sources;
     std::mutex m_cacheMutex; // guards m_sessionCache and serialises the session searches

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/store/org_search_index.h"
 #include "data/store/org_store_records.h"
 #include "data/user_info.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -98,6 +100,13 @@ public:
     // who left; at most 200 users. The keyword is matched literally (no wildcards). Always true;
     // users is replaced by the hits, which also go into the cache.
     bool SearchUserByKey(const QString& keyword, QVector<CUserInfo>& users, bool includePhone);
+    // Loads the colleague search into memory (about 200 bytes a user), unless it is there and
+    // current; SearchUserByKey loads it itself otherwise. Writes through this store keep it
+    // current; any other change to the file makes the next search load it again. False when the
+    // tables cannot be read (SearchUserByKey then runs its statements).
+    bool PrepareSearch();
+    // Bytes the loaded colleague search holds; 0 when it is not loaded.
+    [[nodiscard]] size_t SearchMemoryBytes() const;
     // At most 100 hits among the given users; false when a statement fails.
     bool SearchUserInParticipants(const QString& keyword, const std::set<qint64>& gids,
                                   QVector<SearchHotUserInfo>& hits);
@@ -151,6 +160,36 @@ private:
     QVector<CUserInfo> _doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
                                           bool includePhone);
 
+    // Total changes, schema version and data version of the connection: any write through it or
+    // another connection moves one of them.
+    struct ChangeStamp {
+        qint64 changes = -1;
+        qint64 schema = -1;
+        qint64 data = -1;
+        bool operator==(const ChangeStamp& o) const
+        {
+            return changes == o.changes && schema == o.schema && data == o.data;
+        }
+    };
+    // The colleague search in memory: t_user (with its index entries) and t_unknown_user, and the
+    // change counters it was loaded or last refreshed at.
+    struct SearchCache {
+        COrgSearchIndex users;
+        COrgSearchIndex departed;
+        bool hasIndexTable = false;
+        ChangeStamp stamp;
+    };
+    // Kept current across one write of this store: refreshes the written users afterwards when
+    // the cache was current before, else drops it.
+    class SearchWrite;
+    [[nodiscard]] ChangeStamp _changeStamp();
+    bool _searchCacheCurrent();
+    void _refreshSearchCache(const std::set<qint64>& gids);
+    bool _readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry);
+    bool _searchFromCache(const QString& keyword, int32_t limit, bool includePhone, QVector<CUserInfo>& result);
+    void _appendUsersByGid(const QString& table, const std::vector<qint64>& gids, bool departed,
+                           QVector<CUserInfo>& result);
+
     class DeptPathReader;
     bool _buildDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path);
     bool _walkDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path);
@@ -177,6 +216,7 @@ private:
     static DeptPositionRow _readDeptPositionRow(const Row& row);
 
     std::map<qint64, CUserInfo> m_userCache;
+    std::unique_ptr<SearchCache> m_search;
     QSqlDatabase m_db;
     QString m_connectionName;
     QStringList m_rcaList;
@@ -193,3 +233,26 @@ void COrgStore::_appendRows(QSqlQuery& query, QVector<T>& out, Read read)
         out.append(read(row));
     }
 }
+
+class COrgStore::SearchWrite final {
+public:
+    explicit SearchWrite(COrgStore& store, std::set<qint64> gids = {})
+        : m_store(store), m_gids(std::move(gids)), m_current(store._searchCacheCurrent())
+    {
+    }
+    ~SearchWrite()
+    {
+        if (m_current) {
+            m_store._refreshSearchCache(m_gids);
+        } else {
+            m_store.m_search.reset();
+        }
+    }
+    SearchWrite(const SearchWrite&) = delete;
+    SearchWrite& operator=(const SearchWrite&) = delete;
+
+private:
+    COrgStore& m_store;
+    std::set<qint64> m_gids;
+    bool m_current;
+};

@@ -256,9 +256,34 @@ bool COrgStore::GetUserInfo(qint64 gid, CUserInfo& user)
 
 bool COrgStore::GetUserInfoList(const std::set<qint64>& gids, QVector<CUserInfo>& users)
 {
+    // The users not cached yet are read a batch per statement (a statement per user costs more
+    // than the reading when a search names thousands), then all are answered from the cache.
+    std::vector<qint64> uncached;
+    for (const qint64 gid : gids) {
+        if (m_userCache.count(gid) == 0) {
+            uncached.push_back(gid);
+        }
+    }
+    if (m_db.isValid()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        for (size_t at = 0; at < uncached.size(); at += kMaxBoundIds) {
+            const std::vector<qint64> batch(uncached.begin() + long(at),
+                                            uncached.begin() + long(std::min(uncached.size(), at + kMaxBoundIds)));
+            if (!query.exec(kUserColumns + QStringLiteral("where gid in (%1)").arg(IdList(batch)))) {
+                continue;
+            }
+            const Row row(query);
+            while (query.next()) {
+                CUserInfo user;
+                _readUserRow(row, user);
+                _cacheUser(user);
+            }
+        }
+    }
     for (const qint64 gid : gids) {
         CUserInfo user;
-        if (_findCachedUser(gid, user) || _getUser(gid, user)) {
+        if (_findCachedUser(gid, user)) {
             users.append(user);
         }
     }

@@ -72,10 +72,225 @@ bool ExecSearch(QSqlQuery& query, const QString& sql, const QString& keyword, in
 
 } // namespace
 
+namespace {
+
+// Above this many users written at once, the search cache is loaded again rather than refreshed
+// user by user.
+constexpr size_t kMaxRefreshedUsers = 1000;
+
+const QString kSearchColumns = QStringLiteral("SELECT gid, account, chsName, engName, mobile, phone FROM ");
+
+void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
+{
+    entry.gid = query.value(0).toLongLong();
+    entry.account = query.value(1).toString();
+    entry.chsName = query.value(2).toString();
+    entry.engName = query.value(3).toString();
+    entry.mobile = query.value(4).toString();
+    entry.phone = query.value(5).toString();
+}
+
+} // namespace
+
+COrgStore::ChangeStamp COrgStore::_changeStamp()
+{
+    // Three statements: the pragmas are not all readable as tables in every build of SQLite.
+    if (!m_db.isOpen()) {
+        return ChangeStamp(); // a closed store searches with its statements, which report the failure
+    }
+    qint64 values[3] = {-1, -1, -1};
+    const QString statements[3] = {QStringLiteral("SELECT total_changes()"), QStringLiteral("PRAGMA schema_version"),
+                                   QStringLiteral("PRAGMA data_version")};
+    QSqlQuery query(m_db);
+    for (int i = 0; i < 3; ++i) {
+        if (!query.exec(statements[i]) || !query.next()) {
+            ZLOG_ERROR << "read the change counters failed: " << query.lastError().text();
+            return ChangeStamp();
+        }
+        values[i] = query.value(0).toLongLong();
+    }
+    ChangeStamp stamp;
+    stamp.changes = values[0];
+    stamp.schema = values[1];
+    stamp.data = values[2];
+    return stamp;
+}
+
+bool COrgStore::_searchCacheCurrent()
+{
+    return m_search && _changeStamp() == m_search->stamp;
+}
+
+size_t COrgStore::SearchMemoryBytes() const
+{
+    return m_search ? sizeof(SearchCache) + m_search->users.MemoryBytes() + m_search->departed.MemoryBytes() : 0;
+}
+
+bool COrgStore::PrepareSearch()
+{
+    if (_searchCacheCurrent()) {
+        return true;
+    }
+    m_search.reset();
+    auto cache = std::make_unique<SearchCache>();
+    cache->stamp = _changeStamp();
+    if (cache->stamp.changes < 0) {
+        return false;
+    }
+    cache->hasIndexTable = _isTableExist(QStringLiteral("t_search"));
+
+    QSqlQuery users(m_db);
+    users.setForwardOnly(true);
+    QSqlQuery index(m_db);
+    index.setForwardOnly(true);
+    if (!users.exec(kSearchColumns + QStringLiteral("t_user ORDER BY gid")) ||
+        (cache->hasIndexTable && !index.exec(QStringLiteral("SELECT gid, value FROM t_search ORDER BY gid")))) {
+        ZLOG_ERROR << "load the colleague search failed: " << users.lastError().text() << index.lastError().text();
+        return false;
+    }
+    // Both in gid order: the index entries are merged in as the users go by.
+    bool onEntry = cache->hasIndexTable && index.next();
+    COrgSearchIndex::Entry entry;
+    while (users.next()) {
+        ReadSearchColumns(users, entry);
+        entry.indexValues.clear();
+        while (onEntry && index.value(0).toLongLong() < entry.gid) {
+            onEntry = index.next();
+        }
+        while (onEntry && index.value(0).toLongLong() == entry.gid) {
+            entry.indexValues.append(index.value(1).toString());
+            onEntry = index.next();
+        }
+        cache->users.Put(entry);
+    }
+    QSqlQuery departed(m_db);
+    departed.setForwardOnly(true);
+    if (!departed.exec(kSearchColumns + QStringLiteral("t_unknown_user ORDER BY gid"))) {
+        ZLOG_ERROR << "load the colleague search failed: " << departed.lastError().text();
+        return false;
+    }
+    entry.indexValues.clear();
+    while (departed.next()) {
+        ReadSearchColumns(departed, entry);
+        cache->departed.Put(entry);
+    }
+    m_search = std::move(cache);
+    return true;
+}
+
+bool COrgStore::_readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry)
+{
+    QSqlQuery query(m_db);
+    query.prepare(kSearchColumns + table + QStringLiteral(" WHERE gid = ?"));
+    query.bindValue(0, gid);
+    if (!query.exec() || !query.next()) {
+        return false;
+    }
+    ReadSearchColumns(query, entry);
+    entry.indexValues.clear();
+    if (table == QLatin1String("t_user") && m_search->hasIndexTable) {
+        query.prepare(QStringLiteral("SELECT value FROM t_search WHERE gid = ?"));
+        query.bindValue(0, gid);
+        if (query.exec()) {
+            while (query.next()) {
+                entry.indexValues.append(query.value(0).toString());
+            }
+        }
+    }
+    return true;
+}
+
+void COrgStore::_refreshSearchCache(const std::set<qint64>& gids)
+{
+    if (!m_search) {
+        return;
+    }
+    if (gids.size() > kMaxRefreshedUsers) {
+        m_search.reset();
+        PrepareSearch();
+        return;
+    }
+    COrgSearchIndex::Entry entry;
+    for (const qint64 gid : gids) {
+        if (_readSearchEntry(QStringLiteral("t_user"), gid, entry)) {
+            m_search->users.Put(entry);
+        } else {
+            m_search->users.Remove(gid);
+        }
+        if (_readSearchEntry(QStringLiteral("t_unknown_user"), gid, entry)) {
+            m_search->departed.Put(entry);
+        } else {
+            m_search->departed.Remove(gid);
+        }
+    }
+    m_search->stamp = _changeStamp();
+}
+
+void COrgStore::_appendUsersByGid(const QString& table, const std::vector<qint64>& gids, bool departed,
+                                  QVector<CUserInfo>& result)
+{
+    if (gids.empty()) {
+        return;
+    }
+    QStringList parts;
+    parts.reserve(int(gids.size()));
+    for (const qint64 gid : gids) {
+        parts.append(QString::number(gid));
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE gid IN (%2) ORDER BY gid")
+                        .arg(table, parts.join(QLatin1Char(','))))) {
+        ZLOG_ERROR << "search users failed: " << query.lastError().text();
+        return;
+    }
+    const Row row(query);
+    while (query.next()) {
+        CUserInfo user;
+        if (departed) {
+            _readUnknownUserRow(row, user);
+        } else {
+            user = _readSearchUserRow(row);
+        }
+        _cacheUser(user);
+        result.append(user);
+    }
+}
+
+// What the statements below answer, from memory: the index, else t_user alone, then the top-up of
+// departed users, each in gid order as the statements give them.
+bool COrgStore::_searchFromCache(const QString& keyword, int32_t limit, bool includePhone,
+                                 QVector<CUserInfo>& result)
+{
+    if (!COrgSearchIndex::CanSearch(keyword) || !PrepareSearch()) {
+        return false;
+    }
+    using Fields = COrgSearchIndex::Fields;
+    const Fields plain = includePhone ? Fields::NamesAndNumbers : Fields::Names;
+    std::vector<qint64> gids;
+    if (m_search->hasIndexTable) {
+        gids = m_search->users.Find(keyword, includePhone ? Fields::IndexOrNumbers : Fields::Index, limit);
+    }
+    if (gids.empty()) {
+        gids = m_search->users.Find(keyword, plain, limit);
+    }
+    _appendUsersByGid(QStringLiteral("t_user"), gids, false, result);
+    const int32_t remaining = limit - result.size();
+    if (remaining > 0) {
+        _appendUsersByGid(QStringLiteral("t_unknown_user"), m_search->departed.Find(keyword, plain, remaining), true,
+                          result);
+    }
+    return true;
+}
+
 QVector<CUserInfo> COrgStore::_doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
                                                  bool includePhone)
 {
     QVector<CUserInfo> result;
+    if (offset == 0 && _searchFromCache(keyword, limit, includePhone, result)) {
+        return result;
+    }
+    result.clear();
     QSqlQuery query(m_db);
 
     // The probe of the index is the index statement itself, so its rows are the answer when it

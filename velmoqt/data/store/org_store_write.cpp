@@ -28,6 +28,15 @@ QVariant NotNullText(const QString& text)
     return text.isNull() ? QVariant(kEmptyText) : QVariant(text);
 }
 
+std::set<qint64> Gids(const QVector<CUserInfo>& users)
+{
+    std::set<qint64> gids;
+    for (const CUserInfo& user : users) {
+        gids.insert(user.gid);
+    }
+    return gids;
+}
+
 void BindDept(QSqlQuery& query, const CDeptInfo& dept)
 {
     query.bindValue(0, dept.deptId);
@@ -69,6 +78,7 @@ void WriteUnknownUser(QSqlQuery& query, const CUserInfo& user)
 
 void COrgStore::SaveDepts(const QVector<CDeptInfo>& depts)
 {
+    const SearchWrite write(*this);
     if (!m_db.isValid()) {
         ZLOG_ERROR << "org db is no valid";
         return;
@@ -88,6 +98,7 @@ void COrgStore::SaveDepts(const QVector<CDeptInfo>& depts)
 
 void COrgStore::SaveChildDepts(int32_t parentId, const QVector<CDeptInfo>& depts)
 {
+    const SearchWrite write(*this);
     if (!m_db.isValid()) {
         ZLOG_ERROR << "org db is no valid";
         return;
@@ -114,6 +125,7 @@ void COrgStore::SaveChildDepts(int32_t parentId, const QVector<CDeptInfo>& depts
 
 bool COrgStore::SaveChildUsers(int32_t deptId, const QVector<CDeptUser>& users)
 {
+    const SearchWrite write(*this);
     m_db.transaction();
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("delete from t_deptuser where deptId = ?"));
@@ -141,6 +153,7 @@ bool COrgStore::SaveChildUsers(int32_t deptId, const QVector<CDeptUser>& users)
 
 void COrgStore::SaveUserDepts(qint64 gid, const QVector<CDeptUser>& depts)
 {
+    const SearchWrite write(*this);
     m_db.transaction();
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("delete from t_deptuser where gid = ?"));
@@ -161,6 +174,7 @@ void COrgStore::SaveUserDepts(qint64 gid, const QVector<CDeptUser>& depts)
 
 void COrgStore::SaveUsers(const QVector<CUserInfo>& users)
 {
+    const SearchWrite write(*this, Gids(users));
     if (!m_db.isValid()) {
         return;
     }
@@ -197,6 +211,7 @@ void COrgStore::SaveUsers(const QVector<CUserInfo>& users)
 
 void COrgStore::SaveUnknownUsers(const QVector<CUserInfo>& users)
 {
+    const SearchWrite write(*this, Gids(users));
     if (!m_db.isValid()) {
         return;
     }
@@ -210,6 +225,7 @@ void COrgStore::SaveUnknownUsers(const QVector<CUserInfo>& users)
 
 void COrgStore::UpdateDeptPositionList(const QVector<CUserDeptPosition>& positions)
 {
+    const SearchWrite write(*this);
     m_db.transaction();
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("UPDATE t_deptuser SET position=? WHERE gid = ? AND deptId=?"));

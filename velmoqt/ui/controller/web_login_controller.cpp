@@ -1,5 +1,6 @@
 #include "web_login_controller.h"
 
+#include "view/login/web_engine_setup.h"
 #include "view/login/web_login_wnd.h"
 
 #include "client_utils/gui/image_helpers.h"
@@ -302,6 +303,7 @@ void CWebLoginController::_applyServerSetting(const LoginInfo& request)
 void CWebLoginController::_initLoginWnd()
 {
     if (!m_loginWnd) {
+        PrepareWebEngine();
         m_loginWnd = new WebLoginWnd(nullptr);
         _initLoginWndSignals();
     }

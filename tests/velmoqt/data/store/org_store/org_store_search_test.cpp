@@ -1,5 +1,8 @@
 #include "org_store_fixture.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace org_store_test {
 namespace {
 
@@ -154,6 +157,98 @@ TEST_F(OrgStoreSearchTest, EveryHitIsCachedForLaterReads)
         EXPECT_TRUE(Store().GetUserInfo(gid, user)) << gid;
         EXPECT_EQ(user.gid, gid);
     }
+}
+
+// The statements the in-memory search stands in for, run by the test itself: the index (with the
+// numbers of indexed users), else t_user alone, then the departed users.
+std::vector<qint64> StatementAnswer(QSqlDatabase db, const QString& keyword, bool includePhone)
+{
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : keyword) {
+        pattern += (c == QLatin1Char('/') || c == QLatin1Char('%') || c == QLatin1Char('_')) ? QStringLiteral("/") + c
+                                                                                               : QString(c);
+    }
+    pattern += QLatin1Char('%');
+    const QString like = QStringLiteral(" LIKE :k ESCAPE '/'");
+    const QString names = QStringLiteral("(account%1 OR chsName%1 OR engName%1%2)")
+                              .arg(like, includePhone ? QStringLiteral(" OR mobile%1 OR phone%1").arg(like) : QString());
+    const QString index =
+        QStringLiteral("SELECT gid FROM t_user WHERE gid IN (SELECT gid FROM t_search WHERE value%1%2) ORDER BY gid")
+            .arg(like, includePhone ? QStringLiteral(" UNION ALL SELECT gid FROM t_user AS u WHERE (mobile%1 OR phone%1 "
+                                                     "OR account%1) AND EXISTS (SELECT 1 FROM t_search AS a WHERE "
+                                                     "a.gid = u.gid)")
+                                          .arg(like)
+                                    : QString());
+    std::vector<qint64> gids;
+    const auto run = [&](const QString& sql) {
+        QSqlQuery query(db);
+        query.prepare(sql);
+        query.bindValue(QStringLiteral(":k"), pattern);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        int rows = 0;
+        while (query.next() && gids.size() < 200) {
+            gids.push_back(query.value(0).toLongLong());
+            ++rows;
+        }
+        return rows;
+    };
+    if (run(index) == 0) {
+        run(QStringLiteral("SELECT gid FROM t_user WHERE %1 ORDER BY gid").arg(names));
+    }
+    run(QStringLiteral("SELECT gid FROM t_unknown_user WHERE %1 ORDER BY gid").arg(names));
+    return gids;
+}
+
+TEST_F(OrgStoreSearchTest, TheSearchInMemoryAnswersAsTheStatementsAndFollowsEveryWrite)
+{
+    ASSERT_TRUE(Db().transaction());
+    for (int i = 0; i < 300; ++i) {
+        AddUser(300000 + i, (i % 2 ? QStringLiteral("陈%1明") : QStringLiteral("Mix%1Case")).arg(i),
+                QStringLiteral("Acc%1").arg(i), QStringLiteral("Eng %1").arg(i), QStringLiteral("1880000%1").arg(i),
+                i % 7 ? QString() : QStringLiteral("021-%1").arg(i));
+    }
+    Exec("INSERT INTO t_user(gid, account, chsName, engName, gender, mobile, phone, email) "
+         "VALUES(41, 'unindexed', '无索引', 'MIXED', 0, '18800001', '', '')");
+    ASSERT_TRUE(Db().commit());
+    const QStringList keywords = {"", "i", "I", "mix", "MIX1", "陈1", "明", "acc2", "188000012", "021-", "1880000",
+                                  "eng 29", "zhang", "ZS", "%", "1", "unindexed", "无索引", "nothing here"};
+    const auto compare = [&](const char* step) {
+        for (const QString& keyword : keywords) {
+            for (const bool phone : {false, true}) {
+                EXPECT_EQ(Search(keyword, phone), StatementAnswer(Db(), keyword, phone))
+                    << step << ": " << keyword.toStdString() << " includePhone " << phone;
+            }
+        }
+    };
+    compare("loaded");
+    EXPECT_GT(Store().SearchMemoryBytes(), 0u);
+
+    // Writes through the store: renamed, removed, departed, new; then a write outside the store.
+    CUserInfo renamed;
+    ASSERT_TRUE(Store().GetUserInfo(300012, renamed));
+    renamed.account = QStringLiteral("renamed");
+    renamed.mobile = QStringLiteral("17700000000");
+    CUserInfo removed;
+    removed.gid = 300013;
+    removed.isDeleted = true;
+    CUserInfo departed;
+    ASSERT_TRUE(Store().GetUserInfo(300014, departed));
+    departed.isDeleted = true;
+    departed.isLeft = true;
+    CUserInfo added;
+    added.gid = 5;
+    added.account = QStringLiteral("newcomer");
+    added.chsName = QStringLiteral("Mix新");
+    Store().SaveUsers({renamed, removed, departed, added});
+    Store().SaveUnknownUsers({added});
+    compare("after SaveUsers");
+    EXPECT_EQ(Search(QStringLiteral("renamed"), false), (Gidv{300012}));
+    EXPECT_EQ(Search(QStringLiteral("newcomer"), false), (Gidv{5, 5}));
+
+    Exec("UPDATE t_search SET value = 'outside' WHERE gid = 300020 AND stype = 1");
+    Exec("DELETE FROM t_unknown_user WHERE gid = 5");
+    compare("after a write outside the store");
+    EXPECT_EQ(Search(QStringLiteral("outside"), false), (Gidv{300020}));
 }
 
 TEST_F(OrgStoreSearchTest, ParticipantSearchLooksOnlyAmongTheGivenUsers)

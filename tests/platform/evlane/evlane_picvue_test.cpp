@@ -1,0 +1,101 @@
+// The event bus and the picture viewer's steps on it.
+
+#include "evlane.h"
+#include "image_event.h"
+#include "picvue.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct OtherEvent final : EvlaneEvent {};
+
+class Recorder final : public EvlaneHandler<CImageEvent> {
+public:
+    void onEvent(CImageEvent& event) override
+    {
+        steps.push_back({event.IsNext(), event.SessionId(), event.MsgId()});
+        if (cancel) {
+            event.SetCancelled(true);
+        }
+    }
+    struct Step {
+        bool next;
+        std::string session;
+        double msgId;
+    };
+    std::vector<Step> steps;
+    bool cancel = false;
+};
+
+class OtherRecorder final : public EvlaneHandler<OtherEvent> {
+public:
+    void onEvent(OtherEvent&) override { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(Evlane, HandlersGetOnlyTheirTypeUntilRemoved)
+{
+    Evlane* bus = Evlane::GetInstance();
+    Recorder first;
+    Recorder second;
+    OtherRecorder other;
+    const auto a = bus->AddHandler<CImageEvent>(&first);
+    const auto b = bus->AddHandler<CImageEvent>(&second);
+    const auto c = bus->AddHandler<OtherEvent>(&other);
+    CImageEvent event(true, "1-9", 4294967297.5);
+    std::thread([&] { bus->FireEvent(event); }).join(); // any thread
+    ASSERT_EQ(first.steps.size(), 1U);
+    EXPECT_EQ(second.steps.size(), 1U);
+    EXPECT_EQ(other.count, 0);
+    EXPECT_EQ(first.steps[0].msgId, 4294967297.5);
+
+    first.cancel = true; // a cancelling handler stops the rest
+    CImageEvent again(false, "1-9", 1);
+    bus->FireEvent(again);
+    EXPECT_EQ(first.steps.size(), 2U);
+    EXPECT_EQ(second.steps.size(), 1U);
+
+    bus->RemoveHandler(a);
+    bus->RemoveHandler(b);
+    bus->RemoveHandler(c);
+    CImageEvent late(true, "x", 2);
+    bus->FireEvent(late);
+    EXPECT_EQ(first.steps.size(), 2U);
+    EXPECT_EQ(bus->HandlerCount(), 0U);
+}
+
+TEST(Picvue, ShowsPicturesAndFiresItsSteps)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    Recorder recorder;
+    const auto registration = Evlane::GetInstance()->AddHandler<CImageEvent>(&recorder);
+    Picvue::showPicture(path.toStdString(), 4294967301.0, "2-7", true);
+    ASSERT_NE(Picvue::window(), nullptr);
+    EXPECT_EQ(Picvue::currentPath(), path.toStdString());
+    QWidget* window = Picvue::window();
+    Picvue::showPicture(path.toStdString(), 4294967302.0, "2-7", true); // steps the open viewer
+    EXPECT_EQ(Picvue::window(), window);
+    Picvue::step(true);
+    Picvue::setPreBtnEnable(false);
+    Picvue::step(false);
+    ASSERT_EQ(recorder.steps.size(), 2U);
+    EXPECT_TRUE(recorder.steps[0].next);
+    EXPECT_EQ(recorder.steps[0].session, "2-7");
+    EXPECT_EQ(recorder.steps[0].msgId, 4294967302.0);
+    EXPECT_FALSE(recorder.steps[1].next);
+    Evlane::GetInstance()->RemoveHandler(registration);
+    window->close();
+}

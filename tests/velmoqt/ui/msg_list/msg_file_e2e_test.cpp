@@ -1,0 +1,192 @@
+// A received file's card against the fake enterprise through the real file model (signed in as
+// alice, gid 55, the session store in a temporary folder): the download's progress fill, then the
+// downloaded badge; a cancel mid-transfer leaves "Download failed" and the download button.
+
+#include "delegate/msg_list_delegate.h"
+#include "message_item/file_widget.h"
+#include "message_item/msg_file.h"
+#include "table_view/table_view.h"
+
+#include "file_data_mgr.h"
+#include "file_model_test_support.h"
+#include "model/file_http_callback.h"
+#include "model/file_model.h"
+#include "session_data_mgr.h"
+#include "setting_data_mgr.h"
+#include "signed_in_enterprise.h"
+#include "sqlcipher_loader.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using velmo::file_model_test::FileModelContext;
+using velmo::net_test::SignedInEnterprise;
+
+SignedInEnterprise* g_server = nullptr;
+std::string g_startFailure;
+
+class MsgFileE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (g_server == nullptr) {
+            GTEST_SKIP() << "fake server: " << g_startFailure;
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        g_server->Control("/control/config/reset");
+        g_server->Control("/control/reset");
+        m_context->MakeFolders();
+        ClientUtils::SetAppContext(m_context);
+        m_context->session = std::make_shared<CSessionDataMgr>();
+        ASSERT_TRUE(m_context->session->Init(55, m_context->GetDbDir(), QStringLiteral("msg_file_e2e_key")));
+        m_context->setting = std::make_shared<CSettingDataMgr>();
+        m_context->setting->Init(55);
+        m_context->files = std::make_shared<CFileDataMgr>();
+        m_context->files->Init();
+        SetModelContext(m_context);
+        // The cards follow the process's file model.
+        m_model = CFileModel::GetInstance();
+        m_model->SetSleep([](int) {});
+        m_model->Init();
+        emit CModelHub::Instance()->onLoginSucc(55);
+
+        m_list.SetListContext({1, 0, 0, 55});
+        m_table.resize(700, 400);
+        m_table.SetDelegate(&m_list);
+        // What the chat controller does with the card's requests.
+        QObject::connect(&m_list, &MsgListDelegate::onDownloadBtnClicked, m_model.get(),
+                         [this](CMsgInfo& msg) { m_model->DownloadFile(msg, false, true); });
+        QObject::connect(&m_list, &MsgListDelegate::onCancelBtnClicked, m_model.get(),
+                         [this](CMsgInfo& msg, const QString& key, bool isSending) {
+                             m_model->CancelFileTransfer(msg, key, isSending);
+                         });
+    }
+    void TearDown() override
+    {
+        if (m_context->session) {
+            m_context->session->Shutdown();
+        }
+        m_context->session.reset();
+        m_context->setting.reset();
+        m_context->files.reset();
+        SetModelContext(nullptr);
+        ClientUtils::SetAppContext(nullptr);
+    }
+
+    void SlowFile(const QString& fileId, int size, int intervalMs)
+    {
+        const QJsonObject config{
+            {"files", QJsonObject{{fileId, QJsonObject{{"size", size}, {"chunk", 32768}, {"interval_ms", intervalMs}}}}}};
+        g_server->Control("/control/config", QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString());
+    }
+
+    // A received file in the list's only row; its request id is the id text, the key under which
+    // both the download and its cancel go.
+    CMsgFile* Card(qint64 msgId, const QString& fileId, int size)
+    {
+        CMsgInfo msg;
+        msg.msgId = static_cast<double>(msgId);
+        msg.reqId = QString::number(msgId);
+        msg.sessionId = QStringLiteral("g-engineering");
+        msg.sessType = 1;
+        msg.sender = 56;
+        msg.sendState = 0;
+        msg.sendTime = 1765000000000;
+        msg.msgType = kMsgTypeFile;
+        msg.fileInfo.compress = 0;
+        msg.fileInfo.fileId = fileId;
+        msg.fileInfo.fileName = QStringLiteral("slow %1.bin").arg(msgId);
+        msg.fileInfo.fileSize = size;
+        msg.fileInfo.fileState = kFileNone;
+        msg.fileInfo.filePath = m_context->GetRecvFilePath() + QStringLiteral("/slow %1.bin").arg(msgId);
+        m_list.SetMsgInfoList({msg}, false);
+        m_table.ReloadData();
+        return qobject_cast<CMsgFile*>(m_table.CellForIndexPath({0, 1}));
+    }
+
+    static QColor FillAt(CFileWidget* card, int x)
+    {
+        QImage image(card->size(), QImage::Format_ARGB32);
+        card->render(&image);
+        return image.pixelColor(x, 3);
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<FileModelContext> m_context = std::make_shared<FileModelContext>(m_dir.path());
+    std::shared_ptr<CFileModel> m_model;
+    MsgListDelegate m_list;
+    CTableView m_table{nullptr};
+};
+
+TEST_F(MsgFileE2e, TheCardFillsWithTheDownloadThenShowsTheBadge)
+{
+    const qint64 id = 4294967296LL * 3 + 101;
+    SlowFile(QStringLiteral("slow-card-00000000001"), 900000, 40);
+    CMsgFile* card = Card(id, QStringLiteral("slow-card-00000000001"), 900000);
+    ASSERT_NE(card, nullptr);
+    CFileWidget* widget = card->Form().fileWidget;
+    ASSERT_TRUE(card->Form().downloadBtn->isVisibleTo(card));
+    card->Form().downloadBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->Progress() > 0 && widget->Progress() < 100; }, 20000));
+    EXPECT_EQ(widget->State(), kFileRecving);
+    EXPECT_TRUE(card->Form().cancelBtn->isVisibleTo(card));
+    EXPECT_EQ(FillAt(widget, 2), QColor(204, 232, 255)) << "the progress fill";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->IsLocalReady(); }, 30000));
+    EXPECT_EQ(widget->State(), kFileSucc);
+    EXPECT_FALSE(card->Form().downloadBtn->isVisibleTo(card));
+    EXPECT_FALSE(card->Form().cancelBtn->isVisibleTo(card));
+    EXPECT_EQ(QFileInfo(card->FileMsg().fileInfo.filePath).size(), 900000);
+    // The badge is painted.
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    widget->render(&image);
+    EXPECT_NE(image.pixelColor(46, 46), QColor(Qt::white));
+}
+
+TEST_F(MsgFileE2e, ACancelMidTransferShowsDownloadFailedAndTheDownloadButton)
+{
+    const qint64 id = 4294967296LL * 3 + 102;
+    SlowFile(QStringLiteral("slow-card-00000000002"), 4000000, 20);
+    CMsgFile* card = Card(id, QStringLiteral("slow-card-00000000002"), 4000000);
+    ASSERT_NE(card, nullptr);
+    CFileWidget* widget = card->Form().fileWidget;
+    card->Form().downloadBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->Progress() > 0; }, 20000));
+    ASSERT_TRUE(card->Form().cancelBtn->isVisibleTo(card));
+    card->Form().cancelBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->State() == kFileRecvCancel; }, 20000));
+    // A download queued behind it ends only after the cancelled one has: nothing turns it back.
+    CMsgInfo after;
+    after.reqId = QStringLiteral("{after}");
+    after.msgType = kMsgTypeFile;
+    bool afterEnded = false;
+    QObject::connect(m_model.get(), &CFileModel::onFileChanged, card,
+                     [&](QString, qint64, qint64, QString, QString, int, QString reqId) {
+                         afterEnded = afterEnded || reqId == QStringLiteral("{after}");
+                     });
+    m_model->DownloadFile(after, false, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afterEnded; }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(widget->State(), kFileRecvCancel);
+    EXPECT_EQ(CFileWidget::StateText(widget->State(), false, 0), QStringLiteral("Download failed"));
+    EXPECT_TRUE(card->Form().downloadBtn->isVisibleTo(card));
+    EXPECT_FALSE(card->Form().cancelBtn->isVisibleTo(card));
+    EXPECT_FALSE(widget->IsLocalReady());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+}

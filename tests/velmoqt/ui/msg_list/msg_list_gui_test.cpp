@@ -1,0 +1,371 @@
+// The message list under a real window manager and real input: a long list scrolled by wheel
+// notches, a file card dragged out onto another window, and pictures of every item form, left and
+// right, written to <build>/screenshots/msg_list/ as "<name>@<scale>.png" (ctest runs the program
+// at QT_SCALE_FACTOR 1 and 1.5).
+
+#include "delegate/msg_list_delegate.h"
+#include "message_item/file_widget.h"
+#include "message_item/flow_layout_list_view.h"
+#include "message_item/history_items.h"
+#include "message_item/msg_center.h"
+#include "message_item/msg_file.h"
+#include "message_item/msg_history_tip.h"
+#include "message_item/msg_img_label.h"
+#include "message_item/msg_text_item.h"
+#include "message_item/msg_vote.h"
+#include "table_view/table_view.h"
+#include "table_view/table_view_cell.h"
+
+#include "client_utils/app_context.h"
+#include "data/record_context.h"
+#include "model/model_hub.h"
+#include "test_support.h"
+#include "widget/rich_edit.h"
+#include "x11_pointer.h"
+#include "x11_wheel.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kSelf = 4294967296LL * 2 + 55;
+constexpr qint64 kPeer = 4294967296LL * 2 + 77;
+constexpr qint64 kT = 1765000000000;
+
+QString ShotPath(const QString& name)
+{
+    const QString dir = velmo::test::BinaryDir() + QStringLiteral("/screenshots/msg_list");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QLatin1Char('@') + qEnvironmentVariable("QT_SCALE_FACTOR", "1") +
+           QStringLiteral(".png");
+}
+
+void Shoot(QWidget* w, const QString& name)
+{
+    const QImage image = w->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(ShotPath(name))) << ShotPath(name).toStdString();
+}
+
+// Native pixels of a point in logical global coordinates: XTest takes the former.
+QPoint Native(QWidget* w, const QPoint& global)
+{
+    return global * w->devicePixelRatioF();
+}
+
+class Contexts final : public IModelContext, public ClientUtils::IAppContext {
+public:
+    explicit Contexts(QString dir) : m_dir(std::move(dir)) {}
+    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return nullptr; }
+    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return nullptr; }
+    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return nullptr; }
+    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return nullptr; }
+    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return nullptr; }
+    qint64 GetGid() const override { return kSelf; }
+    QString GetAvatarPath(const QString& name) const override { return m_dir + QLatin1Char('/') + name; }
+    QString GetImageDir() const override { return m_dir; }
+    QString GetDbDir() const override { return m_dir; }
+
+private:
+    QString m_dir;
+};
+
+CMsgInfo Text(int i, qint64 sender, const QString& text)
+{
+    CMsgInfo msg;
+    msg.sessionId = QStringLiteral("1-9");
+    msg.msgId = 4294967296.0 * 9 + i;
+    msg.reqId = QStringLiteral("{r%1}").arg(i);
+    msg.sender = sender;
+    msg.senderName = sender == kSelf ? QStringLiteral("Me") : QStringLiteral("Alice <b>Chen</b>");
+    msg.sendTime = kT + i * 20000LL;
+    msg.sendState = 0;
+    auto segment = std::make_shared<UITxtSegment>();
+    segment->text = text;
+    msg.segments.push_back(segment);
+    msg.text = text;
+    return msg;
+}
+
+CMsgInfo File(int i, qint64 sender, int state, const QString& path = QString())
+{
+    CMsgInfo msg = Text(i, sender, QString());
+    msg.segments.clear();
+    msg.msgType = kMsgTypeFile;
+    msg.fileInfo.fileName = QStringLiteral("Quarterly report %1.pdf").arg(i);
+    msg.fileInfo.fileId = QStringLiteral("f%1-1572864").arg(i);
+    msg.fileInfo.fileState = state;
+    msg.fileInfo.filePath = path;
+    return msg;
+}
+
+struct Window {
+    explicit Window(int sessType)
+    {
+        delegate.SetListContext({sessType, 0, 100 * 1048576LL, kSelf});
+        window.resize(720, 560);
+        window.move(40, 40);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        table = new CTableView(&window);
+        table->setObjectName(QStringLiteral("msgTableView"));
+        layout->addWidget(table);
+        table->SetDelegate(&delegate);
+    }
+    MsgListDelegate delegate;
+    QWidget window;
+    CTableView* table = nullptr;
+};
+
+struct Env {
+    Env()
+    {
+        auto contexts = std::make_shared<Contexts>(dir.path());
+        SetModelContext(contexts);
+        ClientUtils::SetAppContext(contexts);
+    }
+    ~Env()
+    {
+        SetModelContext(nullptr);
+        ClientUtils::SetAppContext(nullptr);
+    }
+    QTemporaryDir dir;
+};
+
+// Rows in view leave no gap: each starts where the one above it ends.
+void ExpectNoGaps(CTableView* table)
+{
+    QVector<CTableViewCell*> cells = table->GetVisibleCells();
+    ASSERT_FALSE(cells.isEmpty());
+    std::sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    EXPECT_LE(cells.front()->y(), 0);
+    for (int i = 1; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i]->y(), cells[i - 1]->y() + cells[i - 1]->height());
+    }
+    EXPECT_GE(cells.back()->y() + cells.back()->height(), qMin(table->height(), table->GetContentHeight()));
+}
+
+} // namespace
+
+TEST(MsgListGui, TwoThousandRowsScrollByWheelWithReusedCells)
+{
+    Env env;
+    Window w(1);
+    std::vector<CMsgInfo> list;
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 sender = i % 3 == 0 ? kSelf : kPeer;
+        if (i % 4 == 1) {
+            list.push_back(File(i, sender, kFileSucc));
+        } else {
+            list.push_back(Text(i, sender, QStringLiteral("Message %1 see www.example.com").arg(i)));
+        }
+    }
+    w.delegate.SetMsgInfoList(list, false);
+    w.table->ReloadData();
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    w.window.activateWindow();
+    w.table->ScrollToBottom();
+    QApplication::processEvents();
+    const int bottom = w.table->GetScrollValue();
+    ASSERT_GT(bottom, 0);
+    framix_test::PointerTo(Native(w.table, w.table->mapToGlobal(w.table->rect().center())));
+    QTest::qWait(100);
+    int pooled = 0;
+    for (int notch = 0; notch < 40; ++notch) {
+        msg_list_test::WheelNotch(false);
+        QTest::qWait(15);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.table->GetScrollValue() < bottom, 5000);
+    EXPECT_EQ(w.table->GetScrollValue(), bottom - 40 * 60);
+    ExpectNoGaps(w.table);
+    pooled = w.table->PooledCellCount();
+    for (int notch = 0; notch < 20; ++notch) {
+        msg_list_test::WheelNotch(true);
+        QTest::qWait(15);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w.table->GetScrollValue(), bottom - 20 * 60, 5000);
+    ExpectNoGaps(w.table);
+    // Scrolling back over rows already seen makes no new cells.
+    EXPECT_EQ(w.table->PooledCellCount(), pooled);
+    EXPECT_LT(pooled, 60);
+    Shoot(&w.window, QStringLiteral("list_scrolled"));
+}
+
+TEST(MsgListGui, AFileCardDragsOutOneUrlAndNothingOfTheClipboard)
+{
+    Env env;
+    const QString path = env.dir.filePath(QStringLiteral("drag me.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("content");
+    file.close();
+    auto* clip = new QMimeData;
+    clip->setData(QStringLiteral("application/x-velmo-secret"), "secret");
+    clip->setText(QStringLiteral("clipboard words"));
+    QApplication::clipboard()->setMimeData(clip);
+
+    Window w(0);
+    w.delegate.SetMsgInfoList({File(1, kPeer, kFileSucc, path)}, false);
+    w.table->ReloadData();
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+
+    class DropWindow final : public QWidget {
+    public:
+        DropWindow() { setAcceptDrops(true); }
+        QStringList formats;
+        QList<QUrl> urls;
+        QString text;
+        int drops = 0;
+
+    protected:
+        void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+        void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+        void dropEvent(QDropEvent* event) override
+        {
+            ++drops;
+            formats = event->mimeData()->formats();
+            urls = event->mimeData()->urls();
+            text = event->mimeData()->text();
+            event->acceptProposedAction();
+        }
+    } target;
+    target.setWindowTitle(QStringLiteral("drop"));
+    target.resize(300, 300);
+    target.move(800, 100);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+
+    CTableViewCell* cell = w.table->CellForIndexPath({0, 1});
+    auto* item = qobject_cast<CMsgFile*>(cell);
+    ASSERT_NE(item, nullptr);
+    QWidget* card = item->Form().fileWidget;
+    const QPoint from = card->mapToGlobal(card->rect().center());
+    const QPoint to = target.mapToGlobal(target.rect().center());
+    framix_test::PointerTo(Native(card, from));
+    QTest::qWait(100);
+    framix_test::PointerButton(true);
+    QTest::qWait(50);
+    // The drag runs its own event loop from the first move on: the rest of the gesture is driven
+    // by a timer, which that loop still serves.
+    int step = 0;
+    QTimer gesture;
+    gesture.setInterval(30);
+    QObject::connect(&gesture, &QTimer::timeout, [&] {
+        if (++step <= 20) {
+            framix_test::PointerTo(Native(card, from + (to - from) * step / 20));
+        } else {
+            framix_test::PointerButton(false);
+            gesture.stop();
+        }
+    });
+    gesture.start();
+    QTRY_COMPARE_WITH_TIMEOUT(target.drops, 1, 5000);
+    EXPECT_EQ(target.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_FALSE(target.formats.contains(QStringLiteral("application/x-velmo-secret")));
+    EXPECT_NE(target.text, QStringLiteral("clipboard words"));
+    EXPECT_TRUE(target.formats.contains(QStringLiteral("x-special/gnome-copied-files")));
+}
+
+TEST(MsgListGui, PicturesOfEveryItemForm)
+{
+    Env env;
+    const QString present = env.dir.filePath(QStringLiteral("present.pdf"));
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (int sessType : {0, 1}) {
+        Window w(sessType);
+        std::vector<CMsgInfo> list;
+        list.push_back(Text(1, kPeer, QStringLiteral("Hello, the report is at https://example.com/q3 — have a look")));
+        list.push_back(Text(2, kSelf, QStringLiteral("Thanks! I will read it today.")));
+        list.push_back(File(3, kPeer, kFileNone));
+        list.push_back(File(4, kPeer, kFileSucc, present));
+        list.push_back(File(5, kSelf, kFileSendFailed));
+        list.push_back(File(6, kPeer, kFileRecvFailed));
+        CMsgInfo poll = Text(7, kPeer, QString());
+        poll.segments.clear();
+        poll.msgType = kMsgTypePoll;
+        poll.text = QStringLiteral("[Poll] Where shall we have the team lunch on Friday?");
+        auto vote = std::make_shared<UIVoteSegment>();
+        vote->title = QStringLiteral("Team lunch");
+        vote->deadLine = (kT / 1000) + 86400;
+        poll.segments.push_back(vote);
+        list.push_back(poll);
+        CMsgInfo ownPoll = poll;
+        ownPoll.msgId += 1;
+        ownPoll.reqId = QStringLiteral("{own-poll}");
+        ownPoll.sender = kSelf;
+        list.push_back(ownPoll);
+        CMsgInfo tip = Text(9, kPeer, QString());
+        tip.msgType = kMsgTypeHistoryTip;
+        list.push_back(tip);
+        CMsgInfo receipt = Text(10, kSelf, QStringLiteral("Who has read this?"));
+        receipt.receiptMap = {{kPeer, true}, {kPeer + 1, false}};
+        list.push_back(receipt);
+        w.delegate.SetMsgInfoList(list, false);
+        w.window.resize(720, 1400);
+        w.table->ReloadData();
+        w.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        QTest::qWait(100);
+        Shoot(&w.window, sessType == 1 ? QStringLiteral("list_group") : QStringLiteral("list_single"));
+        for (CTableViewCell* cell : w.table->GetVisibleCells()) {
+            const QString name = cell->ReuseIdentifier() + QStringLiteral("_%1").arg(sessType) +
+                                 QStringLiteral("_row%1").arg(w.table->IndexPathAtPoint(cell->pos()).row);
+            Shoot(cell, name);
+        }
+    }
+
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    CTableView table(nullptr);
+    auto* revoke = new CMsgCenter(&table, QStringLiteral("CMsgCenterRevoke"));
+    revoke->setParent(&holder);
+    revoke->SetNoticeText(QStringLiteral("You recalled a message"));
+    revoke->GetReEditButton()->show();
+    revoke->SetNoticeBubble(QStringLiteral("You recalled a message"), true);
+    layout->addWidget(revoke);
+    auto* history = new CHistoryMsgFileItem(&holder, QStringLiteral("typeFile"));
+    history->SetSenderName(QStringLiteral("Alice Chen"));
+    history->SetTimeText(QStringLiteral("2026/12/14 10:00"));
+    layout->addWidget(history);
+    auto* historyText = new CHistoryTextItem(&holder, QStringLiteral("typeText"));
+    historyText->SetSenderName(QStringLiteral("Bob"));
+    historyText->SetTimeText(QStringLiteral("2026/12/14 10:01"));
+    historyText->setFixedHeight(80);
+    layout->addWidget(historyText);
+    auto* receipts = new CFlowLayoutListView(&holder);
+    receipts->AddUserItem(kPeer, QStringLiteral("Alice Chen"), QStringLiteral(":/common_res/200_001.png"));
+    receipts->AddUserItem(kPeer + 1, QStringLiteral("A member with a very long display name"), QString());
+    receipts->AddUserItem(kPeer + 2, QStringLiteral("Bo"), QStringLiteral(":/common_res/200_001.png"));
+    receipts->setFixedHeight(120);
+    layout->addWidget(receipts);
+    auto* thumb = new CMsgImgLabel(&holder);
+    QPixmap picture(200, 120);
+    picture.fill(QColor(90, 140, 200));
+    thumb->setPixmap(picture);
+    thumb->setFixedSize(200, 120);
+    thumb->SetVideo(true);
+    thumb->SetDuration(75);
+    thumb->SetCornerMarkVisible(true);
+    layout->addWidget(thumb);
+    holder.resize(600, 620);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    QTest::qWait(100);
+    Shoot(&holder, QStringLiteral("notice_history_receipts_thumbnail"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The message list's order rules as plain functions: time dividers, de-duplication, the place of
+// one new message and the load-more keys. Any thread.
+
+#include "data/msg_info.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace msg_list_rules {
+
+// Ids matched after a server round trip may differ by this little.
+constexpr double kIdTolerance = 1e-6;
+
+[[nodiscard]] bool IsDivider(const CMsgInfo& msg);
+[[nodiscard]] CMsgInfo MakeDivider(qint64 sendTime);
+// Dividers before every message more than kDividerGapMs from the one before it (the first always
+// gets one); history tips dropped when hideHistoryTip, else kept without a divider of their own.
+// Of adjacent entries only equal dividers and true duplicates (same id above 0, or same request id)
+// merge: two different messages sent in the same millisecond both stay.
+[[nodiscard]] std::vector<CMsgInfo> ConvertMsgList(const std::vector<CMsgInfo>& list, bool hideHistoryTip);
+
+// Where msg goes in list (AddMsgInfo after the front case): the index to insert at, or -1 when the
+// list refuses it (a duplicate, or a divider not later than every row).
+[[nodiscard]] int InsertPosition(const std::vector<CMsgInfo>& list, const CMsgInfo& msg);
+
+// "S-12345.500000": the session, the integer part and six decimals of the fraction.
+[[nodiscard]] QString TopLoadKey(const QString& sessionId, double msgId);
+// "S-12345.0".
+[[nodiscard]] QString BottomLoadKey(const QString& sessionId, qint64 msgId);
+
+[[nodiscard]] inline bool SameId(double a, double b)
+{
+    return a - b < kIdTolerance && b - a < kIdTolerance;
+}
+
+} // namespace msg_list_rules

@@ -1,0 +1,88 @@
+#include "file_form_item.h"
+
+#include "file_widget.h"
+#include "small_widgets.h"
+
+#include <QContextMenuEvent>
+#include <QPushButton>
+
+CFileFormItem::CFileFormItem(QWidget* parent, const QString& reuseIdentifier, bool left)
+    : IMsgBaseItem(parent, reuseIdentifier)
+{
+    if (left) {
+        BuildFileMsgLeftForm(this, m_form);
+    } else {
+        BuildFileMsgRightForm(this, m_form);
+        m_isSelf = true;
+    }
+    m_form.resendBtn->hide();
+    m_form.cancelBtn->hide();
+    m_form.fileWidget->installEventFilter(this);
+    connect(m_form.fileWidget, &CFileWidget::onMultiSelectAction, this, &IMsgBaseItem::onMultiSelectAction);
+}
+
+void CFileFormItem::SetTimeText(const QString& text)
+{
+    if (m_form.timeLabel) {
+        m_form.timeLabel->setText(text);
+    }
+}
+
+QSize CFileFormItem::UpdateSize(QSize viewSize)
+{
+    return {viewSize.width(), m_form.widget->height() + (m_isSelf ? 20 : 50)};
+}
+
+void CFileFormItem::SetAvatarVisible(bool visible)
+{
+    m_form.imgLabel->setVisible(visible);
+}
+
+bool CFileFormItem::IsAvatarVisible()
+{
+    return m_form.imgLabel->isVisible();
+}
+
+void CFileFormItem::SetNameVisible(bool visible)
+{
+    if (m_form.nameLabel) {
+        m_form.nameLabel->setVisible(visible);
+    }
+}
+
+bool CFileFormItem::IsNameVisible()
+{
+    return m_form.nameLabel && m_form.nameLabel->isVisible();
+}
+
+QLabel* CFileFormItem::GetStateLabel()
+{
+    return m_form.resendBtn;
+}
+
+QLabel* CFileFormItem::GetAvatarLabel()
+{
+    return m_form.imgLabel;
+}
+
+QAbstractButton* CFileFormItem::GetReceiptButton()
+{
+    return m_form.readStatusBtn;
+}
+
+void CFileFormItem::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_senderGid != OwnGid() && m_form.imgLabel->geometry().contains(event->pos())) {
+        emit onAvatarMenu(m_senderGid);
+    }
+}
+
+bool CFileFormItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_form.fileWidget && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_form.multiSelectWidget->isVisible()) {
+        _toggleRowFromChild();
+        event->accept();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the file and poll items share: the file-message form of their side, the widget getters
+// over it, the avatar menu and the row toggle of a card click in multi-select mode. Main thread.
+
+#include "file_msg_forms.h"
+#include "msg_base_item.h"
+
+class CFileFormItem : public IMsgBaseItem {
+    Q_OBJECT
+
+public:
+    // left: the received form; otherwise the own one (isSelf).
+    CFileFormItem(QWidget* parent, const QString& reuseIdentifier, bool left);
+
+    QString GetReqId() override { return m_reqId; }
+    void SetReqId(const QString& reqId) override { m_reqId = reqId; }
+    void SetSenderId(qint64 gid) override { m_senderGid = gid; }
+    void SetTimeText(const QString& text) override;
+    QSize UpdateSize(QSize viewSize) override;
+    void SetAvatarVisible(bool visible) override;
+    bool IsAvatarVisible() override;
+    void SetNameVisible(bool visible) override;
+    bool IsNameVisible() override;
+    QLabel* GetStateLabel() override;
+    QLabel* GetAvatarLabel() override;
+    QWidget* GetMultiSelectWidget() override { return m_form.multiSelectWidget; }
+    QCheckBox* GetCheckBox() override { return m_form.checkBox; }
+    QAbstractButton* GetReceiptButton() override;
+    QLabel* GetNameLabel() override { return m_form.nameLabel; }
+
+    [[nodiscard]] const FileMsgForm& Form() const { return m_form; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The card's left release in multi-select mode toggles the row; the card still sees it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    qint64 m_senderGid = 0;
+    QString m_reqId;
+    FileMsgForm m_form;
+};

@@ -1,0 +1,229 @@
+#include "file_widget.h"
+
+#include "msg_base_item.h"
+
+#include "core/log_message.h"
+#include "data/msg_type.h"
+#include "platform/log_stream_qt.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QFont PixelFont(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+constexpr QRgb kGrey = qRgb(127, 127, 127);
+
+} // namespace
+
+CFileWidget::CFileWidget(QWidget* parent) : QWidget(parent)
+{
+    EnsureMsgListResources();
+    setCursor(Qt::PointingHandCursor);
+    m_speedWidth = QFontMetrics(PixelFont(12)).horizontalAdvance(QStringLiteral("1024.00GB/s"));
+}
+
+QString CFileWidget::StateText(int state, bool isFolder, qint64 limitBytes)
+{
+    switch (state) {
+    case kFileExpired:
+        return tr("Server files expired");
+    case kFileLocalDeleted:
+        return isFolder ? tr("The local directory has been deleted") : tr("Local files has deleted");
+    case kFileSendFailed:
+        return tr("Upload failed");
+    case kFileRecvFailed:
+    case kFileRecvCancel:
+    case kFileRecvFailedNoRetry:
+    case kFileSvrForbidden:
+        return tr("Download failed");
+    case kFileNetError:
+        return tr("Network error");
+    case kFileWaitReceipt:
+        return tr("Waiting for receipt");
+    case kFileSendCancel:
+        return tr("The upload has been interrupted");
+    case kFileOverLimit:
+        return tr("The file size exceeds %1M").arg(limitBytes / 1048576);
+    case kFileCalcFolderSize:
+        return tr("Calculating folder size...");
+    case kFileZipFolder:
+        return tr("Compressing folder...");
+    case kFileEmptyFolder:
+        return tr("Cannot send 0 byte folder");
+    case kFileGroupSpaceFull:
+        return tr("The group space is full");
+    default:
+        return {};
+    }
+}
+
+void CFileWidget::SetState(int state, bool reserved, bool localReady, bool isFolder)
+{
+    m_state = state;
+    m_reserved = reserved;
+    m_localReady = localReady;
+    m_isFolder = isFolder;
+    if (state == kFileSucc || state == kFileRecvCancel) {
+        repaint();
+    }
+}
+
+void CFileWidget::SetProgress(int percent, const QString& speedText, const QString& remainText, int state)
+{
+    m_state = state;
+    if (state == kFileCalcFolderSize || state == kFileZipFolder) {
+        m_sizeText.clear();
+    } else {
+        m_progress = static_cast<float>(qBound(0, percent, 100));
+        m_speedText = speedText;
+    }
+    m_remainText = remainText;
+    update();
+}
+
+void CFileWidget::SetFileName(const QString& name, const QRect& rect)
+{
+    m_fileName = name;
+    m_nameRect = rect;
+    update();
+}
+
+void CFileWidget::SetSizeText(const QString& text)
+{
+    m_sizeText = text;
+    update();
+}
+
+void CFileWidget::SetIconPath(const QString& path)
+{
+    m_iconPath = path;
+    update();
+}
+
+void CFileWidget::SetCardHeight(int height)
+{
+    setFixedHeight(height);
+    m_cardHeight = height;
+}
+
+void CFileWidget::_setHighlight(bool on)
+{
+    if (!m_highlightOnClick) {
+        return;
+    }
+    m_background = on ? QColor(240, 248, 255) : QColor(Qt::white);
+    m_highlighted = on;
+    update();
+}
+
+void CFileWidget::SetMenuHighlight()
+{
+    _setHighlight(true);
+}
+
+void CFileWidget::ClearMenuHighlight()
+{
+    _setHighlight(false);
+}
+
+void CFileWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setPen(m_highlighted ? QPen(QColor(QStringLiteral("#007FFF"))) : QPen(Qt::NoPen));
+    painter.setBrush(m_background);
+    painter.drawRoundedRect(rect(), 1, 1);
+
+    QImage icon;
+    const bool iconLoaded = !m_iconPath.isEmpty() && icon.load(m_iconPath, "PNG");
+    if (!iconLoaded && !m_iconPath.isEmpty()) {
+        ZLOG_WARNING << "load img fail" << m_iconPath;
+    }
+    auto drawIcon = [&] {
+        if (iconLoaded) {
+            painter.save();
+            painter.setOpacity(m_state == kFileExpired ? 0.5 : 1.0);
+            painter.drawImage(QRect(10, 10, 40, 40), icon);
+            painter.restore();
+        }
+    };
+    const int nameBottom = m_nameRect.top() + m_nameRect.height();
+    if (m_state == kFileRecving || m_state == kFileSending) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(204, 232, 255));
+        const qreal fill = m_progress / 100.0 * kFillWidth;
+        painter.drawRoundedRect(QRectF(0, 0, fill, m_cardHeight), 1, 1);
+        drawIcon();
+        painter.setFont(PixelFont(12));
+        painter.setPen(QColor(kGrey));
+        if (!m_speedText.isEmpty()) {
+            painter.drawText(QPoint(60, m_cardHeight - 12), m_speedText);
+        }
+        painter.drawText(QPoint(70 + m_speedWidth, m_cardHeight - 12), m_remainText);
+    } else {
+        drawIcon();
+        painter.setFont(PixelFont(12));
+        painter.setPen(QColor(kGrey));
+        painter.drawText(QPoint(60, nameBottom + 16), m_sizeText);
+        if (m_state == kFileSucc) {
+            if (m_localReady) {
+                painter.drawPixmap(QRect(38, 38, 16, 16), QPixmap(QString::fromLatin1(kBadge)));
+            }
+        } else {
+            painter.drawText(QPoint(70 + m_speedWidth, nameBottom + 16), StateText(m_state, m_isFolder, m_uploadLimit));
+        }
+    }
+    painter.setFont(PixelFont(14));
+    painter.setPen(m_state == kFileExpired ? QColor(kGrey) : QColor(Qt::black));
+    painter.drawText(m_nameRect, Qt::AlignLeft | Qt::TextWrapAnywhere, m_fileName);
+}
+
+void CFileWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->pos();
+    }
+}
+
+void CFileWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton) &&
+        (event->pos() - m_pressPos).manhattanLength() > QApplication::startDragDistance()) {
+        emit onStartDragFile();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CFileWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    _setHighlight(true);
+    if (m_state != kFileExpired && m_state != kFileRecving && m_state != kFileSending) {
+        emit onItemClicked();
+    }
+}
+
+void CFileWidget::contextMenuEvent(QContextMenuEvent* /*event*/)
+{
+    emit onShowFileContextMenu(m_state);
+}
+
+void CFileWidget::focusOutEvent(QFocusEvent* event)
+{
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
+        _setHighlight(false);
+    }
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "table_index_path.h"
+
+#include "data/msg_info.h"
+
+#include <QString>
+
+#include <vector>
+
+class CTableView;
+class CTableViewCell;
+class CTableViewHeader;
+struct OnlineDocBtnInfo;
+
+// The data source of a CTableView. The table calls the first group; the list's owner edits the
+// messages through the second (first the delegate, then the table). Main thread.
+class ITableViewDelegate {
+public:
+    virtual ~ITableViewDelegate() = default;
+
+    // --- asked by the table
+    virtual int NumberOfSectionsInTableView(CTableView* table) = 0;
+    virtual int NumberOfRowsInSection(CTableView* table, int section) = 0;
+    // Dequeued from the table's pool or made with the table as parent; null leaves the row empty.
+    virtual CTableViewCell* CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) = 0;
+    virtual int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) = 0;
+    virtual int HeightForHeaderInSection(int /*section*/) { return 0; }
+    virtual CTableViewHeader* ViewForHeaderInSection(CTableView* /*table*/, int /*section*/) { return nullptr; }
+    virtual void DidSelectHeaderInSection(CTableView* /*table*/, int /*section*/) {}
+    virtual void DidSelectRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& /*indexPath*/) {}
+    virtual void DidPressRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& /*indexPath*/) {}
+    virtual void DidDeselectRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& /*indexPath*/) {}
+    virtual void DidDoubleClickRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& /*indexPath*/) {}
+    virtual void LoadMoreMsgAtTop(CTableView* /*table*/) {}
+    virtual void LoadMoreMsgAtBottom(CTableView* /*table*/) {}
+
+    // --- the message list, edited by its owner
+    virtual void SetMsgInfoList(const std::vector<CMsgInfo>& /*list*/, bool /*hideHistoryTip*/) {}
+    virtual void UpdateTextMsgInfoList(const std::vector<CMsgInfo>& /*list*/) {}
+    virtual bool AddMsgInfo(CMsgInfo /*msg*/, bool /*atFront*/) { return false; }
+    virtual void InsertMsgInfoList(std::vector<CMsgInfo> /*list*/, bool /*atEnd*/) {}
+    [[nodiscard]] virtual std::vector<CMsgInfo> GetMsgInfoList() { return {}; }
+    virtual void UpdateFileStateByMsgId(double /*msgId*/, int /*fileState*/, const QString& /*localPath*/) {}
+    virtual void UpdateFileStateByReqId(const QString& /*reqId*/, int /*fileState*/) {}
+    virtual void UpdateMsgInfo(const QString& /*reqId*/, const CMsgInfo& /*newMsgInfo*/) {}
+    virtual void UpdateMsgInfo(const CMsgInfo& /*newMsgInfo*/) {}
+    virtual void SetMsgCheckedByReqId(const QString& /*reqId*/, bool /*checked*/) {}
+    virtual void SetMsgChecked(double /*msgId*/, bool /*checked*/) {}
+    virtual void SetAudioMsgPlayed(double /*msgId*/) {}
+    virtual void SetMsgCheckState(double msgId, bool checked) { SetMsgChecked(msgId, checked); }
+    virtual void SetMultiSelectMode(bool /*on*/) {}
+    [[nodiscard]] virtual CTableIndexPath IndexPathForMsgId(double /*msgId*/) { return {0, 0}; }
+    [[nodiscard]] virtual CTableIndexPath IndexPathForReqId(const QString& /*reqId*/) { return {0, 0}; }
+    virtual void ClearMsgInfoList() {}
+    virtual void SetOnlineDocBtnInfoList(const std::vector<OnlineDocBtnInfo>& /*list*/) {}
+    virtual void UpdateFileIdByReqId(const QString& /*reqId*/, const QString& /*fileId*/) {}
+};
