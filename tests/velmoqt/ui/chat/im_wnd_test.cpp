@@ -1,0 +1,284 @@
+// The chat window: switching sessions, its signal interface, the send keys and the mention hooks.
+
+#include "chat_test_env.h"
+#include "client_utils/gui/rich_text_render.h"
+#include "view/im_wnd.h"
+#include "view/input_textedit.h"
+#include "view/sess_title_line_edit.h"
+#include "view/table_view/table_view.h"
+
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CSessionInfo Session(const QString& id, int type)
+{
+    CSessionInfo s;
+    s.sessionId = id;
+    s.type = type;
+    s.title = "title of " + id;
+    return s;
+}
+
+template <typename T>
+T* Child(QWidget* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text = QString())
+{
+    QKeyEvent event(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &event);
+}
+
+class IMWndTest : public ::testing::Test {
+protected:
+    CIMWnd m_wnd;
+    CInputTextEdit* Input() { return m_wnd.GetInputEdit(); }
+    QStackedWidget* Side() { return Child<QStackedWidget>(&m_wnd, "historyStackedWidget"); }
+};
+
+TEST_F(IMWndTest, MessageViewIsFixedUntilTheFirstSession)
+{
+    EXPECT_EQ(m_wnd.GetMsgListView()->minimumHeight(), 400);
+    EXPECT_EQ(m_wnd.GetMsgListView()->maximumHeight(), 400);
+    m_wnd.SetCurSession(Session("s-1", 0));
+    EXPECT_EQ(m_wnd.GetMsgListView()->minimumHeight(), 0);
+    EXPECT_EQ(m_wnd.GetMsgListView()->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(IMWndTest, SessionTypesDecideSidePageAndRemoteButton)
+{
+    struct Case {
+        int type;
+        bool allowed;
+        const char* page; // expected side page after the switch
+        bool vnc;
+    };
+    const std::vector<Case> cases = {
+        {0, true, "personInfoPage", true},
+        {10, true, "personInfoPage", true},
+        {0, false, "personInfoPage", false},
+        {1, true, "groundPage", false},
+        {11, true, "personInfoPage", false},
+        {6, true, "personInfoPage", false},
+    };
+    auto* vnc = Child<QPushButton>(&m_wnd, "startVncBtn");
+    m_wnd.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Side()->setCurrentWidget(Child<QWidget>(&m_wnd, "personInfoPage"));
+        m_wnd.SetRemoteDesktopBtnAllowed(c.allowed);
+        m_wnd.SetCurSession(Session(QString("s-%1").arg(c.type), c.type));
+        EXPECT_EQ(Side()->currentWidget()->objectName(), c.page);
+        EXPECT_EQ(vnc->isVisible(), c.vnc);
+        EXPECT_EQ(m_wnd.GetSessType(), c.type);
+    }
+}
+
+TEST_F(IMWndTest, SwitchingSessionsClearsTheInputOnlyForAnotherSession)
+{
+    m_wnd.SetCurSession(Session("s-a", 1));
+    Input()->textCursor().insertText("draft");
+    m_wnd.SetCurSession(Session("s-a", 1));
+    EXPECT_EQ(Input()->toPlainText(), "draft");
+    m_wnd.SetCurSession(Session("s-b", 1));
+    EXPECT_TRUE(Input()->toPlainText().isEmpty());
+}
+
+TEST_F(IMWndTest, ResetEmptiesTheWindow)
+{
+    m_wnd.show();
+    m_wnd.SetCurSession(Session("s-a", 1));
+    Input()->textCursor().insertText("x");
+    m_wnd.ResetWnd();
+    EXPECT_TRUE(m_wnd.GetSessionId().isEmpty());
+    EXPECT_EQ(m_wnd.GetSessType(), CSessionInfo().type);
+    EXPECT_TRUE(Input()->toPlainText().isEmpty());
+    EXPECT_EQ(Side()->currentWidget()->objectName(), "emptyPage");
+    EXPECT_FALSE(Side()->isVisible());
+    for (const char* hidden : {"groupFilesBtn", "startVncBtn", "historyMsgBtn", "voteBtnTool", "shakeBtn", "settingBtn"})
+        EXPECT_FALSE(Child<QWidget>(&m_wnd, hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(Child<QWidget>(&m_wnd, "sendBtn")->isVisible());
+}
+
+// The controller connects to every one of these, emitted or not.
+TEST_F(IMWndTest, SignalAndSlotInterface)
+{
+    const QStringList signalNames = {"onUISetSendBtnType", "onUICloseWnd", "onUIRecvFile", "onUIInputRichEditEnterAt",
+        "onInputRicheditFontChanged", "onUiCaptureBtnClick", "onUiVoteBtnClick", "onUISendBtnClicked",
+        "onUIHistoryMsgShow", "onLoadMoreMsgAtTop", "onLoadMoreMsgAtTopAtTotalViewWnd", "onSessionChanged",
+        "onUISearchEditTextChange", "onUiShowUserInfoCustomMenu", "onParticipantListDbClicked",
+        "onParticipantMenuClicked", "onAtBtnClick", "onSendSMSPermissionChanged", "onEnterAtInTextEdit",
+        "onGetBackDefaultDialog", "onShowSessHistory", "onUIInviteBtnClick", "onUITalkieJoinBtnClick",
+        "onUITalkieInitiateBtnClick", "onUITalkieGlobalBarClick", "onUIModifyMultiShowTitle",
+        "onUIOutputRichEditScrollChanged", "onIMWndShow", "onParticipantClicked", "onSingleSessPeerTitleClick",
+        "onInsertFileObjectWnd", "onInsertFileObjectWnd", "onInsertFolderObjectWnd", "onUIOpenSessionSettingWnd",
+        "onUIOpenHistoryMsgWnd", "onUIOpenSingleSettingWnd", "onForwardMsgList", "onMultiSelDeleteLocalMsgList",
+        "onShowGroupAnnouncementDetail", "onUIReceiptBtnClicked", "onParticipantMenuRequest",
+        "onCurrentMultiSelectMenuItem", "onTopButtonMenuClicked", "onUIReLoadUnreadMsgListAtBottom",
+        "onAvatarMenuShow", "onUiShakeBtnClicked", "onUIAppMenuClick", "onUIOpenGroupFilesWnd",
+        "onPasteRemoteDesktopMimeData", "onGotConnectionFromClient", "onShutDownDesktopServer",
+        "onRemoteDeskopOptMsg", "onUiOpenRemoteDesktop"};
+    const QMetaObject* meta = &CIMWnd::staticMetaObject;
+    QStringList signalsSeen;
+    QStringList slotsSeen;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() == QMetaMethod::Signal)
+            signalsSeen << QString::fromLatin1(m.name());
+        else if (m.methodType() == QMetaMethod::Slot && m.name().startsWith('_'))
+            slotsSeen << QString::fromLatin1(m.name());
+    }
+    EXPECT_EQ(signalsSeen, signalNames);
+    EXPECT_EQ(slotsSeen.size(), 50);
+    EXPECT_EQ(slotsSeen.first(), "_onExitMultiSelectModel");
+    EXPECT_EQ(slotsSeen.last(), "_onUiOpenRemoteDesktop");
+}
+
+TEST_F(IMWndTest, CloseReportsTheSessionFirst)
+{
+    m_wnd.SetCurSession(Session("s-close", 1));
+    QSignalSpy closed(&m_wnd, &CIMWnd::onUICloseWnd);
+    QMetaObject::invokeMethod(&m_wnd, "_onWindowCloseClicked");
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.first().first().toString(), "s-close");
+}
+
+TEST_F(IMWndTest, SendKeysPerMode)
+{
+    m_wnd.SetCurSession(Session("s-keys", 1));
+    QSignalSpy send(&m_wnd, &CIMWnd::onUISendBtnClicked);
+    struct Case {
+        int mode;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        bool sends;
+    };
+    const std::vector<Case> cases = {
+        {CIMWnd::kSendByEnter, Qt::Key_Return, Qt::NoModifier, "\r", true},
+        {CIMWnd::kSendByEnter, Qt::Key_Return, Qt::ControlModifier, "", false},
+        {CIMWnd::kSendByEnter, Qt::Key_Return, Qt::ShiftModifier, "\r", false},
+        {CIMWnd::kSendByCtrlEnter, Qt::Key_Return, Qt::NoModifier, "\r", false},
+        {CIMWnd::kSendByCtrlEnter, Qt::Key_Return, Qt::ControlModifier, "", true},
+        {CIMWnd::kSendByCtrlEnter, Qt::Key_Return, Qt::ShiftModifier, "\r", true},
+        {CIMWnd::kSendByEnter, Qt::Key_S, Qt::AltModifier, "s", true},
+        {CIMWnd::kSendByCtrlEnter, Qt::Key_S, Qt::AltModifier, "s", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("mode %1 key %2 mods %3").arg(c.mode).arg(c.key).arg(int(c.mods)).toStdString());
+        m_wnd.SetSendKeyMode(c.mode);
+        Input()->clear();
+        Input()->textCursor().insertText("x");
+        send.clear();
+        Key(Input(), c.key, c.mods, c.text);
+        EXPECT_EQ(send.count(), c.sends ? 1 : 0);
+        // Without sending, the key is a new line.
+        EXPECT_EQ(Input()->document()->blockCount(), (c.sends || c.key == Qt::Key_S) ? 1 : 2);
+    }
+}
+
+TEST_F(IMWndTest, AtSignOpensThePopupOnlyInGroups)
+{
+    for (const int type : {1, 0, 11, 6}) {
+        SCOPED_TRACE(type);
+        m_wnd.SetCurSession(Session(QString("s-at-%1").arg(type), type));
+        QSignalSpy at(&m_wnd, &CIMWnd::onUIInputRichEditEnterAt);
+        Key(Input(), Qt::Key_At, Qt::ShiftModifier, "@");
+        EXPECT_EQ(at.count(), type == 1 ? 1 : 0);
+        if (type == 1)
+            EXPECT_EQ(at.first().first().toString(), "s-at-1");
+    }
+}
+
+TEST_F(IMWndTest, FilterTextAndMentionInsertion)
+{
+    m_wnd.SetCurSession(Session("s-f", 1));
+    Input()->textCursor().insertText("hi @Li");
+    EXPECT_EQ(m_wnd.GetAtFilterText(), "Li");
+    EXPECT_FALSE(m_wnd.IsAtBeforeCursor());
+    m_wnd.InsertAtObject("@Li Na", 4294967302, "Li");
+    QStringList kinds;
+    for (auto it = Input()->document()->begin().begin(); !it.atEnd(); ++it) {
+        const auto fmt = it.fragment().charFormat();
+        kinds << (fmt.objectType() == ClientUtils::kAtTextObject ? QString("@") : it.fragment().text());
+    }
+    EXPECT_EQ(kinds, (QStringList{"hi ", "@", " "}));
+
+    // A full-width at sign counts too; with the cursor before it the filter is all after it.
+    Input()->clear();
+    Input()->textCursor().insertText(QString("a") + QChar(0xFF20));
+    EXPECT_TRUE(m_wnd.IsAtBeforeCursor());
+    Input()->textCursor().insertText("Wu");
+    QTextCursor cursor = Input()->textCursor();
+    cursor.setPosition(0);
+    Input()->setTextCursor(cursor);
+    Input()->textCursor().insertText("z");
+    EXPECT_EQ(m_wnd.GetAtFilterText(), "Wu");
+
+    // An at sign after the cursor is left alone.
+    Input()->clear();
+    Input()->textCursor().insertText("x@y");
+    cursor = Input()->textCursor();
+    cursor.setPosition(0);
+    Input()->setTextCursor(cursor);
+    m_wnd.InsertAtObject("@Bo", 4294967303, "");
+    EXPECT_TRUE(Input()->toPlainText().endsWith("x@y"));
+}
+
+TEST_F(IMWndTest, TitleRules)
+{
+    auto* title = Child<CSessTitleLineEdit>(&m_wnd, "titleLabel");
+    const QString sixty(60, QChar('t'));
+    const QString long80(80, QChar('u'));
+    title->SetTitle(long80); // from the server: shown, elided
+    EXPECT_FALSE(title->text().isEmpty());
+    EXPECT_EQ(title->GetFullTitle(), long80);
+
+    m_wnd.SetCurSession(Session("s-t", 1));
+    QSignalSpy changed(&m_wnd, &CIMWnd::onUIModifyMultiShowTitle);
+    title->SetEditable(true);
+    m_wnd.show();
+    struct Case {
+        QString typed;
+        bool accepted;
+        QString stored;
+    };
+    const std::vector<Case> cases = {
+        {"  " + sixty + "  ", true, sixty},
+        {sixty + "x", false, sixty},
+        {"   ", false, sixty},
+    };
+    for (const auto& c : cases) {
+        changed.clear();
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(title, &in);
+        title->setText(c.typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(title, &out);
+        EXPECT_EQ(changed.count(), c.accepted ? 1 : 0);
+        EXPECT_EQ(title->GetFullTitle(), c.stored);
+    }
+}
+
+TEST_F(IMWndTest, LanguageChangeRetranslatesInPlace)
+{
+    auto* send = Child<QPushButton>(&m_wnd, "sendBtn");
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&m_wnd, &change);
+    EXPECT_EQ(send, Child<QPushButton>(&m_wnd, "sendBtn"));
+    EXPECT_EQ(send->text(), "Send");
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "data/custom_menu_info.h"
+#include "data/display_user_info_attr.h"
+#include "data/msg_info.h"
+#include "data/online_doc_btn_info.h"
+#include "data/session_info.h"
+#include "data/text_edit_packer.h"
+#include "model/session_model_admin_rules.h"
+#include "model/workspace_model.h"
+
+#include <QColor>
+#include <QModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class CIMWnd;
+}
+
+class CFaceWnd;
+class CInputTextEdit;
+class CParticipantListView;
+class CRemindBanner;
+class CTableView;
+class MsgListDelegate;
+class QListWidgetItem;
+class QTextEdit;
+class QTimer;
+
+// The message font chosen in the chat window's font bar.
+struct RichEditFont {
+    QString family;
+    int pointSize = 10;
+    int weight = 50;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+};
+Q_DECLARE_METATYPE(RichEditFont)
+
+// The chat window: header, message list, input area and side panel of one session at a time.
+// It only displays and reports: every user action becomes a signal for the chat controller. One
+// window serves every session, reset and filled again on each switch. Main thread.
+class CIMWnd : public QWidget {
+    Q_OBJECT
+public:
+    // Send keys of the input.
+    enum SendKeyMode { kSendByEnter = 0, kSendByCtrlEnter = 1 };
+
+    explicit CIMWnd(QWidget* parent = nullptr);
+    ~CIMWnd() override;
+
+    void SetCurSession(const CSessionInfo& session);
+    void UpdateSessInfo(const CSessionInfo& session);
+    void ResetWnd();
+    [[nodiscard]] CSessionInfo GetSessInfo() const { return m_sessInfo; }
+    [[nodiscard]] QString GetSessionId() const { return m_sessionId; }
+    [[nodiscard]] int GetSessType() const { return m_sessInfo.type; }
+    void SetSessRight(bool isOwner, bool ownerInSession, int right);
+    void GetSessRight(bool& isOwner, bool& ownerInSession, int& right) const;
+    void SetMyGid(qint64 gid) { m_myGid = gid; }
+    [[nodiscard]] CParticipantListView* GetParticipantListView() const;
+    [[nodiscard]] CParticipantListView* GetParticipantSearchListView() const;
+    [[nodiscard]] QString GetSearchText() const;
+    [[nodiscard]] CInputTextEdit* GetInputEdit() const;
+    [[nodiscard]] CTableView* GetMsgListView() const;
+    [[nodiscard]] MsgListDelegate* GetMsgListDelegate() const { return m_delegate.get(); }
+    void SetRemoteDesktopBtnAllowed(bool allowed) { m_rdpBtnAllowed = allowed; }
+
+    // The input.
+    void InsertAtObject(const QString& text, qint64 gid, const QString& filterText);
+    void InsertFileObject(const QString& path);
+    void InsertReplyObject(const CMsgInfo& msg);
+    int GetTextEditPackerList(std::vector<CTextEditPacker>& out, bool skipSensitiveCheck);
+    void InsertMsgToInputEdit(const CMsgInfo& msg);
+    void SetNameDisplayMode(int mode) { m_nameMode = mode; }
+    void SetSendKeyMode(int mode);
+    [[nodiscard]] int GetSendKeyMode() const { return m_sendKeyMode; }
+    void ActivateInputEdit();
+    void ClearInputEdit();
+    [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
+    [[nodiscard]] bool IsAtBeforeCursor() const;
+
+signals:
+    void onUISetSendBtnType(int hotKey);
+    void onUICloseWnd(QString sessionId);
+    void onUIRecvFile(QString reqId, QString filePath);
+    void onUIInputRichEditEnterAt(QString sessId, QPoint pt);
+    void onInputRicheditFontChanged(RichEditFont font);
+    void onUiCaptureBtnClick(QString sessId, QString program, QStringList arguments, QString responsePath);
+    void onUiVoteBtnClick(QString sessId, int voteType);
+    void onUISendBtnClicked(QString sessionId);
+    void onUIHistoryMsgShow(QString sessionId);
+    void onLoadMoreMsgAtTop(QString sessId, qlonglong msgId, int fromType);
+    void onLoadMoreMsgAtTopAtTotalViewWnd(QString sessId, qlonglong msgId, int fromType);
+    void onSessionChanged(CSessionInfo session);
+    void onUISearchEditTextChange(QString sessId);
+    void onUiShowUserInfoCustomMenu(QPoint pos, DisplayUserInfoAttr attrItem, QWidget* lineEdit, QString account);
+    void onParticipantListDbClicked(int64_t gid);
+    void onParticipantMenuClicked(int64_t gid, QString sessId, qlonglong);
+    void onAtBtnClick(int64_t gid);
+    void onSendSMSPermissionChanged(bool isTrue);
+    void onEnterAtInTextEdit();
+    void onGetBackDefaultDialog();
+    void onShowSessHistory(CSessionInfo session);
+    void onUIInviteBtnClick(CSessionInfo sessInfo);
+    void onUITalkieJoinBtnClick(CSessionInfo sessInfo);
+    void onUITalkieInitiateBtnClick(CSessionInfo sessInfo);
+    void onUITalkieGlobalBarClick(CSessionInfo sessInfo);
+    void onUIModifyMultiShowTitle(QString sessId, QString curShowTitle);
+    void onUIOutputRichEditScrollChanged(QString sessId);
+    void onIMWndShow(QString sessId);
+    void onParticipantClicked(int gid, QPoint pos);
+    void onSingleSessPeerTitleClick(int gid, QPoint pos);
+    void onInsertFileObjectWnd(QString fileName, bool isLargeImg);
+    void onInsertFileObjectWnd(QString fileName);
+    void onInsertFolderObjectWnd(QString filePath);
+    void onUIOpenSessionSettingWnd(QString sessId);
+    void onUIOpenHistoryMsgWnd(QString sessId);
+    void onUIOpenSingleSettingWnd(QString sessId);
+    void onForwardMsgList(QString sessId, CMsgInfoList msgList, bool isCombine);
+    void onMultiSelDeleteLocalMsgList(QString sessId, std::vector<qreal> deleteMsgIds, std::vector<QString> deleteMsgReqIds);
+    void onShowGroupAnnouncementDetail(GroupAnnouncementInfo info, bool isEdit, bool isToEdit);
+    void onUIReceiptBtnClicked(QString sessId);
+    void onParticipantMenuRequest(QModelIndex index);
+    void onCurrentMultiSelectMenuItem(CustomMenuInfo menuItem, CMsgInfoList msgList);
+    void onTopButtonMenuClicked(CustomMenuInfo menuItem, QString sessId);
+    void onUIReLoadUnreadMsgListAtBottom(QString sessId, int64_t unreadFromMsgId, int64_t unreadToMsgId, int64_t refMsgId);
+    void onAvatarMenuShow(QString sessId, int64_t gid);
+    void onUiShakeBtnClicked(QString sessId);
+    void onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo);
+    void onUIOpenGroupFilesWnd(QString sessId);
+    void onPasteRemoteDesktopMimeData(QString json);
+    void onGotConnectionFromClient();
+    void onShutDownDesktopServer();
+    void onRemoteDeskopOptMsg(CMsgInfo msg);
+    void onUiOpenRemoteDesktop();
+
+public slots:
+    void _onExitMultiSelectModel();
+
+private slots:
+    void _onSendBtnClicked();
+    void _onEnterAction();
+    void _onEnterCtrlAction();
+    void _onFaceBtnClicked();
+    void _onPicBtnClicked();
+    void _onSendFileBtnClicked();
+    void _onSendFolderBtnClicked();
+    void _onUiGroupFilesBtnClicked();
+    void _onUiCaptureBtnClicked();
+    void _onUiVoteBtnClicked();
+    void _onCloseBtnClicked();
+    void _onAvatarChanged(QString sessionId, int64_t gid);
+    void _onShowSmall();
+    void _onShowMaxRestore();
+    void _onWindowCloseClicked();
+    void _onSysFaceItemClicked(QString emotionName);
+    void _onEnterAtInTextEdit();
+    void _onControlReturnDone();
+    void _onReturnDone();
+    void _onBtnFontMenu();
+    void _onBtnFontBold();
+    void _onBtnFontItalic();
+    void _onBtnFontUnderline();
+    void _onBtnFontColor();
+    void _onComboFontNameChanged(QString fontName);
+    void _onComboFontSizeChanged(QString fontSzie);
+    void _onInputTextEditTextChange();
+    void _onUiSearchTextChange(QString text);
+    void _onUITreeNodeDbClick(QModelIndex index);
+    void _onParticipantClicked(QModelIndex index);
+    void _onAtButtonClicked();
+    void _onUnreadBtnAtTopClicked();
+    void _onUnreadBtnAtBottomClicked();
+    void _onhighlightChecked(QListWidgetItem* item);
+    void _modifyShowTitleDone() {}
+    void _onAvatarMenuShow(int64_t gid);
+    void _onOutputScrollBar(int value);
+    void _onUiMultiCopy();
+    void _onAutoScollTimerOut();
+
+public slots:
+    void _onForwardOneMsg(CMsgInfo msg);
+    void _onHideWndScreenShotClicked();
+    void _onSettingBtnClicked();
+    void _onHistoryMsgBtnClicked();
+    void _onAppToolBtnClicked();
+    void _onMultiSelectAction(QPoint pos);
+    void _onChangeToMultiSelect();
+    void _onSelectMsgContentMoved(QTextEdit* edit);
+    void _onConnectRemoteDesktop(CMsgInfo json);
+    void _onUiOpenRemoteDesktop();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _wire();
+    void _applyFont();
+
+    std::unique_ptr<Ui::CIMWnd> ui;
+    CSessionInfo m_sessInfo;
+    QString m_sessionId;
+    bool m_isOwner = false;
+    bool m_ownerInSession = false;
+    int m_right = 0;
+    qint64 m_myGid = 0;
+    std::shared_ptr<MsgListDelegate> m_delegate;
+    QPointer<CFaceWnd> m_faceWnd;
+    RichEditFont m_font;
+    CMsgInfo m_workMsg;
+    std::vector<OnlineDocBtnInfo> m_onlineDocBtns;
+    CRemindBanner* m_banner = nullptr;
+    QTimer* m_autoScrollTimer = nullptr;
+    CTableView* m_msgView = nullptr;
+    bool m_rdpBtnAllowed = false;
+    bool m_msgListLoaded = false;
+    bool m_inputForbidden = false;
+    int m_sendKeyMode = kSendByEnter;
+    int m_nameMode = 2;
+    int m_bottomHeight = 0;
+    QString m_atFilterText;
+};
