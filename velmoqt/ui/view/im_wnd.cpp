@@ -2,6 +2,8 @@
 #include "ui_im_wnd.h"
 
 #include "avatar_loader.h"
+#include "at_user_wnd.h"
+#include "controller/at_user_controller.h"
 #include "delegate/msg_list_delegate.h"
 #include "face_wnd.h"
 #include "history_msg_list.h"
@@ -397,9 +399,12 @@ void CIMWnd::_onInputTextEditTextChange()
         QTimer::singleShot(100, this, [this] { ui->messageListWidget->ScrollToBottom(); });
     if (m_sessInfo.type != kGroupSession)
         return;
+    const auto popup = CAtUserController::GetInstance();
     const QString plain = ui->inputTextEdit->toPlainText();
     if (plain.isEmpty()) {
         m_atFilterText.clear();
+        if (popup)
+            popup->SetAtUserWndVisible(false);
         return;
     }
     const int cursor = ui->inputTextEdit->textCursor().position();
@@ -408,10 +413,19 @@ void CIMWnd::_onInputTextEditTextChange()
     const int at = std::max(plain.lastIndexOf(QLatin1Char('@')), plain.lastIndexOf(kFullWidthAt));
     if (at < 0) {
         m_atFilterText.clear();
+        if (popup)
+            popup->SetAtUserWndVisible(false);
         return;
     }
+    const QRect rect = QGuiApplication::inputMethod()->cursorRectangle().toRect();
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    const QRect bound = QFontMetrics(font).boundingRect(QStringLiteral("@  "));
+    const QPoint point(rect.x() + bound.width(), rect.y() + bound.height() + 7);
     const int length = cursor - at - 1;
     m_atFilterText = length < 0 ? plain.mid(at + 1) : plain.mid(at + 1, length);
+    if (popup)
+        popup->UpdateAtUserWnd(m_atFilterText, point);
 }
 
 void CIMWnd::_onSysFaceItemClicked(QString emotionName)
@@ -669,6 +683,33 @@ void CIMWnd::paintEvent(QPaintEvent*)
 
 bool CIMWnd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->inputTextEdit) {
+        const auto popup = CAtUserController::GetInstance();
+        const bool popupOpen = popup && popup->IsAtUserWndVisible();
+        if (event->type() == QEvent::KeyPress && popupOpen) {
+            // While the member popup is open the arrows and Return belong to it.
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Down:
+                popup->SelectNextItem();
+                return true;
+            case Qt::Key_Up:
+                popup->SelectPrevItem();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                popup->ChooseCurrentItem();
+                return true;
+            case Qt::Key_Escape:
+                popup->SetAtUserWndVisible(false);
+                return true;
+            default:
+                break;
+            }
+        }
+        if (event->type() == QEvent::FocusOut && popupOpen
+            && QApplication::activeWindow() != popup->GetAtUserWnd().get())
+            popup->SetAtUserWndVisible(false);
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
         && watched == ui->inputTextEdit) {
         emit onGetBackDefaultDialog();
