@@ -239,6 +239,7 @@ void CIMWnd::ResetWnd()
     ui->sendBtn->show();
     ui->sendWidget->show();
     m_atFilterText.clear();
+    m_newMsgIds.clear();
 }
 
 void CIMWnd::SetSessRight(bool isOwner, bool ownerInSession, int right)

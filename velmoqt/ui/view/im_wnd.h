@@ -3,6 +3,8 @@
 #include "data/custom_menu_info.h"
 #include "data/display_user_info_attr.h"
 #include "data/msg_info.h"
+#include "data/net/session_service_records.h"
+#include "data/revoke_msg_show_info.h"
 #include "data/online_doc_btn_info.h"
 #include "data/session_info.h"
 #include "data/text_edit_packer.h"
@@ -84,6 +86,26 @@ public:
     void ClearInputEdit();
     [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
     [[nodiscard]] bool IsAtBeforeCursor() const;
+
+    // The message view.
+    void InitMsgList(const CMsgInfoList& list);
+    void ClearMsgList();
+    void SetOnlineDocBtnInfoList(const std::vector<OnlineDocBtnInfo>& list);
+    void InsertMsg(const CMsgInfo& msg);
+    void InsertHistoryMsgList(const CMsgInfoList& page, bool atTop);
+    void DeleteMsg(double msgId, const QString& reqId);
+    void DeleteMsgList(const QString& sessId, const std::vector<double>& msgIds);
+    void GetMsgIdRange(qint64& minId, qint64& maxId, int& count) const;
+    bool ScrollToMsg(qint64 msgId);
+    bool PosToMsg(qint64 msgId);
+    void ScrollMsgListToBottom();
+    void SetMsgRevoked(const EventInfo& event, const RevokeMsgShowInfo& info);
+    void UpdateReceiptStatus(const QMap<qint64, bool>& receipts, qint64 msgId);
+    [[nodiscard]] bool IsMsgListLoaded() const { return m_msgListLoaded; }
+    [[nodiscard]] CTableView* GetMsgListWidget() const { return m_msgView; }
+    // Ids of peers' messages that arrived while the view was scrolled up.
+    [[nodiscard]] const std::vector<qint64>& NewMsgList() const { return m_newMsgIds; }
+    void ClearNewMsgList() { m_newMsgIds.clear(); }
 
 signals:
     void onUISetSendBtnType(int hotKey);
@@ -229,4 +251,5 @@ private:
     int m_nameMode = 2;
     int m_bottomHeight = 0;
     QString m_atFilterText;
+    std::vector<qint64> m_newMsgIds;
 };
