@@ -8,6 +8,7 @@
 #include "data/online_doc_btn_info.h"
 #include "data/session_info.h"
 #include "data/text_edit_packer.h"
+#include "table_view/table_index_path.h"
 #include "model/session_model_admin_rules.h"
 #include "model/workspace_model.h"
 
@@ -228,6 +229,7 @@ protected:
 private:
     void _wire();
     void _applyFont();
+    bool _locateMsg(qint64 msgId, CTableIndexPath& path, int& y) const;
 
     std::unique_ptr<Ui::CIMWnd> ui;
     CSessionInfo m_sessInfo;

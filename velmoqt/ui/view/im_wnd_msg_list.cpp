@@ -173,19 +173,29 @@ void CIMWnd::GetMsgIdRange(qint64& minId, qint64& maxId, int& count) const
     }
 }
 
-bool CIMWnd::ScrollToMsg(qint64 msgId)
+// The row of a listed message and the offset of its top in the view.
+bool CIMWnd::_locateMsg(qint64 msgId, CTableIndexPath& path, int& y) const
 {
-    const CTableIndexPath path = m_delegate->IndexPathForMsgId(double(msgId));
+    path = m_delegate->IndexPathForMsgId(double(msgId));
     if (!path.IsValid()) {
         ZLOG_WARNING << "can not location msg";
         return false;
     }
-    int y = 0;
+    y = 0;
     const auto heights = m_msgView->GetRowHeights();
     if (!heights.isEmpty() && heights.first()) {
         for (int i = 0; i < path.row && i < heights.first()->size(); ++i)
             y += heights.first()->at(i);
     }
+    return true;
+}
+
+bool CIMWnd::ScrollToMsg(qint64 msgId)
+{
+    CTableIndexPath path;
+    int y = 0;
+    if (!_locateMsg(msgId, path, y))
+        return false;
     m_msgView->SetScrollValue(y);
     m_msgView->SelectRow(path, true);
     const QString sessId = m_sessionId;
@@ -198,17 +208,10 @@ bool CIMWnd::ScrollToMsg(qint64 msgId)
 
 bool CIMWnd::PosToMsg(qint64 msgId)
 {
-    const CTableIndexPath path = m_delegate->IndexPathForMsgId(double(msgId));
-    if (!path.IsValid()) {
-        ZLOG_WARNING << "can not location msg";
-        return false;
-    }
+    CTableIndexPath path;
     int y = 0;
-    const auto heights = m_msgView->GetRowHeights();
-    if (!heights.isEmpty() && heights.first()) {
-        for (int i = 0; i < path.row && i < heights.first()->size(); ++i)
-            y += heights.first()->at(i);
-    }
+    if (!_locateMsg(msgId, path, y))
+        return false;
     m_msgView->SetScrollValue(y - 100);
     m_msgView->HighlightRow(path);
     return true;
