@@ -18,7 +18,9 @@
 #include "client_utils/gui/file_dialogs.h"
 #include "client_utils/gui/widget_helpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -42,8 +44,15 @@ bool IsSingleSession(int type)
 }
 } // namespace
 
+static void InitImWndResources()
+{
+    // The resources live in a static library: registered on first use.
+    Q_INIT_RESOURCE(im_wnd);
+}
+
 CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWnd>())
 {
+    InitImWndResources();
     qRegisterMetaType<RichEditFont>("RichEditFont");
     ui->setupUi(this);
     ui->historyStackedWidget->setCurrentIndex(1);
@@ -55,6 +64,15 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
     m_banner = new CRemindBanner(ui->messageListWidget);
     m_banner->hide();
     m_msgView = ui->messageListWidget;
+    const std::pair<QAbstractButton*, const char*> icons[] = {{ui->faceBtn, "face"}, {ui->picBtn, "picture"},
+        {ui->cutBtn, "screenshot"}, {ui->fileBtnTool, "file"}, {ui->voteBtnTool, "vote"}, {ui->shakeBtn, "shake"},
+        {ui->receiptBtn, "receipt"}, {ui->fontBtn, "font"}, {ui->inviteBtn, "invite"},
+        {ui->groupFilesBtn, "group_files"}, {ui->historyMsgBtn, "history"}, {ui->settingBtn, "setting"},
+        {ui->startVncBtn, "remote"}, {ui->appToolBtn, "apps"}, {ui->appToolBtn2, "apps"}};
+    for (const auto& [button, name] : icons) {
+        button->setIcon(QIcon(QStringLiteral(":/im_wnd/imwnd_%1.png").arg(QLatin1String(name))));
+        button->setIconSize(QSize(26, 26));
+    }
     ui->label->setText(tr("Enter to send, Ctrl+Enter for a new line"));
 
     installEventFilter(this);
@@ -86,6 +104,9 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
     setFocusPolicy(Qt::StrongFocus);
     ui->splitter->setStretchFactor(0, 9);
     ui->splitter->setStretchFactor(1, 1);
+    // The input area starts at its usual height; the messages take the rest.
+    ui->bottomStackedWidget->setMinimumHeight(130);
+    ui->splitter->setSizes({400, 170});
     ui->messageListWidget->SetMultiSelectEnabled(false);
     m_autoScrollTimer = new QTimer(this);
     connect(m_autoScrollTimer, &QTimer::timeout, this, &CIMWnd::_onAutoScollTimerOut);
@@ -279,6 +300,64 @@ CInputTextEdit* CIMWnd::GetInputEdit() const
 CTableView* CIMWnd::GetMsgListView() const
 {
     return ui->messageListWidget;
+}
+
+// ---- header and side panel
+
+void CIMWnd::SetMainTitle(const QString& title)
+{
+    ui->titleLabel->SetTitle(title);
+}
+
+void CIMWnd::SetTitleEditable(bool editable)
+{
+    ui->titleLabel->SetEditable(editable);
+}
+
+void CIMWnd::SetSubTitle(const QString& text)
+{
+    ui->subTitleLabel->setTextFormat(Qt::PlainText);
+    ui->subTitleLabel->setText(text);
+}
+
+void CIMWnd::SetSubTitleVisible(bool visible)
+{
+    ui->subTitleLabel->setVisible(visible);
+}
+
+void CIMWnd::SetSettingBtnVisible(bool visible)
+{
+    ui->settingBtn->setVisible(visible);
+}
+
+void CIMWnd::SetInviteBtnVisible(bool visible)
+{
+    ui->inviteBtn->setVisible(visible);
+}
+
+void CIMWnd::SetGroupFilesBtnVisible(bool visible)
+{
+    ui->groupFilesBtn->setVisible(visible);
+}
+
+void CIMWnd::SetHistoryMsgBtnVisible(bool visible)
+{
+    ui->historyMsgBtn->setVisible(visible);
+}
+
+void CIMWnd::SetSidePage(int page)
+{
+    if (page < 0 || page >= ui->historyStackedWidget->count())
+        return;
+    ui->historyStackedWidget->setCurrentIndex(page);
+    // The history page is wider than the cards.
+    ui->historyStackedWidget->setFixedWidth(page == 2 ? 300 : 180);
+}
+
+void CIMWnd::ShowSidePanel(bool visible)
+{
+    ui->historyStackedWidget->setVisible(visible);
+    ui->frame_2->setVisible(visible);
 }
 
 // ---- input

@@ -88,6 +88,20 @@ public:
     [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
     [[nodiscard]] bool IsAtBeforeCursor() const;
 
+    // Header and side panel.
+    void SetMainTitle(const QString& title);
+    void SetTitleEditable(bool editable);
+    // Department, counts or a state: always plain text.
+    void SetSubTitle(const QString& text);
+    void SetSubTitleVisible(bool visible);
+    void SetSettingBtnVisible(bool visible);
+    void SetInviteBtnVisible(bool visible);
+    void SetGroupFilesBtnVisible(bool visible);
+    void SetHistoryMsgBtnVisible(bool visible);
+    // 0 person card, 1 announcement and members, 2 history, 3 application card, 4 empty.
+    void SetSidePage(int page);
+    void ShowSidePanel(bool visible);
+
     // The message view.
     void InitMsgList(const CMsgInfoList& list);
     void ClearMsgList();

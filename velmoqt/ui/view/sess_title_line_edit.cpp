@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 
 namespace {
-const char* kEditableStyle = "#titleLabel {  font-size: 16px;  font-weight: bold;  border: none;}"
+const char* kEditableStyle = "#titleLabel {  font-size: 16px;  font-weight: bold;  border: none;  background: transparent;}"
                              "#titleLabel:hover {  background: #cfd5da;  font-size: 16px;  border: none;}"
                              "#titleLabel:focus {  background: white;  color: black;  border-radius: 2px;  border: 1px solid #e8e8e8;}";
-const char* kReadOnlyStyle = "#titleLabel {  font-size: 16px;  font-weight: bold;  border: none;}"
+const char* kReadOnlyStyle = "#titleLabel {  font-size: 16px;  font-weight: bold;  border: none;  background: transparent;}"
                              "#titleLabel:hover {  background: white;  font-size: 16px;  border: none;}"
                              "#titleLabel:focus {  background: white;  color: black;  border-radius: 2px;  border: 1px solid #e8e8e8;}";
 } // namespace
