@@ -2,6 +2,8 @@
 #include "ui_im_wnd.h"
 
 #include "avatar_loader.h"
+#include "popup_menu.h"
+#include "diplomat/niuniuscreenshot.h"
 #include "at_user_wnd.h"
 #include "controller/at_user_controller.h"
 #include "delegate/msg_list_delegate.h"
@@ -16,10 +18,20 @@
 #include "widget/rich_edit.h"
 
 #include "client_utils/gui/file_dialogs.h"
+#include "client_utils/session_id.h"
+#include "core/log_message.h"
+#include "custom_message_box.h"
+#include "data/datamgr/setting_data_mgr.h"
+#include "model/app_model.h"
+#include "platform/log_stream_qt.h"
 #include "client_utils/gui/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
 #include <QIcon>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -73,7 +85,7 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
         button->setIcon(QIcon(QStringLiteral(":/im_wnd/imwnd_%1.png").arg(QLatin1String(name))));
         button->setIconSize(QSize(26, 26));
     }
-    ui->label->setText(tr("Enter to send, Ctrl+Enter for a new line"));
+    _initInputControls();
 
     installEventFilter(this);
     ui->chatToolStackedWidget->setStyleSheet(styleSheet());
@@ -120,6 +132,49 @@ CIMWnd::~CIMWnd()
     ui->messageListWidget->SetDelegate(nullptr);
 }
 
+void CIMWnd::_initInputControls()
+{
+    auto* sendMenu = new CMenu(this);
+    sendMenu->setObjectName(QStringLiteral("senMenu"));
+    sendMenu->setWindowFlags(sendMenu->windowFlags() | Qt::FramelessWindowHint);
+    sendMenu->setFixedSize(160, 72);
+    auto* group = new QActionGroup(sendMenu);
+    group->setExclusive(true);
+    m_enterAction = sendMenu->addAction(tr("Press Enter to send"));
+    m_ctrlEnterAction = sendMenu->addAction(tr("Press Ctrl+Enter to send"));
+    for (QAction* action : {m_enterAction, m_ctrlEnterAction}) {
+        action->setCheckable(true);
+        group->addAction(action);
+    }
+    connect(m_enterAction, &QAction::triggered, this, &CIMWnd::_onEnterAction);
+    connect(m_ctrlEnterAction, &QAction::triggered, this, &CIMWnd::_onEnterCtrlAction);
+    SetSendKeyMode(kSendByEnter);
+
+    auto* cutMenu = new CMenu(this);
+    cutMenu->setObjectName(QStringLiteral("cutBtn"));
+    cutMenu->setFixedWidth(250);
+    connect(cutMenu->addAction(QIcon(), tr("Take a screenshot and hide current window")), &QAction::triggered, this,
+        &CIMWnd::_onHideWndScreenShotClicked);
+    ui->cutBtn->setMenu(cutMenu);
+
+    auto* fileMenu = new CMenu(this);
+    fileMenu->setObjectName(QStringLiteral("fileBtn"));
+    connect(fileMenu->addAction(QCoreApplication::translate("", "send file")), &QAction::triggered, this,
+        &CIMWnd::_onSendFileBtnClicked);
+    connect(fileMenu->addAction(tr("send folder")), &QAction::triggered, this, &CIMWnd::_onSendFolderBtnClicked);
+    ui->fileBtnTool->setStyleSheet(QStringLiteral("::menu-indicator{ image: none; }"));
+    connect(ui->fileBtnTool, &QPushButton::clicked, this, [fileMenu, this] {
+        fileMenu->exec(ui->fileBtnTool->mapToGlobal(QPoint(0, -fileMenu->sizeHint().height())));
+    });
+
+    m_bannedLabel = new QLabel(tr("Banned"), ui->inputTextEdit);
+    m_bannedLabel->setAlignment(Qt::AlignCenter);
+    m_bannedLabel->hide();
+    ui->inputTextEdit->setAcceptRichText(true);
+    m_font.family = QStringLiteral("微软雅黑");
+    m_font.pointSize = 9;
+}
+
 void CIMWnd::_wire()
 {
     CInputTextEdit* input = ui->inputTextEdit;
@@ -134,7 +189,6 @@ void CIMWnd::_wire()
     connect(ui->picBtn, &QPushButton::clicked, this, &CIMWnd::_onPicBtnClicked);
     connect(ui->cutBtn, &QToolButton::clicked, this, &CIMWnd::_onUiCaptureBtnClicked);
     connect(ui->voteBtnTool, &QPushButton::clicked, this, &CIMWnd::_onUiVoteBtnClicked);
-    connect(ui->fileBtnTool, &QPushButton::clicked, this, &CIMWnd::_onSendFileBtnClicked);
     connect(ui->groupFilesBtn, &QPushButton::clicked, this, &CIMWnd::_onUiGroupFilesBtnClicked);
     connect(ui->startVncBtn, &QPushButton::clicked, this, &CIMWnd::_onUiOpenRemoteDesktop);
     connect(ui->historyMsgBtn, &QPushButton::clicked, this, &CIMWnd::_onHistoryMsgBtnClicked);
@@ -248,8 +302,7 @@ void CIMWnd::ResetWnd()
     ui->announcementTitle->setText(tr("Announcement"));
     ui->noticeContentStackedWidget->setCurrentWidget(ui->defaultAnnoucePage);
     m_workMsg = CMsgInfo();
-    m_inputForbidden = false;
-    ui->inputTextEdit->setEnabled(true);
+    SetInputForbidden(false);
     ui->receiptBtn->setChecked(false);
     for (QWidget* w : {static_cast<QWidget*>(ui->groupFilesBtn), static_cast<QWidget*>(ui->startVncBtn),
              static_cast<QWidget*>(ui->historyMsgBtn), static_cast<QWidget*>(ui->voteBtnTool),
@@ -400,19 +453,136 @@ void CIMWnd::InsertMsgToInputEdit(const CMsgInfo& msg)
 
 void CIMWnd::SetSendKeyMode(int mode)
 {
-    m_sendKeyMode = mode == kSendByCtrlEnter ? kSendByCtrlEnter : kSendByEnter;
-    ui->label->setText(m_sendKeyMode == kSendByEnter ? tr("Enter to send, Ctrl+Enter for a new line")
-                                                     : tr("Ctrl+Enter to send, Enter for a new line"));
+    if (mode != kSendByEnter && mode != kSendByCtrlEnter)
+        return;
+    m_sendKeyMode = mode;
+    m_enterAction->setChecked(mode == kSendByEnter);
+    m_ctrlEnterAction->setChecked(mode == kSendByCtrlEnter);
+    ui->label->setText(mode == kSendByEnter ? tr("\"Enter\"send,\"Ctrl+Enter\"line feed")
+                                            : tr(" \"Ctrl+Enter\"send,\"Enter\"line feed"));
 }
 
 void CIMWnd::ActivateInputEdit()
 {
+    ui->inputTextEdit->activateWindow();
     ui->inputTextEdit->setFocus();
 }
 
 void CIMWnd::ClearInputEdit()
 {
+    ui->inputTextEdit->setCurrentCharFormat(QTextCharFormat());
     ui->inputTextEdit->clear();
+}
+
+void CIMWnd::SetInputFont(const RichEditFont& font)
+{
+    m_font.weight = font.weight == QFont::Bold ? QFont::Bold : QFont::Normal;
+    m_font.italic = font.italic;
+    m_font.underline = font.underline;
+    QTextCharFormat fmt;
+    fmt.setFontWeight(m_font.weight);
+    fmt.setFontItalic(font.italic);
+    fmt.setFontUnderline(font.underline);
+    if (font.pointSize > 0)
+        fmt.setFontPointSize(font.pointSize);
+    fmt.setFontFamily(font.family);
+    CInputTextEdit* input = ui->inputTextEdit;
+    QTextCursor cursor = input->textCursor();
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(fmt);
+    input->mergeCurrentCharFormat(fmt);
+    input->setFocus();
+}
+
+void CIMWnd::SetReceiptMode(int mode)
+{
+    QPushButton* button = ui->receiptBtn;
+    if (ClientUtils::IsRcaSessType(m_sessInfo.type)) {
+        button->setEnabled(false);
+        return;
+    }
+    button->setEnabled(true);
+    button->show();
+    switch (mode) {
+    case 0:
+        button->setEnabled(false);
+        button->setProperty("isCheckedProperty", true);
+        button->setChecked(true);
+        button->setToolTip(tr("The administrator has turned on the Read receipt"));
+        break;
+    case 1:
+        button->setChecked(false);
+        button->setProperty("isCheckedProperty", false);
+        button->setToolTip(tr("Enable Read receipt mode"));
+        break;
+    case 2:
+        button->setChecked(true);
+        button->setProperty("isCheckedProperty", true);
+        button->setToolTip(tr("Exit Read receipt mode"));
+        break;
+    default:
+        button->hide();
+        break;
+    }
+    if ((mode == 0 || mode == 2) && !ui->inputTextEdit->hasFocus())
+        ui->inputTextEdit->setPlaceholderText(tr("Enter your message here..."));
+    button->setStyleSheet(styleSheet());
+    button->update();
+}
+
+void CIMWnd::SetReceiptTooltip(bool on)
+{
+    ui->receiptBtn->setToolTip(on ? tr("Exit Read receipt mode") : tr("Enable Read receipt mode"));
+}
+
+bool CIMWnd::GetReceiptChecked() const
+{
+    return ui->receiptBtn->isEnabled() ? ui->receiptBtn->isChecked() : true;
+}
+
+void CIMWnd::SetInputForbidden(bool forbidden)
+{
+    m_inputForbidden = forbidden;
+    ui->inputTextEdit->setEnabled(!forbidden);
+    ui->sendBtn->setEnabled(!forbidden);
+    if (forbidden) {
+        m_bannedLabel->resize(ui->inputTextEdit->size());
+        m_bannedLabel->show();
+        ui->announceEditableBtn->setEnabled(false);
+    } else {
+        m_bannedLabel->hide();
+        ui->announceEditableBtn->setEnabled(!ClientUtils::IsRcaSessType(m_sessInfo.type));
+    }
+    for (QAbstractButton* button : ui->chatToolWidget->findChildren<QAbstractButton*>()) {
+        if (button != ui->receiptBtn)
+            button->setEnabled(!forbidden);
+    }
+}
+
+bool CIMWnd::IsInputDisabled() const
+{
+    return !ui->inputTextEdit->isEnabled();
+}
+
+void CIMWnd::SetScreenShotKeyTip(const QString& keys)
+{
+    ui->cutBtn->setToolTip(tr("screenshot(%1)").arg(keys));
+}
+
+void CIMWnd::OnCaptureDone(int32_t result, const QString& /*imagePath*/, qint64 startMs)
+{
+    if (m_raiseMainWnd)
+        m_raiseMainWnd();
+    if (result == 1) {
+        ui->inputTextEdit->setFocus();
+        ZLOG_INFO << "paste capture image, spent:" << (QDateTime::currentMSecsSinceEpoch() - startMs) << "ms";
+        ui->inputTextEdit->setFocus();
+    }
+}
+
+void CIMWnd::InsertDropMimeData(const QMimeData* data)
+{
+    ui->inputTextEdit->insertFromMimeData(data);
 }
 
 bool CIMWnd::IsAtBeforeCursor() const
@@ -526,37 +696,60 @@ void CIMWnd::_onFaceBtnClicked()
 void CIMWnd::_onPicBtnClicked()
 {
     QPointer<CIMWnd> self(this);
-    const QList<QUrl> files = ClientUtils::ShowFileDialog(tr("Choose picture"),
-        tr("Images (*.png *.jpg *.jpeg *.bmp *.gif)"), QString(), QFileDialog::ExistingFiles);
-    if (!self)
+    const QList<QUrl> files = ClientUtils::ShowFileDialog(tr("Open Images"),
+        tr("Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)"), QString(), QFileDialog::ExistingFile);
+    if (!self || files.isEmpty())
         return;
-    for (const QUrl& url : files) {
-        const QString path = url.toLocalFile();
-        if (path.endsWith(QLatin1String(".gif"), Qt::CaseSensitive))
-            ui->inputTextEdit->InsertGifImage(path);
-        else
-            ui->inputTextEdit->InsertImage(path);
-    }
+    ui->inputTextEdit->InsertImage(files.first().toLocalFile());
 }
 
 void CIMWnd::_onSendFileBtnClicked()
 {
+    ZLOG_INFO << "file button clicked";
     QPointer<CIMWnd> self(this);
-    const QList<QUrl> files = ClientUtils::ShowFileDialog(tr("Choose file"), QString(), QString(), QFileDialog::ExistingFiles);
-    if (!self)
+    const QList<QUrl> files = ClientUtils::ShowFileDialog(QCoreApplication::translate("", "send file"),
+        tr("All (*)"), QString(), QFileDialog::ExistingFile);
+    if (!self || files.isEmpty())
         return;
-    for (const QUrl& url : files)
-        emit onInsertFileObjectWnd(url.toLocalFile(), false);
+    _sendFile(files.first().toLocalFile());
+}
+
+void CIMWnd::_sendFile(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    QWidget* parent = window();
+    if (size == 0) {
+        CCustomMessageBox::showWarning(parent, tr("Tip"), tr("Can not send zero size of file"), QMessageBox::Ok);
+        return;
+    }
+    qint64 limit = -1;
+    if (m_uploadLimit) {
+        limit = m_uploadLimit();
+    } else if (auto settings = AppModel::GetInstance()->SettingDataMgr()) {
+        EntComCfgItem item;
+        if (settings->GetEntComCfgItem(1, item))
+            limit = item.value;
+    }
+    if (limit < 0) {
+        CCustomMessageBox::showWarning(parent, tr("Tip"), tr("Server size not have upload limit settings"), QMessageBox::Ok);
+        return;
+    }
+    if (size <= limit) {
+        ui->inputTextEdit->InsertFileObject(path);
+        return;
+    }
+    CCustomMessageBox::showWarning(parent, tr("Tip"),
+        tr("File size too large, server limit are %1 MB").arg(limit / 1048576), QMessageBox::Ok);
 }
 
 void CIMWnd::_onSendFolderBtnClicked()
 {
     QPointer<CIMWnd> self(this);
-    const QList<QUrl> dirs = ClientUtils::ShowFileDialog(tr("Choose folder"), QString(), QString(), QFileDialog::Directory);
-    if (!self)
+    const QList<QUrl> dirs = ClientUtils::ShowFileDialog(QCoreApplication::translate("", "Select folder"),
+        tr("All (*)"), QString(), QFileDialog::Directory);
+    if (!self || dirs.isEmpty())
         return;
-    for (const QUrl& url : dirs)
-        ui->inputTextEdit->InsertFolderObject(url.toLocalFile());
+    ui->inputTextEdit->InsertFolderObject(QFileInfo(dirs.first().toLocalFile()).absoluteFilePath());
 }
 
 // ---- font bar
@@ -614,8 +807,18 @@ void CIMWnd::_onUiGroupFilesBtnClicked()
     emit onUIOpenGroupFilesWnd(m_sessionId);
 }
 
-void CIMWnd::_onUiCaptureBtnClicked() {}
-void CIMWnd::_onHideWndScreenShotClicked() {}
+void CIMWnd::_onUiCaptureBtnClicked()
+{
+    if (auto* shot = CNiuNiuScreenshotInstance::GetInstance())
+        shot->Shot(ui->inputTextEdit);
+}
+
+void CIMWnd::_onHideWndScreenShotClicked()
+{
+    if (m_hideMainWnd)
+        m_hideMainWnd();
+    QTimer::singleShot(500, this, &CIMWnd::_onUiCaptureBtnClicked);
+}
 
 void CIMWnd::_onUiVoteBtnClicked()
 {
@@ -776,11 +979,7 @@ bool CIMWnd::eventFilter(QObject* watched, QEvent* event)
                 popup->SelectPrevItem();
                 return true;
             case Qt::Key_Return:
-            case Qt::Key_Enter:
                 popup->ChooseCurrentItem();
-                return true;
-            case Qt::Key_Escape:
-                popup->SetAtUserWndVisible(false);
                 return true;
             default:
                 break;
@@ -790,12 +989,15 @@ bool CIMWnd::eventFilter(QObject* watched, QEvent* event)
             && QApplication::activeWindow() != popup->GetAtUserWnd().get())
             popup->SetAtUserWndVisible(false);
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-        && watched == ui->inputTextEdit) {
+    if (watched == ui->inputTextEdit && event->type() == QEvent::FocusIn) {
+        ui->inputTextEdit->setPlaceholderText(QString());
+        emit onIMWndShow(m_sessionId);
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         emit onGetBackDefaultDialog();
         return true;
     }
-    if (watched == ui->inputTextEdit && event->type() == QEvent::FocusIn)
-        emit onIMWndShow(m_sessionId);
+    if (event->type() == QEvent::Move && m_banner)
+        m_banner->update();
     return QWidget::eventFilter(watched, event);
 }

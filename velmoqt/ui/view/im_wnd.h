@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,10 @@ class CParticipantListView;
 class CRemindBanner;
 class CTableView;
 class MsgListDelegate;
+class QAction;
+class QLabel;
 class QListWidgetItem;
+class QMimeData;
 class QTextEdit;
 class QTimer;
 
@@ -85,6 +89,22 @@ public:
     [[nodiscard]] int GetSendKeyMode() const { return m_sendKeyMode; }
     void ActivateInputEdit();
     void ClearInputEdit();
+    void SetInputFont(const RichEditFont& font);
+    // 0 on by the administrator, 1 off, 2 on; other values hide the button.
+    void SetReceiptMode(int mode);
+    void SetReceiptTooltip(bool on);
+    [[nodiscard]] bool GetReceiptChecked() const;
+    void SetInputForbidden(bool forbidden);
+    [[nodiscard]] bool IsInputDisabled() const;
+    [[nodiscard]] CInputTextEdit* GetInputTextEdit() const { return GetInputEdit(); }
+    void SetScreenShotKeyTip(const QString& keys);
+    void OnCaptureDone(int32_t result, const QString& imagePath, qint64 startMs);
+    void InsertDropMimeData(const QMimeData* data);
+    // Hides and shows the main window around a screenshot; the application sets them.
+    void SetMainWndHider(std::function<void()> hide) { m_hideMainWnd = std::move(hide); }
+    void SetMainWndRaiser(std::function<void()> raise) { m_raiseMainWnd = std::move(raise); }
+    // The upload limit in bytes, -1 when the enterprise set none; the settings store unless set.
+    void SetUploadLimitSource(std::function<qint64()> source) { m_uploadLimit = std::move(source); }
     [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
     [[nodiscard]] bool IsAtBeforeCursor() const;
 
@@ -243,6 +263,8 @@ protected:
 private:
     void _wire();
     void _applyFont();
+    void _initInputControls();
+    void _sendFile(const QString& path);
     bool _locateMsg(qint64 msgId, CTableIndexPath& path, int& y) const;
 
     std::unique_ptr<Ui::CIMWnd> ui;
@@ -268,4 +290,10 @@ private:
     int m_bottomHeight = 0;
     QString m_atFilterText;
     std::vector<qint64> m_newMsgIds;
+    QAction* m_enterAction = nullptr;
+    QAction* m_ctrlEnterAction = nullptr;
+    QLabel* m_bannedLabel = nullptr;
+    std::function<void()> m_hideMainWnd;
+    std::function<void()> m_raiseMainWnd;
+    std::function<qint64()> m_uploadLimit;
 };

@@ -8,6 +8,7 @@
 #include "view/table_view/table_view.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -279,6 +280,77 @@ TEST_F(IMWndTest, LanguageChangeRetranslatesInPlace)
     QApplication::sendEvent(&m_wnd, &change);
     EXPECT_EQ(send, Child<QPushButton>(&m_wnd, "sendBtn"));
     EXPECT_EQ(send->text(), "Send");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IMWndTest, ReceiptModes)
+{
+    auto* receipt = Child<QPushButton>(&m_wnd, "receiptBtn");
+    m_wnd.show();
+    struct Case {
+        int sessType;
+        int mode;
+        bool visible, enabled, checked, property;
+        bool getChecked;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, true, false, true, true, true},
+        {1, 1, true, true, false, false, false},
+        {1, 2, true, true, true, true, true},
+        {1, 3, false, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        m_wnd.SetCurSession(Session("s-r", c.sessType));
+        m_wnd.SetReceiptMode(c.mode);
+        EXPECT_EQ(receipt->isVisible(), c.visible);
+        EXPECT_EQ(receipt->isEnabled(), c.enabled);
+        if (c.mode <= 2) {
+            EXPECT_EQ(receipt->isChecked(), c.checked);
+            EXPECT_EQ(receipt->property("isCheckedProperty").toBool(), c.property);
+            EXPECT_EQ(m_wnd.GetReceiptChecked(), c.getChecked);
+        }
+    }
+    // An interconnected group only disables the button, which then counts as checked.
+    m_wnd.SetCurSession(Session("s-rca", 11));
+    m_wnd.SetReceiptMode(1);
+    EXPECT_FALSE(receipt->isEnabled());
+    EXPECT_TRUE(m_wnd.GetReceiptChecked());
+}
+
+TEST_F(IMWndTest, InvalidSendKeyModeChangesNothing)
+{
+    auto* hint = Child<QLabel>(&m_wnd, "label");
+    m_wnd.SetSendKeyMode(CIMWnd::kSendByCtrlEnter);
+    const QString text = hint->text();
+    m_wnd.SetSendKeyMode(2);
+    EXPECT_EQ(m_wnd.GetSendKeyMode(), CIMWnd::kSendByCtrlEnter);
+    EXPECT_EQ(hint->text(), text);
+}
+
+TEST_F(IMWndTest, ForbiddenInputKeepsTheReceiptButton)
+{
+    m_wnd.SetCurSession(Session("s-ban", 1));
+    auto* receipt = Child<QPushButton>(&m_wnd, "receiptBtn");
+    m_wnd.SetReceiptMode(1);
+    m_wnd.SetInputForbidden(true);
+    EXPECT_TRUE(m_wnd.IsInputDisabled());
+    EXPECT_FALSE(Child<QPushButton>(&m_wnd, "sendBtn")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(&m_wnd, "faceBtn")->isEnabled());
+    EXPECT_TRUE(receipt->isEnabled());
+    m_wnd.SetInputForbidden(false);
+    EXPECT_FALSE(m_wnd.IsInputDisabled());
+    EXPECT_TRUE(Child<QPushButton>(&m_wnd, "faceBtn")->isEnabled());
+}
+
+TEST_F(IMWndTest, EscapeGoesBackToTheDefaultPage)
+{
+    QSignalSpy back(&m_wnd, &CIMWnd::onGetBackDefaultDialog);
+    Key(Input(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(back.count(), 1);
 }
 
 } // namespace
