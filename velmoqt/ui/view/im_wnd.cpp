@@ -1,6 +1,7 @@
 #include "im_wnd.h"
 #include "ui_im_wnd.h"
 
+#include "at_tip.h"
 #include "avatar_loader.h"
 #include "popup_menu.h"
 #include "diplomat/niuniuscreenshot.h"
@@ -66,6 +67,7 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
 {
     InitImWndResources();
     qRegisterMetaType<RichEditFont>("RichEditFont");
+    qRegisterMetaType<int64_t>("int64_t");
     ui->setupUi(this);
     ui->historyStackedWidget->setCurrentIndex(1);
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/imwnd.qss"), this);
@@ -120,6 +122,12 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
     ui->bottomStackedWidget->setMinimumHeight(130);
     ui->splitter->setSizes({400, 170});
     ui->messageListWidget->SetMultiSelectEnabled(false);
+    m_topTip = new CAtTip(0, ui->messageListWidget);
+    m_bottomTip = new CAtTip(1, ui->messageListWidget);
+    connect(m_topTip, &CAtTip::onAtButtonClicked, this, &CIMWnd::_onUnreadBtnAtTopClicked);
+    connect(m_bottomTip, &CAtTip::onAtButtonClicked, this, &CIMWnd::_onUnreadBtnAtBottomClicked);
+    m_topTip->hide();
+    m_bottomTip->hide();
     m_autoScrollTimer = new QTimer(this);
     connect(m_autoScrollTimer, &QTimer::timeout, this, &CIMWnd::_onAutoScollTimerOut);
 }
@@ -313,7 +321,7 @@ void CIMWnd::ResetWnd()
     ui->sendBtn->show();
     ui->sendWidget->show();
     m_atFilterText.clear();
-    m_newMsgIds.clear();
+    ClearNewMsgList();
 }
 
 void CIMWnd::SetSessRight(bool isOwner, bool ownerInSession, int right)
@@ -873,9 +881,6 @@ void CIMWnd::_onParticipantClicked(QModelIndex index)
         emit onParticipantClicked(static_cast<int>(info.userId), QCursor::pos());
 }
 
-void CIMWnd::_onAtButtonClicked() {}
-void CIMWnd::_onUnreadBtnAtTopClicked() {}
-void CIMWnd::_onUnreadBtnAtBottomClicked() {}
 
 void CIMWnd::_onhighlightChecked(QListWidgetItem* item)
 {
@@ -890,6 +895,8 @@ void CIMWnd::_onAvatarMenuShow(int64_t gid)
 
 void CIMWnd::_onOutputScrollBar(int)
 {
+    if (m_atTip && m_atTip->isVisible())
+        m_atTip->raise();
     emit onUIOutputRichEditScrollChanged(m_sessionId);
 }
 
@@ -943,6 +950,7 @@ void CIMWnd::showEvent(QShowEvent* event)
 void CIMWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    _moveAtTip();
     QTimer::singleShot(50, this, [this] { ui->messageListWidget->LayoutCells(); });
 }
 

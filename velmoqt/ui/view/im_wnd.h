@@ -25,6 +25,7 @@ namespace Ui {
 class CIMWnd;
 }
 
+class CAtTip;
 class CFaceWnd;
 class CInputTextEdit;
 class CParticipantListView;
@@ -138,9 +139,25 @@ public:
     void UpdateReceiptStatus(const QMap<qint64, bool>& receipts, qint64 msgId);
     [[nodiscard]] bool IsMsgListLoaded() const { return m_msgListLoaded; }
     [[nodiscard]] CTableView* GetMsgListWidget() const { return m_msgView; }
+
+    // The mention, top unread and bottom new-message tips.
+    void SetAtMsgList(const QList<qint64>& ids, const QString& sessId);
+    void ClearAtMsgList();
+    void SetUnreadMsgList(const QList<qint64>& ids, const QString& sessId);
+    void ClearUnreadMsgList();
+    void AddNewMsgList(const QString& sessId, qint64 msgId);
+    void ClearNewMsgList();
+    [[nodiscard]] QList<qint64> GetAtMsgList() const { return m_atMsgIds; }
+    [[nodiscard]] QList<qint64> GetUnreadMsgList() const { return m_unreadMsgIds; }
     // Ids of peers' messages that arrived while the view was scrolled up.
-    [[nodiscard]] const std::vector<qint64>& NewMsgList() const { return m_newMsgIds; }
-    void ClearNewMsgList() { m_newMsgIds.clear(); }
+    [[nodiscard]] QList<qint64> NewMsgList() const { return m_newMsgIds; }
+    void RemoveAtMsgId(qint64 msgId, const QString& sessId);
+    void ShowAtTip(const QString& sessId);
+    void UpdateMsgTips();
+    void ShowTipWnd(const QString& text, const QString& icon, int ms, int height);
+    [[nodiscard]] CAtTip* AtTip() const { return m_atTip; }
+    [[nodiscard]] CAtTip* TopUnreadTip() const { return m_topTip; }
+    [[nodiscard]] CAtTip* BottomUnreadTip() const { return m_bottomTip; }
 
 signals:
     void onUISetSendBtnType(int hotKey);
@@ -263,6 +280,13 @@ protected:
 private:
     void _wire();
     void _applyFont();
+    void _createAtTip();
+    void _showAtTipText();
+    void _moveAtTip();
+    void _refreshAtTip();
+    void _refreshUnreadTipTexts();
+    void _moveUnreadTip(CAtTip* tip, bool top);
+    void _refreshUnreadTip(CAtTip* tip, bool top);
     void _initInputControls();
     void _sendFile(const QString& path);
     bool _locateMsg(qint64 msgId, CTableIndexPath& path, int& y) const;
@@ -289,7 +313,12 @@ private:
     int m_nameMode = 2;
     int m_bottomHeight = 0;
     QString m_atFilterText;
-    std::vector<qint64> m_newMsgIds;
+    QList<qint64> m_newMsgIds;
+    QList<qint64> m_atMsgIds;
+    QList<qint64> m_unreadMsgIds;
+    CAtTip* m_atTip = nullptr;
+    CAtTip* m_topTip = nullptr;
+    CAtTip* m_bottomTip = nullptr;
     QAction* m_enterAction = nullptr;
     QAction* m_ctrlEnterAction = nullptr;
     QLabel* m_bannedLabel = nullptr;

@@ -38,6 +38,8 @@ void CIMWnd::InitMsgList(const CMsgInfoList& list)
     m_msgView->ReloadData();
     m_msgListLoaded = true;
     m_msgView->ScrollToBottom();
+    _refreshAtTip();
+    _refreshUnreadTip(m_topTip, true);
 }
 
 void CIMWnd::ClearMsgList()
@@ -74,8 +76,10 @@ void CIMWnd::InsertMsg(const CMsgInfo& msg)
     if (m_myGid == 0)
         m_myGid = AppModel::GetInstance()->GetGid();
     const bool own = msg.sender == m_myGid;
-    if (!atBottom && !own)
-        m_newMsgIds.push_back(static_cast<qint64>(msg.msgId));
+    if (!atBottom && !own) {
+        m_newMsgIds.append(static_cast<qint64>(msg.msgId));
+        _refreshUnreadTip(m_bottomTip, false);
+    }
 
     if (m_delegate->AddMsgInfo(msg, false)) {
         const std::vector<CMsgInfo> after = m_delegate->GetMsgInfoList();
@@ -91,6 +95,7 @@ void CIMWnd::InsertMsg(const CMsgInfo& msg)
         m_msgView->InsertRowAtIndexPath(CTableIndexPath(0, row));
         if (atBottom || own)
             m_msgView->ScrollToBottom();
+        _refreshAtTip();
     }
     update();
 }

@@ -6,6 +6,9 @@
 #include "view/im_wnd.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+
+#include "view/at_tip.h"
 
 #include <gtest/gtest.h>
 
@@ -102,17 +105,17 @@ TEST_F(IMWndMsgListTest, FollowsTheBottomOnlyWhenAtItOrForOwnMessages)
     const int value = View()->GetScrollValue();
     m_wnd.InsertMsg(Msg(100, 70000));
     EXPECT_EQ(View()->GetScrollValue(), value);
-    ASSERT_EQ(m_wnd.NewMsgList().size(), 1u);
-    EXPECT_EQ(m_wnd.NewMsgList().front(), qint64(kBase + 100));
+    ASSERT_EQ(m_wnd.NewMsgList().size(), 1);
+    EXPECT_EQ(m_wnd.NewMsgList().first(), qint64(kBase + 100));
 
     m_wnd.InsertMsg(Msg(101, 71000, kMe));
     EXPECT_EQ(View()->GetScrollValue(), View()->GetScrollMaximum());
-    EXPECT_EQ(m_wnd.NewMsgList().size(), 1u);
+    EXPECT_EQ(m_wnd.NewMsgList().size(), 1);
 
     View()->SetScrollValue(View()->GetScrollMaximum() - 99); // within 100: follows
     m_wnd.InsertMsg(Msg(102, 72000));
     EXPECT_EQ(View()->GetScrollValue(), View()->GetScrollMaximum());
-    EXPECT_EQ(m_wnd.NewMsgList().size(), 1u);
+    EXPECT_EQ(m_wnd.NewMsgList().size(), 1);
 }
 
 TEST_F(IMWndMsgListTest, TopPageKeepsTheVisibleRowsInPlace)
@@ -172,6 +175,76 @@ TEST_F(IMWndMsgListTest, DeleteAndRecallChangeOnlyTheirMessage)
     EXPECT_EQ(after[1].msgType, kMsgTypeRecall);
     EXPECT_TRUE(after[1].adminRevoke);
     EXPECT_EQ(after[2].msgType, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IMWndMsgListTest, BottomTipScrollsOrAsksForAReload)
+{
+    CMsgInfoList list;
+    for (int i = 101; i <= 110; ++i)
+        list.push_back(Msg(i, i * 1000));
+    m_wnd.InitMsgList(list);
+    const auto id = [](int offset) { return qint64(kBase + offset); };
+    struct Case {
+        std::vector<int> newIds;
+        bool reload;
+    };
+    for (const Case& c : {Case{{108, 109, 110}, false}, Case{{108, 111}, true}}) {
+        SCOPED_TRACE(c.reload);
+        m_wnd.ClearNewMsgList();
+        for (int n : c.newIds)
+            m_wnd.AddNewMsgList("any session", id(n));
+        EXPECT_TRUE(m_wnd.BottomUnreadTip()->isVisible());
+        QSignalSpy reload(&m_wnd, &CIMWnd::onUIReLoadUnreadMsgListAtBottom);
+        QMetaObject::invokeMethod(&m_wnd, "_onUnreadBtnAtBottomClicked");
+        EXPECT_EQ(reload.count(), c.reload ? 1 : 0);
+        EXPECT_EQ(m_wnd.NewMsgList().isEmpty(), !c.reload);
+        if (c.reload) {
+            EXPECT_EQ(reload.first().at(1).toLongLong(), id(108));
+            EXPECT_EQ(reload.first().at(2).toLongLong(), id(111));
+        }
+    }
+}
+
+TEST_F(IMWndMsgListTest, TipsPlacesAndVisits)
+{
+    Fill(3);
+    const QString sess = m_wnd.GetSessionId();
+    m_wnd.SetUnreadMsgList({qint64(kBase + 2)}, sess);
+    m_wnd.SetUnreadMsgList({qint64(kBase + 99)}, "another session"); // ignored
+    m_wnd.InitMsgList({Msg(1, 1000), Msg(2, 2000), Msg(3, 3000)});
+    ASSERT_TRUE(m_wnd.TopUnreadTip()->isVisible());
+    EXPECT_EQ(m_wnd.TopUnreadTip()->y(), 30);
+    m_wnd.SetAtMsgList({qint64(kBase + 1), qint64(kBase + 3)}, sess);
+    m_wnd.ShowAtTip(sess);
+    ASSERT_TRUE(m_wnd.AtTip()->isVisible());
+    EXPECT_EQ(m_wnd.AtTip()->Text(), "2 Messages");
+    m_wnd.AddNewMsgList(sess, 7);
+    m_wnd.SetUnreadMsgList({qint64(kBase + 2)}, sess);
+    m_wnd.InitMsgList({Msg(1, 1000), Msg(2, 2000), Msg(3, 3000)});
+    EXPECT_EQ(m_wnd.TopUnreadTip()->y(), 70);
+
+    // A visible message leaves the lists once per visit; a duplicate needs a second one.
+    m_wnd.ClearNewMsgList();
+    m_wnd.AddNewMsgList(sess, qint64(kBase + 3));
+    m_wnd.AddNewMsgList(sess, qint64(kBase + 3));
+    QApplication::processEvents();
+    m_wnd.UpdateMsgTips();
+    EXPECT_EQ(m_wnd.NewMsgList().size(), 1);
+    EXPECT_TRUE(m_wnd.BottomUnreadTip()->isVisible());
+    m_wnd.UpdateMsgTips();
+    EXPECT_TRUE(m_wnd.NewMsgList().isEmpty());
+    EXPECT_FALSE(m_wnd.BottomUnreadTip()->isVisible());
+
+    // Jumping to a mention passes unread messages newer than it.
+    m_wnd.SetUnreadMsgList({qint64(kBase + 2)}, sess);
+    QMetaObject::invokeMethod(&m_wnd, "_onAtButtonClicked");
+    EXPECT_TRUE(m_wnd.GetUnreadMsgList().isEmpty());
+    EXPECT_EQ(m_wnd.GetAtMsgList(), QList<qint64>{qint64(kBase + 3)});
+    EXPECT_EQ(m_wnd.AtTip()->Text(), "1 Messages");
 }
 
 } // namespace
