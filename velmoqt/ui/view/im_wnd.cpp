@@ -302,6 +302,7 @@ void CIMWnd::ResetWnd()
         model->removeRows(0, model->rowCount());
     ui->allHistoryList->ClearMsgList();
     m_delegate->ClearMsgInfoList();
+    m_lastEntryTime = -1;
     m_delegate->SetOnlineDocBtnInfoList(m_onlineDocBtns);
     ui->messageListWidget->ReloadData();
     m_msgListLoaded = false;
@@ -649,9 +650,15 @@ void CIMWnd::_onInputTextEditTextChange()
     CTableView* view = ui->messageListWidget;
     const int max = view->GetScrollMaximum();
     const int value = view->GetScrollValue();
-    QTextDocument* doc = ui->inputTextEdit->document();
-    doc->setTextWidth(ui->bottomStackedWidget->width() - 30);
-    doc->setTextWidth(doc->idealWidth());
+    // Laying the whole draft out again costs far more than a keystroke: only when the input
+    // area's width changed.
+    const int width = ui->bottomStackedWidget->width() - 30;
+    if (width != m_inputLayoutWidth) {
+        m_inputLayoutWidth = width;
+        QTextDocument* doc = ui->inputTextEdit->document();
+        doc->setTextWidth(width);
+        doc->setTextWidth(doc->idealWidth());
+    }
     m_bottomHeight = ui->bottomStackedWidget->height();
     if (std::abs(max - value) < 48)
         QTimer::singleShot(100, this, [this] { ui->messageListWidget->ScrollToBottom(); });

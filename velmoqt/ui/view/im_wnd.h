@@ -312,6 +312,8 @@ private:
     int m_sendKeyMode = kSendByEnter;
     int m_nameMode = 2;
     int m_bottomHeight = 0;
+    int m_inputLayoutWidth = -1;
+    qint64 m_lastEntryTime = -1; // send time of the list's last entry; -1 until known
     QString m_atFilterText;
     QList<qint64> m_newMsgIds;
     QList<qint64> m_atMsgIds;

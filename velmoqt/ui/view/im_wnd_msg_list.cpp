@@ -35,6 +35,7 @@ void CIMWnd::InitMsgList(const CMsgInfoList& list)
 {
     m_msgListLoaded = false;
     m_delegate->SetMsgInfoList(list, false);
+    m_lastEntryTime = -1;
     m_msgView->ReloadData();
     m_msgListLoaded = true;
     m_msgView->ScrollToBottom();
@@ -45,6 +46,7 @@ void CIMWnd::InitMsgList(const CMsgInfoList& list)
 void CIMWnd::ClearMsgList()
 {
     m_delegate->ClearMsgInfoList();
+    m_lastEntryTime = -1;
     m_msgView->ReloadData();
 }
 
@@ -57,8 +59,7 @@ void CIMWnd::SetOnlineDocBtnInfoList(const std::vector<OnlineDocBtnInfo>& list)
 
 void CIMWnd::InsertMsg(const CMsgInfo& msg)
 {
-    const std::vector<CMsgInfo> before = m_delegate->GetMsgInfoList();
-    const int count = int(before.size());
+    const int count = m_delegate->NumberOfRowsInSection(m_msgView, 0);
     if (count == 0) {
         m_msgView->InsertSection(0);
         m_delegate->AddMsgInfo(Divider(msg.sendTime), false);
@@ -68,9 +69,15 @@ void CIMWnd::InsertMsg(const CMsgInfo& msg)
         m_msgView->ScrollToBottom();
         return;
     }
-    const qint64 gap = msg.sendTime - before.back().sendTime;
-    if (gap > kDividerGapMs && m_delegate->AddMsgInfo(Divider(msg.sendTime), false))
+    // The delegate hands out only copies of its whole list, so the window keeps the last entry's
+    // time itself; every change of the list goes through the window.
+    if (m_lastEntryTime < 0)
+        m_lastEntryTime = m_delegate->GetMsgInfoList().back().sendTime;
+    const qint64 gap = msg.sendTime - m_lastEntryTime;
+    if (gap > kDividerGapMs && m_delegate->AddMsgInfo(Divider(msg.sendTime), false)) {
         m_msgView->InsertRowAtIndexPath(CTableIndexPath(0, count));
+        m_lastEntryTime = msg.sendTime;
+    }
 
     const bool atBottom = m_msgView->GetScrollValue() + kFollowMarginPx > m_msgView->GetScrollMaximum();
     if (m_myGid == 0)
@@ -82,16 +89,15 @@ void CIMWnd::InsertMsg(const CMsgInfo& msg)
     }
 
     if (m_delegate->AddMsgInfo(msg, false)) {
-        const std::vector<CMsgInfo> after = m_delegate->GetMsgInfoList();
-        int row = int(after.size()) - 1;
+        const int last = m_delegate->NumberOfRowsInSection(m_msgView, 0) - 1;
+        int row = last;
         if (msg.msgId > 0) {
-            for (int i = 0; i < int(after.size()); ++i) {
-                if (after[size_t(i)].msgId == msg.msgId && after[size_t(i)].msgType == msg.msgType) {
-                    row = i;
-                    break;
-                }
-            }
+            const CTableIndexPath placed = m_delegate->IndexPathForMsgId(msg.msgId);
+            if (placed.IsValid())
+                row = placed.row;
         }
+        if (row == last)
+            m_lastEntryTime = msg.sendTime;
         m_msgView->InsertRowAtIndexPath(CTableIndexPath(0, row));
         if (atBottom || own)
             m_msgView->ScrollToBottom();
@@ -125,6 +131,7 @@ void CIMWnd::InsertHistoryMsgList(const CMsgInfoList& page, bool atTop)
                 m_msgView->InsertRowAtIndexPath(CTableIndexPath(0, rows));
         }
     }
+    m_lastEntryTime = -1;
     m_msgView->ReloadVisibleCells();
     m_msgView->UpdateScrollBar();
 }
