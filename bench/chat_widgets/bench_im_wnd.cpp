@@ -57,6 +57,17 @@ void FillDraft(QTextEdit& edit, CInputTextEdit* rich)
     edit.moveCursor(QTextCursor::End);
 }
 
+void ShowGroupWindow(CIMWnd& wnd)
+{
+    CSessionInfo group;
+    group.sessionId = QStringLiteral("g-4294967311");
+    group.type = 1;
+    wnd.resize(900, 640);
+    wnd.SetMyGid(4294967300);
+    wnd.SetCurSession(group);
+    wnd.show();
+}
+
 void TypeKeys(QTextEdit& edit, benchmark::State& state)
 {
     for (int k = 0; k < kTyped; ++k) {
@@ -87,12 +98,7 @@ void BM_TypingInChatWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         CIMWnd wnd;
-        CSessionInfo group;
-        group.sessionId = QStringLiteral("g-4294967311");
-        group.type = 1;
-        wnd.resize(900, 640);
-        wnd.SetCurSession(group);
-        wnd.show();
+        ShowGroupWindow(wnd);
         FillDraft(*wnd.GetInputEdit(), wnd.GetInputEdit());
         state.ResumeTiming();
         TypeKeys(*wnd.GetInputEdit(), state);
@@ -155,13 +161,7 @@ void BM_InsertsThroughChatWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         CIMWnd wnd;
-        CSessionInfo group;
-        group.sessionId = QStringLiteral("g-4294967311");
-        group.type = 1;
-        wnd.resize(900, 640);
-        wnd.SetMyGid(4294967300);
-        wnd.SetCurSession(group);
-        wnd.show();
+        ShowGroupWindow(wnd);
         state.ResumeTiming();
         for (const CMsgInfo& msg : list)
             wnd.InsertMsg(msg);
