@@ -251,9 +251,19 @@ void CIMWnd::_wire()
     connect(ui->appToolBtn, &QToolButton::clicked, this, &CIMWnd::_onAppToolBtnClicked);
     connect(ui->appToolBtn2, &QToolButton::clicked, this, &CIMWnd::_onAppToolBtnClicked);
     connect(ui->titleLabel, &CSessTitleLineEdit::onSessTitleClicked, this, [this] {
-        if (IsSingleSession(m_sessInfo.type))
-            emit onSingleSessPeerTitleClick(0, QCursor::pos());
+        if (m_sessInfo.type == 0) {
+            const qint64 peer = ClientUtils::GetPeerGidFromSessId(m_sessionId, m_myGid);
+            emit onSingleSessPeerTitleClick(static_cast<int>(peer), QCursor::pos());
+        }
     });
+    connect(ui->announceEditableBtn, &QPushButton::clicked, this, [this] {
+        auto info = ui->announcementContentEdit->property("announcementInfo").value<GroupAnnouncementInfo>();
+        info.sessionId = m_sessionId;
+        emit onShowGroupAnnouncementDetail(info, true, true);
+    });
+    for (QLineEdit* field : ui->personInfoPage->findChildren<QLineEdit*>())
+        _wireCardMenu(field);
+    _wireCardMenu(ui->worknoteTextEdit);
     connect(ui->splitter, &QSplitter::splitterMoved, this, [this] {
         CTableView* view = ui->messageListWidget;
         if (view->GetScrollValue() + 40 >= view->GetScrollMaximum())
@@ -362,64 +372,6 @@ CInputTextEdit* CIMWnd::GetInputEdit() const
 CTableView* CIMWnd::GetMsgListView() const
 {
     return ui->messageListWidget;
-}
-
-// ---- header and side panel
-
-void CIMWnd::SetMainTitle(const QString& title)
-{
-    ui->titleLabel->SetTitle(title);
-}
-
-void CIMWnd::SetTitleEditable(bool editable)
-{
-    ui->titleLabel->SetEditable(editable);
-}
-
-void CIMWnd::SetSubTitle(const QString& text)
-{
-    ui->subTitleLabel->setTextFormat(Qt::PlainText);
-    ui->subTitleLabel->setText(text);
-}
-
-void CIMWnd::SetSubTitleVisible(bool visible)
-{
-    ui->subTitleLabel->setVisible(visible);
-}
-
-void CIMWnd::SetSettingBtnVisible(bool visible)
-{
-    ui->settingBtn->setVisible(visible);
-}
-
-void CIMWnd::SetInviteBtnVisible(bool visible)
-{
-    ui->inviteBtn->setVisible(visible);
-}
-
-void CIMWnd::SetGroupFilesBtnVisible(bool visible)
-{
-    ui->groupFilesBtn->setVisible(visible);
-}
-
-void CIMWnd::SetHistoryMsgBtnVisible(bool visible)
-{
-    ui->historyMsgBtn->setVisible(visible);
-}
-
-void CIMWnd::SetSidePage(int page)
-{
-    if (page < 0 || page >= ui->historyStackedWidget->count())
-        return;
-    ui->historyStackedWidget->setCurrentIndex(page);
-    // The history page is wider than the cards.
-    ui->historyStackedWidget->setFixedWidth(page == 2 ? 300 : 180);
-}
-
-void CIMWnd::ShowSidePanel(bool visible)
-{
-    ui->historyStackedWidget->setVisible(visible);
-    ui->frame_2->setVisible(visible);
 }
 
 // ---- input
@@ -864,27 +816,31 @@ void CIMWnd::_onShowMaxRestore()
         showMaximized();
 }
 
-void CIMWnd::_onAvatarChanged(QString, int64_t) {}
+
 
 void CIMWnd::_onUiSearchTextChange(QString text)
 {
-    const bool searching = !text.isEmpty();
-    ui->participantStackWidget->setCurrentWidget(searching ? ui->participantSearchPage : ui->participantPage);
-    if (searching)
+    if (text.isEmpty())
+        ui->participantStackWidget->setCurrentWidget(ui->participantPage);
+    else
         emit onUISearchEditTextChange(m_sessionId);
 }
 
 void CIMWnd::_onUITreeNodeDbClick(QModelIndex index)
 {
-    const auto info = index.data(Qt::UserRole + 1).value<ParticipantItemInfo>();
-    if (info.userId != 0)
+    if (!index.isValid())
+        return;
+    const auto info = index.data(kParticipantInfoRole).value<ParticipantItemInfo>();
+    if (!info.isGroup)
         emit onParticipantListDbClicked(info.userId);
 }
 
 void CIMWnd::_onParticipantClicked(QModelIndex index)
 {
-    const auto info = index.data(Qt::UserRole + 1).value<ParticipantItemInfo>();
-    if (info.userId != 0)
+    if (!index.isValid())
+        return;
+    const auto info = index.data(kParticipantInfoRole).value<ParticipantItemInfo>();
+    if (!info.isGroup)
         emit onParticipantClicked(static_cast<int>(info.userId), QCursor::pos());
 }
 

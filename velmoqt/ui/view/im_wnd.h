@@ -9,6 +9,7 @@
 #include "data/session_info.h"
 #include "data/text_edit_packer.h"
 #include "table_view/table_index_path.h"
+#include "model/session_header_info.h"
 #include "model/session_model_admin_rules.h"
 #include "model/workspace_model.h"
 
@@ -31,6 +32,7 @@ class CInputTextEdit;
 class CParticipantListView;
 class CRemindBanner;
 class CTableView;
+struct ParticipantItemInfo;
 class MsgListDelegate;
 class QAction;
 class QLabel;
@@ -49,6 +51,8 @@ struct RichEditFont {
     QColor color = Qt::black;
 };
 Q_DECLARE_METATYPE(RichEditFont)
+// A field of the person card carries its record in its property "attr".
+Q_DECLARE_METATYPE(DisplayUserInfoAttr)
 
 // The chat window: header, message list, input area and side panel of one session at a time.
 // It only displays and reports: every user action becomes a signal for the chat controller. One
@@ -110,18 +114,40 @@ public:
     [[nodiscard]] bool IsAtBeforeCursor() const;
 
     // Header and side panel.
+    // A group's title, editable for its owner or with rename rights.
     void SetMainTitle(const QString& title);
-    void SetTitleEditable(bool editable);
+    // A one-to-one or application title, never editable; clickable shows the peer's card.
+    void SetTitleEditable(const QString& title, bool clickable);
     // Department, counts or a state: always plain text.
     void SetSubTitle(const QString& text);
     void SetSubTitleVisible(bool visible);
-    void SetSettingBtnVisible(bool visible);
     void SetInviteBtnVisible(bool visible);
+    void SetShakeBtnVisible(bool visible);
     void SetGroupFilesBtnVisible(bool visible);
-    void SetHistoryMsgBtnVisible(bool visible);
+    void SetVoteBtnVisible(bool visible);
+    void SetVoteBtnEnabled(bool enabled);
+    void SetAppToolBtnVisible(bool visible);
+    void SetSettingBtnVisible(bool visible);
     // 0 person card, 1 announcement and members, 2 history, 3 application card, 4 empty.
     void SetSidePage(int page);
     void ShowSidePanel(bool visible);
+    void SetPersonInfo(const IMShowInfo& info);
+    void SetUserSign(const QString& text);
+    void SetPeerState(int state);
+    void SetAnnouncement(const QString& heading, const GroupAnnouncementInfo& info);
+    void SetAnnounceEditable(bool editable);
+    void ShowDefaultAnnouncePage(bool show);
+    void SetRemindBannerVisible(const QString& sessId, bool visible);
+    void HideRemindBanner();
+    void RepaintRemindBanner();
+    void SetMemberCount(int memberCount, int secondCount);
+    void SetMemberCountInfo(int enterpriseCount, int memberCount, int otherEnterpriseCount, int secondCount);
+    void ClearParticipantList();
+    // role 2 owner, 1 administrator; index -1 appends.
+    void AddParticipantItem(const QString& avatarPath, const QString& name, qint64 gid, int index, int role);
+    void AddParticipantGroupItem(const QString& groupText, int count, bool highlighted, int index);
+    void ShowParticipantSearchPage(bool show);
+    void SetAppSessInfo(const IMShowInfo& info);
 
     // The message view.
     void InitMsgList(const CMsgInfoList& list);
@@ -288,6 +314,8 @@ private:
     void _moveUnreadTip(CAtTip* tip, bool top);
     void _refreshUnreadTip(CAtTip* tip, bool top);
     void _initInputControls();
+    void _wireCardMenu(QWidget* field);
+    void _addParticipantRow(const ParticipantItemInfo& row, int index);
     void _sendFile(const QString& path);
     bool _locateMsg(qint64 msgId, CTableIndexPath& path, int& y) const;
 

@@ -9,6 +9,11 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "view/participant_list.h"
+#include "view/remind_banner.h"
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -351,6 +356,106 @@ TEST_F(IMWndTest, EscapeGoesBackToTheDefaultPage)
     QSignalSpy back(&m_wnd, &CIMWnd::onGetBackDefaultDialog);
     Key(Input(), Qt::Key_Escape, Qt::NoModifier);
     EXPECT_EQ(back.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IMWndTest, GroupTitleIsEditableForOwnersAndRenameRights)
+{
+    auto* title = Child<CSessTitleLineEdit>(&m_wnd, "titleLabel");
+    struct Case {
+        bool owner;
+        int right;
+        bool editable;
+    };
+    for (const Case& c : {Case{true, 0, true}, Case{false, 1, true}, Case{false, 2, false}, Case{false, 0, false}}) {
+        SCOPED_TRACE(c.right);
+        m_wnd.SetSessRight(c.owner, true, c.right);
+        m_wnd.SetMainTitle("Release planning");
+        EXPECT_EQ(title->IsEditable(), c.editable);
+    }
+    m_wnd.SetTitleEditable("Li Na", true);
+    EXPECT_FALSE(title->IsEditable());
+}
+
+TEST_F(IMWndTest, PersonCard)
+{
+    m_wnd.SetCurSession(Session("s-4294967301", 0));
+    IMShowInfo info;
+    info.title = "Li Na";
+    info.peerAccount = "lina";
+    info.peerDeptText = "R&D <b>core</b>";
+    info.peerPhone = "";
+    info.peerEmail = "lina@example.com";
+    info.peerDeleted = true; // deleted but not left: still the department
+    m_wnd.SetPersonInfo(info);
+    auto* sub = Child<QLabel>(&m_wnd, "subTitleLabel");
+    EXPECT_EQ(sub->text(), "R&D <b>core</b>");
+    EXPECT_EQ(sub->textFormat(), Qt::PlainText);
+    auto* phone = Child<QLineEdit>(&m_wnd, "userTelText");
+    EXPECT_EQ(phone->text(), "Not Filled");
+    EXPECT_TRUE(phone->property("attr").value<DisplayUserInfoAttr>().value.isEmpty());
+    EXPECT_EQ(Child<QLineEdit>(&m_wnd, "userEmailText")->property("attr").value<DisplayUserInfoAttr>().value,
+        "lina@example.com");
+
+    info.peerLeft = true;
+    m_wnd.SetPersonInfo(info);
+    EXPECT_EQ(sub->text(), "Dimission");
+
+    info.peerLeft = false;
+    info.peerDeleted = false;
+    info.peerOtherEnt = true;
+    info.peerEntName = "<img src=x>Acme";
+    m_wnd.SetPersonInfo(info);
+    EXPECT_TRUE(sub->text().contains("&lt;img src=x&gt;Acme"));
+    EXPECT_FALSE(sub->text().contains("<img src=x>"));
+
+    m_wnd.SetUserSign(QString());
+    EXPECT_EQ(Child<QPlainTextEdit>(&m_wnd, "worknoteTextEdit")->toPlainText(), "Not Filled");
+}
+
+TEST_F(IMWndTest, AnnouncementBannerAndMembers)
+{
+    m_wnd.show();
+    m_wnd.SetCurSession(Session("s-rca", 11));
+    m_wnd.SetAnnounceEditable(true);
+    EXPECT_FALSE(Child<QPushButton>(&m_wnd, "announceEditableBtn")->isVisible());
+    m_wnd.SetCurSession(Session("s-g", 1));
+    m_wnd.SetAnnounceEditable(true);
+    EXPECT_TRUE(Child<QPushButton>(&m_wnd, "announceEditableBtn")->isVisible());
+
+    GroupAnnouncementInfo note;
+    note.title = "Freeze";
+    note.content = "No merges after Friday";
+    m_wnd.SetAnnouncement("Announcement", note);
+    EXPECT_EQ(Child<QStackedWidget>(&m_wnd, "noticeContentStackedWidget")->currentWidget()->objectName(),
+        "noticeContentPage");
+    auto* banner = m_wnd.findChild<CRemindBanner*>();
+    ASSERT_NE(banner, nullptr);
+    m_wnd.SetRemindBannerVisible("s-other", true);
+    EXPECT_FALSE(banner->isVisible());
+    m_wnd.SetRemindBannerVisible("s-g", true);
+    EXPECT_TRUE(banner->isVisible());
+
+    auto* members = m_wnd.GetParticipantListView();
+    members->SetModel(new CParticipantItemModel(members));
+    m_wnd.AddParticipantGroupItem("Acme", 2, false, -1);
+    m_wnd.AddParticipantItem(QString(), "Li Na", 4294967301, -1, 2);
+    m_wnd.AddParticipantItem(QString(), "Wu Bo", 4294967302, 1, 0); // inserted under the heading
+    ASSERT_EQ(members->RowCount(), 3);
+    QSignalSpy clicked(&m_wnd, &CIMWnd::onParticipantClicked);
+    QSignalSpy dbl(&m_wnd, &CIMWnd::onParticipantListDbClicked);
+    emit members->clicked(members->model()->index(0, 0)); // the heading
+    emit members->doubleClicked(members->model()->index(0, 0));
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(dbl.count(), 0);
+    emit members->doubleClicked(members->model()->index(1, 0));
+    ASSERT_EQ(dbl.count(), 1);
+    EXPECT_EQ(dbl.first().first().toLongLong(), 4294967302);
+    m_wnd.ClearParticipantList();
+    EXPECT_EQ(members->RowCount(), 0);
 }
 
 } // namespace
