@@ -40,6 +40,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QListWidgetItem>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -937,6 +938,8 @@ void CIMWnd::paintEvent(QPaintEvent*)
 
 bool CIMWnd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::WindowDeactivate)
+        return false;
     if (watched == ui->inputTextEdit) {
         const auto popup = CAtUserController::GetInstance();
         const bool popupOpen = popup && popup->IsAtUserWndVisible();
@@ -959,6 +962,50 @@ bool CIMWnd::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusOut && popupOpen
             && QApplication::activeWindow() != popup->GetAtUserWnd().get())
             popup->SetAtUserWndVisible(false);
+    }
+    if (watched == ui->searchLineEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return) {
+            QWidget* page = ui->participantStackWidget->currentWidget();
+            QListView* list = page == ui->participantPage ? static_cast<QListView*>(ui->paritcipantListView)
+                              : page == ui->searchPage    ? static_cast<QListView*>(ui->searchListView)
+                                                          : nullptr;
+            if (!list || !list->model())
+                return true;
+            const int rows = list->model()->rowCount();
+            const int current = list->currentIndex().row();
+            if (key == Qt::Key_Return) {
+                _onUITreeNodeDbClick(list->currentIndex());
+                return true;
+            }
+            if (key == Qt::Key_Up) {
+                if (current - 1 > 0) {
+                    list->setCurrentIndex(list->model()->index(current - 1, 0));
+                    return false;
+                }
+                list->setCurrentIndex(list->model()->index(0, 0));
+                return true;
+            }
+            if (current + 1 < rows) {
+                list->setCurrentIndex(list->model()->index(current + 1, 0));
+                return false;
+            }
+            list->setCurrentIndex(list->model()->index(rows - 1, 0));
+            return true;
+        }
+    }
+    if (watched == ui->announcementContentEdit->viewport() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto info = ui->announcementContentEdit->property("announcementInfo").value<GroupAnnouncementInfo>();
+        const bool isEdit = ui->announcementContentEdit->property("isEditable").toBool() && ui->inputTextEdit->isEnabled();
+        if (!info.title.isEmpty() || !info.content.isEmpty())
+            emit onShowGroupAnnouncementDetail(info, isEdit, false);
+        return true;
+    }
+    if (watched == ui->inputTextEdit && event->type() == QEvent::FocusOut) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->objectName() != QLatin1String("sessListView"))
+            ui->inputTextEdit->setPlaceholderText(tr("Enter your message here..."));
     }
     if (watched == ui->inputTextEdit && event->type() == QEvent::FocusIn) {
         ui->inputTextEdit->setPlaceholderText(QString());

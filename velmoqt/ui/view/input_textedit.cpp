@@ -64,6 +64,12 @@ std::function<bool(QWidget*, const QString&)>& OpenConfirm()
     return confirm;
 }
 
+std::function<void(const QString&)>& FileOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
 bool IsSysFaceName(const QString& name)
 {
     return name.contains(QLatin1String(":/sysface"));
@@ -124,6 +130,11 @@ CInputTextEdit::~CInputTextEdit()
 void CInputTextEdit::SetPictureViewer(std::function<void(const QString&)> viewer)
 {
     PictureViewer() = std::move(viewer);
+}
+
+void CInputTextEdit::SetFileOpener(std::function<void(const QString&)> opener)
+{
+    FileOpener() = std::move(opener);
 }
 
 void CInputTextEdit::SetOpenConfirm(std::function<bool(QWidget*, const QString&)> confirm)
@@ -425,7 +436,10 @@ void CInputTextEdit::_openFileObject(const QString& path)
         if (!agreed)
             return;
     }
-    OpenDesktopServicesUrl(QUrl::fromLocalFile(path));
+    if (FileOpener())
+        FileOpener()(path);
+    else
+        OpenDesktopServicesUrl(QUrl::fromLocalFile(path));
 }
 
 void CInputTextEdit::mouseDoubleClickEvent(QMouseEvent* event)
@@ -540,27 +554,32 @@ void CInputTextEdit::_onSaveAsAction()
     const QFileInfo targetInfo(target);
     if (!targetInfo.dir().exists())
         return;
+    const bool ok = SaveCopyOver(source, target);
+    if (!ok)
+        CCustomMessageBox::showSuccess(this, tr("Velmo tip"), tr("Saved failed"), QMessageBox::Ok);
+}
+
+bool CInputTextEdit::SaveCopyOver(const QString& source, const QString& target)
+{
+    const QFileInfo targetInfo(target);
     // Saving a picture onto itself leaves it as it is; otherwise the old file is replaced only
     // once the copy is whole.
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
-        return;
-    bool ok = false;
+        return true;
     QFile in(source);
-    if (in.open(QIODevice::ReadOnly)) {
-        QSaveFile out(target);
-        if (out.open(QIODevice::WriteOnly)) {
-            while (!in.atEnd()) {
-                const QByteArray chunk = in.read(1 << 20);
-                if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-                    break;
-            }
-            ok = in.atEnd() && out.commit();
-            if (!ok)
-                out.cancelWriting();
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
         }
     }
-    if (!ok)
-        CCustomMessageBox::showSuccess(this, tr("Velmo tip"), tr("Saved failed"), QMessageBox::Ok);
+    return out.commit();
 }
 
 // ---- paste and drop

@@ -48,8 +48,14 @@ public:
     // Removes the pictures earlier pastes left in dir (at sign-in and at exit).
     static void CleanImageTempDir(const QString& dir);
 
+    // Copies source over target: a target that is the source stays, and an existing target is
+    // replaced only by a whole copy.
+    static bool SaveCopyOver(const QString& source, const QString& target);
+
     // Shows a picture in the image viewer; the viewer window sets it.
     static void SetPictureViewer(std::function<void(const QString&)> viewer);
+    // Opens a file with its desktop program; the desktop's handler unless set (tests).
+    static void SetFileOpener(std::function<void(const QString&)> opener);
     // Asks whether a file that can run may be opened; a question box unless set (tests).
     static void SetOpenConfirm(std::function<bool(QWidget*, const QString&)> confirm);
 

@@ -459,3 +459,29 @@ TEST_F(IMWndTest, AnnouncementBannerAndMembers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IMWndTest, MemberSearchKeys)
+{
+    auto* members = m_wnd.GetParticipantListView();
+    members->SetModel(new CParticipantItemModel(members));
+    for (const char* name : {"A", "B", "C"})
+        m_wnd.AddParticipantItem(QString(), name, 4294967301, -1, 0);
+    m_wnd.ShowParticipantSearchPage(false);
+    auto* search = Child<QLineEdit>(&m_wnd, "searchLineEdit");
+    Key(search, Qt::Key_Down, Qt::NoModifier);
+    Key(search, Qt::Key_Down, Qt::NoModifier);
+    Key(search, Qt::Key_Down, Qt::NoModifier);
+    Key(search, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(members->currentIndex().row(), 2); // the last row stays current
+    Key(search, Qt::Key_Up, Qt::NoModifier);
+    EXPECT_EQ(members->currentIndex().row(), 1);
+    Key(search, Qt::Key_Up, Qt::NoModifier);
+    EXPECT_EQ(members->currentIndex().row(), 0);
+    QSignalSpy dbl(&m_wnd, &CIMWnd::onParticipantListDbClicked);
+    Key(search, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(dbl.count(), 1);
+}
+
+} // namespace

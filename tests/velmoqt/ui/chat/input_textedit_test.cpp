@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -387,6 +388,60 @@ TEST_F(InputTextEditTest, ClipboardPasteOfLinksFilesAndWebPictures)
 
     CInputTextEdit::CleanImageTempDir(m_temp);
     EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputTextEditTest, SaveAsKeepsTheSourceAndReplacesOnlyWhole)
+{
+    const QString source = Write("pic.png", "new picture");
+    EXPECT_TRUE(CInputTextEdit::SaveCopyOver(source, source)); // onto itself: untouched
+    QFile same(source);
+    ASSERT_TRUE(same.open(QIODevice::ReadOnly));
+    EXPECT_EQ(same.readAll(), QByteArray("new picture"));
+
+    const QString target = Write("old.png", "old picture");
+    EXPECT_TRUE(CInputTextEdit::SaveCopyOver(source, target));
+    QFile replaced(target);
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), QByteArray("new picture"));
+
+    const QString kept = Write("keep.png", "keep me");
+    EXPECT_FALSE(CInputTextEdit::SaveCopyOver(m_dir.filePath("missing.png"), kept));
+    QFile untouched(kept);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(InputTextEditTest, DoubleClickOnRunnableFilesAsksFirst)
+{
+    QStringList asked;
+    bool answer = false;
+    CInputTextEdit::SetOpenConfirm([&](QWidget*, const QString& question) {
+        asked << question;
+        return answer;
+    });
+    QStringList opened;
+    CInputTextEdit::SetFileOpener([&](const QString& path) { opened << path; });
+    const QString script = Write("run.sh", "#!/bin/sh\necho hi\n");
+    const QString text = Write("notes.txt", "plain");
+    m_edit.show();
+    for (const QString& path : {script, text}) {
+        m_edit.clear();
+        m_edit.InsertFileObject(path);
+        const QRect rect = m_edit.cursorRect(QTextCursor(m_edit.document()));
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, rect.center() + QPoint(20, 0), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        // The object's card starts at the cursor's place: double click into it.
+        QApplication::sendEvent(m_edit.viewport(), &dbl);
+    }
+    CInputTextEdit::SetOpenConfirm({});
+    CInputTextEdit::SetFileOpener({});
+    ASSERT_EQ(asked.size(), 1); // the script only; the text file opens without a question
+    EXPECT_TRUE(asked.first().contains("run.sh"));
+    EXPECT_EQ(opened, QStringList{text}); // the refused script was not opened
 }
 
 } // namespace
