@@ -18,6 +18,8 @@
 #include "table_view/table_view.h"
 #include "widget/rich_edit.h"
 
+#include "picvue.h"
+
 #include "client_utils/gui/file_dialogs.h"
 #include "client_utils/session_id.h"
 #include "core/log_message.h"
@@ -67,6 +69,13 @@ static void InitImWndResources()
 CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWnd>())
 {
     InitImWndResources();
+    // Pictures double-clicked in the input open in the one picture viewer.
+    static const bool viewerSet = [] {
+        CInputTextEdit::SetPictureViewer(
+            [](const QString& path) { Picvue::showPicture(path.toUtf8().toStdString(), 0, std::string(), true); });
+        return true;
+    }();
+    Q_UNUSED(viewerSet);
     qRegisterMetaType<RichEditFont>("RichEditFont");
     qRegisterMetaType<int64_t>("int64_t");
     ui->setupUi(this);
