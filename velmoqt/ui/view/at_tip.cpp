@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 CAtTip::CAtTip(int type, QWidget* parent) : CTip(parent)
 {
     setObjectName(QStringLiteral("CAtTip"));
@@ -39,4 +41,13 @@ void CAtTip::SetText(const QString& text)
 {
     m_text = text;
     m_button->SetText(text);
+    // Longer texts widen the pill and the tip; its right edge stays where it was.
+    const int width = std::max(120, m_button->PillWidth());
+    if (width != m_button->width()) {
+        const int right = geometry().right();
+        m_button->setFixedWidth(width);
+        resize(width + 20, height());
+        if (isVisible() || right > 0)
+            move(right - this->width() + 1, y());
+    }
 }

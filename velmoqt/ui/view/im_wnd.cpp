@@ -297,6 +297,28 @@ void CIMWnd::SetCurSession(const CSessionInfo& session)
     if (session.type == kGroupSession)
         ui->historyStackedWidget->setCurrentWidget(ui->groundPage);
     ui->startVncBtn->setVisible(IsSingleSession(session.type) && m_rdpBtnAllowed);
+    _updateListContext();
+}
+
+void CIMWnd::SetMyGid(qint64 gid)
+{
+    m_myGid = gid;
+    _updateListContext();
+}
+
+void CIMWnd::SetNameDisplayMode(int mode)
+{
+    m_nameMode = mode;
+    _updateListContext();
+}
+
+void CIMWnd::_updateListContext()
+{
+    MsgListContext context;
+    context.sessType = m_sessInfo.type;
+    context.nameMode = m_nameMode;
+    context.selfGid = m_myGid;
+    m_delegate->SetListContext(context);
 }
 
 void CIMWnd::UpdateSessInfo(const CSessionInfo& session)

@@ -74,7 +74,7 @@ public:
     [[nodiscard]] int GetSessType() const { return m_sessInfo.type; }
     void SetSessRight(bool isOwner, bool ownerInSession, int right);
     void GetSessRight(bool& isOwner, bool& ownerInSession, int& right) const;
-    void SetMyGid(qint64 gid) { m_myGid = gid; }
+    void SetMyGid(qint64 gid);
     [[nodiscard]] CParticipantListView* GetParticipantListView() const;
     [[nodiscard]] CParticipantListView* GetParticipantSearchListView() const;
     [[nodiscard]] QString GetSearchText() const;
@@ -89,7 +89,7 @@ public:
     void InsertReplyObject(const CMsgInfo& msg);
     int GetTextEditPackerList(std::vector<CTextEditPacker>& out, bool skipSensitiveCheck);
     void InsertMsgToInputEdit(const CMsgInfo& msg);
-    void SetNameDisplayMode(int mode) { m_nameMode = mode; }
+    void SetNameDisplayMode(int mode);
     void SetSendKeyMode(int mode);
     [[nodiscard]] int GetSendKeyMode() const { return m_sendKeyMode; }
     void ActivateInputEdit();
@@ -306,6 +306,8 @@ protected:
 private:
     void _wire();
     void _applyFont();
+    // What the message items ask their list: session kind, name rule, own user.
+    void _updateListContext();
     void _createAtTip();
     void _showAtTipText();
     void _moveAtTip();

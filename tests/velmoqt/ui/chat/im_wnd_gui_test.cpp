@@ -2,6 +2,8 @@
 // <build>/screenshots/chat/ as "imwnd_<kind>@<scale>.png".
 
 #include "test_support.h"
+#include "controller/at_user_controller.h"
+#include "view/at_user_wnd.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
 #include "view/participant_list.h"
@@ -88,6 +90,56 @@ TEST(IMWndGui, ThreeSessionKinds)
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(ImWndShotPath(k.name)));
     }
+}
+
+TEST(IMWndGui, TipsAndMentionPopup)
+{
+    CIMWnd wnd;
+    wnd.SetMyGid(4294967300);
+    wnd.resize(900, 640);
+    CSessionInfo s;
+    s.sessionId = "g-4294967311";
+    s.type = 1;
+    wnd.SetCurSession(s);
+    wnd.SetMainTitle("Release planning");
+    wnd.SetMemberCount(3, 2);
+    wnd.SetSidePage(1);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    CMsgInfoList list;
+    for (int i = 1; i <= 30; ++i)
+        list.push_back(Text(i, i % 3 ? 4294967301 : 4294967300, i * 20000, QString("Message number %1").arg(i)));
+    wnd.SetAtMsgList({qint64(4294967296.0 * 7 + 3), qint64(4294967296.0 * 7 + 5)}, s.sessionId);
+    wnd.SetUnreadMsgList({qint64(4294967296.0 * 7 + 2)}, s.sessionId);
+    wnd.InitMsgList(list);
+    wnd.ShowAtTip(s.sessionId);
+    wnd.AddNewMsgList(s.sessionId, 4294967296LL * 7 + 40);
+
+    auto controller = std::make_shared<CAtUserController>();
+    controller->Init();
+    controller->SetIMWnd(&wnd);
+    controller->SetMainWnd(&wnd);
+    controller->SetUserSource([](const std::set<qint64>&, QVector<CUserInfo>& out) {
+        for (const char* name : {"Li Na", "Wu Bo", "Qian Li", "Sun Yu", "Zhao Lei", "Zhou Min"}) {
+            CUserInfo user;
+            user.gid = 4294967301 + out.size();
+            user.chsName = name;
+            user.account = QString(name).toLower().remove(' ');
+            out.append(user);
+        }
+        return true;
+    });
+    wnd.GetInputEdit()->setFocus();
+    controller->SetAtFilter(s.sessionId, {4294967301});
+    wnd.GetInputEdit()->textCursor().insertText("Please check @");
+    QTest::qWait(200);
+    const QImage image = wnd.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(ImWndShotPath("imwnd_tips")));
+    ASSERT_TRUE(controller->IsAtUserWndVisible());
+    const QImage popup = controller->GetAtUserWnd()->grab().toImage();
+    EXPECT_TRUE(popup.save(ImWndShotPath("imwnd_mention_popup")));
+    EXPECT_EQ(controller->GetAtUserWnd()->height(), 180);
 }
 
 } // namespace
