@@ -710,10 +710,10 @@ void CIMWnd::_onSendFileBtnClicked()
         tr("All (*)"), QString(), QFileDialog::ExistingFile);
     if (!self || files.isEmpty())
         return;
-    _sendFile(files.first().toLocalFile());
+    InsertChosenFile(files.first().toLocalFile());
 }
 
-void CIMWnd::_sendFile(const QString& path)
+void CIMWnd::InsertChosenFile(const QString& path)
 {
     const qint64 size = QFileInfo(path).size();
     QWidget* parent = window();

@@ -105,6 +105,8 @@ public:
     void SetScreenShotKeyTip(const QString& keys);
     void OnCaptureDone(int32_t result, const QString& imagePath, qint64 startMs);
     void InsertDropMimeData(const QMimeData* data);
+    // The file button's checks on a chosen file (empty, no limit, over the limit), then the input.
+    void InsertChosenFile(const QString& path);
     // Hides and shows the main window around a screenshot; the application sets them.
     void SetMainWndHider(std::function<void()> hide) { m_hideMainWnd = std::move(hide); }
     void SetMainWndRaiser(std::function<void()> raise) { m_raiseMainWnd = std::move(raise); }
@@ -318,7 +320,7 @@ private:
     void _initInputControls();
     void _wireCardMenu(QWidget* field);
     void _addParticipantRow(const ParticipantItemInfo& row, int index);
-    void _sendFile(const QString& path);
+
     bool _locateMsg(qint64 msgId, CTableIndexPath& path, int& y) const;
 
     std::unique_ptr<Ui::CIMWnd> ui;

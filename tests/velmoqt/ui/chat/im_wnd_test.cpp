@@ -8,6 +8,9 @@
 #include "view/table_view/table_view.h"
 
 #include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include "../message_box_answer.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -482,6 +485,49 @@ TEST_F(IMWndTest, MemberSearchKeys)
     QSignalSpy dbl(&m_wnd, &CIMWnd::onParticipantListDbClicked);
     Key(search, Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(dbl.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IMWndTest, ChosenFilesAgainstTheUploadLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&dir](const char* name, qint64 size) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size));
+        return file.fileName();
+    };
+    constexpr qint64 kLimit = 3 * 1048576 + 5;
+    m_wnd.SetUploadLimitSource([] { return kLimit; });
+    m_wnd.InsertChosenFile(write("exact.bin", kLimit));
+    EXPECT_EQ(Input()->toPlainText(), QString(QChar::ObjectReplacementCharacter));
+
+    struct Case {
+        const char* name;
+        qint64 size;
+        qint64 limit;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"over.bin", kLimit + 1, kLimit, "File size too large, server limit are 3 MB"},
+        {"empty.bin", 0, kLimit, "Can not send zero size of file"},
+        {"nolimit.bin", 10, -1, "Server size not have upload limit settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input()->clear();
+        const qint64 limit = c.limit;
+        m_wnd.SetUploadLimitSource([limit] { return limit; });
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        m_wnd.InsertChosenFile(write(c.name, c.size));
+        EXPECT_TRUE(answer.asked);
+        EXPECT_EQ(answer.text, c.text);
+        EXPECT_TRUE(Input()->toPlainText().isEmpty());
+    }
 }
 
 } // namespace
