@@ -704,3 +704,44 @@ for name, layers in (("18000_003", star(False, GREY)), ("18000_004", star(True, 
                      ("18000_008", star(False, GREY)), ("18000_010", star(True, GOLD)),
                      ("18000_009", bell(False, GREY)), ("18000_011", bell(True, BLUE))):
     save(f"images/orguserinfotip/{name}.png", png(render(32, 32, layers)))
+# The chat window's header and tool-bar icons, 26 x 26 (and @2x), grey strokes; the buttons'
+# hover and pressed backgrounds come from the window's style sheet.
+def chat_icon(name):
+    ink = (120, 124, 130)
+    c = 13
+    shapes = {
+        "face": [(ink, ring(c, c, 8, 1.6)), (ink, disc(10, 11, 1.2)), (ink, disc(16, 11, 1.2)),
+                 (ink, stroke([(9.5, 15), (11.5, 17), (14.5, 17), (16.5, 15)], 1.5))],
+        "picture": [(ink, stroke([(5, 7), (21, 7), (21, 19), (5, 19), (5, 7)], 1.5)),
+                    (ink, stroke([(7, 17), (11, 12), (14, 15), (16.5, 12.5), (19, 17)], 1.4)), (ink, disc(17, 10, 1.4))],
+        "screenshot": [(ink, ring(8.5, 17.5, 2.6, 1.4)), (ink, ring(17.5, 17.5, 2.6, 1.4)),
+                       (ink, stroke([(10.5, 15.5), (18, 5)], 1.4)), (ink, stroke([(15.5, 15.5), (8, 5)], 1.4))],
+        "file": [(ink, stroke([(7, 5), (15, 5), (19, 9), (19, 21), (7, 21), (7, 5)], 1.5)),
+                 (ink, stroke([(15, 5), (15, 9), (19, 9)], 1.3)), (ink, stroke([(10, 14), (16, 14)], 1.3)),
+                 (ink, stroke([(10, 17), (16, 17)], 1.3))],
+        "vote": [(ink, box(6, 13, 9, 20)), (ink, box(11.5, 8, 14.5, 20)), (ink, box(17, 11, 20, 20)),
+                 (ink, stroke([(5, 21), (21, 21)], 1.2))],
+        "shake": [(ink, stroke([(5, 13), (8, 8), (11, 18), (14, 8), (17, 18), (20, 13)], 1.5))],
+        "receipt": [(ink, ring(c, c, 8, 1.5)), (ink, stroke([(9, 13), (12, 16), (17, 10)], 1.6))],
+        "font": [(ink, stroke([(7, 20), (13, 6), (19, 20)], 1.6)), (ink, stroke([(9.5, 15), (16.5, 15)], 1.4))],
+        "invite": [(ink, ring(11, 10, 3.5, 1.4)), (ink, stroke([(5, 20), (6.5, 16), (15.5, 16), (17, 20)], 1.4)),
+                   (ink, stroke([(20, 9), (20, 15)], 1.4)), (ink, stroke([(17, 12), (23, 12)], 1.4))],
+        "group_files": [(ink, stroke([(5, 8), (10, 8), (12, 10), (21, 10), (21, 19), (5, 19), (5, 8)], 1.5))],
+        "history": [(ink, ring(c, c, 8, 1.5)), (ink, stroke([(13, 8.5), (13, 13), (16.5, 15)], 1.5))],
+        "setting": [(ink, ring(c, c, 6.5, 1.6)), (ink, disc(c, c, 2))]
+                   + [(ink, stroke([(c + 7 * math.cos(a), c + 7 * math.sin(a)), (c + 9.5 * math.cos(a), c + 9.5 * math.sin(a))], 2.2))
+                      for a in (i * math.pi / 4 for i in range(8))],
+        "remote": [(ink, stroke([(5, 6), (21, 6), (21, 17), (5, 17), (5, 6)], 1.5)),
+                   (ink, stroke([(13, 17), (13, 20)], 1.5)), (ink, stroke([(9, 20.5), (17, 20.5)], 1.5))],
+        "apps": [(ink, box(6, 6, 11, 11)), (ink, box(15, 6, 20, 11)), (ink, box(6, 15, 11, 20)), (ink, box(15, 15, 20, 20))],
+    }
+    return shapes[name]
+
+
+for icon in ("face", "picture", "screenshot", "file", "vote", "shake", "receipt", "font", "invite",
+             "group_files", "history", "setting", "remote", "apps"):
+    SCALE = 1
+    save(f"images/im_wnd/imwnd_{icon}.png", png(render(26, 26, chat_icon(icon))))
+    SCALE = 2
+    save(f"images/im_wnd/imwnd_{icon}@2x.png", png(render(26, 26, chat_icon(icon))))
+SCALE = 1

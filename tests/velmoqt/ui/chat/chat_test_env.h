@@ -9,6 +9,13 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace velmo::chat_test {
 
 inline void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButton button,
