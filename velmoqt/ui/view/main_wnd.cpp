@@ -2,6 +2,11 @@
 
 #include "delegate/msg_list_delegate.h"
 #include "table_view/table_view.h"
+#include "im_wnd.h"
+#include "input_textedit.h"
+#include "data/session_info.h"
+
+#include <QAbstractButton>
 
 #include "application_helpers.h"
 #include "avatar_loader.h"
@@ -164,6 +169,12 @@ void CMainWnd::_initWidgets()
 
 void CMainWnd::_initConnections()
 {
+    // The chat area's history panel widens the window; the area's own button says which way.
+    connect(ui->imWnd, &CIMWnd::onShowSessHistory, ui->imWnd, [this](CSessionInfo session) {
+        const auto* history = ui->imWnd->findChild<QAbstractButton*>(QStringLiteral("historyBtn"));
+        OnShowSessHistory(history && history->isChecked(), session.type);
+    });
+    connect(ui->imWnd, &CIMWnd::onSendSMSPermissionChanged, this, &CMainWnd::SetSmsRecordsVisible);
     connect(ui->chatsBtn, &QPushButton::clicked, this, &CMainWnd::_onChatsTab);
     connect(ui->chatsBtn, &CDbClickBtn::doubleClicked, this, &CMainWnd::_onChatsDbClicked);
     connect(ui->contactBtn, &QPushButton::clicked, this, &CMainWnd::_onContactsTab);
@@ -340,7 +351,7 @@ void CMainWnd::_onContactsTab()
     ui->contentWidget->setCurrentWidget(ui->defaultWnd);
     m_currentTab = 1;
     _setTabChecks(1);
-    HideChatRemindBanner(ui->imWnd);
+    ui->imWnd->HideRemindBanner();
     emit onUIOrgTabClick();
 }
 
@@ -365,7 +376,7 @@ void CMainWnd::_onOnlineDocTab()
     m_currentTab = 2;
     _setTabChecks(2);
     _switchFilter(m_mainTitleBar, m_docTitleBar);
-    HideChatRemindBanner(ui->imWnd);
+    ui->imWnd->HideRemindBanner();
     if (!m_docPageLoaded) {
         emit onUiSwitchToOnlineDocTab();
     }
@@ -386,7 +397,7 @@ void CMainWnd::_onWorkspaceTab()
     m_currentTab = 3;
     _setTabChecks(3);
     _switchFilter(m_mainTitleBar, m_appTitleBar);
-    HideChatRemindBanner(ui->imWnd);
+    ui->imWnd->HideRemindBanner();
     emit onUiSwitchToWorkSpaceTab(QString());
 }
 
@@ -397,7 +408,7 @@ void CMainWnd::_onOnTodoTab()
     }
     ui->mainStackedWidget->setCurrentWidget(ui->todoPage);
     _switchFilter(m_mainTitleBar, m_todoTitleBar);
-    HideChatRemindBanner(ui->imWnd);
+    ui->imWnd->HideRemindBanner();
     if (WebView* view = m_todoBrowser->weView()) {
         view->reload();
     }
@@ -427,7 +438,7 @@ void CMainWnd::_setMainCurrentIndex(int index)
         break;
     }
     if (index != 0) {
-        HideChatRemindBanner(ui->imWnd);
+        ui->imWnd->HideRemindBanner();
     }
     if (index > 3) {
         return;
@@ -482,7 +493,7 @@ bool CMainWnd::IsContactsTab() const
     return ui->contactBtn->isChecked();
 }
 
-QWidget* CMainWnd::GetIMWnd() const
+CIMWnd* CMainWnd::GetIMWnd() const
 {
     return ui->imWnd;
 }
@@ -641,7 +652,7 @@ void CMainWnd::closeEvent(QCloseEvent* event)
 {
     emit onMainWndLastShowPos(pos());
     hide();
-    HideChatRemindBanner(ui->imWnd);
+    ui->imWnd->HideRemindBanner();
     event->ignore();
 }
 
@@ -716,17 +727,21 @@ bool CMainWnd::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Move:
         _hideUserInfoTip();
-        RepaintChatRemindBanner(ui->imWnd);
+        ui->imWnd->RepaintRemindBanner();
         emit onShowSearchWnd();
         g_moved = true;
-        FollowChatMentionPopup(ui->imWnd);
+        if (m_hooks.followMentionPopup) {
+            m_hooks.followMentionPopup();
+        }
         break;
     case QEvent::Resize:
         _hideUserInfoTip();
         g_moved = true;
         break;
     case QEvent::WindowActivate:
-        FocusChatInput(ui->imWnd);
+        if (QWidget* input = ui->imWnd->GetInputEdit()) {
+            input->setFocus();
+        }
         break;
     case QEvent::WindowDeactivate:
         if (!(m_hooks.isUserInfoTipActive && m_hooks.isUserInfoTipActive())) {

@@ -48,6 +48,7 @@ namespace Ui {
 struct CMainWnd;
 }
 
+class CIMWnd;
 class CTableView;
 class MsgListDelegate;
 
@@ -68,6 +69,9 @@ public:
         // The text of the enterprise configuration key "clientPanelApps"; runs on a worker.
         std::function<QString()> readPanelApps;
         std::function<qint64()> ownGid;
+        // Moves the member-mention pop-up beside the chat input while the window moves (the pop-up's
+        // controller knows whether it is shown and where).
+        std::function<void()> followMentionPopup;
     };
 
     // The Document switch of "clientPanelApps": the first entry whose appId is exactly
@@ -95,7 +99,7 @@ public:
     [[nodiscard]] int CurrentTab() const { return m_currentTab; }
 
     // --- views handed to the controllers
-    [[nodiscard]] QWidget* GetIMWnd() const;
+    [[nodiscard]] CIMWnd* GetIMWnd() const;
     [[nodiscard]] CRecentSessListView* GetSessListView() const { return m_sessListView; }
     [[nodiscard]] COrgTreeView* GetOrgTreeView() const { return m_orgTreeView; }
     [[nodiscard]] CFavoriteSessionsListView* GetGroundListView() const;

@@ -5,6 +5,7 @@
 #include "styled_buttons.h"
 #include "tab_buttons.h"
 #include "tip_wnd.h"
+#include "im_wnd.h"
 #include "table_view/table_view.h"
 
 #include <QCoreApplication>
@@ -188,7 +189,7 @@ void Ui::CMainWnd::setupUi(QWidget* client)
     contentWidget->setMinimumSize(500, 470);
     contentWidget->setFocusPolicy(Qt::ClickFocus);
     contentWidget->setLineWidth(0);
-    imWnd = MakeMainChatArea(contentWidget);
+    imWnd = new ::CIMWnd(contentWidget);
     imWnd->setObjectName(QStringLiteral("imWnd"));
     contentWidget->addWidget(imWnd);
     defaultWnd = Make<MoveableWidget>(contentWidget, "defaultWnd");
@@ -442,14 +443,4 @@ void Ui::CMainWnd::retranslateUi(QWidget* /*client*/)
     statusBtn->setText(QString());
 }
 
-// A stand-in until the chat window joins; it is replaced by the real widget.
-QWidget* MakeMainChatArea(QWidget* parent)
-{
-    return new QWidget(parent);
-}
 
-
-void HideChatRemindBanner(QWidget* /*chatArea*/) {}
-void RepaintChatRemindBanner(QWidget* /*chatArea*/) {}
-void FocusChatInput(QWidget* /*chatArea*/) {}
-void FollowChatMentionPopup(QWidget* /*chatArea*/) {}

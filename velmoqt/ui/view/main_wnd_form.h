@@ -21,6 +21,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+class CIMWnd;
 class CTableView;
 
 namespace Ui {
@@ -42,7 +43,7 @@ struct CMainWnd {
     QWidget* layoutWidget = nullptr;
     QHBoxLayout* titleBarLayout = nullptr;
     QStackedWidget* contentWidget = nullptr;
-    QWidget* imWnd = nullptr;
+    ::CIMWnd* imWnd = nullptr;
     MoveableWidget* defaultWnd = nullptr;
     QStackedWidget* defaultStacked = nullptr;
     QWidget* iconDefaultPage = nullptr;
@@ -98,11 +99,3 @@ struct CMainWnd {
 };
 } // namespace Ui
 
-// The stand-in that the chat window replaces when it joins the main window: the chat area on page "imWnd".
-QWidget* MakeMainChatArea(QWidget* parent);
-// What the main window asks of its chat area; nothing until the chat window joins.
-void HideChatRemindBanner(QWidget* chatArea);
-void RepaintChatRemindBanner(QWidget* chatArea);
-void FocusChatInput(QWidget* chatArea);
-// Keeps the member-mention pop-up beside the chat input while the window moves.
-void FollowChatMentionPopup(QWidget* chatArea);
