@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The demo enterprise: the fake server's two scripts on one generated fixture, ready for a client.
 
-    serve.py --dir <folder> [--seed N]
+    serve.py --dir <folder> [--seed N] [--https-port P]
 
 Writes the fixture (generate.py) and the CA bundle of both servers into <folder>, starts
 packet_server.py and https_server.py --fixture on 127.0.0.1, points discovery at the packet
@@ -66,8 +66,9 @@ class Child:
 
 
 class Demo:
-    def __init__(self, folder, seed):
+    def __init__(self, folder, seed, https_port):
         self.folder = folder
+        self.https_port = https_port
         self.fixture_path = os.path.join(folder, "demo-enterprise.json")
         self.fixture = generate.generate(seed)
         with open(self.fixture_path, "w", encoding="utf-8") as f:
@@ -77,7 +78,7 @@ class Demo:
     def start(self):
         self.packets = Child("packet_server.py", [])
         self.children.append(self.packets)
-        self.https = Child("https_server.py", ["--fixture", self.fixture_path])
+        self.https = Child("https_server.py", ["--fixture", self.fixture_path, "--port", str(self.https_port)])
         self.children.append(self.https)
         self.bundle = os.path.join(self.folder, "ca-bundle.crt")
         with open(self.bundle, "w") as out:
@@ -89,8 +90,13 @@ class Demo:
         me = next(u for u in self.fixture["users"] if u["gid"] == demo["gid"])
         self.packet_call({"op": "login_config", "users": [
             {"account": demo["account"], "password": demo["password"], "gid": str(demo["gid"]), "buin": demo["buin"],
-             "mobile": me["mobile"], "email": me["email"], "chs_name": me["chsName"], "eng_name": me["engName"],
+             "mobile": me["mobile"], "email": me["email"], "phone": me.get("phone", ""), "chs_name": me["chsName"], "eng_name": me["engName"],
              "gender": me["gender"], "org_id": me["orgId"]}]})
+        # A kept profile signs in again with the relogin key of its last run.
+        self.keys_path = os.path.join(self.folder, "relogin-keys.json")
+        if os.path.exists(self.keys_path):
+            with open(self.keys_path) as f:
+                self.packet_call({"op": "login_config", "relogin_keys": json.load(f)})
         self.packet_call({"op": "presence_config", "answer": True})
         self.control("/control/config", {
             "servers": {"zrmfront": [{"host": "127.0.0.1", "port": self.packets.ready["ports"]["packet"],
@@ -121,13 +127,18 @@ class Demo:
     def live(self):
         """Presence changes and the answering colleague, until stopped."""
         demo = self.fixture["demo"]
-        step, last_presence, answered = 0, 0.0, 0
+        step, last_presence, answered, saved_keys = 0, 0.0, 0, None
         while True:
             time.sleep(0.3)  # a plain sleep: the stop signal's SystemExit may land in it
             try:
                 if time.time() - last_presence > 4:
                     self.packet_call({"op": "presence", "states": demo["presence"][step % len(demo["presence"])]})
                     step, last_presence = step + 1, time.time()
+                keys = self.packet_call({"op": "login_info"}).get("relogin_keys")
+                if keys and keys != saved_keys:
+                    with open(self.keys_path, "w") as f:
+                        json.dump(keys, f)
+                    saved_keys = keys
                 sends = [r for r in self.control("/control/requests").get("requests", [])
                          if r.get("path") == SEND_PATH and demo["answering_session"] in r.get("body", "")]
                 for _ in sends[answered:]:
@@ -151,11 +162,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--dir", required=True, help="where the fixture and the CA bundle are written")
     parser.add_argument("--seed", type=int, default=generate.DEFAULT_SEED)
+    parser.add_argument("--https-port", type=int, default=0,
+                        help="the discovery and REST port: a kept profile names it in its server setting")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     for signum in (signal.SIGTERM, signal.SIGINT):
         signal.signal(signum, lambda n, _f: sys.exit(128 + n))
-    demo = Demo(args.dir, args.seed)
+    demo = Demo(args.dir, args.seed, args.https_port)
     try:
         demo.start()
         print(json.dumps(demo.ready_line()), flush=True)
