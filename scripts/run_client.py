@@ -34,8 +34,11 @@ SIGNED_IN = re.compile(r"AppModel::_handleLoginSucc")
 # The session data manager has the server's recent-session list (asked for by the recent list).
 RECENT = re.compile(r"GetHistorySessList, time spend")
 ERROR_LINE = re.compile(r"^(?:ERROR|FATAL) ")
-# A first start has none of the files a later one reads: logged as errors, and expected.
-FIRST_START = re.compile(r"file path does not exist|noDisturbSession.store ,no open error|The org.db doesn't exist")
+# A first start has none of the files a later one reads, and asks the default cloud discovery host
+# before the login page names the demo's server: logged as errors, and expected.
+FIRST_START = re.compile(r"file path does not exist|noDisturbSession.store ,no open error|The org.db doesn't exist"
+                         r"|host:zrdns\.velmo\.example")
+FOLLOW_UP = "The CONNECT response res: 0"  # the failed request's second line
 
 
 def main_window(pid):
@@ -258,11 +261,12 @@ def main():
     if args.screenshots:
         save(args, "signed_in")
     errors = [line for line in log_text(args.log).splitlines() if ERROR_LINE.search(line)]
-    unexpected = [line for line in errors if not FIRST_START.search(line)]
-    print("run: error lines in the client's log: %d (%d of them a first start's missing files)"
-          % (len(unexpected), len(errors) - len(unexpected)), flush=True)
+    unexpected = [line for i, line in enumerate(errors) if not FIRST_START.search(line)
+                  and not (FOLLOW_UP in line and i > 0 and FIRST_START.search(errors[i - 1]))]
     for line in unexpected:
         print("run: error: %s" % line, flush=True)
+    print("run: error lines in the client's log: %d (and %d of a first start's missing files)"
+          % (len(unexpected), len(errors) - len(unexpected)), flush=True)
     return 0
 
 
