@@ -184,6 +184,7 @@ async def fill_and_sign_in(args, url):
         await page.type("#password", args.password)
         say(args, "login page ready", ", account %s filled in" % args.account)
         if args.screenshots:
+            await asyncio.sleep(0.5)  # the page draws the typed texts on its next frames
             save(args, "login_page")
         if args.no_sign_in:
             return None
