@@ -31,6 +31,7 @@ sys.path.insert(0, HERE)
 import generate  # noqa: E402
 
 SERVER_DIR = os.path.dirname(HERE)
+COLLEAGUE_TOKEN = "demo-answering-colleague"  # the answering colleague's http token
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
 ANSWERS = ["Got it 👍", "On it, give me a minute.", "好的，马上处理。", "Sounds good!", "收到 [OK]"]
 
@@ -53,6 +54,16 @@ class Child:
         self.ready = json.loads(line) if line.strip() else {}
         if not self.ready.get("ready"):
             raise RuntimeError("%s did not start" % script)
+
+    def answer(self, demo):
+        """The colleague reads the demo account's message and answers it."""
+        written = self.control("/control/enterprise/messages", {
+            "sessionId": demo["answering_session"], "sender": demo["answering_gid"],
+            "texts": [ANSWERS[int(time.time()) % len(ANSWERS)]]})
+        read_up_to = int(written["msgIds"][0]) - 1  # the demo account's message, just before the answer
+        self.control("/v3/api/zrmsg/client.message.set.has.read", {
+            "req": {"sessionId": demo["answering_session"], "msgId": read_up_to, "time": int(time.time() * 1000)},
+            "header": {"token": COLLEAGUE_TOKEN}})
 
     def stop(self):
         if self.process.poll() is None:
@@ -102,7 +113,8 @@ class Demo:
             "servers": {"zrmfront": [{"host": "127.0.0.1", "port": self.packets.ready["ports"]["packet"],
                                       "proto": "https"}]},
             "packet_control": self.packets.ready["ports"]["control"],
-            "signed_in_gid": demo["gid"]})
+            "signed_in_gid": demo["gid"],
+            "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"]}})
 
     def ready_line(self):
         demo = self.fixture["demo"]
@@ -143,15 +155,23 @@ class Demo:
                          if r.get("path") == SEND_PATH and demo["answering_session"] in r.get("body", "")]
                 for _ in sends[answered:]:
                     time.sleep(0.5)
-                    self.control("/control/enterprise/messages", {
-                        "sessionId": demo["answering_session"], "sender": demo["answering_gid"],
-                        "texts": [ANSWERS[answered % len(ANSWERS)]]})
+                    self.answer(demo)
                     answered += 1
                 if len(sends) > 200:
                     self.control("/control/reset")
                     answered = 0
             except (OSError, ValueError):
                 pass  # a server busy or stopping: the next round tries again
+
+    def answer(self, demo):
+        """The colleague reads the demo account's message and answers it."""
+        written = self.control("/control/enterprise/messages", {
+            "sessionId": demo["answering_session"], "sender": demo["answering_gid"],
+            "texts": [ANSWERS[int(time.time()) % len(ANSWERS)]]})
+        read_up_to = int(written["msgIds"][0]) - 1  # the demo account's message, just before the answer
+        self.control("/v3/api/zrmsg/client.message.set.has.read", {
+            "req": {"sessionId": demo["answering_session"], "msgId": read_up_to, "time": int(time.time() * 1000)},
+            "header": {"token": COLLEAGUE_TOKEN}})
 
     def stop(self):
         for child in reversed(self.children):
