@@ -55,16 +55,6 @@ class Child:
         if not self.ready.get("ready"):
             raise RuntimeError("%s did not start" % script)
 
-    def answer(self, demo):
-        """The colleague reads the demo account's message and answers it."""
-        written = self.control("/control/enterprise/messages", {
-            "sessionId": demo["answering_session"], "sender": demo["answering_gid"],
-            "texts": [ANSWERS[int(time.time()) % len(ANSWERS)]]})
-        read_up_to = int(written["msgIds"][0]) - 1  # the demo account's message, just before the answer
-        self.control("/v3/api/zrmsg/client.message.set.has.read", {
-            "req": {"sessionId": demo["answering_session"], "msgId": read_up_to, "time": int(time.time() * 1000)},
-            "header": {"token": COLLEAGUE_TOKEN}})
-
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
