@@ -28,11 +28,12 @@ def one_run():
                VELMO_RUN_SCREENSHOTS=os.path.join(PROFILE, "..", "bench-run-screenshots"))
     env.pop("QT_QPA_PLATFORM", None)
     process = subprocess.Popen(["bash", os.path.join(SOURCE, "scripts", "run"), "--xvfb", "--keep"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-    figures = {}
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    figures, lines = {}, []
     deadline = time.time() + 180
     try:
         for line in process.stdout:
+            lines.append(line.rstrip())
             found = STEP_LINE.match(line)
             if found:
                 figures[STEPS[found.group(1)]] = float(found.group(2))
@@ -45,6 +46,8 @@ def one_run():
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
+    if "signed_in" not in figures:
+        print("bench_run_demo: a run did not sign in:\n  " + "\n  ".join(lines), flush=True)
     return figures
 
 
@@ -74,6 +77,9 @@ def main():
     print("process start to login page ready:  median %.3f s  (%s)" % (page_median, " ".join("%.3f" % v for v in page)))
     print("process start to %s:  median %.3f s  (%s)" % (label, done_median, " ".join("%.3f" % v for v in done)))
     print("ratio %s / login page ready: %.2f" % (label, done_median / page_median))
+    # The closing table's line (scripts/bench): the figure beside its floor, for information.
+    print("VELMO-RESULT\tvelmoqt start to %s\t%.3g s\t%.3g s\t%.2f\t-\tinfo"
+          % (label, done_median, page_median, done_median / page_median), flush=True)
     return 0
 
 
