@@ -121,6 +121,8 @@ class RunScriptTest(unittest.TestCase):
             self.assertIsNotNone(page, run.output())
             self.assertEqual("remembered" if expect_remembered else "filled in", page.group(1))
             self.assertIsNotNone(run.until(r"run: signed in after", 60), run.output())
+            if expect_remembered:
+                self.assertNotIn("filled in", run.output(), "the kept profile did not sign in by itself")
             window = run.until(r"run: main window", 30)
             self.assertIsNotNone(window, run.output())
             if "skipped" in window.string:
