@@ -3,10 +3,11 @@
 Loaded at start from a JSON fixture (enterprise.json beside this file unless --fixture names
 another): "enterprise" (buin, name), "departments", "users" (with "avatar", a file id),
 "sessions" (with "members" and "avatar"), "messages" (per session id), "files" (file id ->
-{"name", "text" | "size" (deterministic bytes), "compress", "chunk", "interval_ms"}), "netdisk"
+{"name", "text" | "base64" | "size" (deterministic bytes), "compress", "chunk", "interval_ms"}), "netdisk"
 (item id -> {"exist", "canDownload", "dirId"}), "server_info", "qrcode" and "version_check".
 Uploads are kept in a spool folder and can be downloaded again by their file id.
 """
+import base64
 import copy
 import gzip
 import hashlib
@@ -84,6 +85,8 @@ class Enterprise:
             return None
         if "text" in stored:
             stored["data"] = stored.pop("text").encode("utf-8")
+        elif "base64" in stored:  # generated pictures (demo/generate.py)
+            stored["data"] = base64.b64decode(stored.pop("base64"))
         return stored
 
     def new_spool_path(self):

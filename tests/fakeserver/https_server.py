@@ -624,6 +624,7 @@ def main():
     parser.add_argument("--fixture", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                           "enterprise.json"),
                         help="the enterprise's JSON fixture")
+    parser.add_argument("--port", type=int, default=0, help="the https port (default: any free one)")
     stopping.add_arguments(parser)
     args = parser.parse_args()
     stopping.leave_on_stop_signals()
@@ -633,7 +634,7 @@ def main():
         paths = certs.make_certs(args.certs)
         wrong_cert, wrong_key = make_wrong_host_cert(args.certs)
 
-        servers = {"https": Server(("127.0.0.1", 0), tls_context(paths["cert"], paths["key"])),
+        servers = {"https": Server(("127.0.0.1", args.port), tls_context(paths["cert"], paths["key"])),
                    "wrong_host": Server(("127.0.0.1", 0), tls_context(wrong_cert, wrong_key))}
         for server in servers.values():
             threading.Thread(target=server.serve_forever, daemon=True).start()

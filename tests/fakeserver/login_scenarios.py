@@ -285,7 +285,9 @@ class LoginScenarios:
         timeout = request.get("timeout", 10)
         if op == "login_config":
             for name, value in request.items():
-                if name in DEFAULTS:
+                if name == "relogin_keys":  # keys handed out by an earlier run (the demo's kept profile)
+                    self.relogin_keys.update(value)
+                elif name in DEFAULTS:
                     self.config[name] = value
                 elif name != "op":
                     raise ValueError(f"unknown login setting {name!r}")
@@ -293,7 +295,8 @@ class LoginScenarios:
         if op == "login_info":
             return {"logins": self.logins, "hellos": self.hellos, "hello_answers": self.hello_answers,
                     "qr_ready": self.qr_ready, "qr_received": {str(k): v for k, v in self.qr_received.items()},
-                    "signed_in": sum(1 for c in self.sessions if not c.closed)}
+                    "signed_in": sum(1 for c in self.sessions if not c.closed),
+                    "relogin_keys": self.relogin_keys}
         if op == "wait_logins":
             want = request.get("count", 1)
             await self._wait(lambda: len(self.logins) >= want, timeout)

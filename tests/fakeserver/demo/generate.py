@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""The demo enterprise, generated from one seed: the same seed gives the same fixture, byte for byte.
+
+    generate.py [--seed N] [--out fixture.json]     prints the fixture's SHA-256
+
+The fixture has the layout of enterprise.json (whose configuration keys it keeps: apps, menus,
+settings, server info): 200 colleagues in 12 departments with Chinese and Latin names, an avatar
+each (a symmetric pattern drawn here as a PNG), 30 sessions of every kind with a few hundred
+messages of every kind the message list shows, receipts, an announcement, and the "demo" key that
+serve.py reads: the demo account, its password, the colleague who answers and the presence
+changes. Standard library only.
+"""
+import argparse
+import base64
+import copy
+import hashlib
+import json
+import os
+import random
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BASE_FIXTURE = os.path.join(HERE, "..", "enterprise.json")
+
+DEFAULT_SEED = 61
+BUIN = 10001
+GID_BASE = 1 << 32  # user ids above 2^32, as on a server that has run for years
+DEMO_GID = GID_BASE + 1000
+COLLEAGUES = 200
+START_MS = 1767225600000  # the first message's time; every later time follows from the seed
+
+# Configuration keys of the hand-written fixture that the demo shows as they are.
+KEPT_KEYS = ("server_info", "qrcode", "version_check", "user_settings", "common_cfg", "ent_common_cfg",
+             "ent_common_cfg_single", "changepwd_switch", "apps", "avatar_switch", "netdisk")
+
+SURNAMES = [("王", "wang"), ("李", "li"), ("张", "zhang"), ("刘", "liu"), ("陈", "chen"), ("杨", "yang"),
+            ("黄", "huang"), ("赵", "zhao"), ("吴", "wu"), ("周", "zhou"), ("徐", "xu"), ("孙", "sun"),
+            ("马", "ma"), ("朱", "zhu"), ("胡", "hu"), ("郭", "guo"), ("何", "he"), ("高", "gao")]
+GIVEN = [("伟", "wei"), ("芳", "fang"), ("娜", "na"), ("敏", "min"), ("静", "jing"), ("丽", "li"),
+         ("强", "qiang"), ("磊", "lei"), ("军", "jun"), ("洋", "yang"), ("勇", "yong"), ("艳", "yan"),
+         ("杰", "jie"), ("涛", "tao"), ("明", "ming"), ("超", "chao"), ("秀英", "xiuying"), ("欣怡", "xinyi"),
+         ("子轩", "zixuan"), ("浩然", "haoran"), ("雨桐", "yutong"), ("梓涵", "zihan")]
+FIRST = ["Anna", "Ben", "Chloe", "David", "Emma", "Felix", "Grace", "Henry", "Iris", "Jack", "Kate",
+         "Liam", "Maya", "Noah", "Olivia", "Paul", "Quinn", "Rosa", "Sam", "Tara", "Uma", "Victor", "Wendy",
+         "Xavier", "Yara", "Zoe"]
+LAST = ["Adams", "Baker", "Clark", "Dubois", "Evans", "Fischer", "Garcia", "Hansen", "Ivanova", "Jensen",
+        "Keller", "Lopez", "Moreau", "Nakamura", "Olsen", "Petrov", "Rossi", "Schmidt", "Tanaka", "Weber"]
+DEPARTMENTS = [("研发部", "Engineering"), ("产品部", "Product"), ("设计部", "Design"), ("测试部", "Quality"),
+               ("销售部", "Sales"), ("市场部", "Marketing"), ("客服部", "Support"), ("财务部", "Finance"),
+               ("人事部", "People"), ("法务部", "Legal"), ("运维部", "Operations"), ("采购部", "Purchasing")]
+POSITIONS = ["Engineer", "Senior engineer", "Manager", "Analyst", "Designer", "Lead", "Assistant", "Director"]
+TEXTS = ["Morning! Coffee at ten?", "The build is green again.", "早上好，今天的会议改到下午三点。",
+         "Can you review my change before lunch?", "收到，谢谢！", "I pushed the fix, please have a look.",
+         "Who owns the release notes this time?", "这个需求下周再排期吧。", "Thanks, that did it.",
+         "Let's sync tomorrow at 10.", "周五团建，记得报名。", "The customer confirmed the order.",
+         "Updated the figures in the shared sheet.", "请把合同发我一份。", "Nice work on the demo!"]
+LINKS = ["https://wiki.velmo.example/handbook", "https://status.velmo.example", "https://docs.velmo.example/q3-plan"]
+EMOTICONS = ["[微笑]", "[大笑]", "[赞]", "[握手]", "[OK]"]
+
+# Every kind of message the demo holds, with its msgType.
+MESSAGE_KINDS = {"text": 0, "link": 0, "emoticon": 0, "mention": 10, "picture": 16, "file": 3, "voice": 4,
+                 "vote": 22, "chat_record": 12, "system": 21, "link_card": 19}
+SESSION_KINDS = ("single", "group", "department", "app", "file_assistant")
+
+
+# Pictures.
+
+def png(width, height, rows):
+    """A PNG file of 8-bit RGB rows (each a bytes object of width * 3)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def avatar_png(rng, size=64, cells=5):
+    """A symmetric 5x5 pattern in one colour on a light ground, as avatars without a photo look."""
+    colour = bytes(rng.randrange(40, 200) for _ in range(3))
+    ground = b"\xf2\xf2\xf2"
+    half = [[rng.random() < 0.5 for _ in range((cells + 1) // 2)] for _ in range(cells)]
+    grid = [row + row[-2::-1] for row in half]
+    cell = size // cells
+    rows = []
+    for y in range(size):
+        gy = min(y // cell, cells - 1)
+        rows.append(b"".join(colour if grid[gy][min(x // cell, cells - 1)] else ground for x in range(size)))
+    return png(size, size, rows)
+
+
+def picture_png(rng, width=160, height=100):
+    """A gradient picture for picture messages."""
+    a = [rng.randrange(256) for _ in range(3)]
+    b = [rng.randrange(256) for _ in range(3)]
+    rows = []
+    for y in range(height):
+        t = y / (height - 1)
+        rows.append(bytes(int(a[i] + (b[i] - a[i]) * t) for i in range(3)) * width)
+    return png(width, height, rows)
+
+
+def b64(data):
+    return base64.b64encode(data).decode("ascii")
+
+
+# The enterprise.
+
+class Demo:
+    def __init__(self, seed):
+        self.rng = random.Random(seed)
+        self.files = {}
+        self.messages = {}
+        self.time = START_MS
+
+    def file_id(self, kind, n):
+        # Ids longer than 20 characters: the core library unpacks only long ids.
+        return "demo-%s-%012d" % (kind, n)
+
+    def departments(self):
+        depts = [{"id": 1, "pid": 0, "name": "Velmo Demo 演示公司", "sortId": 1}]
+        for i, (chs, eng) in enumerate(DEPARTMENTS):
+            depts.append({"id": 2 + i, "pid": 1, "name": "%s %s" % (eng, chs), "sortId": i + 1})
+        return depts
+
+    def person(self, n, gid, dept):
+        rng = self.rng
+        if n % 2 == 0:
+            (s, sp), (g, gp) = rng.choice(SURNAMES), rng.choice(GIVEN)
+            chs, eng = s + g, sp.capitalize() + " " + gp.capitalize()
+            account = "%s.%s%d" % (sp, gp, n)
+        else:
+            first, last = rng.choice(FIRST), rng.choice(LAST)
+            chs = eng = "%s %s" % (first, last)
+            account = "%s.%s%d" % (first.lower(), last.lower(), n)
+        avatar = self.file_id("avatar", n)
+        self.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
+        return {"gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": 1 + n % 2,
+                "orgId": dept, "mobile": "139%08d" % (n * 7919 % 100000000), "email": "%s@velmo.example" % account,
+                "avatar": avatar,
+                "depts": [{"deptId": dept, "sortId": n, "position": rng.choice(POSITIONS), "weight": n % 5}]}
+
+    def users(self):
+        users = [{"gid": DEMO_GID, "account": "demo", "chsName": "演示用户", "engName": "Demo User", "gender": 1,
+                  "orgId": 2, "mobile": "13900000000", "email": "demo@velmo.example",
+                  "avatar": self.file_id("avatar", 0),
+                  "depts": [{"deptId": 2, "sortId": 0, "position": "Newcomer", "weight": 0}]}]
+        self.files[users[0]["avatar"]] = {"name": "demo.png", "base64": b64(avatar_png(self.rng))}
+        for n in range(1, COLLEAGUES + 1):
+            users.append(self.person(n, DEMO_GID + n, 2 + (n - 1) % len(DEPARTMENTS)))
+        return users
+
+    def tick(self):
+        self.time += self.rng.randrange(20, 3600) * 1000
+        return self.time
+
+    def message(self, sid, sender, kind, members):
+        rng = self.rng
+        n = len(self.files)
+        if kind == "text":
+            content = {"text": [{"txt": rng.choice(TEXTS)}]}
+        elif kind == "link":
+            content = {"text": [{"txt": "See %s for the details." % rng.choice(LINKS)}]}
+        elif kind == "emoticon":
+            content = {"text": [{"txt": "%s %s" % (rng.choice(TEXTS), rng.choice(EMOTICONS))}]}
+        elif kind == "mention":
+            target = rng.choice([g for g in members if g != sender])
+            content = {"atUser": [target], "text": [{"txt": "@someone please check this", "atList": [target]}]}
+        elif kind == "picture":
+            fid = self.file_id("picture", n)
+            data = picture_png(rng)
+            self.files[fid] = {"name": "photo%d.png" % n, "base64": b64(data)}
+            content = {"img": {"id": fid, "name": "photo%d.png" % n, "width": 160, "height": 100, "size": len(data),
+                               "isGif": 0}}
+        elif kind == "file":
+            fid = self.file_id("file", n)
+            text = "Minutes of the weekly meeting\n" * rng.randrange(3, 30)
+            self.files[fid] = {"name": "minutes-%d.txt" % n, "text": text, "compress": 0}
+            content = {"fileId": fid, "name": "minutes-%d.txt" % n, "size": len(text.encode()), "compress": 0}
+        elif kind == "voice":
+            fid = self.file_id("voice", n)
+            self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000)}
+            content = {"fileId": fid, "duration": rng.randrange(2, 40), "size": self.files[fid]["size"]}
+        elif kind == "vote":
+            content = {"title": "Where shall we go for the team lunch?", "voteId": 100 + n,
+                       "deadLine": self.time + 86400000, "options": ["Noodles", "Dumplings", "Pizza"]}
+        elif kind == "chat_record":
+            entries = [{"sender": g, "senderName": "", "sendTime": self.time - 60000 * i, "sessType": 1,
+                        "content": b64(json.dumps({"msgType": 0, "text": [{"txt": rng.choice(TEXTS)}]}).encode())}
+                       for i, g in enumerate(members[:3])]
+            content = {"title": "Chat record", "list": entries}
+        elif kind == "system":
+            content = {"title": "The group's announcement was updated",
+                       "text": [{"txt": "The group's announcement was updated"}]}
+        else:  # link_card
+            content = {"exlink": [{"title": "Quarterly report", "url": rng.choice(LINKS), "digest": "Figures and plans",
+                                   "mediaId": ""}]}
+        return {"sender": sender, "sendTime": self.tick(), "msgType": MESSAGE_KINDS[kind], "kind": kind,
+                "content": content}
+
+    def conversation(self, sid, members, count, kinds):
+        msgs = []
+        for i in range(count):
+            kind = kinds[i] if i < len(kinds) else self.rng.choice(["text"] * 6 + ["link", "emoticon", "picture"])
+            m = self.message(sid, self.rng.choice(members), kind, members)
+            m["msgId"] = i + 1
+            if m["sender"] == DEMO_GID and len(members) > 2 and i % 4 == 0:
+                m["receipt"] = {str(g): self.rng.random() < 0.5 for g in members if g != DEMO_GID}
+            msgs.append(m)
+        self.messages[sid] = msgs
+
+    def sessions(self, users):
+        rng = self.rng
+        colleagues = [u["gid"] for u in users[1:]]
+        sessions = []
+        # The colleague who answers: the first one-to-one session's peer.
+        peers = rng.sample(colleagues, 16)
+        for i, peer in enumerate(peers):
+            sid = "%d-%d" % (min(DEMO_GID, peer), max(DEMO_GID, peer))
+            sessions.append({"sessionId": sid, "kind": "single", "type": 0, "isGroup": False, "title": "",
+                             "members": [DEMO_GID, peer], "avatar": ""})
+            kinds = list(MESSAGE_KINDS) if i == 1 else []
+            self.conversation(sid, [DEMO_GID, peer], rng.randrange(4, 16) + len(kinds), kinds)
+        for i in range(10):
+            members = [DEMO_GID] + rng.sample(colleagues, rng.randrange(3, 12))
+            sid = "g-demo-%02d" % (i + 1)
+            session = {"sessionId": sid, "kind": "group", "type": 1, "isGroup": True,
+                       "title": ["Release train", "午餐小分队", "Design review", "Q3 planning", "周报群",
+                                 "Support rota", "Hackathon", "新人答疑", "Office move", "Book club"][i],
+                       "members": members, "initiator": members[1], "admins": [members[1]], "avatar": ""}
+            if i == 0:
+                session["announcement"] = {"confirmed": members[1:3]}
+                session["initiator"] = DEMO_GID
+            sessions.append(session)
+            kinds = list(MESSAGE_KINDS) if i == 0 else []
+            self.conversation(sid, members, rng.randrange(8, 24) + len(kinds), kinds)
+        dept_members = [DEMO_GID] + [u["gid"] for u in users[1:] if u["orgId"] == 2]
+        sessions.append({"sessionId": "g-dept-2", "kind": "department", "type": 1, "isGroup": True, "deptId": 2,
+                         "title": "Engineering 研发部", "members": dept_members, "initiator": dept_members[1],
+                         "avatar": ""})
+        self.conversation("g-dept-2", dept_members, 12, ["system"])
+        app_sid = "vm-notices-%d" % DEMO_GID
+        sessions.append({"sessionId": app_sid, "kind": "app", "type": 6, "isGroup": False, "appId": "vm-notices",
+                         "title": "Notices", "members": [DEMO_GID], "avatar": ""})
+        self.conversation(app_sid, [DEMO_GID], 0, [])
+        self.messages[app_sid] = [dict(self.message(app_sid, DEMO_GID, "link_card", [DEMO_GID, DEMO_GID]),
+                                       msgId=i + 1) for i in range(3)]
+        assistant = "sysFileAssistant-%d" % DEMO_GID
+        sessions.append({"sessionId": assistant, "kind": "file_assistant", "type": 0, "isGroup": False,
+                         "title": "File assistant", "members": [DEMO_GID], "avatar": ""})
+        self.messages[assistant] = [dict(self.message(assistant, DEMO_GID, "file", [DEMO_GID]), msgId=i + 1)
+                                    for i in range(2)]
+        sessions.append({"sessionId": "g-demo-11", "kind": "group", "type": 1, "isGroup": True,
+                         "title": "All hands 全员", "members": [DEMO_GID] + colleagues[:60], "initiator": colleagues[0],
+                         "avatar": "", "noDisturb": [DEMO_GID]})
+        self.conversation("g-demo-11", [DEMO_GID] + colleagues[:60], 20, [])
+        return sessions, peers[0]
+
+    def presence(self, colleagues):
+        """Presence changes serve.py plays in a loop: a list of steps, each a list of {gid, state}."""
+        return [[{"gid": g, "state": self.rng.choice([0, 1, 1, 2, 3])} for g in self.rng.sample(colleagues, 12)]
+                for _ in range(20)]
+
+
+def generate(seed=DEFAULT_SEED):
+    with open(BASE_FIXTURE, encoding="utf-8") as f:
+        base = json.load(f)
+    demo = Demo(seed)
+    users = demo.users()
+    sessions, answering = demo.sessions(users)
+    fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
+    fixture.update({
+        "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
+        "departments": demo.departments(),
+        "users": users,
+        "sessions": sessions,
+        "messages": demo.messages,
+        "files": demo.files,
+        "signed_in_gid": DEMO_GID,
+        "workspace": {"freqdept": {"version": 1, "items": [2]},
+                      "favosession": {"version": 1, "items": ["g-demo-01"]},
+                      "freqsession": {"version": 1, "items": ["g-demo-01"]},
+                      "freqcontact": {"version": 1, "items": [answering]},
+                      "watch": {"version": 1, "items": [answering]}},
+        "signatures": {str(answering): {"version": 1, "value": "I answer within a second"}},
+        "demo": {"seed": seed, "account": "demo", "password": "demo-pass-1", "gid": DEMO_GID, "buin": BUIN,
+                 "answering_gid": answering,
+                 "answering_session": "%d-%d" % (min(DEMO_GID, answering), max(DEMO_GID, answering)),
+                 "presence": demo.presence([u["gid"] for u in users[1:]])},
+    })
+    return fixture
+
+
+def dumps(fixture):
+    return json.dumps(fixture, ensure_ascii=False, sort_keys=True, separators=(",", ":"))
+
+
+def fixture_hash(fixture):
+    return hashlib.sha256(dumps(fixture).encode("utf-8")).hexdigest()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
+    parser.add_argument("--out")
+    args = parser.parse_args()
+    fixture = generate(args.seed)
+    if args.out:
+        with open(args.out, "w", encoding="utf-8") as f:
+            f.write(dumps(fixture))
+    print(fixture_hash(fixture))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

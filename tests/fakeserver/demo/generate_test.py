@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The demo generator: one seed, one fixture; every kind the demo promises; a fixture the fake
+server serves (its pictures real PNGs, every file a message names downloadable)."""
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+import generate  # noqa: E402
+import enterprise  # noqa: E402
+
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
+class GeneratorTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture = generate.generate()
+
+    def test_same_seed_same_fixture_other_seed_other_fixture(self):
+        self.assertEqual(generate.fixture_hash(self.fixture), generate.fixture_hash(generate.generate()))
+        self.assertNotEqual(generate.fixture_hash(self.fixture), generate.fixture_hash(generate.generate(62)))
+
+    def test_every_message_and_session_kind_is_present(self):
+        kinds = {m["kind"] for msgs in self.fixture["messages"].values() for m in msgs}
+        self.assertEqual(set(generate.MESSAGE_KINDS), kinds)
+        self.assertEqual(set(generate.SESSION_KINDS), {s["kind"] for s in self.fixture["sessions"]})
+        self.assertEqual(30, len(self.fixture["sessions"]))
+        total = sum(len(m) for m in self.fixture["messages"].values())
+        self.assertTrue(200 <= total <= 1000, total)
+        self.assertTrue(any("receipt" in m for msgs in self.fixture["messages"].values() for m in msgs))
+        self.assertTrue(any(s.get("announcement") for s in self.fixture["sessions"]))
+
+    def test_people_departments_and_ids(self):
+        users = self.fixture["users"]
+        self.assertEqual(201, len(users))  # the demo account and 200 colleagues
+        self.assertEqual(13, len(self.fixture["departments"]))  # the enterprise and 12 departments
+        self.assertTrue(all(u["gid"] > 1 << 32 for u in users))
+        self.assertEqual(len(users), len({u["gid"] for u in users}))
+        self.assertEqual(len(users), len({u["account"] for u in users}))
+        chinese = [u for u in users if any("\u4e00" <= c <= "\u9fff" for c in u["chsName"])]
+        self.assertTrue(80 <= len(chinese) <= 121, len(chinese))
+        gids = {u["gid"] for u in users}
+        for s in self.fixture["sessions"]:
+            self.assertTrue(set(s["members"]) <= gids, s["sessionId"])
+            ids = [m["msgId"] for m in self.fixture["messages"].get(s["sessionId"], [])]
+            self.assertEqual(sorted(set(ids)), ids, s["sessionId"])
+            self.assertTrue(all(m["sender"] in s["members"] for m in self.fixture["messages"].get(s["sessionId"], [])))
+        demo = self.fixture["demo"]
+        self.assertIn(demo["answering_session"], {s["sessionId"] for s in self.fixture["sessions"]})
+
+    def test_the_fake_server_serves_its_files(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8", delete=False) as f:
+            f.write(generate.dumps(self.fixture))
+        ent = enterprise.Enterprise(f.name)
+        try:
+            for user in ent.get("users"):
+                self.assertTrue(ent.file(user["avatar"])["data"].startswith(PNG), user["account"])
+            for msgs in self.fixture["messages"].values():
+                for m in msgs:
+                    fid = m["content"].get("fileId") or m["content"].get("img", {}).get("id")
+                    if fid:
+                        self.assertIsNotNone(ent.file(fid), fid)
+                        self.assertGreater(len(fid), 20)
+        finally:
+            ent.close()
+            os.unlink(f.name)
+
+
+if __name__ == "__main__":
+    unittest.main()

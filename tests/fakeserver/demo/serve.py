@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""The demo enterprise: the fake server's two scripts on one generated fixture, ready for a client.
+
+    serve.py --dir <folder> [--seed N] [--https-port P]
+
+Writes the fixture (generate.py) and the CA bundle of both servers into <folder>, starts
+packet_server.py and https_server.py --fixture on 127.0.0.1, points discovery at the packet
+server, lets the demo account sign in, and prints one JSON line when ready:
+{"ready": true, "https": P, "packet": Q, "packet_control": C, "ca_bundle": "<folder>/ca-bundle.crt",
+ "account", "password", "buin", "gid", "fixture_sha256"}.
+Then it plays the enterprise's life: colleagues' presence changes every few seconds, and one
+colleague answers the demo account's messages within a second and reads them. SIGTERM or SIGINT
+stops both servers and removes what it wrote.
+"""
+import argparse
+import ctypes
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import ssl
+import socket
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import generate  # noqa: E402
+
+SERVER_DIR = os.path.dirname(HERE)
+COLLEAGUE_TOKEN = "demo-answering-colleague"  # the answering colleague's http token
+SEND_PATH = "/v3/api/zrmsg/client.message.send"
+ANSWERS = ["Got it 👍", "On it, give me a minute.", "好的，马上处理。", "Sounds good!", "收到 [OK]"]
+
+
+def _die_with_parent():
+    # The servers live in their own process group, so that a terminal's Ctrl-C reaches only this
+    # script, which stops them once; should this script be killed, the kernel stops them.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+class Child:
+    """A server script with its ready line."""
+
+    def __init__(self, script, args):
+        self.certs = tempfile.mkdtemp(prefix="velmo-demo-certs-")
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(SERVER_DIR, script), "--certs", self.certs,
+                                         "--remove-certs"] + args, stdout=subprocess.PIPE, text=True,
+                                        start_new_session=True, preexec_fn=_die_with_parent)
+        line = self.process.stdout.readline()
+        self.ready = json.loads(line) if line.strip() else {}
+        if not self.ready.get("ready"):
+            raise RuntimeError("%s did not start" % script)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.certs, ignore_errors=True)
+
+
+class Demo:
+    def __init__(self, folder, seed, https_port):
+        self.folder = folder
+        self.https_port = https_port
+        self.fixture_path = os.path.join(folder, "demo-enterprise.json")
+        self.fixture = generate.generate(seed)
+        with open(self.fixture_path, "w", encoding="utf-8") as f:
+            f.write(generate.dumps(self.fixture))
+        self.children = []
+
+    def start(self):
+        self.packets = Child("packet_server.py", [])
+        self.children.append(self.packets)
+        self.https = Child("https_server.py", ["--fixture", self.fixture_path, "--port", str(self.https_port)])
+        self.children.append(self.https)
+        self.bundle = os.path.join(self.folder, "ca-bundle.crt")
+        with open(self.bundle, "w") as out:
+            for child in self.children:
+                with open(child.ready["ca"]) as ca:
+                    out.write(ca.read())
+        self.tls = ssl.create_default_context(cafile=self.bundle)
+        demo = self.fixture["demo"]
+        me = next(u for u in self.fixture["users"] if u["gid"] == demo["gid"])
+        self.packet_call({"op": "login_config", "users": [
+            {"account": demo["account"], "password": demo["password"], "gid": str(demo["gid"]), "buin": demo["buin"],
+             "mobile": me["mobile"], "email": me["email"], "phone": me.get("phone", ""), "chs_name": me["chsName"], "eng_name": me["engName"],
+             "gender": me["gender"], "org_id": me["orgId"]}]})
+        # A kept profile signs in again with the relogin key of its last run.
+        self.keys_path = os.path.join(self.folder, "relogin-keys.json")
+        if os.path.exists(self.keys_path):
+            with open(self.keys_path) as f:
+                self.packet_call({"op": "login_config", "relogin_keys": json.load(f)})
+        self.packet_call({"op": "presence_config", "answer": True})
+        self.control("/control/config", {
+            "servers": {"zrmfront": [{"host": "127.0.0.1", "port": self.packets.ready["ports"]["packet"],
+                                      "proto": "https"}]},
+            "packet_control": self.packets.ready["ports"]["control"],
+            "signed_in_gid": demo["gid"],
+            "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"]}})
+
+    def ready_line(self):
+        demo = self.fixture["demo"]
+        return {"ready": True, "https": self.https.ready["ports"]["https"],
+                "packet": self.packets.ready["ports"]["packet"], "packet_control": self.packets.ready["ports"]["control"],
+                "ca_bundle": self.bundle, "account": demo["account"], "password": demo["password"],
+                "buin": demo["buin"], "gid": demo["gid"], "fixture_sha256": generate.fixture_hash(self.fixture)}
+
+    def control(self, path, body=None):
+        url = "https://127.0.0.1:%d%s" % (self.https.ready["ports"]["https"], path)
+        data = json.dumps(body).encode() if body is not None else b""
+        with urllib.request.urlopen(urllib.request.Request(url, data=data, method="POST"), context=self.tls,
+                                    timeout=10) as reply:
+            return json.load(reply)
+
+    def packet_call(self, command):
+        with socket.create_connection(("127.0.0.1", self.packets.ready["ports"]["control"]), timeout=10) as s:
+            s.sendall((json.dumps(command) + "\n").encode())
+            reply = s.makefile().readline()
+        return json.loads(reply or "{}")
+
+    def live(self):
+        """Presence changes and the answering colleague, until stopped."""
+        demo = self.fixture["demo"]
+        step, last_presence, answered, saved_keys = 0, 0.0, 0, None
+        while True:
+            time.sleep(0.3)  # a plain sleep: the stop signal's SystemExit may land in it
+            try:
+                if time.time() - last_presence > 4:
+                    self.packet_call({"op": "presence", "states": demo["presence"][step % len(demo["presence"])]})
+                    step, last_presence = step + 1, time.time()
+                keys = self.packet_call({"op": "login_info"}).get("relogin_keys")
+                if keys and keys != saved_keys:
+                    with open(self.keys_path, "w") as f:
+                        json.dump(keys, f)
+                    saved_keys = keys
+                sends = [r for r in self.control("/control/requests").get("requests", [])
+                         if r.get("path") == SEND_PATH and demo["answering_session"] in r.get("body", "")]
+                for _ in sends[answered:]:
+                    time.sleep(0.5)
+                    self.answer(demo)
+                    answered += 1
+                if len(sends) > 200:
+                    self.control("/control/reset")
+                    answered = 0
+            except (OSError, ValueError):
+                pass  # a server busy or stopping: the next round tries again
+
+    def answer(self, demo):
+        """The colleague reads the demo account's message and answers it."""
+        written = self.control("/control/enterprise/messages", {
+            "sessionId": demo["answering_session"], "sender": demo["answering_gid"],
+            "texts": [ANSWERS[int(time.time()) % len(ANSWERS)]]})
+        read_up_to = int(written["msgIds"][0]) - 1  # the demo account's message, just before the answer
+        self.control("/v3/api/zrmsg/client.message.set.has.read", {
+            "req": {"sessionId": demo["answering_session"], "msgId": read_up_to, "time": int(time.time() * 1000)},
+            "header": {"token": COLLEAGUE_TOKEN}})
+
+    def stop(self):
+        for child in reversed(self.children):
+            child.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--dir", required=True, help="where the fixture and the CA bundle are written")
+    parser.add_argument("--seed", type=int, default=generate.DEFAULT_SEED)
+    parser.add_argument("--https-port", type=int, default=0,
+                        help="the discovery and REST port: a kept profile names it in its server setting")
+    args = parser.parse_args()
+    os.makedirs(args.dir, exist_ok=True)
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(signum, lambda n, _f: sys.exit(128 + n))
+    demo = Demo(args.dir, args.seed, args.https_port)
+    try:
+        demo.start()
+        print(json.dumps(demo.ready_line()), flush=True)
+        demo.live()
+    finally:
+        demo.stop()
+        for name in ("demo-enterprise.json", "ca-bundle.crt"):
+            try:
+                os.unlink(os.path.join(args.dir, name))
+            except OSError:
+                pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

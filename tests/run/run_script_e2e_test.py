@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""scripts/run on the built tree: without a display it stops with exit code 2; with --xvfb it
+signs in to the demo enterprise (the client's log says so, with no error lines), writes its
+screenshots, and Ctrl-C (SIGINT to the script) leaves no process and no listening port behind;
+with --keep the next run signs in again by itself. The main window with the recent sessions is
+checked once the program has one; until then that step is reported as skipped.
+
+    run_script_e2e_test.py <source dir> <build dir>
+"""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+SOURCE, BUILD = sys.argv[1], sys.argv[2]
+PROFILE = os.path.join(BUILD, "run-e2e-profile")
+SHOTS = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", BUILD), "screenshots", "run")
+
+
+def descendants(pid):
+    """Every process below pid, found through /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def listening_ports(pids):
+    """The TCP ports the processes listen on (their sockets matched in /proc/net/tcp)."""
+    inodes = set()
+    for pid in pids:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+                if target.startswith("socket:["):
+                    inodes.add(target[8:-1])
+        except OSError:
+            continue
+    ports = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if fields[3] == "0A" and fields[9] in inodes:
+                    ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+    return ports
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class Run:
+    """scripts/run as a child, its output read line by line."""
+
+    def __init__(self, *options):
+        env = dict(os.environ, VELMO_BUILD_DIR=BUILD, VELMO_RUN_DIR=PROFILE, VELMO_RUN_SCREENSHOTS=SHOTS)
+        self.process = subprocess.Popen(["bash", os.path.join(SOURCE, "scripts", "run")] + list(options), env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        start_new_session=True)
+        self.lines = []
+
+    def until(self, pattern, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            line = self.process.stdout.readline()
+            if not line:
+                return None
+            self.lines.append(line.rstrip("\n"))
+            found = re.search(pattern, line)
+            if found:
+                return found
+        return None
+
+    def output(self):
+        return "\n".join(self.lines)
+
+
+class RunScriptTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        shutil.rmtree(PROFILE, ignore_errors=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(PROFILE, ignore_errors=True)
+
+    def test_1_no_display_says_so_and_exits_2(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        done = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "run")], env=env, capture_output=True,
+                              text=True, timeout=30)
+        self.assertEqual(2, done.returncode)
+        self.assertIn("no display", done.stderr)
+        self.assertIn("--xvfb", done.stderr)
+
+    def signed_in_then_ctrl_c(self, expect_remembered):
+        run = Run("--xvfb", "--keep")
+        try:
+            page = run.until(r"run: login page ready after [\d.]+ s, account demo (filled in|remembered)", 90)
+            self.assertIsNotNone(page, run.output())
+            self.assertEqual("remembered" if expect_remembered else "filled in", page.group(1))
+            self.assertIsNotNone(run.until(r"run: signed in after", 60), run.output())
+            if expect_remembered:
+                self.assertNotIn("filled in", run.output(), "the kept profile did not sign in by itself")
+            window = run.until(r"run: main window", 30)
+            self.assertIsNotNone(window, run.output())
+            if "skipped" in window.string:
+                print("main window check skipped: %s" % window.string.strip())
+            else:
+                self.assertIsNotNone(run.until(r"run: recent sessions after", 60), run.output())
+            errors = run.until(r"run: error lines in the client's log: (\d+)", 30)
+            self.assertIsNotNone(errors, run.output())
+            self.assertEqual("0", errors.group(1), run.output())
+            self.assertIsNotNone(run.until(r"press Ctrl-C to stop", 30), run.output())
+
+            processes = descendants(run.process.pid)
+            ports = listening_ports(processes + [run.process.pid])
+            self.assertGreaterEqual(len(ports), 3, "the servers and the client's debugging port")
+            os.kill(run.process.pid, signal.SIGINT)
+            run.process.wait(30)
+            self.assertEqual(130, run.process.returncode)
+        finally:
+            if run.process.poll() is None:
+                os.killpg(run.process.pid, signal.SIGKILL)
+                run.process.wait()
+        deadline = time.time() + 10
+        while time.time() < deadline and any(alive(p) for p in processes):
+            time.sleep(0.2)
+        self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
+        for port in ports:
+            with socket.socket() as probe:
+                self.assertNotEqual(0, probe.connect_ex(("127.0.0.1", port)), "port %d still listens" % port)
+        return run
+
+    def test_2_xvfb_signs_in_writes_screenshots_and_ctrl_c_stops_everything(self):
+        run = self.signed_in_then_ctrl_c(expect_remembered=False)
+        for name in ("login_page", "signed_in"):
+            path = os.path.join(SHOTS, name + ".png")
+            self.assertIn("run: screenshot %s" % path, run.output())
+            with open(path, "rb") as f:
+                self.assertEqual(b"\x89PNG", f.read(4))
+
+    def test_3_keep_signs_in_again_by_itself(self):
+        self.signed_in_then_ctrl_c(expect_remembered=True)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
