@@ -1,5 +1,6 @@
-// The delegate's cells and row heights for the item kinds built so far: time dividers, history
-// tips, file, poll and text messages; the text cell stands in for every other kind.
+// The delegate's cells and row heights: one item class and reuse identifier per message kind, the
+// common set-up every item gets, and heights computed from the message alone (no item widget per
+// height). Kinds whose items are not built yet show as text.
 
 #include "msg_list_delegate.h"
 
@@ -8,16 +9,34 @@
 #include "message_item/msg_center.h"
 #include "message_item/msg_file.h"
 #include "message_item/msg_history_tip.h"
+#include "message_item/msg_record.h"
+#include "message_item/msg_sys_item.h"
 #include "message_item/msg_text_item.h"
 #include "message_item/msg_vote.h"
 #include "table_view/table_view.h"
 
+#include "client_utils/gui/msg_digest.h"
+#include "client_utils/gui/rich_text_render.h"
+#include "client_utils/protected_fields.h"
 #include "client_utils/session_id.h"
+#include "client_utils/user_lookup.h"
+#include "client_utils/user_texts.h"
+#include "core/log_message.h"
+#include "data/datamgr/session_data_mgr.h"
+#include "model/model_hub.h"
+#include "model/setting_model.h"
+#include "platform/localization.h"
+#include "platform/log_stream_qt.h"
 #include "client_utils/time_text.h"
 #include "widget/rich_edit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace msg_list_rules;
 
@@ -82,13 +101,151 @@ static void ConnectItem(IMsgBaseItem* item, MsgListDelegate* list)
     QObject::connect(item, &IMsgBaseItem::onUIExlinkClick, list, &MsgListDelegate::onUIExlinkClick, unique);
 }
 
+namespace {
+
+bool IsRichTextKind(int32_t type)
+{
+    return type == kMsgTypeFileAlt || type == kMsgTypeCall || type == 24 || type == kMsgTypeLocation;
+}
+
+bool IsPopupKind(int32_t type)
+{
+    return type == kMsgTypeBroadcast || type == kMsgTypeSystem;
+}
+
+QFont AppFont(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The sender as the list shows it: the name rule's text without the empty "()" a missing second
+// name leaves.
+QString ShownSenderName(const CMsgInfo& msg, int nameMode)
+{
+    QString name = ClientUtils::FormatUserName(nameMode, msg.senderAccount, msg.senderName);
+    name.remove(QStringLiteral("()"));
+    return name.isEmpty() ? msg.senderName : name;
+}
+
+int PopupHeight(const CMsgInfo& msg)
+{
+    CMsgInfo copy = msg;
+    QTextDocument scratch;
+    QTextCursor cursor(&scratch);
+    ClientUtils::InsertMsgContentToCursor(cursor, copy, false);
+    const QFont font = AppFont(14);
+    const QString text = CSysMsgTextSummaryWidget::SummaryText(scratch.toPlainText(), font,
+                                                               CSysMsgTextSummaryWidget::kWrapWidth);
+    QTextDocument doc;
+    CSysMsgTextSummaryWidget::PrepareDocument(doc, font, CSysMsgTextSummaryWidget::kWrapWidth);
+    doc.setPlainText(text);
+    return static_cast<int>(doc.size().height()) + 80;
+}
+
+int RecordHeight(const CMsgInfo& msg)
+{
+    QTextDocument doc;
+    QFont font = AppFont(12);
+    font.setWeight(QFont::Normal);
+    CSysMsgTextSummaryWidget::PrepareDocument(doc, font, 295);
+    doc.setMaximumBlockCount(3);
+    QTextCursor cursor(&doc);
+    ClientUtils::InsertMsgDigest(cursor, msg);
+    return static_cast<int>(doc.size().height()) + 40;
+}
+
+int NoticeHeight(const QString& text)
+{
+    const int w = QFontMetrics(AppFont(12)).horizontalAdvance(text);
+    QLabel label;
+    label.setTextFormat(Qt::PlainText);
+    label.setStyleSheet(QStringLiteral("QLabel {        font-size: 12px;        border-radius: 4px;        "
+                                       "padding-left: 6px;        padding-top: 5px;        padding-right: 6px;"
+                                       "        padding-bottom: 5px;        background-color: #e6e7e8;    }"));
+    label.setText(text);
+    if (w <= CMsgCenter::kWrapWidth) {
+        label.setWordWrap(false);
+        label.setFixedWidth(w + 10);
+    } else {
+        label.setWordWrap(true);
+        label.setFixedWidth(380);
+    }
+    label.ensurePolished();
+    return (label.wordWrap() ? label.heightForWidth(380) : label.sizeHint().height()) + 10;
+}
+
+} // namespace
+
+QString MsgListDelegate::_noticeText(const CMsgInfo& msg) const
+{
+    if (msg.msgType == kMsgTypeRecall) {
+        const bool own = msg.sender != 0 && msg.sender == m_selfGid;
+        const bool managerView = m_context.selfRole > 0 && !msg.adminRevoke;
+        return ClientUtils::MakeRecallTipText(own, ShownSenderName(msg, m_context.nameMode), msg.adminRevoke,
+                                              managerView);
+    }
+    if (msg.text.isEmpty() && !msg.content.isEmpty()) {
+        return NoticeTextByLanguage(msg.content, CLocalization::GetLangCode());
+    }
+    return msg.text;
+}
+
+void MsgListDelegate::_checkFileState(CMsgInfo& msg)
+{
+    LocalFileInfo& file = msg.fileInfo;
+    const QString path = file.isFolder ? file.folderPath : file.filePath;
+    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    if (file.fileSize < 0) {
+        file.fileSize = exists ? QFileInfo(path).size() : 0;
+    }
+    const auto settings = CSettingModel::GetInstance();
+    const qint64 limit = static_cast<qint64>(settings ? settings->GetAutoDownFileSize() : 0) * 1048576;
+    const qint64 size = file.fileId.isEmpty() ? file.fileSize : ClientUtils::GetIdFromSessId(file.fileId);
+    const FileCheck check = CheckFileState(file.fileState, msg.sendState, exists, size, limit);
+    file.fileState = check.fileState;
+    const auto context = GetModelContext();
+    const auto store = context ? context->SessionDataMgr() : nullptr;
+    if (check.save && store) {
+        store->UpdateLocalFileInfo(file);
+    }
+    if (!exists && size < limit && msg.sendState != 1 && file.fileState != kFileExpired
+        && file.fileState != kFileRecvFailed) {
+        ZLOG_INFO << "2 onAutoDownloadFile  fileName " << file.fileName << " fileId: " << file.fileId
+                   << " fileSize: " << size << " autoDownload Limit size: " << limit << " fileState: "
+                   << file.fileState << " hasdown " << file.hasDown << " path " << path << " msg.sendState "
+                   << msg.sendState;
+    }
+    if (check.download) {
+        emit onAutoDownloadFile(msg);
+    }
+    if (file.isFolder) {
+        if (file.hasDown && !exists) {
+            file.filePath.clear();
+            if (file.fileState != kFileExpired) {
+                file.fileState = kFileLocalDeleted;
+            }
+        } else {
+            file.fileState = kFileSucc;
+        }
+        if (store) {
+            store->UpdateLocalFileInfo(file);
+        }
+    }
+}
+
 CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
 {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
         return nullptr;
     }
-    const CMsgInfo& msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    CMsgInfo msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    if (msg.isDelete) {
+        return nullptr;
+    }
     const bool own = msg.sender != 0 && msg.sender == SelfGid();
+    const QString side = own ? QStringLiteral("Right") : QStringLiteral("Left");
     IMsgBaseItem* item = nullptr;
     if (IsDivider(msg)) {
         auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
@@ -100,15 +257,17 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = Dequeue<CMsgHistoryTip>(table, QStringLiteral("CMsgHistoryTip"));
         item->SetMsgInfo(msg);
     } else if (IsFileKind(msg.msgType)) {
-        auto* file = Dequeue<CMsgFile>(table, own ? QStringLiteral("CMsgFileRight") : QLatin1String(CMsgFile::kLeftId));
+        _checkFileState(msg);
+        auto* file = Dequeue<CMsgFile>(table, QStringLiteral("CMsgFile") + side);
         file->SetFileMsgInfo(msg);
         file->UpdateFileMsgInfo(msg);
+        file->UpdateSize(table->size());
         connect(file, &CMsgFile::onDownloadBtnClicked, this, &MsgListDelegate::onDownloadBtnClicked,
                 Qt::UniqueConnection);
         connect(file, &CMsgFile::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked, Qt::UniqueConnection);
         item = file;
     } else if (msg.msgType == kMsgTypePoll) {
-        auto* vote = Dequeue<CMsgVote>(table, own ? QStringLiteral("CMsgVoteRight") : QLatin1String(CMsgVote::kLeftId));
+        auto* vote = Dequeue<CMsgVote>(table, QStringLiteral("CMsgVote") + side);
         vote->SetTitle(CMsgVote::TitleFromSummary(msg.ContentString()));
         if (!msg.segments.empty()) {
             if (const auto segment = SegmentAs<UIVoteSegment>(msg.segments.front())) {
@@ -118,16 +277,82 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         vote->SetSenderId(msg.sender);
         vote->SetMsgInfo(msg);
         vote->SetReqId(msg.reqId);
+        vote->UpdateSize(table->size());
         item = vote;
+    } else if (IsPopupKind(msg.msgType)) {
+        auto* sys = Dequeue<CMsgSysItem>(table, QStringLiteral("CMsgSysItem"));
+        sys->SetMsgInfo(msg);
+        sys->SetTitle(msg.ContentString());
+        sys->SetReadState(false);
+        sys->SetSysMsgInfo(msg);
+        connect(sys, &CMsgSysItem::onOpenSysMessageWnd, this, &MsgListDelegate::onOpenSysMessageWnd,
+                Qt::UniqueConnection);
+        sys->SetReceiversVisible(false);
+        sys->SetReadState(msg.readState != 0);
+        item = sys;
+    } else if (msg.msgType == kMsgTypeChatRecord) {
+        auto* record = Dequeue<CMsgRecord>(table, QStringLiteral("CMsgRecord") + side);
+        record->SetMsgInfo(msg);
+        record->SetSenderId(msg.sender);
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UIRecordSegment>(msg.segments.front())) {
+                record->SetTitle(segment->title + tr("'s chats record"));
+                record->SetSummary(msg);
+                record->SetReqId(msg.reqId);
+            }
+        }
+        connect(record, &CMsgRecord::onShowMsgListRecordDetailWnd, this,
+                &MsgListDelegate::onShowMsgListRecordDetailWnd, Qt::UniqueConnection);
+        item = record;
+    } else if (msg.msgType == kMsgTypeRecall) {
+        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenterRevoke"));
+        const QString tip = _noticeText(msg);
+        const bool reEdit = CanReEdit(own, msg.sendTime, ClientUtils::GetCurrentMSecsSinceEpoch(), msg.content,
+                                      msg.adminRevoke, msg.isMyselfAdmin);
+        center->GetReEditButton()->setVisible(reEdit);
+        center->SetMsgInfo(msg);
+        center->SetNoticeText(tip);
+        center->SetNoticeBubble(tip, reEdit);
+        connect(center, &CMsgCenter::onReEditMsg, this, &MsgListDelegate::onReEditMsg, Qt::UniqueConnection);
+        item = center;
+    } else if (msg.msgType == kMsgTypeOptNotice || msg.msgType == kMsgTypeLocalOptNotice) {
+        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
+        center->SetMsgInfo(msg);
+        QAbstractButton* button = center->GetReEditButton();
+        button->setText(QString());
+        button->setProperty("voteId", 0);
+        button->hide();
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UIOptSegment>(msg.segments.front())) {
+                if (segment->voteId != 0) {
+                    button->setText(segment->text);
+                    button->setProperty("voteId", segment->voteId);
+                    button->show();
+                }
+            }
+        }
+        const QString text = _noticeText(msg);
+        center->SetNoticeText(text);
+        center->SetNoticeBubble(text, button->isVisibleTo(center));
+        item = center;
+    } else if (IsRichTextKind(msg.msgType)) {
+        auto* text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+        text->SetMsgInfo(msg);
+        text->SetPlainText(msg.ContentString());
+        text->SetReqId(msg.reqId);
+        text->SetSenderId(msg.sender);
+        text->SetSimpleText(msg.ContentString());
+        text->UpdateSize(table->size());
+        item = text;
     } else {
-        auto* text = Dequeue<CMsgTextItem>(table, own ? QStringLiteral("CMsgTextRightItem")
-                                                      : QLatin1String(CMsgTextItem::kLeftId));
-        CMsgInfo shown = msg;
-        text->SetMsgInfo(shown);
-        text->SetPlainText(shown.ContentString());
-        text->SetReqId(shown.reqId);
-        text->SetSenderId(shown.sender);
-        text->SetContent(shown, false);
+        auto* text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+        text->SetMsgInfo(msg);
+        text->SetPlainText(msg.ContentString());
+        text->SetMsgId(static_cast<qint64>(msg.msgId));
+        text->SetReqId(msg.reqId);
+        text->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
+        text->SetSenderId(msg.sender);
+        text->SetContent(msg, false);
         text->UpdateSize(table->size());
         connect(text, &CMsgTextItem::onOpenLinkAction, this, &MsgListDelegate::onOpenLinkAction, Qt::UniqueConnection);
         item = text;
@@ -135,7 +360,23 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
     item->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
     item->SetNameVisible(_showsName(msg, own));
     item->SetAvatarVisible(true);
-    item->SetNameAndTime(msg.senderName, QString());
+    if (QCheckBox* box = item->GetCheckBox()) {
+        box->setVisible(true);
+    }
+    if (QAbstractButton* receipt = item->GetReceiptButton()) {
+        const QString& sessId = msg.sessionId;
+        receipt->setVisible(!msg.receiptMap.isEmpty() && !ClientUtils::IsFileAssistantSessId(sessId)
+                            && !ClientUtils::IsBroadcastSessId(sessId) && !ClientUtils::IsSystemSessId(sessId)
+                            && !ClientUtils::IsSmsSessId(sessId));
+    }
+    QString suffix;
+    if (ClientUtils::IsRcaSessType(msg.sessType)) {
+        const QString ent = ClientUtils::GetEntNameByBuin(ClientUtils::GetBuinFromGid(msg.sender));
+        if (!ent.isEmpty()) {
+            suffix = QStringLiteral(" · ") + ent;
+        }
+    }
+    item->SetNameAndTime(ShownSenderName(msg, m_context.nameMode), suffix);
     item->SetAvatar(msg.senderAvatar);
     item->SetMultiSelectVisible(m_multiSelectMode);
     item->SetChecked(IsRowChecked(indexPath.row));
@@ -150,18 +391,60 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableInde
         return 0;
     }
     const CMsgInfo& msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    if (msg.isDelete) {
+        return 0;
+    }
+    const int width = table ? table->width() : 0;
+    const auto cached = m_heights.constFind(_heightKey(msg));
+    int height = 0;
+    const HeightKey key{width, msg.content, msg.text, msg.fileInfo.fileState, msg.sendState,
+                        static_cast<int>(msg.receiptMap.keys(false).size()), msg.readState,
+                        msg.msgType,   msg.sessType,  msg.sender};
+    if (cached != m_heights.constEnd() && cached->key == key) {
+        height = cached->height;
+    } else {
+        height = _measureHeight(table, msg);
+        m_heights.insert(_heightKey(msg), {key, height});
+    }
+    // The last row of an interconnected session leaves room for the enterprise line below it.
+    if (msg.sessType == 10 && indexPath.row == static_cast<int>(m_msgInfoList.size()) - 1) {
+        height += 26;
+    }
+    return height;
+}
+
+QString MsgListDelegate::_heightKey(const CMsgInfo& msg)
+{
+    return msg.msgId > 0 ? QString::number(msg.msgId, 'f', 6) : msg.reqId + QString::number(msg.sendTime);
+}
+
+int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
+{
     const bool own = msg.sender != 0 && msg.sender == SelfGid();
+    const bool compact = own || ClientUtils::IsSingleSessType(msg.sessType);
     if (IsDivider(msg)) {
         return kDividerHeight;
     }
-    if (msg.msgType == kMsgTypeHistoryTip) {
+    switch (msg.msgType) {
+    case kMsgTypeHistoryTip:
         return kHistoryTipHeight;
+    case kMsgTypePoll:
+        return kVoteBubbleHeight + (own ? 20 : 50);
+    case kMsgTypeBroadcast:
+        return PopupHeight(msg) + 20;
+    case kMsgTypeSystem:
+        return PopupHeight(msg);
+    case kMsgTypeChatRecord:
+        return RecordHeight(msg) + (compact ? 50 : 60);
+    case kMsgTypeRecall:
+    case kMsgTypeOptNotice:
+    case kMsgTypeLocalOptNotice:
+        return NoticeHeight(_noticeText(msg));
+    default:
+        break;
     }
     if (IsFileKind(msg.msgType)) {
         return kFileBubbleHeight + (own ? 20 : 50);
-    }
-    if (msg.msgType == kMsgTypePoll) {
-        return kVoteBubbleHeight + (own ? 20 : 50);
     }
     return _textHeight(table, msg, own);
 }
