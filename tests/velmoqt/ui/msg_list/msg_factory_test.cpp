@@ -4,12 +4,18 @@
 #include "delegate/msg_list_delegate.h"
 #include "delegate/msg_list_rules.h"
 #include "message_item/msg_center.h"
+#include "message_item/msg_list_record_wnd.h"
+#include "message_item/msg_view_wnd.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
 #include "table_view/table_view.h"
+#include "widget/rich_edit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -358,4 +364,60 @@ TEST(MsgRecord, TitleSummaryClickAndMenu)
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.at(0).at(1).toInt(), 4);
     EXPECT_TRUE(item->Card()->styleSheet().contains(QLatin1String("#f0f0f0")));
+}
+
+TEST(MsgViewWnd, BroadcastAndSystemForms)
+{
+    CMsgInfo broadcast = Msg(kMsgTypeBroadcast, kPeer);
+    broadcast.content = QStringLiteral(R"({"text":"body","displayReceivers":"Sales"})");
+    broadcast.readState = 0;
+    CMsgViewWnd wnd;
+    QSignalSpy shown(&wnd, &CMsgViewWnd::onMsgViewWndShow);
+    QSignalSpy closed(&wnd, &CMsgViewWnd::onSysViewClose);
+    QSignalSpy reply(&wnd, &CMsgViewWnd::onReplySender);
+    wnd.ShowMsgInfo(broadcast);
+    EXPECT_TRUE(wnd.SendWidget()->isVisibleTo(&wnd));
+    EXPECT_EQ(wnd.ReceiversView()->toPlainText(), QLatin1String("Sales"));
+    EXPECT_TRUE(wnd.TextView()->toPlainText().startsWith(QLatin1String("summary")));
+    wnd.show();
+    EXPECT_EQ(shown.count(), 1);
+    wnd.ReplyButton()->click();
+    ASSERT_EQ(reply.count(), 1);
+    EXPECT_EQ(reply.at(0).at(0).value<int64_t>(), kPeer);
+    // Copy with nothing selected empties the clipboard.
+    QApplication::clipboard()->setText(QStringLiteral("old"));
+    wnd._onCopySelection();
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    QTest::keyClick(&wnd, Qt::Key_Escape);
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).value<int64_t>(), static_cast<int64_t>(kId));
+
+    CMsgInfo system = Msg(kMsgTypeSystem, 0);
+    system.readState = 1;
+    CMsgViewWnd read;
+    QSignalSpy readShown(&read, &CMsgViewWnd::onMsgViewWndShow);
+    read.ShowMsgInfo(system);
+    read.show();
+    EXPECT_FALSE(read.SendWidget()->isVisibleTo(&read));
+    EXPECT_EQ(readShown.count(), 0);
+    read.close();
+}
+
+TEST(MsgListRecordWnd, KeyedByTheOpenersKeyAndEmptyListsOpen)
+{
+    CMsgListRecordWnd wnd;
+    QSignalSpy closed(&wnd, &CMsgListRecordWnd::onCloseWnd);
+    wnd.SetMsgInfoList(QStringLiteral("1-921474836480"), QStringLiteral("Chats"), {});
+    wnd.show();
+    EXPECT_EQ(wnd.GetMsgListDelegate()->GetMsgInfoList().size(), 0U);
+    wnd.close();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toString(), QLatin1String("1-921474836480"));
+
+    CMsgListRecordWnd full;
+    CMsgInfo a = Msg(kMsgTypeText, kPeer);
+    a.text = QStringLiteral("hello");
+    full.SetMsgInfoList(QStringLiteral("k"), QStringLiteral("Chats"), {a});
+    EXPECT_TRUE(full.GetMsgListDelegate()->IsShowSenderName());
+    EXPECT_EQ(full.GetMsgListDelegate()->GetMsgInfoList().size(), 2U); // divider and message
 }
