@@ -131,6 +131,8 @@ public slots:
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+    // The picture or video cell; msg is the row's copy, completed on the way.
+    class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
     // The measured height of a row, before the session-type extra; no item widget per height.
     int _measureHeight(CTableView* table, const CMsgInfo& msg);
     [[nodiscard]] static QString _heightKey(const CMsgInfo& msg);

@@ -9,12 +9,14 @@
 #include "message_item/msg_center.h"
 #include "message_item/msg_file.h"
 #include "message_item/msg_history_tip.h"
+#include "message_item/msg_media.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
 #include "message_item/msg_text_item.h"
 #include "message_item/msg_vote.h"
 #include "table_view/table_view.h"
 
+#include "client_utils/gui/image_reader.h"
 #include "client_utils/gui/msg_digest.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/protected_fields.h"
@@ -23,6 +25,8 @@
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/datamgr/session_data_mgr.h"
+#include "model/file_model.h"
+#include "model/file_names.h"
 #include "model/model_hub.h"
 #include "model/setting_model.h"
 #include "platform/localization.h"
@@ -106,6 +110,48 @@ namespace {
 bool IsRichTextKind(int32_t type)
 {
     return type == kMsgTypeFileAlt || type == kMsgTypeCall || type == 24 || type == kMsgTypeLocation;
+}
+
+bool IsMediaKind(const CMsgInfo& msg)
+{
+    return ((msg.msgType == kMsgTypeTextImage || msg.msgType == kMsgTypeImage) && msg.segments.size() == 1)
+           || msg.msgType == kMsgTypeVideo;
+}
+
+// The thumbnail of a picture or video message: the picture segment's size (read from the file and
+// kept in the segment when unknown), a video's cover size, 100 for a side still unknown; fitted
+// into 340 x 200. Zero for anything else.
+QSize MediaThumbnail(const CMsgInfo& msg)
+{
+    QSize size;
+    const auto image = msg.segments.empty() ? nullptr : SegmentAs<UIImageSegment>(msg.segments.front());
+    if (image) {
+        if (image->width == 0 || image->height == 0) {
+            const QSize read = ClientUtils::GetImageSize(msg.fileInfo.filePath);
+            image->width = read.width();
+            image->height = read.height();
+        }
+        size = QSize(image->width, image->height);
+    } else if (msg.msgType == kMsgTypeVideo) {
+        size = QSize(msg.fileInfo.imgWidth, msg.fileInfo.imgHeight);
+        if (size.width() == 0 || size.height() == 0) {
+            size = ClientUtils::GetImageSize(msg.fileInfo.filePath);
+        }
+    } else {
+        return {0, 0};
+    }
+    size = QSize(size.width() > 0 ? size.width() : 100, size.height() > 0 ? size.height() : 100);
+    return ClientUtils::CalcThumbnailSize(size, CMsgMedia::kThumbnailBox);
+}
+
+// A video's cover: the complete base name of its file name, made safe, with ".png", in the image
+// folder.
+QString VideoCoverPath(const CMsgInfo& msg)
+{
+    const auto context = GetModelContext();
+    const QString folder = context ? context->GetImageDir() : QString();
+    const QString base = QFileInfo(file_names::SafeBaseName(msg.fileInfo.fileName)).completeBaseName();
+    return file_names::PathInFolder(folder, base + QStringLiteral(".png"));
 }
 
 bool IsPopupKind(int32_t type)
@@ -235,6 +281,42 @@ void MsgListDelegate::_checkFileState(CMsgInfo& msg)
     }
 }
 
+IMsgBaseItem* MsgListDelegate::_cellForMedia(CTableView* table, CMsgInfo& msg, bool own)
+{
+    auto* media = Dequeue<CMsgMedia>(table, own ? QStringLiteral("CMsgImgRight") : QLatin1String(CMsgMedia::kLeftId));
+    const bool video = msg.msgType == kMsgTypeVideo;
+    if (video) {
+        msg.fileInfo.filePath = VideoCoverPath(msg);
+    }
+    media->SetMsgInfo(msg);
+    const bool exists = !msg.fileInfo.filePath.isEmpty() && QFileInfo(msg.fileInfo.filePath).isFile();
+    if (msg.fileInfo.fileState == kFileExpired && !exists) {
+        media->ShowImageFailed();
+        return media;
+    }
+    media->UpdateSize(MediaThumbnail(msg));
+    media->SetMsgId(static_cast<qint64>(msg.msgId));
+    media->SetReqId(msg.reqId);
+    media->SetSenderId(msg.sender);
+    if (video) {
+        disconnect(media, &IMsgBaseItem::onUIReDownloadFile, this, &MsgListDelegate::onUIReDownloadFile);
+    } else {
+        connect(media, &IMsgBaseItem::onUIReDownloadFile, this, &MsgListDelegate::onUIReDownloadFile,
+                Qt::UniqueConnection);
+    }
+    if (exists) {
+        media->SetImagePath(msg.fileInfo.filePath);
+    } else {
+        if (const auto model = CFileModel::GetInstance()) {
+            model->DownloadImg(msg, false);
+        }
+        if (msg.fileInfo.fileState == kFileRecving) {
+            media->ShowImageLoading();
+        }
+    }
+    return media;
+}
+
 CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
 {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
@@ -253,6 +335,8 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         center->GetReEditButton()->hide();
         center->SetNoticeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
         item = center;
+    } else if (IsMediaKind(msg)) {
+        item = _cellForMedia(table, msg, own);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
         item = Dequeue<CMsgHistoryTip>(table, QStringLiteral("CMsgHistoryTip"));
         item->SetMsgInfo(msg);
@@ -445,6 +529,18 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
     }
     if (IsFileKind(msg.msgType)) {
         return kFileBubbleHeight + (own ? 20 : 50);
+    }
+    if (IsMediaKind(msg)) {
+        CMsgInfo copy = msg;
+        if (copy.msgType == kMsgTypeVideo) {
+            copy.fileInfo.filePath = VideoCoverPath(copy);
+        }
+        const bool image = !copy.segments.empty() && SegmentAs<UIImageSegment>(copy.segments.front());
+        int picture = MediaThumbnail(copy).height();
+        if (image) {
+            picture = qMax(picture, 35);
+        }
+        return picture + (compact ? 28 : 73);
     }
     return _textHeight(table, msg, own);
 }

@@ -19,7 +19,7 @@ constexpr int kContextMenuRecord = 4;
 } // namespace
 
 CMsgRecord::CMsgRecord(QWidget* parent, const QString& reuseIdentifier)
-    : IMsgBaseItem(parent, reuseIdentifier), m_left(reuseIdentifier == QLatin1String(kLeftId))
+    : CMsgFormItem(parent, reuseIdentifier), m_left(reuseIdentifier == QLatin1String(kLeftId))
 {
     // The own form leaves isSelf false: the card has no own-side behaviour of its own.
     auto* row = new QHBoxLayout(this);
@@ -82,13 +82,14 @@ CMsgRecord::CMsgRecord(QWidget* parent, const QString& reuseIdentifier)
         row->addLayout(avatarColumn);
         row->addLayout(content, 1);
     } else {
-        m_receiptButton = new QPushButton(this);
-        m_receiptButton->setObjectName(QStringLiteral("readStatusBtn"));
-        m_receiptButton->setFixedWidth(30);
-        m_receiptButton->setCursor(Qt::PointingHandCursor);
-        m_receiptButton->setStyleSheet(QStringLiteral("color:#69b0f8;background:transparent;border:none;"));
-        m_receiptButton->hide();
-        stateColumn->addWidget(m_receiptButton, 0, Qt::AlignRight);
+        auto* receipt = new QPushButton(this);
+        receipt->setObjectName(QStringLiteral("readStatusBtn"));
+        receipt->setFixedWidth(30);
+        receipt->setCursor(Qt::PointingHandCursor);
+        receipt->setStyleSheet(QStringLiteral("color:#69b0f8;background:transparent;border:none;"));
+        receipt->hide();
+        stateColumn->addWidget(receipt, 0, Qt::AlignRight);
+        m_receiptButton = receipt;
         auto* cardRow = new QHBoxLayout();
         cardRow->addStretch();
         cardRow->addLayout(stateColumn);
@@ -102,21 +103,6 @@ CMsgRecord::CMsgRecord(QWidget* parent, const QString& reuseIdentifier)
     installEventFilter(this);
 }
 
-void CMsgRecord::SetSenderId(qint64 gid)
-{
-    m_senderId = gid;
-}
-
-void CMsgRecord::SetAvatarVisible(bool visible)
-{
-    m_avatarLabel->setVisible(visible);
-}
-
-bool CMsgRecord::IsAvatarVisible()
-{
-    return m_avatarLabel->isVisible();
-}
-
 void CMsgRecord::SetNameVisible(bool visible)
 {
     if (!m_nameLabel) {
@@ -124,26 +110,6 @@ void CMsgRecord::SetNameVisible(bool visible)
     }
     m_nameLabel->setVisible(visible);
     m_cardLayout->setContentsMargins(14, 5, 0, 0);
-}
-
-bool CMsgRecord::IsNameVisible()
-{
-    return m_nameLabel && m_nameLabel->isVisible();
-}
-
-QLabel* CMsgRecord::GetStateLabel()
-{
-    return m_stateLabel;
-}
-
-QLabel* CMsgRecord::GetAvatarLabel()
-{
-    return m_avatarLabel;
-}
-
-QAbstractButton* CMsgRecord::GetReceiptButton()
-{
-    return m_receiptButton;
 }
 
 void CMsgRecord::SetTitle(const QString& title)
@@ -187,5 +153,5 @@ bool CMsgRecord::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && !m_bubble->underMouse()) {
         _setCardGrey(false);
     }
-    return IMsgBaseItem::eventFilter(watched, event);
+    return CMsgFormItem::eventFilter(watched, event);
 }

@@ -11,7 +11,7 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
-class CMsgRecord : public IMsgBaseItem {
+class CMsgRecord : public CMsgFormItem {
     Q_OBJECT
 
 public:
@@ -20,20 +20,8 @@ public:
 
     CMsgRecord(QWidget* parent, const QString& reuseIdentifier);
 
-    QString GetReqId() override { return m_reqId; }
-    void SetReqId(const QString& reqId) override { m_reqId = reqId; }
     QSize UpdateSize(QSize viewSize) override { return viewSize; }
-    void SetSenderId(qint64 gid) override;
-    void SetAvatarVisible(bool visible) override;
-    bool IsAvatarVisible() override;
     void SetNameVisible(bool visible) override;
-    bool IsNameVisible() override;
-    QLabel* GetStateLabel() override;
-    QLabel* GetAvatarLabel() override;
-    QWidget* GetMultiSelectWidget() override { return m_multiSelectWidget; }
-    QCheckBox* GetCheckBox() override { return m_checkBox; }
-    QAbstractButton* GetReceiptButton() override;
-    QLabel* GetNameLabel() override { return m_nameLabel; }
 
     // Elided in the middle, so that both ends stay visible; plain text.
     void SetTitle(const QString& title);
@@ -52,17 +40,9 @@ protected:
 private:
     void _setCardGrey(bool grey);
 
-    qint64 m_senderId = 0;
-    QString m_reqId;
     bool m_left = false;
-    CClickableLabel* m_avatarLabel = nullptr;
-    CClickableLabel* m_stateLabel = nullptr;
-    QCheckBox* m_checkBox = nullptr;
     QLabel* m_titleLabel = nullptr;
     CSysMsgTextSummaryWidget* m_summaryWidget = nullptr;
-    QWidget* m_multiSelectWidget = nullptr;
-    QLabel* m_nameLabel = nullptr;
     QWidget* m_bubble = nullptr;
     QVBoxLayout* m_cardLayout = nullptr;
-    QPushButton* m_receiptButton = nullptr;
 };
