@@ -4,7 +4,10 @@
 #include "delegate/msg_list_delegate.h"
 #include "message_item/img_view_controller.h"
 #include "message_item/msg_img_label.h"
+#include "message_item/msg_audio.h"
 #include "message_item/msg_media.h"
+#include "audio_player.h"
+#include "application_helpers.h"
 #include "table_view/table_view.h"
 
 #include "msg_test_env.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMovie>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -179,4 +183,139 @@ TEST(ImgViewController, AWorkerThreadsEventReachesTheModelOnTheMainThread)
     EXPECT_EQ(asked.load(), nullptr); // not yet: queued for the main thread
     QCoreApplication::processEvents();
     EXPECT_EQ(asked.load(), QThread::currentThread());
+}
+
+namespace {
+
+// The player's backend without a sound card: plays until stopped.
+class FakeBackend final : public AudioBackend {
+public:
+    void Play(const QUrl& media, bool /*loop*/, int /*volume*/) override
+    {
+        m_media = media;
+        m_playing = true;
+    }
+    void Stop() override
+    {
+        if (m_playing) {
+            m_playing = false;
+            emit stopped();
+        }
+    }
+    bool IsPlaying() const override { return m_playing; }
+    QUrl Media() const override { return m_media; }
+
+private:
+    QUrl m_media;
+    bool m_playing = false;
+};
+
+CMsgInfo Voice(double id, const QString& name, int seconds)
+{
+    CMsgInfo msg;
+    msg.sessionId = QStringLiteral("S-1");
+    msg.msgId = id;
+    msg.reqId = QStringLiteral("{voice-%1}").arg(id, 0, 'f', 0);
+    msg.msgType = kMsgTypeVoice;
+    msg.sender = kPeer;
+    msg.sendTime = 1765000000000 + static_cast<qint64>(id - kId) * 1000;
+    msg.sessType = 1;
+    msg.fileInfo.fileName = name;
+    msg.fileInfo.fileState = kFileSucc;
+    msg.fileInfo.time = seconds;
+    return msg;
+}
+
+struct Voices {
+    Voices() : env(kSelf)
+    {
+        AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeBackend>());
+        QDir(env.dir.path()).mkpath(QStringLiteral("audio"));
+        for (const char* name : {"one.wav", "two.wav"}) {
+            WriteFile(env.dir.filePath(QStringLiteral("audio/") + QLatin1String(name)), "RIFF");
+        }
+    }
+    ~Voices() { AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeBackend>()); }
+    CMsgAudio* Cell(List& list, int row) const
+    {
+        return qobject_cast<CMsgAudio*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    }
+    msg_test::Env env;
+};
+
+} // namespace
+
+TEST(MsgAudio, OneSoundAtATimeAndNotificationsStopTheBubble)
+{
+    Voices voices;
+    List list(1);
+    list.delegate.SetMsgInfoList({Voice(kId, QStringLiteral("one.wav"), 5), Voice(kId + 1, QStringLiteral("two.wav"), 0)},
+                                 false);
+    const auto rows = list.delegate.GetMsgInfoList();
+    ASSERT_EQ(rows.size(), 3U); // divider, one, two
+    CMsgAudio* one = voices.Cell(list, 1);
+    CMsgAudio* two = voices.Cell(list, 2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->AudioButton()->width(), 5 * 4 + 60);
+    EXPECT_EQ(two->AudioButton()->width(), 60);
+    EXPECT_EQ(two->AudioButton()->Text(), QStringLiteral("0\""));
+    EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, 1}), 70);
+    EXPECT_TRUE(one->UnreadDot()->isVisibleTo(one));
+
+    QSignalSpy played(&list.delegate, &MsgListDelegate::onAudioMsgPlayed);
+    emit one->AudioButton()->clicked();
+    EXPECT_TRUE(one->AudioButton()->IsWaveMoving());
+    EXPECT_FALSE(one->UnreadDot()->isVisibleTo(one));
+    emit two->AudioButton()->clicked();
+    EXPECT_FALSE(one->AudioButton()->IsWaveMoving());
+    EXPECT_TRUE(two->AudioButton()->IsWaveMoving());
+    EXPECT_TRUE(AudioPlayer::GetInstance()->GetPlayingFile().endsWith(QLatin1String("audio/two.wav")));
+    // Clicking the playing one stops it.
+    emit two->AudioButton()->clicked();
+    EXPECT_FALSE(two->AudioButton()->IsWaveMoving());
+    EXPECT_TRUE(AudioPlayer::GetInstance()->GetPlayingFile().isEmpty());
+    // Played is reported once per message however often it is clicked.
+    emit one->AudioButton()->clicked();
+    EXPECT_EQ(played.count(), 2);
+    EXPECT_EQ(list.delegate.GetMsgInfoList()[1].readState, 1);
+
+    // A notification sound stops the voice message.
+    playAudio(QStringLiteral("qrc:/sounds/notify.wav"));
+    EXPECT_FALSE(one->AudioButton()->IsWaveMoving());
+    EXPECT_TRUE(AudioPlayer::GetInstance()->GetPlayingFile().isEmpty());
+}
+
+TEST(MsgAudio, AReusedCellMovesOnlyForThePlayingFile)
+{
+    Voices voices;
+    List list(0);
+    list.table.resize(700, 75); // one voice row in view at a time
+    std::vector<CMsgInfo> rows;
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back(Voice(kId + i, i == 0 || i == 11 ? QStringLiteral("one.wav") : QStringLiteral("two.wav"), 3));
+        rows.back().sessType = 0;
+        rows.back().sendTime = 1765000000000 + i * 1000;
+    }
+    list.delegate.SetMsgInfoList(rows, false);
+    list.table.ReloadData();
+    list.table.SetScrollValue(0);
+    auto* first = qobject_cast<CMsgAudio*>(list.table.CellForIndexPath({0, 1}));
+    ASSERT_NE(first, nullptr);
+    emit first->AudioButton()->clicked();
+    ASSERT_TRUE(first->AudioButton()->IsWaveMoving());
+    // Scrolled through: the few cells shown again for other rows move only for the playing file.
+    int moving = 0;
+    int shown = 0;
+    for (int row = 2; row <= 12; ++row) {
+        list.table.SetScrollValue(list.table.GetRowOffsets().at(0)->at(row));
+        auto* cell = qobject_cast<CMsgAudio*>(list.table.CellForIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr) << row;
+        ++shown;
+        moving += cell->AudioButton()->IsWaveMoving() ? 1 : 0;
+        EXPECT_EQ(cell->AudioButton()->IsWaveMoving(), row == 12) << row;
+    }
+    EXPECT_EQ(shown, 11);
+    EXPECT_EQ(moving, 1);
+    EXPECT_LT(list.table.PooledCellCount(), 11);
 }

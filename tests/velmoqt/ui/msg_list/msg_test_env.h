@@ -24,6 +24,7 @@ public:
     qint64 GetGid() const override { return m_self; }
     QString GetAvatarPath(const QString& name) const override { return m_dir + QLatin1Char('/') + name; }
     QString GetImageDir() const override { return m_dir; }
+    QString GetUserDataDir() const override { return m_dir; }
     QString GetDbDir() const override { return m_dir; }
     qint64 SignedInGid() const override { return m_self; }
     QString SignedInChsName() const override { return {}; }

@@ -122,16 +122,20 @@ signals:
     void onUIRelpyBtnClicked(CMsgInfo msg);
     void onUpdateRdpMsgState(CMsgInfo msg);
     void onDropFileUrl(const QMimeData* mimeData);
+    void onAudioMsgPlayed(QString reqId, QString sessionId, qint64 msgId);
 
 public slots:
     // Items send it when their multi-select check box changes.
     void _onMsgSelectStateChange(CMsgInfo msg, int state);
     void _onResendMsg(CMsgInfo msg);
+    // A voice message was played for the first time: its row and the session store learn it.
+    void _onAudioPlayed(QString reqId, QString sessionId, qint64 msgId);
 
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
     // The picture or video cell; msg is the row's copy, completed on the way.
+    class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
     // The measured height of a row, before the session-type extra; no item widget per height.
     int _measureHeight(CTableView* table, const CMsgInfo& msg);

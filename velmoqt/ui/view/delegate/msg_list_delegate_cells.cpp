@@ -8,6 +8,7 @@
 
 #include "message_item/msg_center.h"
 #include "message_item/msg_file.h"
+#include "message_item/msg_audio.h"
 #include "message_item/msg_history_tip.h"
 #include "message_item/msg_media.h"
 #include "message_item/msg_record.h"
@@ -16,6 +17,7 @@
 #include "message_item/msg_vote.h"
 #include "table_view/table_view.h"
 
+#include "client_utils/app_context.h"
 #include "client_utils/gui/image_reader.h"
 #include "client_utils/gui/msg_digest.h"
 #include "client_utils/gui/rich_text_render.h"
@@ -28,6 +30,7 @@
 #include "model/file_model.h"
 #include "model/file_names.h"
 #include "model/model_hub.h"
+#include "model/session_model.h"
 #include "model/setting_model.h"
 #include "platform/localization.h"
 #include "platform/log_stream_qt.h"
@@ -152,6 +155,14 @@ QString VideoCoverPath(const CMsgInfo& msg)
     const QString folder = context ? context->GetImageDir() : QString();
     const QString base = QFileInfo(file_names::SafeBaseName(msg.fileInfo.fileName)).completeBaseName();
     return file_names::PathInFolder(folder, base + QStringLiteral(".png"));
+}
+
+// Where received voice files are kept: the user's data folder + "/audio".
+QString AudioDir()
+{
+    const auto app = ClientUtils::GetAppContext();
+    const QString data = app ? app->GetUserDataDir() : QString();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/audio");
 }
 
 bool IsPopupKind(int32_t type)
@@ -281,6 +292,43 @@ void MsgListDelegate::_checkFileState(CMsgInfo& msg)
     }
 }
 
+IMsgBaseItem* MsgListDelegate::_cellForAudio(CTableView* table, CMsgInfo& msg, bool own)
+{
+    auto* audio = Dequeue<CMsgAudio>(table, own ? QStringLiteral("CMsgAudioRight") : QLatin1String(CMsgAudio::kLeftId));
+    audio->SetMsgInfo(msg);
+    const QString expected = file_names::PathInFolder(AudioDir(), msg.fileInfo.fileName, msg.fileInfo.fileId);
+    if (!expected.isEmpty() && !QFileInfo(expected).isFile() && msg.fileInfo.fileState != kFileExpired) {
+        msg.fileInfo.filePath = expected;
+        if (const auto model = CFileModel::GetInstance()) {
+            model->DownloadFile(msg, false, true);
+        }
+    } else if (msg.fileInfo.filePath.isEmpty()) {
+        msg.fileInfo.filePath = expected;
+    }
+    const int seconds = msg.fileInfo.fileState == kFileExpired ? 10 : msg.fileInfo.time;
+    audio->UpdateSize(QSize(seconds * 4 + 60, 42));
+    audio->SetMsgInfo(msg);
+    audio->SetMsgId(static_cast<qint64>(msg.msgId));
+    audio->SetReqId(msg.reqId);
+    audio->SetSenderId(msg.sender);
+    audio->SetAudioPlayed(msg.readState != 0);
+    connect(audio, &CMsgAudio::onAudioPlayed, this, &MsgListDelegate::_onAudioPlayed, Qt::UniqueConnection);
+    return audio;
+}
+
+void MsgListDelegate::_onAudioPlayed(QString reqId, QString sessionId, qint64 msgId)
+{
+    for (CMsgInfo& row : m_msgInfoList) {
+        if (row.msgType == kMsgTypeVoice && static_cast<qint64>(row.msgId) == msgId && row.reqId == reqId) {
+            row.readState = 1;
+        }
+    }
+    emit onAudioMsgPlayed(reqId, sessionId, msgId);
+    if (const auto model = CSessionModel::GetInstance(); model && GetModelContext()) {
+        model->UpdateSpecialMsgHasRead(reqId, sessionId, msgId);
+    }
+}
+
 IMsgBaseItem* MsgListDelegate::_cellForMedia(CTableView* table, CMsgInfo& msg, bool own)
 {
     auto* media = Dequeue<CMsgMedia>(table, own ? QStringLiteral("CMsgImgRight") : QLatin1String(CMsgMedia::kLeftId));
@@ -337,6 +385,8 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = center;
     } else if (IsMediaKind(msg)) {
         item = _cellForMedia(table, msg, own);
+    } else if (msg.msgType == kMsgTypeVoice) {
+        item = _cellForAudio(table, msg, own);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
         item = Dequeue<CMsgHistoryTip>(table, QStringLiteral("CMsgHistoryTip"));
         item->SetMsgInfo(msg);
@@ -510,6 +560,8 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         return kDividerHeight;
     }
     switch (msg.msgType) {
+    case kMsgTypeVoice:
+        return compact ? 50 : 70;
     case kMsgTypeHistoryTip:
         return kHistoryTipHeight;
     case kMsgTypePoll:
