@@ -6,6 +6,7 @@
 #include "message_item/msg_center.h"
 #include "message_item/msg_list_record_wnd.h"
 #include "message_item/msg_view_wnd.h"
+#include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
 #include "table_view/table_view.h"
@@ -420,4 +421,70 @@ TEST(MsgListRecordWnd, KeyedByTheOpenersKeyAndEmptyListsOpen)
     full.SetMsgInfoList(QStringLiteral("k"), QStringLiteral("Chats"), {a});
     EXPECT_TRUE(full.GetMsgListDelegate()->IsShowSenderName());
     EXPECT_EQ(full.GetMsgListDelegate()->GetMsgInfoList().size(), 2U); // divider and message
+}
+
+namespace {
+
+// The item with its warning boxes answered by the test.
+class QuietRdp final : public CMsgRdp {
+public:
+    using CMsgRdp::CMsgRdp;
+    QStringList warnings;
+
+protected:
+    void ShowWarning(const QString& text) override { warnings << text; }
+};
+
+} // namespace
+
+TEST(MsgRdp, OwnAndUsedInvitationsWarnAndTheCardTurnsTheSelectionOff)
+{
+    List list;
+    CMsgInfo invite = Msg(kMsgTypeRdp, kSelf);
+    // The invited user's id is above 2^32: read as 32 bits it would name somebody else.
+    invite.content = QStringLiteral(R"({"accept":%1})").arg(kPeer);
+    const int row = list.Show(invite);
+    auto* cell = qobject_cast<CMsgRdp*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ReuseIdentifier(), QLatin1String("CMsgRdpRight"));
+    EXPECT_EQ(cell->Card()->StateText(), QLatin1String("Click to open remote Desktop"));
+    EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 70);
+
+    QuietRdp own(&list.table, QStringLiteral("CMsgRdpRight"));
+    own.SetMsgInfo(invite);
+    QSignalSpy connectAsked(&own, &CMsgRdp::onConnectRemoteDesktop);
+    QSignalSpy menu(&own, &CMsgRdp::onShowMsgRdpWidgetContextMenu);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QApplication::sendEvent(own.Card(), &context);
+    QTest::mouseRelease(own.Card(), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::sendEvent(own.Card(), &context);
+    EXPECT_EQ(own.warnings, QStringList{QStringLiteral("You can't to connect to yourself desktop")});
+    EXPECT_EQ(connectAsked.count(), 0);
+    ASSERT_EQ(menu.count(), 2);
+    EXPECT_EQ(menu.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(menu.at(1).at(1).toInt(), 1);
+
+    CMsgInfo received = Msg(kMsgTypeRdp, kPeer);
+    received.content = QStringLiteral(R"({"invalid":1})");
+    QuietRdp used(&list.table, QLatin1String(CMsgRdp::kLeftId));
+    used.SetMsgInfo(received);
+    QSignalSpy usedConnect(&used, &CMsgRdp::onConnectRemoteDesktop);
+    QTest::mouseRelease(used.Card(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(used.warnings, QStringList{QStringLiteral("This message has invalid")});
+    EXPECT_EQ(usedConnect.count(), 0);
+
+    received.content = QStringLiteral("{}");
+    QuietRdp valid(&list.table, QLatin1String(CMsgRdp::kLeftId));
+    valid.SetMsgInfo(received);
+    QSignalSpy validConnect(&valid, &CMsgRdp::onConnectRemoteDesktop);
+    QTest::mouseRelease(valid.Card(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(valid.warnings.isEmpty());
+    EXPECT_EQ(validConnect.count(), 1);
+    // An update for another message changes nothing; for this one it marks it used.
+    CMsgInfo other = received;
+    other.msgId += 1;
+    valid._onUpdateRdpMsg(other);
+    EXPECT_TRUE(valid.Card()->StateText().isEmpty());
+    valid._onUpdateRdpMsg(received);
+    EXPECT_EQ(valid.Card()->StateText(), QLatin1String("This message has invalid"));
 }

@@ -135,6 +135,7 @@ private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
     // The picture or video cell; msg is the row's copy, completed on the way.
+    class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
     // The measured height of a row, before the session-type extra; no item widget per height.

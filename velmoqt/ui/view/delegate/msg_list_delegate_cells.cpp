@@ -11,6 +11,7 @@
 #include "message_item/msg_audio.h"
 #include "message_item/msg_history_tip.h"
 #include "message_item/msg_media.h"
+#include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
 #include "message_item/msg_text_item.h"
@@ -24,6 +25,7 @@
 #include "client_utils/protected_fields.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_lookup.h"
+#include "data/json_read.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/datamgr/session_data_mgr.h"
@@ -41,6 +43,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -292,6 +296,31 @@ void MsgListDelegate::_checkFileState(CMsgInfo& msg)
     }
 }
 
+IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, bool own)
+{
+    table->SetSelectionEnabled(false);
+    table->SetMultiSelectEnabled(false);
+    auto* rdp = Dequeue<CMsgRdp>(table, own ? QStringLiteral("CMsgRdpRight") : QLatin1String(CMsgRdp::kLeftId));
+    if (own) {
+        // The invited user's id is 64-bit like every user id.
+        const qint64 accept = JsonToInt64(
+            QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("accept")));
+        rdp->SetRequestText(CMsgRdp::tr("You invite %1 for remote help "), ClientUtils::GetUserNameByGid(accept));
+    } else {
+        rdp->SetRequestText(CMsgRdp::tr("%1 Request remote help"), ClientUtils::GetUserNameByGid(msg.sender));
+    }
+    rdp->SetStateText(CMsgRdp::IsUsed(msg.content) ? CMsgRdp::tr("This message has invalid")
+                                                   : CMsgRdp::tr("Click to open remote Desktop"));
+    rdp->SetMsgInfo(msg);
+    rdp->SetReqId(msg.reqId);
+    rdp->UpdateSize(table->size());
+    connect(rdp, &CMsgRdp::onConnectRemoteDesktop, this, &MsgListDelegate::onConnectRemoteDesktop, Qt::UniqueConnection);
+    connect(this, &MsgListDelegate::onUpdateRdpMsgState, rdp, &CMsgRdp::_onUpdateRdpMsg, Qt::UniqueConnection);
+    connect(rdp, &CMsgRdp::onShowMsgRdpWidgetContextMenu, this, &MsgListDelegate::onShowMsgRdpWidgetContextMenu,
+            Qt::UniqueConnection);
+    return rdp;
+}
+
 IMsgBaseItem* MsgListDelegate::_cellForAudio(CTableView* table, CMsgInfo& msg, bool own)
 {
     auto* audio = Dequeue<CMsgAudio>(table, own ? QStringLiteral("CMsgAudioRight") : QLatin1String(CMsgAudio::kLeftId));
@@ -387,6 +416,8 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = _cellForMedia(table, msg, own);
     } else if (msg.msgType == kMsgTypeVoice) {
         item = _cellForAudio(table, msg, own);
+    } else if (msg.msgType == kMsgTypeRdp) {
+        item = _cellForRdp(table, msg, own);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
         item = Dequeue<CMsgHistoryTip>(table, QStringLiteral("CMsgHistoryTip"));
         item->SetMsgInfo(msg);
@@ -562,6 +593,8 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
     switch (msg.msgType) {
     case kMsgTypeVoice:
         return compact ? 50 : 70;
+    case kMsgTypeRdp:
+        return 70;
     case kMsgTypeHistoryTip:
         return kHistoryTipHeight;
     case kMsgTypePoll:
