@@ -6,13 +6,18 @@
 #include "message_item/msg_center.h"
 #include "message_item/msg_list_record_wnd.h"
 #include "message_item/msg_view_wnd.h"
+#include "message_item/msg_news.h"
 #include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
 #include "table_view/table_view.h"
 #include "widget/rich_edit.h"
 
+#include "msg_test_env.h"
+
 #include <QAbstractButton>
+#include <QDir>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -487,4 +492,68 @@ TEST(MsgRdp, OwnAndUsedInvitationsWarnAndTheCardTurnsTheSelectionOff)
     EXPECT_TRUE(valid.Card()->StateText().isEmpty());
     valid._onUpdateRdpMsg(received);
     EXPECT_EQ(valid.Card()->StateText(), QLatin1String("This message has invalid"));
+}
+
+TEST(MsgNews, RowsHoverAndClicksOfAThreeArticleCard)
+{
+    List list;
+    CMsgInfo msg = Msg(kMsgTypeAppNews, kPeer);
+    auto news = std::make_shared<UINewsSegment>();
+    for (int i = 0; i < 3; ++i) {
+        NewsItem article;
+        article.title = QStringLiteral("Article %1").arg(i);
+        article.url = QStringLiteral("article-%1").arg(i);
+        news->items.push_back(article);
+    }
+    msg.segments.push_back(news);
+    const int row = list.Show(msg);
+    auto* card = qobject_cast<CMsgMpNews*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->ReuseIdentifier(), QLatin1String("CMsgMpNews"));
+    EXPECT_EQ(card->UpdateSize(QSize(700, 10)), QSize(420, 444));
+    EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 3 * 80 + 170);
+    card->Card()->resize(420, 444);
+    QMouseEvent move200(QEvent::MouseMove, QPointF(10, 200), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(card->Card(), &move200);
+    EXPECT_EQ(card->HoverIndex(), 1);
+    QMouseEvent move100(QEvent::MouseMove, QPointF(10, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(card->Card(), &move100);
+    EXPECT_EQ(card->HoverIndex(), 0); // the cover row: no row highlight in a several-article card
+    QSignalSpy open(&list.delegate, &MsgListDelegate::onUiJumpToMpNewsLinkUrl);
+    QTest::mouseRelease(card->Card(), Qt::LeftButton, {}, QPoint(10, 300));
+    QTest::mouseRelease(card->Card(), Qt::LeftButton, {}, QPoint(10, 400));
+    ASSERT_EQ(open.count(), 1);
+    EXPECT_EQ(open.at(0).at(1).toString(), QLatin1String("article-2"));
+    EXPECT_EQ(card->RowAt(444), -1);
+    EXPECT_EQ(card->RowAt(0), -1);
+}
+
+TEST(MsgNews, OnlineDocumentLinksAndCoverNames)
+{
+    List list;
+    CMsgInfo msg = Msg(kMsgTypeLinkCard, kPeer);
+    msg.content = QStringLiteral(
+        R"({"exlink":[{"linkType":5,"title":"Plan.final.docx","digest":"Q3","url":"https://docs.example/p"}]})");
+    const int row = list.Show(msg);
+    auto* doc = qobject_cast<CMsgOnlineDocNews*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->TitleLabel()->toolTip(), QLatin1String("Plan.final"));
+    EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 136);
+    EXPECT_EQ(CMsgMpNews::TitleWithoutExtension(QStringLiteral("Plan")), QLatin1String("Plan"));
+    EXPECT_EQ(CMsgOnlineDocNews::IconForTitle(QStringLiteral("a.xlsx")), QLatin1String(":/im_wnd/19000_033.png"));
+    EXPECT_EQ(CMsgOnlineDocNews::IconForTitle(QStringLiteral("a.pdf")), QLatin1String(":/im_wnd/19000_046.png"));
+    EXPECT_EQ(CMsgOnlineDocNews::IconForTitle(QStringLiteral("a.docx")), QLatin1String(":/im_wnd/19000_032.png"));
+    QSignalSpy open(&list.delegate, &MsgListDelegate::onUIJumpToAppLinkUrl);
+    QTest::mouseRelease(doc->Card(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(open.count(), 1);
+    EXPECT_EQ(open.at(0).at(1).toString(), QLatin1String("https://docs.example/p"));
+
+    // Cover names from the server stay plain names inside the card folder.
+    msg_test::Env env(kSelf);
+    const QString folder = QDir(env.dir.path()).absolutePath() + QStringLiteral("/imgcard/");
+    for (const QString& name : {QStringLiteral("../../x"), QStringLiteral("a/b"), QStringLiteral("/etc/x")}) {
+        const QString path = CMsgMpNews::CoverPath(name);
+        EXPECT_TRUE(path.startsWith(folder)) << path.toStdString();
+        EXPECT_FALSE(path.mid(folder.size()).contains(QLatin1Char('/'))) << path.toStdString();
+    }
 }

@@ -11,6 +11,7 @@
 #include "message_item/msg_audio.h"
 #include "message_item/msg_history_tip.h"
 #include "message_item/msg_media.h"
+#include "message_item/msg_news.h"
 #include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -237,6 +239,37 @@ int NoticeHeight(const QString& text)
     return (label.wordWrap() ? label.heightForWidth(380) : label.sizeHint().height()) + 10;
 }
 
+int NewsHeight(const CMsgInfo& msg)
+{
+    const auto news = msg.segments.empty() ? nullptr : SegmentAs<UINewsSegment>(msg.segments.front());
+    const int n = news ? static_cast<int>(news->items.size()) : 0;
+    if (n != 1) {
+        return n * 80 + 170;
+    }
+    const NewsItem& article = news->items.front();
+    const QFont font = AppFont(13);
+    if (!article.mediaId.isEmpty()) {
+        return QFontMetrics(font).horizontalAdvance(article.digest) < 371 ? 280 : 298;
+    }
+    QString digest = article.digest;
+    if (digest.endsWith(QLatin1Char('\n'))) {
+        digest.chop(1);
+    }
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 380, 100), Qt::TextWordWrap, digest).height() + 80;
+}
+
+// A mail notice without its mail segment is as tall as an empty card: its title and sender lines.
+int MailHeight(const CMsgInfo& msg)
+{
+    const auto mail = msg.segments.empty() ? nullptr : SegmentAs<UIEntMailSegment>(msg.segments.front());
+    const QString sender = mail ? mail->sender : QString();
+    const QString title = mail ? mail->title : QString();
+    const int h = QFontMetrics(AppFont(13))
+                      .boundingRect(QRect(0, 0, 380, 100), Qt::TextWrapAnywhere | Qt::TextWordWrap, sender)
+                      .height();
+    return h + (QFontMetrics(AppFont(14)).horizontalAdvance(title) < 371 ? 80 : 108);
+}
+
 } // namespace
 
 QString MsgListDelegate::_noticeText(const CMsgInfo& msg) const
@@ -416,6 +449,43 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = _cellForMedia(table, msg, own);
     } else if (msg.msgType == kMsgTypeVoice) {
         item = _cellForAudio(table, msg, own);
+    } else if ((msg.msgType == kMsgTypeAppNews || msg.msgType == kMsgTypeLinkCard || msg.msgType == kMsgTypeEntMail)
+               && ExlinkType(msg.content) == 5) {
+        auto* doc = Dequeue<CMsgOnlineDocNews>(table, QStringLiteral("CMsgOnlineDocNews"));
+        doc->SetMsgInfo(msg);
+        const QJsonObject link = QJsonDocument::fromJson(msg.content.toUtf8())
+                                     .object()
+                                     .value(QLatin1String("exlink"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        const QString fullTitle = link.value(QLatin1String("title")).toString();
+        doc->SetTitle(CMsgMpNews::TitleWithoutExtension(fullTitle));
+        doc->SetSubTitle(link.value(QLatin1String("digest")).toString());
+        doc->SetIconPath(CMsgOnlineDocNews::IconForTitle(fullTitle));
+        item = doc;
+    } else if (msg.msgType == kMsgTypeAppNews || msg.msgType == kMsgTypeLinkCard
+               || msg.msgType == kMsgTypeEntMail) {
+        auto* news = Dequeue<CMsgMpNews>(table, QStringLiteral("CMsgMpNews"));
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UINewsSegment>(msg.segments.front())) {
+                for (const NewsItem& article : segment->items) {
+                    const QString cover = CMsgMpNews::CoverPath(article.mediaId);
+                    if (article.mediaId.isEmpty() || cover.isEmpty() || msg.fileInfo.fileState == kFileExpired
+                        || QFileInfo(cover).isFile()) {
+                        continue;
+                    }
+                    NewsItem fetch = article;
+                    fetch.extraText = cover; // where the download puts it
+                    if (const auto model = CFileModel::GetInstance()) {
+                        model->DownloadNewsImg(msg.reqId, fetch, [](bool) {});
+                    }
+                }
+            }
+        }
+        news->SetNewsInfo(msg);
+        news->SetMsgInfo(msg);
+        item = news;
     } else if (msg.msgType == kMsgTypeRdp) {
         item = _cellForRdp(table, msg, own);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
@@ -595,6 +665,11 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         return compact ? 50 : 70;
     case kMsgTypeRdp:
         return 70;
+    case kMsgTypeAppNews:
+    case kMsgTypeLinkCard:
+        return ExlinkType(msg.content) == 5 ? 136 : NewsHeight(msg);
+    case kMsgTypeEntMail:
+        return ExlinkType(msg.content) == 5 ? 136 : MailHeight(msg);
     case kMsgTypeHistoryTip:
         return kHistoryTipHeight;
     case kMsgTypePoll:
