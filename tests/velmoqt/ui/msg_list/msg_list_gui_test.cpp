@@ -496,8 +496,31 @@ TEST(MsgListGui, PicturesOfMediaVoiceSystemAndRecordItems)
         ownRdp.sender = kSelf;
         ownRdp.content = QStringLiteral(R"({"accept":%1,"invalid":1})").arg(kPeer);
         list.push_back(ownRdp);
+        CMsgInfo news = Text(9, kPeer, QString());
+        news.segments.clear();
+        news.msgType = kMsgTypeAppNews;
+        auto articles = std::make_shared<UINewsSegment>();
+        for (int k = 0; k < 3; ++k) {
+            NewsItem article;
+            article.title = QStringLiteral("Company news %1: the new office opens in spring").arg(k + 1);
+            article.digest = QStringLiteral("Everything about the move.");
+            articles->items.push_back(article);
+        }
+        news.segments.push_back(articles);
+        list.push_back(news);
+        CMsgInfo single = news;
+        single.msgId += 0.5;
+        single.reqId = QStringLiteral("{single-news}");
+        single.segments = {std::make_shared<UINewsSegment>(*articles)};
+        SegmentAs<UINewsSegment>(single.segments.front())->items.resize(1);
+        list.push_back(single);
+        CMsgInfo doc = Text(10, kPeer, QString());
+        doc.segments.clear();
+        doc.msgType = kMsgTypeLinkCard;
+        doc.content = QStringLiteral(R"({"exlink":[{"linkType":5,"title":"Budget 2027.xlsx","digest":"Shared by Alice"}]})");
+        list.push_back(doc);
         w.delegate.SetMsgInfoList(list, false);
-        w.window.resize(720, 1450);
+        w.window.resize(720, 2300);
         w.table->ReloadData();
         w.window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
