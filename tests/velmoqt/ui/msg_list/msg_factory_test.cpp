@@ -6,6 +6,8 @@
 #include "message_item/msg_center.h"
 #include "message_item/msg_list_record_wnd.h"
 #include "message_item/msg_view_wnd.h"
+#include "message_item/file_widget.h"
+#include "message_item/msg_net_disk.h"
 #include "message_item/msg_news.h"
 #include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
@@ -14,9 +16,12 @@
 #include "widget/rich_edit.h"
 
 #include "msg_test_env.h"
+#include "small_widgets.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QClipboard>
@@ -556,4 +561,61 @@ TEST(MsgNews, OnlineDocumentLinksAndCoverNames)
         EXPECT_TRUE(path.startsWith(folder)) << path.toStdString();
         EXPECT_FALSE(path.mid(folder.size()).contains(QLatin1Char('/'))) << path.toStdString();
     }
+}
+
+TEST(MsgNetDisk, ButtonsPerStateOnBothFormsAndFolders)
+{
+    msg_test::Env env(kSelf);
+    const QString present = env.dir.filePath(QStringLiteral("present.docx"));
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        int state;
+        bool own;
+        bool exists;
+        bool download;
+        bool cancel;
+        bool resend;
+    };
+    const std::vector<Case> cases = {
+        {kFileSucc, false, true, false, false, false},     {kFileSucc, false, false, true, false, false},
+        {kFileNone, true, false, false, false, false},     {kFileLocalDeleted, false, false, true, true, false},
+        {kFileLocalDeleted, true, false, false, false, false}, {kFileRecvFailed, true, false, true, false, false},
+        {kFileRecvCancel, false, false, true, false, false}, {kFileSvrForbidden, true, false, true, false, false},
+        {kFileSendFailed, true, false, false, false, true}, {kFileRecving, false, false, false, true, false},
+        {kFileExpired, false, false, false, false, false},
+    };
+    List list(1);
+    for (const Case& c : cases) {
+        CMsgInfo msg = Msg(kMsgTypeNetDisk, c.own ? kSelf : kPeer);
+        msg.fileInfo.fileName = QStringLiteral("present.docx");
+        msg.fileInfo.fileState = c.state;
+        msg.fileInfo.filePath = c.exists ? present : env.dir.filePath(QStringLiteral("missing.docx"));
+        const int row = list.Show(msg);
+        auto* disk = qobject_cast<CMsgNetDisk*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+        ASSERT_NE(disk, nullptr);
+        // The buttons of the file state (the send state shares the resend label afterwards).
+        disk->SetFileInfo(msg);
+        const FileMsgForm& form = disk->Form();
+        const std::string name = std::to_string(c.state) + (c.own ? " own" : " received");
+        EXPECT_EQ(form.downloadBtn->isVisibleTo(disk), c.download) << name;
+        EXPECT_EQ(form.cancelBtn->isVisibleTo(disk), c.cancel) << name;
+        EXPECT_EQ(form.resendBtn->isVisibleTo(disk), c.resend) << name;
+        EXPECT_EQ(form.widget->width(), 303) << name; // a group
+        EXPECT_EQ(form.fileWidget->FooterLabel(), QLatin1String("Network disk"));
+        EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), c.own ? 90 : 110) << name;
+    }
+
+    CMsgInfo folder = Msg(kMsgTypeNetDisk, kPeer);
+    folder.fileInfo.isFolder = true;
+    folder.fileInfo.fileName = QStringLiteral("Designs");
+    folder.fileInfo.fileState = kFileRecvFailed;
+    const int row = list.Show(folder);
+    auto* disk = qobject_cast<CMsgNetDisk*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    ASSERT_NE(disk, nullptr);
+    EXPECT_FALSE(disk->Form().downloadBtn->isVisibleTo(disk));
+    QSignalSpy share(&list.delegate, &MsgListDelegate::onOpenNetDiskShareLink);
+    emit disk->Form().fileWidget->onItemClicked();
+    EXPECT_EQ(share.count(), 1);
 }

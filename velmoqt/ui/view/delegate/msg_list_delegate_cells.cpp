@@ -11,6 +11,7 @@
 #include "message_item/msg_audio.h"
 #include "message_item/msg_history_tip.h"
 #include "message_item/msg_media.h"
+#include "message_item/msg_net_disk.h"
 #include "message_item/msg_news.h"
 #include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
@@ -486,6 +487,21 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         news->SetNewsInfo(msg);
         news->SetMsgInfo(msg);
         item = news;
+    } else if (msg.msgType == kMsgTypeNetDisk) {
+        auto* disk = Dequeue<CMsgNetDisk>(table, own ? QStringLiteral("CMsgNetDiskRight")
+                                                     : QLatin1String(CMsgNetDisk::kLeftId));
+        disk->SetMsgInfo(msg);
+        disk->SetFileInfo(msg);
+        disk->UpdateSize(table->size());
+        connect(disk, &CMsgNetDisk::onDownloadBtnClicked, this, &MsgListDelegate::onDownloadBtnClicked,
+                Qt::UniqueConnection);
+        connect(disk, &CMsgNetDisk::onOpenNetDiskShareLink, this, &MsgListDelegate::onOpenNetDiskShareLink,
+                Qt::UniqueConnection);
+        connect(disk, &CMsgNetDisk::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked,
+                Qt::UniqueConnection);
+        connect(disk, &CMsgNetDisk::onSaveAsBtnClicked, this, &MsgListDelegate::onSaveAsBtnClicked,
+                Qt::UniqueConnection);
+        item = disk;
     } else if (msg.msgType == kMsgTypeRdp) {
         item = _cellForRdp(table, msg, own);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
@@ -665,6 +681,8 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         return compact ? 50 : 70;
     case kMsgTypeRdp:
         return 70;
+    case kMsgTypeNetDisk:
+        return own ? 90 : 110;
     case kMsgTypeAppNews:
     case kMsgTypeLinkCard:
         return ExlinkType(msg.content) == 5 ? 136 : NewsHeight(msg);

@@ -3,7 +3,15 @@
 #include "file_widget.h"
 #include "small_widgets.h"
 
+#include "client_utils/file_helpers.h"
+#include "client_utils/gui/clipboard_helpers.h"
+
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 
 CFileFormItem::CFileFormItem(QWidget* parent, const QString& reuseIdentifier, bool left)
@@ -85,4 +93,40 @@ bool CFileFormItem::eventFilter(QObject* watched, QEvent* event)
         event->accept();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void CFileFormItem::_startFileDrag(const CMsgInfo& fileMsg)
+{
+    const bool ownFolder = m_isSelf && fileMsg.fileInfo.isFolder;
+    const QString path = ownFolder ? fileMsg.fileInfo.folderPath : fileMsg.fileInfo.filePath;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return;
+    }
+    auto* data = new QMimeData;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    data->setText(absolute);
+    data->setUrls({QUrl::fromLocalFile(absolute)});
+    const QByteArray copied = "copy\n" + QUrl::fromLocalFile(fileMsg.fileInfo.filePath).toEncoded(QUrl::FullyEncoded);
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
+    data->setData(QStringLiteral("x-special/mate-copied-files"), copied);
+    data->setProperty("isFromInner", true);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+bool CFileFormItem::_copyKeyNeedsRefresh(QEvent* event, const QString& path)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::ControlModifier || key->key() != Qt::Key_C) {
+        return false;
+    }
+    if (ClientUtils::IsFileExist(path)) {
+        ClientUtils::CopyFileToClipboard(path);
+        return false;
+    }
+    return true;
 }

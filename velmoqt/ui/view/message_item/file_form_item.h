@@ -33,6 +33,11 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Drags the message's local file (an own folder: the folder) out of the program; only the
+    // file's own formats travel, nothing of the clipboard.
+    void _startFileDrag(const CMsgInfo& fileMsg);
+    // Ctrl+C on the card: the local file to the clipboard, or (missing) true to refresh the buttons.
+    [[nodiscard]] static bool _copyKeyNeedsRefresh(QEvent* event, const QString& path);
     // The card's left release in multi-select mode toggles the row; the card still sees it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

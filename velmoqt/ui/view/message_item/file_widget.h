@@ -31,6 +31,9 @@ public:
     // The state line the card shows for a file state (empty: none); limitBytes for state 13.
     [[nodiscard]] static QString StateText(int state, bool isFolder, qint64 limitBytes);
     void SetUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
+    // A footer under a separator: the card's source (a label and its small icon at the right).
+    void SetFooter(const QString& label, const QString& iconPath);
+    [[nodiscard]] const QString& FooterLabel() const { return m_footerLabel; }
 
     [[nodiscard]] int State() const { return m_state; }
     [[nodiscard]] float Progress() const { return m_progress; }
@@ -81,4 +84,6 @@ private:
     bool m_isSelf = false;
     QPoint m_pressPos;
     qint64 m_uploadLimit = 0;
+    QString m_footerLabel;
+    QString m_footerIcon;
 };
