@@ -9,6 +9,8 @@
 #include "message_item/file_widget.h"
 #include "message_item/msg_net_disk.h"
 #include "message_item/msg_news.h"
+#include "message_item/msg_online_doc.h"
+#include "styled_buttons.h"
 #include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
@@ -618,4 +620,77 @@ TEST(MsgNetDisk, ButtonsPerStateOnBothFormsAndFolders)
     QSignalSpy share(&list.delegate, &MsgListDelegate::onOpenNetDiskShareLink);
     emit disk->Form().fileWidget->onItemClicked();
     EXPECT_EQ(share.count(), 1);
+}
+
+TEST(MsgOnlineDoc, ButtonsHeightsProgressAndActions)
+{
+    const auto buttons = [](int n) {
+        std::vector<OnlineDocBtnInfo> list;
+        for (int i = 0; i < n; ++i) {
+            OnlineDocBtnInfo info;
+            info.name = QStringLiteral("Button %1").arg(i);
+            info.extra = i == 0 ? QStringLiteral("download") : QStringLiteral("preview");
+            list.push_back(info);
+        }
+        return list;
+    };
+    struct Case {
+        int count;
+        bool own;
+        int rowHeight;
+        int cardHeight;
+    };
+    for (const Case& c : {Case{0, true, 70, 60}, Case{0, false, 90, 60}, Case{3, false, 130, 100},
+                          Case{4, true, 110, 100}}) {
+        List list(0);
+        list.delegate.SetOnlineDocBtnInfoList(buttons(c.count));
+        CMsgInfo msg = Msg(kMsgTypeOnlineDoc, c.own ? kSelf : kPeer);
+        msg.fileInfo.fileName = QStringLiteral("Plan.docx");
+        msg.fileInfo.fileId = QStringLiteral("doc-1");
+        const int row = list.Show(msg);
+        auto* doc = qobject_cast<CMsgOnlineDoc*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+        ASSERT_NE(doc, nullptr) << c.count;
+        EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), c.rowHeight) << c.count;
+        EXPECT_EQ(doc->Form().fileWidget->CardHeight(), c.cardHeight) << c.count;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(doc->Button(i)->isVisibleTo(doc), i < c.count) << c.count << " " << i;
+        }
+        if (c.count == 4) {
+            QSignalSpy any(&list.delegate, &MsgListDelegate::onOnlineDocThirdBtnClicked);
+            doc->Button(3)->click();
+            EXPECT_EQ(any.count(), 0);
+            doc->Button(2)->click();
+            EXPECT_EQ(any.count(), 1);
+        }
+    }
+    const int c = 341 / 3;
+    EXPECT_EQ(CFileWidget::StripDividers(341, 3), (std::vector<int>{c + 1, 2 * c + 1}));
+    EXPECT_TRUE(CFileWidget::StripDividers(341, 1).empty());
+
+    // Progress: never back during a transfer, a wait creeps up to 35, a cancel empties.
+    EXPECT_EQ(CMsgOnlineDoc::NextPercent(40, 30, 0), 40);
+    EXPECT_EQ(CMsgOnlineDoc::NextPercent(40, 60, 0), 60);
+    EXPECT_EQ(CMsgOnlineDoc::NextPercent(10, 0, 1), 11);
+    EXPECT_EQ(CMsgOnlineDoc::NextPercent(34, 0, 1), 35);
+    EXPECT_EQ(CMsgOnlineDoc::NextPercent(35, 0, 1), 35);
+    EXPECT_EQ(CMsgOnlineDoc::NextPercent(80, 0, CMsgOnlineDoc::kProgressCancel), 0);
+
+    // A downloaded document opens on its "download" action alone; the text shown does not matter.
+    msg_test::Env env(kSelf);
+    List list(0);
+    list.delegate.SetOnlineDocBtnInfoList(buttons(2));
+    CMsgInfo msg = Msg(kMsgTypeOnlineDoc, kPeer);
+    msg.fileInfo.fileName = QStringLiteral("Plan.docx");
+    msg.fileInfo.fileId = QStringLiteral("doc-1");
+    msg.fileInfo.hasDown = true;
+    msg.fileInfo.filePath = env.dir.filePath(QStringLiteral("missing.docx"));
+    const int row = list.Show(msg);
+    auto* doc = qobject_cast<CMsgOnlineDoc*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    ASSERT_NE(doc, nullptr);
+    QSignalSpy first(&list.delegate, &MsgListDelegate::onOnlineDocFirstBtnClicked);
+    QSignalSpy second(&list.delegate, &MsgListDelegate::onOnlineDocSecondBtnClicked);
+    doc->Button(0)->click();
+    doc->Button(1)->click();
+    EXPECT_EQ(first.count(), 0);
+    EXPECT_EQ(second.count(), 1);
 }

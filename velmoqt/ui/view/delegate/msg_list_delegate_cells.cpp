@@ -13,6 +13,7 @@
 #include "message_item/msg_media.h"
 #include "message_item/msg_net_disk.h"
 #include "message_item/msg_news.h"
+#include "message_item/msg_online_doc.h"
 #include "message_item/msg_rdp.h"
 #include "message_item/msg_record.h"
 #include "message_item/msg_sys_item.h"
@@ -502,6 +503,23 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         connect(disk, &CMsgNetDisk::onSaveAsBtnClicked, this, &MsgListDelegate::onSaveAsBtnClicked,
                 Qt::UniqueConnection);
         item = disk;
+    } else if (msg.msgType == kMsgTypeOnlineDoc) {
+        auto* doc = Dequeue<CMsgOnlineDoc>(table, own ? QStringLiteral("CMsgOnlineDocRight")
+                                                      : QLatin1String(CMsgOnlineDoc::kLeftId));
+        doc->SetMsgInfo(msg);
+        doc->SetOnlineDocBtnInfoList(m_onlineDocBtnInfoList);
+        doc->UpdateSize(table->size());
+        connect(doc, &CMsgOnlineDoc::onOpenOnlineDocLink, this, &MsgListDelegate::onOpenOnlineDocLink,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onFirstBtnClicked, this, &MsgListDelegate::onOnlineDocFirstBtnClicked,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onSecondBtnClicked, this, &MsgListDelegate::onOnlineDocSecondBtnClicked,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onThirdBtnClicked, this, &MsgListDelegate::onOnlineDocThirdBtnClicked,
+                Qt::UniqueConnection);
+        item = doc;
     } else if (msg.msgType == kMsgTypeRdp) {
         item = _cellForRdp(table, msg, own);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
@@ -683,6 +701,8 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         return 70;
     case kMsgTypeNetDisk:
         return own ? 90 : 110;
+    case kMsgTypeOnlineDoc:
+        return 130 - (own ? 20 : 0) - (m_onlineDocBtnInfoList.empty() ? 40 : 0);
     case kMsgTypeAppNews:
     case kMsgTypeLinkCard:
         return ExlinkType(msg.content) == 5 ? 136 : NewsHeight(msg);

@@ -186,6 +186,14 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
     painter.setFont(PixelFont(14));
     painter.setPen(m_state == kFileExpired ? QColor(kGrey) : QColor(Qt::black));
     painter.drawText(m_nameRect, Qt::AlignLeft | Qt::TextWrapAnywhere, m_fileName);
+    if (m_stripCount >= 1 && m_stripCount <= 4) {
+        const int y0 = height() - 40;
+        painter.setPen(QPen(QColor(QStringLiteral("#ededed")), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(1, y0, width() - 1, y0);
+        for (const int x : StripDividers(width(), m_stripCount)) {
+            painter.drawLine(x, y0 + 10, x, y0 + 26);
+        }
+    }
     if (!m_footerLabel.isEmpty()) {
         const int y = height() - 25;
         painter.setPen(QPen(QColor(QStringLiteral("#ededed")), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -201,6 +209,25 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
             painter.drawPixmap(x - mark.width() - 8, y + 18 - mark.height() + 1, mark);
         }
     }
+}
+
+void CFileWidget::SetButtonStrip(int count)
+{
+    m_stripCount = count;
+    update();
+}
+
+std::vector<int> CFileWidget::StripDividers(int width, int count)
+{
+    std::vector<int> xs;
+    if (count < 2 || count > 4) {
+        return xs;
+    }
+    const int cell = width / count;
+    for (int k = 1; k < count; ++k) {
+        xs.push_back(k * cell + 1);
+    }
+    return xs;
 }
 
 void CFileWidget::SetFooter(const QString& label, const QString& iconPath)
