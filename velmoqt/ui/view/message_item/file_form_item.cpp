@@ -8,8 +8,10 @@
 
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
@@ -129,4 +131,38 @@ bool CFileFormItem::_copyKeyNeedsRefresh(QEvent* event, const QString& path)
         return false;
     }
     return true;
+}
+
+void CFileFormItem::_layoutSharedCard(const QString& name, bool group, int cardHeight, const QString& tooltip,
+                                      bool hideNameLine)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    const int nameWidth = group ? 228 : 270;
+    const QString elided = QFontMetrics(font).elidedText(name, Qt::ElideMiddle, nameWidth);
+    m_form.fileWidget->SetCardHeight(cardHeight);
+    m_form.widget->setToolTip(elided != name ? tooltip.arg(name.toHtmlEscaped()) : QString());
+    const int bubbleWidth = group ? 303 : 345;
+    if (hideNameLine && m_form.nameLabel) {
+        m_form.nameLabel->setFixedHeight(0);
+        m_form.timeLabel->setFixedHeight(0);
+    }
+    m_form.widget->setFixedWidth(bubbleWidth);
+    m_form.fileWidget->setFixedWidth(bubbleWidth - 4);
+    m_form.widget->setFixedHeight(m_form.fileWidget->CardHeight() + (m_isSelf ? 5 : 4));
+    m_form.fileWidget->SetFileName(elided, QRect(60, 10, nameWidth, 22));
+}
+
+bool CFileFormItem::_showSharedCardState(const LocalFileInfo& file, bool& exists)
+{
+    const int s = file.fileState;
+    exists = ClientUtils::IsFileExist(file.filePath);
+    const bool complete = s == kFileSucc && exists;
+    const bool transfer =
+        !complete && (s == kFileRecving || s == kFileSending || s == kFileCalcFolderSize || s == kFileZipFolder);
+    m_form.fileWidget->SetState(s, false, complete, false);
+    if (transfer) {
+        m_form.cancelBtn->show();
+    }
+    return complete || transfer;
 }

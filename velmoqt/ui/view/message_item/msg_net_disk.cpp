@@ -74,27 +74,8 @@ void CMsgNetDisk::SetFileInfo(const CMsgInfo& msg)
 
 void CMsgNetDisk::SetFileName(const QString& name)
 {
-    const QFontMetrics metrics([] {
-        QFont font = QApplication::font();
-        font.setPixelSize(14);
-        return font;
-    }());
-    const bool group = _inGroup();
-    const int nameWidth = group ? 228 : 270;
-    const QString elided = metrics.elidedText(name, Qt::ElideMiddle, nameWidth);
-    m_form.fileWidget->SetCardHeight(85);
-    m_form.widget->setToolTip(elided != name ? QStringLiteral("<span 'white-space:normal'>%1</span>")
-                                                   .arg(name.toHtmlEscaped())
-                                             : QString());
-    const int bubbleWidth = group ? 303 : 345;
-    if (ListContext().sessType == 0 && m_form.nameLabel) {
-        m_form.nameLabel->setFixedHeight(0);
-        m_form.timeLabel->setFixedHeight(0);
-    }
-    m_form.widget->setFixedWidth(bubbleWidth);
-    m_form.fileWidget->setFixedWidth(bubbleWidth - 4);
-    m_form.widget->setFixedHeight(m_form.fileWidget->CardHeight() + (m_isSelf ? 5 : 4));
-    m_form.fileWidget->SetFileName(elided, QRect(60, 10, nameWidth, 22));
+    _layoutSharedCard(name, _inGroup(), 85, QStringLiteral("<span 'white-space:normal'>%1</span>"),
+                      ListContext().sessType == 0);
 }
 
 void CMsgNetDisk::UpdateFileState()
@@ -106,18 +87,12 @@ void CMsgNetDisk::UpdateFileState()
     if (file.isFolder) {
         return;
     }
-    const int s = file.fileState;
-    const bool exists = ClientUtils::IsFileExist(file.filePath);
-    const bool complete = s == kFileSucc && exists;
-    const bool transfer = !complete && (s == kFileRecving || s == kFileSending || s == kFileCalcFolderSize ||
-                                        s == kFileZipFolder);
-    m_form.fileWidget->SetState(s, false, complete, false);
-    if (complete) {
+    bool exists = false;
+    if (_showSharedCardState(file, exists)) {
         return;
     }
-    if (transfer) {
-        m_form.cancelBtn->show();
-    } else if (s == kFileNone || s == kFileSucc) {
+    const int s = file.fileState;
+    if (s == kFileNone || s == kFileSucc) {
         if (!exists && !m_isSelf && !file.hasDown) {
             m_form.downloadBtn->show();
         }

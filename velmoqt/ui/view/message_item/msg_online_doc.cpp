@@ -134,23 +134,10 @@ void CMsgOnlineDoc::SetFileName(const QString& name)
 {
     m_docName = name;
     const bool group = ListContext().sessType == 1;
-    const int nameWidth = group ? 228 : 270;
-    const QString elided = QFontMetrics(PixelFont(14)).elidedText(name, Qt::ElideMiddle, nameWidth);
-    m_form.fileWidget->SetCardHeight(m_buttonList.empty() ? 60 : 100);
-    m_form.widget->setToolTip(
-        elided != name ? QStringLiteral("<p style='white-space:normal;border: 1px solid #007FFF;border-radius: 1px;'>"
-                                        "%1</p>")
-                             .arg(name.toHtmlEscaped())
-                       : QString());
-    const int bubbleWidth = group ? 303 : 345;
-    if (!group && m_form.nameLabel) {
-        m_form.nameLabel->setFixedHeight(0);
-        m_form.timeLabel->setFixedHeight(0);
-    }
-    m_form.widget->setFixedWidth(bubbleWidth);
-    m_form.fileWidget->setFixedWidth(bubbleWidth - 4);
-    m_form.widget->setFixedHeight(m_form.fileWidget->CardHeight() + (m_isSelf ? 5 : 4));
-    m_form.fileWidget->SetFileName(elided, QRect(60, 10, nameWidth, 22));
+    _layoutSharedCard(name, group, m_buttonList.empty() ? 60 : 100,
+                      QStringLiteral("<p style='white-space:normal;border: 1px solid #007FFF;border-radius: 1px;'>"
+                                     "%1</p>"),
+                      !group);
     _layoutButtons();
 }
 
@@ -184,17 +171,12 @@ void CMsgOnlineDoc::UpdateFileState()
     if (file.isFolder) {
         return;
     }
-    const int s = file.fileState;
-    const bool complete = s == kFileSucc && ClientUtils::IsFileExist(file.filePath);
-    const bool transfer = !complete && (s == kFileRecving || s == kFileSending || s == kFileCalcFolderSize ||
-                                        s == kFileZipFolder);
-    m_form.fileWidget->SetState(s, false, complete, false);
-    if (complete) {
+    bool exists = false;
+    if (_showSharedCardState(file, exists)) {
         return;
     }
-    if (transfer) {
-        m_form.cancelBtn->show();
-    } else if (s == kFileLocalDeleted) {
+    const int s = file.fileState;
+    if (s == kFileLocalDeleted) {
         m_form.cancelBtn->setVisible(!m_isSelf && !file.hasDown);
     } else if (s == kFileSendFailed || s == kFileSendCancel) {
         m_form.resendBtn->show();
