@@ -68,3 +68,56 @@ m.save("images/im_wnd/17000_040.png",
 m.save("images/im_wnd/17000_063.png",
        m.png(m.render(14, 8, [(m.WHITE, m.rounded(0, 0, 10, 8, 1.5)),
                               (m.WHITE, lambda x, y: 1.0 if x >= 10 and abs(y - 4) <= (x - 10) + 0.5 else 0.0)])))
+
+
+# Voice bubbles: a sound wave of a dot and two arcs opening to the right (10 x 12), still and
+# moving (the arcs appear one by one); the own side's moving wave opens to the left.
+def wave_layers(count, mirror):
+    def arc(r):
+        ring = m.ring(1.5, 6, r, 1.4)
+        return lambda x, y: ring(x, y) if x >= 1.5 + r * 0.45 else 0.0
+    parts = [m.disc(1.5, 6, 1.4), arc(4.5), arc(8.5)][:count]
+    if mirror:
+        parts = [m.offset(lambda x, y, f=f: f(10 - x, y), 0, 0) for f in parts]
+    return [(1, p) for p in parts]
+
+
+def wave_frames(mirror):
+    frames = []
+    for count in (1, 2, 3):
+        layers = wave_layers(count, mirror)
+        frames.append([[1 if any(fn(x + 0.5, y + 0.5) >= 0.5 for _, fn in layers) else 0 for x in range(10)]
+                       for y in range(12)])
+    return frames
+
+
+GREY = (95, 95, 95)
+m.save("images/im_wnd/17000_078.png", m.png(m.render(10, 12, [(GREY, fn) for _, fn in wave_layers(3, False)])))
+m.save("images/im_wnd/17000_078.gif", m.gif(wave_frames(False), [GREY], 30))
+m.save("images/im_wnd/17000_078_2.gif", m.gif(wave_frames(True), [GREY], 30))
+
+# Video thumbnails: the play mark and the unavailable mark of the round button (44 x 44), and the
+# broken-picture placeholder.
+SHADE = (40, 40, 40)
+m.save("images/im_wnd/17000_071.png",
+       m.png(m.render(44, 44, [(SHADE, m.disc(22, 22, 21)),
+                               (m.WHITE, lambda x, y: 1.0 if 17 <= x <= 31 and abs(y - 22) <= (31 - x) * 0.6 else 0.0)])))
+m.save("images/im_wnd/17000_081.png",
+       m.png(m.render(44, 44, [(SHADE, m.disc(22, 22, 21)), (m.WHITE, m.box(20, 11, 24, 27)),
+                               (m.WHITE, m.disc(22, 32, 2.4))])))
+m.save("images/im_wnd/17000_030_1x_.png",
+       m.png(m.render(48, 40, [((200, 205, 212), m.rounded(2, 2, 46, 38, 4)), (m.WHITE, m.rounded(5, 5, 43, 35, 2)),
+                               ((200, 205, 212), lambda x, y: 1.0 if y > 30 - abs(x - 18) * 0.9 and 6 < y < 34 and 6 < x < 42 else 0.0),
+                               (RED, m.stroke([(30, 8), (42, 20)], 2))])))
+
+# Broadcast and system messages: an envelope, read (grey) and unread (blue with a dot), 17 x 14.
+def envelope(colour, dot):
+    layers = [(colour, m.rounded(0.5, 1.5, 16.5, 13.5, 1.5)), (m.WHITE, m.rounded(1.8, 2.8, 15.2, 12.2, 0.8)),
+              (colour, m.stroke([(1.5, 3), (8.5, 8.5), (15.5, 3)], 1.3))]
+    if dot:
+        layers.append((RED, m.disc(14.5, 3, 2.5)))
+    return m.png(m.render(17, 14, layers))
+
+
+m.save("images/specialsession/17000_059.png", envelope((160, 160, 160), False))
+m.save("images/specialsession/17000_060.png", envelope(m.BLUE, True))

@@ -1,5 +1,7 @@
 #include "application_helpers.h"
 
+#include "audio_player.h"
+
 #include "core/log_message.h"
 #include "platform/app_paths.h"
 #include "platform/log_stream_qt.h"
@@ -131,4 +133,9 @@ void openFolderAndSelect(const QString& path)
     }
     ZLOG_INFO << "no file manager service, opening the folder of " << path;
     QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+}
+
+void playAudio(const QString& path)
+{
+    AudioPlayer::GetInstance()->Play(path, false);
 }

@@ -10,6 +10,9 @@
 #include <QRect>
 #include <QString>
 
+// Plays a local sound file or an application resource ("qrc:...") through the one player.
+void playAudio(const QString& path);
+
 QString getLastOpenPath();
 void setLastOpenPath(const QString& path);
 QString getDefaultSavePath();

@@ -4,7 +4,9 @@
 
 #include "delegate/msg_list_delegate.h"
 #include "message_item/file_widget.h"
+#include "message_item/msg_audio.h"
 #include "message_item/msg_file.h"
+#include "audio_player.h"
 #include "table_view/table_view.h"
 
 #include "file_data_mgr.h"
@@ -20,8 +22,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,29 @@ namespace {
 
 using velmo::file_model_test::FileModelContext;
 using velmo::net_test::SignedInEnterprise;
+
+// The player without a sound card.
+class SilentBackend final : public AudioBackend {
+public:
+    void Play(const QUrl& media, bool /*loop*/, int /*volume*/) override
+    {
+        m_media = media;
+        m_playing = true;
+    }
+    void Stop() override
+    {
+        if (m_playing) {
+            m_playing = false;
+            emit stopped();
+        }
+    }
+    bool IsPlaying() const override { return m_playing; }
+    QUrl Media() const override { return m_media; }
+
+private:
+    QUrl m_media;
+    bool m_playing = false;
+};
 
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
@@ -189,4 +216,50 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     velmo::sqlcipher::RegisterPluginPath();
     velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+}
+
+TEST_F(MsgFileE2e, AVoiceMessageFetchesItsRecordingAndPlaysItOnce)
+{
+    AudioPlayer::GetInstance()->SetBackend(std::make_unique<SilentBackend>());
+    // What the chat controller does with the file model's reports: the row follows, and is built again.
+    QObject::connect(m_model.get(), &CFileModel::onFileChanged, &m_list,
+                     [this](QString, qint64 msgId, qint64, QString, QString filePath, int state, QString, qint64) {
+                         m_list.UpdateFileStateByMsgId(static_cast<double>(msgId), state, filePath);
+                         m_table.ReloadRowAtIndexPath(m_list.IndexPathForMsgId(static_cast<double>(msgId)));
+                     });
+    const qint64 id = 4294967296LL * 3 + 201;
+    CMsgInfo msg;
+    msg.msgId = static_cast<double>(id);
+    msg.reqId = QString::number(id);
+    msg.sessionId = QStringLiteral("g-engineering");
+    msg.sessType = 1;
+    msg.sender = 56;
+    msg.sendState = 0;
+    msg.sendTime = 1765000000000;
+    msg.msgType = kMsgTypeVoice;
+    msg.fileInfo.compress = 0;
+    msg.fileInfo.fileId = QStringLiteral("voice-hello-000000001");
+    msg.fileInfo.fileName = QStringLiteral("hello.wav");
+    msg.fileInfo.fileState = kFileNone;
+    msg.fileInfo.time = 3;
+    QDir().mkpath(m_context->GetUserDataDir() + QStringLiteral("/audio")); // made at sign-in
+    m_list.SetMsgInfoList({msg}, false);
+    m_table.ReloadData();
+    const QString expected = m_context->GetUserDataDir() + QStringLiteral("/audio/hello.wav");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(expected).size() == 844; }, 20000));
+    // The row built again finds the recording where it was fetched to.
+    m_table.ReloadData();
+    auto* cell = qobject_cast<CMsgAudio*>(m_table.CellForIndexPath({0, 1}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetMsgInfo()->fileInfo.filePath, expected);
+    QFile wav(expected);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(wav.read(4) == "RIFF");
+    QSignalSpy played(&m_list, &MsgListDelegate::onAudioMsgPlayed);
+    emit cell->AudioButton()->clicked();
+    EXPECT_TRUE(cell->AudioButton()->IsWaveMoving());
+    EXPECT_EQ(AudioPlayer::GetInstance()->GetPlayingFile(), expected);
+    emit cell->AudioButton()->clicked();
+    EXPECT_FALSE(cell->AudioButton()->IsWaveMoving());
+    EXPECT_EQ(played.count(), 1);
 }

@@ -9,7 +9,14 @@
 #include "message_item/history_items.h"
 #include "message_item/msg_center.h"
 #include "message_item/msg_file.h"
+#include "message_item/img_view_controller.h"
+#include "message_item/msg_audio.h"
 #include "message_item/msg_history_tip.h"
+#include "message_item/msg_list_record_wnd.h"
+#include "message_item/msg_media.h"
+#include "message_item/msg_record.h"
+#include "message_item/msg_sys_item.h"
+#include "message_item/msg_view_wnd.h"
 #include "message_item/msg_img_label.h"
 #include "message_item/msg_text_item.h"
 #include "message_item/msg_vote.h"
@@ -24,6 +31,10 @@
 #include "x11_pointer.h"
 #include "x11_wheel.h"
 
+#include "audio_player.h"
+
+#include <picvue.h>
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
@@ -32,6 +43,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMediaPlayer>
+#include <QAudioDeviceInfo>
+#include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +91,7 @@ public:
     qint64 GetGid() const override { return kSelf; }
     QString GetAvatarPath(const QString& name) const override { return m_dir + QLatin1Char('/') + name; }
     QString GetImageDir() const override { return m_dir; }
+    QString GetUserDataDir() const override { return m_dir; }
     QString GetDbDir() const override { return m_dir; }
 
 private:
@@ -368,4 +384,253 @@ TEST(MsgListGui, PicturesOfEveryItemForm)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
     QTest::qWait(100);
     Shoot(&holder, QStringLiteral("notice_history_receipts_thumbnail"));
+}
+
+namespace {
+
+// Presses and releases the left button at a widget's point through the X server.
+void RealClick(QWidget* w, const QPoint& local)
+{
+    framix_test::PointerTo(Native(w, w->mapToGlobal(local)));
+    QTest::qWait(50);
+    framix_test::PointerButton(true);
+    QTest::qWait(30);
+    framix_test::PointerButton(false);
+    QTest::qWait(100);
+}
+
+CMsgInfo Record(int i, qint64 sender)
+{
+    CMsgInfo msg = Text(i, sender, QString());
+    msg.segments.clear();
+    msg.msgType = kMsgTypeChatRecord;
+    msg.sessionId = QStringLiteral("G-7");
+    auto record = std::make_shared<UIRecordSegment>();
+    record->title = QStringLiteral("Alice Chen and Bob");
+    for (int k = 0; k < 4; ++k) {
+        ChatRecordItem entry;
+        entry.sender = kPeer;
+        entry.senderName = k % 2 ? QStringLiteral("Bob") : QStringLiteral("Alice Chen");
+        entry.summary = QStringLiteral("Forwarded line %1 about the quarterly numbers").arg(k + 1);
+        entry.sendTime = kT + k * 1000;
+        auto line = std::make_shared<UITxtSegment>();
+        line->text = entry.summary;
+        entry.segments.push_back(line);
+        record->records.push_back(entry);
+    }
+    msg.segments.push_back(record);
+    return msg;
+}
+
+} // namespace
+
+TEST(MsgListGui, PicturesOfMediaVoiceSystemAndRecordItems)
+{
+    Env env;
+    QDir(env.dir.path()).mkpath(QStringLiteral("audio"));
+    QFile voice(env.dir.filePath(QStringLiteral("audio/hello.wav")));
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly));
+    voice.close();
+    const QString photo = env.dir.filePath(QStringLiteral("photo.png"));
+    QImage image(800, 500, QImage::Format_RGB32);
+    image.fill(QColor(90, 140, 200));
+    image.save(photo);
+    QImage cover(640, 360, QImage::Format_RGB32);
+    cover.fill(QColor(60, 90, 60));
+    cover.save(env.dir.filePath(QStringLiteral("clip.png")));
+    for (int sessType : {0, 1}) {
+        Window w(sessType);
+        std::vector<CMsgInfo> list;
+        CMsgInfo picture = Text(1, kPeer, QString());
+        picture.segments.clear();
+        picture.msgType = kMsgTypeImage;
+        auto segment = std::make_shared<UIImageSegment>();
+        segment->width = 800;
+        segment->height = 500;
+        picture.segments.push_back(segment);
+        picture.fileInfo.filePath = photo;
+        picture.fileInfo.fileState = kFileSucc;
+        list.push_back(picture);
+        CMsgInfo video = Text(2, kSelf, QString());
+        video.segments.clear();
+        video.msgType = kMsgTypeVideo;
+        video.fileInfo.fileName = QStringLiteral("clip.mp4");
+        video.fileInfo.fileState = kFileSucc;
+        video.fileInfo.time = 75;
+        video.fileInfo.imgWidth = 640;
+        video.fileInfo.imgHeight = 360;
+        list.push_back(video);
+        CMsgInfo audio = Text(3, kPeer, QString());
+        audio.segments.clear();
+        audio.msgType = kMsgTypeVoice;
+        audio.fileInfo.fileName = QStringLiteral("hello.wav");
+        audio.fileInfo.fileState = kFileSucc;
+        audio.fileInfo.time = 12;
+        list.push_back(audio);
+        CMsgInfo ownAudio = audio;
+        ownAudio.msgId += 0.5;
+        ownAudio.reqId = QStringLiteral("{own-voice}");
+        ownAudio.sender = kSelf;
+        ownAudio.fileInfo.time = 40;
+        list.push_back(ownAudio);
+        list.push_back(Record(5, kPeer));
+        list.push_back(Record(6, kSelf));
+        CMsgInfo broadcast = Text(7, kPeer, QString());
+        broadcast.segments.clear();
+        broadcast.msgType = kMsgTypeBroadcast;
+        broadcast.text = QStringLiteral("Office closed on Friday <for maintenance>");
+        broadcast.content = QStringLiteral(R"({"text":"The office is closed on Friday for maintenance."})");
+        auto body = std::make_shared<UITxtSegment>();
+        body->text = QStringLiteral("The office is closed on Friday for maintenance.\nPlease take your laptops home "
+                                    "on Thursday evening and work from home.\nThe canteen stays open.\nThanks.");
+        broadcast.segments.push_back(body);
+        list.push_back(broadcast);
+        CMsgInfo rdp = Text(8, kPeer, QString());
+        rdp.segments.clear();
+        rdp.msgType = kMsgTypeRdp;
+        rdp.content = QStringLiteral("{}");
+        list.push_back(rdp);
+        CMsgInfo ownRdp = rdp;
+        ownRdp.msgId += 0.5;
+        ownRdp.reqId = QStringLiteral("{own-rdp}");
+        ownRdp.sender = kSelf;
+        ownRdp.content = QStringLiteral(R"({"accept":%1,"invalid":1})").arg(kPeer);
+        list.push_back(ownRdp);
+        CMsgInfo news = Text(9, kPeer, QString());
+        news.segments.clear();
+        news.msgType = kMsgTypeAppNews;
+        auto articles = std::make_shared<UINewsSegment>();
+        for (int k = 0; k < 3; ++k) {
+            NewsItem article;
+            article.title = QStringLiteral("Company news %1: the new office opens in spring").arg(k + 1);
+            article.digest = QStringLiteral("Everything about the move.");
+            articles->items.push_back(article);
+        }
+        news.segments.push_back(articles);
+        list.push_back(news);
+        CMsgInfo single = news;
+        single.msgId += 0.5;
+        single.reqId = QStringLiteral("{single-news}");
+        single.segments = {std::make_shared<UINewsSegment>(*articles)};
+        SegmentAs<UINewsSegment>(single.segments.front())->items.resize(1);
+        list.push_back(single);
+        CMsgInfo doc = Text(10, kPeer, QString());
+        doc.segments.clear();
+        doc.msgType = kMsgTypeLinkCard;
+        doc.content = QStringLiteral(R"({"exlink":[{"linkType":5,"title":"Budget 2027.xlsx","digest":"Shared by Alice"}]})");
+        list.push_back(doc);
+        w.delegate.SetMsgInfoList(list, false);
+        w.window.resize(720, 2300);
+        w.table->ReloadData();
+        w.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        QTest::qWait(100);
+        Shoot(&w.window, sessType == 1 ? QStringLiteral("media_group") : QStringLiteral("media_single"));
+        for (CTableViewCell* cell : w.table->GetVisibleCells()) {
+            Shoot(cell, cell->ReuseIdentifier() + QStringLiteral("_%1").arg(sessType));
+        }
+    }
+    CMsgViewWnd viewer;
+    CMsgInfo broadcast = Text(8, kPeer, QStringLiteral("Quarterly meeting"));
+    broadcast.msgType = kMsgTypeBroadcast;
+    broadcast.content = QStringLiteral(R"({"displayReceivers":"Sales, Marketing"})");
+    viewer.ShowMsgInfo(broadcast);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QTest::qWait(100);
+    Shoot(&viewer, QStringLiteral("msg_view_wnd"));
+}
+
+TEST(MsgListGui, ARecordCardOpensItsWindowByARealClick)
+{
+    Env env;
+    Window w(1);
+    w.delegate.SetMsgInfoList({Record(1, kPeer)}, false);
+    w.table->ReloadData();
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    QPointer<CMsgListRecordWnd> opened;
+    // What the chat controller does: one window per record message, keyed by that message.
+    QObject::connect(&w.delegate, &MsgListDelegate::onShowMsgListRecordDetailWnd, [&opened](const CMsgInfo& msg) {
+        std::vector<CMsgInfo> messages;
+        const auto record = SegmentAs<UIRecordSegment>(msg.segments.front());
+        for (const ChatRecordItem& entry : record->records) {
+            CMsgInfo m;
+            m.sessionId = msg.sessionId;
+            m.msgId = msg.msgId + 0.001 * static_cast<double>(messages.size() + 1);
+            m.sender = entry.sender;
+            m.senderName = entry.senderName;
+            m.sendTime = entry.sendTime;
+            m.text = entry.summary;
+            auto text = std::make_shared<UITxtSegment>();
+            text->text = entry.summary;
+            m.segments.push_back(text);
+            messages.push_back(m);
+        }
+        opened = new CMsgListRecordWnd();
+        opened->setAttribute(Qt::WA_DeleteOnClose);
+        opened->SetMsgInfoList(msg.sessionId + QString::number(static_cast<qint64>(msg.msgId)), QStringLiteral("Chats"),
+                               messages);
+        opened->show();
+    });
+    CMsgRecord* card = nullptr;
+    for (CTableViewCell* cell : w.table->GetVisibleCells()) {
+        card = card ? card : qobject_cast<CMsgRecord*>(cell);
+    }
+    ASSERT_NE(card, nullptr);
+    RealClick(card->Card(), QPoint(40, 40));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    EXPECT_EQ(opened->GetMsgListDelegate()->GetMsgInfoList().size(), 5U); // a divider and four messages
+    QTest::qWait(100);
+    Shoot(opened, QStringLiteral("record_wnd"));
+    opened->close();
+}
+
+TEST(MsgListGui, TheViewersNextButtonAsksTheSessionModelOnTheMainThread)
+{
+    Env env;
+    const QString photo = env.dir.filePath(QStringLiteral("p.png"));
+    QImage(120, 80, QImage::Format_RGB32).save(photo);
+    std::vector<bool> asked;
+    QThread* askedOn = nullptr;
+    CImgViewController controller([&]() -> std::shared_ptr<CSessionModel> {
+        askedOn = QThread::currentThread();
+        asked.push_back(true);
+        return nullptr;
+    });
+    Picvue::showPicture(photo.toStdString(), 4294967296.0 * 9, "1-9", true);
+    ASSERT_NE(Picvue::window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Picvue::window()));
+    Picvue::step(true);
+    Picvue::step(false);
+    QTest::qWait(50);
+    EXPECT_EQ(asked.size(), 2U);
+    EXPECT_EQ(askedOn, QThread::currentThread());
+    Picvue::window()->close();
+}
+
+TEST(MsgListGui, ARealMediaPlayerPlaysAShortWav)
+{
+    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
+        GTEST_SKIP() << "no audio output on this machine";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("beep.wav"));
+    // 0.2 s of 8 kHz 8-bit mono silence.
+    QByteArray data(1600, char(128));
+    QByteArray wav("RIFF");
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    wav += le32(36 + data.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) +
+           le16(8) + "data" + le32(data.size()) + data;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wav);
+    file.close();
+    AudioPlayer::GetInstance()->SetBackend(nullptr);
+    QSignalSpy stopped(AudioPlayer::GetInstance(), &AudioPlayer::onMediaStop);
+    AudioPlayer::GetInstance()->Play(path, false);
+    ASSERT_TRUE(stopped.wait(5000)) << "the sound never ended";
+    EXPECT_EQ(stopped.at(0).at(0).toString(), path);
 }

@@ -6,15 +6,13 @@
 #include "message_item/msg_text_item.h"
 #include "table_view/table_view.h"
 
-#include "client_utils/app_context.h"
-#include "data/record_context.h"
-#include "model/model_hub.h"
+#include "msg_test_env.h"
+
 #include "widget/rich_edit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -26,45 +24,6 @@ namespace {
 
 constexpr qint64 kSelf = 4294967296LL * 2 + 55;
 constexpr qint64 kPeer = 4294967296LL * 2 + 77;
-
-class Contexts final : public IModelContext, public ClientUtils::IAppContext, public IRecordContext {
-public:
-    explicit Contexts(QString dir) : m_dir(std::move(dir)) {}
-    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return nullptr; }
-    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return nullptr; }
-    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return nullptr; }
-    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return nullptr; }
-    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return nullptr; }
-    qint64 GetGid() const override { return kSelf; }
-    QString GetAvatarPath(const QString& name) const override { return m_dir + QLatin1Char('/') + name; }
-    QString GetImageDir() const override { return m_dir; }
-    QString GetDbDir() const override { return m_dir; }
-    qint64 SignedInGid() const override { return kSelf; }
-    QString SignedInChsName() const override { return {}; }
-    QString SignedInAccount() const override { return {}; }
-    QString LangCode() const override { return QStringLiteral("en-us"); }
-    QString LangVariant() const override { return QStringLiteral("english"); }
-
-private:
-    QString m_dir;
-};
-
-struct Env {
-    Env()
-    {
-        auto contexts = std::make_shared<Contexts>(dir.path());
-        SetModelContext(contexts);
-        ClientUtils::SetAppContext(contexts);
-        SetRecordContext(contexts);
-    }
-    ~Env()
-    {
-        SetModelContext(nullptr);
-        ClientUtils::SetAppContext(nullptr);
-        SetRecordContext(nullptr);
-    }
-    QTemporaryDir dir;
-};
 
 struct List {
     explicit List(int sessType)
@@ -136,7 +95,7 @@ void ClickAt(CMsgTextItem& item, int position)
 
 TEST(MsgTextItem, LinksOpenOnlyAsTheLinkRulesAllow)
 {
-    Env env;
+    msg_test::Env env(kSelf);
     List list(0);
     struct Case {
         QString text;
@@ -173,7 +132,7 @@ TEST(MsgTextItem, LinksOpenOnlyAsTheLinkRulesAllow)
 
 TEST(MsgTextItem, PicturesFitTheGroupBoxAndOpenOnlyFromTheImageFolder)
 {
-    Env env;
+    msg_test::Env env(kSelf);
     QImage picture(800, 600, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(env.dir.filePath(QStringLiteral("pic1.png"))));
@@ -198,7 +157,7 @@ TEST(MsgTextItem, PicturesFitTheGroupBoxAndOpenOnlyFromTheImageFolder)
 
 TEST(MsgTextItem, AMissingPictureShowsAPlaceholderAndIsAskedForOnlyWhenShown)
 {
-    Env env;
+    msg_test::Env env(kSelf);
     List list(0);
     CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
     CMsgInfo measured = PictureMsg(QStringLiteral("missing1"), 400, 300, kFileSucc);
@@ -224,7 +183,7 @@ TEST(MsgTextItem, AMissingPictureShowsAPlaceholderAndIsAskedForOnlyWhenShown)
 
 TEST(MsgTextItem, ContextMenuKinds)
 {
-    Env env;
+    msg_test::Env env(kSelf);
     QImage picture(100, 80, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(env.dir.filePath(QStringLiteral("pic2.png"))));
@@ -253,7 +212,7 @@ TEST(MsgTextItem, ContextMenuKinds)
 
 TEST(MsgTextItem, DeleteAndTotalViewClicks)
 {
-    Env env;
+    msg_test::Env env(kSelf);
     List list(0);
     CMsgTextItem item(&list.table, QStringLiteral("CMsgTextRightItem"));
     CMsgInfo unsent = TextMsg(QStringLiteral("hi"), kSelf);
@@ -293,7 +252,7 @@ TEST(MsgTextItem, HistoryTextCellShowsNamesAsText)
 
 TEST(MsgTextItem, BubbleFitsItsText)
 {
-    Env env;
+    msg_test::Env env(kSelf);
     List list(0);
     CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
     CMsgInfo msg = TextMsg(QStringLiteral("Thanks! I will read it today."));

@@ -9,4 +9,5 @@ struct MsgListContext {
     int nameMode = 0; // the user-name display rule
     qint64 uploadLimitBytes = 0; // the enterprise's file upload limit; 0 unknown
     qint64 selfGid = 0; // the signed-in user; 0: asked of the models
+    int selfRole = 0; // the signed-in user's role in the session: 2 owner, 1 administrator, 0 member
 };

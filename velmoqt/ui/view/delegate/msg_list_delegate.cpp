@@ -69,6 +69,7 @@ void MsgListDelegate::SetMsgInfoList(const std::vector<CMsgInfo>& list, bool hid
     m_hideHistoryTip = hideHistoryTip;
     m_msgInfoList.clear();
     m_checked.clear();
+    m_heights.clear(); // another session: the measures of the last one go
     m_msgInfoList = ConvertMsgList(list, m_hideHistoryTip);
 }
 
@@ -223,6 +224,7 @@ void MsgListDelegate::ClearMsgInfoList()
 {
     m_msgInfoList.clear();
     m_checked.clear();
+    m_heights.clear();
 }
 
 void MsgListDelegate::SetOnlineDocBtnInfoList(const std::vector<OnlineDocBtnInfo>& list)

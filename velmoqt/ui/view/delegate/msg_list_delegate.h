@@ -11,6 +11,7 @@
 
 #include "data/online_doc_btn_info.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPoint>
 #include <QWidget>
@@ -121,15 +122,29 @@ signals:
     void onUIRelpyBtnClicked(CMsgInfo msg);
     void onUpdateRdpMsgState(CMsgInfo msg);
     void onDropFileUrl(const QMimeData* mimeData);
+    void onAudioMsgPlayed(QString reqId, QString sessionId, qint64 msgId);
 
 public slots:
     // Items send it when their multi-select check box changes.
     void _onMsgSelectStateChange(CMsgInfo msg, int state);
     void _onResendMsg(CMsgInfo msg);
+    // A voice message was played for the first time: its row and the session store learn it.
+    void _onAudioPlayed(QString reqId, QString sessionId, qint64 msgId);
 
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+    // The picture or video cell; msg is the row's copy, completed on the way.
+    class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own);
+    class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
+    class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
+    // The measured height of a row, before the session-type extra; no item widget per height.
+    int _measureHeight(CTableView* table, const CMsgInfo& msg);
+    [[nodiscard]] static QString _heightKey(const CMsgInfo& msg);
+    // The text of a recall or operation notice.
+    [[nodiscard]] QString _noticeText(const CMsgInfo& msg) const;
+    // Corrects a file message's state against its file on disk and starts the automatic download.
+    void _checkFileState(CMsgInfo& msg);
     // Received messages name their sender in groups and where the owner asks for names.
     [[nodiscard]] bool _showsName(const CMsgInfo& msg, bool own) const;
 
@@ -145,4 +160,28 @@ private:
     // no field of its own for them.
     QMap<QString, bool> m_checked;
     std::unique_ptr<CMsgTextItem> m_measureItem;
+    // What a row's height was measured from; measured again when any of it or the width changes.
+    struct HeightKey {
+        int width = 0;
+        QString content;
+        QString text;
+        int fileState = 0;
+        int sendState = 0;
+        int unreadReceipts = 0;
+        int readState = 0;
+        int msgType = 0;
+        int sessType = 0;
+        qint64 sender = 0;
+        bool operator==(const HeightKey& o) const
+        {
+            return width == o.width && msgType == o.msgType && sessType == o.sessType && sender == o.sender && fileState == o.fileState && sendState == o.sendState
+                   && unreadReceipts == o.unreadReceipts && readState == o.readState && content == o.content
+                   && text == o.text;
+        }
+    };
+    struct MeasuredHeight {
+        HeightKey key;
+        int height = 0;
+    };
+    QHash<QString, MeasuredHeight> m_heights;
 };

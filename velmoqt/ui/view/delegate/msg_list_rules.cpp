@@ -2,6 +2,10 @@
 
 #include "client_utils/time_dividers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 
 namespace msg_list_rules {
@@ -102,6 +106,99 @@ QString TopLoadKey(const QString& sessionId, double msgId)
 QString BottomLoadKey(const QString& sessionId, qint64 msgId)
 {
     return sessionId + QLatin1Char('-') + QString::number(msgId) + QStringLiteral(".0");
+}
+
+namespace {
+
+QJsonObject ContentObject(const QString& content)
+{
+    return QJsonDocument::fromJson(content.toUtf8()).object();
+}
+
+} // namespace
+
+FileCheck CheckFileState(int fileState, int sendState, bool pathExists, qint64 size, qint64 limitBytes)
+{
+    FileCheck check;
+    check.fileState = fileState;
+    if (pathExists) {
+        if (fileState == kFileLocalDeleted) {
+            check.fileState = kFileSucc;
+            check.save = true;
+        }
+    } else {
+        if (fileState == kFileSucc) {
+            check.fileState = kFileLocalDeleted;
+        } else if (fileState == kFileRecvFailedNoRetry) {
+            check.fileState = kFileRecvFailed;
+        }
+        check.save = true;
+    }
+    if (size >= limitBytes) {
+        return check;
+    }
+    const int state = check.fileState;
+    if (sendState == 1) {
+        check.download = state == kFileNone || state == kFileRecvFailed;
+    } else if (state == kFileExpired) {
+        check.download = false;
+    } else if (state == kFileRecvFailed) {
+        check.download = true;
+    } else if (pathExists) {
+        check.download = state == kFileNone;
+    } else {
+        check.download = state == kFileNone || state == kFileLocalDeleted;
+    }
+    return check;
+}
+
+bool CanReEdit(bool own, qint64 sendTime, qint64 nowMs, const QString& content, bool adminRevoke, bool secondRecall)
+{
+    if (!own || nowMs - sendTime >= kReEditWindowMs) {
+        return false;
+    }
+    const QJsonObject object = ContentObject(content);
+    if (!object.contains(QLatin1String("msgType"))) {
+        return false;
+    }
+    const int type = object.value(QLatin1String("msgType")).toInt();
+    const bool textKind = type == kMsgTypeText || type == kMsgTypeRichText || type == kMsgTypeContentText;
+    return textKind && (!adminRevoke || secondRecall);
+}
+
+QString NoticeTextByLanguage(const QString& content, const QString& langCode)
+{
+    const QJsonObject object = ContentObject(content);
+    const QString code = langCode.toLower();
+    const auto pick = [&](const char* preferred, const char* fallback) -> QString {
+        QString key = QLatin1String(fallback);
+        if (code == QLatin1String("en-us") && !object.value(QLatin1String(preferred)).isNull()
+            && object.contains(QLatin1String(preferred))) {
+            key = QLatin1String(preferred);
+        }
+        return key;
+    };
+    QString key;
+    if (object.contains(QLatin1String("zh-cn"))) {
+        key = pick("en-us", "zh-cn");
+        if (code == QLatin1String("zh-hk") && object.contains(QLatin1String("zh-hk"))
+            && !object.value(QLatin1String("zh-hk")).isNull()) {
+            key = QStringLiteral("zh-hk");
+        }
+    } else {
+        key = pick("english", "simplified");
+        if (code == QLatin1String("zh-hk") && object.contains(QLatin1String("traditional"))
+            && !object.value(QLatin1String("traditional")).isNull()) {
+            key = QStringLiteral("traditional");
+        }
+    }
+    return object.value(key).toArray().at(0).toObject().value(QLatin1String("txt")).toString();
+}
+
+int ExlinkType(const QString& content)
+{
+    return ContentObject(content).value(QLatin1String("exlink")).toArray().at(0).toObject().value(
+        QLatin1String("linkType")).toInt();
 }
 
 } // namespace msg_list_rules

@@ -31,6 +31,29 @@ constexpr double kIdTolerance = 1e-6;
 // "S-12345.0".
 [[nodiscard]] QString BottomLoadKey(const QString& sessionId, qint64 msgId);
 
+// The file message's state against its file on disk, before its card is built.
+struct FileCheck {
+    int fileState = 0; // corrected
+    bool save = false; // the local file facts changed or must be written again
+    bool download = false; // start the automatic download
+};
+// fileState and sendState of the message, whether its path exists, its size (from the file id
+// "<x>-<size>" when it has one) and the automatic-download limit in bytes.
+[[nodiscard]] FileCheck CheckFileState(int fileState, int sendState, bool pathExists, qint64 size, qint64 limitBytes);
+
+// A recalled own message can be edited again this long after it was sent.
+constexpr qint64 kReEditWindowMs = 300000;
+// Whether the recall notice offers "Re-edit": recent own recalls of a text kind ("msgType" 0, 10 or
+// 15 in the notice's content), unless a manager recalled it the first time.
+[[nodiscard]] bool CanReEdit(bool own, qint64 sendTime, qint64 nowMs, const QString& content, bool adminRevoke,
+                             bool secondRecall);
+
+// The notice text of an operation notice whose content carries one array per language.
+[[nodiscard]] QString NoticeTextByLanguage(const QString& content, const QString& langCode);
+
+// "linkType" of the first entry of the content's "exlink" array (0 when absent or not JSON).
+[[nodiscard]] int ExlinkType(const QString& content);
+
 [[nodiscard]] inline bool SameId(double a, double b)
 {
     return a - b < kIdTolerance && b - a < kIdTolerance;

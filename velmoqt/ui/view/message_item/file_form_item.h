@@ -33,6 +33,18 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Drags the message's local file (an own folder: the folder) out of the program; only the
+    // file's own formats travel, nothing of the clipboard.
+    void _startFileDrag(const CMsgInfo& fileMsg);
+    // The shared-file card (net disk, online document) laid out for name: the name elided in the
+    // middle to 228 pixels in a group (bubble 303) or 270 (bubble 345); tooltip holds %1 for the
+    // full name when it had to be cut; hideNameLine drops a received item's name and time line.
+    void _layoutSharedCard(const QString& name, bool group, int cardHeight, const QString& tooltip, bool hideNameLine);
+    // The card's state from the file facts; true when nothing more is to show (a complete local
+    // copy, or a transfer with its cancel button). exists: whether the local file is there.
+    bool _showSharedCardState(const LocalFileInfo& file, bool& exists);
+    // Ctrl+C on the card: the local file to the clipboard, or (missing) true to refresh the buttons.
+    [[nodiscard]] static bool _copyKeyNeedsRefresh(QEvent* event, const QString& path);
     // The card's left release in multi-select mode toggles the row; the card still sees it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -186,6 +186,55 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
     painter.setFont(PixelFont(14));
     painter.setPen(m_state == kFileExpired ? QColor(kGrey) : QColor(Qt::black));
     painter.drawText(m_nameRect, Qt::AlignLeft | Qt::TextWrapAnywhere, m_fileName);
+    if (m_stripCount >= 1 && m_stripCount <= 4) {
+        const int y0 = height() - 40;
+        painter.setPen(QPen(QColor(QStringLiteral("#ededed")), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(1, y0, width() - 1, y0);
+        for (const int x : StripDividers(width(), m_stripCount)) {
+            painter.drawLine(x, y0 + 10, x, y0 + 26);
+        }
+    }
+    if (!m_footerLabel.isEmpty()) {
+        const int y = height() - 25;
+        painter.setPen(QPen(QColor(QStringLiteral("#ededed")), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(1, y, width() - 1, y);
+        painter.setFont(PixelFont(12));
+        painter.setPen(QColor(QStringLiteral("#7f7f7f")));
+        const QFontMetrics metrics(painter.font());
+        // Right-aligned, so that a longer translation stays inside the card.
+        const int x = width() - 1 - 8 - metrics.horizontalAdvance(m_footerLabel);
+        painter.drawText(QPoint(x, y + 18), m_footerLabel);
+        const QPixmap mark(m_footerIcon);
+        if (!mark.isNull()) {
+            painter.drawPixmap(x - mark.width() - 8, y + 18 - mark.height() + 1, mark);
+        }
+    }
+}
+
+void CFileWidget::SetButtonStrip(int count)
+{
+    m_stripCount = count;
+    update();
+}
+
+std::vector<int> CFileWidget::StripDividers(int width, int count)
+{
+    std::vector<int> xs;
+    if (count < 2 || count > 4) {
+        return xs;
+    }
+    const int cell = width / count;
+    for (int k = 1; k < count; ++k) {
+        xs.push_back(k * cell + 1);
+    }
+    return xs;
+}
+
+void CFileWidget::SetFooter(const QString& label, const QString& iconPath)
+{
+    m_footerLabel = label;
+    m_footerIcon = iconPath;
+    update();
 }
 
 void CFileWidget::mousePressEvent(QMouseEvent* event)

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <vector>
+
 class CFileWidget : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,13 @@ public:
     // The state line the card shows for a file state (empty: none); limitBytes for state 13.
     [[nodiscard]] static QString StateText(int state, bool isFolder, qint64 limitBytes);
     void SetUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
+    // A footer under a separator: the card's source (a label and its small icon at the right).
+    void SetFooter(const QString& label, const QString& iconPath);
+    [[nodiscard]] const QString& FooterLabel() const { return m_footerLabel; }
+    // A strip of count buttons (1 to 4) along the bottom 40 pixels: its separator and dividers.
+    void SetButtonStrip(int count);
+    // The strip's cell width and the x of its dividers, for count buttons on a card width wide.
+    [[nodiscard]] static std::vector<int> StripDividers(int width, int count);
 
     [[nodiscard]] int State() const { return m_state; }
     [[nodiscard]] float Progress() const { return m_progress; }
@@ -81,4 +90,7 @@ private:
     bool m_isSelf = false;
     QPoint m_pressPos;
     qint64 m_uploadLimit = 0;
+    QString m_footerLabel;
+    int m_stripCount = 0;
+    QString m_footerIcon;
 };

@@ -317,3 +317,27 @@ void IMsgBaseItem::mouseMoveEvent(QMouseEvent* event)
     emit CRichEditCenter::GetInstance()->textEditMoved(nullptr, false, m_listView, event);
     QWidget::mouseMoveEvent(event);
 }
+
+void CMsgFormItem::SetAvatarVisible(bool visible)
+{
+    if (m_avatarLabel) {
+        m_avatarLabel->setVisible(visible);
+    }
+}
+
+bool CMsgFormItem::IsAvatarVisible()
+{
+    return m_avatarLabel && m_avatarLabel->isVisible();
+}
+
+void CMsgFormItem::SetNameVisible(bool visible)
+{
+    if (m_nameLabel) {
+        m_nameLabel->setVisible(visible);
+    }
+}
+
+bool CMsgFormItem::IsNameVisible()
+{
+    return m_nameLabel && m_nameLabel->isVisible();
+}

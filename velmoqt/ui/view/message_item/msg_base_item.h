@@ -168,3 +168,36 @@ public:
     QLabel* GetStateLabel() override { return nullptr; }
     QLabel* GetAvatarLabel() override { return nullptr; }
 };
+
+// An item whose form gives the usual widgets: the getters answer from the pointers the item's
+// form fills in (null where the form has none).
+class CMsgFormItem : public IMsgBaseItem {
+    Q_OBJECT
+
+public:
+    using IMsgBaseItem::IMsgBaseItem;
+
+    QString GetReqId() override { return m_reqId; }
+    void SetReqId(const QString& reqId) override { m_reqId = reqId; }
+    void SetSenderId(qint64 gid) override { m_senderGid = gid; }
+    void SetAvatarVisible(bool visible) override;
+    bool IsAvatarVisible() override;
+    void SetNameVisible(bool visible) override;
+    bool IsNameVisible() override;
+    QLabel* GetStateLabel() override { return m_stateLabel; }
+    QLabel* GetAvatarLabel() override { return m_avatarLabel; }
+    QWidget* GetMultiSelectWidget() override { return m_multiSelectWidget; }
+    QCheckBox* GetCheckBox() override { return m_checkBox; }
+    QAbstractButton* GetReceiptButton() override { return m_receiptButton; }
+    QLabel* GetNameLabel() override { return m_nameLabel; }
+
+protected:
+    qint64 m_senderGid = -1;
+    QString m_reqId;
+    QLabel* m_avatarLabel = nullptr;
+    QLabel* m_stateLabel = nullptr;
+    QWidget* m_multiSelectWidget = nullptr;
+    QCheckBox* m_checkBox = nullptr;
+    QAbstractButton* m_receiptButton = nullptr;
+    QLabel* m_nameLabel = nullptr;
+};

@@ -267,39 +267,13 @@ void CMsgFile::_onUiShowFileContextMenu(int fileState)
 
 void CMsgFile::_onStartDragFile()
 {
-    const bool ownFolder = m_isSelf && m_fileMsg.fileInfo.isFolder;
-    const QString path = ownFolder ? m_fileMsg.fileInfo.folderPath : m_fileMsg.fileInfo.filePath;
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        return;
-    }
-    // Only the dragged file goes into the drag: what the clipboard holds stays out of it.
-    auto* data = new QMimeData;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    data->setText(absolute);
-    data->setUrls({QUrl::fromLocalFile(absolute)});
-    const QByteArray copied =
-        "copy\n" + QUrl::fromLocalFile(m_fileMsg.fileInfo.filePath).toEncoded(QUrl::FullyEncoded);
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
-    data->setData(QStringLiteral("x-special/mate-copied-files"), copied);
-    data->setProperty("isFromInner", true);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    _startFileDrag(m_fileMsg);
 }
 
 bool CMsgFile::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_form.fileWidget) {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_C) {
-                if (ClientUtils::IsFileExist(m_fileMsg.fileInfo.filePath)) {
-                    ClientUtils::CopyFileToClipboard(m_fileMsg.fileInfo.filePath);
-                } else {
-                    UpdateFileState();
-                }
-            }
-        }
+    if (watched == m_form.fileWidget && _copyKeyNeedsRefresh(event, m_fileMsg.fileInfo.filePath)) {
+        UpdateFileState();
     }
     return CFileFormItem::eventFilter(watched, event);
 }

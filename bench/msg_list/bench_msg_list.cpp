@@ -1,0 +1,229 @@
+// A session of 10,000 mixed messages (text with emoticons and links, pictures, files, and the time
+// dividers between them) opened in the message list and paged through to the top, against a bare
+// QListView (word wrap, rows of their own heights laid out in one pass, pixel scrolling) of the
+// same texts. Figures: time to first paint, the worst frame while paging up one view at a time,
+// and resident memory per 1,000 rows. Targets: first paint and worst frame at most 2x the floor's,
+// and the worst frame under 33 ms.
+#include "ratio_reporter.h"
+
+#include "delegate/msg_list_delegate.h"
+#include "table_view/table_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMessages = 10000;
+constexpr qint64 kSelf = 4294967296LL * 2 + 55;
+constexpr qint64 kPeer = 4294967296LL * 2 + 77;
+const QSize kViewSize(720, 640);
+
+QString g_picture;
+
+QString TextOf(int i)
+{
+    switch (i % 4) {
+    case 0:
+        return QStringLiteral("Message %1: the plan is at https://example.com/plan/%1 [smile]").arg(i);
+    case 1:
+        return QStringLiteral("Reply %1, a longer one that needs more than one line in the bubble of the list to be "
+                              "read whole, with a link www.example.org/%1 in its middle and more words after it")
+            .arg(i);
+    default:
+        return QStringLiteral("Short %1").arg(i);
+    }
+}
+
+std::vector<CMsgInfo> Messages()
+{
+    std::vector<CMsgInfo> list;
+    list.reserve(kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        CMsgInfo msg;
+        msg.sessionId = QStringLiteral("g-bench");
+        msg.sessType = 1;
+        msg.msgId = 4294967296.0 * 9 + i;
+        msg.reqId = QStringLiteral("{bench-%1}").arg(i);
+        msg.sender = i % 3 == 0 ? kSelf : kPeer;
+        msg.senderName = QStringLiteral("Member %1").arg(i % 17);
+        msg.sendTime = 1765000000000LL + i * 90000LL; // a divider every few rows
+        msg.sendState = 0;
+        if (i % 10 == 5) {
+            msg.msgType = kMsgTypeImage;
+            auto picture = std::make_shared<UIImageSegment>();
+            picture->width = 640;
+            picture->height = 400;
+            msg.segments.push_back(picture);
+            msg.fileInfo.filePath = g_picture;
+            msg.fileInfo.fileState = kFileSucc;
+        } else if (i % 10 == 7) {
+            msg.msgType = kMsgTypeFile;
+            msg.fileInfo.fileName = QStringLiteral("report %1.pdf").arg(i);
+            msg.fileInfo.fileId = QStringLiteral("f%1-%2").arg(i).arg(4000000);
+            msg.fileInfo.fileState = kFileExpired;
+        } else {
+            auto text = std::make_shared<UITxtSegment>();
+            text->text = TextOf(i);
+            msg.segments.push_back(text);
+            msg.text = TextOf(i);
+        }
+        list.push_back(msg);
+    }
+    return list;
+}
+
+QStringList Texts()
+{
+    QStringList texts;
+    for (int i = 0; i < kMessages; ++i) {
+        texts.append(TextOf(i));
+    }
+    return texts;
+}
+
+long ResidentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+struct MsgList {
+    MsgList()
+    {
+        delegate.SetListContext({1, 0, 0, kSelf});
+        table.resize(kViewSize);
+        table.SetDelegate(&delegate);
+        table.show();
+        QApplication::processEvents();
+    }
+    void Open(const std::vector<CMsgInfo>& messages)
+    {
+        delegate.SetMsgInfoList(messages, false);
+        table.ReloadData();
+        table.ScrollToBottom();
+        table.repaint();
+    }
+    MsgListDelegate delegate;
+    CTableView table{nullptr};
+};
+
+struct PlainList {
+    PlainList()
+    {
+        view.setWordWrap(true);
+        view.setUniformItemSizes(false);
+        view.setLayoutMode(QListView::SinglePass);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.resize(kViewSize);
+        view.show();
+        QApplication::processEvents();
+    }
+    void Open(const QStringList& texts)
+    {
+        view.setModel(new QStringListModel(texts, &view));
+        view.doItemsLayout();
+        view.scrollToBottom();
+        view.viewport()->repaint();
+    }
+    QListView view;
+};
+
+void BM_MsgListFirstPaint(benchmark::State& state)
+{
+    const std::vector<CMsgInfo> messages = Messages();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<MsgList>();
+        state.ResumeTiming();
+        list->Open(messages);
+    }
+}
+
+void BM_PlainListFirstPaintFloor(benchmark::State& state)
+{
+    const QStringList texts = Texts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<PlainList>();
+        state.ResumeTiming();
+        list->Open(texts);
+    }
+}
+
+BENCHMARK(BM_PlainListFirstPaintFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MsgListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pages up one view at a time from the bottom to the top; the slowest page in ms.
+template <class Step>
+double WorstFrame(Step step)
+{
+    double worst = 0;
+    QElapsedTimer timer;
+    for (bool more = true; more;) {
+        timer.start();
+        more = step();
+        worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+    }
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_picture = dir.filePath(QStringLiteral("picture.png"));
+    QImage(640, 400, QImage::Format_RGB32).save(g_picture);
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.PrintRatio("BM_MsgListFirstPaint/iterations:3", "BM_PlainListFirstPaintFloor/iterations:3", 2.0);
+
+        const long before = ResidentKb();
+        MsgList list;
+        list.Open(Messages());
+        const double worst = WorstFrame([&] {
+            const int value = list.table.GetScrollValue();
+            list.table.SetScrollValue(std::max(0, value - kViewSize.height()));
+            list.table.repaint();
+            return value > 0;
+        });
+        const long listKb = ResidentKb() - before;
+
+        const long plainBefore = ResidentKb();
+        PlainList plain;
+        plain.Open(Texts());
+        QScrollBar* bar = plain.view.verticalScrollBar();
+        const double plainWorst = WorstFrame([&] {
+            const int value = bar->value();
+            bar->setValue(std::max(0, value - kViewSize.height()));
+            plain.view.viewport()->repaint();
+            return value > 0;
+        });
+        const long plainKb = ResidentKb() - plainBefore;
+
+        std::printf("worst frame paging to the top: %.2f ms (floor %.2f ms)\n", worst, plainWorst);
+        std::printf("resident memory per 1,000 rows: %.0f kB (floor %.0f kB)\n", listKb * 1000.0 / kMessages,
+                    plainKb * 1000.0 / kMessages);
+        PrintResult("msg_list worst frame / floor", worst, plainWorst, "ms", 2.0);
+        PrintResult("msg_list worst frame", worst, 0, "ms", 33.0);
+        PrintResult("msg_list kB per 1000 rows", listKb * 1000.0 / kMessages, plainKb * 1000.0 / kMessages, "kB", 0);
+    });
+}
