@@ -329,7 +329,6 @@ for suffix in ("", "_en", "_hk"):
     save(f"images/login_wnd/20000_007{suffix}.png", side_tip)
 
 
-<<<<<<< HEAD
 # Chat window: the emoticons the table in ../data/sys_face_table.cpp names, as round faces whose
 # eyes and mouth vary with the file's number; the ".gif" ones blink.
 YELLOW = (255, 204, 51)
@@ -464,7 +463,6 @@ save("images/im_wnd/17000_028_2x.png", png(render(40, 40, [
 save("images/im_wnd/17000_029_2x.png", png(render(40, 40, [
     (GREY, disc(15.5, 17, 5.5)), (GREY, disc(24.5, 17, 5.5)),
     (GREY, lambda x, y: cover(min(y - 17, 29 - y - abs(x - 20)) if y >= 17 else -1))])))
-=======
 # The session list, organisation tree and search: presence icons (18) and badges (15), the
 # session badge, the mute mark, tree arrows, folder and company marks, group and session icons,
 # the search box's magnifier and clear sprite, the expander sprite, the info spot, the
@@ -596,4 +594,113 @@ strip = (check_cell(0, BORDER, WHITE, False) + check_cell(16, BLUE, WHITE, False
          + check_cell(32, DISABLED, (245, 245, 245), False) + check_cell(48, BLUE, BLUE, True)
          + check_cell(64, LIGHT_BLUE, LIGHT_BLUE, True))
 save("images/orgselectwnd/20000_016.png", png(render(16, 80, strip)))
->>>>>>> h54
+
+
+# The main window's tool column (double size, drawn 26 wide): messages, document, contacts,
+# workbench, todo and the menu, each normal, hover and checked in whiter shades of the column's
+# blue; the Org tab's drop-down marks, the create-session button and the empty page's picture.
+COLUMN_SHADES = ((150, 185, 222), (205, 222, 240), WHITE)
+
+
+def tool_icon(kind, ink):
+    if kind == "chat":
+        return [(ink, rounded(8, 10, 44, 36, 8)), (ink, stroke([(16, 34), (13, 43), (25, 35)], 3)),
+                ((0, 84, 168), disc(18, 23, 2.5)), ((0, 84, 168), disc(26, 23, 2.5)), ((0, 84, 168), disc(34, 23, 2.5))]
+    if kind == "doc":
+        return [(ink, rounded(12, 6, 40, 46, 4)), ((0, 84, 168), box(18, 16, 34, 19)),
+                ((0, 84, 168), box(18, 24, 34, 27)), ((0, 84, 168), box(18, 32, 28, 35))]
+    if kind == "contact":
+        return [(ink, disc(26, 18, 9)), (ink, lambda x, y: cover(min(18 - abs(x - 26), y - 30, 45 - y)))]
+    if kind == "work":
+        return [(ink, rounded(8, 8, 23, 23, 3)), (ink, rounded(29, 8, 44, 23, 3)),
+                (ink, rounded(8, 29, 23, 44, 3)), (ink, rounded(29, 29, 44, 44, 3))]
+    if kind == "todo":
+        return [(ink, rounded(10, 6, 42, 46, 4)), ((0, 84, 168), stroke([(16, 18), (20, 22), (27, 14)], 3)),
+                ((0, 84, 168), box(18, 30, 35, 33)), ((0, 84, 168), box(18, 37, 35, 40))]
+    return [(ink, rounded(10, 13, 42, 17, 2)), (ink, rounded(10, 24, 42, 28, 2)), (ink, rounded(10, 35, 42, 39, 2))]
+
+
+for kind, names in (("chat", ("17000_092", "17000_106", "17000_093")), ("doc", ("17000_116", "17000_118", "17000_117")),
+                    ("contact", ("17000_094", "17000_107", "17000_095")),
+                    ("work", ("17000_096", "17000_108", "17000_097")), ("todo", ("70000_02", "70000_04", "70000_03")),
+                    ("menu", ("17000_099", "17000_101", None))):
+    for name, ink in zip(names, COLUMN_SHADES):
+        if name:
+            save(f"images/main_wnd/new/{name}.png", png(render(52, 52, tool_icon(kind, ink))))
+save("images/main_wnd/org_dropdown_triangle_normal.png",
+     png(render(16, 16, [(GREY, lambda x, y: cover(min(y - 6, 11 - y - abs(x - 8) * 0.9)))])))
+save("images/main_wnd/org_dropdown_triangle_selected.png",
+     png(render(16, 16, [((0, 127, 255), lambda x, y: cover(min(y - 6, 11 - y - abs(x - 8) * 0.9)))])))
+for name, back in (("17000_103@2x", (220, 221, 222)), ("17000_104@2x", (200, 202, 205))):
+    save(f"images/im_wnd/{name}.png", png(render(48, 48, [
+        (back, rounded(0, 0, 48, 48, 8)), (DARK, box(14, 22.5, 34, 25.5)), (DARK, box(22.5, 14, 25.5, 34))])))
+save("images/im_wnd/17000_032_2x.png", png(render(160, 140, [
+    ((226, 229, 233), rounded(14, 14, 146, 104, 22)), ((226, 229, 233), stroke([(44, 100), (36, 128), (76, 102)], 10)),
+    ((245, 246, 247), disc(50, 59, 8)), ((245, 246, 247), disc(80, 59, 8)), ((245, 246, 247), disc(110, 59, 8))])))
+# The window's title-bar buttons: 30-pixel frames, normal, hover and pressed side by side.
+for name, glyph in (("100b_001", "min"), ("100b_002", "max"), ("100b_003", "restore"), ("100b_004", "close")):
+    layers = []
+    for i, (back, ink) in enumerate((((245, 246, 247), DARK), ((225, 228, 232), DARK),
+                                     ((232, 17, 35) if glyph == "close" else (205, 210, 216), WHITE if glyph == "close" else DARK))):
+        x0 = 30 * i
+        layers.append((back, box(x0, 0, x0 + 30, 30)))
+        if glyph == "min":
+            layers.append((ink, box(x0 + 10, 14.5, x0 + 20, 15.5)))
+        elif glyph == "max":
+            layers.append((ink, lambda x, y, x0=x0: cover(min(0.5 - abs(max(abs(x - x0 - 15), abs(y - 15)) - 5), 1))))
+        elif glyph == "restore":
+            layers.append((ink, lambda x, y, x0=x0: cover(0.5 - abs(max(abs(x - x0 - 14), abs(y - 16)) - 4))))
+            layers.append((ink, lambda x, y, x0=x0: cover(min(0.5 - abs(max(abs(x - x0 - 16), abs(y - 14)) - 4),
+                                                              max(x - x0 - 18.5, 11.5 - y)))))
+        else:
+            layers.append((ink, stroke([(x0 + 10.5, 10.5), (x0 + 19.5, 19.5)], 1.1)))
+            layers.append((ink, stroke([(x0 + 19.5, 10.5), (x0 + 10.5, 19.5)], 1.1)))
+    save(f"images/common_res/{name}.png", png(render(90, 30, layers)))
+
+
+# Own presence (double size): the state button's online, away and other icons, and the state
+# menu's online, leave and offline marks.
+def presence_disc(colour, mark):
+    layers = [(WHITE, disc(18, 18, 17)), (colour, disc(18, 18, 14))]
+    if mark == "check":
+        layers.append((WHITE, stroke([(11, 18.5), (16, 23.5), (25, 13)], 3.2)))
+    elif mark == "clock":
+        layers.append((WHITE, stroke([(18, 9.5), (18, 18.5), (24, 22)], 3)))
+    else:
+        layers.append((WHITE, box(10, 16.5, 26, 19.5)))
+    return layers
+
+
+for name, colour, mark in (("10000_020", GREEN, "check"), ("10000_021", ORANGE, "clock"), ("10000_022", GREY, "dash"),
+                           ("10000_035", GREEN, "check"), ("10000_036", GREY, "dash")):
+    save(f"images/common_res/status/hd/{name}.png", png(render(36, 36, presence_disc(colour, mark))))
+
+
+# The contact pages' favourite (star) and online-reminder (bell) buttons, off and on (double size).
+def star(filled, colour):
+    points = []
+    for i in range(10):
+        r = 13 if i % 2 == 0 else 5.5
+        a = math.pi / 2 + i * math.pi / 5
+        points.append((16 + r * math.cos(a), 17 - r * math.sin(a)))
+    inside = lambda x, y: all((bx - ax) * (y - ay) - (by - ay) * (x - ax) >= 0 for (ax, ay), (bx, by) in
+                              ((points[i], points[(i + 2) % 10]) for i in range(0, 10, 2)))
+    outline = stroke(points + [points[0]], 2)
+    if filled:
+        return [(colour, lambda x, y: max(outline(x, y), 1.0 if inside(x, y) else 0.0))]
+    return [(colour, outline)]
+
+
+def bell(filled, colour):
+    body = lambda x, y: cover(min(y - 7, 24 - y, 9 + (y - 7) * 0.25 - abs(x - 16)))
+    layers = [(colour, stroke([(16, 4), (16, 7)], 2.2)), (colour, box(5, 23, 27, 25.5)), (colour, disc(16, 28, 2.6))]
+    if filled:
+        return layers + [(colour, body)]
+    return layers + [(colour, lambda x, y: min(body(x, y), 1 - cover(min(y - 9.5, 23 - y, 6.8 + (y - 9.5) * 0.25 - abs(x - 16)))))]
+
+
+GOLD = (250, 173, 20)
+for name, layers in (("18000_003", star(False, GREY)), ("18000_004", star(True, GOLD)),
+                     ("18000_008", star(False, GREY)), ("18000_010", star(True, GOLD)),
+                     ("18000_009", bell(False, GREY)), ("18000_011", bell(True, BLUE))):
+    save(f"images/orguserinfotip/{name}.png", png(render(32, 32, layers)))
