@@ -88,6 +88,8 @@ public:
         std::function<void()> refreshFavGroups;
         // The text and login record behind the watermark: Chinese name and account.
         std::function<QString()> waterMarkText;
+        // Where the watermark image goes (the user's image folder by default).
+        std::function<QString()> waterMarkDir;
         // The screenshot and show-window key sequences, where there is no settings model.
         std::function<std::pair<QString, QString>()> hotKeys;
         // Opens the password-change page at this address (the web-pages part's window).

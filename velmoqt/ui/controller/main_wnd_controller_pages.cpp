@@ -384,6 +384,9 @@ void CMainWndController::_createWaterMark()
     }
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     CWaterMark painter;
+    if (m_hooks.waterMarkDir) {
+        painter.SetImageDir(m_hooks.waterMarkDir());
+    }
     const CWaterMarkImageInfo image = painter.CreateImage(available.width(), available.height(), text);
     m_waterMarkPath = image.path;
     m_waterMarkCreated = image.created;
