@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -353,6 +354,12 @@ void CMainWndController::_onLoginSucc(qint64 gid)
     m_myGid = gid;
     if (m_settingModel) {
         m_settingModel->LoadLocalSettings();
+        // The chat controller loads all settings at sign-in; until it exists this one does, so
+        // that the hotkeys and the away time are set.
+        auto* app = CApplication::Instance();
+        if (app && !app->Controllers().Get(ControllerSlot::IM)) {
+            m_settingModel->LoadAllSettings();
+        }
     }
     if (m_hooks.loginGid) {
         m_myGid = m_hooks.loginGid();
@@ -368,6 +375,9 @@ void CMainWndController::_onLoginSucc(qint64 gid)
         m_mainWnd->move(screen.topLeft() + CentredPos(screen, m_mainWnd->size()));
         m_loginDone = true;
         m_mainWnd->show();
+        const QRect shown = m_mainWnd->geometry();
+        ZLOG_INFO << "main window shown at:" << shown.x() << "," << shown.y() << " size:" << shown.width() << "x"
+                  << shown.height() << " screen:" << screen.width() << "x" << screen.height();
     }
     const QRect saved = m_hooks.savedRect ? m_hooks.savedRect() : getMainWndRect();
     const QRect available = m_hooks.availableGeometry ? m_hooks.availableGeometry()
@@ -396,6 +406,7 @@ void CMainWndController::_onLoginSucc(qint64 gid)
         QPointer<CMainWnd> window = m_mainWnd.get();
         m_sessionModel->GetSmsEnabled().then([window](bool enabled) {
             if (window) {
+                ZLOG_INFO << "SMS records entry:" << enabled;
                 window->SetSmsRecordsVisible(enabled);
             }
         });
@@ -408,6 +419,7 @@ void CMainWndController::_onLoginSucc(qint64 gid)
             if (!ok) {
                 ZLOG_ERROR << "GetCEntAppUrl fail, appId:" << kAppTodos;
             } else if (!url.isEmpty()) {
+                ZLOG_INFO << "todo page:" << QUrl(url).adjusted(QUrl::RemoveQuery).toString();
                 m_mainWnd->LoadTodoPage(url);
             } else {
                 ZLOG_INFO << "EntAppUrl todos is empty.";
@@ -449,6 +461,7 @@ void CMainWndController::_onWorkbenchUrl(bool ok, const QString& url)
                 tab->webView()->setObjectName(QString::fromLatin1(kAppWorkbench));
             }
         }
+        ZLOG_INFO << "workbench page:" << QUrl(url).adjusted(QUrl::RemoveQuery).toString();
         m_mainWnd->LoadWorkbenchPage(url);
         m_mainWnd->PlaceWorkbench(false);
         m_workbenchLoaded = true;
@@ -469,6 +482,7 @@ void CMainWndController::_onKickOut(qint64 gid, int32_t reason, QString message)
         return;
     }
     const QString text = KickOutText(reason, message);
+    ZLOG_INFO << "kick-out notice, reason:" << reason;
     CCustomMessageBox::showInformation(nullptr, tr("Tip"), text, QMessageBox::Ok);
     // The server has ended this session: the client signs out however the notice was closed.
     if (m_hooks.logout) {

@@ -521,6 +521,7 @@ void CMainWndController::_showPwdNotice(int days)
     }
     m_pwdNotices.append(box);
     box->show();
+    ZLOG_INFO << "password notice shown, days:" << days << " modal:" << (days == 0);
 }
 
 void CMainWndController::_showResetPwdForceWebWnd()
@@ -603,6 +604,8 @@ void CMainWndController::_initHotKey()
                    }),
            "show-window hotkey");
     g_hotKeysMade = true;
+    ZLOG_INFO << "hotkeys: screenshot " << screenShotKey << " registered:" << m_screenShotHotKey->isRegistered()
+              << ", show window " << activeWndKey << " registered:" << m_activeWndHotKey->isRegistered();
 }
 
 void CMainWndController::_onScreenShot()

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSoundEffect>
+#include <QTimer>
 #include <QUrl>
 
 const char CNotifactionController::kToneResource[] = "qrc:/voice/msgvm~3.wav";
@@ -131,6 +132,7 @@ void CNotifactionController::_playTone()
     if (!QFile::exists(target)) {
         QFile::copy(QString::fromLatin1(kToneResource).remove(QStringLiteral("qrc")), target);
     }
+    ZLOG_INFO << "message tone:" << target;
     if (m_hooks.playSound) {
         m_hooks.playSound(target);
     } else {
@@ -184,6 +186,11 @@ void CNotifactionController::_showCard(const RecentSessShowInfo& info)
         box->show();
     }
     box->ShowNotify(info, false, kCardCloseMs);
+    QTimer::singleShot(CNotifyMsgBox::kAnimationMs + 50, box, [box, id = info.sessionId] {
+        const QRect at = box->geometry();
+        ZLOG_INFO << "new-message card for session:" << id << " box:" << at.x() << "," << at.y() << ","
+                  << at.width() << "," << at.height();
+    });
 }
 
 void CNotifactionController::_onGetSessNoDisturbDone(std::vector<QString> newNotDisturbList,
@@ -215,6 +222,7 @@ void CNotifactionController::_onNotifyOnline(RecentSessShowInfo info)
 
 void CNotifactionController::_onNewMsgTipShowDetail(QString sessId)
 {
+    ZLOG_INFO << "card clicked, session:" << sessId;
     if (!sessId.isEmpty()) {
         _openSess(sessId);
     } else if (m_hooks.showMainWnd) {
