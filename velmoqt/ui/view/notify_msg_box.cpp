@@ -58,6 +58,18 @@ void CNotifyMsgBox::_animate(QWidget* widget, const QRect& from, const QRect& to
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void CNotifyMsgBox::_animateBox()
+{
+    if (m_boxAnimation) {
+        m_boxAnimation->stop();
+    }
+    m_boxAnimation = new QPropertyAnimation(this, "geometry", this);
+    m_boxAnimation->setDuration(kAnimationMs);
+    m_boxAnimation->setStartValue(geometry());
+    m_boxAnimation->setEndValue(_boxTarget());
+    m_boxAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs)
 {
     for (const auto& card : m_cards) {
@@ -74,7 +86,7 @@ CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, boo
     card->show();
     m_stackHeight += card->size().height() + kGap;
     const QRect before = geometry();
-    _animate(this, before, _boxTarget());
+    _animateBox();
     _animate(card, QRect(before.width() - 1, before.height() - 1, 1, 1),
              QRect(0, m_stackHeight - card->height() - 10, card->width(), card->height()));
     return card;
@@ -88,7 +100,7 @@ void CNotifyMsgBox::_onNotifyClosed(CNotifyDetialCard* card)
     }
     m_cards.removeAt(index);
     m_stackHeight -= card->height() + kGap;
-    _animate(this, geometry(), _boxTarget());
+    _animateBox();
     int y = 0;
     for (const auto& other : m_cards) {
         if (!other) {

@@ -15,6 +15,7 @@
 #include <functional>
 
 class CNotifyDetialCard;
+class QPropertyAnimation;
 
 class CNotifyMsgBox final : public QWidget {
     Q_OBJECT
@@ -49,8 +50,11 @@ protected:
 private:
     [[nodiscard]] QRect _boxTarget() const;
     void _animate(QWidget* widget, const QRect& from, const QRect& to);
+    void _animateBox();
 
     QList<QPointer<CNotifyDetialCard>> m_cards;
     int m_stackHeight = kGap;
+    // The box's running move; a newer one replaces it rather than fight it frame by frame.
+    QPointer<QPropertyAnimation> m_boxAnimation;
     std::function<QRect()> m_available;
 };
