@@ -1,5 +1,6 @@
 #include "browser.h"
 
+#include <QCoreApplication>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -106,7 +107,11 @@ void BrowserWndCtr::applyPageHook(QWebEnginePage* page) const
 
 BrowserWndCtr* WebBrowserInstance::GetInstance()
 {
-    // Left to the end of the program: its windows belong to whoever placed them.
-    static auto* instance = new BrowserWndCtr();
+    // Its own main window goes with the application object, before the web engine's profile.
+    static auto* instance = [] {
+        auto* ctr = new BrowserWndCtr();
+        qAddPostRoutine([] { delete WebBrowserInstance::GetInstance(); });
+        return ctr;
+    }();
     return instance;
 }

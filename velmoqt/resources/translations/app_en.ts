@@ -75,6 +75,33 @@
         </message>
     </context>
     <context>
+        <name>CDialog</name>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Search (Contacts, Chat sessions)</source>
+            <translation>Search (Contacts, Chat sessions)</translation>
+        </message>
+        <message>
+            <source>Edit work signature</source>
+            <translation>Edit work signature</translation>
+        </message>
+        <message>
+            <source>Org</source>
+            <translation>Org</translation>
+        </message>
+        <message>
+            <source>Group</source>
+            <translation>Group</translation>
+        </message>
+        <message>
+            <source>Common</source>
+            <translation>Common</translation>
+        </message>
+    </context>
+    <context>
         <name>CFileModel</name>
         <message>
             <source>Files with a size of 0 bytes cannot be sent</source>
@@ -211,6 +238,141 @@
         <message>
             <source>Remove external host</source>
             <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainWnd</name>
+        <message>
+            <source>Online</source>
+            <translation>Online</translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation>Leave</translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation>Offline</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Messages</source>
+            <translation>Messages</translation>
+        </message>
+        <message>
+            <source>Document</source>
+            <translation>Document</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>Contacts</translation>
+        </message>
+        <message>
+            <source>Workbench</source>
+            <translation>Workbench</translation>
+        </message>
+        <message>
+            <source>Todo</source>
+            <translation>Todo</translation>
+        </message>
+        <message>
+            <source>Menu</source>
+            <translation>Menu</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>Tip</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Your enterprise does not have an online document service deployed,&lt;/p&gt;&lt;p&gt;Contact your administrator to deploy the installation.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Your enterprise does not have an online document service deployed,&lt;/p&gt;&lt;p&gt;Contact your administrator to deploy the installation.&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>Send message</translation>
+        </message>
+        <message>
+            <source>Add to Common</source>
+            <translation>Add to Common</translation>
+        </message>
+        <message>
+            <source>Members:</source>
+            <translation>Members:</translation>
+        </message>
+        <message>
+            <source>Announcement:</source>
+            <translation>Announcement:</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>Send messages</translation>
+        </message>
+        <message>
+            <source>Mark as read</source>
+            <translation>Mark as read</translation>
+        </message>
+        <message>
+            <source>SMS Records</source>
+            <translation>SMS Records</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Settings</translation>
+        </message>
+        <message>
+            <source>About Velmo</source>
+            <translation>About Velmo</translation>
+        </message>
+        <message>
+            <source>feedback</source>
+            <translation>feedback</translation>
+        </message>
+        <message>
+            <source>Switch Account</source>
+            <translation>Switch Account</translation>
+        </message>
+        <message>
+            <source>Sign out</source>
+            <translation>Sign out</translation>
+        </message>
+        <message>
+            <source>%1 unread messages</source>
+            <translation>%1 unread messages</translation>
+        </message>
+        <message>
+            <source>Added Common Uses</source>
+            <translation>Added Common Uses</translation>
+        </message>
+        <message>
+            <source>Has been set as online reminder</source>
+            <translation>Has been set as online reminder</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>Set as online reminder</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>File transfer</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>Signature:</translation>
+        </message>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- Not Filled -</translation>
+        </message>
+        <message>
+            <source>%1 members</source>
+            <translation>%1 members</translation>
+        </message>
+        <message>
+            <source>- %1person -</source>
+            <translation>- %1person -</translation>
         </message>
     </context>
     <context>
@@ -1480,6 +1642,13 @@
         <message>
             <source>Velmo Tip</source>
             <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>QScrollArea</name>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- Not Filled -</translation>
         </message>
     </context>
     <context>

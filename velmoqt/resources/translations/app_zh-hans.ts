@@ -75,6 +75,33 @@
         </message>
     </context>
     <context>
+        <name>CDialog</name>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Search (Contacts, Chat sessions)</source>
+            <translation>搜索（联系人、会话）</translation>
+        </message>
+        <message>
+            <source>Edit work signature</source>
+            <translation>编辑工作签名</translation>
+        </message>
+        <message>
+            <source>Org</source>
+            <translation>组织</translation>
+        </message>
+        <message>
+            <source>Group</source>
+            <translation>群组</translation>
+        </message>
+        <message>
+            <source>Common</source>
+            <translation>常用</translation>
+        </message>
+    </context>
+    <context>
         <name>CFileModel</name>
         <message>
             <source>Files with a size of 0 bytes cannot be sent</source>
@@ -211,6 +238,141 @@
         <message>
             <source>Remove external host</source>
             <translation>移除外网服务器地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainWnd</name>
+        <message>
+            <source>Online</source>
+            <translation>在线</translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation>离开</translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation>离线</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Messages</source>
+            <translation>消息</translation>
+        </message>
+        <message>
+            <source>Document</source>
+            <translation>文档</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>通讯录</translation>
+        </message>
+        <message>
+            <source>Workbench</source>
+            <translation>工作台</translation>
+        </message>
+        <message>
+            <source>Todo</source>
+            <translation>待办</translation>
+        </message>
+        <message>
+            <source>Menu</source>
+            <translation>菜单</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Your enterprise does not have an online document service deployed,&lt;/p&gt;&lt;p&gt;Contact your administrator to deploy the installation.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;您的企业尚未部署在线文档服务，&lt;/p&gt;&lt;p&gt;请联系管理员部署安装。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>发消息</translation>
+        </message>
+        <message>
+            <source>Add to Common</source>
+            <translation>添加到常用</translation>
+        </message>
+        <message>
+            <source>Members:</source>
+            <translation>成员：</translation>
+        </message>
+        <message>
+            <source>Announcement:</source>
+            <translation>公告：</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>发消息</translation>
+        </message>
+        <message>
+            <source>Mark as read</source>
+            <translation>标记为已读</translation>
+        </message>
+        <message>
+            <source>SMS Records</source>
+            <translation>短信记录</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <source>About Velmo</source>
+            <translation>关于</translation>
+        </message>
+        <message>
+            <source>feedback</source>
+            <translation>意见反馈</translation>
+        </message>
+        <message>
+            <source>Switch Account</source>
+            <translation>切换账号</translation>
+        </message>
+        <message>
+            <source>Sign out</source>
+            <translation>退出</translation>
+        </message>
+        <message>
+            <source>%1 unread messages</source>
+            <translation>%1 条未读消息</translation>
+        </message>
+        <message>
+            <source>Added Common Uses</source>
+            <translation>已添加到常用</translation>
+        </message>
+        <message>
+            <source>Has been set as online reminder</source>
+            <translation>已设为上线提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>设为上线提醒</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>文件传输</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>签名：</translation>
+        </message>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- 未填写 -</translation>
+        </message>
+        <message>
+            <source>%1 members</source>
+            <translation>%1 位成员</translation>
+        </message>
+        <message>
+            <source>- %1person -</source>
+            <translation>- %1人 -</translation>
         </message>
     </context>
     <context>
@@ -1480,6 +1642,13 @@
         <message>
             <source>Velmo Tip</source>
             <translation>维墨提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>QScrollArea</name>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- 未填写 -</translation>
         </message>
     </context>
     <context>

@@ -75,6 +75,33 @@
         </message>
     </context>
     <context>
+        <name>CDialog</name>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Search (Contacts, Chat sessions)</source>
+            <translation>搜尋（聯絡人、會話）</translation>
+        </message>
+        <message>
+            <source>Edit work signature</source>
+            <translation>編輯工作簽名</translation>
+        </message>
+        <message>
+            <source>Org</source>
+            <translation>組織</translation>
+        </message>
+        <message>
+            <source>Group</source>
+            <translation>群組</translation>
+        </message>
+        <message>
+            <source>Common</source>
+            <translation>常用</translation>
+        </message>
+    </context>
+    <context>
         <name>CFileModel</name>
         <message>
             <source>Files with a size of 0 bytes cannot be sent</source>
@@ -211,6 +238,141 @@
         <message>
             <source>Remove external host</source>
             <translation>移除外網伺服器地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainWnd</name>
+        <message>
+            <source>Online</source>
+            <translation>在線</translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation>離開</translation>
+        </message>
+        <message>
+            <source>Offline</source>
+            <translation>離線</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Messages</source>
+            <translation>消息</translation>
+        </message>
+        <message>
+            <source>Document</source>
+            <translation>文檔</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>通訊錄</translation>
+        </message>
+        <message>
+            <source>Workbench</source>
+            <translation>工作臺</translation>
+        </message>
+        <message>
+            <source>Todo</source>
+            <translation>待辦</translation>
+        </message>
+        <message>
+            <source>Menu</source>
+            <translation>菜單</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Your enterprise does not have an online document service deployed,&lt;/p&gt;&lt;p&gt;Contact your administrator to deploy the installation.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;您的企業尚未部署線上文檔服務，&lt;/p&gt;&lt;p&gt;請聯繫管理員部署安裝。&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>發消息</translation>
+        </message>
+        <message>
+            <source>Add to Common</source>
+            <translation>添加到常用</translation>
+        </message>
+        <message>
+            <source>Members:</source>
+            <translation>成員：</translation>
+        </message>
+        <message>
+            <source>Announcement:</source>
+            <translation>公告：</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>發消息</translation>
+        </message>
+        <message>
+            <source>Mark as read</source>
+            <translation>標記為已讀</translation>
+        </message>
+        <message>
+            <source>SMS Records</source>
+            <translation>簡訊記錄</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>設定</translation>
+        </message>
+        <message>
+            <source>About Velmo</source>
+            <translation>關於</translation>
+        </message>
+        <message>
+            <source>feedback</source>
+            <translation>意見回饋</translation>
+        </message>
+        <message>
+            <source>Switch Account</source>
+            <translation>切換帳號</translation>
+        </message>
+        <message>
+            <source>Sign out</source>
+            <translation>退出</translation>
+        </message>
+        <message>
+            <source>%1 unread messages</source>
+            <translation>%1 條未讀消息</translation>
+        </message>
+        <message>
+            <source>Added Common Uses</source>
+            <translation>已添加到常用</translation>
+        </message>
+        <message>
+            <source>Has been set as online reminder</source>
+            <translation>已設為上線提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>設為上線提醒</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>檔案傳輸</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>簽名：</translation>
+        </message>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- 未填寫 -</translation>
+        </message>
+        <message>
+            <source>%1 members</source>
+            <translation>%1 位成員</translation>
+        </message>
+        <message>
+            <source>- %1person -</source>
+            <translation>- %1人 -</translation>
         </message>
     </context>
     <context>
@@ -1480,6 +1642,13 @@
         <message>
             <source>Velmo Tip</source>
             <translation>維墨提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>QScrollArea</name>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- 未填寫 -</translation>
         </message>
     </context>
     <context>

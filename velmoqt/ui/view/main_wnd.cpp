@@ -54,6 +54,13 @@ CMainWnd::CMainWnd(QWidget* parent)
     : CCustomWindow(parent), ui(new Ui::CMainWnd), m_onlineText(tr("Online")), m_leaveText(tr("Leave")),
       m_offlineText(tr("Offline"))
 {
+    // The signals' 64-bit ids also cross queued connections (the name may be registered already).
+    if (QMetaType::type("int64_t") == QMetaType::UnknownType) {
+        qRegisterMetaType<int64_t>("int64_t");
+    }
+    if (QMetaType::type("std::vector<int64_t>") == QMetaType::UnknownType) {
+        qRegisterMetaType<std::vector<int64_t>>("std::vector<int64_t>");
+    }
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientWidget"));
     ui->setupUi(client);
@@ -70,7 +77,8 @@ CMainWnd::CMainWnd(QWidget* parent)
     ui->splitter->setStretchFactor(0, 2);
     ui->splitter->setStretchFactor(1, 8);
     ui->dialogWidget->resize(260, ui->dialogWidget->height());
-    ui->splitter->setSizes({260, 740});
+    // Sizes in the splitter's coming width keep 260 when it is first laid out (it rescales proportionally).
+    ui->splitter->setSizes({260, qMax(1, width() - ui->toolWidget->maximumWidth() - 260)});
     _initConnections();
     setWindowTitle(tr("Velmo").replace(QStringLiteral("%1"), ClientUtils::GetBrandImName(0)));
     _initBrowserPages();
@@ -80,6 +88,10 @@ CMainWnd::CMainWnd(QWidget* parent)
 CMainWnd::~CMainWnd()
 {
     delete m_userDetail;
+    // The workbench browser is the window's own even before it is placed on its page.
+    if (m_workbenchBrowser && !m_workbenchBrowser->parent()) {
+        delete m_workbenchBrowser;
+    }
     if (m_separatedWorkbench) {
         m_separatedWorkbench->deleteLater();
     }
@@ -665,6 +677,13 @@ void CMainWnd::_hideUserInfoTip() const
 bool CMainWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != this) {
+        // The separated workbench deletes itself when closed: the browser library's window, its
+        // client, is taken back first, so the library and this window never hold a deleted one.
+        if (watched == m_separatedWorkbench && event->type() == QEvent::Close && m_browserMainWindow &&
+            m_browserMainWindow->window() == m_separatedWorkbench) {
+            m_browserMainWindow->hide();
+            m_browserMainWindow->setParent(nullptr);
+        }
         return CCustomWindow::eventFilter(watched, event);
     }
     switch (event->type()) {

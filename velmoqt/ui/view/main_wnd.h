@@ -265,7 +265,7 @@ private:
     BrowserWindow* m_docBrowser = nullptr;
     BrowserWindow* m_todoBrowser = nullptr;
     BrowserWindow* m_workbenchBrowser = nullptr;
-    QWidget* m_browserMainWindow = nullptr;
+    QPointer<QWidget> m_browserMainWindow;
     CMenu* m_settingsMenu = nullptr;
     COrgTreeView* m_orgTreeView = nullptr;
     CRecentSessListView* m_sessListView = nullptr;

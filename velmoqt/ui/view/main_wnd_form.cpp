@@ -422,14 +422,13 @@ void Ui::CMainWnd::setupUi(QWidget* client)
 
 void Ui::CMainWnd::retranslateUi(QWidget* /*client*/)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("CMainWnd", text); };
-    sendBtn->setText(tr("Send message"));
+    sendBtn->setText(QCoreApplication::translate("CMainWnd", "Send message"));
     sessTipTitle->setText(QStringLiteral("1212"));
-    sessFavBtn->setToolTip(tr("Add to Common"));
-    memberLabel->setText(tr("Members:"));
-    announcementLabel->setText(tr("Announcement:"));
-    sessInfoTabSendBtn->setText(tr("Send messages"));
-    markAllRead->setText(tr("Mark as read"));
+    sessFavBtn->setToolTip(QCoreApplication::translate("CMainWnd", "Add to Common"));
+    memberLabel->setText(QCoreApplication::translate("CMainWnd", "Members:"));
+    announcementLabel->setText(QCoreApplication::translate("CMainWnd", "Announcement:"));
+    sessInfoTabSendBtn->setText(QCoreApplication::translate("CMainWnd", "Send messages"));
+    markAllRead->setText(QCoreApplication::translate("CMainWnd", "Mark as read"));
     for (QLabel* label : {headImgLabel, genderIcon, statusText, sessHeadImg, sessNumberLabel, deptLabel,
                           deptUserNumLabel, sysSessionTitle, unreadLabel}) {
         label->setText(QString());

@@ -24,6 +24,7 @@
 #include "styled_buttons.h"
 #include "tab_buttons.h"
 #include "tip_wnd.h"
+#include "view_text.h"
 #include "win_titlebar.h"
 
 #include <QApplication>
@@ -138,7 +139,7 @@ void CMainWnd::SetSignature(const QString& text)
 {
     m_signEdit->SetSign(text);
     m_signEdit->setText(QFontMetrics(m_signEdit->font()).elidedText(text, Qt::ElideRight, m_signEdit->width()));
-    m_signEdit->setToolTip(text);
+    m_signEdit->setToolTip(PlainToolTip(text));
 }
 
 void CMainWnd::SetSmsRecordsVisible(bool visible)
@@ -173,6 +174,7 @@ void CMainWnd::ShowSysMsgPage()
 
 void CMainWnd::SetSysMsgPageTitle(const QString& sessId, const QString& title)
 {
+    ui->sysSessionTitle->setTextFormat(Qt::PlainText);
     ui->sysSessionTitle->setText(title);
     ui->markAllRead->setProperty("markAllReadBtnSessId", sessId);
 }
@@ -382,7 +384,7 @@ void CMainWnd::SetUserDetail(const QString& signature, const std::vector<Display
         name->setFixedWidth(65);
         name->setStyleSheet(QString::fromLatin1(kDetailLabelSheet));
         name->setText(QFontMetrics(name->font()).elidedText(label, Qt::ElideRight, kDetailElideWidth));
-        name->setToolTip(label.toHtmlEscaped());
+        name->setToolTip(PlainToolTip(label));
         row->addWidget(name, 0, Qt::AlignLeft);
         auto* value = new QLineEdit(m_userDetail);
         value->setFont(font);
@@ -395,7 +397,7 @@ void CMainWnd::SetUserDetail(const QString& signature, const std::vector<Display
         value->setText(attr.value.isEmpty()
                            ? tr("- Not Filled -")
                            : QFontMetrics(font).elidedText(attr.value, Qt::ElideRight, kDetailElideWidth));
-        value->setToolTip(attr.value.toHtmlEscaped());
+        value->setToolTip(PlainToolTip(attr.value));
         contextMenu(value, attr);
         row->addWidget(value);
         if (type != 3) {
@@ -629,6 +631,7 @@ void CMainWnd::_onSeparateEntAppBrowser()
     window->titleBar()->setStyleSheet(
         QStringLiteral("QWidget {background:#f1f4f7;} QLabel {color:black;font-size:12px;font-weight:400;}"));
     window->setMinimumSize(760, 470);
+    window->installEventFilter(this);
     ClientUtils::MoveToCursorScreenCenter(window);
     window->show();
     QPointer<CCustomWindow> guard(window);
