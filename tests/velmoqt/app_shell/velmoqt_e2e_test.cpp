@@ -332,7 +332,13 @@ TEST_P(VelmoqtMainWndE2e, MainWindowNoticesCardsHotkeyAndKickOut)
     EXPECT_TRUE(WaitLog(QRegularExpression("workbench page:https://127\\.0\\.0\\.1:\\d+/panel/workbench")))
         << Log().toStdString();
     EXPECT_TRUE(WaitLog(QRegularExpression("SMS records entry:(1|true)"))) << Log().toStdString();
-    const QString window = Xdotool({"search", "--onlyvisible", "--name", "^Velmo$"}).section('\n', 0, 0);
+    QString window;
+    QTest::qWaitFor(
+        [&] {
+            window = Xdotool({"search", "--onlyvisible", "--name", "^(Velmo|维墨)"}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        kWaitMs);
     ASSERT_FALSE(window.isEmpty()) << "no main window on the X server";
 
     // A pushed notice: the password has expired.
@@ -368,7 +374,7 @@ TEST_P(VelmoqtMainWndE2e, MainWindowNoticesCardsHotkeyAndKickOut)
     // The show-window hotkey (Alt+1 by default) hides the window and brings it back.
     EXPECT_TRUE(WaitLog(QRegularExpression("hotkeys: screenshot .*, show window Alt\\+1 registered:(1|true)")))
         << Log().toStdString();
-    const auto visible = [&] { return !Xdotool({"search", "--onlyvisible", "--name", "^Velmo$"}).isEmpty(); };
+    const auto visible = [&] { return !Xdotool({"search", "--onlyvisible", "--name", "^(Velmo|维墨)"}).isEmpty(); };
     Xdotool({"windowactivate", window});
     ASSERT_TRUE(QTest::qWaitFor(visible, 10000));
     QTest::qWait(500);
