@@ -2,7 +2,8 @@
 custom-menu logos and the custom-menu upload (/v3/api/zrapp/, /v3/api/zrfile/download.common.logo).
 The app list and the menus themselves are common-configuration entries (settings_service.py).
 
-Fixture key "apps": "urls" (app id -> URL), "logos" (logo id -> a file entry as in "files", or
+Fixture key "apps": "urls" (app id -> URL; "$SERVER$" stands for this server's own https address,
+as the request reached it), "logos" (logo id -> a file entry as in "files", or
 {"name", "base64"} for a real image; sent gzip-compressed, the client unpacks them), "notices"
 (the "notices" array), "chat_ext" (the "extInfo" object), "custom_menu_logos" (logo id -> Base64
 of an image)."""
@@ -31,8 +32,16 @@ def app_url(ctx):
     if url is None:
         ctx.reply(rest.envelope(1004, "no such app"))
         return
+    url = url.replace("$SERVER$", "https://" + str(ctx.handler.headers.get("Host", "")))
     params = req.get("params")
     ctx.ok(url=url + ("?" + params if params else ""))
+
+
+def change_pwd_page(ctx):
+    """The password-change page of "sysAppPwd": a title and the two requests it may send."""
+    body = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Change password</title></head>"
+            "<body><h2>Change password</h2><button id=\"back\">Back to login</button></body></html>")
+    ctx.handler._send(200, body.encode("utf-8"), "text/html; charset=utf-8")
 
 
 def app_open(ctx):
@@ -124,4 +133,5 @@ ROUTES = {
     ZRAPP + "get.logo": app_logo,
     ZRAPP + "export/upload.complex.zip": custom_menu_upload,
     "/v3/api/zrfile/download.common.logo": custom_menu_logo,
+    "/apps/changepwd": change_pwd_page,
 }

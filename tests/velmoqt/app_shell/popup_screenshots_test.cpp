@@ -3,11 +3,16 @@
 // <build>/screenshots/app_shell at the scale the run gives (QT_SCALE_FACTOR).
 
 #include "controller/mini_sess_controller.h"
+#include "controller/notifaction_controller.h"
+#include "view/notify_detail_card.h"
+#include "view/notify_msg_box.h"
 #include "view/mini_sess_wnd.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QPropertyAnimation>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,6 +53,33 @@ TEST(PopupScreenshots, RowsOfEveryKind)
     QDir().mkpath(dir);
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
     EXPECT_TRUE(wnd->grab().save(dir + QStringLiteral("/unread_popup_rows_%1.png").arg(scale)));
+}
+
+// The card stack with three sessions' cards, the animations run to their ends.
+TEST(PopupScreenshots, NewMessageCardStack)
+{
+    QTemporaryDir dir;
+    auto controller = std::make_shared<CNotifactionController>();
+    CNotifactionController::Hooks hooks;
+    hooks.userDataDir = [&dir] { return dir.path(); };
+    hooks.playSound = [](const QString&) {};
+    hooks.settings = [] { return CNotifactionController::AlertSettings{false, true, false}; };
+    controller->SetHooks(hooks);
+    controller->Init(nullptr, nullptr, nullptr);
+    for (const auto& row : {Row("u1", "Bob", "hi alice", 1), Row("g1", "Engineering", "the build is green", 3),
+                            Row("u2", "A colleague with a very long name that will not fit",
+                                "a long message over two lines that has to be cut at the right edge", 1)}) {
+        RecentSessShowInfo info = row;
+        info.sessType = 1;
+        controller->_onOneRecentSessUpdateDone(info.sessionId, 8, info);
+        QTest::qWait(350);
+    }
+    CNotifyMsgBox* box = controller->MsgBox();
+    ASSERT_EQ(box->Cards().size(), 3);
+    const QString out = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/app_shell");
+    QDir().mkpath(out);
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    EXPECT_TRUE(box->grab().save(out + QStringLiteral("/new_message_cards_%1.png").arg(scale)));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -307,6 +309,106 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
         EXPECT_TRUE(QTest::qWaitFor([child] { return !ProcessAlive(child); }, 10000)) << "child " << child << " left";
     }
 }
+
+// The main window after sign-in: placed in the middle of the screen with the enterprise's own
+// pages, a pushed password notice, a new message while the window is behind (tone, urgency hint
+// on the X server, a card whose click opens the session), the show-window hotkey, and a kick-out
+// that signs out and starts the program again.
+using VelmoqtMainWndE2e = VelmoqtE2e;
+
+TEST_P(VelmoqtMainWndE2e, MainWindowNoticesCardsHotkeyAndKickOut)
+{
+    SignIn();
+    QRegularExpressionMatch shown;
+    ASSERT_TRUE(WaitLog(QRegularExpression(
+                            "main window shown at:(-?\\d+),(-?\\d+) size:(\\d+)x(\\d+) screen:(\\d+)x(\\d+)"),
+                        &shown))
+        << Log().toStdString();
+    const int width = shown.captured(3).toInt();
+    const int height = shown.captured(4).toInt();
+    EXPECT_EQ(shown.captured(1).toInt(), (shown.captured(5).toInt() - width) / 2);
+    EXPECT_EQ(shown.captured(2).toInt(), (shown.captured(6).toInt() - height) / 2);
+    EXPECT_TRUE(WaitLog(QRegularExpression("todo page:https://127\\.0\\.0\\.1:\\d+/panel/todo"))) << Log().toStdString();
+    EXPECT_TRUE(WaitLog(QRegularExpression("workbench page:https://127\\.0\\.0\\.1:\\d+/panel/workbench")))
+        << Log().toStdString();
+    EXPECT_TRUE(WaitLog(QRegularExpression("SMS records entry:(1|true)"))) << Log().toStdString();
+    QString window;
+    QTest::qWaitFor(
+        [&] {
+            window = Xdotool({"search", "--onlyvisible", "--name", "^(Velmo|维墨)"}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        kWaitMs);
+    ASSERT_FALSE(window.isEmpty()) << "no main window on the X server";
+
+    // A pushed notice: the password has expired.
+    const QJsonObject notice{{"dataType", 3}, {"content", QJsonObject{{"content", QJsonObject{{"pwdExpired", 0},
+                                                                                             {"deviceType", 0}}}}}};
+    g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_TRUE(WaitLog(QRegularExpression("password notice shown, days:0 modal:(1|true)"))) << Log().toStdString();
+    // Modal, without a close button: its one button ("go to modify") closes it.
+    QTest::qWait(1000);
+    Xdotool({"key", "Return"});
+
+    // bob writes while the main window is minimised.
+    Xdotool({"windowminimize", window});
+    QTest::qWait(1000);
+    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice"}}};
+    g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_TRUE(WaitLog(QRegularExpression("message tone:.*/voice/msgvm~3\\.wav"))) << Log().toStdString();
+    QRegularExpressionMatch card;
+    ASSERT_TRUE(WaitLog(QRegularExpression("new-message card for session:55-56 box:(-?\\d+),(-?\\d+),(\\d+),(\\d+)"),
+                        &card))
+        << Log().toStdString();
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", window, "WM_HINTS", "_NET_WM_STATE"});
+    xprop.waitForFinished(10000);
+    const QString hints = QString::fromUtf8(xprop.readAllStandardOutput());
+    EXPECT_TRUE(hints.contains(QStringLiteral("urgen"), Qt::CaseInsensitive) ||
+                hints.contains(QStringLiteral("DEMANDS_ATTENTION")))
+        << hints.toStdString();
+    Xdotool({"mousemove", QString::number(card.captured(1).toInt() + 150), QString::number(card.captured(2).toInt() + 40)});
+    Xdotool({"click", "1"});
+    EXPECT_TRUE(WaitLog(QRegularExpression("card clicked, session:55-56"))) << Log().toStdString();
+
+    // The show-window hotkey (Alt+1 by default) hides the window and brings it back.
+    EXPECT_TRUE(WaitLog(QRegularExpression("hotkeys: screenshot .*, show window Alt\\+1 registered:(1|true)")))
+        << Log().toStdString();
+    const auto visible = [&] { return !Xdotool({"search", "--onlyvisible", "--name", "^(Velmo|维墨)"}).isEmpty(); };
+    Xdotool({"windowactivate", window});
+    ASSERT_TRUE(QTest::qWaitFor(visible, 10000));
+    QTest::qWait(500);
+    Xdotool({"key", "alt+1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 10000));
+    Xdotool({"key", "alt+1"});
+    EXPECT_TRUE(QTest::qWaitFor(visible, 10000));
+
+    // Kicked out: the notice, then signing out and a new start of the program.
+    g_server->Packets({{"op", "kick"}, {"reason", 2}, {"message", "by admin"}});
+    ASSERT_TRUE(WaitLog(QRegularExpression("kick-out notice, reason:2"))) << Log().toStdString();
+    QTest::qWait(1000);
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitLog(QRegularExpression("Restart\\s+Current pid:"))) << Log().toStdString();
+    EXPECT_TRUE(m_client.waitForFinished(kWaitMs));
+    // The new start runs the program file of this test's own folder; it is ended here.
+    bool restarted = false;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+                if (!exe.isEmpty() && exe == QFileInfo(m_program).absoluteFilePath()) {
+                    restarted = true;
+                    ::kill(entry.toInt(), SIGTERM);
+                }
+            }
+            return restarted;
+        },
+        20000);
+    EXPECT_TRUE(restarted) << "no new start of the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trayer, VelmoqtMainWndE2e, ::testing::Values(Variant{"trayer", true, "1"}),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(TrayHosts, VelmoqtE2e,
                          ::testing::Values(Variant{"trayer", true, "1"}, Variant{"trayer_scaled", true, "1.5"},

@@ -808,6 +808,14 @@
     <context>
         <name>QObject</name>
         <message>
+            <source>The password has expired, please change the password again</source>
+            <translation>The password has expired, please change the password again</translation>
+        </message>
+        <message>
+            <source>The password will expire after %1 days, please change the password again</source>
+            <translation>The password will expire after %1 days, please change the password again</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation type="unfinished"></translation>
         </message>
@@ -1660,6 +1668,49 @@
         <message>
             <source>Domain or IP address</source>
             <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainWndController</name>
+        <message>
+            <source>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</source>
+            <translation>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</translation>
+        </message>
+        <message>
+            <source>The login password has been changed, please log in again.</source>
+            <translation>The login password has been changed, please log in again.</translation>
+        </message>
+        <message>
+            <source>Kicked out. (error code: %1)</source>
+            <translation>Kicked out. (error code: %1)</translation>
+        </message>
+        <message>
+            <source>You&apos;ve been kicked off the line.</source>
+            <translation>You&apos;ve been kicked off the line.</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>Tip</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>No permission to create groups, please contact the administrator.</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>Sex:</translation>
+        </message>
+        <message>
+            <source>Refreshing organizational structure</source>
+            <translation>Refreshing organizational structure</translation>
+        </message>
+        <message>
+            <source>Refresh organizational structure</source>
+            <translation>Refresh organizational structure</translation>
+        </message>
+        <message>
+            <source>go to modify</source>
+            <translation>go to modify</translation>
         </message>
     </context>
 </TS>

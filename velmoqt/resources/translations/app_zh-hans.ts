@@ -808,6 +808,14 @@
     <context>
         <name>QObject</name>
         <message>
+            <source>The password has expired, please change the password again</source>
+            <translation>密码已过期，请重新修改密码</translation>
+        </message>
+        <message>
+            <source>The password will expire after %1 days, please change the password again</source>
+            <translation>密码将在%1天后过期，请重新修改密码</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知消息！请升级客户端后查看]</translation>
         </message>
@@ -1660,6 +1668,49 @@
         <message>
             <source>Domain or IP address</source>
             <translation>域名或者IP地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainWndController</name>
+        <message>
+            <source>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</source>
+            <translation>当前账号已在其他设备登录，如非本人操作，密码可能已泄露，请立即修改密码（错误码：%1）</translation>
+        </message>
+        <message>
+            <source>The login password has been changed, please log in again.</source>
+            <translation>登录密码已修改，请重新登录。</translation>
+        </message>
+        <message>
+            <source>Kicked out. (error code: %1)</source>
+            <translation>已被强制下线。（错误码：%1）</translation>
+        </message>
+        <message>
+            <source>You&apos;ve been kicked off the line.</source>
+            <translation>您已被强制下线。</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>没有创建群组的权限，请联系管理员。</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>性别：</translation>
+        </message>
+        <message>
+            <source>Refreshing organizational structure</source>
+            <translation>正在刷新组织架构</translation>
+        </message>
+        <message>
+            <source>Refresh organizational structure</source>
+            <translation>刷新组织架构</translation>
+        </message>
+        <message>
+            <source>go to modify</source>
+            <translation>去修改</translation>
         </message>
     </context>
 </TS>

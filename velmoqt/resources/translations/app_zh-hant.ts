@@ -808,6 +808,14 @@
     <context>
         <name>QObject</name>
         <message>
+            <source>The password has expired, please change the password again</source>
+            <translation>密碼已過期，請重新修改密碼</translation>
+        </message>
+        <message>
+            <source>The password will expire after %1 days, please change the password again</source>
+            <translation>密碼將在%1天後過期，請重新修改密碼</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知消息！請升級客戶端後查看]</translation>
         </message>
@@ -1660,6 +1668,49 @@
         <message>
             <source>Domain or IP address</source>
             <translation>域名或者IP地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainWndController</name>
+        <message>
+            <source>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</source>
+            <translation>當前帳號已在其他設備登錄，如非本人操作，密碼可能已洩露，請立即修改密碼（錯誤碼：%1）</translation>
+        </message>
+        <message>
+            <source>The login password has been changed, please log in again.</source>
+            <translation>登錄密碼已修改，請重新登錄。</translation>
+        </message>
+        <message>
+            <source>Kicked out. (error code: %1)</source>
+            <translation>已被強制下線。（錯誤碼：%1）</translation>
+        </message>
+        <message>
+            <source>You&apos;ve been kicked off the line.</source>
+            <translation>您已被強制下線。</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>性別：</translation>
+        </message>
+        <message>
+            <source>Refreshing organizational structure</source>
+            <translation>正在刷新組織架構</translation>
+        </message>
+        <message>
+            <source>Refresh organizational structure</source>
+            <translation>刷新組織架構</translation>
+        </message>
+        <message>
+            <source>go to modify</source>
+            <translation>去修改</translation>
         </message>
     </context>
 </TS>

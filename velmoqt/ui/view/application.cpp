@@ -1,12 +1,16 @@
 #include "application.h"
 
 #include "application_update.h"
+#include "controller/main_wnd_controller.h"
 #include "controller/mini_sess_controller.h"
+#include "controller/notifaction_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
+#include "view/main_wnd.h"
 #include "view/mini_sess_wnd.h"
+#include "view/small_widgets.h"
 #include "diplomat/update_diplomat.h"
 
 #include "client_utils/run_guard.h"
@@ -178,6 +182,40 @@ void CApplication::_registerControllers()
             login->Init(AppModel::GetInstance()->shared_from_this());
         });
     m_controllers.Register(
+        ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
+        [](QObject* controller) { static_cast<CMainWndController*>(controller)->Init(); });
+    m_controllers.Register(
+        ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
+        [this](QObject* controller) {
+            auto* notifaction = static_cast<CNotifactionController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            const std::weak_ptr<CTrayController> tray = GetTrayController();
+            CNotifactionController::Hooks hooks;
+            const auto mainWnd = [main]() -> CMainWnd* {
+                const auto controller = main.lock();
+                return controller ? controller->GetMainWnd() : nullptr;
+            };
+            hooks.mainWndInFront = [mainWnd] {
+                CMainWnd* window = mainWnd();
+                return window && window->isVisible() && !window->isMinimized() &&
+                       QApplication::activeWindow() == window;
+            };
+            // The chat area lives in the main window, so the main window is the one to alert.
+            hooks.alertWindow = [mainWnd]() -> QWidget* { return mainWnd(); };
+            hooks.showMainWnd = [main] {
+                if (const auto controller = main.lock()) {
+                    controller->ShowMainWnd();
+                }
+            };
+            hooks.trayIconGeometry = [tray] {
+                const auto controller = tray.lock();
+                return controller && controller->GetTrayIcon() ? controller->GetTrayIcon()->geometry() : QRect();
+            };
+            notifaction->SetHooks(hooks);
+            AppModel* model = AppModel::GetInstance();
+            notifaction->Init(model->GetSessionModel(), model->GetStateModel(), model->GetSettingModel());
+        });
+    m_controllers.Register(
         ControllerSlot::Tray, [] { return std::make_shared<CTrayController>(); },
         [this](QObject* controller) {
             auto* tray = static_cast<CTrayController*>(controller);
@@ -223,6 +261,16 @@ std::shared_ptr<CTrayController> CApplication::GetTrayController() const
 std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
 {
     return m_controllers.Get<CMiniSessController>(ControllerSlot::MiniSess);
+}
+
+std::shared_ptr<CMainWndController> CApplication::GetMainWndController() const
+{
+    return m_controllers.Get<CMainWndController>(ControllerSlot::MainWnd);
+}
+
+std::shared_ptr<CNotifactionController> CApplication::GetNotifactionController() const
+{
+    return m_controllers.Get<CNotifactionController>(ControllerSlot::Notifaction);
 }
 
 QString CApplication::TranslatorSuffix(const QString& langCode)
@@ -359,7 +407,10 @@ CApplication::AnotherProcessRequest CApplication::ParseAnotherProcessMsg(const Q
 
 void CApplication::_bringWindowForward()
 {
-    // The main window comes forward once its controller exists; before, the login window.
+    // The main window once signed in; before, the login window.
+    if (const auto main = GetMainWndController(); main && main->ActivateMainWnd()) {
+        return;
+    }
     if (const auto login = GetLoginController()) {
         login->ActivateLoginWnd();
     }

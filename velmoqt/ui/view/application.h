@@ -26,7 +26,9 @@
 #include <functional>
 #include <memory>
 
+class CMainWndController;
 class CMiniSessController;
+class CNotifactionController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -54,6 +56,8 @@ public:
     [[nodiscard]] std::shared_ptr<CWebLoginController> GetLoginController() const;
     [[nodiscard]] std::shared_ptr<CTrayController> GetTrayController() const;
     [[nodiscard]] std::shared_ptr<CMiniSessController> GetMiniSessController() const;
+    [[nodiscard]] std::shared_ptr<CMainWndController> GetMainWndController() const;
+    [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }

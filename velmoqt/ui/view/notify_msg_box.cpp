@@ -1,0 +1,153 @@
+#include "notify_msg_box.h"
+
+#include "notify_detail_card.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QX11Info>
+
+namespace {
+
+bool CompositorRunning()
+{
+    return QX11Info::isPlatformX11() ? QX11Info::isCompositingManagerRunning() : true;
+}
+
+} // namespace
+
+CNotifyMsgBox::CNotifyMsgBox(QWidget* parent) : QWidget(parent)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(kWidth);
+    setStyleSheet(QStringLiteral("background:transparent;"));
+    resize(kWidth, 0);
+}
+
+QList<CNotifyDetialCard*> CNotifyMsgBox::Cards() const
+{
+    QList<CNotifyDetialCard*> cards;
+    for (const auto& card : m_cards) {
+        if (card) {
+            cards.append(card);
+        }
+    }
+    return cards;
+}
+
+QRect CNotifyMsgBox::_boxTarget() const
+{
+    // Width and height of the available area, not its right and bottom edges.
+    const QRect available = m_available ? m_available() : QGuiApplication::primaryScreen()->availableGeometry();
+    return {available.width() - kRightMargin, available.height() - m_stackHeight - kGap, kWidth, m_stackHeight};
+}
+
+void CNotifyMsgBox::_animate(QWidget* widget, const QRect& from, const QRect& to)
+{
+    auto* animation = new QPropertyAnimation(widget, "geometry", widget);
+    animation->setDuration(kAnimationMs);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CNotifyMsgBox::_animateBox()
+{
+    if (m_boxAnimation) {
+        m_boxAnimation->stop();
+    }
+    m_boxAnimation = new QPropertyAnimation(this, "geometry", this);
+    m_boxAnimation->setDuration(kAnimationMs);
+    m_boxAnimation->setStartValue(geometry());
+    m_boxAnimation->setEndValue(_boxTarget());
+    m_boxAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs)
+{
+    for (const auto& card : m_cards) {
+        if (card && card->GetSessId() == info.sessionId) {
+            card->UpdateCard(info, atMe);
+            card->RestartCloseTimer();
+            return card;
+        }
+    }
+    auto* card = new CNotifyDetialCard(this, info, atMe, closeTimeMs);
+    connect(card, &CNotifyDetialCard::onNewMsgTipShowDetail, this, &CNotifyMsgBox::_onNewMsgTipShowDetail);
+    m_cards.append(card);
+    connect(card, &CNotifyDetialCard::onNotifyClosed, this, &CNotifyMsgBox::_onNotifyClosed);
+    card->show();
+    m_stackHeight += card->size().height() + kGap;
+    const QRect before = geometry();
+    _animateBox();
+    _animate(card, QRect(before.width() - 1, before.height() - 1, 1, 1),
+             QRect(0, m_stackHeight - card->height() - 10, card->width(), card->height()));
+    return card;
+}
+
+void CNotifyMsgBox::_onNotifyClosed(CNotifyDetialCard* card)
+{
+    const int index = m_cards.indexOf(card);
+    if (!card || index < 0) {
+        return;
+    }
+    m_cards.removeAt(index);
+    m_stackHeight -= card->height() + kGap;
+    _animateBox();
+    int y = 0;
+    for (const auto& other : m_cards) {
+        if (!other) {
+            continue;
+        }
+        _animate(other, other->geometry(), QRect(0, y, kWidth, other->height()));
+        y += other->height() + kGap;
+    }
+    auto* closing = new QPropertyAnimation(card, "geometry", this);
+    closing->setDuration(kAnimationMs);
+    closing->setStartValue(card->geometry());
+    closing->setEndValue(QRect(kWidth - 1, card->geometry().top(), 1, 1));
+    connect(closing, &QPropertyAnimation::finished, card, &QObject::deleteLater);
+    closing->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_cards.isEmpty()) {
+        hide();
+    }
+}
+
+void CNotifyMsgBox::_onAdjustPosition()
+{
+    const QRect target = _boxTarget();
+    move(target.topLeft());
+}
+
+void CNotifyMsgBox::_onNewMsgTipShowDetail(CNotifyDetialCard* card, QString sessId)
+{
+    if (!card) {
+        return;
+    }
+    const qint64 peerGid = card->GetPeerGid();
+    card->_onNotifyClosed();
+    if (!sessId.isEmpty()) {
+        emit onNotifyCardPressed(sessId);
+    } else {
+        emit onNotifyCardPressed(static_cast<int64_t>(peerGid));
+    }
+}
+
+void CNotifyMsgBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(0, 0, width(), height()), 3, 3, Qt::AbsoluteSize);
+    // Without a compositor a transparent window shows black where nothing is drawn.
+    painter.fillPath(path, CompositorRunning() ? QBrush(Qt::transparent) : palette().window());
+    QWidget::paintEvent(event);
+}
