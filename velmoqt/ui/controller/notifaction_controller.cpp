@@ -2,6 +2,7 @@
 
 #include "view/notify_msg_box.h"
 #include "view/notify_popup_card.h"
+#include "view/application_helpers.h"
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/session_id.h"
@@ -24,7 +25,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,20 +40,6 @@ constexpr int kSessSystem = 3;
 bool IsBroadcastOrSystem(int32_t sessType)
 {
     return sessType == kSessBroadcast || sessType == kSessSystem;
-}
-
-// One sound at a time over QtMultimedia; without an audio device it stays silent.
-void PlayMessageTone(const QString& path)
-{
-    static QSoundEffect* effect = nullptr;
-    if (!effect) {
-        effect = new QSoundEffect(qApp);
-    }
-    const QUrl source = QUrl::fromLocalFile(path);
-    if (effect->source() != source) {
-        effect->setSource(source);
-    }
-    effect->play();
 }
 
 } // namespace
@@ -136,7 +122,7 @@ void CNotifactionController::_playTone()
     if (m_hooks.playSound) {
         m_hooks.playSound(target);
     } else {
-        PlayMessageTone(target);
+        playAudio(target);
     }
 }
 
