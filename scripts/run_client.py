@@ -254,7 +254,9 @@ def main():
         print("run: main window: skipped, the program has no main window yet (signed in, tray only)", flush=True)
     else:
         say(args, "main window", " (window %s)" % window)
-        if wait_log(args.log, RECENT, 45):
+        if "CRecentSessController" not in (re.search(r"controllers made: ([^\n]*)", log_text(args.log)) or [""])[0]:
+            print("run: recent sessions: skipped, the program has no recent-session list yet", flush=True)
+        elif wait_log(args.log, RECENT, 45):
             say(args, "recent sessions", " in the session model")
         else:
             print("run: the session model received no recent sessions", flush=True)

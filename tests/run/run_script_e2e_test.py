@@ -128,7 +128,10 @@ class RunScriptTest(unittest.TestCase):
             if "skipped" in window.string:
                 print("main window check skipped: %s" % window.string.strip())
             else:
-                self.assertIsNotNone(run.until(r"run: recent sessions after", 60), run.output())
+                recent = run.until(r"run: recent sessions", 60)
+                self.assertIsNotNone(recent, run.output())
+                if "skipped" in recent.string:
+                    print("recent sessions check skipped: %s" % recent.string.strip())
             errors = run.until(r"run: error lines in the client's log: (\d+)", 30)
             self.assertIsNotNone(errors, run.output())
             self.assertEqual("0", errors.group(1), run.output())

@@ -47,6 +47,17 @@ void ControllerRegistry::ReleaseAll()
     }
 }
 
+QStringList ControllerRegistry::MadeClassNames() const
+{
+    QStringList names;
+    for (const Entry& entry : m_entries) {
+        if (entry.object) {
+            names.append(QString::fromLatin1(entry.object->metaObject()->className()));
+        }
+    }
+    return names;
+}
+
 std::shared_ptr<QObject> ControllerRegistry::Get(ControllerSlot slot) const
 {
     return m_entries[static_cast<size_t>(slot)].object;

@@ -6,6 +6,7 @@
 // their only owner and lets them go in reverse slot order. Main thread.
 
 #include <QObject>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -54,6 +55,8 @@ public:
     void ReleaseAll();
 
     [[nodiscard]] std::shared_ptr<QObject> Get(ControllerSlot slot) const;
+    // The class names of the controllers made, in slot order (for the log).
+    [[nodiscard]] QStringList MadeClassNames() const;
     template <class T>
     [[nodiscard]] std::shared_ptr<T> Get(ControllerSlot slot) const
     {

@@ -164,6 +164,7 @@ void CApplication::Init()
     CheckUpdate(QStringLiteral("background"), this);
     _registerControllers();
     m_controllers.CreateAll();
+    ZLOG_INFO << "controllers made: " << m_controllers.MadeClassNames().join(QLatin1Char(' '));
     m_controllers.StartAll();
     _feedUnreadList();
     m_updateDiplomat.reset(new CUpdateDiplomat());
