@@ -402,15 +402,7 @@ void CMainWndController::_onLoginSucc(qint64 gid)
             }
         });
     }
-    if (m_sessionModel) {
-        QPointer<CMainWnd> window = m_mainWnd.get();
-        m_sessionModel->GetSmsEnabled().then([window](bool enabled) {
-            if (window) {
-                ZLOG_INFO << "SMS records entry:" << enabled;
-                window->SetSmsRecordsVisible(enabled);
-            }
-        });
-    }
+    _refreshSmsEntry();
     if (m_workspaceModel) {
         m_workspaceModel->AsyncGetCEntAppUrl(QString::fromLatin1(kAppTodos), [weak, this](bool ok, const QString& url) {
             if (!weak.lock()) {

@@ -204,6 +204,7 @@ private slots:
     void _onGetAppMgrIndexPathSucc(QString indexStr);
     void _onFavoriteGroupTab();
     void _onEntCommonCfgChanged();
+    void _refreshSmsEntry();
     void _onNoticeSucc(zr_gen::NoticeInfo noticeInfo);
 
 private:

@@ -419,8 +419,24 @@ QString CMainWndController::GetWaterMarkPath() const
     return {};
 }
 
+// "SMS Records" follows the enterprise's switch, which may arrive after the sign-in.
+void CMainWndController::_refreshSmsEntry()
+{
+    if (!m_sessionModel) {
+        return;
+    }
+    QPointer<CMainWnd> window = m_mainWnd.get();
+    m_sessionModel->GetSmsEnabled().then([window](bool enabled) {
+        if (window) {
+            ZLOG_INFO << "SMS records entry:" << enabled;
+            window->SetSmsRecordsVisible(enabled);
+        }
+    });
+}
+
 void CMainWndController::_onEntCommonCfgChanged()
 {
+    _refreshSmsEntry();
     if (!m_settingModel) {
         return;
     }

@@ -58,7 +58,7 @@ TEST_F(InfoServicesE2e, SettingsAreReadWrittenAndReadBackWithTheirVersion)
     CServiceError error;
     ASSERT_TRUE(service.GetAllSettings(pairs, version, error)) << error.message.toStdString();
     EXPECT_EQ(version, 7);
-    EXPECT_EQ(pairs.size(), 2U);
+    EXPECT_EQ(pairs.size(), 3U); // the fixture's three user settings
     EXPECT_EQ(Sent("/v3/api/zrinfo/usercfg.get").value("req").toObject(),
               (QJsonObject{{"devType", 0}, {"version", 0}}));
 
