@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "application_update.h"
+#include "controller/im_controller.h"
 #include "controller/main_wnd_controller.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
@@ -262,6 +263,11 @@ std::shared_ptr<CTrayController> CApplication::GetTrayController() const
 std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
 {
     return m_controllers.Get<CMiniSessController>(ControllerSlot::MiniSess);
+}
+
+std::shared_ptr<CIMController> CApplication::GetIMController() const
+{
+    return m_controllers.Get<CIMController>(ControllerSlot::IM);
 }
 
 std::shared_ptr<CMainWndController> CApplication::GetMainWndController() const

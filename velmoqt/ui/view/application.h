@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class CIMController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] std::shared_ptr<CMiniSessController> GetMiniSessController() const;
     [[nodiscard]] std::shared_ptr<CMainWndController> GetMainWndController() const;
     [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
+    // Null until the chat controller's slot is filled.
+    [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
