@@ -191,12 +191,7 @@ void CApplication::_registerControllers()
             auto* main = static_cast<CMainWndController*>(controller);
             _installPickerBackend();
             CMainWndController::Hooks hooks;
-            hooks.openMemberPicker = [](qint64 myGid) {
-                // A new group with the user in it; OK creates the session.
-                auto picker = std::make_shared<COrgSelectUserController>();
-                picker->SetFixedUserGids({myGid});
-                picker->ShowSelectWnd();
-            };
+            hooks.openMemberPicker = &CApplication::OpenMemberPicker;
             main->SetHooks(hooks);
             main->Init();
         });
@@ -245,6 +240,14 @@ void CApplication::_registerControllers()
         [](QObject* controller) {
             static_cast<CMiniSessController*>(controller)->Init(AppModel::GetInstance()->GetSessionModel());
         });
+}
+
+void CApplication::OpenMemberPicker(qint64 myGid)
+{
+    // A new group with the user in it; OK creates the session.
+    auto picker = std::make_shared<COrgSelectUserController>();
+    picker->SetFixedUserGids({myGid});
+    picker->ShowSelectWnd();
 }
 
 void CApplication::_installPickerBackend()

@@ -61,6 +61,8 @@ public:
     [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
+    // The main window's group-chat button: the member picker with the user fixed in it.
+    static void OpenMemberPicker(qint64 myGid);
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
