@@ -110,6 +110,8 @@ private:
     std::set<int32_t> m_fixedDeptIds;
     std::map<QString, UserDeptRequest> m_userDeptRequests;
     std::set<QString> m_forwardSearchRequests;
+    // Department checks asked and not answered yet, by department and state.
+    std::set<std::pair<int32_t, int32_t>> m_deptChecks;
     // Departments whose users are being fetched: OK waits for them.
     int m_deptFetches = 0;
     QPointer<COrgSelectWnd> m_window;

@@ -120,8 +120,14 @@ void COrgSelectUserController::_setUserStateInDept(int32_t deptId, qint64 gid, i
     if (m_window->GetDeptCheckState(0, deptId) == state) {
         return;
     }
+    // One question per department and state at a time: its answer is weighed against the list as
+    // it stands when the answer arrives, which includes every change made while it was asked.
+    if (!m_deptChecks.insert({deptId, state}).second) {
+        return;
+    }
     auto self = shared_from_this();
     m_backend->GetDeptAllUserGids(deptId, [self, deptId, state](bool ok, const std::set<qint64>& deptGids) {
+        self->m_deptChecks.erase({deptId, state});
         if (!ok || !self->m_window) {
             return;
         }

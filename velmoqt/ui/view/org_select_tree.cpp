@@ -169,6 +169,7 @@ void OrgSelectTreeModel::_append(TreeNode* parent, TreeNode* child)
 {
     const int row = parent->ChildCount();
     beginInsertRows(IndexOf(parent), row, row);
+    child->m_row = row;
     parent->m_children.append(child);
     endInsertRows();
 }

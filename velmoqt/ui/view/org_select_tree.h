@@ -64,7 +64,10 @@ public:
 
     [[nodiscard]] TreeNode* ChildAt(int i) const;
     [[nodiscard]] int ChildCount() const { return static_cast<int>(m_children.size()); }
-    [[nodiscard]] int IndexOf(const TreeNode* child) const { return m_children.indexOf(const_cast<TreeNode*>(child)); }
+    [[nodiscard]] int IndexOf(const TreeNode* child) const
+    {
+        return child && child->m_parent == this ? child->m_row : -1;
+    }
     [[nodiscard]] bool IsDept() const { return m_kind == Dept; }
     [[nodiscard]] bool IsUser() const { return m_kind == User; }
     [[nodiscard]] int32_t KindOf() const { return m_kind; }
@@ -81,6 +84,8 @@ private:
 
     int32_t m_kind = Root;
     TreeNode* m_parent = nullptr;
+    // The position among the parent's children; fixed, since nodes are only ever appended.
+    int m_row = 0;
     QVector<TreeNode*> m_children;
     DeptNodeInfo m_dept;
     UserNodeInfo m_user;

@@ -31,7 +31,7 @@ inline CUserInfo User(qint64 gid, const QString& name, int32_t sortId = 0)
     return user;
 }
 
-class FakePickerBackend final : public IPickerBackend {
+class FakePickerBackend : public IPickerBackend {
 public:
     void AddDept(int32_t id, int32_t parent, const QString& name) { depts[id] = CDeptInfo(id, name, id, parent); }
     void AddUser(int32_t dept, const CUserInfo& user)
@@ -92,7 +92,7 @@ public:
     template <typename Fn>
     void Later(Fn fn)
     {
-        QTimer::singleShot(0, this, fn);
+        QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection);
     }
 
     void GetChildUserAndDepts(const QString& reqId, int32_t deptId,
