@@ -99,7 +99,7 @@ CForwardSelectSessController::CForwardSelectSessController()
             });
     connect(m_recentView, &QAbstractItemView::clicked, this,
             &CForwardSelectSessController::_onUiForwardRecentSessItemClicked);
-    _fillRecentTree(RecentSource() ? RecentSource()() : std::vector<SessionItemInfo>());
+    _fillRecentTree(RecentSource() ? RecentSource()() : QVector<SessionItemInfo>());
 }
 
 CForwardSelectSessController::~CForwardSelectSessController()
@@ -110,7 +110,7 @@ CForwardSelectSessController::~CForwardSelectSessController()
     }
 }
 
-void CForwardSelectSessController::_fillRecentTree(const std::vector<SessionItemInfo>& rows)
+void CForwardSelectSessController::_fillRecentTree(const QVector<SessionItemInfo>& rows)
 {
     QStandardItemModel* model = m_recentView->GetModel();
     model->removeRows(0, model->rowCount());

@@ -31,7 +31,7 @@ class CForwardSelectSessController final : public QObject,
 public:
     using SelectDone = std::function<void(const QSet<QString>& sessIds)>;
     // The rows of the recent-session list, in its order.
-    using RecentSessSource = std::function<std::vector<SessionItemInfo>()>;
+    using RecentSessSource = std::function<QVector<SessionItemInfo>()>;
 
     // Where every new forward picker takes the recent sessions from (the recent-session
     // controller's list in the program); empty: none.
@@ -63,7 +63,7 @@ private slots:
     void _onShowForwardSelectWndIfNeed();
 
 private:
-    void _fillRecentTree(const std::vector<SessionItemInfo>& rows);
+    void _fillRecentTree(const QVector<SessionItemInfo>& rows);
     void _addChosen(const QString& sessId, const QString& name, const QString& icon);
     void _removeChosen(const QString& sessId);
     void _tickRecent(const QString& sessId, bool ticked);

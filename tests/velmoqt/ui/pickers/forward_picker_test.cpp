@@ -115,7 +115,7 @@ protected:
 
     std::shared_ptr<FakePickerBackend> backend;
     std::shared_ptr<CForwardSelectSessController> picker;
-    std::vector<SessionItemInfo> recent;
+    QVector<SessionItemInfo> recent;
     std::vector<QSet<QString>> done;
     QString peerSess;
 };

@@ -211,7 +211,7 @@ TEST_F(PickersE2e, ForwardPickerHandsARecentSessionAndASearchedColleague)
     engineering.sessType = 1;
     engineering.isGroup = true;
     engineering.title = QStringLiteral("Engineering");
-    CForwardSelectSessController::SetRecentSessSource([engineering] { return std::vector<SessionItemInfo>{engineering}; });
+    CForwardSelectSessController::SetRecentSessSource([engineering] { return QVector<SessionItemInfo>{engineering}; });
     auto picker = std::make_shared<CForwardSelectSessController>();
     std::vector<QSet<QString>> done;
     picker->SetSelectDoneCallback([&done](const QSet<QString>& ids) { done.push_back(ids); });

@@ -98,7 +98,7 @@ TEST_F(PickerShots, ForwardPicker)
     group.sessType = 1;
     group.isGroup = true;
     group.title = QStringLiteral("Engineering");
-    CForwardSelectSessController::SetRecentSessSource([peer, group] { return std::vector<SessionItemInfo>{peer, group}; });
+    CForwardSelectSessController::SetRecentSessSource([peer, group] { return QVector<SessionItemInfo>{peer, group}; });
     auto picker = std::make_shared<CForwardSelectSessController>();
     QStandardItemModel* recent = picker->Window()->GetForwardSessTreeView()->GetModel();
     emit picker->Window()->GetForwardSessTreeView()->clicked(recent->index(2, 0));
