@@ -6,6 +6,7 @@
 //   floor, same run). Targets: at most 3x the floor and under 1 s.
 // - Over an in-memory organisation, against the same floor made from it: the picker's own work
 //   alone, for information.
+#include "bench_app_context.h"
 #include "ratio_reporter.h"
 
 #include "pickers/fake_picker_backend.h"
@@ -74,17 +75,6 @@ std::shared_ptr<BenchBackend> g_backend;
 std::shared_ptr<IPickerBackend> g_storeBackend;
 std::shared_ptr<COrgModel> g_orgModel;
 
-class BenchAppContext final : public ClientUtils::IAppContext {
-public:
-    explicit BenchAppContext(QString userDir) : m_userDir(std::move(userDir)) {}
-    QString GetDbDir() const override { return m_userDir + QStringLiteral("/db"); }
-    QString GetImageDir() const override { return m_userDir + QStringLiteral("/image"); }
-    qint64 GetGid() const override { return kOwnGid; }
-
-private:
-    QString m_userDir;
-};
-
 class BenchContext final : public IModelContext {
 public:
     std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return nullptr; }
@@ -103,7 +93,7 @@ bool WriteOrganisation(const QString& root)
 {
     QDir().mkpath(root + QStringLiteral("/db"));
     ClientUtils::SetDbPassword(kKey);
-    ClientUtils::SetAppContext(std::make_shared<BenchAppContext>(root));
+    ClientUtils::SetAppContext(std::make_shared<BenchAppContext>(root, kOwnGid));
     {
         COrgStore store(QString(), kKey);
         if (!store.IsOpen()) {
