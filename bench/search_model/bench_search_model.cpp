@@ -12,6 +12,7 @@
 #include "model_tasks.h"
 #include "org_data_mgr.h"
 #include "org_data_mgr_queue.h"
+#include "bench_app_context.h"
 #include "ratio_reporter.h"
 #include "search_data_mgr.h"
 #include "search_model.h"
@@ -278,17 +279,6 @@ bool WriteApps(QString& error)
     return written;
 }
 
-class BenchAppContext final : public ClientUtils::IAppContext {
-public:
-    explicit BenchAppContext(QString userDir) : m_userDir(std::move(userDir)) {}
-    QString GetDbDir() const override { return m_userDir + QStringLiteral("/db"); }
-    QString GetImageDir() const override { return m_userDir + QStringLiteral("/image"); }
-    qint64 GetGid() const override { return kOwnGid; }
-
-private:
-    QString m_userDir;
-};
-
 class BenchContext final : public IModelContext {
 public:
     std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return nullptr; }
@@ -486,7 +476,7 @@ bool Prepare(const QString& root, QString& error)
     QDir().mkpath(dbDir);
     QDir().mkpath(root + QStringLiteral("/avatar"));
     ClientUtils::SetDbPassword(kKey);
-    ClientUtils::SetAppContext(std::make_shared<BenchAppContext>(root));
+    ClientUtils::SetAppContext(std::make_shared<BenchAppContext>(root, kOwnGid));
 
     g_users = GenerateUsers();
     const std::vector<GeneratedUser>& users = g_users;

@@ -111,7 +111,7 @@ void CSessionModel::_sortMembersByState(const std::vector<zr_gen::UserState>& st
             }
         }
     }
-    std::stable_sort(users.begin(), users.end(), UserSortCompare(_nameRule(false)));
+    std::stable_sort(users.begin(), users.end(), MemberPresenceCompare(_nameRule(false)));
 }
 
 void CSessionModel::_getSingleSessionImShowInfo(const CUserInfo& user, IMShowInfo& info, bool localOnly)

@@ -15,9 +15,51 @@ QString SortName(int rule, const CUserInfo& user)
     return ChineseToPinyin(user.chsName.isEmpty() ? user.account : user.chsName);
 }
 
+std::vector<QString> NameInitials(const CUserInfo& user)
+{
+    const QString& name = user.chsName.isEmpty() ? user.account : user.chsName;
+    std::vector<QString> initials;
+    initials.reserve(size_t(name.size()));
+    for (const QChar c : name) {
+        QString pinyin;
+        ClientUtils::AppendCharPinyin(c, pinyin);
+        initials.push_back(pinyin.left(1));
+    }
+    return initials;
+}
+
+// Position by position; when one runs out first, the longer goes first.
+bool InitialsLess(const std::vector<QString>& a, const std::vector<QString>& b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const int order = QString::compare(a[i], b[i], Qt::CaseSensitive);
+        if (order != 0) {
+            return order < 0;
+        }
+    }
+    return a.size() > b.size();
+}
+
+int Sign(int32_t value)
+{
+    return (value > 0) - (value < 0);
+}
+
 } // namespace
 
 bool UserSortCompare::operator()(const CUserInfo& a, const CUserInfo& b) const
+{
+    if (Sign(a.sortId) != Sign(b.sortId)) {
+        return a.sortId > b.sortId;
+    }
+    if (m_rule == 1 || m_rule == 3) {
+        return QString::compare(a.account, b.account, Qt::CaseSensitive) < 0;
+    }
+    return InitialsLess(NameInitials(a), NameInitials(b));
+}
+
+bool MemberPresenceCompare::operator()(const CUserInfo& a, const CUserInfo& b) const
 {
     if (a.state != b.state && static_cast<qint64>(a.state) * b.state < 1) {
         return a.state > b.state;
@@ -34,13 +76,7 @@ OrgSortKey OrgItemSortLess::KeyOf(const CUserInfo& user) const
     if (m_nameMode == 1 || m_nameMode == 3) {
         return key;
     }
-    const QString& name = user.chsName.isEmpty() ? user.account : user.chsName;
-    key.initials.reserve(size_t(name.size()));
-    for (const QChar c : name) {
-        QString pinyin;
-        ClientUtils::AppendCharPinyin(c, pinyin);
-        key.initials.push_back(pinyin.left(1));
-    }
+    key.initials = NameInitials(user);
     return key;
 }
 
@@ -55,14 +91,7 @@ bool OrgItemSortLess::operator()(const OrgSortKey& a, const OrgSortKey& b) const
     if (m_nameMode == 1 || m_nameMode == 3) {
         return QString::compare(a.account, b.account, Qt::CaseSensitive) < 0;
     }
-    const size_t common = std::min(a.initials.size(), b.initials.size());
-    for (size_t i = 0; i < common; ++i) {
-        const int order = QString::compare(a.initials[i], b.initials[i], Qt::CaseSensitive);
-        if (order != 0) {
-            return order < 0;
-        }
-    }
-    return a.initials.size() > b.initials.size();
+    return InitialsLess(a.initials, b.initials);
 }
 
 void SortOrgUsers(const std::vector<zr_gen::UserState>& states, int sortRule, int nameMode, CUserInfoList& users)

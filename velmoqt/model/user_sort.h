@@ -1,9 +1,9 @@
 #pragma once
 
-// The order of users in member lists: present users before absent ones, then by name under the
-// enterprise's name display rule. And the order of users inside an organisation department:
-// presence (under sort rule 0 only), the department's sort id, then account or name initials.
-// Any thread.
+// The order of users by the enterprise's user-order rule (sort weight, then account or name
+// initials); the order of a session's members (presence, then name); and the order of users inside
+// an organisation department: presence (under sort rule 0 only), the department's sort id, then
+// account or name initials. Any thread.
 
 #include "data/user_info.h"
 
@@ -13,10 +13,25 @@
 
 #include <vector>
 
-// A strict weak order on users for std::sort.
+// The enterprise's user order: a positive sort weight before none, none before a negative one
+// (two weights of the same sign are not compared); then under rules 1 and 3 the account,
+// case-sensitively; otherwise the first pinyin letters of the name (the account when the name is
+// empty) position by position, a longer name before its own prefix. A strict weak order.
 class UserSortCompare final {
 public:
-    explicit UserSortCompare(int nameRule) : m_rule(nameRule) {}
+    explicit UserSortCompare(int rule) : m_rule(rule) {}
+    bool operator()(const CUserInfo& a, const CUserInfo& b) const;
+
+private:
+    int m_rule;
+};
+
+// A session's members: present users before absent ones, then by name under the enterprise's name
+// display rule (the account under rules 1 and 3, else the whole pinyin of the name). A strict weak
+// order.
+class MemberPresenceCompare final {
+public:
+    explicit MemberPresenceCompare(int nameRule) : m_rule(nameRule) {}
     bool operator()(const CUserInfo& a, const CUserInfo& b) const;
 
 private:

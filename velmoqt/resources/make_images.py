@@ -745,3 +745,13 @@ for icon in ("face", "picture", "screenshot", "file", "vote", "shake", "receipt"
     SCALE = 2
     save(f"images/im_wnd/imwnd_{icon}@2x.png", png(render(26, 26, chat_icon(icon))))
 SCALE = 1
+
+
+# The member picker: the collapsed department's arrow (right), the picture of an empty search page
+# and the "create new chat" button's icon, normal and hovered.
+save("images/orgselectwnd/20000_018.png", png(render(10, 10, [(GREY, stroke([(3, 1.5), (6.5, 5), (3, 8.5)], 1.4))])))
+save("images/orgselectwnd/22000_041.png", png(render(96, 96, magnifier(96, (205, 218, 235)))))
+for suffix, ink in (("n", GREY), ("h", (0, 80, 160))):
+    save(f"images/commonwidget/20000_025_{suffix}.png", png(render(17, 17, [
+        (ink, disc(7, 5.5, 3.2)), (ink, rounded(1.5, 10, 12.5, 16, 2.5)),
+        (ink, stroke([(14, 3), (14, 9)], 1.6)), (ink, stroke([(11, 6), (17, 6)], 1.6))])))

@@ -5,6 +5,8 @@
 #include "controller/main_wnd_controller.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
+#include "controller/org_select_user_controller.h"
+#include "controller/picker_backend.h"
 #include "controller/tray_controller.h"
 #include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
@@ -185,7 +187,14 @@ void CApplication::_registerControllers()
         });
     m_controllers.Register(
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
-        [](QObject* controller) { static_cast<CMainWndController*>(controller)->Init(); });
+        [this](QObject* controller) {
+            auto* main = static_cast<CMainWndController*>(controller);
+            _installPickerBackend();
+            CMainWndController::Hooks hooks;
+            hooks.openMemberPicker = &CApplication::OpenMemberPicker;
+            main->SetHooks(hooks);
+            main->Init();
+        });
     m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
@@ -231,6 +240,29 @@ void CApplication::_registerControllers()
         [](QObject* controller) {
             static_cast<CMiniSessController*>(controller)->Init(AppModel::GetInstance()->GetSessionModel());
         });
+}
+
+void CApplication::OpenMemberPicker(qint64 myGid)
+{
+    // A new group with the user in it; OK creates the session.
+    auto picker = std::make_shared<COrgSelectUserController>();
+    picker->SetFixedUserGids({myGid});
+    picker->ShowSelectWnd();
+}
+
+void CApplication::_installPickerBackend()
+{
+    // The pickers read the chat controller's name mode and centre over the main window.
+    auto backend = std::make_shared<CPickerBackend>();
+    backend->nameDisplayMode = [this] {
+        const auto im = GetIMController();
+        return im ? im->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+    };
+    backend->mainWindow = [this]() -> QWidget* {
+        const auto main = GetMainWndController();
+        return main ? main->GetMainWnd() : nullptr;
+    };
+    IPickerBackend::Set(backend);
 }
 
 void CApplication::_feedUnreadList()

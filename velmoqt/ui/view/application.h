@@ -61,6 +61,8 @@ public:
     [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
+    // The main window's group-chat button: the member picker with the user fixed in it.
+    static void OpenMemberPicker(qint64 myGid);
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -127,6 +129,7 @@ private:
     void _initTranslator();
     void _registerMetaTypes();
     void _registerControllers();
+    void _installPickerBackend();
     void _feedUnreadList();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);

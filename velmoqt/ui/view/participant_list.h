@@ -10,7 +10,7 @@
 
 // One row: a member, or a heading (an enterprise, say) above the members that follow it.
 struct ParticipantItemInfo {
-    int reserved1 = 0;
+    int deptId = 0; // the picker's department rows (their userId is 0)
     QString avatarPath; // empty: no avatar is drawn
     QString name;
     qint64 userId = 0; // 1 for the mention popup's "All members" row
@@ -21,7 +21,9 @@ struct ParticipantItemInfo {
     bool isGroup = false;
     int count = 0; // heading rows: shown after the heading
     QString groupText; // heading rows: the heading, also the tooltip
-    QString reserved3;
+    QString sessId; // the forward picker's rows
+    bool genderFlag = false; // the picker's search rows: the hit's gender is not 0
+    bool interconnected = false; // the picker's rows of another enterprise's tree
 };
 Q_DECLARE_METATYPE(ParticipantItemInfo)
 
