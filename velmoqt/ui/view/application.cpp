@@ -5,6 +5,7 @@
 #include "controller/main_wnd_controller.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
+#include "controller/recent_sess_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
@@ -185,7 +186,17 @@ void CApplication::_registerControllers()
         });
     m_controllers.Register(
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
-        [](QObject* controller) { static_cast<CMainWndController*>(controller)->Init(); });
+        [this](QObject* controller) {
+            auto* main = static_cast<CMainWndController*>(controller);
+            CMainWndController::Hooks hooks;
+            hooks.selectedSessId = [this] {
+                const auto recent = GetRecentSessController();
+                return recent ? recent->GetSelectedSessId() : QString();
+            };
+            main->SetHooks(hooks);
+            main->Init();
+        });
+    _registerContactsControllers();
     m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
@@ -233,11 +244,68 @@ void CApplication::_registerControllers()
         });
 }
 
+void CApplication::_registerContactsControllers()
+{
+    m_controllers.Register(
+        ControllerSlot::RecentSess, [] { return std::make_shared<CRecentSessController>(); },
+        [this](QObject* controller) {
+            auto* recent = static_cast<CRecentSessController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            const auto mainWnd = [main]() -> CMainWnd* {
+                const auto controller = main.lock();
+                return controller ? controller->GetMainWnd() : nullptr;
+            };
+            CRecentSessController::Hooks hooks;
+            hooks.listView = [mainWnd]() -> CRecentSessListView* {
+                CMainWnd* window = mainWnd();
+                return window ? window->GetSessListView() : nullptr;
+            };
+            hooks.isIMWndShown = [mainWnd] {
+                CMainWnd* window = mainWnd();
+                return window && window->IsIMWndShown();
+            };
+            hooks.switchToChatsTab = [mainWnd] {
+                if (CMainWnd* window = mainWnd()) {
+                    window->SwitchToChatsTab();
+                }
+            };
+            hooks.showDefaultPage = [main] {
+                if (const auto controller = main.lock()) {
+                    controller->ShowDefaultPage();
+                }
+            };
+            hooks.smsEnabled = [mainWnd] {
+                CMainWnd* window = mainWnd();
+                return window && window->IsSmsEnabled();
+            };
+            hooks.imController = [this] { return GetIMController(); };
+            recent->SetHooks(hooks);
+            recent->Init();
+            if (const auto mainController = main.lock()) {
+                connect(mainController.get(), &CMainWndController::onUIInitWndDone, recent,
+                        &CRecentSessController::_onMainWndInitDone);
+                connect(recent, &CRecentSessController::onTotalUnreadCountChange, recent, [mainWnd](int total) {
+                    if (CMainWnd* window = mainWnd()) {
+                        window->_onTotalUnreadCountChange(total);
+                    }
+                });
+            }
+        });
+}
+
 void CApplication::_feedUnreadList()
 {
     // The recent-session list announces the unread sessions once its controller exists; until
     // then the session model's rows are gathered here.
-    if (m_controllers.Get(ControllerSlot::RecentSess)) {
+    if (const auto recent = GetRecentSessController()) {
+        if (const auto tray = GetTrayController()) {
+            connect(recent.get(), &CRecentSessController::onRefreshUnreadList, tray.get(),
+                    &CTrayController::_onRefreshUnreadList);
+        }
+        if (const auto popup = GetMiniSessController()) {
+            connect(recent.get(), &CRecentSessController::onRefreshUnreadList, popup.get(),
+                    &CMiniSessController::_onRefreshUnreadList);
+        }
         return;
     }
     auto* feed = new CUnreadListFeed(this);
@@ -263,6 +331,11 @@ std::shared_ptr<CTrayController> CApplication::GetTrayController() const
 std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
 {
     return m_controllers.Get<CMiniSessController>(ControllerSlot::MiniSess);
+}
+
+std::shared_ptr<CRecentSessController> CApplication::GetRecentSessController() const
+{
+    return m_controllers.Get<CRecentSessController>(ControllerSlot::RecentSess);
 }
 
 std::shared_ptr<CIMController> CApplication::GetIMController() const

@@ -30,6 +30,7 @@ class CIMController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
+class CRecentSessController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -61,6 +62,7 @@ public:
     [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
+    [[nodiscard]] std::shared_ptr<CRecentSessController> GetRecentSessController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -128,6 +130,8 @@ private:
     void _registerMetaTypes();
     void _registerControllers();
     void _feedUnreadList();
+    // The contacts side: the recent-session list, the organisation, favourites and search.
+    void _registerContactsControllers();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
