@@ -150,6 +150,18 @@ void CRecentSessController::SetListView(CRecentSessListView* view)
     m_listView = view;
 }
 
+SessionItemInfo CRecentSessController::_row(const QString& sessId) const
+{
+    // The model's row is the one every role write reaches; the view's copy may lag behind it.
+    for (const SessionItemInfo& item : GetRecentSessItemList()) {
+        if (item.sessionId == sessId) {
+            return item;
+        }
+    }
+    const CRecentSessListView* view = _view();
+    return view != nullptr ? view->GetItem(sessId) : SessionItemInfo();
+}
+
 bool CRecentSessController::_hasRow(const QString& sessId) const
 {
     const CRecentSessListView* view = _view();
@@ -357,7 +369,7 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
             if (IsSingleType(session.type)) {
                 item.userState = m_userStateMap.value(session.sessionId, 0);
             }
-            if (view->GetItem(session.sessionId).activeTime == session_rules::RowTime(session)) {
+            if (_row(session.sessionId).activeTime == session_rules::RowTime(session)) {
                 view->SetUnreadCount(item);
             } else {
                 view->UpdateItemKeepDraft(item);
@@ -544,7 +556,7 @@ void CRecentSessController::_onSessSelectedChanged(const CSessionInfo& session)
     _updateRecentSess(session);
     _clearSelectedAtMe();
     if (view != nullptr && _hasRow(m_curSessId)) {
-        SessionItemInfo item = view->GetItem(m_curSessId);
+        SessionItemInfo item = _row(m_curSessId);
         if (item.hasDraft) {
             const auto shown = m_showInfoMap.find(m_curSessId);
             item.lastMsgText = shown != m_showInfoMap.end() ? shown->second.lastMsgText : session.lastMsgText;
@@ -561,7 +573,7 @@ void CRecentSessController::_clearSelectedAtMe()
 {
     CRecentSessListView* view = _view();
     if (view != nullptr && _hasRow(m_curSessId)) {
-        SessionItemInfo item = view->GetItem(m_curSessId);
+        SessionItemInfo item = _row(m_curSessId);
         if (item.isAtMe) {
             item.isAtMe = false;
             view->SetAtMe(item);
@@ -600,7 +612,7 @@ void CRecentSessController::_onOneRecentSessUpdateDone(QString sessId, int32_t u
     m_showInfoMap[sessId] = recentSessShowInfo;
     CRecentSessListView* view = _view();
     if (view != nullptr && _hasRow(sessId)) {
-        SessionItemInfo item = view->GetItem(sessId);
+        SessionItemInfo item = _row(sessId);
         switch (updateType) {
         case 1:
         case 10:
@@ -667,7 +679,7 @@ void CRecentSessController::_onGetRevokeEvent(EventInfo eventInfo, RevokeMsgShow
 void CRecentSessController::_onRevokeMsgDone(QString sessId, qint64 msgId, RevokeMsgShowInfo revokeInfo)
 {
     CRecentSessListView* view = _view();
-    if (view == nullptr || !_hasRow(sessId) || view->GetItem(sessId).maxMsgId != msgId) {
+    if (view == nullptr || !_hasRow(sessId) || _row(sessId).maxMsgId != msgId) {
         return;
     }
     EventInfo event;
@@ -698,7 +710,7 @@ void CRecentSessController::_onGetStickChangedUpdate(StickySessInfoList stickySe
         const bool still = std::any_of(stickySessInfoList.begin(), stickySessInfoList.end(),
                                        [&](const StickySessInfo& s) { return s.sessionId == id; });
         if (!still && _hasRow(id)) {
-            SessionItemInfo item = view->GetItem(id);
+            SessionItemInfo item = _row(id);
             item.isSticky = false;
             view->UpdateItemByTime(item);
         }
@@ -707,7 +719,7 @@ void CRecentSessController::_onGetStickChangedUpdate(StickySessInfoList stickySe
         if (before.contains(pinned.sessionId) || !_hasRow(pinned.sessionId)) {
             continue;
         }
-        SessionItemInfo item = view->GetItem(pinned.sessionId);
+        SessionItemInfo item = _row(pinned.sessionId);
         item.isSticky = true;
         item.stickyTime = pinned.stickTime;
         view->StickItem(item);
@@ -724,7 +736,7 @@ void CRecentSessController::_onGetSessNoDisturbDone(std::vector<QString> newNotD
                 stored->noDisturb = on;
             }
             if (_hasRow(id)) {
-                SessionItemInfo item = _view()->GetItem(id);
+                SessionItemInfo item = _row(id);
                 item.isNoDisturb = on;
                 _view()->SetNoDisturb(item);
             }
@@ -752,7 +764,7 @@ void CRecentSessController::_onSetSessNoDisturbDone(QString sessId, bool onOff, 
         m_noDisturbList.erase(listed);
     }
     if (_hasRow(sessId)) {
-        SessionItemInfo item = _view()->GetItem(sessId);
+        SessionItemInfo item = _row(sessId);
         item.isNoDisturb = onOff;
         _view()->SetNoDisturb(item);
     }
@@ -779,15 +791,19 @@ void CRecentSessController::_onShowDraftIfNeed(const QString& sessId, const QStr
     const auto last = m_lastDraftMap.constFind(sessId);
     const bool changed = last == m_lastDraftMap.constEnd() || *last != draftStr;
     m_lastDraftMap.insert(sessId, draftStr);
-    SessionItemInfo item = view->GetItem(sessId);
+    SessionItemInfo item = _row(sessId);
     item.lastMsgText = draftStr;
     item.hasDraft = true;
     item.isAtMe = false;
     item.isUncheckedAnnoce = false;
-    if (!isFirst && changed) {
+    const bool retime = !isFirst && changed;
+    if (retime) {
         item.timeText = ClientUtils::FormatMsgTime(_now());
     }
     view->SetDraft(item);
+    if (retime) {
+        view->UpdateTimeAndUnread(item);
+    }
     if (m_models.session) {
         m_models.session->GetSessInfo(item);
     }
@@ -803,7 +819,7 @@ void CRecentSessController::_onShowUncheckedAnnoceIfNeed(QString sessId, bool is
         shown->second.announcePending = isShow;
     }
     if (_hasRow(sessId)) {
-        SessionItemInfo item = _view()->GetItem(sessId);
+        SessionItemInfo item = _row(sessId);
         item.isUncheckedAnnoce = isShow;
         _view()->SetUncheckedAnnoce(item);
     }
@@ -832,7 +848,7 @@ void CRecentSessController::_onGetChangedAvatarInfoListDone(CAvatarInfoList avat
         if (sessId.isEmpty() || !_hasRow(sessId)) {
             continue;
         }
-        SessionItemInfo item = view->GetItem(sessId);
+        SessionItemInfo item = _row(sessId);
         item.avatarPath = avatar.filePath;
         view->UpdateAvatar(item);
     }
@@ -892,7 +908,7 @@ void CRecentSessController::_applyUserStates(const std::vector<std::pair<qint64,
         if (state == m_userStateMap.value(sessId, 0)) {
             continue;
         }
-        SessionItemInfo item = view->GetItem(sessId);
+        SessionItemInfo item = _row(sessId);
         item.userState = state;
         view->SetUserState(item);
         m_userStateMap.insert(sessId, state);
@@ -911,7 +927,7 @@ void CRecentSessController::RemoveSessFromList(const QString& sessId)
         return;
     }
     m_showInfoMap.erase(sessId);
-    view->RemoveItem(view->GetItem(sessId));
+    view->RemoveItem(_row(sessId));
     if (sessId == m_curSessId) {
         m_curSessId.clear();
     }

@@ -163,6 +163,7 @@ private:
     void _updateUnreadCount();
     void _clearSelectedAtMe();
     [[nodiscard]] CRecentSessListView* _view() const;
+    [[nodiscard]] SessionItemInfo _row(const QString& sessId) const;
     [[nodiscard]] bool _hasRow(const QString& sessId) const;
     [[nodiscard]] qint64 _myGid();
     [[nodiscard]] qint64 _now() const;

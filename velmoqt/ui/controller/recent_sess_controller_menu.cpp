@@ -200,7 +200,7 @@ void CRecentSessController::SetSticky(const QString& sessId, bool pin)
     if (view == nullptr) {
         return;
     }
-    SessionItemInfo item = view->GetItem(sessId);
+    SessionItemInfo item = _row(sessId);
     if (item.sessionId.isEmpty()) {
         return;
     }

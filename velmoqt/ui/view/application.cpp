@@ -7,7 +7,6 @@
 #include "controller/notifaction_controller.h"
 #include "controller/recent_sess_controller.h"
 #include "controller/tray_controller.h"
-#include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
 #include "view/main_wnd.h"
@@ -295,26 +294,18 @@ void CApplication::_registerContactsControllers()
 
 void CApplication::_feedUnreadList()
 {
-    // The recent-session list announces the unread sessions once its controller exists; until
-    // then the session model's rows are gathered here.
-    if (const auto recent = GetRecentSessController()) {
-        if (const auto tray = GetTrayController()) {
-            connect(recent.get(), &CRecentSessController::onRefreshUnreadList, tray.get(),
-                    &CTrayController::_onRefreshUnreadList);
-        }
-        if (const auto popup = GetMiniSessController()) {
-            connect(recent.get(), &CRecentSessController::onRefreshUnreadList, popup.get(),
-                    &CMiniSessController::_onRefreshUnreadList);
-        }
+    // The tray and the popup show the unread sessions as the recent-session list counts them.
+    const auto recent = GetRecentSessController();
+    if (!recent) {
         return;
     }
-    auto* feed = new CUnreadListFeed(this);
-    feed->Init(AppModel::GetInstance()->GetSessionModel());
     if (const auto tray = GetTrayController()) {
-        connect(feed, &CUnreadListFeed::onRefreshUnreadList, tray.get(), &CTrayController::_onRefreshUnreadList);
+        connect(recent.get(), &CRecentSessController::onRefreshUnreadList, tray.get(),
+                &CTrayController::_onRefreshUnreadList);
     }
     if (const auto popup = GetMiniSessController()) {
-        connect(feed, &CUnreadListFeed::onRefreshUnreadList, popup.get(), &CMiniSessController::_onRefreshUnreadList);
+        connect(recent.get(), &CRecentSessController::onRefreshUnreadList, popup.get(),
+                &CMiniSessController::_onRefreshUnreadList);
     }
 }
 
