@@ -298,7 +298,7 @@ RecentSessShowInfo CRecentSessController::_prepareRecentSessShowInfo(const CSess
         if (m_hooks.appInfo) {
             ok = m_hooks.appInfo(session.sessionId, app);
         } else if (const auto workspace = AppModel::GetInstance()->WorkspaceDataMgr()) {
-            ok = workspace->GetEntAppInfo(session.sessionId.section(QLatin1Char('-'), 0, 0), app);
+            ok = workspace->GetEntAppInfo(session.sessionId, app);
         }
         if (!ok) {
             ZLOG_ERROR << "sessId:" << session.sessionId << " get app info failed";
