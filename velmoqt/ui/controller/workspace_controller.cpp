@@ -63,10 +63,44 @@ void CWorkspaceController::Init(CFavoriteSessionsListView* groupListView, const 
     m_models = models;
     m_frequentTreeView = m_hooks.frequentTreeView ? m_hooks.frequentTreeView() : nullptr;
     _connectSignals();
+    _defaultAnswers();
     m_categories = {{kCommonGroup, tr("Common Group")},
                     {kCommonDept, tr("Common Dept")},
                     {kFrequentContacts, tr("Frequent Contacts")},
                     {kOnlineRemind, tr("Remind contacts when online")}};
+}
+
+void CWorkspaceController::_defaultAnswers()
+{
+    const auto workspace = m_models.workspace;
+    if (!workspace) {
+        return;
+    }
+    Answers& a = m_answers;
+    if (!a.commonGroups) {
+        a.commonGroups = [workspace] { return workspace->GetFavoriteSessInfoList(); };
+    }
+    if (!a.commonDepts) {
+        a.commonDepts = [workspace] { return workspace->GetFavoriteDeptList(); };
+    }
+    if (!a.users) {
+        a.users = [workspace](int32_t category) {
+            return category == kFrequentContacts ? workspace->GetFavoriteUserInfoList()
+                                                 : workspace->GetOnlineNotifyUserList();
+        };
+    }
+    if (!a.entGroups) {
+        a.entGroups = [workspace] { return workspace->GetEntFixSessInfoList(); };
+    }
+    if (!a.remDept) {
+        a.remDept = [workspace](int32_t id) { return workspace->RemFavoriteDept(id); };
+    }
+    if (!a.remSess) {
+        a.remSess = [workspace](const QString& id) { return workspace->RemFavoriteSess(id); };
+    }
+    if (!a.remUser) {
+        a.remUser = [workspace](qint64 gid) { return workspace->RemFavoriteUser(gid); };
+    }
 }
 
 void CWorkspaceController::_connectSignals()
@@ -205,12 +239,11 @@ void CWorkspaceController::_fillUserNode(const QVector<CUserInfo>& users, int32_
 void CWorkspaceController::_loadFrequentCategory(int32_t categoryId)
 {
     const std::weak_ptr<CWorkspaceController> weak = weak_from_this();
-    const auto workspace = m_models.workspace;
     switch (categoryId) {
     case kCommonGroup:
         _fillCommonGroupNode(m_commonGroups);
-        if (workspace) {
-            workspace->GetFavoriteSessInfoList().then(this, [weak](const QVector<CSessionInfo>& list) {
+        if (m_answers.commonGroups) {
+            m_answers.commonGroups().then(this, [weak](const QVector<CSessionInfo>& list) {
                 if (const auto self = weak.lock()) {
                     self->m_commonGroups = list;
                     self->_fillCommonGroupNode(list);
@@ -220,8 +253,8 @@ void CWorkspaceController::_loadFrequentCategory(int32_t categoryId)
         break;
     case kCommonDept:
         _fillCommonDeptNode(m_commonDepts);
-        if (workspace) {
-            workspace->GetFavoriteDeptList().then(this, [weak](const QVector<CDeptInfo>& list) {
+        if (m_answers.commonDepts) {
+            m_answers.commonDepts().then(this, [weak](const QVector<CDeptInfo>& list) {
                 if (const auto self = weak.lock()) {
                     self->m_commonDepts = list;
                     self->_fillCommonDeptNode(list);
@@ -233,10 +266,8 @@ void CWorkspaceController::_loadFrequentCategory(int32_t categoryId)
     case kOnlineRemind: {
         QVector<CUserInfo>& kept = categoryId == kFrequentContacts ? m_frequentContacts : m_onlineReminders;
         _fillUserNode(kept, categoryId);
-        if (workspace) {
-            auto fresh = categoryId == kFrequentContacts ? workspace->GetFavoriteUserInfoList()
-                                                         : workspace->GetOnlineNotifyUserList();
-            fresh.then(this, [weak, categoryId](const QVector<CUserInfo>& list) {
+        if (m_answers.users) {
+            m_answers.users(categoryId).then(this, [weak, categoryId](const QVector<CUserInfo>& list) {
                 if (const auto self = weak.lock()) {
                     (categoryId == kFrequentContacts ? self->m_frequentContacts : self->m_onlineReminders) = list;
                     self->_fillUserNode(list, categoryId);
@@ -348,11 +379,11 @@ void CWorkspaceController::_onSendMsgAction(const QString& sessId)
 
 void CWorkspaceController::GetEntGroupSessList()
 {
-    if (!m_models.workspace) {
+    if (!m_answers.entGroups) {
         return;
     }
     const std::weak_ptr<CWorkspaceController> weak = weak_from_this();
-    m_models.workspace->GetEntFixSessInfoList()
+    m_answers.entGroups()
         .then(this,
               [weak](const QVector<CSessionInfo>& sessions) {
                   const auto self = weak.lock();
@@ -373,8 +404,7 @@ void CWorkspaceController::GetEntGroupSessList()
                       list->GetModel()->appendRow(item);
                   }
               })
-        .fail([](const QString& message) { ZLOG_INFO << "CWorkspaceController::GetEntGroupSessList:" << message; })
-        .fail([] { ZLOG_INFO << "CWorkspaceController::GetEntGroupSessList failed"; });
+        .fail([](const QString& message) { ZLOG_INFO << "CWorkspaceController::GetEntGroupSessList:" << message; });
 }
 
 void CWorkspaceController::_removeFirstChild(int32_t categoryId, const std::function<bool(const QModelIndex&)>& match)
@@ -395,12 +425,23 @@ void CWorkspaceController::_removeFirstChild(int32_t categoryId, const std::func
 
 namespace {
 
-// Logs a refused change with the data manager's text, or that it failed.
+// Logs a refused change with the data manager's text.
 template <class T>
-QtPromise::QPromise<T> LogFailure(QtPromise::QPromise<T> promise, const char* what)
+void LogFailure(const QtPromise::QPromise<T>& promise, const char* what)
 {
-    return promise.fail([what](const QString& message) { ZLOG_INFO << what << message; })
-        .fail([what] { ZLOG_INFO << what << "failed"; });
+    promise.fail([what](const QString& message) {
+        ZLOG_INFO << what << message;
+        return T();
+    });
+}
+
+template <class List, class Match>
+void EraseFirst(List& list, Match match)
+{
+    const auto it = std::find_if(list.begin(), list.end(), match);
+    if (it != list.end()) {
+        list.erase(it);
+    }
 }
 
 } // namespace
@@ -414,32 +455,18 @@ void CWorkspaceController::AddFavoriteDept(int32_t deptId)
 
 void CWorkspaceController::RemFavoriteDept(int32_t deptId)
 {
-    if (!m_models.workspace) {
+    if (!m_answers.remDept) {
         return;
     }
     const std::weak_ptr<CWorkspaceController> weak = weak_from_this();
-    LogFailure(m_models.workspace->RemFavoriteDept(deptId).then(this,
-                                                               [weak](int32_t removed) {
-                                                                   const auto self = weak.lock();
-                                                                   if (!self) {
-                                                                       return removed;
-                                                                   }
-                                                                   auto& list = self->m_commonDepts;
-                                                                   const auto it = std::find_if(
-                                                                       list.begin(), list.end(),
-                                                                       [removed](const CDeptInfo& d) {
-                                                                           return d.deptId == removed;
-                                                                       });
-                                                                   if (it != list.end()) {
-                                                                       list.erase(it);
-                                                                   }
-                                                                   self->_removeFirstChild(
-                                                                       kCommonDept, [removed](const QModelIndex& i) {
-                                                                           return OrgDataOf(i).deptId == removed;
-                                                                       });
-                                                                   return removed;
-                                                               }),
-               "CWorkspaceController::RemFavoriteDept");
+    auto removed = [weak](int32_t id) {
+        if (const auto self = weak.lock()) {
+            EraseFirst(self->m_commonDepts, [id](const CDeptInfo& d) { return d.deptId == id; });
+            self->_removeFirstChild(kCommonDept, [id](const QModelIndex& i) { return OrgDataOf(i).deptId == id; });
+        }
+        return id;
+    };
+    LogFailure(m_answers.remDept(deptId).then(this, removed), "CWorkspaceController::RemFavoriteDept");
 }
 
 void CWorkspaceController::AddFavoriteSess(const QString& sessId)
@@ -447,39 +474,27 @@ void CWorkspaceController::AddFavoriteSess(const QString& sessId)
     if (!m_models.workspace) {
         return;
     }
-    LogFailure(m_models.workspace->AddFavoriteSess(sessId).then([](const QString& added) {
-        ZLOG_INFO << "add favorite session:" << added << " succ";
-        return added;
-    }),
-               "CWorkspaceController::AddFavoriteSess");
+    auto added = [](const QString& id) {
+        ZLOG_INFO << "add favorite session:" << id << " succ";
+        return id;
+    };
+    LogFailure(m_models.workspace->AddFavoriteSess(sessId).then(added), "CWorkspaceController::AddFavoriteSess");
 }
 
 void CWorkspaceController::RemoveFavSess(const QString& sessId)
 {
-    if (!m_models.workspace) {
+    if (!m_answers.remSess) {
         return;
     }
     const std::weak_ptr<CWorkspaceController> weak = weak_from_this();
-    LogFailure(m_models.workspace->RemFavoriteSess(sessId).then(this,
-                                                               [weak](const QString& removed) {
-                                                                   if (const auto self = weak.lock()) {
-                                                                       auto& list = self->m_commonGroups;
-                                                                       const auto it = std::find_if(
-                                                                           list.begin(), list.end(),
-                                                                           [&](const CSessionInfo& s) {
-                                                                               return s.sessionId == removed;
-                                                                           });
-                                                                       if (it != list.end()) {
-                                                                           list.erase(it);
-                                                                       }
-                                                                       self->_removeFirstChild(
-                                                                           kCommonGroup, [&](const QModelIndex& i) {
-                                                                               return SessDataOf(i).sessId == removed;
-                                                                           });
-                                                                   }
-                                                                   return removed;
-                                                               }),
-               "CWorkspaceController::RemoveFavSess");
+    auto removed = [weak](const QString& id) {
+        if (const auto self = weak.lock()) {
+            EraseFirst(self->m_commonGroups, [&id](const CSessionInfo& s) { return s.sessionId == id; });
+            self->_removeFirstChild(kCommonGroup, [&id](const QModelIndex& i) { return SessDataOf(i).sessId == id; });
+        }
+        return id;
+    };
+    LogFailure(m_answers.remSess(sessId).then(this, removed), "CWorkspaceController::RemoveFavSess");
 }
 
 void CWorkspaceController::AddFavoriteUser(qint64 gid)
@@ -487,40 +502,27 @@ void CWorkspaceController::AddFavoriteUser(qint64 gid)
     if (!m_models.workspace) {
         return;
     }
-    LogFailure(m_models.workspace->AddFavoriteUser(gid).then([](qint64 added) {
-        ZLOG_INFO << "add favorite user, gid:" << added << " succ";
-        return added;
-    }),
-               "CWorkspaceController::AddFavoriteUser");
+    auto added = [](qint64 id) {
+        ZLOG_INFO << "add favorite user, gid:" << id << " succ";
+        return id;
+    };
+    LogFailure(m_models.workspace->AddFavoriteUser(gid).then(added), "CWorkspaceController::AddFavoriteUser");
 }
 
 void CWorkspaceController::RemFavoriteUser(qint64 gid)
 {
-    if (!m_models.workspace) {
+    if (!m_answers.remUser) {
         return;
     }
     const std::weak_ptr<CWorkspaceController> weak = weak_from_this();
-    LogFailure(m_models.workspace->RemFavoriteUser(gid).then(this,
-                                                            [weak](qint64 removed) {
-                                                                if (const auto self = weak.lock()) {
-                                                                    auto& list = self->m_frequentContacts;
-                                                                    const auto it = std::find_if(
-                                                                        list.begin(), list.end(),
-                                                                        [removed](const CUserInfo& u) {
-                                                                            return u.gid == removed;
-                                                                        });
-                                                                    if (it != list.end()) {
-                                                                        list.erase(it);
-                                                                    }
-                                                                    self->_removeFirstChild(
-                                                                        kFrequentContacts,
-                                                                        [removed](const QModelIndex& i) {
-                                                                            return SessDataOf(i).gid == removed;
-                                                                        });
-                                                                }
-                                                                return removed;
-                                                            }),
-               "CWorkspaceController::RemFavoriteUser");
+    auto removed = [weak](qint64 id) {
+        if (const auto self = weak.lock()) {
+            EraseFirst(self->m_frequentContacts, [id](const CUserInfo& u) { return u.gid == id; });
+            self->_removeFirstChild(kFrequentContacts, [id](const QModelIndex& i) { return SessDataOf(i).gid == id; });
+        }
+        return id;
+    };
+    LogFailure(m_answers.remUser(gid).then(this, removed), "CWorkspaceController::RemFavoriteUser");
 }
 
 void CWorkspaceController::AddOnlineNotifyUserList(qint64 gid)
@@ -528,9 +530,10 @@ void CWorkspaceController::AddOnlineNotifyUserList(qint64 gid)
     if (!m_models.workspace) {
         return;
     }
-    LogFailure(m_models.workspace->AddOnlineNotifyUserList(gid).then([](qint64 added) {
-        ZLOG_INFO << "AddOnlineNotifyUserList, gid:" << added << " succ";
-        return added;
-    }),
+    auto added = [](qint64 id) {
+        ZLOG_INFO << "AddOnlineNotifyUserList, gid:" << id << " succ";
+        return id;
+    };
+    LogFailure(m_models.workspace->AddOnlineNotifyUserList(gid).then(added),
                "CWorkspaceController::AddOnlineNotifyUserList");
 }

@@ -10,6 +10,8 @@
 #include "data/store/org_store_records.h"
 #include "data/user_info.h"
 
+#include "qtpromise/qpromise.h"
+
 #include <QMap>
 #include <QModelIndex>
 #include <QObject>
@@ -51,6 +53,17 @@ public:
         std::function<void(const QString& sessId)> openSess;
         std::function<void(qint64 gid)> createSingleSess;
     };
+    // The workspace model's answers the controller waits for; left empty, the model's own.
+    struct Answers {
+        std::function<QtPromise::QPromise<QVector<CSessionInfo>>()> commonGroups;
+        std::function<QtPromise::QPromise<QVector<CDeptInfo>>()> commonDepts;
+        // Frequent contacts (-4) or online reminders (-5).
+        std::function<QtPromise::QPromise<QVector<CUserInfo>>(int32_t categoryId)> users;
+        std::function<QtPromise::QPromise<QVector<CSessionInfo>>()> entGroups;
+        std::function<QtPromise::QPromise<int32_t>(int32_t deptId)> remDept;
+        std::function<QtPromise::QPromise<QString>(const QString& sessId)> remSess;
+        std::function<QtPromise::QPromise<qint64>(qint64 gid)> remUser;
+    };
 
     CWorkspaceController();
     ~CWorkspaceController() override;
@@ -58,6 +71,7 @@ public:
     CWorkspaceController& operator=(const CWorkspaceController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    void SetAnswers(Answers answers) { m_answers = std::move(answers); }
     void Init(CFavoriteSessionsListView* groupListView);
     void Init(CFavoriteSessionsListView* groupListView, const Models& models);
 
@@ -105,8 +119,11 @@ private:
     void _createSingleSess(qint64 gid);
     [[nodiscard]] COrgTreeView* _tree();
 
+    void _defaultAnswers();
+
     Models m_models;
     Hooks m_hooks;
+    Answers m_answers;
     QVector<CDeptInfo> m_commonDepts;
     QVector<CUserInfo> m_frequentContacts;
     QVector<CUserInfo> m_onlineReminders;

@@ -6,6 +6,7 @@
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
 #include "controller/recent_sess_controller.h"
+#include "controller/workspace_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
@@ -192,6 +193,11 @@ void CApplication::_registerControllers()
                 const auto recent = GetRecentSessController();
                 return recent ? recent->GetSelectedSessId() : QString();
             };
+            hooks.refreshFavGroups = [this] {
+                if (const auto workspace = GetWorkspaceController()) {
+                    workspace->GetEntGroupSessList();
+                }
+            };
             main->SetHooks(hooks);
             main->Init();
         });
@@ -245,6 +251,7 @@ void CApplication::_registerControllers()
 
 void CApplication::_registerContactsControllers()
 {
+    _registerWorkspaceController();
     m_controllers.Register(
         ControllerSlot::RecentSess, [] { return std::make_shared<CRecentSessController>(); },
         [this](QObject* controller) {
@@ -278,6 +285,27 @@ void CApplication::_registerContactsControllers()
                 return window && window->IsSmsEnabled();
             };
             hooks.imController = [this] { return GetIMController(); };
+            const auto workspace = [this] { return GetWorkspaceController(); };
+            hooks.addFavoriteSess = [workspace](const QString& id) {
+                if (const auto w = workspace()) {
+                    w->AddFavoriteSess(id);
+                }
+            };
+            hooks.removeFavSess = [workspace](const QString& id) {
+                if (const auto w = workspace()) {
+                    w->RemoveFavSess(id);
+                }
+            };
+            hooks.addFavoriteUser = [workspace](qint64 gid) {
+                if (const auto w = workspace()) {
+                    w->AddFavoriteUser(gid);
+                }
+            };
+            hooks.remFavoriteUser = [workspace](qint64 gid) {
+                if (const auto w = workspace()) {
+                    w->RemFavoriteUser(gid);
+                }
+            };
             recent->SetHooks(hooks);
             recent->Init();
             if (const auto mainController = main.lock()) {
@@ -287,6 +315,48 @@ void CApplication::_registerContactsControllers()
                     if (CMainWnd* window = mainWnd()) {
                         window->_onTotalUnreadCountChange(total);
                     }
+                });
+            }
+        });
+}
+
+void CApplication::_registerWorkspaceController()
+{
+    m_controllers.Register(
+        ControllerSlot::Workspace, [] { return std::make_shared<CWorkspaceController>(); },
+        [this](QObject* controller) {
+            auto* workspace = static_cast<CWorkspaceController*>(controller);
+            const auto main = GetMainWndController();
+            CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+            const QPointer<CMainWnd> guard = window;
+            const std::weak_ptr<CMainWndController> weakMain = main;
+            CWorkspaceController::Hooks hooks;
+            hooks.frequentTreeView = [guard]() -> COrgTreeView* {
+                return guard ? guard->GetFrequentTreeView() : nullptr;
+            };
+            hooks.nameDisplayMode = [this] {
+                const auto im = GetIMController();
+                return im ? im->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+            };
+            hooks.refreshWaterMark = [guard, weakMain] {
+                const auto controller = weakMain.lock();
+                if (guard && controller) {
+                    guard->SetWaterMark(controller->GetWaterMarkPath());
+                }
+            };
+            workspace->SetHooks(hooks);
+            workspace->Init(window != nullptr ? window->GetGroundListView() : nullptr);
+            if (window != nullptr) {
+                connect(window, &CMainWnd::onUIOrgTabClick, workspace, &CWorkspaceController::_onUIFreqTabClick);
+            }
+            if (main) {
+                // The main window controller's pages are private slots: reached by name.
+                CMainWndController* target = main.get();
+                connect(workspace, &CWorkspaceController::onShowUserInfoTab, target, [target](qint64 gid) {
+                    QMetaObject::invokeMethod(target, "_onShowUserInfoTab", Q_ARG(qint64, gid));
+                });
+                connect(workspace, &CWorkspaceController::onShowSessInfoTab, target, [target](const QString& id) {
+                    QMetaObject::invokeMethod(target, "_onShowSessInfoTab", Q_ARG(QString, id));
                 });
             }
         });
@@ -327,6 +397,11 @@ std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
 std::shared_ptr<CRecentSessController> CApplication::GetRecentSessController() const
 {
     return m_controllers.Get<CRecentSessController>(ControllerSlot::RecentSess);
+}
+
+std::shared_ptr<CWorkspaceController> CApplication::GetWorkspaceController() const
+{
+    return m_controllers.Get<CWorkspaceController>(ControllerSlot::Workspace);
 }
 
 std::shared_ptr<CIMController> CApplication::GetIMController() const

@@ -31,6 +31,7 @@ class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
 class CRecentSessController;
+class CWorkspaceController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -63,6 +64,7 @@ public:
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
     [[nodiscard]] std::shared_ptr<CRecentSessController> GetRecentSessController() const;
+    [[nodiscard]] std::shared_ptr<CWorkspaceController> GetWorkspaceController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -132,6 +134,7 @@ private:
     void _feedUnreadList();
     // The contacts side: the recent-session list, the organisation, favourites and search.
     void _registerContactsControllers();
+    void _registerWorkspaceController();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
