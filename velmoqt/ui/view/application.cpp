@@ -7,10 +7,12 @@
 #include "controller/notifaction_controller.h"
 #include "controller/recent_sess_controller.h"
 #include "controller/workspace_controller.h"
+#include "controller/search_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
 #include "view/main_wnd.h"
+#include "view/search/main_search_line_edit.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
 #include "diplomat/update_diplomat.h"
@@ -193,6 +195,16 @@ void CApplication::_registerControllers()
                 const auto recent = GetRecentSessController();
                 return recent ? recent->GetSelectedSessId() : QString();
             };
+            hooks.moveSearchWnd = [this](QPoint anchor) {
+                if (const auto search = GetSearchController()) {
+                    search->MoveSearchWnd(anchor);
+                }
+            };
+            hooks.showGlobalSearchEnter = [this](QPoint anchor, bool show) {
+                if (const auto search = GetSearchController()) {
+                    search->ShowGlobalSearchEnter(anchor, show);
+                }
+            };
             hooks.refreshFavGroups = [this] {
                 if (const auto workspace = GetWorkspaceController()) {
                     workspace->GetEntGroupSessList();
@@ -252,6 +264,7 @@ void CApplication::_registerControllers()
 void CApplication::_registerContactsControllers()
 {
     _registerWorkspaceController();
+    _registerSearchController();
     m_controllers.Register(
         ControllerSlot::RecentSess, [] { return std::make_shared<CRecentSessController>(); },
         [this](QObject* controller) {
@@ -362,6 +375,44 @@ void CApplication::_registerWorkspaceController()
         });
 }
 
+void CApplication::_registerSearchController()
+{
+    m_controllers.Register(
+        ControllerSlot::Search, [] { return std::make_shared<CSearchController>(); },
+        [this](QObject* controller) {
+            auto* search = static_cast<CSearchController*>(controller);
+            const auto main = GetMainWndController();
+            CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+            const QPointer<CMainWnd> guard = window;
+            const std::weak_ptr<CMainWndController> weakMain = main;
+            CSearchController::Hooks hooks;
+            hooks.searchText = [guard] { return guard ? guard->GetSearchText() : QString(); };
+            hooks.clearSearchText = [weakMain] {
+                if (const auto controller = weakMain.lock()) {
+                    controller->ClearSearchText();
+                }
+            };
+            hooks.nameDisplayMode = [this] {
+                const auto im = GetIMController();
+                return im ? im->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+            };
+            search->SetHooks(hooks);
+            search->Init(window);
+            if (main) {
+                connect(search, &CSearchController::onOpenGlobalSearchView, main.get(),
+                        &CMainWndController::_onOpenGlobalSearchView);
+            }
+            if (window != nullptr) {
+                connect(window, &CMainWnd::onSearchEditTextChanged, search,
+                        &CSearchController::_onUISearchEditTextChange);
+                if (CMainSearchLineEdit* box = window->GetSearchLineEdit()) {
+                    connect(box, &CMainSearchLineEdit::onLineEditKeyPress, search,
+                            &CSearchController::_onLineEditKeyPress);
+                }
+            }
+        });
+}
+
 void CApplication::_feedUnreadList()
 {
     // The tray and the popup show the unread sessions as the recent-session list counts them.
@@ -402,6 +453,11 @@ std::shared_ptr<CRecentSessController> CApplication::GetRecentSessController() c
 std::shared_ptr<CWorkspaceController> CApplication::GetWorkspaceController() const
 {
     return m_controllers.Get<CWorkspaceController>(ControllerSlot::Workspace);
+}
+
+std::shared_ptr<CSearchController> CApplication::GetSearchController() const
+{
+    return m_controllers.Get<CSearchController>(ControllerSlot::Search);
 }
 
 std::shared_ptr<CIMController> CApplication::GetIMController() const

@@ -32,6 +32,7 @@ class CMiniSessController;
 class CNotifactionController;
 class CRecentSessController;
 class CWorkspaceController;
+class CSearchController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -65,6 +66,7 @@ public:
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
     [[nodiscard]] std::shared_ptr<CRecentSessController> GetRecentSessController() const;
     [[nodiscard]] std::shared_ptr<CWorkspaceController> GetWorkspaceController() const;
+    [[nodiscard]] std::shared_ptr<CSearchController> GetSearchController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -135,6 +137,7 @@ private:
     // The contacts side: the recent-session list, the organisation, favourites and search.
     void _registerContactsControllers();
     void _registerWorkspaceController();
+    void _registerSearchController();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
