@@ -1,6 +1,7 @@
 // The recent-session list's row click, its context menu, and pinning.
 
 #include "recent_sess_controller.h"
+#include "workspace_answer.h"
 
 #include "view/popup_menu.h"
 #include "view/recent_sess_list_view.h"
@@ -17,16 +18,13 @@
 
 namespace {
 
+const char kMenuWriter[] = "CRecentSessController::_onUIShowContextMenu";
+
+} // namespace
+
+namespace {
+
 // A workspace answer, waited for (the menu is built from the current state); false on failure.
-template <class Ask>
-bool WaitAnswer(Ask ask)
-{
-    bool answer = false;
-    ask().then([&answer](bool value) { answer = value; })
-        .fail([] { ZLOG_INFO << "CRecentSessController::_onUIShowContextMenu: the workspace question failed"; })
-        .wait();
-    return answer;
-}
 
 } // namespace
 
@@ -111,10 +109,10 @@ void CRecentSessController::_onUIShowContextMenu(const QPoint& pos)
             [self, sessId, pinned] { self->SetSticky(sessId, !pinned); });
     if (type == 1) {
         menu->addSeparator();
+        const auto ask = [&] { return m_models.workspace->IsCommonGroupSess(sessId); };
         const bool common = m_hooks.isCommonGroupSess ? m_hooks.isCommonGroupSess(sessId)
-                            : m_models.workspace
-                                ? WaitAnswer([&] { return m_models.workspace->IsCommonGroupSess(sessId); })
-                                : false;
+                            : m_models.workspace      ? WaitWorkspaceAnswer(ask, kMenuWriter)
+                                                      : false;
         // The answer came through an event loop: the list or its row may be gone.
         if (guard.isNull() || view.isNull() || !_hasRow(sessId)) {
             delete guard.data();
@@ -138,10 +136,10 @@ void CRecentSessController::_onUIShowContextMenu(const QPoint& pos)
     if (type == 0) {
         menu->addSeparator();
         const qint64 peer = ClientUtils::GetPeerGidFromSessId(sessId, _myGid());
+        const auto ask = [&] { return m_models.workspace->IsFavoriteUser(peer); };
         const bool favourite = m_hooks.isFavoriteUser ? m_hooks.isFavoriteUser(peer)
-                               : m_models.workspace
-                                   ? WaitAnswer([&] { return m_models.workspace->IsFavoriteUser(peer); })
-                                   : false;
+                               : m_models.workspace   ? WaitWorkspaceAnswer(ask, kMenuWriter)
+                                                      : false;
         if (guard.isNull() || view.isNull() || !_hasRow(sessId)) {
             delete guard.data();
             return;

@@ -8,6 +8,8 @@
 #include "controller/recent_sess_controller.h"
 #include "controller/workspace_controller.h"
 #include "controller/search_controller.h"
+#include "controller/org_controller.h"
+#include "setting_data_mgr.h"
 #include "controller/tray_controller.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
@@ -265,6 +267,7 @@ void CApplication::_registerContactsControllers()
 {
     _registerWorkspaceController();
     _registerSearchController();
+    _registerOrgController();
     m_controllers.Register(
         ControllerSlot::RecentSess, [] { return std::make_shared<CRecentSessController>(); },
         [this](QObject* controller) {
@@ -413,6 +416,47 @@ void CApplication::_registerSearchController()
         });
 }
 
+void CApplication::_registerOrgController()
+{
+    m_controllers.Register(
+        ControllerSlot::Org, [] { return std::make_shared<COrgController>(); },
+        [this](QObject* controller) {
+            auto* org = static_cast<COrgController*>(controller);
+            const auto main = GetMainWndController();
+            CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+            const QPointer<CMainWnd> guard = window;
+            COrgController::Hooks hooks;
+            hooks.frequentTreeView = [guard]() -> COrgTreeView* {
+                return guard ? guard->GetFrequentTreeView() : nullptr;
+            };
+            hooks.smsEnabled = [guard] { return guard && guard->IsSmsEnabled(); };
+            hooks.imController = [this] { return GetIMController(); };
+            hooks.workspaceController = [this] { return GetWorkspaceController(); };
+            hooks.entCfg = [](int number) {
+                const auto settings = AppModel::GetInstance()->SettingDataMgr();
+                return settings ? settings->GetEntComCfgString(number) : QString();
+            };
+            org->SetHooks(hooks);
+            org->Init(window != nullptr ? window->GetOrgTreeView() : nullptr);
+            if (window != nullptr) {
+                connect(window, &CMainWnd::onUIOrgTabClick, org, &COrgController::_onUIOrgTabClick);
+            }
+            if (main) {
+                // The main window controller's pages are private slots: reached by name.
+                CMainWndController* target = main.get();
+                connect(org, &COrgController::onShowUserInfoTab, target, [target](qint64 gid) {
+                    QMetaObject::invokeMethod(target, "_onShowUserInfoTab", Q_ARG(qint64, gid));
+                });
+                connect(org, &COrgController::onShowDeptInfoTab, target, [target](const QString& name) {
+                    QMetaObject::invokeMethod(target, "_onShowDeptInfoTab", Q_ARG(QString, name));
+                });
+                connect(org, &COrgController::onShowDeptNestUserCount, target, [target](int32_t count) {
+                    QMetaObject::invokeMethod(target, "_onShowDeptNestUserCount", Q_ARG(int32_t, count));
+                });
+            }
+        });
+}
+
 void CApplication::_feedUnreadList()
 {
     // The tray and the popup show the unread sessions as the recent-session list counts them.
@@ -458,6 +502,11 @@ std::shared_ptr<CWorkspaceController> CApplication::GetWorkspaceController() con
 std::shared_ptr<CSearchController> CApplication::GetSearchController() const
 {
     return m_controllers.Get<CSearchController>(ControllerSlot::Search);
+}
+
+std::shared_ptr<COrgController> CApplication::GetOrgController() const
+{
+    return m_controllers.Get<COrgController>(ControllerSlot::Org);
 }
 
 std::shared_ptr<CIMController> CApplication::GetIMController() const

@@ -33,6 +33,7 @@ class CNotifactionController;
 class CRecentSessController;
 class CWorkspaceController;
 class CSearchController;
+class COrgController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -67,6 +68,7 @@ public:
     [[nodiscard]] std::shared_ptr<CRecentSessController> GetRecentSessController() const;
     [[nodiscard]] std::shared_ptr<CWorkspaceController> GetWorkspaceController() const;
     [[nodiscard]] std::shared_ptr<CSearchController> GetSearchController() const;
+    [[nodiscard]] std::shared_ptr<COrgController> GetOrgController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -138,6 +140,7 @@ private:
     void _registerContactsControllers();
     void _registerWorkspaceController();
     void _registerSearchController();
+    void _registerOrgController();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
