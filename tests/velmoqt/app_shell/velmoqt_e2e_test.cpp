@@ -267,15 +267,18 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
                                                .arg(GetParam().trayHost ? 1 : 0))))
         << Log().toStdString();
     EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
-
-    // bob writes: the session's row waits unread and the icon flashes.
-    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice"}}};
-    g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    // The recent-session list feeds the tray and the popup: the server's list brings Engineering's
+    // unread messages, and the icon flashes for them.
     QRegularExpressionMatch flash;
     ASSERT_TRUE(WaitLog(QRegularExpression(
-                            "tray flashes for session:55-56, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
+                            "tray flashes for session:g-engineering, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
                         &flash))
         << Log().toStdString();
+
+    // bob writes twice (the fake server's sessions count one message as seen): his row waits unread.
+    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice", "are you there"}}};
+    g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("Sess Change, sessId:55-56")))) << Log().toStdString();
 
     if (!GetParam().trayHost) {
         // No host tells where an icon is: resting the pointer anywhere opens nothing.
@@ -288,7 +291,8 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const int x = int((flash.captured(1).toInt() + flash.captured(3).toInt() / 2.0) * scale);
     const int y = int((flash.captured(2).toInt() + flash.captured(4).toInt() / 2.0) * scale);
     Xdotool({"mousemove", QString::number(x), QString::number(y)});
-    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:1, at:")))) << Log().toStdString();
+    // bob's session and Engineering, which alice has not read yet.
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:2, at:")))) << Log().toStdString();
     QTest::qWait(500);
     SavePopupPicture(QStringLiteral("unread_popup_%1").arg(GetParam().scale));
 
