@@ -4,6 +4,7 @@
 
 #include "im_controller.h"
 #include "view/org_item_data.h"
+#include "view/org_tree_state_source.h"
 #include "view/org_tree_view.h"
 
 #include "client_utils/session_id.h"
@@ -60,6 +61,9 @@ COrgController::~COrgController() = default;
 void COrgController::Init(COrgTreeView* orgTree)
 {
     AppModel* app = AppModel::GetInstance();
+    // The tree's presence comes from the process's presence and setting models.
+    StartOrgTreePresence(orgTree, app->GetStateModel(), app->GetSettingModel(),
+                         m_hooks.isLoggedIn ? m_hooks.isLoggedIn : std::function<bool()>([] { return true; }));
     Init(orgTree, Models{app->GetOrgModel(), app->GetSessionModel(), app->GetWorkspaceModel()});
     connect(app, &AppModel::onEntNameChanged, this, &COrgController::_onEntNameChanged);
 }

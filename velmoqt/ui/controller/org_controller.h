@@ -48,6 +48,8 @@ public:
     // The program around the controller; left empty, the application model's and main window's.
     struct Hooks {
         std::function<COrgTreeView*()> frequentTreeView;
+        // The main window controller's signed-in flag (the tree asks presence only then).
+        std::function<bool()> isLoggedIn;
         std::function<int32_t()> orgId;
         std::function<qint64()> myGid;
         std::function<int()> nameDisplayMode;

@@ -221,6 +221,11 @@ void CRecentSessController::_onMainWndInitDone()
             Qt::UniqueConnection);
     connect(view, &QWidget::customContextMenuRequested, this, &CRecentSessController::_onUIShowContextMenu,
             Qt::UniqueConnection);
+    if (const auto avatars = m_models.avatar) {
+        view->SetAvatarPathSource([avatars](bool single, const QString& sessId, qint64 gid) {
+            return single ? avatars->GetSingleAvatar(gid, true) : avatars->GetAvatarPath(sessId, true);
+        });
+    }
     view->ShowLoadingTip();
     // What came before the view: the rows from the show infos kept meanwhile.
     if (!m_showInfoList.isEmpty()) {

@@ -430,6 +430,11 @@ void CApplication::_registerOrgController()
                 return guard ? guard->GetFrequentTreeView() : nullptr;
             };
             hooks.smsEnabled = [guard] { return guard && guard->IsSmsEnabled(); };
+            const std::weak_ptr<CMainWndController> weakMain = main;
+            hooks.isLoggedIn = [weakMain] {
+                const auto controller = weakMain.lock();
+                return controller && controller->IsLoginDone();
+            };
             hooks.imController = [this] { return GetIMController(); };
             hooks.workspaceController = [this] { return GetWorkspaceController(); };
             hooks.entCfg = [](int number) {
