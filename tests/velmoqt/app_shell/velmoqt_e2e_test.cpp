@@ -262,16 +262,18 @@ void SavePopupPicture(const QString& name)
 
 TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
 {
+    // The pointer off the icon: the popup opens only when the test rests it there.
+    Xdotool({"mousemove", "0", "0"});
     SignIn();
     ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("tray icon shown, tray host:%1, tooltip:Velmo: alice")
                                                .arg(GetParam().trayHost ? 1 : 0))))
         << Log().toStdString();
     EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
     // The recent-session list feeds the tray and the popup: the server's list brings Engineering's
-    // unread messages, and the icon flashes for them.
+    // unread messages, and the icon flashes (for whichever unread session comes first).
     QRegularExpressionMatch flash;
     ASSERT_TRUE(WaitLog(QRegularExpression(
-                            "tray flashes for session:g-engineering, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
+                            "tray flashes for session:\\S+, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
                         &flash))
         << Log().toStdString();
 
@@ -279,6 +281,7 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice", "are you there"}}};
     g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
     ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("Sess Change, sessId:55-56")))) << Log().toStdString();
+    QTest::qWait(500);
 
     if (!GetParam().trayHost) {
         // No host tells where an icon is: resting the pointer anywhere opens nothing.

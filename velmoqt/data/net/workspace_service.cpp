@@ -51,14 +51,9 @@ bool CWorkspaceService::_handleStatusCode(const QJsonObject& reply, CServiceErro
     if (code == 0) {
         return true;
     }
-    const QString notChanged = QStringLiteral("Query data not changed, errCode: %1").arg(kNotChangedClientCode);
-    // A reply already read as not changed (the base reads the status twice) stays not changed.
-    if (code == kNotChangedClientCode && error.message == notChanged) {
-        return true;
-    }
     if (code == kNotModified || code == kNotChanged || code == -kNotChanged) {
         error.code = kNotChangedClientCode;
-        error.message = notChanged;
+        error.message = QStringLiteral("Query data not changed, errCode: %1").arg(kNotChangedClientCode);
         if (code != kNotModified) {
             ZLOG_INFO << error.message;
         }
