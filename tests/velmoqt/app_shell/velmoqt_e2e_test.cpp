@@ -277,11 +277,14 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
                         &flash))
         << Log().toStdString();
 
-    // bob writes twice (the fake server's sessions count one message as seen): his row waits unread.
-    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice", "are you there"}}};
+    // bob writes three times: the fake server's sessions count one message as seen and a session new
+    // to the store starts its local window at the first message fetched; his row waits unread.
+    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56},
+                              {"texts", QJsonArray{"hi alice", "are you there", "ping"}}};
     g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
-    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("Sess Change, sessId:55-56")))) << Log().toStdString();
-    QTest::qWait(500);
+    // Both messages fetched (the pushes may be merged into one fetch), then the list's recount.
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("_receiveNewMessage sessionId:55-56")))) << Log().toStdString();
+    QTest::qWait(1500);
 
     if (!GetParam().trayHost) {
         // No host tells where an icon is: resting the pointer anywhere opens nothing.
