@@ -39,6 +39,9 @@ ERROR_LINE = re.compile(r"^(?:ERROR|FATAL) ")
 FIRST_START = re.compile(r"file path does not exist|noDisturbSession.store ,no open error|The org.db doesn't exist"
                          r"|host:zrdns\.velmo\.example")
 FOLLOW_UP = "The CONNECT response res: 0"  # the failed request's second line
+# The favourites' requests of one reply style log a "not changed" answer as an error (their failure
+# on the second look at the code, as specified); the recent-session list syncs favourites at sign-in.
+NOT_CHANGED = "Query data not changed, errCode: -1, errCode: -1"
 
 
 def main_window(pid):
@@ -264,7 +267,7 @@ def main():
     if args.screenshots:
         save(args, "signed_in")
     errors = [line for line in log_text(args.log).splitlines() if ERROR_LINE.search(line)]
-    unexpected = [line for i, line in enumerate(errors) if not FIRST_START.search(line)
+    unexpected = [line for i, line in enumerate(errors) if not FIRST_START.search(line) and NOT_CHANGED not in line
                   and not (FOLLOW_UP in line and i > 0 and FIRST_START.search(errors[i - 1]))]
     for line in unexpected:
         print("run: error: %s" % line, flush=True)

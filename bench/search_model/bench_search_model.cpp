@@ -7,6 +7,9 @@
 // plain substring match. Each figure is the median of the repetitions; target under 16 ms (one
 // frame) per search and at most 2x the floor. Also reports the memory of the colleague search
 // (target <= 40 MB).
+// The quick search's controller over the same model, from a typed character until the popup's rows
+// are painted, against the model's own answer for the same text (a name prefix, a pinyin prefix
+// and a CJK fragment; target at most 1.5x and under 60 ms per keystroke).
 
 #include "model_hub.h"
 #include "model_tasks.h"
@@ -19,6 +22,10 @@
 #include "sqlcipher_loader.h"
 #include "workspace_data_mgr.h"
 
+#include "controller/search_controller.h"
+#include "view/search/main_search_list_view.h"
+#include "view/search/main_search_wnd.h"
+
 #include "client_utils/app_context.h"
 #include "client_utils/pinyin_converter.h"
 #include "client_utils/protected_fields.h"
@@ -27,7 +34,7 @@
 #include "data/store/session_store_proxy.h"
 #include "data/store/workspace_store.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -63,6 +70,8 @@ constexpr int kAnswerTimeoutMs = 10000;
 constexpr double kTargetMs = 16.0;
 constexpr double kRatioLimit = 2.0;
 constexpr double kMemoryTargetMb = 40.0;
+constexpr double kTypedTargetMs = 60.0;
+constexpr double kTypedRatioLimit = 1.5;
 const QString kKey = QStringLiteral("bench_search_model_key");
 
 const QString kSurnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈");
@@ -357,6 +366,77 @@ bool Quick(const QString& keyword, QuickAnswer& answer)
     return answered && answer.sessions >= 0;
 }
 
+std::shared_ptr<CSearchController> g_controller;
+std::unique_ptr<QWidget> g_mainWnd;
+QString g_box;
+
+void MakeController()
+{
+    g_mainWnd = std::make_unique<QWidget>();
+    g_mainWnd->resize(1000, 700);
+    g_controller = std::make_shared<CSearchController>();
+    CSearchController::Hooks hooks;
+    hooks.searchText = [] { return g_box; };
+    hooks.userAvatar = [](qint64) { return QString(); };
+    g_controller->SetHooks(hooks);
+    g_controller->Init(g_mainWnd.get(), g_model, nullptr);
+    g_controller->SearchWnd()->resize(300, 540);
+    g_controller->SearchWnd()->show();
+}
+
+// One keystroke through the controller: the search, its three answers taken into the popup's
+// rows, and the rows painted. rows is the number of rows shown.
+bool Typed(const QString& keyword, int& rows)
+{
+    g_box = keyword;
+    QEventLoop loop;
+    QObject receiver;
+    bool answered = false;
+    // Connected after the controller's own slot: it runs once the controller has made its rows.
+    QObject::connect(g_model.get(), &CSearchModel::onSearchEntAppSucc, &receiver,
+                     [&](const QString&, const QString& key, const SearchEntAppInfoList&) {
+                         if (key == keyword) {
+                             answered = true;
+                             loop.quit();
+                         }
+                     });
+    QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
+    g_controller->_onUISearchEditTextChange(keyword);
+    loop.exec();
+    CMainSearchListView* list = g_controller->ResultList();
+    list->viewport()->repaint();
+    rows = list->GetModel()->rowCount();
+    return answered && rows > 0;
+}
+
+// As Paired, the controller against the model's own answer.
+void PairedTyped(benchmark::State& state, const SearchCase& search, bool measureTyped)
+{
+    int rows = 0;
+    bool typedFirst = false;
+    for (auto _ : state) {
+        typedFirst = !typedFirst;
+        bool failed = false;
+        for (const bool typed : {typedFirst, !typedFirst}) {
+            const auto start = std::chrono::steady_clock::now();
+            QuickAnswer answer;
+            const bool ok = typed ? Typed(search.keyword, rows) : Quick(search.keyword, answer);
+            if (!ok) {
+                state.SkipWithError(typed ? "the popup showed no rows" : "the quick search did not answer");
+                failed = true;
+                break;
+            }
+            if (typed == measureTyped) {
+                state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
+        if (failed) {
+            break;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+
 // The same fields scanned in memory with a plain substring match: every user, session and app.
 bool Floor(const SearchCase& search, QuickAnswer& answer)
 {
@@ -555,7 +635,10 @@ std::vector<SearchCase> MakeCases()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     velmo::sqlcipher::RegisterPluginPath();
     QTemporaryDir dir;
     QString error;
@@ -601,6 +684,20 @@ int main(int argc, char** argv)
                 ->ReportAggregatesOnly(true);
         }
     }
+    MakeController();
+    for (const SearchCase& search : cases) {
+        if (search.name == "phone_fragment") {
+            continue;
+        }
+        for (const bool typed : {true, false}) {
+            const std::string name = std::string(typed ? "typed/" : "typed_model/") + search.name;
+            benchmark::RegisterBenchmark(name.c_str(), PairedTyped, search, typed)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true);
+        }
+    }
     std::fflush(stdout);
 
     size_t searchBytes = 0;
@@ -634,6 +731,17 @@ int main(int argc, char** argv)
                         search.name.c_str(), modelMs, floorMs, kTargetMs, modelMs < kTargetMs ? "" : "  ABOVE TARGET");
             PrintResult("quick_search/" + search.name, modelMs, 0, "ms", kTargetMs);
             reporter.PrintRatio(model, floor, kRatioLimit);
+        }
+        for (const SearchCase& search : cases) {
+            const std::string typed = "typed/" + search.name + suffix;
+            const double typedMs = reporter.NsPerIteration(typed) / 1e6;
+            if (typedMs < 0) {
+                continue;
+            }
+            std::printf("%s: typed to painted %.1f ms (target < %.0f ms)\n", search.name.c_str(), typedMs,
+                        kTypedTargetMs);
+            PrintResult("typed/" + search.name, typedMs, 0, "ms", kTypedTargetMs);
+            reporter.PrintRatio(typed, "typed_model/" + search.name + suffix, kTypedRatioLimit);
         }
     });
     dir.remove();

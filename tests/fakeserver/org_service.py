@@ -79,9 +79,23 @@ def in_enterprise(item, ent_id):
     return item.get("entId", 0) == ent_id
 
 
+def expand_generated(ctx, ent, dept_id):
+    """dept.expand over the generated organisation ("org_generated"), as its published file holds it."""
+    gen_depts, gen_users = organisation(ctx, ent)
+    depts = [{"id": d[0], "name": d[1], "pid": d[2], "sortId": d[3]} for d in gen_depts if d[2] == dept_id]
+    rows = [(u, place) for u in gen_users for place in u[8] if place[0] == dept_id]
+    users = [{"gid": u[0], "account": u[1], "chsName": u[2], "engName": u[3], "gender": u[4], "mobile": u[5],
+              "phone": u[6], "email": u[7]} for u, _ in rows]
+    relation = [{"gid": u[0], "sortId": place[3], "position": place[1], "weight": place[2]} for u, place in rows]
+    ctx.ok(deptExpandAck={"dept": depts, "relation": relation, "user": users, "nestUserCount": len(users)})
+
+
 def expand(ent_id):
     def route(ctx, req, ent):
         dept_id = int(req.get("deptId", 0))
+        if ent_id == 0 and ctx.config("org_generated"):
+            expand_generated(ctx, ent, dept_id)
+            return
         depts = [d for d in ent.get("departments", []) if in_enterprise(d, ent_id) and d.get("pid") == dept_id]
         users = [u for u in ent.get("users", []) if in_enterprise(u, ent_id) and not u.get("deleted")
                  and any(p["deptId"] == dept_id for p in places_in(ctx, u))]

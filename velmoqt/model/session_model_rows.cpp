@@ -32,9 +32,11 @@ bool IsSpecialSession(int32_t type)
     return type == 2 || type == 3;
 }
 
+// The store takes an app session's id as it is and strips the "-<gid>" ending itself: an app id
+// may hold "-" of its own.
 QString AppIdOf(const QString& sessId)
 {
-    return sessId.section(QLatin1Char('-'), 0, 0);
+    return sessId;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include "controller/mini_sess_controller.h"
 #include "controller/tray_controller.h"
-#include "controller/unread_list_feed.h"
 #include "view/mini_sess_wnd.h"
 #include "view/popup_menu.h"
 #include "view/small_widgets.h"
@@ -351,26 +350,6 @@ TEST(PopupPainting, ServerTextIsDrawnAsPlainText)
     const auto [first, last] = RedSpan(1, QStringLiteral("<font color=red>XXXXXXXXXXXXXXXX</font>"));
     EXPECT_GE(first, 269 - 25 - 2);
     Q_UNUSED(last)
-}
-
-TEST(UnreadListFeed, AnnouncesTheSessionsWithUnreadMessagesNewestFirst)
-{
-    CUnreadListFeed feed;
-    QSignalSpy announced(&feed, &CUnreadListFeed::onRefreshUnreadList);
-    feed._onRecentList(1, {}, {Row("u1", 0, 2, 100), Row("u2", 0, 0, 300), Row("g1", 1, 1, 200)});
-    const auto ids = [&feed] {
-        QStringList list;
-        for (const RecentSessShowInfo& row : feed.UnreadList()) {
-            list << row.sessionId;
-        }
-        return list;
-    };
-    EXPECT_EQ(ids(), (QStringList{"g1", "u1"}));
-    feed._onRowUpdated("u2", 8, Row("u2", 0, 1, 400));
-    EXPECT_EQ(ids(), (QStringList{"u2", "g1", "u1"}));
-    feed._onRowUpdated("g1", 11, Row("g1", 1, 0, 200));  // read elsewhere
-    EXPECT_EQ(ids(), (QStringList{"u2", "u1"}));
-    EXPECT_EQ(announced.count(), 3);
 }
 
 } // namespace

@@ -262,20 +262,29 @@ void SavePopupPicture(const QString& name)
 
 TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
 {
+    // The pointer off the icon: the popup opens only when the test rests it there.
+    Xdotool({"mousemove", "0", "0"});
     SignIn();
     ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("tray icon shown, tray host:%1, tooltip:Velmo: alice")
                                                .arg(GetParam().trayHost ? 1 : 0))))
         << Log().toStdString();
     EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
-
-    // bob writes: the session's row waits unread and the icon flashes.
-    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56}, {"texts", QJsonArray{"hi alice"}}};
-    g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    // The recent-session list feeds the tray and the popup: the server's list brings Engineering's
+    // unread messages, and the icon flashes (for whichever unread session comes first).
     QRegularExpressionMatch flash;
     ASSERT_TRUE(WaitLog(QRegularExpression(
-                            "tray flashes for session:55-56, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
+                            "tray flashes for session:\\S+, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
                         &flash))
         << Log().toStdString();
+
+    // bob writes three times: the fake server's sessions count one message as seen and a session new
+    // to the store starts its local window at the first message fetched; his row waits unread.
+    const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56},
+                              {"texts", QJsonArray{"hi alice", "are you there", "ping"}}};
+    g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    // Both messages fetched (the pushes may be merged into one fetch), then the list's recount.
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("_receiveNewMessage sessionId:55-56")))) << Log().toStdString();
+    QTest::qWait(1500);
 
     if (!GetParam().trayHost) {
         // No host tells where an icon is: resting the pointer anywhere opens nothing.
@@ -288,7 +297,8 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const int x = int((flash.captured(1).toInt() + flash.captured(3).toInt() / 2.0) * scale);
     const int y = int((flash.captured(2).toInt() + flash.captured(4).toInt() / 2.0) * scale);
     Xdotool({"mousemove", QString::number(x), QString::number(y)});
-    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:1, at:")))) << Log().toStdString();
+    // bob's session and Engineering, which alice has not read yet.
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:2, at:")))) << Log().toStdString();
     QTest::qWait(500);
     SavePopupPicture(QStringLiteral("unread_popup_%1").arg(GetParam().scale));
 

@@ -1713,4 +1713,140 @@
             <translation>go to modify</translation>
         </message>
     </context>
+    <context>
+        <name>COrgController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>Unsorted</translation>
+        </message>
+        <message>
+            <source>Start a chat with direct members</source>
+            <translation>Start a chat with direct members</translation>
+        </message>
+        <message>
+            <source>Start a chat with all members</source>
+            <translation>Start a chat with all members</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>Send SMS</translation>
+        </message>
+        <message>
+            <source>Remove from common department</source>
+            <translation>Remove from common department</translation>
+        </message>
+        <message>
+            <source>Add to common department</source>
+            <translation>Add to common department</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>Send messages</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>Remove from frequent contacts</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>Add to frequent contacts</translation>
+        </message>
+        <message>
+            <source>Remove online reminder</source>
+            <translation>Remove online reminder</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>Set as online reminder</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>Remove from Common Group</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessController</name>
+        <message>
+            <source>Send message</source>
+            <translation>Send message</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>Send SMS</translation>
+        </message>
+        <message>
+            <source>Remove from Top</source>
+            <translation>Remove from Top</translation>
+        </message>
+        <message>
+            <source>Sticky on Top</source>
+            <translation>Sticky on Top</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>Remove from Common Group</translation>
+        </message>
+        <message>
+            <source>Add to Common Group</source>
+            <translation>Add to Common Group</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>Remove from frequent contacts</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>Add to frequent contacts</translation>
+        </message>
+        <message>
+            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>Cancel "Mute Notificaitons"</translation>
+        </message>
+        <message>
+            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>Enable "Mute Notificaitons"</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>Remove from list</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchController</name>
+        <message>
+            <source>Display all</source>
+            <translation>Display all</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>Contacts</translation>
+        </message>
+        <message>
+            <source>Group Chat session</source>
+            <translation>Group Chat session</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>Enterprise application</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceController</name>
+        <message>
+            <source>Common Group</source>
+            <translation>Common Group</translation>
+        </message>
+        <message>
+            <source>Common Dept</source>
+            <translation>Common Dept</translation>
+        </message>
+        <message>
+            <source>Frequent Contacts</source>
+            <translation>Frequent Contacts</translation>
+        </message>
+        <message>
+            <source>Remind contacts when online</source>
+            <translation>Remind contacts when online</translation>
+        </message>
+    </context>
 </TS>

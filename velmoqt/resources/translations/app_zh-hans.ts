@@ -1713,4 +1713,140 @@
             <translation>去修改</translation>
         </message>
     </context>
+    <context>
+        <name>COrgController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>未分组</translation>
+        </message>
+        <message>
+            <source>Start a chat with direct members</source>
+            <translation>与直属成员发起会话</translation>
+        </message>
+        <message>
+            <source>Start a chat with all members</source>
+            <translation>与全部成员发起会话</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>发送短信</translation>
+        </message>
+        <message>
+            <source>Remove from common department</source>
+            <translation>移出常用部门</translation>
+        </message>
+        <message>
+            <source>Add to common department</source>
+            <translation>添加为常用部门</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>发送消息</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用联系人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加为常用联系人</translation>
+        </message>
+        <message>
+            <source>Remove online reminder</source>
+            <translation>取消上线提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>设为上线提醒</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群组</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessController</name>
+        <message>
+            <source>Send message</source>
+            <translation>发送消息</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>发送短信</translation>
+        </message>
+        <message>
+            <source>Remove from Top</source>
+            <translation>取消置顶</translation>
+        </message>
+        <message>
+            <source>Sticky on Top</source>
+            <translation>置顶</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群组</translation>
+        </message>
+        <message>
+            <source>Add to Common Group</source>
+            <translation>添加为常用群组</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用联系人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加为常用联系人</translation>
+        </message>
+        <message>
+            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>取消“消息免打扰”</translation>
+        </message>
+        <message>
+            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>开启“消息免打扰”</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>从列表中移除</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchController</name>
+        <message>
+            <source>Display all</source>
+            <translation>显示全部</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>联系人</translation>
+        </message>
+        <message>
+            <source>Group Chat session</source>
+            <translation>群聊</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>企业应用</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceController</name>
+        <message>
+            <source>Common Group</source>
+            <translation>常用群组</translation>
+        </message>
+        <message>
+            <source>Common Dept</source>
+            <translation>常用部门</translation>
+        </message>
+        <message>
+            <source>Frequent Contacts</source>
+            <translation>常用联系人</translation>
+        </message>
+        <message>
+            <source>Remind contacts when online</source>
+            <translation>上线提醒</translation>
+        </message>
+    </context>
 </TS>

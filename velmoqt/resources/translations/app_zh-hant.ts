@@ -1713,4 +1713,140 @@
             <translation>去修改</translation>
         </message>
     </context>
+    <context>
+        <name>COrgController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>未分組</translation>
+        </message>
+        <message>
+            <source>Start a chat with direct members</source>
+            <translation>與直屬成員發起會話</translation>
+        </message>
+        <message>
+            <source>Start a chat with all members</source>
+            <translation>與全部成員發起會話</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>發送簡訊</translation>
+        </message>
+        <message>
+            <source>Remove from common department</source>
+            <translation>移出常用部門</translation>
+        </message>
+        <message>
+            <source>Add to common department</source>
+            <translation>添加為常用部門</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>發送訊息</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加為常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Remove online reminder</source>
+            <translation>取消上線提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>設為上線提醒</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群組</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessController</name>
+        <message>
+            <source>Send message</source>
+            <translation>發送訊息</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>發送簡訊</translation>
+        </message>
+        <message>
+            <source>Remove from Top</source>
+            <translation>取消置頂</translation>
+        </message>
+        <message>
+            <source>Sticky on Top</source>
+            <translation>置頂</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群組</translation>
+        </message>
+        <message>
+            <source>Add to Common Group</source>
+            <translation>添加為常用群組</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加為常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>取消「訊息免打擾」</translation>
+        </message>
+        <message>
+            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>開啟「訊息免打擾」</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>從列表中移除</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchController</name>
+        <message>
+            <source>Display all</source>
+            <translation>顯示全部</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>聯絡人</translation>
+        </message>
+        <message>
+            <source>Group Chat session</source>
+            <translation>群聊</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>企業應用</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceController</name>
+        <message>
+            <source>Common Group</source>
+            <translation>常用群組</translation>
+        </message>
+        <message>
+            <source>Common Dept</source>
+            <translation>常用部門</translation>
+        </message>
+        <message>
+            <source>Frequent Contacts</source>
+            <translation>常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Remind contacts when online</source>
+            <translation>上線提醒</translation>
+        </message>
+    </context>
 </TS>

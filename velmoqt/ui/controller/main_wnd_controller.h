@@ -92,6 +92,10 @@ public:
         std::function<QString()> waterMarkDir;
         // The screenshot and show-window key sequences, where there is no settings model.
         std::function<std::pair<QString, QString>()> hotKeys;
+        // The search popup moved to, and the advanced-search tile shown at (or closed), the anchor
+        // under the search box, in the main window's coordinates.
+        std::function<void(QPoint anchor)> moveSearchWnd;
+        std::function<void(QPoint anchor, bool show)> showGlobalSearchEnter;
         // Opens the password-change page at this address (the web-pages part's window).
         std::function<void(const QString& address)> openChangePwdWnd;
     };
@@ -228,6 +232,7 @@ private:
     void _openSess(const QString& reqId, const QString& sessId);
     void _setMyState(int32_t state);
     [[nodiscard]] qint64 _now() const;
+    [[nodiscard]] QPoint _searchAnchor() const;
 
     std::shared_ptr<CMainWnd> m_mainWnd;
     std::shared_ptr<CWorkspaceModel> m_workspaceModel;

@@ -303,14 +303,30 @@ void CMainWndController::_onRefreshOrgTimeout()
 
 // --- search and web pages
 
+QPoint CMainWndController::_searchAnchor() const
+{
+    if (!m_mainWnd) {
+        return QPoint();
+    }
+    return m_mainWnd->mapFromGlobal(m_mainWnd->GetSearchEditGlobalPos() + QPoint(-10, 26));
+}
+
 void CMainWndController::_onShowSearchWnd()
 {
-    ZLOG_INFO << "search window: no search controller yet";
+    if (m_hooks.moveSearchWnd) {
+        m_hooks.moveSearchWnd(_searchAnchor());
+    } else {
+        ZLOG_INFO << "search window: no search controller yet";
+    }
 }
 
 void CMainWndController::_onShowGlobalSearchWnd(bool isVisable)
 {
-    ZLOG_INFO << "global-search entry" << isVisable << ": no search controller yet";
+    if (m_hooks.showGlobalSearchEnter) {
+        m_hooks.showGlobalSearchEnter(_searchAnchor(), isVisable);
+    } else {
+        ZLOG_INFO << "global-search entry" << isVisable << ": no search controller yet";
+    }
 }
 
 void CMainWndController::_onOpenGlobalSearchView()

@@ -3,12 +3,16 @@
 #include "application_update.h"
 #include "controller/im_controller.h"
 #include "controller/main_wnd_controller.h"
+#include "controller/forward_select_sess_controller.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
 #include "controller/org_select_user_controller.h"
 #include "controller/picker_backend.h"
+#include "controller/org_controller.h"
+#include "controller/recent_sess_controller.h"
+#include "controller/search_controller.h"
+#include "controller/workspace_controller.h"
 #include "controller/tray_controller.h"
-#include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
 #include "view/main_wnd.h"
@@ -192,9 +196,29 @@ void CApplication::_registerControllers()
             _installPickerBackend();
             CMainWndController::Hooks hooks;
             hooks.openMemberPicker = &CApplication::OpenMemberPicker;
+            hooks.selectedSessId = [this] {
+                const auto recent = GetRecentSessController();
+                return recent ? recent->GetSelectedSessId() : QString();
+            };
+            hooks.moveSearchWnd = [this](QPoint anchor) {
+                if (const auto search = GetSearchController()) {
+                    search->MoveSearchWnd(anchor);
+                }
+            };
+            hooks.showGlobalSearchEnter = [this](QPoint anchor, bool show) {
+                if (const auto search = GetSearchController()) {
+                    search->ShowGlobalSearchEnter(anchor, show);
+                }
+            };
+            hooks.refreshFavGroups = [this] {
+                if (const auto workspace = GetWorkspaceController()) {
+                    workspace->GetEntGroupSessList();
+                }
+            };
             main->SetHooks(hooks);
             main->Init();
         });
+    _registerContactsControllers();
     m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
@@ -263,22 +287,27 @@ void CApplication::_installPickerBackend()
         return main ? main->GetMainWnd() : nullptr;
     };
     IPickerBackend::Set(backend);
+    // The forward picker lists the recent sessions as the session list shows them.
+    CForwardSelectSessController::SetRecentSessSource([this] {
+        const auto recent = GetRecentSessController();
+        return recent ? recent->GetRecentSessItemList() : QVector<SessionItemInfo>();
+    });
 }
 
 void CApplication::_feedUnreadList()
 {
-    // The recent-session list announces the unread sessions once its controller exists; until
-    // then the session model's rows are gathered here.
-    if (m_controllers.Get(ControllerSlot::RecentSess)) {
+    // The tray and the popup show the unread sessions as the recent-session list counts them.
+    const auto recent = GetRecentSessController();
+    if (!recent) {
         return;
     }
-    auto* feed = new CUnreadListFeed(this);
-    feed->Init(AppModel::GetInstance()->GetSessionModel());
     if (const auto tray = GetTrayController()) {
-        connect(feed, &CUnreadListFeed::onRefreshUnreadList, tray.get(), &CTrayController::_onRefreshUnreadList);
+        connect(recent.get(), &CRecentSessController::onRefreshUnreadList, tray.get(),
+                &CTrayController::_onRefreshUnreadList);
     }
     if (const auto popup = GetMiniSessController()) {
-        connect(feed, &CUnreadListFeed::onRefreshUnreadList, popup.get(), &CMiniSessController::_onRefreshUnreadList);
+        connect(recent.get(), &CRecentSessController::onRefreshUnreadList, popup.get(),
+                &CMiniSessController::_onRefreshUnreadList);
     }
 }
 
@@ -295,6 +324,26 @@ std::shared_ptr<CTrayController> CApplication::GetTrayController() const
 std::shared_ptr<CMiniSessController> CApplication::GetMiniSessController() const
 {
     return m_controllers.Get<CMiniSessController>(ControllerSlot::MiniSess);
+}
+
+std::shared_ptr<CRecentSessController> CApplication::GetRecentSessController() const
+{
+    return m_controllers.Get<CRecentSessController>(ControllerSlot::RecentSess);
+}
+
+std::shared_ptr<CWorkspaceController> CApplication::GetWorkspaceController() const
+{
+    return m_controllers.Get<CWorkspaceController>(ControllerSlot::Workspace);
+}
+
+std::shared_ptr<CSearchController> CApplication::GetSearchController() const
+{
+    return m_controllers.Get<CSearchController>(ControllerSlot::Search);
+}
+
+std::shared_ptr<COrgController> CApplication::GetOrgController() const
+{
+    return m_controllers.Get<COrgController>(ControllerSlot::Org);
 }
 
 std::shared_ptr<CIMController> CApplication::GetIMController() const

@@ -30,6 +30,10 @@ class CIMController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
+class CRecentSessController;
+class CWorkspaceController;
+class CSearchController;
+class COrgController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -63,6 +67,10 @@ public:
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
     // The main window's group-chat button: the member picker with the user fixed in it.
     static void OpenMemberPicker(qint64 myGid);
+    [[nodiscard]] std::shared_ptr<CRecentSessController> GetRecentSessController() const;
+    [[nodiscard]] std::shared_ptr<CWorkspaceController> GetWorkspaceController() const;
+    [[nodiscard]] std::shared_ptr<CSearchController> GetSearchController() const;
+    [[nodiscard]] std::shared_ptr<COrgController> GetOrgController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -131,6 +139,11 @@ private:
     void _registerControllers();
     void _installPickerBackend();
     void _feedUnreadList();
+    // The contacts side: the recent-session list, the organisation, favourites and search.
+    void _registerContactsControllers();
+    void _registerWorkspaceController();
+    void _registerSearchController();
+    void _registerOrgController();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.

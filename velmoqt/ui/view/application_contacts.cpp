@@ -1,0 +1,217 @@
+// The contacts side of the application object: the recent-session list, the organisation tree,
+// favourites and the quick search, each registered in its slot with what it asks of the main window.
+
+#include "application.h"
+
+#include "controller/im_controller.h"
+#include "controller/main_wnd_controller.h"
+#include "controller/org_controller.h"
+#include "controller/recent_sess_controller.h"
+#include "controller/search_controller.h"
+#include "controller/workspace_controller.h"
+#include "view/main_wnd.h"
+#include "view/search/main_search_line_edit.h"
+
+#include "model/app_model.h"
+#include "setting_data_mgr.h"
+
+#include <QPointer>
+
+void CApplication::_registerContactsControllers()
+{
+    _registerWorkspaceController();
+    _registerSearchController();
+    _registerOrgController();
+    m_controllers.Register(
+        ControllerSlot::RecentSess, [] { return std::make_shared<CRecentSessController>(); },
+        [this](QObject* controller) {
+            auto* recent = static_cast<CRecentSessController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            const auto mainWnd = [main]() -> CMainWnd* {
+                const auto controller = main.lock();
+                return controller ? controller->GetMainWnd() : nullptr;
+            };
+            CRecentSessController::Hooks hooks;
+            hooks.listView = [mainWnd]() -> CRecentSessListView* {
+                CMainWnd* window = mainWnd();
+                return window ? window->GetSessListView() : nullptr;
+            };
+            hooks.isIMWndShown = [mainWnd] {
+                CMainWnd* window = mainWnd();
+                return window && window->IsIMWndShown();
+            };
+            hooks.switchToChatsTab = [mainWnd] {
+                if (CMainWnd* window = mainWnd()) {
+                    window->SwitchToChatsTab();
+                }
+            };
+            hooks.showDefaultPage = [main] {
+                if (const auto controller = main.lock()) {
+                    controller->ShowDefaultPage();
+                }
+            };
+            hooks.smsEnabled = [mainWnd] {
+                CMainWnd* window = mainWnd();
+                return window && window->IsSmsEnabled();
+            };
+            hooks.imController = [this] { return GetIMController(); };
+            const auto workspace = [this] { return GetWorkspaceController(); };
+            hooks.addFavoriteSess = [workspace](const QString& id) {
+                if (const auto w = workspace()) {
+                    w->AddFavoriteSess(id);
+                }
+            };
+            hooks.removeFavSess = [workspace](const QString& id) {
+                if (const auto w = workspace()) {
+                    w->RemoveFavSess(id);
+                }
+            };
+            hooks.addFavoriteUser = [workspace](qint64 gid) {
+                if (const auto w = workspace()) {
+                    w->AddFavoriteUser(gid);
+                }
+            };
+            hooks.remFavoriteUser = [workspace](qint64 gid) {
+                if (const auto w = workspace()) {
+                    w->RemFavoriteUser(gid);
+                }
+            };
+            recent->SetHooks(hooks);
+            recent->Init();
+            if (const auto mainController = main.lock()) {
+                connect(mainController.get(), &CMainWndController::onUIInitWndDone, recent,
+                        &CRecentSessController::_onMainWndInitDone);
+                connect(recent, &CRecentSessController::onTotalUnreadCountChange, recent, [mainWnd](int total) {
+                    if (CMainWnd* window = mainWnd()) {
+                        window->_onTotalUnreadCountChange(total);
+                    }
+                });
+            }
+        });
+}
+
+void CApplication::_registerWorkspaceController()
+{
+    m_controllers.Register(
+        ControllerSlot::Workspace, [] { return std::make_shared<CWorkspaceController>(); },
+        [this](QObject* controller) {
+            auto* workspace = static_cast<CWorkspaceController*>(controller);
+            const auto main = GetMainWndController();
+            CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+            const QPointer<CMainWnd> guard = window;
+            const std::weak_ptr<CMainWndController> weakMain = main;
+            CWorkspaceController::Hooks hooks;
+            hooks.frequentTreeView = [guard]() -> COrgTreeView* {
+                return guard ? guard->GetFrequentTreeView() : nullptr;
+            };
+            hooks.nameDisplayMode = [this] {
+                const auto im = GetIMController();
+                return im ? im->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+            };
+            hooks.refreshWaterMark = [guard, weakMain] {
+                const auto controller = weakMain.lock();
+                if (guard && controller) {
+                    guard->SetWaterMark(controller->GetWaterMarkPath());
+                }
+            };
+            workspace->SetHooks(hooks);
+            workspace->Init(window != nullptr ? window->GetGroundListView() : nullptr);
+            if (window != nullptr) {
+                connect(window, &CMainWnd::onUIOrgTabClick, workspace, &CWorkspaceController::_onUIFreqTabClick);
+            }
+            if (main) {
+                // The main window controller's pages are private slots: reached by name.
+                CMainWndController* target = main.get();
+                connect(workspace, &CWorkspaceController::onShowUserInfoTab, target, [target](qint64 gid) {
+                    QMetaObject::invokeMethod(target, "_onShowUserInfoTab", Q_ARG(qint64, gid));
+                });
+                connect(workspace, &CWorkspaceController::onShowSessInfoTab, target, [target](const QString& id) {
+                    QMetaObject::invokeMethod(target, "_onShowSessInfoTab", Q_ARG(QString, id));
+                });
+            }
+        });
+}
+
+void CApplication::_registerSearchController()
+{
+    m_controllers.Register(
+        ControllerSlot::Search, [] { return std::make_shared<CSearchController>(); },
+        [this](QObject* controller) {
+            auto* search = static_cast<CSearchController*>(controller);
+            const auto main = GetMainWndController();
+            CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+            const QPointer<CMainWnd> guard = window;
+            const std::weak_ptr<CMainWndController> weakMain = main;
+            CSearchController::Hooks hooks;
+            hooks.searchText = [guard] { return guard ? guard->GetSearchText() : QString(); };
+            hooks.clearSearchText = [weakMain] {
+                if (const auto controller = weakMain.lock()) {
+                    controller->ClearSearchText();
+                }
+            };
+            hooks.nameDisplayMode = [this] {
+                const auto im = GetIMController();
+                return im ? im->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+            };
+            search->SetHooks(hooks);
+            search->Init(window);
+            if (main) {
+                connect(search, &CSearchController::onOpenGlobalSearchView, main.get(),
+                        &CMainWndController::_onOpenGlobalSearchView);
+            }
+            if (window != nullptr) {
+                connect(window, &CMainWnd::onSearchEditTextChanged, search,
+                        &CSearchController::_onUISearchEditTextChange);
+                if (CMainSearchLineEdit* box = window->GetSearchLineEdit()) {
+                    connect(box, &CMainSearchLineEdit::onLineEditKeyPress, search,
+                            &CSearchController::_onLineEditKeyPress);
+                }
+            }
+        });
+}
+
+void CApplication::_registerOrgController()
+{
+    m_controllers.Register(
+        ControllerSlot::Org, [] { return std::make_shared<COrgController>(); },
+        [this](QObject* controller) {
+            auto* org = static_cast<COrgController*>(controller);
+            const auto main = GetMainWndController();
+            CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+            const QPointer<CMainWnd> guard = window;
+            COrgController::Hooks hooks;
+            hooks.frequentTreeView = [guard]() -> COrgTreeView* {
+                return guard ? guard->GetFrequentTreeView() : nullptr;
+            };
+            hooks.smsEnabled = [guard] { return guard && guard->IsSmsEnabled(); };
+            const std::weak_ptr<CMainWndController> weakMain = main;
+            hooks.isLoggedIn = [weakMain] {
+                const auto controller = weakMain.lock();
+                return controller && controller->IsLoginDone();
+            };
+            hooks.imController = [this] { return GetIMController(); };
+            hooks.workspaceController = [this] { return GetWorkspaceController(); };
+            hooks.entCfg = [](int number) {
+                const auto settings = AppModel::GetInstance()->SettingDataMgr();
+                return settings ? settings->GetEntComCfgString(number) : QString();
+            };
+            org->SetHooks(hooks);
+            org->Init(window != nullptr ? window->GetOrgTreeView() : nullptr);
+            if (window != nullptr) {
+                connect(window, &CMainWnd::onUIOrgTabClick, org, &COrgController::_onUIOrgTabClick);
+            }
+            if (main) {
+                // The main window controller's pages are private slots: reached by name.
+                CMainWndController* target = main.get();
+                connect(org, &COrgController::onShowUserInfoTab, target, [target](qint64 gid) {
+                    QMetaObject::invokeMethod(target, "_onShowUserInfoTab", Q_ARG(qint64, gid));
+                });
+                connect(org, &COrgController::onShowDeptInfoTab, target, [target](const QString& name) {
+                    QMetaObject::invokeMethod(target, "_onShowDeptInfoTab", Q_ARG(QString, name));
+                });
+                connect(org, &COrgController::onShowDeptNestUserCount, target, [target](int32_t count) {
+                    QMetaObject::invokeMethod(target, "_onShowDeptNestUserCount", Q_ARG(int32_t, count));
+                });
+            }
+        });
+}
