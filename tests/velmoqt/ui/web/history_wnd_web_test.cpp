@@ -1,5 +1,6 @@
 // The history window and the SMS window shown on a display (Xvfb): sizes, the table, closing.
 #include "history_fixtures.h"
+#include "login_page_harness.h"
 #include "message_box_answer.h"
 #include "delegate/msg_list_delegate.h"
 #include "table_view/table_view.h"
@@ -104,6 +105,14 @@ TEST(CSMSWnd, ClosingAsksUnlessAResultWasJustShown)
     wnd.showSendSMSResult({{"13900000002", false}, {"13900000001", true}});
     EXPECT_TRUE(wnd.IsResultShown());
     ASSERT_NE(wnd.ResultView(), nullptr);
+    // The results page lists the numbers in ascending order with their outcome.
+    PageDriver results(wnd.ResultView()->GetWebView());
+    ASSERT_TRUE(results.WaitFor("document.querySelectorAll('tr.row').length === 2", 20000));
+    EXPECT_EQ(results.Eval("Array.prototype.map.call(document.querySelectorAll('tr.row'), function(r){"
+                           "return r.textContent.replace(/\\s+/g, ' ').trim();}).join('|')")
+                  .toString(),
+              QString::fromUtf8("13900000001 成功|13900000002 失败")); // the client's default language
+    EXPECT_EQ(results.Text("#failed"), QString::fromUtf8("失败: 1"));
     wnd.CloseButton()->click(); // no question
     EXPECT_FALSE(wnd.isVisible());
     EXPECT_TRUE(wnd.ContentsEdit()->toPlainText().isEmpty());

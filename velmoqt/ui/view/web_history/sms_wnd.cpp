@@ -275,7 +275,7 @@ void CSMSWnd::showSendSMSResult(const QMap<QString, bool>& sendMsgResult)
     view->adjustSize();
     QPointer<CSMSWnd> self(this);
     connect(view, &CWebView::onPageLoadFinished, view,
-            [view, rows] { view->CallPage(QStringLiteral("updateResult"), {rows}); });
+            [view, rows] { view->CallPage(QStringLiteral("updateResult"), QJsonArray{QJsonValue(rows)}); });
     connect(view->GetWebView()->page(), &QWebEnginePage::loadFinished, view, [view](bool ok) {
         if (ok) {
             view->SetPageLanguage();
