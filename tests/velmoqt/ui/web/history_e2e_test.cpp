@@ -42,24 +42,11 @@ protected:
         SignIn();
     }
 
-    // Messages of sender written into sid on the server; their ids.
-    static std::vector<qint64> Write(const QString& sid, qint64 sender, const QStringList& texts)
-    {
-        const QJsonObject request{{"sessionId", sid}, {"sender", sender}, {"texts", QJsonArray::fromStringList(texts)},
-                                  {"push", false}};
-        const QJsonObject reply = g_server->Control(
-            "/control/enterprise/messages", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
-        std::vector<qint64> ids;
-        for (const QJsonValue& id : reply.value("msgIds").toArray()) {
-            ids.push_back(id.toVariant().toLongLong());
-        }
-        return ids;
-    }
 };
 
 TEST_F(HistoryWindowsE2e, GlobalSearchAsksTheSessionModelAndShowsItsAnswer)
 {
-    const std::vector<qint64> ids = Write("g-engineering", 56, {"lunch at noon", "nothing", "Lunch moved", "more lunch"});
+    const std::vector<qint64> ids = WriteMessages(g_server, "g-engineering", 56, {"lunch at noon", "nothing", "Lunch moved", "more lunch"});
     ASSERT_EQ(ids.size(), 4u);
     Load("g-engineering", ids.back());
     CWebView view;
