@@ -188,6 +188,12 @@ TEST(HistoryPages, MessagesGroupByDayAndStayTextWhateverTheyHold)
     EXPECT_EQ(page.driver.Eval("Array.prototype.map.call(document.querySelectorAll('mark'), function(e){return e.textContent;}).join('|')").toString(),
               "plan|" + keyword);
 
+    // A click opens the message a moment later.
+    QSignalSpy record(&page.view, &CWebView::onOpenMsgRecordWnd);
+    page.driver.Eval(QStringLiteral("document.querySelector('[data-msgid=\"%1\"] .title').click()").arg(qint64(kBase + 1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record.count() == 1; }, kWaitMs));
+    EXPECT_EQ(LoginPageHarness::Object(Arg(record)).value("msgId").toDouble(), kBase + 1);
+
     // Highlights come off and the text is whole again.
     page.driver.Eval("HP.unhighlight()");
     EXPECT_EQ(page.driver.Eval(QStringLiteral("document.querySelector('[data-msgid=\"%1\"] .body').textContent").arg(qint64(kBase + 2))).toString(),

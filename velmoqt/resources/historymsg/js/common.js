@@ -75,7 +75,7 @@ var HP = (function () {
     words.sort(function (a, b) { return b.length - a.length; });
     var pattern = new RegExp(words.map(escapeRegExp).join("|"), "gi");
     var count = 0;
-    (roots || []).forEach(function (root) {
+    Array.prototype.forEach.call(roots || [], function (root) {
       if (!root) { return; }
       var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null, false);
       var nodes = [];

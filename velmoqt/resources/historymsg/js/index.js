@@ -46,7 +46,7 @@
     var body = HP.el("div", "body hl");
     var type = Number(msg.msgType);
     if (type === 0 || type === 10) {
-      body.appendChild(HP.el("div", "text", msg.contentString || ""));
+      body.textContent = msg.contentString || "";
     } else if (type === 12) {
       body.appendChild(HP.el("div", "text", msg.contentString || ""));
       (msg.list || []).slice(0, 3).forEach(function (entry) {
@@ -76,7 +76,7 @@
       });
     }
     el.appendChild(body);
-    el.addEventListener("click", function () { clickLater(function () { HP.send("openMsgRecordWnd", msg); }); });
+    el.msg = msg;
     return el;
   }
 
@@ -111,7 +111,7 @@
         var self = this;
         setTimeout(function () {
           HP.unhighlight();
-          var n = HP.highlight([self.$refs.msgList].concat(Array.prototype.slice.call(document.querySelectorAll("#filePane .hl"))), self.keywords);
+          var n = HP.highlight(Array.prototype.slice.call(document.querySelectorAll("#msgList .body, #filePane .hl")), self.keywords);
           window.lastHighlight = { count: n, keywords: self.keywords.slice() };
         }, HIGHLIGHT_DELAY_MS);
       },
@@ -232,6 +232,16 @@
     }
   });
   window.vm = vm;
+  // One listener for every message: a click opens the message a moment later.
+  vm.$refs.msgList.addEventListener("click", function (e) {
+    for (var n = e.target; n && n !== vm.$refs.msgList; n = n.parentNode) {
+      if (n.msg) {
+        var msg = n.msg;
+        clickLater(function () { HP.send("openMsgRecordWnd", msg); });
+        return;
+      }
+    }
+  });
 
   // --- called by the client
   window.resetPage = function () {
@@ -266,7 +276,7 @@
     var keywords = (json && json.keywords) || [];
     setTimeout(function () {
       HP.unhighlight();
-      var n = HP.highlight([vm.$refs.msgList], keywords);
+      var n = HP.highlight(vm.$refs.msgList.querySelectorAll(".body"), keywords);
       window.lastHighlight = { count: n, keywords: keywords, msgs: msgs.length };
     }, HIGHLIGHT_DELAY_MS);
   };
