@@ -289,6 +289,7 @@ TEST(CSMSWnd, NumbersAreElevenDigitsBeginningWithOneAndNamesStandForTheirMobiles
 TEST(CSMSWnd, SendBuildsTheRecordAndRefusesALineWithoutNumbers)
 {
     CSMSWnd wnd(SmsSession(), {});
+    EXPECT_TRUE(wnd.styleSheet().contains("#sendSMSBtn"));
     QSignalSpy sent(&wnd, &CSMSWnd::onSendSMS);
     EXPECT_FALSE(wnd.SendButton()->isEnabled());
     wnd.ContentsEdit()->setPlainText(QStringLiteral("Meeting at 3"));

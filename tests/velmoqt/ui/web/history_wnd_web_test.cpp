@@ -9,6 +9,7 @@
 #include "view/web_history/sms_wnd.h"
 #include "view/web_history/web_view.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,19 @@
 #include <gtest/gtest.h>
 
 using namespace history_fixtures;
+
+namespace {
+
+// Keeps a picture of a window as a build artefact: <build>/screenshots/web/<name>@<scale>.png.
+void Shoot(QWidget* window, const QString& name)
+{
+    QTest::qWait(300);
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR", QDir::tempPath()) + "/screenshots/web";
+    QDir().mkpath(dir);
+    window->grab().save(dir + "/" + name + "@" + qEnvironmentVariable("QT_SCALE_FACTOR", "1") + ".png");
+}
+
+} // namespace
 
 #include <algorithm>
 
@@ -93,7 +107,10 @@ TEST(CSMSWnd, ClosingAsksUnlessAResultWasJustShown)
 {
     CSMSWnd wnd(SmsSession(), {});
     wnd.show();
+    wnd.RecipientsEdit()->setText("13900000001;13900000002");
     wnd.ContentsEdit()->setPlainText("draft");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    Shoot(&wnd, "sms_window");
     {
         MessageBoxAnswer no(QDialogButtonBox::No);
         wnd.CloseButton()->click();
@@ -113,6 +130,7 @@ TEST(CSMSWnd, ClosingAsksUnlessAResultWasJustShown)
                   .toString(),
               QString::fromUtf8("13900000001 成功|13900000002 失败")); // the client's default language
     EXPECT_EQ(results.Text("#failed"), QString::fromUtf8("失败: 1"));
+    Shoot(wnd.ResultView(), "sms_results");
     wnd.CloseButton()->click(); // no question
     EXPECT_FALSE(wnd.isVisible());
     EXPECT_TRUE(wnd.ContentsEdit()->toPlainText().isEmpty());

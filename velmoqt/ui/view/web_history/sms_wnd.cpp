@@ -86,6 +86,8 @@ CSMSWnd::CSMSWnd(const CSessionInfo& session, const QVector<CUserInfo>& users, Q
     row3->addWidget(m_closeBtn);
     vertical->addLayout(row3);
 
+    // The style sheet lives in this library's resources, which a static link would drop.
+    Q_INIT_RESOURCE(sms_wnd);
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/smswnd.qss"), this);
     m_recipients->setToolTip(tr("each number is separate  by ';'"));
     m_recipients->setPlaceholderText(
