@@ -4,10 +4,10 @@
 
 #include "client_utils/app_context.h"
 #include "login_page_harness.h"
-#include "sqlcipher_loader.h"
 #include "view/input_textedit.h"
 #include "view/web_history/sms_wnd.h"
 #include "view/web_history/web_view.h"
+#include "web_e2e_main.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -23,10 +23,9 @@
 namespace {
 
 using velmo::model_test::FixtureMsgId;
-using velmo::net_test::SignedInEnterprise;
 
-SignedInEnterprise* g_server = nullptr;
-std::string g_startFailure;
+using web_e2e::g_server;
+using web_e2e::g_startFailure;
 constexpr int kWaitMs = 20000;
 
 class HistoryWindowsE2e : public velmo::model_test::SignedInModelTest {
@@ -103,8 +102,5 @@ TEST_F(HistoryWindowsE2e, AnSmsGoesThroughTheSessionModelAndItsResultsArePerNumb
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    velmo::sqlcipher::RegisterPluginPath();
-    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+    web_e2e::Run(argc, argv);
 }
