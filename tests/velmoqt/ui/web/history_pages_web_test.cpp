@@ -5,7 +5,10 @@
 #include "view/web_history/history_msg_js_channel.h"
 #include "view/web_history/web_view.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -359,4 +362,28 @@ TEST(HistoryPages, SmsRecordsListAndOpenAndAskForANewMessage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.count() == 1; }, kWaitMs));
     page.view.CallPage("updateSmsList", {QJsonObject{{"hasPerm", false}, {"list", QJsonArray{}}}});
     ASSERT_TRUE(page.driver.WaitFor("!document.getElementById('sendSms')"));
+}
+
+TEST(HistoryPages, TheInvitationIsCopiedUnderItsOwnTypeByTheClient)
+{
+    HistoryPage page("remote_desktop.html");
+    ASSERT_TRUE(page.ok);
+    page.view.CallPage("setLanguage", {"en-us"});
+    page.view.CallPage("setSelfInfo", {QJsonObject{{"id", 4294967311.0}, {"sk", "k1"}}});
+    ASSERT_TRUE(page.driver.WaitFor("vm.token.length > 0"));
+    const QString token = page.driver.Eval("vm.token").toString();
+    EXPECT_EQ(page.driver.Text("#token"), QString::fromLatin1(token.toUtf8().toBase64()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    page.view.GetWebView()->setFocus();
+    QWidget* target = page.view.GetWebView()->focusProxy() ? page.view.GetWebView()->focusProxy() : page.view.GetWebView();
+    const QVariantList r = page.driver.Eval("(function(){var b=document.getElementById('copy').getBoundingClientRect();"
+                                            "return [b.left + b.width / 2, b.top + b.height / 2];})()").toList();
+    ASSERT_EQ(r.size(), 2);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(int(r[0].toDouble()), int(r[1].toDouble())));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat(QStringLiteral("application/remote-desktop"));
+    }, kWaitMs));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("application/remote-desktop")), token.toUtf8());
+    EXPECT_EQ(page.driver.Text("#copyState"), "Copy successfully");
 }
