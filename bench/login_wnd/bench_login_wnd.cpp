@@ -12,6 +12,7 @@
 // Needs an X server (the web engine draws no offscreen page): without DISPLAY it runs itself
 // under xvfb-run. Options: --runs=N (5), --warmup=N (1 of each, not counted).
 #include "bench_result.h"
+#include "ensure_x_server.h"
 #include "start_figures.h"
 
 #include <QCoreApplication>
@@ -117,29 +118,6 @@ int IntOption(int argc, char** argv, const char* name, int fallback)
         }
     }
     return fallback;
-}
-
-// Without an X server, the same command again under xvfb-run (an argument list, no shell).
-void EnsureXServer(char** argv)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') {
-        return;
-    }
-    if (std::getenv("VELMO_BENCH_UNDER_XVFB") != nullptr) {
-        std::fprintf(stderr, "no X server even under xvfb-run\n");
-        std::exit(1);
-    }
-    setenv("VELMO_BENCH_UNDER_XVFB", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1920x1080x24")};
-    for (char** a = argv; *a != nullptr; ++a) {
-        args.push_back(*a);
-    }
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    std::perror("xvfb-run");
-    std::exit(1);
 }
 
 } // namespace

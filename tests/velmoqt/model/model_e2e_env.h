@@ -15,12 +15,16 @@
 #include "user_folder.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmo::model_test {
 
@@ -68,6 +72,20 @@ protected:
         m_context->setting = std::make_shared<CSettingDataMgr>();
         m_context->setting->SetSleep([](int) {});
         m_context->setting->Init(kAlice);
+    }
+    // Messages of sender written into sid on the server (not pushed); their ids.
+    static std::vector<qint64> WriteMessages(velmo::net_test::SignedInEnterprise* server, const QString& sid,
+                                             qint64 sender, const QStringList& texts)
+    {
+        const QJsonObject request{{"sessionId", sid}, {"sender", sender}, {"texts", QJsonArray::fromStringList(texts)},
+                                  {"push", false}};
+        const QJsonObject reply = server->Control(
+            "/control/enterprise/messages", QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
+        std::vector<qint64> ids;
+        for (const QJsonValue& id : reply.value("msgIds").toArray()) {
+            ids.push_back(id.toVariant().toLongLong());
+        }
+        return ids;
     }
     // Makes the session model and signs it in through the hub.
     void SignIn()

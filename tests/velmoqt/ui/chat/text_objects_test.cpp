@@ -183,6 +183,25 @@ TEST(ReplyTextObject, BarFollowsTheEditorAndElidesItsText)
     EXPECT_EQ(image, expected);
 }
 
+TEST(RemoteDesktopObject, AMissingIconLeavesItsPlaceEmptyAndTheTextsWhereTheyWere)
+{
+    RemoteDesktopObject handler;
+    QTextCharFormat format;
+    format.setObjectType(kRemoteDesktopObject);
+    format.setProperty(kRichTextProperty5, QStringLiteral("Bob Request remote help "));
+    const QImage withIcon = DrawObject(handler, format, QSize(340, 62));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
+    handler.SetIconPath(QStringLiteral(":/no/such/icon.png"));
+    const QImage withoutIcon = DrawObject(handler, format, QSize(340, 62));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(InkIn(withoutIcon, kIconRect), 0);
+    EXPECT_EQ(withoutIcon.copy(kNameRect), withIcon.copy(kNameRect));
+    EXPECT_TRUE(logged.join('\n').contains("load img fail")) << logged.join('\n').toStdString();
+}
+
 TEST(RemoteDesktopObject, CardWithTitleAndIcon)
 {
     RemoteDesktopObject handler;

@@ -10,6 +10,7 @@
 #include "table_view/table_view.h"
 
 #include "file_data_mgr.h"
+#include "file_model_e2e_stores.h"
 #include "file_model_test_support.h"
 #include "model/file_http_callback.h"
 #include "model/file_model.h"
@@ -71,15 +72,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         g_server->Control("/control/config/reset");
         g_server->Control("/control/reset");
-        m_context->MakeFolders();
-        ClientUtils::SetAppContext(m_context);
-        m_context->session = std::make_shared<CSessionDataMgr>();
-        ASSERT_TRUE(m_context->session->Init(55, m_context->GetDbDir(), QStringLiteral("msg_file_e2e_key")));
-        m_context->setting = std::make_shared<CSettingDataMgr>();
-        m_context->setting->Init(55);
-        m_context->files = std::make_shared<CFileDataMgr>();
-        m_context->files->Init();
-        SetModelContext(m_context);
+        velmo::file_model_test::OpenStores(m_context, QStringLiteral("msg_file_e2e_key"));
+        if (HasFatalFailure()) {
+            return;
+        }
         // The cards follow the process's file model.
         m_model = CFileModel::GetInstance();
         m_model->SetSleep([](int) {});
@@ -97,17 +93,7 @@ protected:
                              m_model->CancelFileTransfer(msg, key, isSending);
                          });
     }
-    void TearDown() override
-    {
-        if (m_context->session) {
-            m_context->session->Shutdown();
-        }
-        m_context->session.reset();
-        m_context->setting.reset();
-        m_context->files.reset();
-        SetModelContext(nullptr);
-        ClientUtils::SetAppContext(nullptr);
-    }
+    void TearDown() override { velmo::file_model_test::CloseStores(m_context); }
 
     void SlowFile(const QString& fileId, int size, int intervalMs)
     {

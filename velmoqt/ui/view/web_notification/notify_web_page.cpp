@@ -2,6 +2,7 @@
 
 #include "client_utils/gui/link_helpers.h"
 #include "core/log_message.h"
+#include "data/net/info_service.h"
 #include "custom_message_box.h"
 #include "platform/log_stream_qt.h"
 
@@ -164,7 +165,8 @@ bool NotifyWebPage::IsEnterpriseOrigin(const QUrl& origin)
             return true;
         }
     }
-    return false;
+    // The hosts the signed-in enterprise trusts with its identity token: its server and its apps.
+    return CInfoService::MayCarryIdentityToken(origin.toString());
 }
 
 void NotifyWebPage::ForgetPermissionAnswers()

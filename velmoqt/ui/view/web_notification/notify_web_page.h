@@ -37,7 +37,8 @@ public:
     [[nodiscard]] QUrl HoveredUrl() const { return m_hoveredUrl; }
 
     // The enterprise's own origins (https servers): only they may ask for the camera, the
-    // microphone or the screen. Process-wide; set by whoever knows the signed-in enterprise.
+    // microphone or the screen. Besides these, the enterprise server's and its apps' hosts (those
+    // the identity token may go to) count. Process-wide.
     static void SetEnterpriseOrigins(const QList<QUrl>& origins);
     [[nodiscard]] static bool IsEnterpriseOrigin(const QUrl& origin);
     // Forgets the users' answers about device access (a new sign-in; tests).

@@ -144,7 +144,7 @@ void ReplyTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDoc
 void RemoteDesktopObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format)
 {
     painter->save();
-    DrawCard(painter, rect, QStringLiteral(":/im_wnd/60000_001.png"));
+    DrawCard(painter, rect, m_iconPath);
     DrawFirstLine(painter, rect, format.property(kRichTextProperty5).toString(), Qt::ElideRight);
     DrawSecondLine(painter, rect, format.property(kRichTextProperty6).toString());
     painter->restore();

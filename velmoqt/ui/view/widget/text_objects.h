@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTextObjectInterface>
 
 class QTextEdit;
@@ -58,8 +59,14 @@ class RemoteDesktopObject final : public CardTextObject {
 public:
     explicit RemoteDesktopObject(QObject* parent = nullptr) : CardTextObject(parent) {}
 
+    // Tests: the icon comes from path (a missing one leaves its place empty).
+    void SetIconPath(const QString& path) { m_iconPath = path; }
+
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
         const QTextFormat& format) override;
+
+private:
+    QString m_iconPath = QStringLiteral(":/im_wnd/60000_001.png");
 };
 
 // The bar spans the editor that owns it, so it follows the editor's width on the next layout.

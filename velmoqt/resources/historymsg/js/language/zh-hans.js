@@ -1,0 +1,2 @@
+// Simplified Chinese texts of the history pages: the keys themselves.
+var LANG_ZH_HANS = {};
