@@ -1,28 +1,520 @@
 #include "controller/im_controller.h"
 
+#include "view/application.h"
+#include "view/delegate/msg_list_delegate.h"
+#include "view/im_wnd.h"
+#include "view/table_view/table_view.h"
+#include "view/main_wnd.h"
+#include "view/participant_list.h"
+#include "view/tip_wnd.h"
+#include "controller/main_wnd_controller.h"
+
+#include "client_utils/sensitive_words.h"
+#include "client_utils/user_texts.h"
+#include "model/app_model.h"
+#include "model/file_model.h"
+#include "model/login_model.h"
+#include "model/org_model.h"
+#include "model/search_model.h"
+#include "model/session_model.h"
+#include "model/setting_model.h"
+#include "model/state_model.h"
+#include "model/workspace_model.h"
+
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
+#include "custom_message_box.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+
+// Dark tip of short notices, and the banner along the top of the message view.
+const char kDarkTipStyle[] =
+    "#TipWnd {                          background:white;                      }                      "
+    "#tipWidget {                          background:rgba(0,0,0,0.6);                          border: 1px "
+    "solid rgba(0,0,0,0.6);                          border-radius:4px;                      }                "
+    "      #textEdit {                          font-size:14px;                          color:#ffffff;        "
+    "                  background:transparent;                      }";
+const char kTopTipStyle[] =
+    "#TipWnd {                          background:white;                          border:1px solid "
+    "rgb(127,127,127);                      }                      #tipWidget {                          "
+    "background:rgb(255,239,193);                          border: none;                      }              "
+    "        QTextEdit {                          font-size:14px;                          color:rgb(127,127,127);"
+    "                          background:transparent;                      }";
+
+} // namespace
+
 CIMController::CIMController() = default;
-CIMController::~CIMController() = default;
 
-void CIMController::SaveDraft() {}
-
-void CIMController::SetSessDraftList(std::map<QString, CMsgInfoList>&& drafts)
+CIMController::~CIMController()
 {
-    m_sessDraftMap = std::move(drafts);
+    if (m_tipWnd) {
+        delete m_tipWnd.data();
+    }
 }
 
-bool CIMController::GetSessDraft(const QString& sessId, CMsgInfo& out) const
+void CIMController::_check(bool connected, const char* what)
 {
-    const auto it = m_sessDraftMap.find(sessId);
-    if (it == m_sessDraftMap.end() || it->second.empty()) {
+    if (!connected) {
+        ++m_failedConnections;
+        ZLOG_ERROR << "chat controller: connection failed:" << what;
+    }
+}
+
+CIMWnd* CIMController::_imWnd()
+{
+    if (!m_imWnd) {
+        if (m_hooks.imWnd) {
+            m_imWnd = m_hooks.imWnd();
+        } else if (auto* app = CApplication::Instance()) {
+            if (const auto main = app->GetMainWndController(); main && main->GetMainWnd()) {
+                m_imWnd = main->GetMainWnd()->GetIMWnd();
+            }
+        }
+    }
+    return m_imWnd;
+}
+
+QWidget* CIMController::_mainWnd() const
+{
+    if (m_hooks.mainWnd) {
+        return m_hooks.mainWnd();
+    }
+    if (auto* app = CApplication::Instance()) {
+        if (const auto main = app->GetMainWndController()) {
+            return main->GetMainWnd();
+        }
+    }
+    return m_imWnd ? m_imWnd->window() : nullptr;
+}
+
+bool CIMController::Init()
+{
+    if (m_initDone) {
+        ZLOG_WARNING << "chat controller: Init called again";
+        return m_failedConnections == 0;
+    }
+    m_initDone = true;
+    AppModel* app = AppModel::GetInstance();
+    m_sessionModel = app->GetSessionModel();
+    m_searchModel = CSearchModel::GetInstance();
+    m_fileModel = app->GetFileModel();
+    m_orgModel = app->GetOrgModel();
+    m_workspaceModel = app->GetWorkspaceModel();
+    m_settingModel = app->GetSettingModel();
+    SetSensitiveWordsInterceptMode(1);
+
+    _connectModelsToCtrl();
+
+    _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
+                   [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),
+           "onShowAddTodoSuccToast");
+    if (const auto state = app->GetStateModel()) {
+        _check(connect(state.get(), &CStateModel::onMyStateChanged, this, &CIMController::_onSetMyStateRsqDone),
+               "onMyStateChanged");
+    }
+    if (const auto login = app->GetLoginModel()) {
+        _check(connect(login.get(), &CLoginModel::onDisconnect, this, &CIMController::_onDisconnect), "onDisconnect");
+        _check(connect(login.get(), &CLoginModel::onLoginSucc, this, &CIMController::_onLoginDone), "onLoginSucc");
+    }
+    if (m_fileModel) {
+        _check(connect(m_fileModel.get(), &CFileModel::onUploadFailed, this, &CIMController::_onUploadFailed),
+               "onUploadFailed");
+    }
+
+    m_userStateTimer = new QTimer(this);
+    // Presence of the shown session's members; the presence Part fills the refresh.
+    m_userStateTimer->start(kPresenceIntervalMs);
+
+    if (CIMWnd* wnd = _imWnd()) {
+        _connectIMWndToCtrl(wnd);
+    }
+
+    if (m_settingModel) {
+        _check(connect(m_settingModel.get(), &CSettingModel::onSetScreenShotKeySequenceSucc, this,
+                       &CIMController::_onSetScreenShotKeySequenceSucc),
+               "onSetScreenShotKeySequenceSucc");
+        _check(connect(m_settingModel.get(), &CSettingModel::onGetOnlineDocBtnInfoListSucc, this,
+                       &CIMController::_onGetOnlineDocBtnInfoListSucc),
+               "onGetOnlineDocBtnInfoListSucc");
+    }
+    _check(connect(app, &AppModel::onEntNameChanged, this, &CIMController::_onEntNameChanged), "onEntNameChanged");
+    if (m_sessionModel) {
+        _check(connect(m_sessionModel.get(), &CSessionModel::onUpdateReceiptHasReadDone, this, [](QString) {}),
+               "onUpdateReceiptHasReadDone");
+        _check(connect(m_sessionModel.get(), &CSessionModel::onCaptureDone, this, &CIMController::_onUiCaptureDone),
+               "onCaptureDone");
+        // The warning is for the failed exit only: a successful one must not say it failed.
+        _check(connect(m_sessionModel.get(), &CSessionModel::onExitMultiSessRsp, this,
+                       [this](QString sessId, bool isSuccess, QString) {
+                           if (isSuccess) {
+                               return;
+                           }
+                           ZLOG_WARNING << "exit session failed:" << sessId;
+                           CCustomMessageBox::showWarning(_mainWnd(),
+                                                          tr("Velmo tip"),
+                                                          tr("Vez agent is online, can not exit session"),
+                                                          QMessageBox::Ok);
+                       }),
+               "onExitMultiSessRsp");
+    }
+    if (m_failedConnections != 0) {
+        ZLOG_ERROR << "chat controller: connections failed:" << m_failedConnections;
+    }
+    return m_failedConnections == 0;
+}
+
+void CIMController::_connectModelsToCtrl()
+{
+    CSessionModel* model = m_sessionModel.get();
+    if (!model) {
+        _check(false, "session model");
+        return;
+    }
+    _check(connect(model, &CSessionModel::onCreateSingleSessSucc, this, &CIMController::_onCreateSingleSessDone),
+           "onCreateSingleSessSucc");
+    _check(connect(model, &CSessionModel::onCreateMultipleSessSucc, this, &CIMController::_onCreateMultipleSessDone),
+           "onCreateMultipleSessSucc");
+    _check(connect(model, &CSessionModel::onCreateAppSessionSucc, this, &CIMController::_onCreateAppSessionDone),
+           "onCreateAppSessionSucc");
+    _check(connect(model, &CSessionModel::onOpenSessSucc, this, &CIMController::_onOpenSessDone), "onOpenSessSucc");
+    _check(connect(model, &CSessionModel::onGetSessHistoryMsgInfoListSucc, this,
+                   &CIMController::_onGetSessHistoryMsgInfoListDone),
+           "onGetSessHistoryMsgInfoListSucc");
+    _check(connect(model, &CSessionModel::onGetSessHistoryMsgInfoListByKeyWordSucc, this,
+                   [this](QJsonObject json) { emit onSendJsonToWebPage(json); }),
+           "onGetSessHistoryMsgInfoListByKeyWordSucc");
+    _check(connect(model, &CSessionModel::onGetFileHistoryMsgInfoListSucc, this,
+                   [this](QJsonObject json, CMsgInfoList) { emit onSendJsonToWebPage(json); }),
+           "onGetFileHistoryMsgInfoListSucc");
+    _check(connect(model, &CSessionModel::onGetImagesHistoryMsgInfoListSucc, this,
+                   [this](QJsonObject json) { emit onSendJsonToWebPage(json); }),
+           "onGetImagesHistoryMsgInfoListSucc");
+    _check(connect(model, &CSessionModel::onNewMessage, this, &CIMController::_onNewMessage), "onNewMessage");
+    _check(connect(model, &CSessionModel::onRecvSessChangedSucc, this, &CIMController::_onRecvSessChangedSucc),
+           "onRecvSessChangedSucc");
+    _check(connect(model, &CSessionModel::onDestoryGroupSessEvent, this, &CIMController::_onDestoryGroupSessEvent),
+           "onDestoryGroupSessEvent");
+    _check(connect(model, &CSessionModel::onSendMsgSucc, this, &CIMController::_onSendMsgSucc, Qt::QueuedConnection),
+           "onSendMsgSucc");
+    _check(connect(model, &CSessionModel::onSendMsgFail, this, &CIMController::_onSendMsgFail), "onSendMsgFail");
+    _check(connect(model, &CSessionModel::onGetSentiveWordsSuccess, this, &CIMController::_onGetSentiveWordsSuccess),
+           "onGetSentiveWordsSuccess");
+    _check(connect(model, &CSessionModel::onUpdateReceiptStatus, this, &CIMController::_onUpdateReceiptStatus),
+           "onUpdateReceiptStatus");
+    _check(connect(model, &CSessionModel::onSessionChanged, this, &CIMController::_onSessionChanged),
+           "onSessionChanged");
+    _check(connect(model, &CSessionModel::onChangeMsgIdToFloatSucc, this, &CIMController::_onChangeMsgIdToFloatSucc),
+           "onChangeMsgIdToFloatSucc");
+    _check(connect(model, &CSessionModel::onShowUncheckedAnnoce, this,
+                   [this](QString sessId, bool isShow) {
+                       if (CIMWnd* wnd = _imWnd()) {
+                           wnd->SetRemindBannerVisible(sessId, isShow);
+                       }
+                   }),
+           "onShowUncheckedAnnoce");
+}
+
+void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
+{
+    _check(connect(wnd, &CIMWnd::onInputRicheditFontChanged, this, &CIMController::_onInputRicheditFontChanged),
+           "onInputRicheditFontChanged");
+    _check(connect(wnd, &CIMWnd::onUISendBtnClicked, this, &CIMController::_onUISendBtnClicked), "onUISendBtnClicked");
+    _check(connect(wnd, &CIMWnd::onLoadMoreMsgAtTop, this, &CIMController::_onLoadMoreMsgListAtTop),
+           "onLoadMoreMsgAtTop");
+    _check(connect(wnd, &CIMWnd::onParticipantListDbClicked, this, &CIMController::_onSendMsg),
+           "onParticipantListDbClicked");
+    _check(connect(wnd, &CIMWnd::onGetBackDefaultDialog, this, &CIMController::_onGetBackDefaultDialog),
+           "onGetBackDefaultDialog");
+    _check(connect(wnd, &CIMWnd::onUIOutputRichEditScrollChanged, this,
+                   &CIMController::_onUIOutputRichEditScrollChanged),
+           "onUIOutputRichEditScrollChanged");
+    _check(connect(wnd, &CIMWnd::onIMWndShow, this, &CIMController::_onIMWndShow), "onIMWndShow");
+    _check(connect(wnd, &CIMWnd::onUIReLoadUnreadMsgListAtBottom, this,
+                   &CIMController::_onUIReLoadUnreadMsgListAtBottom),
+           "onUIReLoadUnreadMsgListAtBottom");
+    _check(connect(wnd, &CIMWnd::onUiShakeBtnClicked, this, &CIMController::_onUIShakeWndBtnClick),
+           "onUiShakeBtnClicked");
+
+    MsgListDelegate* list = wnd->GetMsgListDelegate();
+    if (!list) {
+        _check(false, "message-list delegate");
+        return;
+    }
+    _check(connect(list, &MsgListDelegate::onLoadMoreMsgAtBottom, this, &CIMController::_onLoadMoreMsgAtBottom),
+           "onLoadMoreMsgAtBottom");
+    _check(connect(list, &MsgListDelegate::onReceiptDetailBtnClicked, this, &CIMController::_onReceiptDetailBtnClicked),
+           "onReceiptDetailBtnClicked");
+    _check(connect(list, &MsgListDelegate::onResendMsg, this, &CIMController::_onUiResendMsg), "onResendMsg");
+    _check(connect(list, &MsgListDelegate::onDeleteFailedMsg, this, &CIMController::_onUiDeleteFailedMsg),
+           "onDeleteFailedMsg");
+    const QPointer<CIMWnd> guarded(wnd);
+    _check(connect(list, &MsgListDelegate::onDropFileUrl, this,
+                   [guarded](const QMimeData* mimeData) {
+                       if (!guarded || !mimeData || mimeData->property("isFromInner").toBool()) {
+                           return;
+                       }
+                       guarded->InsertDropMimeData(mimeData);
+                   }),
+           "onDropFileUrl");
+}
+
+// --- caches and small services
+
+template <class Map, class Value>
+static bool lookUpCache(const Map& cache, const QString& sessId, Value& out)
+{
+    if (sessId.isEmpty()) {
+        ZLOG_ERROR << "SessId empty!";
         return false;
     }
-    out = it->second.front();
+    const auto it = cache.find(sessId);
+    if (it == cache.end()) {
+        return false;
+    }
+    out = it->second;
     return true;
 }
 
-bool CIMController::IsSessShown(const QString& /*sessId*/) const
+bool CIMController::_getCacheSessInfo(const QString& sessId, CSessionInfo& out) const
 {
+    return lookUpCache(m_sessInfoCache, sessId, out);
+}
+
+bool CIMController::_getCacheImShowInfo(const QString& sessId, IMShowInfo& out) const
+{
+    return lookUpCache(m_imShowInfoCache, sessId, out);
+}
+
+qint64 CIMController::SessNewestMsgId(const QString& sessId) const
+{
+    const auto it = m_sessNewestMsgId.find(sessId);
+    return it == m_sessNewestMsgId.end() ? 0 : it->second;
+}
+
+void CIMController::InsertAtParticipant(const QString& /*sessId*/, const ParticipantItemInfo& row,
+                                        const QString& filterText)
+{
+    if (CIMWnd* wnd = _imWnd()) {
+        wnd->InsertAtObject(QStringLiteral("@") + row.name, row.userId, filterText);
+    }
+}
+
+bool CIMController::IsSessShown(const QString& sessId) const
+{
+    return !sessId.isEmpty() && m_imWnd && m_imWnd->GetSessionId() == sessId && m_imWnd->isVisible();
+}
+
+bool CIMController::_isSessWndVisible(const QString& sessId) const
+{
+    return IsSessShown(sessId);
+}
+
+bool CIMController::_isMainWndActive() const
+{
+    QWidget* main = _mainWnd();
+    return main && QApplication::activeWindow() == main;
+}
+
+int CIMController::GetMemberRole(const QString& sessId, qint64 gid) const
+{
+    // 2 owner, 1 administrator, 0 member, -1 not (or no longer) a member.
+    const auto it = m_sessInfoCache.find(sessId);
+    if (it == m_sessInfoCache.end()) {
+        return -1;
+    }
+    const CSessionInfo& sess = it->second;
+    if (sess.initiator == gid) {
+        return 2;
+    }
+    if (sess.adminList.count(gid) != 0) {
+        return 1;
+    }
+    return sess.members.count(gid) != 0 ? 0 : -1;
+}
+
+bool CIMController::_isDeletedMember(const QString& sessId, qint64 gid) const
+{
+    const auto it = m_sessInfoCache.find(sessId);
+    return it != m_sessInfoCache.end() && !it->second.members.empty() && it->second.members.count(gid) == 0;
+}
+
+bool CIMController::_isMuteSess(const QString& /*sessId*/) const
+{
+    // The mute state comes with the group settings; until it is known no session is muted.
     return false;
 }
 
-void CIMController::_onSendMsg(qint64 /*gid*/) {}
+// --- login
+
+void CIMController::_onLoginDone(qint64 gid)
+{
+    m_myGid = gid;
+    if (CIMWnd* wnd = _imWnd()) {
+        wnd->SetMyGid(gid);
+    }
+    if (m_settingModel) {
+        m_settingModel->LoadAllSettings();
+    }
+    if (m_sessionModel) {
+        // Rows an earlier run left "sending" can no longer be sent by it: show them failed.
+        m_sessionModel->UpdateAllUnsendMsgInfoToFail();
+        m_sessionModel->GetSentiveWords();
+    }
+    m_isLogin = true;
+}
+
+void CIMController::_onDisconnect()
+{
+    m_isLogin = false;
+}
+
+void CIMController::_onSetMyStateRsqDone(int32_t myState)
+{
+    ZLOG_INFO << "Set my state:" << myState;
+    if (myState == 0) {
+        ZLOG_INFO << "To set my state is offline.";
+        m_myStateOnline = false;
+    } else if (myState == 1 || myState == 7) {
+        m_myStateOnline = true;
+    }
+}
+
+void CIMController::_onSetScreenShotKeySequenceSucc()
+{
+    CIMWnd* wnd = _imWnd();
+    if (!wnd || !m_settingModel) {
+        return;
+    }
+    wnd->SetScreenShotKeyTip(m_settingModel->GetHotKeyScreenShot());
+    m_sendKeyMode = m_settingModel->GetSendMsgHotKey();
+    wnd->SetSendKeyMode(m_sendKeyMode);
+}
+
+// --- tips
+
+CTipWnd* CIMController::_newTip(const char* styleSheet, int margin, const QString& iconPath)
+{
+    CIMWnd* wnd = _imWnd();
+    if (!wnd || !wnd->GetMsgListWidget()) {
+        return nullptr;
+    }
+    auto* tip = new CTipWnd(wnd->GetMsgListWidget());
+    tip->setContentsMargins(margin, margin, margin, margin);
+    tip->setStyleSheet(QString::fromLatin1(styleSheet));
+    tip->SetIcon(iconPath);
+    return tip;
+}
+
+void CIMController::_keepTip(CTipWnd* tip, int durationMs)
+{
+    tip->show();
+    if (durationMs == 0) {
+        m_tipWnd = tip;
+        return;
+    }
+    const QPointer<CTipWnd> guarded(tip);
+    QTimer::singleShot(durationMs, this, [guarded] {
+        if (guarded) {
+            guarded->hide();
+            guarded->deleteLater();
+        }
+    });
+}
+
+void CIMController::_showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height)
+{
+    CTipWnd* tip = _newTip(kDarkTipStyle, 1, iconPath);
+    if (!tip) {
+        return;
+    }
+    const QWidget* viewport = tip->parentWidget();
+    tip->SetText(text, 0);
+    tip->setFixedHeight(height);
+    tip->adjustSize();
+    tip->move((viewport->width() - tip->width()) / 2, (viewport->height() - tip->height()) / 2);
+    _keepTip(tip, durationMs);
+}
+
+void CIMController::_showTopTipWnd(const QString& text, const QString& iconPath, int durationMs)
+{
+    CTipWnd* tip = _newTip(kTopTipStyle, 0, iconPath);
+    if (!tip) {
+        return;
+    }
+    const int width = tip->parentWidget()->width();
+    tip->SetText(text, width);
+    tip->setFixedWidth(width);
+    tip->move(0, 0);
+    _keepTip(tip, durationMs);
+}
+
+void CIMController::_hideWaitingTip()
+{
+    if (m_tipWnd) {
+        m_tipWnd->hide();
+        m_tipWnd->deleteLater();
+    }
+    m_tipWnd = nullptr;
+}
+
+// --- the later controller parts (sending, failures, captures); no-ops until they come
+
+void CIMController::_onUISendBtnClicked(QString sessionId)
+{
+    ZLOG_INFO << "send button: the send road is not built yet, session:" << sessionId;
+}
+
+void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
+{
+    m_reqMsgMap.erase(reqId);
+    if (msgInfo.msgId > 0) {
+        m_sessNewestMsgId[msgInfo.sessionId] = static_cast<qint64>(msgInfo.msgId);
+    }
+}
+
+void CIMController::_onSendMsgFail(QString reqId, CMsgInfo /*msgInfo*/, int32_t errCode)
+{
+    m_reqMsgMap.erase(reqId);
+    ZLOG_INFO << "send failed:" << reqId << " code:" << errCode;
+}
+
+void CIMController::_onUploadFailed(const CMsgInfo& msg)
+{
+    m_reqMsgMap.erase(msg.reqId);
+}
+
+void CIMController::_onUiResendMsg(CMsgInfo msg)
+{
+    ZLOG_INFO << "resend: not built yet, reqId:" << msg.reqId;
+}
+
+void CIMController::_onUiDeleteFailedMsg(CMsgInfo msg)
+{
+    ZLOG_INFO << "delete failed message: not built yet, reqId:" << msg.reqId;
+}
+
+void CIMController::_onUIShakeWndBtnClick(QString sessId)
+{
+    ZLOG_INFO << "poke: not built yet, session:" << sessId;
+}
+
+void CIMController::_onUiCaptureDone(QString reqId, int32_t resultType, QString /*imagePath*/, qlonglong /*timeMs*/)
+{
+    m_reqSessIdMap.erase(reqId);
+    ZLOG_INFO << "capture done:" << reqId << " result:" << resultType;
+}
+
+void CIMController::_onGetBackDefaultDialog()
+{
+    _cacheInputDraft();
+    CMsgInfo draft;
+    const QString sessId = m_imWnd ? m_imWnd->GetSessionId() : QString();
+    if (!sessId.isEmpty() && GetSessDraft(sessId, draft)) {
+        emit onShowDraftIfNeed(sessId, draft.text, false);
+    }
+}

@@ -9,6 +9,8 @@
 #include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
+#include "view/im_wnd.h"
+#include "view/input_textedit.h"
 #include "view/main_wnd.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
@@ -184,6 +186,9 @@ void CApplication::_registerControllers()
             login->Init(AppModel::GetInstance()->shared_from_this());
         });
     m_controllers.Register(
+        ControllerSlot::IM, [] { return std::make_shared<CIMController>(); },
+        [this](QObject* controller) { _startIMController(static_cast<CIMController*>(controller)); });
+    m_controllers.Register(
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
         [](QObject* controller) { static_cast<CMainWndController*>(controller)->Init(); });
     m_controllers.Register(
@@ -231,6 +236,51 @@ void CApplication::_registerControllers()
         [](QObject* controller) {
             static_cast<CMiniSessController*>(controller)->Init(AppModel::GetInstance()->GetSessionModel());
         });
+}
+
+void CApplication::_startIMController(CIMController* im)
+{
+    const std::weak_ptr<CMainWndController> main = GetMainWndController();
+    const auto mainWnd = [main]() -> CMainWnd* {
+        const auto controller = main.lock();
+        return controller ? controller->GetMainWnd() : nullptr;
+    };
+    CIMController::Hooks hooks;
+    hooks.imWnd = [mainWnd]() -> CIMWnd* {
+        CMainWnd* window = mainWnd();
+        return window ? window->GetIMWnd() : nullptr;
+    };
+    hooks.mainWnd = [mainWnd]() -> QWidget* { return mainWnd(); };
+    hooks.showMainWnd = [main] {
+        if (const auto controller = main.lock()) {
+            controller->ShowMainWnd();
+        }
+    };
+    hooks.showChatsPage = [mainWnd] {
+        if (CMainWnd* window = mainWnd()) {
+            window->ShowChatsPage();
+        }
+    };
+    hooks.showDefaultPage = [main] {
+        if (const auto controller = main.lock()) {
+            controller->ShowDefaultPage();
+        }
+    };
+    im->SetHooks(hooks);
+    if (CMainWnd* window = mainWnd()) {
+        if (CIMWnd* chat = window->GetIMWnd()) {
+            chat->SetShakeTarget([mainWnd]() -> QWidget* { return mainWnd(); });
+            chat->SetMainWndRaiser([main] {
+                if (const auto controller = main.lock()) {
+                    controller->_onTrayClicked(QString());
+                }
+            });
+        }
+    }
+    // Pictures pasted into the input of an earlier run are no longer referenced.
+    connect(AppModel::GetInstance()->GetLoginModel().get(), &CLoginModel::onLoginSucc, this,
+            [] { CInputTextEdit::CleanImageTempDir(AppModel::GetInstance()->GetImageTempDir()); });
+    im->Init();
 }
 
 void CApplication::_feedUnreadList()

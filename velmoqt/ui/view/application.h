@@ -127,6 +127,7 @@ private:
     void _initTranslator();
     void _registerMetaTypes();
     void _registerControllers();
+    void _startIMController(CIMController* im);
     void _feedUnreadList();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);

@@ -187,6 +187,18 @@ public:
     [[nodiscard]] CAtTip* TopUnreadTip() const { return m_topTip; }
     [[nodiscard]] CAtTip* BottomUnreadTip() const { return m_bottomTip; }
 
+    // Shakes the target window (the main window) and returns true; while the application has no
+    // focus it raises the main window and tries again 500 ms later, returning false.
+    bool ShakeWnd();
+    void SetShakeTarget(std::function<QWidget*()> target) { m_shakeTarget = std::move(target); }
+    void SetWaterMark(const QString& imagePath);
+
+    // Remote desktop: the relay server's information ({"value": "<json text>"}), the button's
+    // permission, and the helper programs this window starts.
+    void SetFrpServerAuthInfo(const QString& json);
+    void ShowVncBtn(bool allowed);
+    void StopRemoteDesktopHelpers();
+
 signals:
     void onUISetSendBtnType(int hotKey);
     void onUICloseWnd(QString sessionId);
@@ -359,4 +371,5 @@ private:
     std::function<void()> m_hideMainWnd;
     std::function<void()> m_raiseMainWnd;
     std::function<qint64()> m_uploadLimit;
+    std::function<QWidget*()> m_shakeTarget;
 };
