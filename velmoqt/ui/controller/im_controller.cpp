@@ -138,6 +138,13 @@ bool CIMController::Init()
         _check(connect(m_settingModel.get(), &CSettingModel::onSetScreenShotKeySequenceSucc, this,
                        &CIMController::_onSetScreenShotKeySequenceSucc),
                "onSetScreenShotKeySequenceSucc");
+        _check(connect(m_settingModel.get(), &CSettingModel::onGetFrpServerAuthInfo, this,
+                       [this](QString json) {
+                           if (CIMWnd* wnd = _imWnd()) {
+                               wnd->SetFrpServerAuthInfo(json);
+                           }
+                       }),
+               "onGetFrpServerAuthInfo");
         _check(connect(m_settingModel.get(), &CSettingModel::onGetOnlineDocBtnInfoListSucc, this,
                        &CIMController::_onGetOnlineDocBtnInfoListSucc),
                "onGetOnlineDocBtnInfoListSucc");
@@ -245,6 +252,7 @@ void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
         _check(false, "message-list delegate");
         return;
     }
+    _connectRemoteDesktop(wnd);
     _check(connect(list, &MsgListDelegate::onLoadMoreMsgAtBottom, this, &CIMController::_onLoadMoreMsgAtBottom),
            "onLoadMoreMsgAtBottom");
     _check(connect(list, &MsgListDelegate::onReceiptDetailBtnClicked, this, &CIMController::_onReceiptDetailBtnClicked),

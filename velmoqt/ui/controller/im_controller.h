@@ -194,6 +194,9 @@ protected:
     void _check(bool connected, const char* what);
     void _connectModelsToCtrl();
     void _connectIMWndToCtrl(CIMWnd* wnd);
+    void _connectRemoteDesktop(CIMWnd* wnd);
+    // The sharing side: the remote-assistance program with the signalling server's arguments.
+    void _startRemoteAssistance(const QStringList& arguments, const QStringList& secretArguments);
 
     void _openIMWnd(const QString& reqId, const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo,
                     const CUserInfoList& users);

@@ -249,7 +249,9 @@ void CIMController::_createSingleSessIMWnd(const CSessionInfo& sessInfo, const I
         const QString sessId = sessInfo.sessionId;
         m_sessionModel->GetRemoteAssistanceDisplay().then([guarded, sessId](bool shown) {
             if (guarded && guarded->GetSessionId() == sessId) {
-                guarded->SetRemoteDesktopBtnAllowed(shown);
+                guarded->ShowVncBtn(shown);
+                // The enterprise's remote-desktop switch is the user's right to view a shared desktop.
+                guarded->SetRemoteDesktopPermission(1, shown ? 1 : 0, std::string());
             }
         });
     }

@@ -270,6 +270,7 @@ void CApplication::_startIMController(CIMController* im)
     if (CMainWnd* window = mainWnd()) {
         if (CIMWnd* chat = window->GetIMWnd()) {
             chat->SetShakeTarget([mainWnd]() -> QWidget* { return mainWnd(); });
+            chat->SetProcessKiller(&CApplication::KillProcessByName);
             chat->SetMainWndRaiser([main] {
                 if (const auto controller = main.lock()) {
                     controller->_onTrayClicked(QString());

@@ -198,6 +198,12 @@ public:
     void SetFrpServerAuthInfo(const QString& json);
     void ShowVncBtn(bool allowed);
     void StopRemoteDesktopHelpers();
+    // The remote-desktop right of the signed-in user: valid flag, rights mask (bit 0: may view).
+    void SetRemoteDesktopPermission(int32_t valid, qint64 rights, const std::string& name);
+    // Ends the running programs of a file name; the application's own-children rule when set,
+    // else the programs this window started.
+    void SetProcessKiller(std::function<void(const QString&)> killer);
+    [[nodiscard]] bool IsRemoteDesktopViewerRunning() const;
 
 signals:
     void onUISetSendBtnType(int hotKey);
@@ -372,4 +378,5 @@ private:
     std::function<void()> m_raiseMainWnd;
     std::function<qint64()> m_uploadLimit;
     std::function<QWidget*()> m_shakeTarget;
+    std::shared_ptr<struct RdpLaunchState> m_rdp;
 };
