@@ -8,6 +8,7 @@
 #include "view/participant_list.h"
 #include "view/tip_wnd.h"
 #include "controller/main_wnd_controller.h"
+#include "diplomat/niuniuscreenshot.h"
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/user_texts.h"
@@ -94,18 +95,32 @@ QWidget* CIMController::_mainWnd() const
 
 bool CIMController::Init()
 {
+    AppModel* app = AppModel::GetInstance();
+    Models models;
+    models.session = app->GetSessionModel();
+    models.search = CSearchModel::GetInstance();
+    models.file = app->GetFileModel();
+    models.org = app->GetOrgModel();
+    models.workspace = app->GetWorkspaceModel();
+    models.setting = app->GetSettingModel();
+    models.state = app->GetStateModel();
+    models.login = app->GetLoginModel();
+    return Init(models);
+}
+
+bool CIMController::Init(const Models& models)
+{
     if (m_initDone) {
         ZLOG_WARNING << "chat controller: Init called again";
         return m_failedConnections == 0;
     }
     m_initDone = true;
-    AppModel* app = AppModel::GetInstance();
-    m_sessionModel = app->GetSessionModel();
-    m_searchModel = CSearchModel::GetInstance();
-    m_fileModel = app->GetFileModel();
-    m_orgModel = app->GetOrgModel();
-    m_workspaceModel = app->GetWorkspaceModel();
-    m_settingModel = app->GetSettingModel();
+    m_sessionModel = models.session;
+    m_searchModel = models.search;
+    m_fileModel = models.file;
+    m_orgModel = models.org;
+    m_workspaceModel = models.workspace;
+    m_settingModel = models.setting;
     SetSensitiveWordsInterceptMode(1);
 
     _connectModelsToCtrl();
@@ -113,11 +128,11 @@ bool CIMController::Init()
     _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
                    [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),
            "onShowAddTodoSuccToast");
-    if (const auto state = app->GetStateModel()) {
+    if (const auto& state = models.state) {
         _check(connect(state.get(), &CStateModel::onMyStateChanged, this, &CIMController::_onSetMyStateRsqDone),
                "onMyStateChanged");
     }
-    if (const auto login = app->GetLoginModel()) {
+    if (const auto& login = models.login) {
         _check(connect(login.get(), &CLoginModel::onDisconnect, this, &CIMController::_onDisconnect), "onDisconnect");
         _check(connect(login.get(), &CLoginModel::onLoginSucc, this, &CIMController::_onLoginDone), "onLoginSucc");
     }
@@ -149,7 +164,8 @@ bool CIMController::Init()
                        &CIMController::_onGetOnlineDocBtnInfoListSucc),
                "onGetOnlineDocBtnInfoListSucc");
     }
-    _check(connect(app, &AppModel::onEntNameChanged, this, &CIMController::_onEntNameChanged), "onEntNameChanged");
+    _check(connect(AppModel::GetInstance(), &AppModel::onEntNameChanged, this, &CIMController::_onEntNameChanged),
+           "onEntNameChanged");
     if (m_sessionModel) {
         _check(connect(m_sessionModel.get(), &CSessionModel::onUpdateReceiptHasReadDone, this, [](QString) {}),
                "onUpdateReceiptHasReadDone");
@@ -373,6 +389,8 @@ void CIMController::_onLoginDone(qint64 gid)
         m_sessionModel->UpdateAllUnsendMsgInfoToFail();
         m_sessionModel->GetSentiveWords();
     }
+    // The kit's instance is a QObject of the GUI thread: made here, never on a worker queue.
+    CNiuNiuScreenshotInstance::GetInstance();
     m_isLogin = true;
 }
 

@@ -31,6 +31,8 @@ class COrgModel;
 class CSearchModel;
 class CSessionModel;
 class CSettingModel;
+class CStateModel;
+class CLoginModel;
 class CTipWnd;
 class QTimer;
 class CWorkspaceModel;
@@ -70,8 +72,20 @@ public:
     CIMController& operator=(const CIMController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The models the controller works with; Init() takes the application's.
+    struct Models {
+        std::shared_ptr<CSessionModel> session;
+        std::shared_ptr<CSearchModel> search;
+        std::shared_ptr<CFileModel> file;
+        std::shared_ptr<COrgModel> org;
+        std::shared_ptr<CWorkspaceModel> workspace;
+        std::shared_ptr<CSettingModel> setting;
+        std::shared_ptr<CStateModel> state;
+        std::shared_ptr<CLoginModel> login;
+    };
     // One-time wiring; false when some connection could not be made (each one is logged).
     bool Init();
+    bool Init(const Models& models);
     [[nodiscard]] int FailedConnections() const { return m_failedConnections; }
 
     [[nodiscard]] int GetNameDisplayMode() const { return m_nameDisplayMode; }
