@@ -414,3 +414,38 @@ TEST_F(IMControllerWnd, DraftsFollowTheSwitches)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IMWndShake, ShakesTheMainWindowAndRestsThreePixelsUpLeft)
+{
+    // The offscreen platform keeps no frames consistent for top-level moves: a child stands in.
+    QWidget main;
+    main.setGeometry(200, 200, 400, 300);
+    QWidget target(&main);
+    target.setGeometry(50, 40, 100, 100);
+    main.show();
+    CIMWnd wnd;
+    wnd.SetShakeTarget([&target]() -> QWidget* { return &target; });
+    int raised = 0;
+    wnd.SetMainWndRaiser([&raised] { ++raised; });
+
+    // In the background: the main window is brought up and the shake tried again later.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(wnd.ShakeWnd());
+    EXPECT_EQ(raised, 1);
+    const QPoint start = target.pos();
+
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    main.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000));
+    // The retry 500 ms later shakes: two loops of 750 ms end 3 px left of and above the start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.pos() != start; }, 2000));
+    QTest::qWait(1700);
+    EXPECT_EQ(target.pos(), start - QPoint(3, 3));
+    EXPECT_EQ(raised, 1);
+}
+
+} // namespace

@@ -40,8 +40,10 @@ bool CIMWnd::ShakeWnd()
     animation->setDuration(kShakeMs);
     animation->setEasingCurve(QEasingCurve::Linear);
     animation->setLoopCount(2);
-    const int x = target->geometry().x();
-    const int y = target->geometry().y();
+    // The animated property is "pos" (the frame's corner): the key values start from it too, so
+    // that a framed window comes to rest 3 px off where it was, not off by its frame.
+    const int x = target->pos().x();
+    const int y = target->pos().y();
     animation->setKeyValueAt(0, QPoint(x - 3, y - 3));
     for (int step = 1; step <= 9; ++step) {
         // Four corners in turn: down-right, down-left, up-right, up-left.
