@@ -639,11 +639,14 @@ def control_messages(ent, config, request):
         if s is None or sender not in s["members"]:
             return {"error": "no such session or sender"}
         ids = []
+        # Taken once: next_msg_id reads every message, which made long writes quadratic.
+        next_id = next_msg_id(s)
         for text in texts:
             content = {"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
-            msg = {"msgId": next_msg_id(s), "sender": sender, "sendTime": now_ms(),
+            msg = {"msgId": next_id, "sender": sender, "sendTime": now_ms(),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(), "receipt": {}}
             s["msgs"].append(msg)
+            next_id += 1
             s["activeTime"] = msg["sendTime"]
             s["version"] += 1
             ids.append(msg["msgId"])
