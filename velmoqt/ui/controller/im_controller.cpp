@@ -137,8 +137,7 @@ bool CIMController::Init(const Models& models)
         _check(connect(login.get(), &CLoginModel::onLoginSucc, this, &CIMController::_onLoginDone), "onLoginSucc");
     }
     if (m_fileModel) {
-        _check(connect(m_fileModel.get(), &CFileModel::onUploadFailed, this, &CIMController::_onUploadFailed),
-               "onUploadFailed");
+        _connectFileModel();
     }
 
     m_userStateTimer = new QTimer(this);
@@ -178,7 +177,8 @@ bool CIMController::Init(const Models& models)
                                return;
                            }
                            ZLOG_WARNING << "exit session failed:" << sessId;
-                           CCustomMessageBox::showWarning(_mainWnd(),
+                           const QPointer<QWidget> parent = _mainWnd();
+                           CCustomMessageBox::showWarning(parent,
                                                           tr("Velmo tip"),
                                                           tr("Vez agent is online, can not exit session"),
                                                           QMessageBox::Ok);
@@ -189,6 +189,33 @@ bool CIMController::Init(const Models& models)
         ZLOG_ERROR << "chat controller: connections failed:" << m_failedConnections;
     }
     return m_failedConnections == 0;
+}
+
+void CIMController::_connectFileModel()
+{
+    CFileModel* files = m_fileModel.get();
+    _check(connect(files, &CFileModel::onUploadFailed, this, &CIMController::_onUploadFailed), "onUploadFailed");
+    const auto inform = [this](QString msg) {
+        const QPointer<QWidget> parent = _mainWnd();
+        CCustomMessageBox::showInformation(parent, tr("Tip"), msg, QMessageBox::Ok);
+    };
+    _check(connect(files, &CFileModel::onShowNetDiskFileNotExists, this, inform), "onShowNetDiskFileNotExists");
+    _check(connect(files, &CFileModel::onNotHavePermissionToAccess, this, inform), "onNotHavePermissionToAccess");
+    _check(connect(files, &CFileModel::onShowFileModelWarn, this,
+                   [this](QString warn) {
+                       const QPointer<QWidget> parent = _mainWnd();
+                       CCustomMessageBox::showWarning(parent, tr("Tip"), warn, QMessageBox::Ok, QMessageBox::NoButton);
+                   }),
+           "onShowFileModelWarn");
+    _check(connect(files, &CFileModel::onOpenNetDiskFolder, this,
+                   [this](QString param) {
+                       if (m_hooks.openEntApp) {
+                           m_hooks.openEntApp(QStringLiteral("sysNetdisk"), param);
+                       } else {
+                           ZLOG_INFO << "net-disk folder: no enterprise-app manager to open it";
+                       }
+                   }),
+           "onOpenNetDiskFolder");
 }
 
 void CIMController::_connectModelsToCtrl()
@@ -212,7 +239,10 @@ void CIMController::_connectModelsToCtrl()
                    [this](QJsonObject json) { emit onSendJsonToWebPage(json); }),
            "onGetSessHistoryMsgInfoListByKeyWordSucc");
     _check(connect(model, &CSessionModel::onGetFileHistoryMsgInfoListSucc, this,
-                   [this](QJsonObject json, CMsgInfoList) { emit onSendJsonToWebPage(json); }),
+                   [this](QJsonObject json, CMsgInfoList msgList) {
+                       m_fileHistoryMsgList = std::move(msgList);
+                       emit onSendJsonToWebPage(json);
+                   }),
            "onGetFileHistoryMsgInfoListSucc");
     _check(connect(model, &CSessionModel::onGetImagesHistoryMsgInfoListSucc, this,
                    [this](QJsonObject json) { emit onSendJsonToWebPage(json); }),
@@ -229,6 +259,9 @@ void CIMController::_connectModelsToCtrl()
            "onGetSentiveWordsSuccess");
     _check(connect(model, &CSessionModel::onUpdateReceiptStatus, this, &CIMController::_onUpdateReceiptStatus),
            "onUpdateReceiptStatus");
+    _check(connect(model, &CSessionModel::onUpdateSpecialMsgHasReadSucc, this,
+                   &CIMController::_onUpdateSpecialMsgHasReadDone),
+           "onUpdateSpecialMsgHasReadSucc");
     _check(connect(model, &CSessionModel::onSessionChanged, this, &CIMController::_onSessionChanged),
            "onSessionChanged");
     _check(connect(model, &CSessionModel::onChangeMsgIdToFloatSucc, this, &CIMController::_onChangeMsgIdToFloatSucc),

@@ -62,6 +62,8 @@ public:
         std::function<QWidget*()> mainWnd;
         // Opens the receipt detail window of a message (the detail dialog fills it).
         std::function<void(qint64 msgId, const QString& sessId)> showReceiptDetail;
+        // Opens an enterprise application with a parameter (the enterprise-app manager's).
+        std::function<void(const QString& appId, const QString& param)> openEntApp;
         // Tells the recent-session list that a session is gone.
         std::function<void(const QString& sessId)> removeRecentSess;
     };
@@ -167,6 +169,7 @@ public slots:
                                           qint64 refMsgId);
     void _onUpdateReceiptStatus(CMsgInfoList msgList);
     void _onReceiptDetailBtnClicked(CMsgInfo msgInfo);
+    void _onUpdateSpecialMsgHasReadDone(QString reqId, QString sessId, qint64 msgId);
     void _onSetMyStateRsqDone(int32_t myState);
 
     // History pages.
@@ -209,6 +212,7 @@ protected:
     void _connectModelsToCtrl();
     void _connectIMWndToCtrl(CIMWnd* wnd);
     void _connectRemoteDesktop(CIMWnd* wnd);
+    void _connectFileModel();
     // The sharing side: the remote-assistance program with the signalling server's arguments.
     void _startRemoteAssistance(const QStringList& arguments, const QStringList& secretArguments);
 
@@ -253,6 +257,8 @@ protected:
     std::shared_ptr<CSettingModel> m_settingModel;
     std::shared_ptr<CWorkspaceModel> m_workspaceModel;
     CMsgInfoList m_forwardMsgList;
+    // The last file list sent to the history page.
+    CMsgInfoList m_fileHistoryMsgList;
     std::map<QString, CSessionInfo> m_sessInfoCache;
     std::map<qint64, CUserInfo> m_userInfoCache;
     std::map<QString, QString> m_reqSessIdMap;

@@ -310,6 +310,23 @@ void CIMController::_onReceiptDetailBtnClicked(CMsgInfo msgInfo)
     }
 }
 
+void CIMController::_onUpdateSpecialMsgHasReadDone(QString /*reqId*/, QString sessId, qint64 msgId)
+{
+    CIMWnd* wnd = _imWnd();
+    if (!wnd || !wnd->GetMsgListDelegate()) {
+        return;
+    }
+    if (!ClientUtils::IsSystemSessId(sessId) && wnd->GetSessionId() != sessId) {
+        return;
+    }
+    MsgListDelegate* delegate = wnd->GetMsgListDelegate();
+    delegate->SetAudioMsgPlayed(static_cast<double>(msgId));
+    const CTableIndexPath path = delegate->IndexPathForMsgId(static_cast<double>(msgId));
+    if (path.IsValid() && wnd->GetMsgListWidget()) {
+        wnd->GetMsgListWidget()->ReloadRowAtIndexPath(path);
+    }
+}
+
 // --- pushed messages and session changes
 
 void CIMController::_onNewMessage(QString sessionId, CMsgInfoList msgList)
