@@ -628,11 +628,15 @@ def state_set(call, state):
 
 def control_messages(ent, config, request):
     """/control/enterprise/messages: messages written by any member without a client, as a send
-    would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>");
+    would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>") or
+    {..., contents: [content objects]};
     with "push" (default true) the members' devices get one new_message and one session_changed
     push per message, as after a send. Replies the new ids and the session's version."""
     sid, sender = request.get("sessionId"), int(request.get("sender", 0))
     texts = request.get("texts") or ["message %d" % (i + 1) for i in range(int(request.get("count", 0)))]
+    # Whole content objects (a poke, a notice) are kept as they are.
+    contents = request.get("contents") or [{"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
+                                           for text in texts]
     pushes = []
     with ent.lock:
         s = live(ent)["sessions"].get(sid)
@@ -641,8 +645,7 @@ def control_messages(ent, config, request):
         ids = []
         # Taken once: next_msg_id reads every message, which made long writes quadratic.
         next_id = next_msg_id(s)
-        for text in texts:
-            content = {"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
+        for content in contents:
             msg = {"msgId": next_id, "sender": sender, "sendTime": now_ms(),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(), "receipt": {}}
             s["msgs"].append(msg)

@@ -10,6 +10,7 @@
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
+#include "model/setting_model.h"
 #include "model_e2e_env.h"
 #include "presence_forwarding_callback.h"
 #include "sqlcipher_loader.h"
@@ -69,6 +70,7 @@ protected:
         ctrl->SetHooks(hooks);
         CIMController::Models models;
         models.session = m_model;
+        models.setting = CSettingModel::GetInstance();
         EXPECT_TRUE(ctrl->Init(models));
         return ctrl;
     }
@@ -175,6 +177,38 @@ TEST_F(IMControllerE2e, BobsMessagesGoInWhenPushed)
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     EXPECT_EQ(ids.size(), 23u);
     EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), pushed.back());
+}
+
+TEST_F(IMControllerE2e, APokeFromBobOpensHisChatAndShakesTheMainWindow)
+{
+    // The main window stands in as a child: offscreen top-level moves keep no consistent frame.
+    QWidget target(&m_main);
+    target.setGeometry(40, 30, 100, 100);
+    m_main.show();
+    m_wnd.SetShakeTarget([&target]() -> QWidget* { return &target; });
+    int raised = 0;
+    m_wnd.SetMainWndRaiser([&raised] { ++raised; });
+    CSessionInfo group;
+    group.sessionId = QStringLiteral("g-engineering");
+    group.type = 1;
+    m_wnd.SetCurSession(group);
+    QApplication::setActiveWindow(nullptr);
+
+    const QJsonObject poke{{"msgType", 21}, {"optType", 1}, {"zh-cn", QJsonArray{QJsonObject{{"txt", "bob shook you"}}}}};
+    const QJsonObject body{{"sessionId", kChat}, {"sender", kBob}, {"contents", QJsonArray{poke}}, {"push", true}};
+    const QJsonObject reply = g_server->Control("/control/enterprise/messages",
+                                                QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    ASSERT_EQ(reply.value("msgIds").toArray().size(), 1);
+    // His chat is opened, and the shake waits, raising the main window, until it is active.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == kChat; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raised >= 1; }, 5000));
+    const QPoint start = target.pos();
+    m_main.activateWindow();
+    QApplication::setActiveWindow(&m_main);
+    m_main.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.pos() != start; }, 3000));
+    QTest::qWait(1700);
+    EXPECT_EQ(target.pos(), start - QPoint(3, 3));
 }
 
 TEST_F(IMControllerE2e, SignInFailsTheRowsLeftSendingAndReadsSensitiveWords)
