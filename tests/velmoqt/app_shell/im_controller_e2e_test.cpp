@@ -211,6 +211,38 @@ TEST_F(IMControllerE2e, APokeFromBobOpensHisChatAndShakesTheMainWindow)
     EXPECT_EQ(target.pos(), start - QPoint(3, 3));
 }
 
+TEST_F(IMControllerE2e, PushedMessagesAreMarkedReadOnlyWhileShownAndActive)
+{
+    const char* kHasRead = "/v3/api/zrmsg/client.message.set.has.read";
+    const std::vector<qint64> first = Write(kChat, kBob, 5, false);
+    const qint64 base = first.front() - 1;
+    CSessionInfo s = Chat(base + 5, base, base + 5);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 5u; }, 10000));
+    // The main window is hidden: it cannot be the active one.
+    m_main.hide();
+    QTest::qWait(2500); // the read positions are flushed every 2 s
+    const int before = g_server->Requests(kHasRead).size();
+
+    // In the background: shown, but not read.
+    const std::vector<qint64> unseen = Write(kChat, kBob, 2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == unseen.back(); }, 10000));
+    QTest::qWait(2500);
+    EXPECT_EQ(g_server->Requests(kHasRead).size(), before);
+
+    // Active: read up to the newest.
+    m_main.show();
+    m_main.activateWindow();
+    QApplication::setActiveWindow(&m_main);
+    const std::vector<qint64> seen = Write(kChat, kBob, 2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == seen.back(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(kHasRead).size() > before; }, 6000));
+    const QJsonArray requests = g_server->Requests(kHasRead);
+    const QString last = QJsonDocument(requests.last().toObject()).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(last.contains(QString::number(seen.back()))) << last.toStdString();
+}
+
 TEST_F(IMControllerE2e, SignInFailsTheRowsLeftSendingAndReadsSensitiveWords)
 {
     CMsgInfo unsent;
