@@ -37,6 +37,7 @@ public:
     }
     std::map<QString, QString>& ReqSessIds() { return m_reqSessIdMap; }
     QSet<QString>& HistoryReqIds() { return m_historyReqIds; }
+    void SetReloadMarker(qint64 marker) { m_reloadMarker = marker; }
 };
 
 CSessionInfo Session(const QString& id, qint64 lastRead, qint64 firstLocal, qint64 max, int type = 1)
@@ -315,6 +316,56 @@ TEST_F(IMControllerWnd, HistoryAnswersAreUsedOnceAndLeaveTheirMaps)
     m_ctrl->_onGetSessHistoryMsgInfoListDone("r1", Page("g1", 91, 110), 0);
     m_ctrl->_onGetSessHistoryMsgInfoListDone("unknown", Page("g1", 91, 110), 0);
     EXPECT_EQ(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size(), rows);
+}
+
+TEST_F(IMControllerWnd, ReloadPagesFollowTheirMarker)
+{
+    const CSessionInfo sess = Session("g1", kBase + 150, 0, kBase + 150);
+    Show(sess);
+    const auto page = [](qint64 from, qint64 to) {
+        CMsgInfoList list;
+        for (qint64 id = from; id <= to; ++id) {
+            list.push_back(Text("g1", double(id), kBob));
+        }
+        return list;
+    };
+    m_ctrl->_onFirstPage(sess, false, false, QString(), page(kBase + 131, kBase + 150));
+    const auto ask = [this](const QString& reqId) { m_ctrl->HistoryReqIds().insert(reqId); };
+
+    // A reply's quote that the reload does not hold: the tip, and the old page stays.
+    m_ctrl->SetReloadMarker(kBase + 50);
+    ask("r1");
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r1", page(kBase + 60, kBase + 80), 5);
+    EXPECT_EQ(Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).front(), double(kBase + 131));
+
+    // One that it holds: the page replaces the view.
+    m_ctrl->SetReloadMarker(kBase + 70);
+    ask("r2");
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r2", page(kBase + 60, kBase + 80), 5);
+    std::vector<double> ids = Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList());
+    EXPECT_EQ(ids.front(), double(kBase + 60));
+    EXPECT_EQ(ids.back(), double(kBase + 80));
+
+    // Marker 0 (the unread reload): the page replaces the view too.
+    m_ctrl->SetReloadMarker(0);
+    ask("r3");
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r3", page(kBase + 100, kBase + 150), 5);
+    ids = Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList());
+    EXPECT_EQ(ids.front(), double(kBase + 100));
+    EXPECT_EQ(ids.size(), 51u);
+
+    // A search hit above 2^32 in the shown session: the jump succeeds at once, none stays pending.
+    const QString hit = QStringLiteral("{\"sessionId\":\"g1\",\"msgId\":%1}").arg(kBase + 120);
+    m_ctrl->LocateMsg(hit);
+    EXPECT_EQ(m_ctrl->PendingJump("g1"), 0);
+    // One outside the page stays pending until a page brings it.
+    m_ctrl->LocateMsg(QStringLiteral("{\"sessionId\":\"g1\",\"msgId\":%1}").arg(kBase + 10));
+    EXPECT_EQ(m_ctrl->PendingJump("g1"), kBase + 10);
+    EXPECT_EQ(m_ctrl->HistoryReqIds().size(), 1);
+    const QString reqId = *m_ctrl->HistoryReqIds().begin();
+    m_ctrl->SetReloadMarker(-1);
+    m_ctrl->_onGetSessHistoryMsgInfoListDone(reqId, page(kBase + 1, kBase + 20), 5);
+    EXPECT_EQ(m_ctrl->PendingJump("g1"), 0);
 }
 
 TEST_F(IMControllerWnd, InputResultCodes)

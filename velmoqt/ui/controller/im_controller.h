@@ -124,6 +124,8 @@ public:
 
     [[nodiscard]] std::map<QString, CMsgInfoList> DraftMap() const { return m_sessDraftMap; }
     [[nodiscard]] qint64 SessNewestMsgId(const QString& sessId) const;
+    // The message a jump still waits for in the session; 0 when none.
+    [[nodiscard]] qint64 PendingJump(const QString& sessId) const { return m_locateMsgIds.value(sessId); }
     [[nodiscard]] bool IsLogin() const { return m_isLogin; }
     // Shakes the main window through the chat window.
     void ShakeWnd();

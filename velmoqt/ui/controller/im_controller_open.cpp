@@ -464,7 +464,9 @@ void CIMController::_askPage(const QString& reqId, const QString& sessId, double
 {
     m_historyReqIds.insert(reqId);
     m_reqSessIdMap[reqId] = sessId;
-    m_sessionModel->GetSessMsgInfoList(reqId, sessId, from, to, true, fromType);
+    if (m_sessionModel) {
+        m_sessionModel->GetSessMsgInfoList(reqId, sessId, from, to, true, fromType);
+    }
 }
 
 // --- creation results, dismissed groups, other open paths
@@ -558,7 +560,7 @@ void CIMController::LocateMsg(const QString& json)
     const QJsonValue idValue = object.value(QStringLiteral("msgId"));
     const qint64 msgId =
         idValue.isString() ? idValue.toString().toLongLong() : static_cast<qint64>(idValue.toDouble());
-    if (sessId.isEmpty() || msgId <= 0 || !m_sessionModel) {
+    if (sessId.isEmpty() || msgId <= 0) {
         ZLOG_WARNING << "LocateMsg: no session or message in the request";
         return;
     }
@@ -569,7 +571,9 @@ void CIMController::LocateMsg(const QString& json)
     m_locateMsgIds[sessId] = msgId;
     m_curSessId = sessId;
     if (!IsSessShown(sessId)) {
-        m_sessionModel->OpenSess(reqId, sessId);
+        if (m_sessionModel) {
+            m_sessionModel->OpenSess(reqId, sessId);
+        }
         return;
     }
     if (m_imWnd->PosToMsg(msgId)) {
