@@ -629,7 +629,7 @@ def state_set(call, state):
 def control_messages(ent, config, request):
     """/control/enterprise/messages: messages written by any member without a client, as a send
     would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>") or
-    {..., contents: [content objects]};
+    {..., contents: [content objects]}; with "receipt" the other members are asked to confirm them;
     with "push" (default true) the members' devices get one new_message and one session_changed
     push per message, as after a send. Replies the new ids and the session's version."""
     sid, sender = request.get("sessionId"), int(request.get("sender", 0))
@@ -647,7 +647,8 @@ def control_messages(ent, config, request):
         next_id = next_msg_id(s)
         for content in contents:
             msg = {"msgId": next_id, "sender": sender, "sendTime": now_ms(),
-                   "content": base64.b64encode(json.dumps(content).encode()).decode(), "receipt": {}}
+                   "content": base64.b64encode(json.dumps(content).encode()).decode(),
+                   "receipt": {str(g): False for g in s["members"] if g != sender} if request.get("receipt") else {}}
             s["msgs"].append(msg)
             next_id += 1
             s["activeTime"] = msg["sendTime"]

@@ -243,6 +243,40 @@ TEST_F(IMControllerE2e, PushedMessagesAreMarkedReadOnlyWhileShownAndActive)
     EXPECT_TRUE(last.contains(QString::number(seen.back()))) << last.toStdString();
 }
 
+TEST_F(IMControllerE2e, ReceiptsAreConfirmedOnlyOnceTheirRowsAreSeenWithFocus)
+{
+    const char* kConfirm = "/v3/api/zrmsg/receipt.mset";
+    const QJsonObject body{{"sessionId", kChat}, {"sender", kBob}, {"count", 3}, {"push", false}, {"receipt", true}};
+    const QJsonArray ids = g_server->Control("/control/enterprise/messages",
+                                             QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())
+                               .value("msgIds")
+                               .toArray();
+    ASSERT_EQ(ids.size(), 3);
+    const qint64 base = ids.first().toVariant().toLongLong() - 1;
+    m_ctrl->_onLoginDone(kAlice);
+    const int before = g_server->Requests(kConfirm).size();
+    // The main window in the background: the rows are on screen but nobody looks.
+    m_main.hide();
+    CSessionInfo s = Chat(base + 3, base, base + 3);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 3u; }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(g_server->Requests(kConfirm).size(), before);
+
+    // The user comes back to the chat: its rows are seen.
+    m_main.show();
+    m_main.activateWindow();
+    QApplication::setActiveWindow(&m_main);
+    m_wnd.activateWindow();
+    QApplication::setActiveWindow(&m_wnd);
+    m_wnd.GetInputEdit()->setFocus();
+    m_ctrl->_onIMWndShow(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(kConfirm).size() > before; }, 6000));
+    const QString sent = QJsonDocument(g_server->Requests(kConfirm).last().toObject()).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(sent.contains(QString::number(base + 3))) << sent.toStdString();
+}
+
 TEST_F(IMControllerE2e, SignInFailsTheRowsLeftSendingAndReadsSensitiveWords)
 {
     CMsgInfo unsent;

@@ -287,6 +287,4 @@ protected:
     QString m_todoUrl;
     int m_nameDisplayMode = kDefaultNameDisplayMode;
     CSessionInfo m_curSessInfo;
-    // Ids of receipt messages already confirmed, so that each is confirmed once.
-    QSet<qint64> m_confirmedReceipts;
 };

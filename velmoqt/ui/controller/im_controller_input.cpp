@@ -277,13 +277,12 @@ void CIMController::_checkAndUpdateReceiptMsgStatus(const QString& sessId)
             continue;
         }
         CTableViewCell* cell = wnd->GetMsgListWidget()->CellForIndexPath(path);
-        if (cell && !cell->IsRecycled() && !m_confirmedReceipts.contains(id)) {
+        if (cell && !cell->IsRecycled()) {
             visible.insert(id);
         }
     }
+    // The ids stay until a later list shows them read.
     if (!visible.isEmpty() && QApplication::focusWidget() && m_sessionModel) {
-        // Each receipt is confirmed once; a later list showing it read drops it from the table.
-        m_confirmedReceipts.unite(visible);
         m_sessionModel->SetSessMsgsReceiptHasRead(sessId, visible);
     }
 }
