@@ -38,6 +38,8 @@ public:
     std::map<QString, QString>& ReqSessIds() { return m_reqSessIdMap; }
     QSet<QString>& HistoryReqIds() { return m_historyReqIds; }
     void SetReloadMarker(qint64 marker) { m_reloadMarker = marker; }
+    void ConnectWnd(CIMWnd* wnd) { _connectIMWndToCtrl(wnd); }
+    void Cache(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
 };
 
 CSessionInfo Session(const QString& id, qint64 lastRead, qint64 firstLocal, qint64 max, int type = 1)
@@ -366,6 +368,21 @@ TEST_F(IMControllerWnd, ReloadPagesFollowTheirMarker)
     m_ctrl->SetReloadMarker(-1);
     m_ctrl->_onGetSessHistoryMsgInfoListDone(reqId, page(kBase + 1, kBase + 20), 5);
     EXPECT_EQ(m_ctrl->PendingJump("g1"), 0);
+}
+
+TEST_F(IMControllerWnd, OlderPagesOfTheViewKeepFractionalIds)
+{
+    const CSessionInfo sess = Session("g1", 150, 0, 150);
+    Show(sess);
+    m_ctrl->Cache(sess);
+    m_ctrl->ConnectWnd(&m_wnd);
+    EXPECT_EQ(m_ctrl->FailedConnections(), 0);
+    // The view's request reaches the controller once, with its local id whole.
+    emit m_wnd.GetMsgListDelegate()->onLoadMoreMsgAtTop("g1", 100.000002, 0);
+    ASSERT_EQ(m_ctrl->ReqSessIds().size(), 1u);
+    // The side history list's, relayed by the window, too.
+    emit m_wnd.onLoadMoreMsgAtTop("g1", 120, 1);
+    EXPECT_EQ(m_ctrl->ReqSessIds().size(), 2u);
 }
 
 TEST_F(IMControllerWnd, InputResultCodes)

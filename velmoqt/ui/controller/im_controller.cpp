@@ -280,7 +280,14 @@ void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
     _check(connect(wnd, &CIMWnd::onInputRicheditFontChanged, this, &CIMController::_onInputRicheditFontChanged),
            "onInputRicheditFontChanged");
     _check(connect(wnd, &CIMWnd::onUISendBtnClicked, this, &CIMController::_onUISendBtnClicked), "onUISendBtnClicked");
-    _check(connect(wnd, &CIMWnd::onLoadMoreMsgAtTop, this, &CIMController::_onLoadMoreMsgListAtTop),
+    // The window hands the message view's requests on with whole ids; the view's own signal keeps a
+    // local message's fractional id, so the window's relay serves only the side history list.
+    _check(connect(wnd, &CIMWnd::onLoadMoreMsgAtTop, this,
+                   [this](QString sessId, qlonglong msgId, int fromType) {
+                       if (fromType != 0) {
+                           _onLoadMoreMsgListAtTop(sessId, static_cast<double>(msgId), fromType);
+                       }
+                   }),
            "onLoadMoreMsgAtTop");
     _check(connect(wnd, &CIMWnd::onParticipantListDbClicked, this, &CIMController::_onSendMsg),
            "onParticipantListDbClicked");
@@ -302,6 +309,8 @@ void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
         return;
     }
     _connectRemoteDesktop(wnd);
+    _check(connect(list, &MsgListDelegate::onLoadMoreMsgAtTop, this, &CIMController::_onLoadMoreMsgListAtTop),
+           "delegate onLoadMoreMsgAtTop");
     _check(connect(list, &MsgListDelegate::onLoadMoreMsgAtBottom, this, &CIMController::_onLoadMoreMsgAtBottom),
            "onLoadMoreMsgAtBottom");
     _check(connect(list, &MsgListDelegate::onReceiptDetailBtnClicked, this, &CIMController::_onReceiptDetailBtnClicked),

@@ -4,6 +4,7 @@
 
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
+#include "view/tip_wnd.h"
 #include "view/table_view/table_view.h"
 
 #include "client_utils/session_id.h"
@@ -38,6 +39,7 @@ constexpr int kJumpDelayMs = 300;
 constexpr int kReloadKind = 5;
 constexpr int kNewerKind = 4;
 constexpr qint64 kModifiersFreshMs = 300000;
+constexpr int kLoadingLimitMs = 15000;
 
 qint64 nowMs()
 {
@@ -147,7 +149,6 @@ void CIMController::_leaveShownSession()
 void CIMController::_onOpenSessDone(QString reqId, CSessionInfo sessInfo, IMShowInfo imShowInfo,
                                     CUserInfoList userInfoList)
 {
-    // A second answer to an open the window already shows (the server phase) refreshes it in place.
     if (m_hooks.showMainWnd) {
         m_hooks.showMainWnd();
     }
@@ -596,7 +597,7 @@ void CIMController::_onLoadMoreMsgListAtTop(QString sessId, double msgId, int fr
     CIMWnd* wnd = _imWnd();
     double from = 0;
     double to = 0;
-    if (OlderPageRange(sess, msgId, from, to) && m_sessionModel) {
+    if (OlderPageRange(sess, msgId, from, to)) {
         _askPage(ClientUtils::CreateUuid(), sessId, from, to, fromType);
     }
     if (wnd && wnd->GetMsgListDelegate()) {
@@ -708,6 +709,13 @@ void CIMController::_onUIReLoadUnreadMsgListAtBottom(QString sessId, qint64 unre
     // Shown until its page arrives (the answer closes it), not for a few milliseconds.
     _hideWaitingTip();
     _showTipWnd(tr("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0, 40);
+    // The model sends nothing for a range it has no message of: the tip must not stay for good.
+    const QPointer<CTipWnd> loading = m_tipWnd;
+    QTimer::singleShot(kLoadingLimitMs, this, [this, loading] {
+        if (loading && loading == m_tipWnd) {
+            _hideWaitingTip();
+        }
+    });
     m_reloadMarker = refMsgId;
     _askPage(ClientUtils::CreateUuid(), sessId, static_cast<double>(unreadFromMsgId - 20),
              static_cast<double>(unreadToMsgId), kReloadKind);

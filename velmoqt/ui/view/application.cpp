@@ -279,8 +279,10 @@ void CApplication::_startIMController(CIMController* im)
         }
     }
     // Pictures pasted into the input of an earlier run are no longer referenced.
-    connect(AppModel::GetInstance()->GetLoginModel().get(), &CLoginModel::onLoginSucc, this,
-            [] { CInputTextEdit::CleanImageTempDir(AppModel::GetInstance()->GetImageTempDir()); });
+    if (const auto login = AppModel::GetInstance()->GetLoginModel()) {
+        connect(login.get(), &CLoginModel::onLoginSucc, this,
+                [] { CInputTextEdit::CleanImageTempDir(AppModel::GetInstance()->GetImageTempDir()); });
+    }
     im->Init();
 }
 
