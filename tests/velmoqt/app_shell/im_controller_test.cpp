@@ -6,12 +6,14 @@
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
+#include "view/table_view/table_view.h"
 
 #include "client_utils/sensitive_words.h"
 
 #include "../ui/message_box_answer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -40,6 +42,8 @@ public:
     void SetReloadMarker(qint64 marker) { m_reloadMarker = marker; }
     void ConnectWnd(CIMWnd* wnd) { _connectIMWndToCtrl(wnd); }
     void Cache(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
+    using CIMController::_showTipWnd;
+    using CIMController::_showTopTipWnd;
 };
 
 CSessionInfo Session(const QString& id, qint64 lastRead, qint64 firstLocal, qint64 max, int type = 1)
@@ -61,7 +65,7 @@ CMsgInfo Text(const QString& sessId, double id, qint64 sender, const QString& te
     m.sender = sender;
     m.msgType = kMsgTypeText;
     m.sendTime = 1765000000000 + static_cast<qint64>(id) * 1000;
-    m.content = QStringLiteral("{\"text\":\"%1\"}").arg(text);
+    m.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"%1\"}]}").arg(text);
     m.ParseContent();
     return m;
 }
@@ -383,6 +387,27 @@ TEST_F(IMControllerWnd, OlderPagesOfTheViewKeepFractionalIds)
     // The side history list's, relayed by the window, too.
     emit m_wnd.onLoadMoreMsgAtTop("g1", 120, 1);
     EXPECT_EQ(m_ctrl->ReqSessIds().size(), 2u);
+}
+
+// Pictures of the two tips over the message view, at the scale of the run, in
+// <build>/screenshots/im_controller.
+TEST_F(IMControllerWnd, TipsOverTheMessageView)
+{
+    const CSessionInfo sess = Session("g1", 150, 0, 150);
+    Show(sess);
+    m_ctrl->_onFirstPage(sess, false, false, QString(), Page("g1", 131, 150));
+    m_ctrl->_showTipWnd(QStringLiteral("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0, 40);
+    m_ctrl->_showTopTipWnd(QStringLiteral("Your ip is forbidden to download file"), QString(), 0);
+    QTest::qWait(50);
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir + QStringLiteral("/screenshots/im_controller"));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        EXPECT_TRUE(m_wnd.grab().save(dir + QStringLiteral("/screenshots/im_controller/tips_%1.png").arg(scale)));
+    }
+    // The Loading tip waits for its page; an answer ends it.
+    const auto tips = m_wnd.GetMsgListWidget()->findChildren<QWidget*>(QStringLiteral("TipWnd"));
+    EXPECT_FALSE(tips.isEmpty());
 }
 
 TEST_F(IMControllerWnd, InputResultCodes)

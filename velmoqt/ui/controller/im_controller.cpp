@@ -471,7 +471,9 @@ CTipWnd* CIMController::_newTip(const char* styleSheet, int margin, const QStrin
     if (!wnd || !wnd->GetMsgListWidget()) {
         return nullptr;
     }
-    auto* tip = new CTipWnd(wnd->GetMsgListWidget());
+    auto* tip = new CTipWnd();
+    // A child of the message view, not a window of its own: it moves and hides with the view.
+    tip->setParent(wnd->GetMsgListWidget(), Qt::Widget);
     tip->setContentsMargins(margin, margin, margin, margin);
     tip->setStyleSheet(QString::fromLatin1(styleSheet));
     tip->SetIcon(iconPath);
