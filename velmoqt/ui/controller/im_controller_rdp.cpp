@@ -4,6 +4,7 @@
 
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
+#include "view/input_textedit.h"
 
 #include "client_utils/gui/remote_assistance.h"
 #include "data/datamgr/session_data_mgr.h"
@@ -39,6 +40,10 @@ void CIMController::_connectRemoteDesktop(CIMWnd* wnd)
                        }
                    }),
            "onUpdateRdpMsgState");
+    // An invitation taken out of the input ends the helpers it started.
+    _check(connect(wnd->GetInputEdit(), &CInputTextEdit::onCheckDeleteRdpMsg, this,
+                   [this] { StopRemoteDesktopHelpers(); }),
+           "onCheckDeleteRdpMsg");
     _check(connect(wnd, &CIMWnd::onRemoteDeskopOptMsg, this,
                    [this](CMsgInfo msg) {
                        // Sending the invitation is the send road's; the session is shown again
