@@ -266,6 +266,59 @@ void CIMController::_connectModelsToCtrl()
            "onSessionChanged");
     _check(connect(model, &CSessionModel::onChangeMsgIdToFloatSucc, this, &CIMController::_onChangeMsgIdToFloatSucc),
            "onChangeMsgIdToFloatSucc");
+    _check(connect(model, &CSessionModel::onGetSingleSessStateSucc, this,
+                   &CIMController::_onGetSingleSessStateDone),
+           "_onGetSingleSessStateDone");
+    _check(connect(model, &CSessionModel::onGetSessMemberStateSortSucc, this,
+                   &CIMController::_onGetSessMemberStateSortDone),
+           "_onGetSessMemberStateSortDone");
+    _check(connect(model, &CSessionModel::onUpdateSessMemberFail, this,
+                   &CIMController::_onUpdateSessMemberFail),
+           "_onUpdateSessMemberFail");
+    _check(connect(model, &CSessionModel::onUpdateSessInfoSucc, this,
+                   &CIMController::_onUpdateSessInfoDone),
+           "_onUpdateSessInfoDone");
+    _check(connect(model, &CSessionModel::onGetRevokeEvent, this,
+                   &CIMController::_onGetRevokeEvent),
+           "_onGetRevokeEvent");
+    _check(connect(model, &CSessionModel::onRevokeMsgSucc, this, &CIMController::_onRevokeMsgDone), "_onRevokeMsgDone");
+    _check(connect(model, &CSessionModel::onRevokeMsgFail, this,
+                   &CIMController::_onRevokeMsgFailDone),
+           "_onRevokeMsgFailDone");
+    _check(connect(model, &CSessionModel::onPrepareRecordMsgListSucc, this,
+                   &CIMController::_onPrepareRecordMsgListDone),
+           "_onPrepareRecordMsgListDone");
+    _check(connect(model, &CSessionModel::onDeleteMsgSucc, this, &CIMController::_onDeleteMsgDone), "_onDeleteMsgDone");
+    _check(connect(model, &CSessionModel::onGetNextImageInOneSessSucc, this,
+                   &CIMController::_onGetNextImageInOneSessDone),
+           "_onGetNextImageInOneSessDone");
+    _check(connect(model, &CSessionModel::onGetPreImageInOneSessSucc, this,
+                   &CIMController::_onGetPreImageInOneSessDone),
+           "_onGetPreImageInOneSessDone");
+    _check(connect(model, &CSessionModel::onGetNextImageInOneSessFail, this,
+                   &CIMController::_onGetNextImageInOneSessFail),
+           "_onGetNextImageInOneSessFail");
+    _check(connect(model, &CSessionModel::onGetPreImageInOneSessFail, this,
+                   &CIMController::_onGetPreImageInOneSessFail),
+           "_onGetPreImageInOneSessFail");
+    _check(connect(model, &CSessionModel::onGetAnnouncementUpdate, this,
+                   &CIMController::_onGetAnnouncementUpdate),
+           "_onGetAnnouncementUpdate");
+    _check(connect(model, &CSessionModel::onGetAnnouncementModifiersUpdate, this,
+                   &CIMController::_onGetAnnouncementModifiersUpdate),
+           "_onGetAnnouncementModifiersUpdate");
+    _check(connect(model, &CSessionModel::onSessMuteStateUpdate, this,
+                   &CIMController::_onSessMuteStateUpdate),
+           "_onSessMuteStateUpdate");
+    _check(connect(model, &CSessionModel::onSessMuteUpdateFailed, this,
+                   &CIMController::_onSessMuteUpdateFailed),
+           "_onSessMuteUpdateFailed");
+    _check(connect(model, &CSessionModel::onUpdateMultiSessAdminRsp, this,
+                   &CIMController::_onUpdateAdminRsp),
+           "_onUpdateAdminRsp");
+    _check(connect(model, &CSessionModel::onGetRemoteAssistanceOnOff, this,
+                   &CIMController::_onGetRemoteAssistanceOnOff),
+           "_onGetRemoteAssistanceOnOff");
     _check(connect(model, &CSessionModel::onShowUncheckedAnnoce, this,
                    [this](QString sessId, bool isShow) {
                        if (CIMWnd* wnd = _imWnd()) {
@@ -303,11 +356,146 @@ void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
     _check(connect(wnd, &CIMWnd::onUiShakeBtnClicked, this, &CIMController::_onUIShakeWndBtnClick),
            "onUiShakeBtnClicked");
 
+    _check(connect(wnd, &CIMWnd::onUIInputRichEditEnterAt, this,
+                   &CIMController::_onUIInputTextEditEnterAt),
+           "_onUIInputTextEditEnterAt");
+    _check(connect(wnd, &CIMWnd::onEnterAtInTextEdit, this,
+                   &CIMController::_onEnterAtInTextEdit),
+           "_onEnterAtInTextEdit");
+    _check(connect(wnd, &CIMWnd::onUIOpenGroupFilesWnd, this,
+                   &CIMController::_onUiGroupFilesBtnClicked),
+           "_onUiGroupFilesBtnClicked");
+    _check(connect(wnd, &CIMWnd::onUiCaptureBtnClick, this,
+                   &CIMController::_onUiCaptureBtnClicked),
+           "_onUiCaptureBtnClicked");
+    _check(connect(wnd, &CIMWnd::onUiVoteBtnClick, this, &CIMController::_onUIOpenVoteWnd), "_onUIOpenVoteWnd");
+    _check(connect(wnd, qOverload<QString, bool>(&CIMWnd::onInsertFileObjectWnd), this,
+                   &CIMController::_onInsertFileObject),
+           "_onInsertFileObject");
+    _check(connect(wnd, &CIMWnd::onUIHistoryMsgShow, this, &CIMController::_onUIHistoryMsgShow), "_onUIHistoryMsgShow");
+    _check(connect(wnd, &CIMWnd::onAvatarMenuShow, this, &CIMController::_onAvatarMenuShow), "_onAvatarMenuShow");
+    _check(connect(wnd, &CIMWnd::onParticipantMenuRequest, this,
+                   &CIMController::_onParticipantMenuRequest),
+           "_onParticipantMenuRequest");
+    _check(connect(wnd, &CIMWnd::onUISearchEditTextChange, this,
+                   &CIMController::_onSessParticipantTextChange),
+           "_onSessParticipantTextChange");
+    _check(connect(wnd, &CIMWnd::onUIInviteBtnClick, this, &CIMController::_onUIInviteBtnClick), "_onUIInviteBtnClick");
+    _check(connect(wnd, &CIMWnd::onUIModifyMultiShowTitle, this,
+                   &CIMController::_onUIModifyMultiShowTitle),
+           "_onUIModifyMultiShowTitle");
+    _check(connect(wnd, &CIMWnd::onAtBtnClick, this, &CIMController::_onAtBtnClicked), "_onAtBtnClicked");
+    _check(connect(wnd, &CIMWnd::onParticipantClicked, this,
+                   &CIMController::_onParticipantClicked),
+           "_onParticipantClicked");
+    _check(connect(wnd, &CIMWnd::onUIOpenSessionSettingWnd, this,
+                   &CIMController::_onUIOpenSessionSettingWnd),
+           "_onUIOpenSessionSettingWnd");
+    _check(connect(wnd, &CIMWnd::onForwardMsgList, this, &CIMController::_onForwardMsgList), "_onForwardMsgList");
+    _check(connect(wnd, &CIMWnd::onMultiSelDeleteLocalMsgList, this,
+                   &CIMController::_onDeleteLocalMsgList),
+           "_onDeleteLocalMsgList");
+    _check(connect(wnd, &CIMWnd::onCurrentMultiSelectMenuItem, this,
+                   &CIMController::_onCurrentMultiSelectMenuItem),
+           "_onCurrentMultiSelectMenuItem");
+    _check(connect(wnd, &CIMWnd::onTopButtonMenuClicked, this,
+                   &CIMController::_onTopButtonMenuItem),
+           "_onTopButtonMenuItem");
+    _check(connect(wnd, &CIMWnd::onShowGroupAnnouncementDetail, this,
+                   &CIMController::_onShowGroupAnnouncementDetail),
+           "_onShowGroupAnnouncementDetail");
+    _check(connect(wnd, &CIMWnd::onUIReceiptBtnClicked, this,
+                   &CIMController::_onUIReceiptBtnClick),
+           "_onUIReceiptBtnClick");
+    _check(connect(wnd, &CIMWnd::onUISetSendBtnType, this, &CIMController::_onUISetSendBtnType), "_onUISetSendBtnType");
+    _check(connect(wnd, &CIMWnd::onUIAppMenuClick, this, &CIMController::_onUIAppMenuClick), "_onUIAppMenuClick");
+    _check(connect(wnd, &CIMWnd::onSingleSessPeerTitleClick, this,
+                   &CIMController::_onUserImgClicked),
+           "_onUserImgClicked");
+    _check(connect(wnd, &CIMWnd::onPasteRemoteDesktopMimeData, this,
+                   &CIMController::_onPasteRemoteDesktopMimeData),
+           "_onPasteRemoteDesktopMimeData");
     MsgListDelegate* list = wnd->GetMsgListDelegate();
     if (!list) {
         _check(false, "message-list delegate");
         return;
     }
+    _check(connect(list, &MsgListDelegate::onDownloadBtnClicked, this,
+                   &CIMController::_onDownloadBtnClicked),
+           "_onDownloadBtnClicked");
+    _check(connect(list, &MsgListDelegate::onOpenNetDiskShareLink, this,
+                   &CIMController::_menuOpenNetDiskLink),
+           "_menuOpenNetDiskLink");
+    _check(connect(list, &MsgListDelegate::onOpenOnlineDocLink, this,
+                   &CIMController::_onOpenOnlineDocLink),
+           "_onOpenOnlineDocLink");
+    _check(connect(list, &MsgListDelegate::onOnlineDocFirstBtnClicked, this,
+                   &CIMController::_onOnlineDocMsgFirstBtnClicked),
+           "_onOnlineDocMsgFirstBtnClicked");
+    _check(connect(list, &MsgListDelegate::onOnlineDocSecondBtnClicked, this,
+                   &CIMController::_onOnlineDocMsgSecondBtnClicked),
+           "_onOnlineDocMsgSecondBtnClicked");
+    _check(connect(list, &MsgListDelegate::onOnlineDocThirdBtnClicked, this,
+                   &CIMController::_onOnlineDocMsgThirdBtnClicked),
+           "_onOnlineDocMsgThirdBtnClicked");
+    _check(connect(list, &MsgListDelegate::onCancelBtnClicked, this,
+                   &CIMController::_onCancelBtnClicked),
+           "_onCancelBtnClicked");
+    _check(connect(list, &MsgListDelegate::onSaveAsBtnClicked, this,
+                   &CIMController::_onSaveAsBtnClicked),
+           "_onSaveAsBtnClicked");
+    _check(connect(list, &MsgListDelegate::onReEditMsg, this, &CIMController::_onReEditMsg), "_onReEditMsg");
+    _check(connect(list, &MsgListDelegate::onVoteWidgetClick, this,
+                   &CIMController::_onUiVoteWidgetClick),
+           "_onUiVoteWidgetClick");
+    _check(connect(list, &MsgListDelegate::onRevokeSelfMsg, this,
+                   &CIMController::_onRevokeSessionMsg),
+           "_onRevokeSessionMsg");
+    _check(connect(list, &MsgListDelegate::onRelpyMsgClicked, this,
+                   &CIMController::_onRelpyMsgClicked),
+           "_onRelpyMsgClicked");
+    _check(connect(list, &MsgListDelegate::onOpenLinkAction, this,
+                   &CIMController::_onOpenShareDrivePath),
+           "_onOpenShareDrivePath");
+    _check(connect(list, &MsgListDelegate::onUIReDownloadFile, this,
+                   &CIMController::_onUIReDownloadFile),
+           "_onUIReDownloadFile");
+    _check(connect(list, &MsgListDelegate::onAutoDownloadFile, this,
+                   &CIMController::_onUiAutoDownloadFile),
+           "_onUiAutoDownloadFile");
+    _check(connect(list, &MsgListDelegate::onShowMsgListRecordDetailWnd, this,
+                   &CIMController::_onPrepareRecordMsgList),
+           "_onPrepareRecordMsgList");
+    _check(connect(list, &MsgListDelegate::onShowMsgContextMenu, this,
+                   &CIMController::_onUiShowMsgContextMenu),
+           "_onUiShowMsgContextMenu");
+    _check(connect(list, qOverload<CMsgInfo, int, QWidget*>(&MsgListDelegate::onShowMsgFileWidgetContextMenu), this,
+                   &CIMController::_onUiShowMsgFileWidgetContextMenu),
+           "_onUiShowMsgFileWidgetContextMenu");
+    _check(connect(list, &MsgListDelegate::onShowMsgRdpWidgetContextMenu, this,
+                   &CIMController::_onUiShowMsgRdpWidgetContextMenu),
+           "_onUiShowMsgRdpWidgetContextMenu");
+    _check(connect(list, qOverload<CMsgInfo, QWidget*>(&MsgListDelegate::onUiShowAppLinkWidgetContextMenu), this,
+                   &CIMController::_onUiShowAppLinkWidgetContextMenu),
+           "_onUiShowAppLinkWidgetContextMenu");
+    _check(connect(list, &MsgListDelegate::onUIMsgLinkSingleSignOn, this,
+                   &CIMController::_onUIMsgLinkSingleSignOn),
+           "_onUIMsgLinkSingleSignOn");
+    _check(connect(list, &MsgListDelegate::onUIJumpToAppLinkUrl, this,
+                   &CIMController::_onUIJumpToAppExtLinkUrl),
+           "_onUIJumpToAppExtLinkUrl");
+    _check(connect(list, &MsgListDelegate::onUiJumpToMpNewsLinkUrl, this,
+                   &CIMController::_onUiJumpToMpNewsLinkUrl),
+           "_onUiJumpToMpNewsLinkUrl");
+    _check(connect(list, &MsgListDelegate::onUIExlinkClick, this,
+                   &CIMController::_onUIExlinkClick),
+           "_onUIExlinkClick");
+    _check(connect(list, &MsgListDelegate::onUIJumpToEntMailUrl, this,
+                   &CIMController::_onUIJumpToEntMailUrl),
+           "_onUIJumpToEntMailUrl");
+    _check(connect(list, &MsgListDelegate::onUIRelpyBtnClicked, this, &CIMController::_onReplyMsg), "_onReplyMsg");
+    _check(connect(list, &MsgListDelegate::onUserImgClicked, this, &CIMController::_onUserImgClicked),
+           "delegate onUserImgClicked");
     _connectRemoteDesktop(wnd);
     _check(connect(list, &MsgListDelegate::onLoadMoreMsgAtTop, this, &CIMController::_onLoadMoreMsgListAtTop),
            "delegate onLoadMoreMsgAtTop");

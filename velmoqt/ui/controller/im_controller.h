@@ -9,7 +9,9 @@
 #include "data/online_doc_btn_info.h"
 #include "data/session_info.h"
 #include "data/store/session_store_read_records.h"
+#include "model/model_meta_types.h"
 #include "model/session_header_info.h"
+#include "client_utils/err_info.h"
 #include "view/im_wnd.h"
 
 #include <QMap>
@@ -197,6 +199,80 @@ public slots:
     void _onUIShakeWndBtnClick(QString sessId);
     void _onUiCaptureDone(QString reqId, int32_t resultType, QString imagePath, qlonglong timeMs);
     void _onGetBackDefaultDialog();
+
+    // The slots of the later parts of the controller (sending, failures and files, menus, recall and
+    // replies, records, group settings and members, links and apps): wired now, logged no-ops
+    // until their issues fill them (im_controller_later.cpp).
+    void _onGetSingleSessStateDone(QString sessId, zr_gen::UserStateList states);
+    void _onGetSessMemberStateSortDone(CSessionInfo session, IMShowInfo showInfo, CUserInfoList users);
+    void _onUpdateSessMemberFail(QString sessId, QString errTip);
+    void _onUpdateSessInfoDone(QString reqId, CSessionInfo sessInfo);
+    void _onGetRevokeEvent(EventInfo event, RevokeMsgShowInfo revokeMsgShowInfo);
+    void _onRevokeMsgDone(QString sessId, qint64 msgId, RevokeMsgShowInfo revokeMsgShowInfo);
+    void _onRevokeMsgFailDone(QString sessId, QString tipShow);
+    void _onPrepareRecordMsgListDone(QString recordTitle, CMsgInfoList recordMsgList, QString sessMsgId);
+    void _onDeleteMsgDone(QString sessId, CSessionInfo sessInfo, std::vector<qreal> msgIdList);
+    void _onGetNextImageInOneSessDone(QString sessId, QString filePath, qint64 msgId);
+    void _onGetPreImageInOneSessDone(QString sessId, QString filePath, qint64 msgId);
+    void _onGetNextImageInOneSessFail(QString sessId);
+    void _onGetPreImageInOneSessFail(QString sessId);
+    void _onGetAnnouncementUpdate(QString sessId);
+    void _onGetAnnouncementModifiersUpdate(QString sessId);
+    void _onSessMuteStateUpdate(QString sessId, qint64 version);
+    void _onSessMuteUpdateFailed(QString sessId, ErrInfo errInfo);
+    void _onUpdateAdminRsp(QString sessId, bool isSucc, ErrInfo errInfo);
+    void _onGetRemoteAssistanceOnOff(bool error);
+    void _onUIInputTextEditEnterAt(QString sessId, QPoint pt);
+    void _onEnterAtInTextEdit();
+    void _onUiGroupFilesBtnClicked(QString sessId);
+    void _onUiCaptureBtnClicked(QString sessId, QString program, QStringList arguments, QString responsePath);
+    void _onUIOpenVoteWnd(QString sessId, int voteType);
+    void _onInsertFileObject(QString fileName, bool isLargeImg);
+    void _onUIHistoryMsgShow(QString sessId);
+    void _onAvatarMenuShow(QString sessId, int64_t gid);
+    void _onParticipantMenuRequest(QModelIndex index);
+    void _onSessParticipantTextChange(QString sessId);
+    void _onUIInviteBtnClick(CSessionInfo sessInfo);
+    void _onUIModifyMultiShowTitle(QString sessId, QString curShowTitle);
+    void _onAtBtnClicked(int64_t gid);
+    void _onParticipantClicked(int gid, QPoint pos);
+    void _onUIOpenSessionSettingWnd(QString sessId);
+    void _onForwardMsgList(QString sessId, CMsgInfoList msgList, bool isCombine);
+    void _onDeleteLocalMsgList(QString sessId, std::vector<qreal> msgIds, std::vector<QString> reqIds);
+    void _onCurrentMultiSelectMenuItem(CustomMenuInfo menuItem, CMsgInfoList msgList);
+    void _onTopButtonMenuItem(CustomMenuInfo menuItem, QString sessId);
+    void _onShowGroupAnnouncementDetail(GroupAnnouncementInfo info, bool isEdit, bool isToEdit);
+    void _onUIReceiptBtnClick(QString sessId);
+    void _onUISetSendBtnType(int hotKey);
+    void _onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo);
+    void _onUserImgClicked(int64_t gid, QPoint pos);
+    void _onPasteRemoteDesktopMimeData(QString json);
+    void _onDownloadBtnClicked(CMsgInfo& msg);
+    void _menuOpenNetDiskLink(CMsgInfo msg);
+    void _onOpenOnlineDocLink(CMsgInfo msg);
+    void _onOnlineDocMsgFirstBtnClicked(CMsgInfo msg);
+    void _onOnlineDocMsgSecondBtnClicked(CMsgInfo msg);
+    void _onOnlineDocMsgThirdBtnClicked(CMsgInfo msg);
+    void _onCancelBtnClicked(CMsgInfo& msg, QString reqId, bool isSending);
+    void _onSaveAsBtnClicked(CMsgInfo& msg, QString path);
+    void _onReEditMsg(CMsgInfo msg);
+    void _onUiVoteWidgetClick(CMsgInfo msg);
+    void _onRevokeSessionMsg(CMsgInfo msg);
+    void _onRelpyMsgClicked(CMsgInfo msg);
+    void _onOpenShareDrivePath(QString url);
+    void _onUIReDownloadFile(CMsgInfo msg);
+    void _onUiAutoDownloadFile(CMsgInfo msg);
+    void _onPrepareRecordMsgList(CMsgInfo msg);
+    void _onUiShowMsgContextMenu(CMsgInfo msg, int contextMenuType, QWidget* msgWidget, QPoint pos);
+    void _onUiShowMsgFileWidgetContextMenu(CMsgInfo msg, int fileState, QWidget* msgWidget);
+    void _onUiShowMsgRdpWidgetContextMenu(CMsgInfo msg, int fileState);
+    void _onUiShowAppLinkWidgetContextMenu(CMsgInfo msg, QWidget* msgWidget);
+    void _onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t application);
+    void _onUIJumpToAppExtLinkUrl(QString sessId, QString appLinkOrUrl);
+    void _onUiJumpToMpNewsLinkUrl(QString sessId, QString appLinkOrUrl);
+    void _onUIExlinkClick(QString sessId, QString params);
+    void _onUIJumpToEntMailUrl(QString sessId);
+    void _onReplyMsg(CMsgInfo msg);
 
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);

@@ -58,7 +58,8 @@ void CIMController::FillOptNoticeText(CMsgInfo& msg)
         return;
     }
     const QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
-    msg.text = content.value(QStringLiteral("zh-cn")).toArray().at(0).toObject().value(QStringLiteral("txt")).toString();
+    const QJsonObject first = content.value(QStringLiteral("zh-cn")).toArray().at(0).toObject();
+    msg.text = first.value(QStringLiteral("txt")).toString();
 }
 
 bool CIMController::IsFractionalId(double msgId)
