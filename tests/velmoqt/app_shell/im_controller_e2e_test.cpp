@@ -15,6 +15,8 @@
 #include "presence_forwarding_callback.h"
 #include "sqlcipher_loader.h"
 
+#include "../ui/message_box_answer.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -275,6 +277,20 @@ TEST_F(IMControllerE2e, ReceiptsAreConfirmedOnlyOnceTheirRowsAreSeenWithFocus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(kConfirm).size() > before; }, 6000));
     const QString sent = QJsonDocument(g_server->Requests(kConfirm).last().toObject()).toJson(QJsonDocument::Compact);
     EXPECT_TRUE(sent.contains(QString::number(base + 3))) << sent.toStdString();
+}
+
+TEST_F(IMControllerE2e, LeavingAGroupWarnsOnlyWhenItFailed)
+{
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), true, QString());
+        QTest::qWait(200);
+        EXPECT_FALSE(answer.asked);
+    }
+    MessageBoxAnswer answer(QDialogButtonBox::Ok);
+    emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), false, QStringLiteral("agent online"));
+    EXPECT_TRUE(answer.asked);
+    EXPECT_EQ(answer.text, "Vez agent is online, can not exit session");
 }
 
 TEST_F(IMControllerE2e, SignInFailsTheRowsLeftSendingAndReadsSensitiveWords)
