@@ -287,10 +287,17 @@ TEST_F(IMControllerE2e, LeavingAGroupWarnsOnlyWhenItFailed)
         QTest::qWait(200);
         EXPECT_FALSE(answer.asked);
     }
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), false, QString());
+        EXPECT_TRUE(answer.asked);
+        EXPECT_EQ(answer.text, "Vez agent is online, can not exit session");
+    }
+    // The server's own reason, when it gave one.
     MessageBoxAnswer answer(QDialogButtonBox::Ok);
-    emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), false, QStringLiteral("agent online"));
+    emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), false, QStringLiteral("The owner cannot leave"));
     EXPECT_TRUE(answer.asked);
-    EXPECT_EQ(answer.text, "Vez agent is online, can not exit session");
+    EXPECT_EQ(answer.text, "The owner cannot leave");
 }
 
 TEST_F(IMControllerE2e, SignInFailsTheRowsLeftSendingAndReadsSensitiveWords)

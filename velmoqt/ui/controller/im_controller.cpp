@@ -172,16 +172,15 @@ bool CIMController::Init(const Models& models)
                "onCaptureDone");
         // The warning is for the failed exit only: a successful one must not say it failed.
         _check(connect(m_sessionModel.get(), &CSessionModel::onExitMultiSessRsp, this,
-                       [this](QString sessId, bool isSuccess, QString) {
+                       [this](QString sessId, bool isSuccess, QString tipErr) {
                            if (isSuccess) {
                                return;
                            }
                            ZLOG_WARNING << "exit session failed:" << sessId;
                            const QPointer<QWidget> parent = _mainWnd();
-                           CCustomMessageBox::showWarning(parent,
-                                                          tr("Velmo tip"),
-                                                          tr("Vez agent is online, can not exit session"),
-                                                          QMessageBox::Ok);
+                           const QString text =
+                               tipErr.isEmpty() ? tr("Vez agent is online, can not exit session") : tipErr;
+                           CCustomMessageBox::showWarning(parent, tr("Velmo tip"), text, QMessageBox::Ok);
                        }),
                "onExitMultiSessRsp");
     }
