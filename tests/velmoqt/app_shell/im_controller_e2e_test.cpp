@@ -274,9 +274,23 @@ TEST_F(IMControllerE2e, ReceiptsAreConfirmedOnlyOnceTheirRowsAreSeenWithFocus)
     QApplication::setActiveWindow(&m_wnd);
     m_wnd.GetInputEdit()->setFocus();
     m_ctrl->_onIMWndShow(kChat);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(kConfirm).size() > before; }, 6000));
-    const QString sent = QJsonDocument(g_server->Requests(kConfirm).last().toObject()).toJson(QJsonDocument::Compact);
-    EXPECT_TRUE(sent.contains(QString::number(base + 3))) << sent.toStdString();
+    // Every row on screen is confirmed, in one request or more.
+    const auto confirmed = [&] {
+        QString sent;
+        const QJsonArray requests = g_server->Requests(kConfirm);
+        for (int i = before; i < requests.size(); ++i) {
+            sent += QJsonDocument(requests.at(i).toObject()).toJson(QJsonDocument::Compact);
+        }
+        return sent;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString sent = confirmed();
+            return sent.contains(QString::number(base + 1)) && sent.contains(QString::number(base + 2)) &&
+                   sent.contains(QString::number(base + 3));
+        },
+        6000))
+        << confirmed().toStdString();
 }
 
 TEST_F(IMControllerE2e, LeavingAGroupWarnsOnlyWhenItFailed)

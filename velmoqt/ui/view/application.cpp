@@ -283,6 +283,13 @@ void CApplication::_startIMController(CIMController* im)
         connect(login.get(), &CLoginModel::onLoginSucc, this,
                 [] { CInputTextEdit::CleanImageTempDir(AppModel::GetInstance()->GetImageTempDir()); });
     }
+    // The recent-session list's reloads of a session's newest page reach the chat window here.
+    const std::weak_ptr<CIMController> weakIm = im->shared_from_this();
+    AppModel::GetInstance()->SetChatRefreshHandler([weakIm](const CSessionInfo& session) {
+        if (const auto controller = weakIm.lock()) {
+            controller->GetLastMsgList(session, false, false, QString());
+        }
+    });
     im->Init();
 }
 
