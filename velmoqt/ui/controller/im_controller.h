@@ -102,6 +102,11 @@ public:
     // True when the chat window shows that session and is visible.
     [[nodiscard]] bool IsSessShown(const QString& sessId) const;
     [[nodiscard]] QString GetCurSessId() const { return m_curSessId; }
+    [[nodiscard]] bool IsSessShowing(const QString& sessId) const { return IsSessShown(sessId); }
+    // The main window became active: what the chat window shows counts as read.
+    void NotifyIMWndShow();
+    // Asks the range again (the recent-session list, once it loaded), as a newer page.
+    void UpdateUIMsgInfoList(const QString& sessId, qint64 from, qint64 to);
     [[nodiscard]] CSessionInfo GetCurSessInfo() const { return m_curSessInfo; }
 
     bool _getCacheSessInfo(const QString& sessId, CSessionInfo& out) const;

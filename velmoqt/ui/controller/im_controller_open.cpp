@@ -685,6 +685,19 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
     }
 }
 
+void CIMController::NotifyIMWndShow()
+{
+    if (!m_curSessId.isEmpty()) {
+        _onIMWndShow(m_curSessId);
+    }
+}
+
+void CIMController::UpdateUIMsgInfoList(const QString& sessId, qint64 from, qint64 to)
+{
+    ZLOG_INFO << "sessId:" << sessId << " ,from:" << from << ",to:" << to;
+    _askPage(ClientUtils::CreateUuid(), sessId, static_cast<double>(from), static_cast<double>(to), kNewerKind);
+}
+
 void CIMController::_onIMWndShow(QString sessId)
 {
     if (!IsSessShown(sessId) || !m_imWnd->IsMsgListLoaded()) {
