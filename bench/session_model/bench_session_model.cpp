@@ -6,6 +6,7 @@
 #include "model_tasks.h"
 #include "org_data_mgr.h"
 #include "presence_forwarding_callback.h"
+#include "bench_signed_in.h"
 #include "ratio_reporter.h"
 #include "session_data_mgr.h"
 #include "session_model.h"
@@ -39,18 +40,7 @@ const QString kSession = QStringLiteral("55-56");
 constexpr qint64 kAlice = 55;
 constexpr qint64 kBob = 56;
 
-class BenchContext final : public IModelContext {
-public:
-    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return session; }
-    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return org; }
-    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return nullptr; }
-    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return nullptr; }
-    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return nullptr; }
-    qint64 GetGid() const override { return kAlice; }
-
-    std::shared_ptr<CSessionDataMgr> session;
-    std::shared_ptr<COrgDataMgr> org;
-};
+using velmo::bench::BenchContext;
 
 // The highest message id any onNewMessage carried. Any thread.
 class Newest final {
@@ -188,19 +178,11 @@ int main(int argc, char** argv)
         return std::static_pointer_cast<zr_gen::ApiCallback>(g_forwarding);
     });
     velmo::net_test::SignedInEnterprise server;
-    std::string why;
-    if (!server.Start(why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+    QTemporaryDir dir;
+    if (!velmo::bench::StartBenchEnterprise(server, dir)) {
         return 1;
     }
     g_server = &server;
-    QTemporaryDir dir;
-    ClientUtils::SetAppContext(std::make_shared<velmo::datamgr_test::UserFolder>(dir.path()));
-    const QString db = dir.path() + QStringLiteral("/db");
-    const QString key = QStringLiteral("bench-key");
-    ClientUtils::SetDbPassword(key);
-    auto context = std::make_shared<BenchContext>();
-    context->session = std::make_shared<CSessionDataMgr>();
     SessionDataMgrTiming timing;
     // The read position is flushed as in the client, on a timer beside the measured work.
     timing.runDelayed = [](std::function<void()> fn, int delayMs) {
@@ -209,19 +191,11 @@ int main(int argc, char** argv)
             fn();
         }).detach();
     };
-    context->org = std::make_shared<COrgDataMgr>();
-    if (!context->session->Init(kAlice, db, key, timing) ||
-        (context->org->Init(db, key, 1), context->org->SyncOrg() != COrgDataMgr::kSyncSucceeded)) {
-        std::fprintf(stderr, "the stores did not open\n");
+    const auto context = velmo::bench::OpenBenchStores(dir, timing);
+    if (!context) {
         return 1;
     }
-    SetModelContext(context);
-    CSessionInfo seed;
-    context->session->GetSessionInfo(kSession, seed);
-
-    g_model = model_tasks::MakeSharedQObject<CSessionModel>();
-    g_model->Init();
-    emit CModelHub::Instance()->onLoginSucc(kAlice);
+    g_model = velmo::bench::SignInBenchModel(*context, kSession);
     QObject::connect(g_model.get(), &CSessionModel::onNewMessage, g_model.get(),
                      [](const QString&, const CMsgInfoList& msgs) {
                          if (!msgs.empty()) {

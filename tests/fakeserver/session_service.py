@@ -628,22 +628,29 @@ def state_set(call, state):
 
 def control_messages(ent, config, request):
     """/control/enterprise/messages: messages written by any member without a client, as a send
-    would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>");
+    would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>") or
+    {..., contents: [content objects]}; with "receipt" the other members are asked to confirm them;
     with "push" (default true) the members' devices get one new_message and one session_changed
     push per message, as after a send. Replies the new ids and the session's version."""
     sid, sender = request.get("sessionId"), int(request.get("sender", 0))
     texts = request.get("texts") or ["message %d" % (i + 1) for i in range(int(request.get("count", 0)))]
+    # Whole content objects (a poke, a notice) are kept as they are.
+    contents = request.get("contents") or [{"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
+                                           for text in texts]
     pushes = []
     with ent.lock:
         s = live(ent)["sessions"].get(sid)
         if s is None or sender not in s["members"]:
             return {"error": "no such session or sender"}
         ids = []
-        for text in texts:
-            content = {"text": [{"txt": text}], "msgType": int(request.get("msgType", 0))}
-            msg = {"msgId": next_msg_id(s), "sender": sender, "sendTime": now_ms(),
-                   "content": base64.b64encode(json.dumps(content).encode()).decode(), "receipt": {}}
+        # Taken once: next_msg_id reads every message, which made long writes quadratic.
+        next_id = next_msg_id(s)
+        for content in contents:
+            msg = {"msgId": next_id, "sender": sender, "sendTime": now_ms(),
+                   "content": base64.b64encode(json.dumps(content).encode()).decode(),
+                   "receipt": {str(g): False for g in s["members"] if g != sender} if request.get("receipt") else {}}
             s["msgs"].append(msg)
+            next_id += 1
             s["activeTime"] = msg["sendTime"]
             s["version"] += 1
             ids.append(msg["msgId"])

@@ -109,6 +109,17 @@ public:
             m_startupSchemaHandler();
         }
     }
+    // Who reloads the open chat window's newest page of a session (the chat controller). Main thread.
+    void SetChatRefreshHandler(std::function<void(const CSessionInfo&)> handler)
+    {
+        m_chatRefreshHandler = std::move(handler);
+    }
+    void RefreshChatWindow(const CSessionInfo& session) const
+    {
+        if (m_chatRefreshHandler) {
+            m_chatRefreshHandler(session);
+        }
+    }
 
     // Empty until the first sign-in made them (on "default"); then kept for the process.
     [[nodiscard]] std::shared_ptr<CSessionDataMgr> SessionDataMgr() const;
@@ -313,4 +324,5 @@ private:
     std::atomic<bool> m_shutdown{false};
     bool m_contextsInstalled = false;
     std::function<void()> m_startupSchemaHandler;
+    std::function<void(const CSessionInfo&)> m_chatRefreshHandler;
 };

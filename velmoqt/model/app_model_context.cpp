@@ -123,6 +123,12 @@ public:
             model->HandleStartupSchema();
         }
     }
+    void RefreshChatWindow(const CSessionInfo& session) const override
+    {
+        if (const auto model = m_model.lock()) {
+            model->RefreshChatWindow(session);
+        }
+    }
     qint32 GetServerVersion(ErrInfo& error) const override
     {
         const auto upgrade = Get(&AppModel::UpgradeDataMgr);

@@ -6,14 +6,39 @@
 // through CApplication::GetIMController. Main thread.
 
 #include "data/msg_info.h"
+#include "data/online_doc_btn_info.h"
 #include "data/session_info.h"
+#include "data/store/session_store_read_records.h"
+#include "model/model_meta_types.h"
+#include "model/session_header_info.h"
+#include "client_utils/err_info.h"
+#include "view/im_wnd.h"
 
+#include <QMap>
+#include <QJsonObject>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+class CIMWnd;
+class CFileModel;
+class COrgModel;
+class CSearchModel;
+class CSessionModel;
+class CSettingModel;
+class CStateModel;
+class CLoginModel;
+class CTipWnd;
+class QTimer;
+class CWorkspaceModel;
+struct ParticipantItemInfo;
 
 class CIMController : public QObject, public std::enable_shared_from_this<CIMController> {
     Q_OBJECT
@@ -21,15 +46,55 @@ class CIMController : public QObject, public std::enable_shared_from_this<CIMCon
 public:
     // FormatUserName's mode until the enterprise configuration says otherwise.
     static constexpr int kDefaultNameDisplayMode = 2;
+    static constexpr int kPresenceIntervalMs = 6000;
+    static constexpr int kMaxInputChars = 8000;
+
+    // Result codes of GetInputTextEditMsgList.
+    enum InputResult { kInputOk = 0, kInputBlankReply = 1, kInputTooLong = 2, kInputBlocked = 4 };
+
+    // Where the controller finds its window and the main window's services; the application
+    // fills them from the main window controller, tests from their own window.
+    struct Hooks {
+        std::function<CIMWnd*()> imWnd;
+        std::function<void()> showMainWnd;
+        std::function<void()> showChatsPage;
+        std::function<void()> showDefaultPage;
+        std::function<QString()> todoUrl;
+        // The window whose activity decides read marks and receipts; the main window by default.
+        std::function<QWidget*()> mainWnd;
+        // Opens the receipt detail window of a message (the detail dialog fills it).
+        std::function<void(qint64 msgId, const QString& sessId)> showReceiptDetail;
+        // Opens an enterprise application with a parameter (the enterprise-app manager's).
+        std::function<void(const QString& appId, const QString& param)> openEntApp;
+        // Tells the recent-session list that a session is gone.
+        std::function<void(const QString& sessId)> removeRecentSess;
+    };
 
     CIMController();
     ~CIMController() override;
     CIMController(const CIMController&) = delete;
     CIMController& operator=(const CIMController&) = delete;
 
+    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The models the controller works with; Init() takes the application's.
+    struct Models {
+        std::shared_ptr<CSessionModel> session;
+        std::shared_ptr<CSearchModel> search;
+        std::shared_ptr<CFileModel> file;
+        std::shared_ptr<COrgModel> org;
+        std::shared_ptr<CWorkspaceModel> workspace;
+        std::shared_ptr<CSettingModel> setting;
+        std::shared_ptr<CStateModel> state;
+        std::shared_ptr<CLoginModel> login;
+    };
+    // One-time wiring; false when some connection could not be made (each one is logged).
+    bool Init();
+    bool Init(const Models& models);
+    [[nodiscard]] int FailedConnections() const { return m_failedConnections; }
+
     [[nodiscard]] int GetNameDisplayMode() const { return m_nameDisplayMode; }
 
-    // Stores the input of the shown session as its draft.
+    // Stores the input of the shown session as its draft, then every draft in the session store.
     void SaveDraft();
     void SetSessDraftList(std::map<QString, CMsgInfoList>&& drafts);
     // The first stored draft message of the session; false when it has none.
@@ -37,17 +102,270 @@ public:
     // True when the chat window shows that session and is visible.
     [[nodiscard]] bool IsSessShown(const QString& sessId) const;
     [[nodiscard]] QString GetCurSessId() const { return m_curSessId; }
+    [[nodiscard]] bool IsSessShowing(const QString& sessId) const { return IsSessShown(sessId); }
+    // The main window became active: what the chat window shows counts as read.
+    void NotifyIMWndShow();
+    // Asks the range again (the recent-session list, once it loaded), as a newer page.
+    void UpdateUIMsgInfoList(const QString& sessId, qint64 from, qint64 to);
+    [[nodiscard]] CSessionInfo GetCurSessInfo() const { return m_curSessInfo; }
+
+    bool _getCacheSessInfo(const QString& sessId, CSessionInfo& out) const;
+    bool _getCacheImShowInfo(const QString& sessId, IMShowInfo& out) const;
+    void InsertAtParticipant(const QString& sessId, const ParticipantItemInfo& row, const QString& filterText);
+
+    // The first page of a session into the window.
+    void GetLastMsgList(const CSessionInfo& sessInfo, bool keepList, bool scrollToBottom, const QString& reqId);
+    void OpenSessById(const QString& sessId);
+    void OpenSessByAccount(const QString& account);
+    // Shows the message {"sessionId", "msgId"}, opening its session when needed.
+    void LocateMsg(const QString& json);
+
+    // The input as outgoing messages; draftMode 1 keeps long input and shows nothing.
+    int GetInputTextEditMsgList(std::vector<CMsgInfo>& out, int draftMode);
+
+    // The peer checks of the send road.
+    [[nodiscard]] int GetMemberRole(const QString& sessId, qint64 gid) const;
+    [[nodiscard]] bool _isOnline() const { return m_myStateOnline; }
+    [[nodiscard]] bool _isDeletedMember(const QString& sessId, qint64 gid) const;
+    [[nodiscard]] bool _isMuteSess(const QString& sessId) const;
+
+    [[nodiscard]] std::map<QString, CMsgInfoList> DraftMap() const { return m_sessDraftMap; }
+    [[nodiscard]] qint64 SessNewestMsgId(const QString& sessId) const;
+    // The message a jump still waits for in the session; 0 when none.
+    [[nodiscard]] qint64 PendingJump(const QString& sessId) const { return m_locateMsgIds.value(sessId); }
+    [[nodiscard]] bool IsLogin() const { return m_isLogin; }
+    // Shakes the main window through the chat window.
+    void ShakeWnd();
+    // Ends the relay clients and desktop servers this client started.
+    void StopRemoteDesktopHelpers();
+
+    // The drafts file as the session store keeps it.
+    static QJsonObject DraftsToJson(const std::map<QString, CMsgInfoList>& drafts);
+    // The first page of a session: {from, to}; false when the session has nothing to load.
+    static bool FirstPageRange(const CSessionInfo& sess, double& from, double& to);
+    static bool IsAtMeMsg(const CMsgInfo& msg, qint64 lastReadMsgId, qint64 myGid);
+    // A poke: a kind-21 message with an operation segment of kind 1.
+    static bool IsShakeMsg(const CMsgInfo& msg);
+    // A poke's summary, when it has none, from its content's first "zh-cn" text.
+    static void FillOptNoticeText(CMsgInfo& msg);
+    // The older page below the oldest shown id; false when there is nothing to ask.
+    static bool OlderPageRange(const CSessionInfo& sess, double oldestId, double& from, double& to);
+    static void NewerPageRange(double newestId, double& from, double& to);
+    // The delegate's load-more key of an anchor id: "s1-120.3" for 120.000003.
+    static QString LoadMoreAnchor(const QString& sessId, double msgId);
+    static bool IsFractionalId(double msgId);
 
 public slots:
     // Opens, or creates, the one-to-one session with that user.
     void _onSendMsg(qint64 gid);
 
+    void _onOpenSessDone(QString reqId, CSessionInfo sessInfo, IMShowInfo imShowInfo, CUserInfoList userInfoList);
+    void _onCreateSingleSessDone(QString reqId, CSessionInfo sessInfo, IMShowInfo imShowInfo, CUserInfo userInfo,
+                                 bool isFromForward);
+    void _onCreateMultipleSessDone(QString reqId, CSessionInfo sessInfo, IMShowInfo imShowInfo,
+                                   CUserInfoList userInfoList, bool isFromForward);
+    void _onCreateAppSessionDone(CSessionInfo sessInfo, IMShowInfo imShowInfo, bool isFromForward);
+    void _onDestoryGroupSessEvent(QString sessId);
+    void _onChangeMsgIdToFloatSucc(CSessionInfo session);
+    void _onLoginDone(qint64 gid);
+    void _onDisconnect();
+
+    void _onNewMessage(QString sessionId, CMsgInfoList msgList);
+    void _onSessionChanged(CSessionInfo sessInfo);
+    void _onRecvSessChangedSucc(CSessionInfo sessInfo, IMShowInfo showInfo, CUserInfoList users);
+    void _onUIOutputRichEditScrollChanged(QString sessId);
+    void _onUIReLoadUnreadMsgListAtBottom(QString sessId, qint64 unreadFromMsgId, qint64 unreadToMsgId,
+                                          qint64 refMsgId);
+    void _onUpdateReceiptStatus(CMsgInfoList msgList);
+    void _onReceiptDetailBtnClicked(CMsgInfo msgInfo);
+    void _onUpdateSpecialMsgHasReadDone(QString reqId, QString sessId, qint64 msgId);
+    void _onSetMyStateRsqDone(int32_t myState);
+
+    // History pages.
+    void _onLoadMoreMsgListAtTop(QString sessId, double msgId, int fromType);
+    void _onLoadMoreMsgAtBottom(QString sessId, double msgId, int fromType);
+    void _onGetSessHistoryMsgInfoListDone(QString sessId, CMsgInfoList msgList, int fromType);
+    void _onIMWndShow(QString sessId);
+
+    void _onGetSentiveWordsSuccess(SentiveWordsInfo sentiveWords);
+    void _onInputRicheditFontChanged(RichEditFont font);
+    void _onGetOnlineDocBtnInfoListSucc(qint64 version, OnlineDocBtnInfoList list, int32_t docSendMode,
+                                        QString previewUrl);
+    void _onSetScreenShotKeySequenceSucc();
+    void _onEntNameChanged(QString name) { m_entName = name; }
+
+    // The send road and the later controller parts; declared here, filled by their issues.
+    void _onUISendBtnClicked(QString sessionId);
+    void _onSendMsgSucc(QString reqId, CMsgInfo msgInfo);
+    void _onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode);
+    void _onUploadFailed(const CMsgInfo& msg);
+    void _onUiResendMsg(CMsgInfo msg);
+    void _onUiDeleteFailedMsg(CMsgInfo msg);
+    void _onUIShakeWndBtnClick(QString sessId);
+    void _onUiCaptureDone(QString reqId, int32_t resultType, QString imagePath, qlonglong timeMs);
+    void _onGetBackDefaultDialog();
+
+    // The slots of the later parts of the controller (sending, failures and files, menus, recall and
+    // replies, records, group settings and members, links and apps): wired now, logged no-ops
+    // until their issues fill them (im_controller_later.cpp).
+    void _onGetSingleSessStateDone(QString sessId, zr_gen::UserStateList states);
+    void _onGetSessMemberStateSortDone(CSessionInfo session, IMShowInfo showInfo, CUserInfoList users);
+    void _onUpdateSessMemberFail(QString sessId, QString errTip);
+    void _onUpdateSessInfoDone(QString reqId, CSessionInfo sessInfo);
+    void _onGetRevokeEvent(EventInfo event, RevokeMsgShowInfo revokeMsgShowInfo);
+    void _onRevokeMsgDone(QString sessId, qint64 msgId, RevokeMsgShowInfo revokeMsgShowInfo);
+    void _onRevokeMsgFailDone(QString sessId, QString tipShow);
+    void _onPrepareRecordMsgListDone(QString recordTitle, CMsgInfoList recordMsgList, QString sessMsgId);
+    void _onDeleteMsgDone(QString sessId, CSessionInfo sessInfo, std::vector<qreal> msgIdList);
+    void _onGetNextImageInOneSessDone(QString sessId, QString filePath, qint64 msgId);
+    void _onGetPreImageInOneSessDone(QString sessId, QString filePath, qint64 msgId);
+    void _onGetNextImageInOneSessFail(QString sessId);
+    void _onGetPreImageInOneSessFail(QString sessId);
+    void _onGetAnnouncementUpdate(QString sessId);
+    void _onGetAnnouncementModifiersUpdate(QString sessId);
+    void _onSessMuteStateUpdate(QString sessId, qint64 version);
+    void _onSessMuteUpdateFailed(QString sessId, ErrInfo errInfo);
+    void _onUpdateAdminRsp(QString sessId, bool isSucc, ErrInfo errInfo);
+    void _onGetRemoteAssistanceOnOff(bool error);
+    void _onUIInputTextEditEnterAt(QString sessId, QPoint pt);
+    void _onEnterAtInTextEdit();
+    void _onUiGroupFilesBtnClicked(QString sessId);
+    void _onUiCaptureBtnClicked(QString sessId, QString program, QStringList arguments, QString responsePath);
+    void _onUIOpenVoteWnd(QString sessId, int voteType);
+    void _onInsertFileObject(QString fileName, bool isLargeImg);
+    void _onUIHistoryMsgShow(QString sessId);
+    void _onAvatarMenuShow(QString sessId, int64_t gid);
+    void _onParticipantMenuRequest(QModelIndex index);
+    void _onSessParticipantTextChange(QString sessId);
+    void _onUIInviteBtnClick(CSessionInfo sessInfo);
+    void _onUIModifyMultiShowTitle(QString sessId, QString curShowTitle);
+    void _onAtBtnClicked(int64_t gid);
+    void _onParticipantClicked(int gid, QPoint pos);
+    void _onUIOpenSessionSettingWnd(QString sessId);
+    void _onForwardMsgList(QString sessId, CMsgInfoList msgList, bool isCombine);
+    void _onDeleteLocalMsgList(QString sessId, std::vector<qreal> msgIds, std::vector<QString> reqIds);
+    void _onCurrentMultiSelectMenuItem(CustomMenuInfo menuItem, CMsgInfoList msgList);
+    void _onTopButtonMenuItem(CustomMenuInfo menuItem, QString sessId);
+    void _onShowGroupAnnouncementDetail(GroupAnnouncementInfo info, bool isEdit, bool isToEdit);
+    void _onUIReceiptBtnClick(QString sessId);
+    void _onUISetSendBtnType(int hotKey);
+    void _onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo);
+    void _onUserImgClicked(int64_t gid, QPoint pos);
+    void _onPasteRemoteDesktopMimeData(QString json);
+    void _onDownloadBtnClicked(CMsgInfo& msg);
+    void _menuOpenNetDiskLink(CMsgInfo msg);
+    void _onOpenOnlineDocLink(CMsgInfo msg);
+    void _onOnlineDocMsgFirstBtnClicked(CMsgInfo msg);
+    void _onOnlineDocMsgSecondBtnClicked(CMsgInfo msg);
+    void _onOnlineDocMsgThirdBtnClicked(CMsgInfo msg);
+    void _onCancelBtnClicked(CMsgInfo& msg, QString reqId, bool isSending);
+    void _onSaveAsBtnClicked(CMsgInfo& msg, QString path);
+    void _onReEditMsg(CMsgInfo msg);
+    void _onUiVoteWidgetClick(CMsgInfo msg);
+    void _onRevokeSessionMsg(CMsgInfo msg);
+    void _onRelpyMsgClicked(CMsgInfo msg);
+    void _onOpenShareDrivePath(QString url);
+    void _onUIReDownloadFile(CMsgInfo msg);
+    void _onUiAutoDownloadFile(CMsgInfo msg);
+    void _onPrepareRecordMsgList(CMsgInfo msg);
+    void _onUiShowMsgContextMenu(CMsgInfo msg, int contextMenuType, QWidget* msgWidget, QPoint pos);
+    void _onUiShowMsgFileWidgetContextMenu(CMsgInfo msg, int fileState, QWidget* msgWidget);
+    void _onUiShowMsgRdpWidgetContextMenu(CMsgInfo msg, int fileState);
+    void _onUiShowAppLinkWidgetContextMenu(CMsgInfo msg, QWidget* msgWidget);
+    void _onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t application);
+    void _onUIJumpToAppExtLinkUrl(QString sessId, QString appLinkOrUrl);
+    void _onUiJumpToMpNewsLinkUrl(QString sessId, QString appLinkOrUrl);
+    void _onUIExlinkClick(QString sessId, QString params);
+    void _onUIJumpToEntMailUrl(QString sessId);
+    void _onReplyMsg(CMsgInfo msg);
+
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);
     void onShowDraftIfNeed(const QString& sessId, const QString& draftStr, bool isFirst);
+    void onOpenSystemMessageWnd();
+    void onOpenBroadcastMessageWnd();
+    void onSendJsonToWebPage(QJsonObject json);
+    void onUpdateFileState(qlonglong msgId, qlonglong state);
+    void onShowAddTodoSuccToast();
 
 protected:
-    int m_nameDisplayMode = kDefaultNameDisplayMode;
+    CIMWnd* _imWnd();
+    QWidget* _mainWnd() const;
+    void _check(bool connected, const char* what);
+    void _connectModelsToCtrl();
+    void _connectIMWndToCtrl(CIMWnd* wnd);
+    void _connectRemoteDesktop(CIMWnd* wnd);
+    void _connectFileModel();
+    // The sharing side: the remote-assistance program with the signalling server's arguments.
+    void _startRemoteAssistance(const QStringList& arguments, const QStringList& secretArguments);
+
+    void _openIMWnd(const QString& reqId, const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo,
+                    const CUserInfoList& users);
+    // Keeps the leaving session's input, then empties the window for the next one.
+    void _leaveShownSession();
+    void _createSingleSessIMWnd(const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo);
+    void _createMultiSessIMWnd(const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo,
+                               const CUserInfoList& users);
+    void _createAppSessIMWnd(const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo);
+    void _onFirstPage(const CSessionInfo& sess, bool keepList, bool scrollToBottom, const QString& reqId,
+                      CMsgInfoList list);
+    void _tryPendingJump(const QString& reqId);
+    void _askPage(const QString& reqId, const QString& sessId, double from, double to, int fromType);
+    void _cacheInputDraft();
+    void _updateReceiptMsgIds(const QString& sessId, const CMsgInfoList& msgs);
+    void _checkAndUpdateReceiptMsgStatus(const QString& sessId);
+    bool _isSessWndVisible(const QString& sessId) const;
+    bool _isMainWndActive() const;
+    void _showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height);
+    void _showTopTipWnd(const QString& text, const QString& iconPath, int durationMs);
+    void _hideWaitingTip();
+    CTipWnd* _newTip(const char* styleSheet, int margin, const QString& iconPath);
+    // Shows the tip; duration 0 keeps it as the waiting tip until someone ends the wait.
+    void _keepTip(CTipWnd* tip, int durationMs);
+
+    Hooks m_hooks;
+    QPointer<CIMWnd> m_imWnd;
+    QPointer<CTipWnd> m_tipWnd;
+    bool m_isLogin = false;
+    bool m_initDone = false;
+    bool m_draftsLoaded = false;
+    bool m_myStateOnline = true;
+    int m_failedConnections = 0;
+    int m_sendKeyMode = 0;
     QString m_curSessId;
+    std::shared_ptr<CSessionModel> m_sessionModel;
+    std::shared_ptr<CSearchModel> m_searchModel;
+    std::shared_ptr<CFileModel> m_fileModel;
+    std::shared_ptr<COrgModel> m_orgModel;
+    std::shared_ptr<CSettingModel> m_settingModel;
+    std::shared_ptr<CWorkspaceModel> m_workspaceModel;
+    CMsgInfoList m_forwardMsgList;
+    // The last file list sent to the history page.
+    CMsgInfoList m_fileHistoryMsgList;
+    std::map<QString, CSessionInfo> m_sessInfoCache;
+    std::map<qint64, CUserInfo> m_userInfoCache;
+    std::map<QString, QString> m_reqSessIdMap;
+    std::map<QString, CMsgInfo> m_reqMsgMap;
+    std::map<QString, IMShowInfo> m_imShowInfoCache;
+    std::map<QString, qint64> m_sessNewestMsgId;
     std::map<QString, CMsgInfoList> m_sessDraftMap;
+    QMap<QString, qint64> m_announceModifiersTime;
+    QMap<QString, qint64> m_locateMsgIds;
+    qint64 m_myGid = 0;
+    QTimer* m_userStateTimer = nullptr;
+    qint64 m_reloadMarker = 0;
+    QMap<QString, QVector<qint64>> m_receiptSessMap;
+    QSet<QString> m_historyReqIds;
+    SentiveWordsInfo m_sensitiveWords;
+    int m_revokeTimeLimit = 120;
+    bool m_adminCanRevoke = false;
+    CMsgInfoList m_waitSendMsgList;
+    CMsgInfoList m_waitForwardMsgList;
+    int m_docSendMode = 1;
+    QString m_docPreviewUrl;
+    OnlineDocBtnInfoList m_onlineDocBtnList;
+    QString m_entName;
+    QString m_todoUrl;
+    int m_nameDisplayMode = kDefaultNameDisplayMode;
+    CSessionInfo m_curSessInfo;
 };

@@ -15,6 +15,8 @@
 #include "controller/tray_controller.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
+#include "view/im_wnd.h"
+#include "view/input_textedit.h"
 #include "view/main_wnd.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
@@ -190,6 +192,9 @@ void CApplication::_registerControllers()
             login->Init(AppModel::GetInstance()->shared_from_this());
         });
     m_controllers.Register(
+        ControllerSlot::IM, [] { return std::make_shared<CIMController>(); },
+        [this](QObject* controller) { _startIMController(static_cast<CIMController*>(controller)); });
+    m_controllers.Register(
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
         [this](QObject* controller) {
             auto* main = static_cast<CMainWndController*>(controller);
@@ -292,6 +297,61 @@ void CApplication::_installPickerBackend()
         const auto recent = GetRecentSessController();
         return recent ? recent->GetRecentSessItemList() : QVector<SessionItemInfo>();
     });
+}
+
+void CApplication::_startIMController(CIMController* im)
+{
+    const std::weak_ptr<CMainWndController> main = GetMainWndController();
+    const auto mainWnd = [main]() -> CMainWnd* {
+        const auto controller = main.lock();
+        return controller ? controller->GetMainWnd() : nullptr;
+    };
+    CIMController::Hooks hooks;
+    hooks.imWnd = [mainWnd]() -> CIMWnd* {
+        CMainWnd* window = mainWnd();
+        return window ? window->GetIMWnd() : nullptr;
+    };
+    hooks.mainWnd = [mainWnd]() -> QWidget* { return mainWnd(); };
+    hooks.showMainWnd = [main] {
+        if (const auto controller = main.lock()) {
+            controller->ShowMainWnd();
+        }
+    };
+    hooks.showChatsPage = [mainWnd] {
+        if (CMainWnd* window = mainWnd()) {
+            window->ShowChatsPage();
+        }
+    };
+    hooks.showDefaultPage = [main] {
+        if (const auto controller = main.lock()) {
+            controller->ShowDefaultPage();
+        }
+    };
+    im->SetHooks(hooks);
+    if (CMainWnd* window = mainWnd()) {
+        if (CIMWnd* chat = window->GetIMWnd()) {
+            chat->SetShakeTarget([mainWnd]() -> QWidget* { return mainWnd(); });
+            chat->SetProcessKiller(&CApplication::KillProcessByName);
+            chat->SetMainWndRaiser([main] {
+                if (const auto controller = main.lock()) {
+                    controller->_onTrayClicked(QString());
+                }
+            });
+        }
+    }
+    // Pictures pasted into the input of an earlier run are no longer referenced.
+    if (const auto login = AppModel::GetInstance()->GetLoginModel()) {
+        connect(login.get(), &CLoginModel::onLoginSucc, this,
+                [] { CInputTextEdit::CleanImageTempDir(AppModel::GetInstance()->GetImageTempDir()); });
+    }
+    // The recent-session list's reloads of a session's newest page reach the chat window here.
+    const std::weak_ptr<CIMController> weakIm = im->shared_from_this();
+    AppModel::GetInstance()->SetChatRefreshHandler([weakIm](const CSessionInfo& session) {
+        if (const auto controller = weakIm.lock()) {
+            controller->GetLastMsgList(session, false, false, QString());
+        }
+    });
+    im->Init();
 }
 
 void CApplication::_feedUnreadList()

@@ -138,6 +138,7 @@ private:
     void _registerMetaTypes();
     void _registerControllers();
     void _installPickerBackend();
+    void _startIMController(CIMController* im);
     void _feedUnreadList();
     // The contacts side: the recent-session list, the organisation, favourites and search.
     void _registerContactsControllers();

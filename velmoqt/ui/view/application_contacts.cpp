@@ -55,6 +55,11 @@ void CApplication::_registerContactsControllers()
                 return window && window->IsSmsEnabled();
             };
             hooks.imController = [this] { return GetIMController(); };
+            hooks.stopRemoteDesktop = [this](const QString& /*sessId*/) {
+                if (const auto im = GetIMController()) {
+                    im->StopRemoteDesktopHelpers();
+                }
+            };
             const auto workspace = [this] { return GetWorkspaceController(); };
             hooks.addFavoriteSess = [workspace](const QString& id) {
                 if (const auto w = workspace()) {

@@ -4,7 +4,9 @@
 #include "application.h"
 
 #include "application_helpers.h"
+#include "controller/im_controller.h"
 #include "controller/tray_controller.h"
+#include "view/input_textedit.h"
 #include "view/small_widgets.h"
 
 #include "client_utils/gui/elevation.h"
@@ -76,6 +78,12 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
     if (m_mainWndGeometry) {
         setMainWndRect(m_mainWndGeometry());
     }
+
+    if (const auto im = GetIMController()) {
+        im->SaveDraft();
+        im->StopRemoteDesktopHelpers();
+    }
+    CInputTextEdit::CleanImageTempDir(AppModel::GetInstance()->GetImageTempDir());
 
     AppModel* model = AppModel::GetInstance();
     const std::shared_ptr<CMainLoop> mainLoop = model->GetMainLoop();

@@ -927,7 +927,6 @@ void CIMWnd::_onAppToolBtnClicked()
 void CIMWnd::_onMultiSelectAction(QPoint) {}
 void CIMWnd::_onChangeToMultiSelect() {}
 void CIMWnd::_onSelectMsgContentMoved(QTextEdit*) {}
-void CIMWnd::_onConnectRemoteDesktop(CMsgInfo) {}
 
 void CIMWnd::_onUiOpenRemoteDesktop()
 {

@@ -187,6 +187,24 @@ public:
     [[nodiscard]] CAtTip* TopUnreadTip() const { return m_topTip; }
     [[nodiscard]] CAtTip* BottomUnreadTip() const { return m_bottomTip; }
 
+    // Shakes the target window (the main window) and returns true; while the application has no
+    // focus it raises the main window and tries again 500 ms later, returning false.
+    bool ShakeWnd();
+    void SetShakeTarget(std::function<QWidget*()> target) { m_shakeTarget = std::move(target); }
+    void SetWaterMark(const QString& imagePath);
+
+    // Remote desktop: the relay server's information ({"value": "<json text>"}), the button's
+    // permission, and the helper programs this window starts.
+    void SetFrpServerAuthInfo(const QString& json);
+    void ShowVncBtn(bool allowed);
+    void StopRemoteDesktopHelpers();
+    // The remote-desktop right of the signed-in user: valid flag, rights mask (bit 0: may view).
+    void SetRemoteDesktopPermission(int32_t valid, qint64 rights, const std::string& name);
+    // Ends the running programs of a file name; the application's own-children rule when set,
+    // else the programs this window started.
+    void SetProcessKiller(std::function<void(const QString&)> killer);
+    [[nodiscard]] bool IsRemoteDesktopViewerRunning() const;
+
 signals:
     void onUISetSendBtnType(int hotKey);
     void onUICloseWnd(QString sessionId);
@@ -359,4 +377,6 @@ private:
     std::function<void()> m_hideMainWnd;
     std::function<void()> m_raiseMainWnd;
     std::function<qint64()> m_uploadLimit;
+    std::function<QWidget*()> m_shakeTarget;
+    std::shared_ptr<struct RdpLaunchState> m_rdp;
 };

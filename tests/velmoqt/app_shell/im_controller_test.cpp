@@ -1,0 +1,544 @@
+// The chat controller on a real chat window (offscreen), its models left out: page ranges and
+// anchors, the first page's markers, pushed messages, the input's result codes and the drafts.
+
+#include "controller/im_controller.h"
+
+#include "view/delegate/msg_list_delegate.h"
+#include "view/im_wnd.h"
+#include "view/input_textedit.h"
+#include "view/table_view/table_view.h"
+
+#include "client_utils/sensitive_words.h"
+
+#include "../ui/message_box_answer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kAlice = 4294967351LL; // ids above 2^32, as the fixtures use
+constexpr qint64 kBob = 4294967352LL;
+constexpr qint64 kBase = 4294968296LL; // a message id above 2^32
+
+class TestController : public CIMController {
+public:
+    using CIMController::_cacheInputDraft;
+    using CIMController::_onFirstPage;
+    using CIMController::_openIMWnd;
+    void SetShown(const QString& sessId, qint64 myGid)
+    {
+        m_curSessId = sessId;
+        m_myGid = myGid;
+    }
+    std::map<QString, QString>& ReqSessIds() { return m_reqSessIdMap; }
+    QSet<QString>& HistoryReqIds() { return m_historyReqIds; }
+    void SetReloadMarker(qint64 marker) { m_reloadMarker = marker; }
+    void ConnectWnd(CIMWnd* wnd) { _connectIMWndToCtrl(wnd); }
+    void Cache(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
+    using CIMController::_showTipWnd;
+    using CIMController::_showTopTipWnd;
+};
+
+CSessionInfo Session(const QString& id, qint64 lastRead, qint64 firstLocal, qint64 max, int type = 1)
+{
+    CSessionInfo s;
+    s.sessionId = id;
+    s.type = type;
+    s.lastReadMsgId = lastRead;
+    s.firstMsgIdLocal = firstLocal;
+    s.maxMsgId = max;
+    return s;
+}
+
+CMsgInfo Text(const QString& sessId, double id, qint64 sender, const QString& text = QStringLiteral("hi"))
+{
+    CMsgInfo m;
+    m.sessionId = sessId;
+    m.msgId = id;
+    m.sender = sender;
+    m.msgType = kMsgTypeText;
+    m.sendTime = 1765000000000 + static_cast<qint64>(id) * 1000;
+    m.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"%1\"}]}").arg(text);
+    m.ParseContent();
+    return m;
+}
+
+CMsgInfo Mention(const QString& sessId, double id, qint64 sender, qint64 atGid)
+{
+    CMsgInfo m = Text(sessId, id, sender);
+    m.msgType = kMsgTypeRichText;
+    auto at = std::make_shared<UIAtSegment>();
+    at->gids.insert(atGid);
+    m.segments.push_back(at);
+    return m;
+}
+
+std::vector<double> Ids(const CMsgInfoList& list)
+{
+    std::vector<double> ids;
+    for (const CMsgInfo& m : list) {
+        if (m.msgId > 0) {
+            ids.push_back(m.msgId);
+        }
+    }
+    return ids;
+}
+
+TEST(IMControllerPages, FirstPageRanges)
+{
+    struct Case {
+        qint64 lastRead, firstLocal, max;
+        bool asks;
+        double from, to;
+    } cases[] = {
+        {100, 0, 150, true, 81, 150},
+        {5, 0, 20000, true, 19981, 20000},
+        {150, 150, 150, false, 0, 0},
+        {0, 40, 45, true, 41, 45},
+        {kBase + 100, kBase, kBase + 150, true, double(kBase + 81), double(kBase + 150)},
+    };
+    for (const Case& c : cases) {
+        double from = 0;
+        double to = 0;
+        ASSERT_EQ(CIMController::FirstPageRange(Session("s", c.lastRead, c.firstLocal, c.max), from, to), c.asks)
+            << c.lastRead << " " << c.max;
+        if (c.asks) {
+            EXPECT_EQ(from, c.from) << c.lastRead;
+            EXPECT_EQ(to, c.to) << c.lastRead;
+        }
+    }
+}
+
+TEST(IMControllerPages, OlderAndNewerPagesAndTheirAnchors)
+{
+    struct Older {
+        double oldest;
+        qint64 firstLocal;
+        bool asks;
+        double from, to;
+    } older[] = {
+        {50, 40, true, 41, 49},
+        {50, 10, true, 30, 49},
+        {41, 40, false, 0, 0},
+        // Below a local message: about twenty ids, not the whole history.
+        {100.000002, 0, true, 80, 100.000001},
+    };
+    for (const Older& c : older) {
+        double from = 0;
+        double to = 0;
+        ASSERT_EQ(CIMController::OlderPageRange(Session("s", 0, c.firstLocal, 1000), c.oldest, from, to), c.asks)
+            << c.oldest;
+        if (c.asks) {
+            EXPECT_NEAR(from, c.from, 1e-9) << c.oldest;
+            EXPECT_NEAR(to, c.to, 1e-9) << c.oldest;
+        }
+    }
+    double from = 0;
+    double to = 0;
+    CIMController::NewerPageRange(75, from, to);
+    EXPECT_EQ(from, 76);
+    EXPECT_EQ(to, 85);
+    CIMController::NewerPageRange(75.000001, from, to);
+    EXPECT_NEAR(from, 75.0, 1e-9);
+    EXPECT_NEAR(to, 85.000001, 1e-9);
+
+    EXPECT_EQ(CIMController::LoadMoreAnchor("s", 100.000002), "s-100.2");
+    EXPECT_EQ(CIMController::LoadMoreAnchor("s1", 120), "s1-120.0");
+    EXPECT_EQ(CIMController::LoadMoreAnchor("s1", 120.000003), "s1-120.3");
+    EXPECT_EQ(CIMController::LoadMoreAnchor("g", double(kBase)), QStringLiteral("g-%1.0").arg(kBase));
+}
+
+TEST(IMControllerPages, MentionsOfMeOrEveryoneFromOthersCount)
+{
+    struct Case {
+        CMsgInfo msg;
+        bool atMe;
+    } cases[] = {
+        {Mention("g", 120, kBob, 1), true},
+        {Mention("g", 120, kBob, kAlice), true},
+        {Mention("g", 120, kAlice, 1), false}, // her own "All members"
+        {Mention("g", 90, kBob, 1), false}, // already read
+        {Mention("g", 120, kBob, 77), false},
+        {Text("g", 120, kBob), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::IsAtMeMsg(c.msg, 100, kAlice), c.atMe) << c.msg.msgId << " " << c.msg.sender;
+    }
+}
+
+TEST(IMControllerPages, DraftsFileFollowsTheStoredForm)
+{
+    CMsgInfo text = Text("s2", 0, kAlice, "draft");
+    text.text = QStringLiteral("draft");
+    text.atGidToName.push_back({kBob, QStringLiteral("  bob ")});
+    CMsgInfo file;
+    file.msgType = kMsgTypeFile;
+    file.content = QStringLiteral("{}");
+    file.fileInfo.filePath = QStringLiteral("/tmp/a.txt");
+    file.fileInfo.fileName = QStringLiteral("a.txt");
+    const std::map<QString, CMsgInfoList> drafts{{"s2", {text}}, {"s1", {file}}};
+    const QByteArray json = QJsonDocument(CIMController::DraftsToJson(drafts)).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(json.toStdString(),
+              QStringLiteral(
+                  "{\"draft\":[{\"msgList\":[{\"atGidToName\":[],\"content\":\"\",\"fileId\":\"\",\"fileName\":\"a.txt\","
+                  "\"filePath\":\"/tmp/a.txt\",\"folderPath\":\"\",\"jsonContent\":\"{}\",\"msgType\":3}],\"sessId\":\"s1\"},"
+                  "{\"msgList\":[{\"atGidToName\":[{\"atGid\":%1,\"atName\":\"bob\"}],\"content\":\"draft\",\"fileId\":\"\","
+                  "\"fileName\":\"\",\"filePath\":\"\",\"folderPath\":\"\",\"jsonContent\":\"%2\",\"msgType\":0}],"
+                  "\"sessId\":\"s2\"}]}")
+                  .arg(kBob)
+                  .arg(QString(text.content).replace("\"", "\\\""))
+                  .toStdString());
+    EXPECT_EQ(QJsonDocument(CIMController::DraftsToJson({})).toJson(QJsonDocument::Compact), "{\"draft\":[]}");
+}
+
+class IMControllerWnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_wnd.resize(900, 700);
+        m_wnd.show();
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        hooks.mainWnd = [this]() -> QWidget* { return &m_wnd; };
+        m_ctrl->SetHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetSensitiveWordsOnOff(false);
+        SetSensitiveWords({});
+    }
+    void Show(const CSessionInfo& sess)
+    {
+        m_ctrl->SetShown(sess.sessionId, kAlice);
+        m_wnd.SetMyGid(kAlice);
+        m_wnd.SetCurSession(sess);
+    }
+    CMsgInfoList Page(const QString& sessId, int from, int to)
+    {
+        CMsgInfoList list;
+        for (int id = from; id <= to; ++id) {
+            list.push_back(Text(sessId, id, id % 2 ? kBob : kAlice));
+        }
+        return list;
+    }
+    CIMWnd m_wnd;
+    std::shared_ptr<TestController> m_ctrl = std::make_shared<TestController>();
+};
+
+TEST_F(IMControllerWnd, FirstPageMarksTheDividerUnreadAndMentions)
+{
+    const CSessionInfo sess = Session("g1", 100, 0, 150);
+    Show(sess);
+    CMsgInfoList page = Page("g1", 81, 150);
+    page[30] = Mention("g1", 111, kBob, 1); // unread, to everyone
+    page[31] = Mention("g1", 112, kAlice, 1); // her own
+    m_ctrl->_onFirstPage(sess, false, false, QString(), page);
+
+    const CMsgInfoList shown = m_wnd.GetMsgListDelegate()->GetMsgInfoList();
+    const auto divider = std::find_if(shown.begin(), shown.end(),
+                                      [](const CMsgInfo& m) { return m.msgType == kMsgTypeHistoryTip; });
+    ASSERT_NE(divider, shown.end());
+    const auto before = std::find_if(std::make_reverse_iterator(divider), shown.rend(),
+                                     [](const CMsgInfo& m) { return m.msgId > 0; });
+    ASSERT_NE(before, shown.rend());
+    EXPECT_EQ(before->msgId, 100);
+    EXPECT_EQ(m_wnd.GetAtMsgList(), QList<qint64>{111});
+    const QList<qint64> unread = m_wnd.GetUnreadMsgList();
+    EXPECT_EQ(unread.size(), 49); // 101..150 without the mention of 111
+    EXPECT_FALSE(unread.contains(111));
+    EXPECT_TRUE(unread.contains(112));
+    EXPECT_EQ(unread.front(), 101);
+    EXPECT_EQ(unread.back(), 150);
+    EXPECT_EQ(m_ctrl->SessNewestMsgId("g1"), 150);
+}
+
+TEST_F(IMControllerWnd, FirstPageOfAnotherSessionIsDroppedButNewestIdKept)
+{
+    Show(Session("g1", 100, 0, 150));
+    m_ctrl->_onFirstPage(Session("g1", 100, 0, 150), false, false, QString(), Page("g1", 131, 150));
+    const size_t rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList().size();
+
+    CMsgInfoList other = Page("g2", 1, 10);
+    CMsgInfo unsent = Text("g2", 0, kAlice);
+    other.push_back(unsent);
+    m_ctrl->_onFirstPage(Session("g2", 0, 0, 10), false, false, QString(), other);
+    EXPECT_EQ(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size(), rows);
+    // Unsent rows at the end: the newest id is the newest with a server id.
+    EXPECT_EQ(m_ctrl->SessNewestMsgId("g2"), 10);
+}
+
+TEST_F(IMControllerWnd, PushedMessagesInsertRepeatAndGap)
+{
+    const CSessionInfo sess = Session("g1", 150, 0, 150);
+    Show(sess);
+    m_ctrl->_onFirstPage(sess, false, false, QString(), Page("g1", 131, 150));
+
+    m_ctrl->_onNewMessage("g1", Page("g1", 151, 153));
+    EXPECT_EQ(Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).back(), 153);
+    EXPECT_EQ(m_ctrl->SessNewestMsgId("g1"), 153);
+    const size_t rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList().size();
+
+    // The same push again: already shown.
+    m_ctrl->_onNewMessage("g1", Page("g1", 151, 153));
+    EXPECT_EQ(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size(), rows);
+
+    // Less than its count away but not equal: only the tip, for the peers' messages.
+    m_wnd.ClearNewMsgList();
+    CMsgInfoList gap = {Text("g1", 152.5, kBob), Text("g1", 154, kAlice), Text("g1", 155, kBob)};
+    gap.back().msgId = 154.5;
+    m_ctrl->_onNewMessage("g1", gap);
+    EXPECT_EQ(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size(), rows);
+    EXPECT_EQ(m_wnd.NewMsgList(), (QList<qint64>{152, 154}));
+
+    // Pushes for another session do not touch the window.
+    m_ctrl->_onNewMessage("g9", Page("g9", 1, 3));
+    EXPECT_EQ(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size(), rows);
+
+    // Out of order ids go in by id, not at the end.
+    m_ctrl->_onNewMessage("g1", {Text("g1", 160, kBob)});
+    m_ctrl->_onNewMessage("g1", {Text("g1", 158, kBob)});
+    const std::vector<double> ids = Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+}
+
+TEST_F(IMControllerWnd, HistoryAnswersAreUsedOnceAndLeaveTheirMaps)
+{
+    const CSessionInfo sess = Session("g1", 150, 0, 150);
+    Show(sess);
+    m_ctrl->_onFirstPage(sess, false, false, QString(), Page("g1", 131, 150));
+    m_ctrl->HistoryReqIds().insert("r1");
+    m_ctrl->ReqSessIds()["r1"] = "g1";
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r1", Page("g1", 111, 130), 0);
+    const size_t rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList().size();
+    EXPECT_EQ(Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).front(), 111);
+    EXPECT_TRUE(m_ctrl->ReqSessIds().empty());
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r1", Page("g1", 91, 110), 0);
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("unknown", Page("g1", 91, 110), 0);
+    EXPECT_EQ(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size(), rows);
+}
+
+TEST_F(IMControllerWnd, ReloadPagesFollowTheirMarker)
+{
+    const CSessionInfo sess = Session("g1", kBase + 150, 0, kBase + 150);
+    Show(sess);
+    const auto page = [](qint64 from, qint64 to) {
+        CMsgInfoList list;
+        for (qint64 id = from; id <= to; ++id) {
+            list.push_back(Text("g1", double(id), kBob));
+        }
+        return list;
+    };
+    m_ctrl->_onFirstPage(sess, false, false, QString(), page(kBase + 131, kBase + 150));
+    const auto ask = [this](const QString& reqId) { m_ctrl->HistoryReqIds().insert(reqId); };
+
+    // A reply's quote that the reload does not hold: the tip, and the old page stays.
+    m_ctrl->SetReloadMarker(kBase + 50);
+    ask("r1");
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r1", page(kBase + 60, kBase + 80), 5);
+    EXPECT_EQ(Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).front(), double(kBase + 131));
+
+    // One that it holds: the page replaces the view.
+    m_ctrl->SetReloadMarker(kBase + 70);
+    ask("r2");
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r2", page(kBase + 60, kBase + 80), 5);
+    std::vector<double> ids = Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList());
+    EXPECT_EQ(ids.front(), double(kBase + 60));
+    EXPECT_EQ(ids.back(), double(kBase + 80));
+
+    // Marker 0 (the unread reload): the page replaces the view too.
+    m_ctrl->SetReloadMarker(0);
+    ask("r3");
+    m_ctrl->_onGetSessHistoryMsgInfoListDone("r3", page(kBase + 100, kBase + 150), 5);
+    ids = Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList());
+    EXPECT_EQ(ids.front(), double(kBase + 100));
+    EXPECT_EQ(ids.size(), 51u);
+
+    // A search hit above 2^32 in the shown session: the jump succeeds at once, none stays pending.
+    const QString hit = QStringLiteral("{\"sessionId\":\"g1\",\"msgId\":%1}").arg(kBase + 120);
+    m_ctrl->LocateMsg(hit);
+    EXPECT_EQ(m_ctrl->PendingJump("g1"), 0);
+    // One outside the page stays pending until a page brings it.
+    m_ctrl->LocateMsg(QStringLiteral("{\"sessionId\":\"g1\",\"msgId\":%1}").arg(kBase + 10));
+    EXPECT_EQ(m_ctrl->PendingJump("g1"), kBase + 10);
+    EXPECT_EQ(m_ctrl->HistoryReqIds().size(), 1);
+    const QString reqId = *m_ctrl->HistoryReqIds().begin();
+    m_ctrl->SetReloadMarker(-1);
+    m_ctrl->_onGetSessHistoryMsgInfoListDone(reqId, page(kBase + 1, kBase + 20), 5);
+    EXPECT_EQ(m_ctrl->PendingJump("g1"), 0);
+}
+
+TEST_F(IMControllerWnd, OlderPagesOfTheViewKeepFractionalIds)
+{
+    const CSessionInfo sess = Session("g1", 150, 0, 150);
+    Show(sess);
+    m_ctrl->Cache(sess);
+    m_ctrl->ConnectWnd(&m_wnd);
+    EXPECT_EQ(m_ctrl->FailedConnections(), 0);
+    // The view's request reaches the controller once, with its local id whole.
+    emit m_wnd.GetMsgListDelegate()->onLoadMoreMsgAtTop("g1", 100.000002, 0);
+    ASSERT_EQ(m_ctrl->ReqSessIds().size(), 1u);
+    // The side history list's, relayed by the window, too.
+    emit m_wnd.onLoadMoreMsgAtTop("g1", 120, 1);
+    EXPECT_EQ(m_ctrl->ReqSessIds().size(), 2u);
+}
+
+// Pictures of the two tips over the message view, at the scale of the run, in
+// <build>/screenshots/im_controller.
+TEST_F(IMControllerWnd, TipsOverTheMessageView)
+{
+    const CSessionInfo sess = Session("g1", 150, 0, 150);
+    Show(sess);
+    m_ctrl->_onFirstPage(sess, false, false, QString(), Page("g1", 131, 150));
+    m_ctrl->_showTipWnd(QStringLiteral("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0, 40);
+    m_ctrl->_showTopTipWnd(QStringLiteral("Your ip is forbidden to download file"), QString(), 0);
+    QTest::qWait(50);
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir + QStringLiteral("/screenshots/im_controller"));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        EXPECT_TRUE(m_wnd.grab().save(dir + QStringLiteral("/screenshots/im_controller/tips_%1.png").arg(scale)));
+    }
+    // The Loading tip waits for its page; an answer ends it.
+    const auto tips = m_wnd.GetMsgListWidget()->findChildren<QWidget*>(QStringLiteral("TipWnd"));
+    EXPECT_FALSE(tips.isEmpty());
+}
+
+TEST_F(IMControllerWnd, InputResultCodes)
+{
+    Show(Session("s1", 0, 0, 0, 0));
+    CInputTextEdit* input = m_wnd.GetInputEdit();
+    std::vector<CMsgInfo> out;
+
+    input->setPlainText(QStringLiteral("hello"));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].sessionId, "s1");
+    EXPECT_EQ(out[0].sender, kAlice);
+    EXPECT_EQ(out[0].sendState, 1);
+    EXPECT_FALSE(out[0].reqId.isEmpty());
+
+    // A quote with only blanks beside it.
+    m_wnd.ClearInputEdit();
+    CMsgInfo quoted = Text("s1", 77, kBob, "original");
+    m_wnd.InsertReplyObject(quoted);
+    input->insertPlainText(QStringLiteral("  \n "));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputBlankReply);
+    EXPECT_TRUE(out.empty());
+
+    // 8000 characters pass, 8001 are refused with the box; a draft keeps them without one.
+    input->setPlainText(QString(8000, QLatin1Char('a')));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputOk);
+    input->setPlainText(QString(8001, QLatin1Char('a')));
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputTooLong);
+        EXPECT_TRUE(answer.asked);
+        EXPECT_EQ(answer.text, "Word count exceeds limit!");
+        EXPECT_TRUE(out.empty());
+    }
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 1), CIMController::kInputOk);
+        QTest::qWait(50);
+        EXPECT_FALSE(answer.asked);
+        EXPECT_EQ(out.size(), 1u);
+    }
+
+    // Sensitive words: masked, or the whole input blocked.
+    SetSensitiveWordsOnOff(true);
+    SetSensitiveWords({QStringLiteral("secret")});
+    SetSensitiveWordsInterceptMode(1);
+    input->setPlainText(QStringLiteral("the secret plan"));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].content.contains(QStringLiteral("***"))) << out[0].content.toStdString();
+    EXPECT_FALSE(out[0].content.contains(QStringLiteral("secret")));
+    SetSensitiveWordsInterceptMode(2);
+    input->setPlainText(QStringLiteral("the secret plan"));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputBlocked);
+    EXPECT_TRUE(out.empty());
+    // Drafts are not filtered: they keep what was typed.
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 1), CIMController::kInputOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].content.contains(QStringLiteral("secret")));
+}
+
+TEST_F(IMControllerWnd, DraftsFollowTheSwitches)
+{
+    IMShowInfo show;
+    show.title = QStringLiteral("A");
+    m_ctrl->SetShown(QString(), kAlice);
+    m_ctrl->_openIMWnd("r1", Session("A", 0, 0, 0, 1), show, {});
+    m_wnd.GetInputEdit()->setPlainText(QStringLiteral("typed in A"));
+    m_ctrl->_cacheInputDraft();
+    m_wnd.ResetWnd();
+    m_ctrl->_openIMWnd("r2", Session("B", 0, 0, 0, 1), show, {});
+    CMsgInfo draft;
+    ASSERT_TRUE(m_ctrl->GetSessDraft("A", draft));
+    EXPECT_TRUE(draft.content.contains(QStringLiteral("typed in A")));
+    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty());
+
+    // Drafts typed before the stored ones arrive are kept over them.
+    std::map<QString, CMsgInfoList> stored;
+    stored["A"] = {Text("A", 0, kAlice, "older")};
+    stored["C"] = {Text("C", 0, kAlice, "stored")};
+    m_ctrl->SetSessDraftList(std::move(stored));
+    ASSERT_TRUE(m_ctrl->GetSessDraft("A", draft));
+    EXPECT_TRUE(draft.content.contains(QStringLiteral("typed in A")));
+    EXPECT_TRUE(m_ctrl->GetSessDraft("C", draft));
+
+    m_ctrl->_cacheInputDraft();
+    m_wnd.ResetWnd();
+    m_ctrl->_openIMWnd("r3", Session("A", 0, 0, 0, 1), show, {});
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText().trimmed(), "typed in A");
+    EXPECT_FALSE(m_ctrl->GetSessDraft("A", draft));
+
+    // Leaving with an empty input removes the entry.
+    m_wnd.ClearInputEdit();
+    m_ctrl->_cacheInputDraft();
+    EXPECT_EQ(m_ctrl->DraftMap().count("A"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(IMWndShake, ShakesTheMainWindowAndRestsThreePixelsUpLeft)
+{
+    // The offscreen platform keeps no frames consistent for top-level moves: a child stands in.
+    QWidget main;
+    main.setGeometry(200, 200, 400, 300);
+    QWidget target(&main);
+    target.setGeometry(50, 40, 100, 100);
+    main.show();
+    CIMWnd wnd;
+    wnd.SetShakeTarget([&target]() -> QWidget* { return &target; });
+    int raised = 0;
+    wnd.SetMainWndRaiser([&raised] { ++raised; });
+
+    // In the background: the main window is brought up and the shake tried again later.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(wnd.ShakeWnd());
+    EXPECT_EQ(raised, 1);
+    const QPoint start = target.pos();
+
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    main.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000));
+    // The retry 500 ms later shakes: two loops of 750 ms end 3 px left of and above the start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.pos() != start; }, 2000));
+    QTest::qWait(1700);
+    EXPECT_EQ(target.pos(), start - QPoint(3, 3));
+    EXPECT_EQ(raised, 1);
+}
+
+} // namespace
