@@ -194,6 +194,8 @@ public:
 
     // The library's own tabbed window, created on first use.
     [[nodiscard]] BrowserWindow* getWindow();
+    // The main window when it has been created, else null.
+    [[nodiscard]] BrowserWindow* existingWindow() const { return m_mainWindow; }
     // The window of this object name among the library's windows, or null.
     [[nodiscard]] BrowserWindow* getWindowByName(const QString& name) const;
     // A tab loading url in the named window (the main window when name is empty); its index in
