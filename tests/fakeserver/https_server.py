@@ -63,6 +63,7 @@ import apps_service  # noqa: E402
 import settings_service  # noqa: E402
 import workspace_service  # noqa: E402
 import panel_pages  # noqa: E402
+import call_pages  # noqa: E402
 import login_codes  # noqa: E402
 import org_service  # noqa: E402
 import rest  # noqa: E402
@@ -192,6 +193,7 @@ for _module in (file_service, info_service, session_service, org_service):
     SERVICE_ROUTES.update(_module.ROUTES)
 for _module in (settings_service, apps_service, workspace_service, panel_pages):
     SERVICE_ROUTES.update(_module.ROUTES)
+SERVICE_ROUTES.update(call_pages.ROUTES)
 STREAMED_ROUTES = set(file_service.STREAMED)
 
 

@@ -5,7 +5,7 @@
 
 #include "login_page_harness.h"
 
-#include "view/login/notify_web_page.h"
+#include "view/web_notification/notify_web_page.h"
 #include "view/login/web_login_wnd.h"
 
 #include "title_bar.h"

@@ -4,7 +4,7 @@
 
 #include "controller/web_login_controller.h"
 #include "view/login/change_pwd_channel_obj.h"
-#include "view/login/notify_web_page.h"
+#include "view/web_notification/notify_web_page.h"
 #include "view/login/web_login_wnd.h"
 
 #include "message_box_answer.h"

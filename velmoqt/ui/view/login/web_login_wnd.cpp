@@ -1,7 +1,7 @@
 #include "web_login_wnd.h"
 
 #include "change_pwd_channel_obj.h"
-#include "notify_web_page.h"
+#include "view/web_notification/notify_web_page.h"
 #include "view/qr_side_tip.h"
 
 #include "client_utils/gui/image_helpers.h"

@@ -1,0 +1,71 @@
+#pragma once
+// The page of the client's embedded web views that show the enterprise server's pages (and the
+// login window's own). It decides where clicked links and new-window requests go, which
+// certificates pass and who may use the camera, microphone or screen. With its default settings
+// every navigation is accepted; SetAllowedOrigin keeps a page on the place it was made for: a
+// server's page on that server, a page of the program's resources in its own resource folder.
+// Main thread.
+#include <QAuthenticator>
+#include <QList>
+#include <QSslCertificate>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+
+
+class NotifyWebPage : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    explicit NotifyWebPage(QObject* parent = nullptr);
+    NotifyWebPage(QWebEngineProfile* profile, QObject* parent);
+    ~NotifyWebPage() override;
+
+    // Clicked links go to the desktop's browser (http and https only) and the page stays.
+    void SetOpenLinksExternally(bool external);
+    [[nodiscard]] bool OpenLinksExternally() const { return m_openLinksExternally; }
+
+    // Only URLs of this scheme, host and port may be shown; for a "qrc:" URL, only the resources
+    // in its folder. An empty URL lifts the limit.
+    void SetAllowedOrigin(const QUrl& url);
+    [[nodiscard]] bool Allows(const QUrl& url) const;
+    [[nodiscard]] static bool SameOrigin(const QUrl& a, const QUrl& b);
+
+    // The URL the page returns to after a link left for the desktop: the page's URL at its first
+    // new-window request. Empty until then.
+    [[nodiscard]] QUrl FirstUrl() const { return m_firstUrl; }
+    [[nodiscard]] QUrl HoveredUrl() const { return m_hoveredUrl; }
+
+    // The enterprise's own origins (https servers): only they may ask for the camera, the
+    // microphone or the screen. Process-wide; set by whoever knows the signed-in enterprise.
+    static void SetEnterpriseOrigins(const QList<QUrl>& origins);
+    [[nodiscard]] static bool IsEnterpriseOrigin(const QUrl& origin);
+    // Forgets the users' answers about device access (a new sign-in; tests).
+    static void ForgetPermissionAnswers();
+
+    // The CA file a server certificate the engine does not trust may chain to; by default the
+    // core library's ("ca-bundle.crt" beside the program).
+    static void SetCaBundlePath(const QString& path);
+    [[nodiscard]] static QString CaBundlePath();
+    // Whether chain (server certificate first) ends in a CA of caFile, is valid now and names host.
+    [[nodiscard]] static bool ChainTrustedBy(const QList<QSslCertificate>& chain, const QString& host,
+                                             const QString& caFile);
+
+public slots:
+    void handleAuthenticationRequired(const QUrl& requestUrl, QAuthenticator* auth);
+    void handleFeaturePermissionRequested(const QUrl& securityOrigin, QWebEnginePage::Feature feature);
+    void slot_LinkHovered(const QString& url);
+    void handleProxyAuthenticationRequired(const QUrl& requestUrl, QAuthenticator* auth, const QString& proxyHost);
+    void handleRegisterProtocolHandlerRequested(QWebEngineRegisterProtocolHandlerRequest request);
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    bool certificateError(const QWebEngineCertificateError& error) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    QUrl m_hoveredUrl;
+    QUrl m_firstUrl;
+    bool m_openLinksExternally = false;
+    QUrl m_origin;
+};
