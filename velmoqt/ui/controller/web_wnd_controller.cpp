@@ -2,7 +2,7 @@
 
 #include "ent_app_mgr_sub_controller.h"
 
-#include "view/login/notify_web_page.h"
+#include "view/web_notification/notify_web_page.h"
 #include "view/webapp/web_app_support.h"
 #include "view/webapp/web_view_containter.h"
 
@@ -402,10 +402,7 @@ void WebWndController::ShowPopWnd(const WebPopWndInfo& info, bool isShowOnTop)
             Qt::UniqueConnection);
     }
     window->LoadUrl(QUrl(info.url));
-    // Links the user clicks in a notice go to the system browser; the page stays.
-    if (m_hooks.openLinksExternally) {
-        m_hooks.openLinksExternally(window->GetWebPage());
-    }
+    window->GetWebPage()->SetOpenLinksExternally(true);
     window->setWindowTitle(info.title);
     const QRect screen = m_hooks.screenRect ? m_hooks.screenRect() : QGuiApplication::primaryScreen()->geometry();
     const QRect available =

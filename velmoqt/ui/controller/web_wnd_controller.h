@@ -16,7 +16,6 @@
 #include <memory>
 
 class CWebViewContainter;
-class NotifyWebPage;
 class CWorkspaceModel;
 class CFileModel;
 class CEntAppMgrSubController;
@@ -68,8 +67,6 @@ public:
         // Moves a file to the net disk: (bucket id, file id, file name, callback(ok, message)).
         std::function<void(const QString&, const QString&, const QString&, std::function<void(bool, const QString&)>)>
             moveToNetDisk;
-        // Makes a pop-up's page hand the links the user clicks to the system browser.
-        std::function<void(NotifyWebPage*)> openLinksExternally;
     };
 
     WebWndController();

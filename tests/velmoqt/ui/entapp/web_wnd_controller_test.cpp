@@ -1,6 +1,7 @@
 #include "entapp_test_env.h"
 
 #include "controller/web_wnd_controller.h"
+#include "view/web_notification/notify_web_page.h"
 #include "view/webapp/web_view_containter.h"
 
 #include <QTimer>
@@ -71,7 +72,6 @@ protected:
         hooks.screenRect = [] { return QRect(0, 0, 1920, 1080); };
         hooks.availableRect = [] { return QRect(0, 0, 1920, 1040); };
         hooks.trayRect = [] { return QRect(); };
-        hooks.openLinksExternally = [this](NotifyWebPage*) { ++external; };
         controller->SetHooks(hooks);
     }
     static WebPopWndInfo Notice(const QString& id, int duration)
@@ -89,7 +89,6 @@ protected:
 
     std::shared_ptr<WebWndController> controller = std::make_shared<WebWndController>();
     QList<QPointer<QTimer>> timers;
-    int external = 0;
 };
 
 TEST_F(PopWnds, LifetimesFollowTheDurationAndASecondNoticeRestartsTheTimer)
@@ -100,7 +99,7 @@ TEST_F(PopWnds, LifetimesFollowTheDurationAndASecondNoticeRestartsTheTimer)
     EXPECT_EQ(controller->PopTimer(QStringLiteral("stay")), nullptr);
     EXPECT_TRUE(stay->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(stay->geometry(), QRect(1600, 860, 320, 180));
-    EXPECT_EQ(external, 1);
+    EXPECT_TRUE(stay->GetWebPage()->OpenLinksExternally());
 
     controller->ShowPopWnd(Notice(QStringLiteral("n"), 0), false);
     QPointer<CWebViewContainter> window = controller->_isWndExist(QStringLiteral("n"));

@@ -3,7 +3,7 @@
 #include "web_app_support.h"
 
 #include "browser.h"
-#include "view/login/notify_web_page.h"
+#include "view/web_notification/notify_web_page.h"
 #include "view/tip_wnd.h"
 #include "win_titlebar.h"
 
