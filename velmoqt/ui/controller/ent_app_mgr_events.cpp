@@ -245,14 +245,6 @@ void CEntAppMgrSubController::_onPopWndNotice(EntAppWebpageWndInfo wndInfo, bool
 
 void CEntAppMgrSubController::_onOpenPelkinWnd(const QString& json)
 {
-    const QJsonObject request = readObject(json);
-    const QString url = QString::fromUtf8(QByteArray::fromBase64(request.value(QStringLiteral("url")).toString().toLatin1()));
-    const QString appId = request.value(QStringLiteral("appId")).toString();
-    ZLOG_INFO << "appId: " << appId;
-    if (!WebAppSupport::IsEnterpriseUrl(QUrl(url))) {
-        ZLOG_WARNING << "the outside browser opens only the enterprise's pages: " << WebAppSupport::LogForm(QUrl(url));
-        return;
-    }
     // The sender is a web window's channel object that the window goes on using: it stays.
-    WebAppSupport::StartPelkin(url, BrowserWndCtr::AvatarPath());
+    WebAppSupport::StartPelkinForPage(json, BrowserWndCtr::AvatarPath());
 }

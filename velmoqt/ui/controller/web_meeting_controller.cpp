@@ -90,15 +90,9 @@ WebNofityWnd* WebMeetingController::ShowMeetingCallWnd(const MeetingCallTipInfo&
 
 void WebMeetingController::_onOpenPelkinWnd(QString json)
 {
-    const QJsonObject request = QJsonDocument::fromJson(json.toUtf8()).object();
-    const QString url = QString::fromUtf8(QByteArray::fromBase64(request.value(QStringLiteral("url")).toString().toLatin1()));
-    const QString appId = request.value(QStringLiteral("appId")).toString();
-    ZLOG_INFO << "appId: " << appId;
-    if (!WebAppSupport::IsEnterpriseUrl(QUrl(url))) {
-        ZLOG_WARNING << "the outside browser opens only the enterprise's pages: " << WebAppSupport::LogForm(QUrl(url));
+    if (!WebAppSupport::StartPelkinForPage(json, BrowserWndCtr::AvatarPath())) {
         return;
     }
-    WebAppSupport::StartPelkin(url, BrowserWndCtr::AvatarPath());
     // The call window that asked goes once the meeting runs outside.
     if (auto* window = qobject_cast<WebNofityWnd*>(sender())) {
         window->deleteLater();

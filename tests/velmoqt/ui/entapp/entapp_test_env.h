@@ -104,7 +104,7 @@ public:
     QStringList WaitForArgs(int ms = 5000) const
     {
         QFile file(m_dir.path() + QStringLiteral("/args.txt"));
-        QTest::qWaitFor([&] { return file.exists(); }, ms);
+        static_cast<void>(QTest::qWaitFor([&] { return file.exists(); }, ms));
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
@@ -127,7 +127,7 @@ inline QString Evaluate(QWebEnginePage* page, const QString& script, int ms = kW
         result = value.toString();
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, ms);
+    static_cast<void>(QTest::qWaitFor([&] { return done; }, ms));
     return result;
 }
 

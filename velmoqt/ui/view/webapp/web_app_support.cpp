@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace WebAppSupport {
@@ -104,6 +105,19 @@ bool StartPelkin(const QString& url, const QString& avatarDir)
         ZLOG_ERROR << "the outside browser did not start: " << program;
     }
     return started;
+}
+
+bool StartPelkinForPage(const QString& json, const QString& avatarDir)
+{
+    const QJsonObject request = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString url =
+        QString::fromUtf8(QByteArray::fromBase64(request.value(QStringLiteral("url")).toString().toLatin1()));
+    ZLOG_INFO << "appId: " << request.value(QStringLiteral("appId")).toString();
+    if (!IsEnterpriseUrl(QUrl(url))) {
+        ZLOG_WARNING << "the outside browser opens only the enterprise's pages: " << LogForm(QUrl(url));
+        return false;
+    }
+    return StartPelkin(url, avatarDir);
 }
 
 } // namespace WebAppSupport

@@ -38,5 +38,8 @@ QString PelkinArgument(const QString& url, const QString& avatarDir);
 // Starts the outside meeting browser ("pelkin" in the helper folder) with that argument; its exit
 // is not watched. False when it could not be started.
 bool StartPelkin(const QString& url, const QString& avatarDir);
+// A page's request {"url": Base64 of the address, "appId"}: starts the outside browser for an
+// enterprise address only. False when nothing was started.
+bool StartPelkinForPage(const QString& json, const QString& avatarDir);
 
 } // namespace WebAppSupport
