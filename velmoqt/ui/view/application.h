@@ -27,6 +27,8 @@
 #include <memory>
 
 class CIMController;
+class WebMeetingController;
+class WebWndController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
@@ -61,6 +63,8 @@ public:
     [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
+    [[nodiscard]] std::shared_ptr<WebWndController> GetWebWndController() const;
+    [[nodiscard]] std::shared_ptr<WebMeetingController> GetWebMeetingController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -127,6 +131,7 @@ private:
     void _initTranslator();
     void _registerMetaTypes();
     void _registerControllers();
+    void _registerWebControllers();
     void _feedUnreadList();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
