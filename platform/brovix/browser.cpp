@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 
 namespace {
@@ -62,6 +63,12 @@ const std::vector<EventEntry>& eventTable()
     return table;
 }
 
+WebPage::CertificateRule& certificateRule()
+{
+    static WebPage::CertificateRule rule;
+    return rule;
+}
+
 QString& avatarPath()
 {
     static QString path;
@@ -99,6 +106,16 @@ QStringList EntAppChannelObj::EventNames()
 WebPage::WebPage(QObject* parent) : QWebEnginePage(parent) {}
 
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+void WebPage::SetCertificateRule(CertificateRule rule)
+{
+    certificateRule() = std::move(rule);
+}
+
+bool WebPage::certificateError(const QWebEngineCertificateError& error)
+{
+    return certificateRule() && certificateRule()(error);
+}
 
 WebView::WebView(QWidget* parent) : QWebEngineView(parent), m_page(new WebPage(this))
 {

@@ -82,8 +82,17 @@ class WebPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
+    using CertificateRule = std::function<bool(const QWebEngineCertificateError&)>;
+
     explicit WebPage(QObject* parent = nullptr);
     WebPage(QWebEngineProfile* profile, QObject* parent);
+
+    // Decides for every page whether a certificate the engine does not trust may pass (the
+    // client's own rule); without one, none passes.
+    static void SetCertificateRule(CertificateRule rule);
+
+protected:
+    bool certificateError(const QWebEngineCertificateError& error) override;
 };
 
 class WebView : public QWebEngineView {

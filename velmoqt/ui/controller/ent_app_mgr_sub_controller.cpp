@@ -1,5 +1,6 @@
 #include "ent_app_mgr_sub_controller.h"
 
+#include "view/web_notification/notify_web_page.h"
 #include "view/webapp/web_app_support.h"
 #include "view/webapp/web_view_containter.h"
 
@@ -12,6 +13,7 @@
 #include "platform/log_stream_qt.h"
 
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 
 const QString CEntAppMgrSubController::kWorkbench = QStringLiteral("sysWorkbench");
@@ -49,6 +51,11 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
     connect(browsers, &BrowserWndCtr::needAskBackWndClose, this, &CEntAppMgrSubController::_onNeedAskBackWndClose);
     connect(browsers, &BrowserWndCtr::activeWindowClose, this, &CEntAppMgrSubController::_onActiveWindowClose);
     m_entAppChannelObj.m_text = QStringLiteral("new in CEntAppMgrSubController");
+    // App pages in the browser windows trust what the client's own pages trust.
+    WebPage::SetCertificateRule([](const QWebEngineCertificateError& error) {
+        return error.isOverridable()
+            && NotifyWebPage::ChainTrustedBy(error.certificateChain(), error.url().host(), NotifyWebPage::CaBundlePath());
+    });
 }
 
 CEntAppMgrSubController::~CEntAppMgrSubController() = default;
