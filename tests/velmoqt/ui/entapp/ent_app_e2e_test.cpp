@@ -1,0 +1,308 @@
+// The enterprise apps against the fake enterprise, signed in as alice (gid 55) with the real
+// workspace model on a temporary folder: the app-manager page over TLS in a browser tab, an app
+// page asking for the identity token from the enterprise's host and from another one, the group
+// file space with its close question, and the save-to-net-disk page.
+
+#include "entapp_test_env.h"
+
+#include "controller/ent_app_mgr_sub_controller.h"
+#include "controller/web_wnd_controller.h"
+#include "view/web_notification/notify_web_page.h"
+#include "view/webapp/web_view_containter.h"
+
+#include "model_tasks.h"
+#include "presence_forwarding_callback.h"
+#include "session_model_test_access.h"
+
+#include "model/state_model.h"
+#include "model/workspace_model.h"
+#include "org_data_mgr.h"
+#include "session_data_mgr.h"
+#include "signed_in_enterprise.h"
+#include "sqlcipher_loader.h"
+#include "user_folder.h"
+#include "workspace_data_mgr.h"
+#include "win_titlebar.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace entapp_test;
+using velmo::datamgr_test::UserFolder;
+using velmo::model_test::PresenceForwardingCallback;
+using velmo::model_test::TestModelContext;
+using velmo::net_test::SignedInEnterprise;
+
+SignedInEnterprise* g_server = nullptr;
+std::string g_startFailure;
+std::shared_ptr<PresenceForwardingCallback> g_callback;
+constexpr qint64 kAlice = 55;
+
+class EntAppE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (g_server == nullptr) {
+            GTEST_SKIP() << "fake server: " << g_startFailure;
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        ClientUtils::SetAppContext(std::make_shared<UserFolder>(m_dir.path()));
+        g_server->Control("/control/config/reset");
+        g_server->Control("/control/enterprise/reset");
+        g_server->Control("/control/reset");
+        NotifyWebPage::SetCaBundlePath(QString::fromStdString(g_server->CaBundle()));
+
+        const QString db = m_dir.path() + QStringLiteral("/db");
+        ASSERT_TRUE(QDir().mkpath(db));
+        ClientUtils::SetDbPassword(QStringLiteral("entapp_e2e_key"));
+        m_context->session = std::make_shared<CSessionDataMgr>();
+        ASSERT_TRUE(m_context->session->Init(kAlice, db, QStringLiteral("entapp_e2e_key")));
+        m_context->workspace = std::make_shared<CWorkspaceDataMgr>([] { return QDateTime::currentMSecsSinceEpoch(); });
+        m_context->workspace->Init(kAlice, g_server->Context()->buin);
+        m_context->gid = kAlice;
+        m_context->buin = g_server->Context()->buin;
+        m_context->avatarDir = g_server->Context()->avatarDir;
+        m_context->entAppDir = m_dir.path() + QStringLiteral("/entApp");
+        SetModelContext(m_context);
+
+        g_callback->SetStateModel(m_states);
+        m_model = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+        m_model->SetSleep([](int) {});
+        m_model->SetStateModel(m_states);
+        m_model->Init();
+        QSignalSpy listed(m_model.get(), &CWorkspaceModel::onEntAppInfoChangeSucc);
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, 10000));
+
+        BrowserWndCtr* browsers = WebBrowserInstance::GetInstance();
+        m_workbench.reset(browsers->createWindow(0, QUrl()));
+        m_workbench->setObjectName(CEntAppMgrSubController::kWorkbench);
+        m_main = std::make_shared<FakeMainWnd>();
+        m_main->workbench = m_workbench.get();
+        m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, {}});
+        m_mgr->SetMainWnd(m_main);
+        // As the main window does with its workbench.
+        m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+    }
+    void TearDown() override
+    {
+        if (g_callback) {
+            g_callback->SetStateModel(nullptr);
+        }
+        m_mgr.reset();
+        m_workbench.reset();
+        velmo::model_test::ReleaseAndWait(m_model);
+        velmo::model_test::ReleaseAndWait(m_states);
+        if (m_context->session) {
+            m_context->session->Shutdown();
+        }
+        m_context->session.reset();
+        m_context->workspace.reset();
+        SetModelContext(nullptr);
+        ClientUtils::SetAppContext(nullptr);
+    }
+
+    static QString Url(const std::string& path) { return QString::fromStdString(g_server->Url(path)); }
+    static QJsonArray Answers(QWebEnginePage* page)
+    {
+        return QJsonDocument::fromJson(Evaluate(page, QStringLiteral("JSON.stringify(answers)")).toUtf8()).array();
+    }
+    static QStringList AnswerNames(QWebEnginePage* page)
+    {
+        QStringList names;
+        for (const QJsonValue& answer : Answers(page)) {
+            names << answer.toArray().at(0).toString();
+        }
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
+    std::shared_ptr<CStateModel> m_states = model_tasks::MakeSharedQObject<CStateModel>(false);
+    std::shared_ptr<CWorkspaceModel> m_model;
+    std::unique_ptr<BrowserWindow> m_workbench;
+    std::shared_ptr<FakeMainWnd> m_main;
+    std::shared_ptr<CEntAppMgrSubController> m_mgr;
+};
+
+TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
+{
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
+    m_mgr->LoadEntAppInfoList();
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.getElementById('app-vm-notices')")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'SetAppUnreadCount'; })")));
+    const QStringList names = AnswerNames(page);
+    EXPECT_EQ(names.count(QStringLiteral("AppManageInit")), 1);
+    EXPECT_EQ(Evaluate(page, QStringLiteral("apps.map(function (a) { return a.appId; }).join(',')")),
+              QStringLiteral("app-expenses,vm-notices"));
+    // The fixture's notices: two for the notices app, one for expenses.
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.getElementById('app-vm-notices').lastChild.textContent == '2'")));
+    EXPECT_FALSE(m_main->totals.isEmpty());
+    EXPECT_EQ(m_main->totals.last(), 3);
+    // The page's own "ready" is answered with the language.
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'setLanguage'; })")));
+}
+
+TEST_F(EntAppE2e, AnAppPageGetsItsTokenOnlyFromTheEnterprisesHost)
+{
+    m_mgr->_initEntAppMgrWebTabConnectFunc(m_workbench->tabWidget()->webTab(0), true, true);
+    struct Case {
+        QString url;
+        bool answered;
+    };
+    const QString other = Url("/apps/page").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    for (const Case& c : {Case{Url("/apps/page"), true}, Case{other, false}}) {
+        g_server->Control("/control/reset");
+        const int index = m_workbench->tabWidget()->addWebTab(QUrl(c.url));
+        m_workbench->tabWidget()->setCurrentIndex(index);
+        QWebEnginePage* page = m_workbench->tabWidget()->webTab(index)->webView()->page();
+        ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetClientVersion'; })")));
+        if (c.answered) {
+            ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetVmToken'; })")));
+            const QString token = Evaluate(page, QStringLiteral("answers.filter(function (a) { return a[0] == 'onGetVmToken'; })[0][1].token"));
+            EXPECT_FALSE(token.isEmpty());
+        } else {
+            // The token was made for the request, and never reached the page.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty(); }, 10000));
+            QTest::qWait(500);
+            EXPECT_FALSE(AnswerNames(page).contains(QStringLiteral("onGetVmToken")));
+        }
+    }
+}
+
+class WebWndE2e : public EntAppE2e {
+protected:
+    void SetUp() override
+    {
+        EntAppE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        WebWndController::Hooks hooks;
+        hooks.workspaceModel = [this] { return m_model; };
+        hooks.entAppMgr = [this] { return m_mgr; };
+        hooks.askQuestion = [this](QWidget*, const QString& title, const QString& text) {
+            m_questions << title + QLatin1Char('|') + text;
+            return m_answer;
+        };
+        hooks.cancelRequest = [this](const QString& reqId) { m_cancelled << reqId; };
+        hooks.moveToNetDisk = [this](const QString& bucket, const QString& fileId, const QString& name,
+                                     std::function<void(bool, const QString&)> done) {
+            m_moved << bucket + QLatin1Char('|') + fileId + QLatin1Char('|') + name;
+            done(true, QString());
+        };
+        m_controller->SetHooks(hooks);
+    }
+
+    std::shared_ptr<WebWndController> m_controller = std::make_shared<WebWndController>();
+    QStringList m_questions;
+    QStringList m_cancelled;
+    QStringList m_moved;
+    bool m_answer = false;
+};
+
+TEST_F(WebWndE2e, TheGroupFileWindowAsksBeforeItStopsItsOwnTransfers)
+{
+    const QString sessId = QStringLiteral("2-4294967301");
+    m_controller->ShowSessGroupFileSpace(sessId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->_isWndExist(sessId) != nullptr; }, 10000));
+    QPointer<CWebViewContainter> window = m_controller->_isWndExist(sessId);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Group files"));
+    ASSERT_TRUE(WaitForTrue(window->GetWebView()->page(), QStringLiteral("ready")));
+    EXPECT_EQ(window->GetWebView()->url().path(), QStringLiteral("/apps/groupfiles"));
+    EXPECT_EQ(QUrlQuery(window->GetWebView()->url()).queryItemValue(QStringLiteral("sessionId")), sessId);
+
+    m_mgr->AddProxyFileReq(QStringLiteral("req-1"), CEntAppMgrSubController::ProxyFileReq{}, window);
+    m_mgr->AddProxyFileReq(QStringLiteral("req-2"), CEntAppMgrSubController::ProxyFileReq{}, window);
+    m_mgr->AddProxyFileReq(QStringLiteral("req-other"), CEntAppMgrSubController::ProxyFileReq{});
+    QPushButton* close = window->titleBar()->closeButton();
+    close->click();
+    EXPECT_EQ(m_questions, QStringList({"Tip|Closing the window will terminate the file transmission,proceed?"}));
+    EXPECT_TRUE(window && window->isVisible());
+    m_answer = true;
+    close->click();
+    EXPECT_EQ(m_cancelled, QStringList({"req-1", "req-2"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_EQ(m_controller->_isWndExist(sessId), nullptr);
+    ASSERT_EQ(m_mgr->ProxyFileReqs().size(), 1U);
+
+    // A second call opens a new window; a third brings that one back.
+    m_controller->ShowSessGroupFileSpace(sessId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->_isWndExist(sessId) != nullptr; }, 10000));
+    QPointer<CWebViewContainter> again = m_controller->_isWndExist(sessId);
+    m_controller->ShowSessGroupFileSpace(sessId);
+    QTest::qWait(300);
+    EXPECT_EQ(m_controller->_isWndExist(sessId), again.data());
+    delete again.data();
+}
+
+TEST_F(WebWndE2e, TheSaveToNetDiskPageMovesItsOwnFileAndGetsTheAnswer)
+{
+    m_controller->OpenMoveToNetDiskWnd(QStringLiteral("md5abc-2048"), QStringLiteral("/home/u/report.pdf"),
+                                       QStringLiteral("report.pdf"), 2048, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_moved.size() == 1; }, kWaitMs));
+    EXPECT_EQ(m_moved.at(0), QStringLiteral("sysdisk|md5abc-2048|report.pdf"));
+    CWebViewContainter* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
+            window = candidate;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Save to Velmo drive"));
+    QWebEnginePage* page = window->GetWebView()->page();
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.length > 0")));
+    const QJsonObject answer =
+        QJsonDocument::fromJson(Answers(page).at(0).toArray().at(1).toString().toUtf8()).object();
+    EXPECT_EQ(answer.value(QStringLiteral("state")).toInt(), 0);
+    EXPECT_EQ(answer.value(QStringLiteral("fileSize")).toInt(), 2048);
+    EXPECT_EQ(answer.value(QStringLiteral("fileName")).toString(), QStringLiteral("report.pdf"));
+    EXPECT_EQ(answer.value(QStringLiteral("clientGuid")).toString(),
+              QUrlQuery(window->GetWebView()->url()).queryItemValue(QStringLiteral("clientGuid"), QUrl::FullyDecoded));
+
+    // The page's own "Close" closes the window and its record goes with it.
+    QPointer<CWebViewContainter> guard(window);
+    Evaluate(page, QStringLiteral("document.getElementById('close').click(); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kWaitMs));
+}
+
+TEST_F(EntAppE2e, TheServersAddressesMayCarryTheTokenAndNoOtherDoes)
+{
+    struct Case {
+        QString url;
+        bool may;
+    };
+    const QString own = Url("/apps/page");
+    for (const Case& c : {Case{own, true}, Case{QString(own).replace(QStringLiteral("https:"), QStringLiteral("http:")), false},
+                          Case{QString(own).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")), false},
+                          Case{QStringLiteral("https://evil.example/apps/page"), false}}) {
+        EXPECT_EQ(WebAppSupport::IsEnterpriseUrl(QUrl(c.url)), c.may) << c.url.toStdString();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+    velmo::net_test::SetCallbackWrapper([](std::shared_ptr<zr_gen::ApiCallback> counting) {
+        g_callback = std::make_shared<PresenceForwardingCallback>(std::move(counting));
+        return std::static_pointer_cast<zr_gen::ApiCallback>(g_callback);
+    });
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+}
