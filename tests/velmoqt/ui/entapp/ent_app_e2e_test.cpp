@@ -154,6 +154,22 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
     EXPECT_EQ(m_main->totals.last(), 3);
     // The page's own "ready" is answered with the language.
     ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'setLanguage'; })")));
+
+    // The mail assistant opens outside the client; a request without an app id opens nothing.
+    QStringList opened;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.openUrl = [&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    };
+    m_mgr->SetHooks(hooks);
+    g_server->Context()->appHosts = QStringList{QStringLiteral("apps.acme.example")};
+    Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {}); send('onEntAppMgrJsOpenSess', {appId: 'sysExmailAssistant'}); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitMs));
+    g_server->Context()->appHosts.clear();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token="))) << opened.at(0).toStdString();
+    EXPECT_FALSE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token=&"))) << opened.at(0).toStdString();
 }
 
 TEST_F(EntAppE2e, AnAppPageGetsItsTokenOnlyFromTheEnterprisesHost)
