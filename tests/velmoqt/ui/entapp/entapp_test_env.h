@@ -121,14 +121,18 @@ private:
 // Runs script in the page and gives its result as text (empty after the wait).
 inline QString Evaluate(QWebEnginePage* page, const QString& script, int ms = kWaitMs)
 {
-    QString result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value.toString();
-        done = true;
+    // The answer may come after the wait has given up: it then lands in this shared state.
+    struct Answer {
+        QString result;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant& value) {
+        answer->result = value.toString();
+        answer->done = true;
     });
-    static_cast<void>(QTest::qWaitFor([&] { return done; }, ms));
-    return result;
+    static_cast<void>(QTest::qWaitFor([&] { return answer->done; }, ms));
+    return answer->result;
 }
 
 inline bool WaitForTrue(QWebEnginePage* page, const QString& condition, int ms = kWaitMs)

@@ -3,6 +3,7 @@
 #include "view/webapp/web_view_containter.h"
 #include "win_titlebar.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,6 +154,25 @@ TEST_F(WebViewContainter, OnlyAnEnterpriseMeetingPageInItsExactCaseGoesToTheOuts
     EXPECT_EQ(args.at(0), WebAppSupport::PelkinArgument(meeting, avatars.path()));
     EXPECT_EQ(args.at(0).count(QLatin1Char(',')), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
+}
+
+} // namespace
+
+namespace {
+
+// A picture of the web window at the scale it runs at, kept in <build>/screenshots/entapp.
+TEST_F(WebViewContainter, ScreenshotOfTheWebWindow)
+{
+    window->setWindowTitle(QStringLiteral("Group files"));
+    window->resize(650, 520);
+    Evaluate(Page(), QStringLiteral("document.body.innerHTML = '<h3>Group files</h3><p>report.pdf &middot; 2 KB</p>'; 1"));
+    QTest::qWait(500);
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/entapp");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    const QImage picture = window->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(dir + QStringLiteral("/web_window_%1.png").arg(scale)));
 }
 
 } // namespace
