@@ -6,7 +6,10 @@
 #include "entapp_test_env.h"
 
 #include "controller/ent_app_mgr_sub_controller.h"
+#include "controller/web_meeting_controller.h"
 #include "controller/web_wnd_controller.h"
+#include "view/web_notification/notify_web_view.h"
+#include "view/web_notification/web_notify_wnd.h"
 #include "view/web_notification/notify_web_page.h"
 #include "view/webapp/web_view_containter.h"
 
@@ -14,6 +17,7 @@
 #include "presence_forwarding_callback.h"
 #include "session_model_test_access.h"
 
+#include "model/session_model.h"
 #include "model/state_model.h"
 #include "model/workspace_model.h"
 #include "org_data_mgr.h"
@@ -79,6 +83,9 @@ protected:
         m_model->SetSleep([](int) {});
         m_model->SetStateModel(m_states);
         m_model->Init();
+        m_session = model_tasks::MakeSharedQObject<CSessionModel>();
+        m_session->SetStateModel(m_states);
+        m_session->Init();
         QSignalSpy listed(m_model.get(), &CWorkspaceModel::onEntAppInfoChangeSucc);
         emit CModelHub::Instance()->onLoginSucc(kAlice);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, 10000));
@@ -100,6 +107,7 @@ protected:
         }
         m_mgr.reset();
         m_workbench.reset();
+        velmo::model_test::ReleaseAndWait(m_session);
         velmo::model_test::ReleaseAndWait(m_model);
         velmo::model_test::ReleaseAndWait(m_states);
         if (m_context->session) {
@@ -129,6 +137,7 @@ protected:
     std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
     std::shared_ptr<CStateModel> m_states = model_tasks::MakeSharedQObject<CStateModel>(false);
     std::shared_ptr<CWorkspaceModel> m_model;
+    std::shared_ptr<CSessionModel> m_session;
     std::unique_ptr<BrowserWindow> m_workbench;
     std::shared_ptr<FakeMainWnd> m_main;
     std::shared_ptr<CEntAppMgrSubController> m_mgr;
@@ -293,6 +302,47 @@ TEST_F(WebWndE2e, TheSaveToNetDiskPageMovesItsOwnFileAndGetsTheAnswer)
     QPointer<CWebViewContainter> guard(window);
     Evaluate(page, QStringLiteral("document.getElementById('close').click(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kWaitMs));
+}
+
+TEST_F(EntAppE2e, AMeetingCallShowsItsPageWhoseJoinStartsTheOutsideBrowserAndTakesTheWindow)
+{
+    FakePelkin pelkin;
+    BrowserWndCtr::SetAvatarPath(QStringLiteral("/home/alice/avatars"));
+    WebMeetingController meetings;
+    meetings.Init(m_model, m_session);
+    g_server->Control("/control/config",
+                      QJsonDocument(QJsonObject{{"packet_control", g_server->PacketControlPort()}}).toJson().toStdString());
+    const QJsonObject call{{"title", "Weekly sync"},
+                           {"content", Url("/velmo_meeting/ring?meetingId=7&caller=Carol&t=$TOKEN$")},
+                           {"popSessionId", "g-sales"}, {"stayDuration", 30}, {"width", 420}, {"height", 240}};
+    const QJsonObject notice{{"dataType", 4}, {"content", QString()},
+                             {"events", QJsonArray{QJsonObject{{"eventType", 16}, {"content", call}}}}};
+    g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson().toStdString());
+
+    QPointer<WebNofityWnd> window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<WebNofityWnd*>(widget)) {
+                    window = candidate;
+                }
+            }
+            return !window.isNull();
+        },
+        kWaitMs));
+    QWebEnginePage* page = window->WebView()->page();
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("core !== null")));
+    const QUrl shown = window->WebView()->url();
+    EXPECT_EQ(shown.path(), QStringLiteral("/velmo_meeting/ring"));
+    EXPECT_FALSE(QUrlQuery(shown).queryItemValue(QStringLiteral("t")).isEmpty());
+    EXPECT_EQ(QUrlQuery(shown).queryItemValue(QStringLiteral("devtype")), QStringLiteral("pc"));
+
+    Evaluate(page, QStringLiteral("document.getElementById('join').click(); 1"));
+    const QStringList args = pelkin.WaitForArgs();
+    ASSERT_EQ(args.size(), 1);
+    EXPECT_EQ(args.at(0), WebAppSupport::PelkinArgument(Url("/velmo_meeting/meeting?meetingId=7"),
+                                                        QStringLiteral("/home/alice/avatars")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWaitMs));
 }
 
 TEST_F(EntAppE2e, TheServersAddressesMayCarryTheTokenAndNoOtherDoes)
