@@ -17,7 +17,9 @@
 #include "presence_forwarding_callback.h"
 #include "session_model_test_access.h"
 
+#include "core/log_queue_holder.h"
 #include "model/session_model.h"
+#include "platform/log_queue.h"
 #include "model/state_model.h"
 #include "model/workspace_model.h"
 #include "org_data_mgr.h"
@@ -179,6 +181,94 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token="))) << opened.at(0).toStdString();
     EXPECT_FALSE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token=&"))) << opened.at(0).toStdString();
+}
+
+TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
+{
+    const auto add = [this](const QString& id, int type, int openType, const QString& url) {
+        EntAppInfo app;
+        app.appId = id;
+        app.appName = id;
+        app.appType = type;
+        app.openType = openType;
+        app.url = url;
+        app.popWidth = 300;
+        app.popHeight = 200;
+        app.popPosition = 2;
+        app.popDuration = -1;
+        bool stored = false;
+        auto promise = m_model->AddEntAppInfo(id, app).then([&](bool ok) { stored = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !promise.isPending(); }, 10000));
+        EXPECT_TRUE(stored) << id.toStdString();
+    };
+    add(QStringLiteral("web-browser"), 1, 0, Url("/apps/page?t=$TOKEN$"));
+    add(QStringLiteral("web-pop"), 1, 1, Url("/apps/page?pop=1&t=$TOKEN$"));
+    add(QStringLiteral("sysTodos"), 11, 0, QString());
+    add(QStringLiteral("sysAppRemoteId"), 11, 0, QString());
+
+    QStringList opened;
+    QList<QStringList> remote;
+    auto windows = std::make_shared<WebWndController>();
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.openUrl = [&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    };
+    hooks.userName = [] { return QStringLiteral("Alice"); };
+    hooks.userGid = [] { return kAlice; };
+    hooks.startRemoteAssistance = [&](const QStringList& args) { remote << args; };
+    hooks.webWndController = [windows] { return windows; };
+    m_mgr->SetHooks(hooks);
+
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
+    const auto open = [&](const QString& appId) {
+        Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {appId: '%1'}); 1").arg(appId));
+    };
+
+    QTemporaryDir logDir;
+    auto queue = std::make_shared<CLogQueue>(logDir.path() + QLatin1Char('/'));
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
+    open(QStringLiteral("web-browser"));
+    const bool openedOnce = QTest::qWaitFor([&] { return opened.size() == 1; }, kWaitMs);
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
+    queue.reset();
+    QFile logFile(logDir.path() + QStringLiteral("/Client.log"));
+    logFile.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(openedOnce) << logFile.readAll().toStdString();
+    EXPECT_TRUE(opened.at(0).startsWith(Url("/apps/page?t=")));
+    EXPECT_FALSE(opened.at(0).startsWith(Url("/apps/page?t=&")));
+
+    open(QStringLiteral("web-pop"));
+    CWebViewContainter* pop = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
+                    pop = candidate;
+                }
+            }
+            return pop != nullptr;
+        },
+        kWaitMs));
+    EXPECT_EQ(pop->size(), QSize(300, 200));
+    EXPECT_EQ(pop->windowTitle(), QStringLiteral("web-pop"));
+    EXPECT_TRUE(pop->GetWebPage()->OpenLinksExternally());
+    delete pop;
+
+    const int tabs = m_workbench->tabCount();
+    open(QStringLiteral("sysTodos"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_workbench->tabCount() == tabs + 1; }, kWaitMs));
+    EXPECT_EQ(m_workbench->tabWidget()->webTab(tabs)->appId(), QStringLiteral("sysTodos"));
+    EXPECT_GE(m_main->switches, 1);
+
+    open(QStringLiteral("sysAppRemoteId"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.size() == 1; }, kWaitMs));
+    ASSERT_GE(remote.at(0).size(), 4);
+    EXPECT_EQ(remote.at(0).mid(0, 4), QStringList({"--userName", "QWxpY2U=", "--userId", "NTU="}));
 }
 
 TEST_F(EntAppE2e, AnAppPageGetsItsTokenOnlyFromTheEnterprisesHost)
