@@ -117,10 +117,11 @@ bool WebPage::certificateError(const QWebEngineCertificateError& error)
     return certificateRule() && certificateRule()(error);
 }
 
-WebView::WebView(QWidget* parent) : QWebEngineView(parent), m_page(new WebPage(this))
+WebView::WebView(QWidget* parent) : QWebEngineView(parent)
 {
-    WebBrowserInstance::GetInstance()->applyPageHook(m_page);
-    setPage(m_page);
+    auto* page = new WebPage(this);
+    WebBrowserInstance::GetInstance()->applyPageHook(page);
+    setPage(page);
 }
 
 WebTab::WebTab(QWidget* parent)

@@ -99,11 +99,8 @@ class WebView : public QWebEngineView {
     Q_OBJECT
 
 public:
+    // The view starts with a WebPage; page() gives whatever page it shows now.
     explicit WebView(QWidget* parent = nullptr);
-    [[nodiscard]] WebPage* page() const { return m_page; }
-
-private:
-    WebPage* m_page;
 };
 using TabbedWebView = WebView;
 
