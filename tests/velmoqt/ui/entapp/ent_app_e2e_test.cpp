@@ -18,6 +18,8 @@
 #include "session_model_test_access.h"
 
 #include "core/log_queue_holder.h"
+#include "file_data_mgr.h"
+#include "model/file_model.h"
 #include "model/session_model.h"
 #include "platform/log_queue.h"
 #include "model/state_model.h"
@@ -47,6 +49,28 @@ using velmo::datamgr_test::UserFolder;
 using velmo::model_test::PresenceForwardingCallback;
 using velmo::model_test::TestModelContext;
 using velmo::net_test::SignedInEnterprise;
+
+// The shared test context with a file data manager beside it.
+class FilesContext final : public IModelContext {
+public:
+    explicit FilesContext(std::shared_ptr<TestModelContext> inner) : m_inner(std::move(inner)) {}
+    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return m_inner->SessionDataMgr(); }
+    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return m_inner->OrgDataMgr(); }
+    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return m_inner->WorkspaceDataMgr(); }
+    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return m_inner->SettingDataMgr(); }
+    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return m_inner->StateDataMgr(); }
+    std::shared_ptr<zr_gen::Api> Api() const override { return m_inner->Api(); }
+    qint64 GetGid() const override { return m_inner->GetGid(); }
+    qint64 GetBuin() const override { return m_inner->GetBuin(); }
+    QString GetAvatarPath(const QString& name) const override { return m_inner->GetAvatarPath(name); }
+    QString GetEntAppDir() const override { return m_inner->GetEntAppDir(); }
+    std::shared_ptr<CFileDataMgr> FileDataMgr() const override { return files; }
+
+    std::shared_ptr<CFileDataMgr> files;
+
+private:
+    std::shared_ptr<TestModelContext> m_inner;
+};
 
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
@@ -78,13 +102,18 @@ protected:
         m_context->buin = g_server->Context()->buin;
         m_context->avatarDir = g_server->Context()->avatarDir;
         m_context->entAppDir = m_dir.path() + QStringLiteral("/entApp");
-        SetModelContext(m_context);
+        m_filesContext->files = std::make_shared<CFileDataMgr>();
+        m_filesContext->files->Init();
+        SetModelContext(m_filesContext);
 
         g_callback->SetStateModel(m_states);
         m_model = model_tasks::MakeSharedQObject<CWorkspaceModel>();
         m_model->SetSleep([](int) {});
         m_model->SetStateModel(m_states);
         m_model->Init();
+        m_files = model_tasks::MakeSharedQObject<CFileModel>();
+        m_files->SetSleep([](int) {});
+        m_files->Init();
         m_session = model_tasks::MakeSharedQObject<CSessionModel>();
         m_session->SetStateModel(m_states);
         m_session->Init();
@@ -110,6 +139,7 @@ protected:
         m_mgr.reset();
         m_workbench.reset();
         velmo::model_test::ReleaseAndWait(m_session);
+        velmo::model_test::ReleaseAndWait(m_files);
         velmo::model_test::ReleaseAndWait(m_model);
         velmo::model_test::ReleaseAndWait(m_states);
         if (m_context->session) {
@@ -117,6 +147,7 @@ protected:
         }
         m_context->session.reset();
         m_context->workspace.reset();
+        m_filesContext->files.reset();
         SetModelContext(nullptr);
         ClientUtils::SetAppContext(nullptr);
     }
@@ -137,9 +168,11 @@ protected:
 
     QTemporaryDir m_dir;
     std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
+    std::shared_ptr<FilesContext> m_filesContext = std::make_shared<FilesContext>(m_context);
     std::shared_ptr<CStateModel> m_states = model_tasks::MakeSharedQObject<CStateModel>(false);
     std::shared_ptr<CWorkspaceModel> m_model;
     std::shared_ptr<CSessionModel> m_session;
+    std::shared_ptr<CFileModel> m_files;
     std::unique_ptr<BrowserWindow> m_workbench;
     std::shared_ptr<FakeMainWnd> m_main;
     std::shared_ptr<CEntAppMgrSubController> m_mgr;
@@ -314,18 +347,13 @@ protected:
             return m_answer;
         };
         hooks.cancelRequest = [this](const QString& reqId) { m_cancelled << reqId; };
-        hooks.moveToNetDisk = [this](const QString& bucket, const QString& fileId, const QString& name,
-                                     std::function<void(bool, const QString&)> done) {
-            m_moved << bucket + QLatin1Char('|') + fileId + QLatin1Char('|') + name;
-            done(true, QString());
-        };
+        hooks.fileModel = [this] { return m_files; };
         m_controller->SetHooks(hooks);
     }
 
     std::shared_ptr<WebWndController> m_controller = std::make_shared<WebWndController>();
     QStringList m_questions;
     QStringList m_cancelled;
-    QStringList m_moved;
     bool m_answer = false;
 };
 
@@ -368,8 +396,11 @@ TEST_F(WebWndE2e, TheSaveToNetDiskPageMovesItsOwnFileAndGetsTheAnswer)
 {
     m_controller->OpenMoveToNetDiskWnd(QStringLiteral("md5abc-2048"), QStringLiteral("/home/u/report.pdf"),
                                        QStringLiteral("report.pdf"), 2048, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_moved.size() == 1; }, kWaitMs));
-    EXPECT_EQ(m_moved.at(0), QStringLiteral("sysdisk|md5abc-2048|report.pdf"));
+    const QString movePath = QStringLiteral("/v3/api/vmnetdisk/file.moveto.netdisk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g_server->Requests(movePath).isEmpty(); }, kWaitMs));
+    const QString moved = QString::fromUtf8(QJsonDocument(g_server->Requests(movePath).at(0).toObject()).toJson());
+    EXPECT_TRUE(moved.contains(QStringLiteral("md5abc-2048"))) << moved.toStdString();
+    EXPECT_TRUE(moved.contains(QStringLiteral("sysdisk"))) << moved.toStdString();
     CWebViewContainter* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
