@@ -1,6 +1,8 @@
 #include "qztools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString QzTools::readAllFileContents(const QString& filename)
 {
@@ -9,4 +11,32 @@ QString QzTools::readAllFileContents(const QString& filename)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool QzTools::removeDir(const QString& dir)
+{
+    if (dir.isEmpty()) {
+        return false;
+    }
+    QDir folder(dir);
+    if (!folder.exists()) {
+        return true;
+    }
+    folder.removeRecursively();
+    return !QFileInfo::exists(dir);
+}
+
+bool QzTools::removeFile(const QString& fullFileName)
+{
+    if (fullFileName.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(fullFileName);
+    if (!info.exists() && !info.isSymLink()) {
+        return true;
+    }
+    if (info.isDir() && !info.isSymLink()) {
+        return false;
+    }
+    return QFile::remove(fullFileName);
 }

@@ -2,7 +2,8 @@
 
 Query: "meetingId" and "caller". The page takes the client's web channel object "core", says
 "webReady", and answers its two buttons: "Join" asks the client to open the meeting in the outside
-program ("openUrlWithPelkin" with {"url": <origin>/velmo_meeting/meeting?meetingId=<id>}),
+program ("openUrlWithPelkin" with {"url": Base64 of <origin>/velmo_meeting/meeting?meetingId=<id>,
+"appId": "sysMeeting"}),
 "Decline" asks it to close the pop-up ("closePelkin" with {"meetingId": <id>}). A "Details" link
 leads to /velmo_meeting/details."""
 import html
@@ -19,7 +20,7 @@ button{{border:none;border-radius:16px;width:96px;height:32px;margin:22px 8px 8p
 <script>var meetingId = {meeting_id}; var core = null;
 new QWebChannel(qt.webChannelTransport, function (ch) {{ core = ch.objects.core; core.HandleJsEvent("webReady", "{{}}"); }});
 document.getElementById("join").onclick = function () {{
-  core.HandleJsEvent("openUrlWithPelkin", JSON.stringify({{url: location.origin + "/velmo_meeting/meeting?meetingId=" + encodeURIComponent(meetingId)}}));
+  core.HandleJsEvent("openUrlWithPelkin", JSON.stringify({{url: btoa(location.origin + "/velmo_meeting/meeting?meetingId=" + encodeURIComponent(meetingId)), appId: "sysMeeting"}}));
 }};
 document.getElementById("decline").onclick = function () {{
   core.HandleJsEvent("closePelkin", JSON.stringify({{meetingId: meetingId}}));

@@ -64,6 +64,7 @@ import settings_service  # noqa: E402
 import workspace_service  # noqa: E402
 import panel_pages  # noqa: E402
 import call_pages  # noqa: E402
+import app_pages  # noqa: E402
 import login_codes  # noqa: E402
 import org_service  # noqa: E402
 import rest  # noqa: E402
@@ -194,6 +195,7 @@ for _module in (file_service, info_service, session_service, org_service):
 for _module in (settings_service, apps_service, workspace_service, panel_pages):
     SERVICE_ROUTES.update(_module.ROUTES)
 SERVICE_ROUTES.update(call_pages.ROUTES)
+SERVICE_ROUTES.update(app_pages.ROUTES)
 STREAMED_ROUTES = set(file_service.STREAMED)
 
 

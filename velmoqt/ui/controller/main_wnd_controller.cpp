@@ -1,4 +1,5 @@
 #include "main_wnd_controller.h"
+#include "ent_app_mgr_sub_controller.h"
 
 #include "tray_controller.h"
 
@@ -94,6 +95,7 @@ void CMainWndController::Init()
     models.org = app->GetOrgModel();
     models.setting = app->GetSettingModel();
     models.state = app->GetStateModel();
+    models.file = app->GetFileModel();
     Init(models);
 }
 
@@ -121,7 +123,14 @@ void CMainWndController::Init(const Models& models)
         }
     };
     windowHooks.ownGid = [this] { return m_myGid; };
+    windowHooks.setEntAppOwnerName = [this](const QString& name) {
+        if (m_entAppMgr) {
+            m_entAppMgr->setObjectName(name);
+        }
+    };
     m_mainWnd->SetHooks(windowHooks);
+    m_fileModel = models.file;
+    _initEntAppMgr();
 
     _initUIConnections();
     _initModelConnections();
@@ -148,7 +157,6 @@ void CMainWndController::Init(const Models& models)
             return window ? window->geometry() : QRect();
         });
     }
-    // The enterprise-app manager's sub-controller is made by the web-pages part when it exists.
 }
 
 void CMainWndController::_initUIConnections()
@@ -458,6 +466,10 @@ void CMainWndController::_onWorkbenchUrl(bool ok, const QString& url)
         m_mainWnd->PlaceWorkbench(false);
         m_workbenchLoaded = true;
         m_workbenchUrl = url;
+        _bindEntAppTab(m_mainWnd->WorkbenchBrowser(), true, true);
+        if (m_entAppMgr) {
+            m_entAppMgr->LoadEntAppInfoList();
+        }
     } else {
         ZLOG_INFO << "EntAppUrl is empty.";
         m_mainWnd->PlaceWorkbench(true);

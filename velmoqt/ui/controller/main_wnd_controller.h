@@ -32,7 +32,10 @@
 #include <utility>
 #include <vector>
 
+class BrowserWindow;
 class CCustomMessageBox;
+class CEntAppMgrSubController;
+class CFileModel;
 class CLoginModel;
 class CMainSearchLineEdit;
 class CMainWnd;
@@ -65,6 +68,7 @@ public:
         std::shared_ptr<COrgModel> org;
         std::shared_ptr<CSettingModel> setting;
         std::shared_ptr<CStateModel> state;
+        std::shared_ptr<CFileModel> file;
     };
     // What the controller asks of the program around it; each left empty takes the program's own part.
     struct Hooks {
@@ -122,6 +126,8 @@ public:
     [[nodiscard]] CMainSearchLineEdit* GetSearchLineEdit() const;
     void SetSysMsgPageTitle(const QString& sessId, const QString& title);
     [[nodiscard]] CMainWnd* GetMainWnd() const { return m_mainWnd.get(); }
+    // The enterprise-app manager, made with the window.
+    [[nodiscard]] std::shared_ptr<CEntAppMgrSubController> GetEntAppMgr() const { return m_entAppMgr; }
 
     // --- rules, apart for tests
     // The kick-out notice's text; the server's message itself is never shown.
@@ -228,6 +234,9 @@ private:
     void _getFavoriteSess(const QString& sessId);
     void _replaceSelfAvatarFile(const QString& filePath);
     void _onWorkbenchUrl(bool ok, const QString& url);
+    // main_wnd_controller_entapp.cpp
+    void _initEntAppMgr();
+    void _bindEntAppTab(BrowserWindow* window, bool reInit, bool isWorkbench);
     void _askUserCard(qint64 gid);
     void _openSess(const QString& reqId, const QString& sessId);
     void _setMyState(int32_t state);
@@ -235,12 +244,14 @@ private:
     [[nodiscard]] QPoint _searchAnchor() const;
 
     std::shared_ptr<CMainWnd> m_mainWnd;
+    std::shared_ptr<CEntAppMgrSubController> m_entAppMgr;
     std::shared_ptr<CWorkspaceModel> m_workspaceModel;
     std::shared_ptr<CSessionModel> m_sessionModel;
     std::shared_ptr<COrgModel> m_orgModel;
     std::shared_ptr<CLoginModel> m_loginModel;
     std::shared_ptr<CSettingModel> m_settingModel;
     std::shared_ptr<CStateModel> m_stateModel;
+    std::shared_ptr<CFileModel> m_fileModel;
     QMap<QString, qint64> m_announceFetchTime;
     qint64 m_myGid = 0;
     qint64 m_shownUserGid = 0;

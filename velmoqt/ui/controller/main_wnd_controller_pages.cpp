@@ -2,6 +2,7 @@
 // notices, the watermark and the global hotkeys.
 
 #include "main_wnd_controller.h"
+#include "ent_app_mgr_sub_controller.h"
 
 #include "browser.h"
 #include "view/main_wnd.h"
@@ -347,7 +348,8 @@ void CMainWndController::_onUiSwitchToOnlineDocTab()
         return;
     }
     QPointer<CMainWnd> window = m_mainWnd.get();
-    m_workspaceModel->GetCEntAppUrl(QString::fromLatin1(kAppDoc)).then([window](const std::pair<bool, QString>& answer) {
+    QPointer<CEntAppMgrSubController> mgr = m_entAppMgr.get();
+    m_workspaceModel->GetCEntAppUrl(QString::fromLatin1(kAppDoc)).then([window, mgr](const std::pair<bool, QString>& answer) {
         if (!answer.first) {
             ZLOG_ERROR << "GetCEntAppUrl fail, appId:" << kAppDoc;
             return;
@@ -361,6 +363,11 @@ void CMainWndController::_onUiSwitchToOnlineDocTab()
             }
         }
         window->LoadOnlineDocPage(answer.second);
+        if (mgr) {
+            if (BrowserWindow* doc = window->DocBrowser()) {
+                mgr->_initEntAppMgrWebTabConnectFunc(doc->tabWidget()->webTab(0), true, false);
+            }
+        }
     });
 }
 
@@ -375,6 +382,7 @@ void CMainWndController::_onUiSwitchToWorkSpaceTab()
             tab->webView()->setObjectName(QStringLiteral("sysWorkbench"));
         }
     }
+    _bindEntAppTab(m_mainWnd->WorkbenchBrowser(), true, true);
 }
 
 void CMainWndController::_onGetAppMgrIndexPathSucc(QString indexStr)
@@ -382,8 +390,13 @@ void CMainWndController::_onGetAppMgrIndexPathSucc(QString indexStr)
     if (indexStr.isEmpty() || !m_workspaceModel) {
         return;
     }
+    QPointer<CEntAppMgrSubController> mgr = m_entAppMgr.get();
     m_workspaceModel->GetEntAppMgrFullUrl()
-        .then([](const QString&) { ZLOG_INFO << "app-manager address: no enterprise-app sub-controller yet"; })
+        .then([mgr](const QString& url) {
+            if (mgr) {
+                mgr->SetEntAppMgrUrl(url);
+            }
+        })
         .fail([] { ZLOG_INFO << "app-manager address: the request failed"; });
 }
 

@@ -14,6 +14,8 @@
 #include "controller/workspace_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/web_login_controller.h"
+#include "controller/web_meeting_controller.h"
+#include "controller/web_wnd_controller.h"
 #include "view/login/web_login_wnd.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
@@ -269,6 +271,34 @@ void CApplication::_registerControllers()
         [](QObject* controller) {
             static_cast<CMiniSessController*>(controller)->Init(AppModel::GetInstance()->GetSessionModel());
         });
+    _registerWebControllers();
+}
+
+void CApplication::_registerWebControllers()
+{
+    m_controllers.Register(
+        ControllerSlot::WebMeeting, [] { return std::make_shared<WebMeetingController>(); },
+        [](QObject* controller) { static_cast<WebMeetingController*>(controller)->Init(); });
+    m_controllers.Register(ControllerSlot::WebWnd, [this] {
+        auto controller = std::make_shared<WebWndController>();
+        WebWndController::Hooks hooks;
+        hooks.trayRect = [this] {
+            const auto tray = GetTrayController();
+            return tray && tray->GetTrayIcon() ? tray->GetTrayIcon()->geometry() : QRect();
+        };
+        controller->SetHooks(hooks);
+        return controller;
+    });
+}
+
+std::shared_ptr<WebWndController> CApplication::GetWebWndController() const
+{
+    return m_controllers.Get<WebWndController>(ControllerSlot::WebWnd);
+}
+
+std::shared_ptr<WebMeetingController> CApplication::GetWebMeetingController() const
+{
+    return m_controllers.Get<WebMeetingController>(ControllerSlot::WebMeeting);
 }
 
 void CApplication::OpenMemberPicker(qint64 myGid)

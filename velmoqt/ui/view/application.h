@@ -27,6 +27,8 @@
 #include <memory>
 
 class CIMController;
+class WebMeetingController;
+class WebWndController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
@@ -71,6 +73,8 @@ public:
     [[nodiscard]] std::shared_ptr<CWorkspaceController> GetWorkspaceController() const;
     [[nodiscard]] std::shared_ptr<CSearchController> GetSearchController() const;
     [[nodiscard]] std::shared_ptr<COrgController> GetOrgController() const;
+    [[nodiscard]] std::shared_ptr<WebWndController> GetWebWndController() const;
+    [[nodiscard]] std::shared_ptr<WebMeetingController> GetWebMeetingController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -139,6 +143,7 @@ private:
     void _registerControllers();
     void _installPickerBackend();
     void _startIMController(CIMController* im);
+    void _registerWebControllers();
     void _feedUnreadList();
     // The contacts side: the recent-session list, the organisation, favourites and search.
     void _registerContactsControllers();

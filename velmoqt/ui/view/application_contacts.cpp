@@ -3,6 +3,7 @@
 
 #include "application.h"
 
+#include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/im_controller.h"
 #include "controller/main_wnd_controller.h"
 #include "controller/org_controller.h"
@@ -157,6 +158,20 @@ void CApplication::_registerSearchController()
             hooks.nameDisplayMode = [this] {
                 const auto im = GetIMController();
                 return im ? im->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+            };
+            const auto entAppMgr = [weakMain]() -> std::shared_ptr<CEntAppMgrSubController> {
+                const auto controller = weakMain.lock();
+                return controller ? controller->GetEntAppMgr() : nullptr;
+            };
+            hooks.openEntApp = [entAppMgr] {
+                if (const auto manager = entAppMgr()) {
+                    manager->OpenEntApp();
+                }
+            };
+            hooks.openEntAppSess = [entAppMgr](const QString& appId, const QString& params) {
+                if (const auto manager = entAppMgr()) {
+                    manager->OpenEntAppSess(appId, params);
+                }
             };
             search->SetHooks(hooks);
             search->Init(window);

@@ -172,7 +172,7 @@ TEST_F(NotifyWndWeb, TheCallWindowRingsHandsOverJoinAndClosesSilentlyOnDecline)
     Eval(wnd->WebView()->page(), "document.getElementById('join').click()");
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.count() == 1; }, kWaitMs));
     const QJsonObject join = QJsonDocument::fromJson(open.at(0).at(0).toString().toUtf8()).object();
-    EXPECT_EQ(join.value("url").toString(),
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(join.value("url").toString().toLatin1())),
               Page("https", "/velmo_meeting/meeting?meetingId=m%3C%2Fscript%3E1").toString());
     EXPECT_TRUE(wnd->isVisible());
 

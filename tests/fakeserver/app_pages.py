@@ -1,0 +1,110 @@
+"""The enterprise-app pages the client shows in its browser windows and web windows.
+
+Every page takes the client's channel object ("EntChannelObj"; the web windows also offer the same
+object as "JsChannelObj") and calls its one method HandleJsEvent(name, json): a name listed in the
+README's table reaches the client's signal of that name, any other name is a window request.
+
+GET /v3/api/zrview/appmgr/index.html: the app-manager page. It defines InitChannelObj,
+  AppManageInit(json), SetAppUnreadCount(appId, count) and setLanguage(locale), shows one tile per
+  app with its badge, and a click on a tile sends "onEntAppMgrJsOpenSess" {"appId"}.
+GET /apps/page: an app page. It asks for the identity token ("onJSGetIdentifyToken") and the client
+  version ("onUIJSGetClientVersion") and keeps the answers (onGetVmToken, onGetClientVersion) in
+  window.answers.
+GET /apps/groupfiles?sessionId=&lang=: the group file space. It names its window
+  ("setPageTitle" {"title": "Group files"}) and keeps onUploadFileResult answers.
+GET /v3/api/zrapp/app.redirect?clientGuid=&fileName=&fileSize=&key=netdisk_translate: the
+  save-to-net-disk page. It asks to move the file ("onUIJSNetDiskTranslateReq" {"clientGuid",
+  "bucketId": "sysdisk", "state": 0}) and keeps the onUploadFileResult answers; its "Close" button
+  sends "onUIJSCloseWindow".
+GET /v3/api/zrapp/openurl?redirect=<url>: a 302 redirect to the URL (the "realhost=1" road).
+All pages keep what the client sent in window.answers (a list of [function, argument])."""
+import html
+import json
+
+HEAD = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>{title}</title>
+<script src="qrc:///qtwebchannel/qwebchannel.js"></script>
+<style>body{{font-family:sans-serif;background:#f7f9fc;color:#223;margin:16px}}
+.tile{{display:inline-block;width:96px;height:72px;margin:6px;border-radius:8px;background:#1e83e9;color:#fff;
+padding:6px;box-sizing:border-box;cursor:pointer;position:relative}}
+.badge{{position:absolute;right:4px;top:4px;background:#e5483f;border-radius:8px;padding:0 5px;font-size:11px}}</style>
+<script>var answers = []; var ent = null; var ready = false;
+function keep(name) {{ return function (arg) {{ answers.push([name, arg]); }}; }}
+var onGetVmToken = keep("onGetVmToken"), onGetClientVersion = keep("onGetClientVersion"),
+    onUploadFileResult = keep("onUploadFileResult"), onVMBackClickAndAskNeedPopPc = keep("onVMBackClickAndAskNeedPopPc");
+function setLanguage(locale) {{ answers.push(["setLanguage", locale]); document.body.setAttribute("data-lang", locale); }}
+function send(name, obj) {{ ent.HandleJsEvent(name, JSON.stringify(obj || {{}})); }}
+function bind(then) {{ new QWebChannel(qt.webChannelTransport, function (ch) {{
+  ent = ch.objects.EntChannelObj; ready = true; then(); }}); }}
+</script></head><body><h3>{title}</h3>"""
+
+MANAGER = HEAD + """<div id="apps"></div><script>
+var apps = [];
+function InitChannelObj() {{ answers.push(["InitChannelObj", ""]); }}
+function AppManageInit(text) {{
+  answers.push(["AppManageInit", text]); apps = JSON.parse(text).appList || [];
+  var box = document.getElementById("apps"); box.innerHTML = "";
+  apps.forEach(function (app) {{
+    var tile = document.createElement("div"); tile.className = "tile"; tile.id = "app-" + app.appId;
+    tile.textContent = app.appName;
+    var badge = document.createElement("span"); badge.className = "badge"; badge.textContent = "";
+    tile.appendChild(badge);
+    tile.onclick = function () {{ send("onEntAppMgrJsOpenSess", {{appId: app.appId}}); }};
+    box.appendChild(tile);
+  }});
+}}
+function SetAppUnreadCount(appId, count) {{
+  answers.push(["SetAppUnreadCount", appId + ":" + count]);
+  var tile = document.getElementById("app-" + appId);
+  if (tile) {{ tile.lastChild.textContent = count > 0 ? String(count) : ""; }}
+}}
+bind(function () {{ send("onWebReady"); }});
+</script></body></html>"""
+
+APP = HEAD + """<p>app page</p><script>
+bind(function () {{ send("onWebReady"); send("onJSGetIdentifyToken"); send("onUIJSGetClientVersion"); }});
+</script></body></html>"""
+
+GROUP_FILES = HEAD + """<p>session {session}</p><script>
+bind(function () {{ send("setPageTitle", {{title: "Group files"}}); }});
+</script></body></html>"""
+
+NETDISK = HEAD + """<p>{name}</p><button id="close">Close</button><script>
+var clientGuid = {guid};
+document.getElementById("close").onclick = function () {{ send("onUIJSCloseWindow", {{}}); }};
+bind(function () {{ send("onUIJSNetDiskTranslateReq", {{clientGuid: clientGuid, bucketId: "sysdisk", state: 0}}); }});
+</script></body></html>"""
+
+
+def _literal(text):
+    # A JSON literal inside the script: "</" cannot end the script element.
+    return json.dumps(text).replace("</", "<\\/")
+
+
+def _html(ctx, body):
+    ctx.handler._send(200, body.encode("utf-8"), "text/html; charset=utf-8")
+
+
+def _manager(ctx):
+    _html(ctx, MANAGER.format(title="Apps"))
+
+
+def _app(ctx):
+    _html(ctx, APP.format(title="App"))
+
+
+def _group_files(ctx):
+    _html(ctx, GROUP_FILES.format(title="Group files", session=html.escape(ctx.query.get("sessionId", ""))))
+
+
+def _netdisk(ctx):
+    _html(ctx, NETDISK.format(title="Save to drive", name=html.escape(ctx.query.get("fileName", "")),
+                              guid=_literal(ctx.query.get("clientGuid", ""))))
+
+
+def _open_url(ctx):
+    target = ctx.query.get("redirect", "")
+    ctx.handler._send(302, b"", "text/plain", extra_headers=[("Location", target)])
+
+
+ROUTES = {"/v3/api/zrview/appmgr/index.html": _manager, "/apps/page": _app, "/apps/groupfiles": _group_files,
+          "/v3/api/zrapp/app.redirect": _netdisk, "/v3/api/zrapp/openurl": _open_url}

@@ -1,0 +1,175 @@
+#include "browser.h"
+#include "qztools.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebChannel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(EntAppChannelObj, EachNameEmitsItsOwnSignalAndOthersAreWindowRequests)
+{
+    EntAppChannelObj obj;
+    const QStringList names = EntAppChannelObj::EventNames();
+    ASSERT_EQ(names.size(), 33);
+    EXPECT_EQ(names.toSet().size(), names.size());
+    for (const QString& name : names) {
+        const int index = obj.metaObject()->indexOfSignal(
+            QMetaObject::normalizedSignature((name + QStringLiteral("(QString)")).toLatin1().constData()));
+        ASSERT_GE(index, 0) << name.toStdString();
+        QSignalSpy spy(&obj, obj.metaObject()->method(index));
+        QSignalSpy generic(&obj, &EntAppChannelObj::onJsEvent);
+        obj.HandleJsEvent(name, QStringLiteral("{\"n\":\"%1\"}").arg(name));
+        ASSERT_EQ(spy.count(), 1) << name.toStdString();
+        EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("{\"n\":\"%1\"}").arg(name));
+        EXPECT_EQ(generic.count(), 0);
+    }
+    QSignalSpy generic(&obj, &EntAppChannelObj::onJsEvent);
+    QSignalSpy ready(&obj, &EntAppChannelObj::onWebReady);
+    obj.HandleJsEvent(QStringLiteral("setPageTitle"), QStringLiteral("{\"title\":\"x\"}"));
+    obj.HandleJsEvent(QStringLiteral("onwebready"), QString()); // names are exact
+    ASSERT_EQ(generic.count(), 2);
+    EXPECT_EQ(generic.at(0).at(0).toString(), QStringLiteral("setPageTitle"));
+    EXPECT_EQ(generic.at(0).at(1).toString(), QStringLiteral("{\"title\":\"x\"}"));
+    EXPECT_EQ(ready.count(), 0);
+}
+
+class BrovixTabs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.reset(WebBrowserInstance::GetInstance()->createWindow(0, QUrl()));
+        window->setObjectName(QStringLiteral("tabsUnderTest"));
+    }
+    std::unique_ptr<BrowserWindow> window;
+};
+
+TEST_F(BrovixTabs, NewTabsGoToTheNamedWindowAndAreFoundByUuid)
+{
+    BrowserWndCtr* ctr = WebBrowserInstance::GetInstance();
+    EXPECT_EQ(ctr->getWindowByName(QStringLiteral("tabsUnderTest")), window.get());
+    EXPECT_EQ(ctr->getWindowByName(QStringLiteral("nothing")), nullptr);
+    EXPECT_EQ(ctr->addNewTab(QUrl(), QStringLiteral("a"), nullptr, QStringLiteral("nothing")), -1);
+
+    auto* channel = new QWebChannel(window.get());
+    const int index = ctr->addNewTab(QUrl(), QStringLiteral("app1"), channel, QStringLiteral("tabsUnderTest"));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(window->tabCount(), 2);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 1);
+    WebTab* tab = window->tabWidget()->webTab(index);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->webView()->page()->webChannel(), channel);
+    EXPECT_EQ(window->weView(), tab->webView());
+    EXPECT_EQ(window->tabWidget()->getWebTabWithUuid(tab->getTabUuid()), tab);
+    EXPECT_NE(window->tabWidget()->webTab(0)->getTabUuid(), tab->getTabUuid());
+    EXPECT_EQ(window->tabWidget()->getWebTabWithUuid(QStringLiteral("unknown")), nullptr);
+    EXPECT_EQ(window->tabWidget()->webTab(7), nullptr);
+
+    // A window's channel object reaches the tabs added later without a channel.
+    EntAppChannelObj obj;
+    window->setChannelObj(&obj);
+    const int plain = window->tabWidget()->addWebTab(QUrl());
+    EXPECT_EQ(window->tabWidget()->webTab(plain)->webView()->page()->webChannel(), window->channel());
+
+    QPointer<WebTab> gone(tab);
+    tab->closeTab();
+    EXPECT_EQ(window->tabCount(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    window->tabWidget()->closeTab(9); // nothing there
+    EXPECT_EQ(window->tabCount(), 2);
+}
+
+TEST_F(BrovixTabs, AClosingTabStaysOpenUntilTheClientClosesItAndAskBackTabsOnlyAsk)
+{
+    TabWidget* tabs = window->tabWidget();
+    const int index = tabs->addWebTab(QUrl());
+    WebTab* tab = tabs->webTab(index);
+    QSignalSpy shouldClose(tab, &WebTab::tabShouldBeClose);
+    QSignalSpy ask(tab, &WebTab::tabBeCloseNeedAsk);
+
+    tabs->requestCloseTab(index);
+    ASSERT_EQ(shouldClose.count(), 1);
+    EXPECT_EQ(shouldClose.at(0).at(0).toInt(), index);
+    EXPECT_EQ(tabs->webTab(index), tab);
+
+    tab->setIsNeedAskBack(true);
+    tabs->requestCloseTab(index);
+    ASSERT_EQ(ask.count(), 1);
+    EXPECT_EQ(ask.at(0).at(0).value<TabWidget*>(), tabs);
+    EXPECT_EQ(ask.at(0).at(1).value<WebTab*>(), tab);
+    EXPECT_EQ(ask.at(0).at(2).toInt(), index);
+    EXPECT_EQ(shouldClose.count(), 1);
+
+    tab->setWebTabCanCloseInstance(false);
+    tabs->requestCloseTab(index);
+    EXPECT_EQ(ask.count(), 1);
+    EXPECT_EQ(tabs->webTab(index), tab);
+
+    // A tab nobody handles closes at once.
+    const int other = tabs->addWebTab(QUrl());
+    tabs->requestCloseTab(other);
+    EXPECT_EQ(tabs->count(), 2);
+}
+
+TEST_F(BrovixTabs, AWindowThatAsksBackReportsTheCloseAndStaysOpen)
+{
+    BrowserWndCtr* ctr = WebBrowserInstance::GetInstance();
+    QSignalSpy askClose(ctr, &BrowserWndCtr::needAskBackWndClose);
+    QSignalSpy closed(ctr, &BrowserWndCtr::activeWindowClose);
+    window->show();
+    window->setIsNeedAskBack(true);
+    window->setUuid(QStringLiteral("w-1"));
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(askClose.count(), 1);
+    EXPECT_EQ(askClose.at(0).at(0).value<BrowserWindow*>(), window.get());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->getUuid(), QStringLiteral("w-1"));
+
+    window->setIsNeedAskBack(false);
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).value<BrowserWindow*>(), window.get());
+}
+
+TEST(BrovixWindows, NewWindowsGoWhenClosedAndTheAvatarFolderIsKept)
+{
+    BrowserWndCtr* ctr = WebBrowserInstance::GetInstance();
+    QPointer<BrowserWindow> window = ctr->createWindow(Qz::BW_NewWindow, QUrl());
+    window->setObjectName(QStringLiteral("transient"));
+    window->show();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ctr->getWindowByName(QStringLiteral("transient")), nullptr);
+
+    BrowserWndCtr::SetAvatarPath(QStringLiteral("/tmp/avatars"));
+    EXPECT_EQ(BrowserWndCtr::AvatarPath(), QStringLiteral("/tmp/avatars"));
+    EXPECT_NE(ctr->webProfile(), nullptr);
+}
+
+TEST(QzToolsFiles, RemovesFilesAndFoldersAndSaysWhetherTheyAreGone)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/a/b");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/f.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(QzTools::removeFile(dir.path() + QStringLiteral("/a"))); // a folder is not a file
+    EXPECT_TRUE(QzTools::removeFile(file.fileName()));
+    EXPECT_FALSE(QFile::exists(file.fileName()));
+    EXPECT_TRUE(QzTools::removeFile(file.fileName())); // already gone
+    EXPECT_TRUE(QzTools::removeDir(dir.path() + QStringLiteral("/a")));
+    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/a")).exists());
+    EXPECT_FALSE(QzTools::removeDir(QString()));
+}
+
+} // namespace

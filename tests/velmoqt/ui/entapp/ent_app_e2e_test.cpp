@@ -1,0 +1,495 @@
+// The enterprise apps against the fake enterprise, signed in as alice (gid 55) with the real
+// workspace model on a temporary folder: the app-manager page over TLS in a browser tab, an app
+// page asking for the identity token from the enterprise's host and from another one, the group
+// file space with its close question, and the save-to-net-disk page.
+
+#include "entapp_test_env.h"
+
+#include "controller/ent_app_mgr_sub_controller.h"
+#include "controller/web_meeting_controller.h"
+#include "controller/web_wnd_controller.h"
+#include "view/web_notification/notify_web_view.h"
+#include "view/web_notification/web_notify_wnd.h"
+#include "view/web_notification/notify_web_page.h"
+#include "view/webapp/web_view_containter.h"
+
+#include "model_tasks.h"
+#include "presence_forwarding_callback.h"
+#include "session_model_test_access.h"
+
+#include "core/log_queue_holder.h"
+#include "file_data_mgr.h"
+#include "model/file_model.h"
+#include "model/session_model.h"
+#include "platform/log_queue.h"
+#include "model/state_model.h"
+#include "model/workspace_model.h"
+#include "org_data_mgr.h"
+#include "session_data_mgr.h"
+#include "signed_in_enterprise.h"
+#include "sqlcipher_loader.h"
+#include "user_folder.h"
+#include "workspace_data_mgr.h"
+#include "win_titlebar.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace entapp_test;
+using velmo::datamgr_test::UserFolder;
+using velmo::model_test::PresenceForwardingCallback;
+using velmo::model_test::TestModelContext;
+using velmo::net_test::SignedInEnterprise;
+
+// The shared test context with a file data manager beside it.
+class FilesContext final : public IModelContext {
+public:
+    explicit FilesContext(std::shared_ptr<TestModelContext> inner) : m_inner(std::move(inner)) {}
+    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return m_inner->SessionDataMgr(); }
+    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return m_inner->OrgDataMgr(); }
+    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return m_inner->WorkspaceDataMgr(); }
+    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return m_inner->SettingDataMgr(); }
+    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return m_inner->StateDataMgr(); }
+    std::shared_ptr<zr_gen::Api> Api() const override { return m_inner->Api(); }
+    qint64 GetGid() const override { return m_inner->GetGid(); }
+    qint64 GetBuin() const override { return m_inner->GetBuin(); }
+    QString GetAvatarPath(const QString& name) const override { return m_inner->GetAvatarPath(name); }
+    QString GetEntAppDir() const override { return m_inner->GetEntAppDir(); }
+    std::shared_ptr<CFileDataMgr> FileDataMgr() const override { return files; }
+
+    std::shared_ptr<CFileDataMgr> files;
+
+private:
+    std::shared_ptr<TestModelContext> m_inner;
+};
+
+SignedInEnterprise* g_server = nullptr;
+std::string g_startFailure;
+std::shared_ptr<PresenceForwardingCallback> g_callback;
+constexpr qint64 kAlice = 55;
+
+class EntAppE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (g_server == nullptr) {
+            GTEST_SKIP() << "fake server: " << g_startFailure;
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        ClientUtils::SetAppContext(std::make_shared<UserFolder>(m_dir.path()));
+        g_server->Control("/control/config/reset");
+        g_server->Control("/control/enterprise/reset");
+        g_server->Control("/control/reset");
+        NotifyWebPage::SetCaBundlePath(QString::fromStdString(g_server->CaBundle()));
+
+        const QString db = m_dir.path() + QStringLiteral("/db");
+        ASSERT_TRUE(QDir().mkpath(db));
+        ClientUtils::SetDbPassword(QStringLiteral("entapp_e2e_key"));
+        m_context->session = std::make_shared<CSessionDataMgr>();
+        ASSERT_TRUE(m_context->session->Init(kAlice, db, QStringLiteral("entapp_e2e_key")));
+        m_context->workspace = std::make_shared<CWorkspaceDataMgr>([] { return QDateTime::currentMSecsSinceEpoch(); });
+        m_context->workspace->Init(kAlice, g_server->Context()->buin);
+        m_context->gid = kAlice;
+        m_context->buin = g_server->Context()->buin;
+        m_context->avatarDir = g_server->Context()->avatarDir;
+        m_context->entAppDir = m_dir.path() + QStringLiteral("/entApp");
+        m_filesContext->files = std::make_shared<CFileDataMgr>();
+        m_filesContext->files->Init();
+        SetModelContext(m_filesContext);
+
+        g_callback->SetStateModel(m_states);
+        m_model = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+        m_model->SetSleep([](int) {});
+        m_model->SetStateModel(m_states);
+        m_model->Init();
+        m_files = model_tasks::MakeSharedQObject<CFileModel>();
+        m_files->SetSleep([](int) {});
+        m_files->Init();
+        m_session = model_tasks::MakeSharedQObject<CSessionModel>();
+        m_session->SetStateModel(m_states);
+        m_session->Init();
+        QSignalSpy listed(m_model.get(), &CWorkspaceModel::onEntAppInfoChangeSucc);
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, 10000));
+
+        BrowserWndCtr* browsers = WebBrowserInstance::GetInstance();
+        m_workbench.reset(browsers->createWindow(0, QUrl()));
+        m_workbench->setObjectName(CEntAppMgrSubController::kWorkbench);
+        m_main = std::make_shared<FakeMainWnd>();
+        m_main->workbench = m_workbench.get();
+        m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, {}});
+        m_mgr->SetMainWnd(m_main);
+        // As the main window does with its workbench.
+        m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+    }
+    void TearDown() override
+    {
+        if (g_callback) {
+            g_callback->SetStateModel(nullptr);
+        }
+        m_mgr.reset();
+        m_workbench.reset();
+        velmo::model_test::ReleaseAndWait(m_session);
+        velmo::model_test::ReleaseAndWait(m_files);
+        velmo::model_test::ReleaseAndWait(m_model);
+        velmo::model_test::ReleaseAndWait(m_states);
+        if (m_context->session) {
+            m_context->session->Shutdown();
+        }
+        m_context->session.reset();
+        m_context->workspace.reset();
+        m_filesContext->files.reset();
+        SetModelContext(nullptr);
+        ClientUtils::SetAppContext(nullptr);
+    }
+
+    static QString Url(const std::string& path) { return QString::fromStdString(g_server->Url(path)); }
+    static QJsonArray Answers(QWebEnginePage* page)
+    {
+        return QJsonDocument::fromJson(Evaluate(page, QStringLiteral("JSON.stringify(answers)")).toUtf8()).array();
+    }
+    static QStringList AnswerNames(QWebEnginePage* page)
+    {
+        QStringList names;
+        for (const QJsonValue& answer : Answers(page)) {
+            names << answer.toArray().at(0).toString();
+        }
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
+    std::shared_ptr<FilesContext> m_filesContext = std::make_shared<FilesContext>(m_context);
+    std::shared_ptr<CStateModel> m_states = model_tasks::MakeSharedQObject<CStateModel>(false);
+    std::shared_ptr<CWorkspaceModel> m_model;
+    std::shared_ptr<CSessionModel> m_session;
+    std::shared_ptr<CFileModel> m_files;
+    std::unique_ptr<BrowserWindow> m_workbench;
+    std::shared_ptr<FakeMainWnd> m_main;
+    std::shared_ptr<CEntAppMgrSubController> m_mgr;
+};
+
+TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
+{
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
+    m_mgr->LoadEntAppInfoList();
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.getElementById('app-vm-notices')")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'SetAppUnreadCount'; })")));
+    const QStringList names = AnswerNames(page);
+    EXPECT_EQ(names.count(QStringLiteral("AppManageInit")), 1);
+    EXPECT_EQ(Evaluate(page, QStringLiteral("apps.map(function (a) { return a.appId; }).join(',')")),
+              QStringLiteral("app-expenses,vm-notices"));
+    // The fixture's notices: two for the notices app, one for expenses.
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.getElementById('app-vm-notices').lastChild.textContent == '2'")));
+    EXPECT_FALSE(m_main->totals.isEmpty());
+    EXPECT_EQ(m_main->totals.last(), 3);
+    // The page's own "ready" is answered with the language.
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'setLanguage'; })")));
+
+    // The mail assistant opens outside the client; a request without an app id opens nothing.
+    QStringList opened;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.openUrl = [&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    };
+    m_mgr->SetHooks(hooks);
+    g_server->Context()->appHosts = QStringList{QStringLiteral("apps.acme.example")};
+    Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {}); send('onEntAppMgrJsOpenSess', {appId: 'sysExmailAssistant'}); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitMs));
+    g_server->Context()->appHosts.clear();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token="))) << opened.at(0).toStdString();
+    EXPECT_FALSE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token=&"))) << opened.at(0).toStdString();
+}
+
+TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
+{
+    const auto add = [this](const QString& id, int type, int openType, const QString& url) {
+        EntAppInfo app;
+        app.appId = id;
+        app.appName = id;
+        app.appType = type;
+        app.openType = openType;
+        app.url = url;
+        app.popWidth = 300;
+        app.popHeight = 200;
+        app.popPosition = 2;
+        app.popDuration = -1;
+        bool stored = false;
+        auto promise = m_model->AddEntAppInfo(id, app).then([&](bool ok) { stored = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !promise.isPending(); }, 10000));
+        EXPECT_TRUE(stored) << id.toStdString();
+    };
+    add(QStringLiteral("web-browser"), 1, 0, Url("/apps/page?t=$TOKEN$"));
+    add(QStringLiteral("web-pop"), 1, 1, Url("/apps/page?pop=1&t=$TOKEN$"));
+    add(QStringLiteral("sysTodos"), 11, 0, QString());
+    add(QStringLiteral("sysAppRemoteId"), 11, 0, QString());
+
+    QStringList opened;
+    QList<QStringList> remote;
+    auto windows = std::make_shared<WebWndController>();
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.openUrl = [&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    };
+    hooks.userName = [] { return QStringLiteral("Alice"); };
+    hooks.userGid = [] { return kAlice; };
+    hooks.startRemoteAssistance = [&](const QStringList& args) { remote << args; };
+    hooks.webWndController = [windows] { return windows; };
+    m_mgr->SetHooks(hooks);
+
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
+    const auto open = [&](const QString& appId) {
+        Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {appId: '%1'}); 1").arg(appId));
+    };
+
+    QTemporaryDir logDir;
+    auto queue = std::make_shared<CLogQueue>(logDir.path() + QLatin1Char('/'));
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
+    open(QStringLiteral("web-browser"));
+    const bool openedOnce = QTest::qWaitFor([&] { return opened.size() == 1; }, kWaitMs);
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
+    queue.reset();
+    QFile logFile(logDir.path() + QStringLiteral("/Client.log"));
+    logFile.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(openedOnce) << logFile.readAll().toStdString();
+    EXPECT_TRUE(opened.at(0).startsWith(Url("/apps/page?t=")));
+    EXPECT_FALSE(opened.at(0).startsWith(Url("/apps/page?t=&")));
+
+    open(QStringLiteral("web-pop"));
+    CWebViewContainter* pop = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
+                    pop = candidate;
+                }
+            }
+            return pop != nullptr;
+        },
+        kWaitMs));
+    EXPECT_EQ(pop->size(), QSize(300, 200));
+    EXPECT_EQ(pop->windowTitle(), QStringLiteral("web-pop"));
+    EXPECT_TRUE(pop->GetWebPage()->OpenLinksExternally());
+    delete pop;
+
+    const int tabs = m_workbench->tabCount();
+    open(QStringLiteral("sysTodos"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_workbench->tabCount() == tabs + 1; }, kWaitMs));
+    EXPECT_EQ(m_workbench->tabWidget()->webTab(tabs)->appId(), QStringLiteral("sysTodos"));
+    EXPECT_GE(m_main->switches, 1);
+
+    open(QStringLiteral("sysAppRemoteId"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.size() == 1; }, kWaitMs));
+    ASSERT_GE(remote.at(0).size(), 4);
+    EXPECT_EQ(remote.at(0).mid(0, 4), QStringList({"--userName", "QWxpY2U=", "--userId", "NTU="}));
+}
+
+TEST_F(EntAppE2e, AnAppPageGetsItsTokenOnlyFromTheEnterprisesHost)
+{
+    m_mgr->_initEntAppMgrWebTabConnectFunc(m_workbench->tabWidget()->webTab(0), true, true);
+    struct Case {
+        QString url;
+        bool answered;
+    };
+    const QString other = Url("/apps/page").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    for (const Case& c : {Case{Url("/apps/page"), true}, Case{other, false}}) {
+        g_server->Control("/control/reset");
+        const int index = m_workbench->tabWidget()->addWebTab(QUrl(c.url));
+        m_workbench->tabWidget()->setCurrentIndex(index);
+        QWebEnginePage* page = m_workbench->tabWidget()->webTab(index)->webView()->page();
+        ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetClientVersion'; })")));
+        if (c.answered) {
+            ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetVmToken'; })")));
+            const QString token = Evaluate(page, QStringLiteral("answers.filter(function (a) { return a[0] == 'onGetVmToken'; })[0][1].token"));
+            EXPECT_FALSE(token.isEmpty());
+        } else {
+            // The token was made for the request, and never reached the page.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty(); }, 10000));
+            QTest::qWait(500);
+            EXPECT_FALSE(AnswerNames(page).contains(QStringLiteral("onGetVmToken")));
+        }
+    }
+}
+
+class WebWndE2e : public EntAppE2e {
+protected:
+    void SetUp() override
+    {
+        EntAppE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        WebWndController::Hooks hooks;
+        hooks.workspaceModel = [this] { return m_model; };
+        hooks.entAppMgr = [this] { return m_mgr; };
+        hooks.askQuestion = [this](QWidget*, const QString& title, const QString& text) {
+            m_questions << title + QLatin1Char('|') + text;
+            return m_answer;
+        };
+        hooks.cancelRequest = [this](const QString& reqId) { m_cancelled << reqId; };
+        hooks.fileModel = [this] { return m_files; };
+        m_controller->SetHooks(hooks);
+    }
+
+    std::shared_ptr<WebWndController> m_controller = std::make_shared<WebWndController>();
+    QStringList m_questions;
+    QStringList m_cancelled;
+    bool m_answer = false;
+};
+
+TEST_F(WebWndE2e, TheGroupFileWindowAsksBeforeItStopsItsOwnTransfers)
+{
+    const QString sessId = QStringLiteral("2-4294967301");
+    m_controller->ShowSessGroupFileSpace(sessId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->_isWndExist(sessId) != nullptr; }, 10000));
+    QPointer<CWebViewContainter> window = m_controller->_isWndExist(sessId);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Group files"));
+    ASSERT_TRUE(WaitForTrue(window->GetWebView()->page(), QStringLiteral("ready")));
+    EXPECT_EQ(window->GetWebView()->url().path(), QStringLiteral("/apps/groupfiles"));
+    EXPECT_EQ(QUrlQuery(window->GetWebView()->url()).queryItemValue(QStringLiteral("sessionId")), sessId);
+
+    m_mgr->AddProxyFileReq(QStringLiteral("req-1"), CEntAppMgrSubController::ProxyFileReq{}, window);
+    m_mgr->AddProxyFileReq(QStringLiteral("req-2"), CEntAppMgrSubController::ProxyFileReq{}, window);
+    m_mgr->AddProxyFileReq(QStringLiteral("req-other"), CEntAppMgrSubController::ProxyFileReq{});
+    QPushButton* close = window->titleBar()->closeButton();
+    close->click();
+    EXPECT_EQ(m_questions, QStringList({"Tip|Closing the window will terminate the file transmission,proceed?"}));
+    EXPECT_TRUE(window && window->isVisible());
+    m_answer = true;
+    close->click();
+    EXPECT_EQ(m_cancelled, QStringList({"req-1", "req-2"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_EQ(m_controller->_isWndExist(sessId), nullptr);
+    ASSERT_EQ(m_mgr->ProxyFileReqs().size(), 1U);
+
+    // A second call opens a new window; a third brings that one back.
+    m_controller->ShowSessGroupFileSpace(sessId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->_isWndExist(sessId) != nullptr; }, 10000));
+    QPointer<CWebViewContainter> again = m_controller->_isWndExist(sessId);
+    m_controller->ShowSessGroupFileSpace(sessId);
+    QTest::qWait(300);
+    EXPECT_EQ(m_controller->_isWndExist(sessId), again.data());
+    delete again.data();
+}
+
+TEST_F(WebWndE2e, TheSaveToNetDiskPageMovesItsOwnFileAndGetsTheAnswer)
+{
+    m_controller->OpenMoveToNetDiskWnd(QStringLiteral("md5abc-2048"), QStringLiteral("/home/u/report.pdf"),
+                                       QStringLiteral("report.pdf"), 2048, 0);
+    const QString movePath = QStringLiteral("/v3/api/vmnetdisk/file.moveto.netdisk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g_server->Requests(movePath).isEmpty(); }, kWaitMs));
+    const QString moved = QString::fromUtf8(QJsonDocument(g_server->Requests(movePath).at(0).toObject()).toJson());
+    EXPECT_TRUE(moved.contains(QStringLiteral("md5abc-2048"))) << moved.toStdString();
+    EXPECT_TRUE(moved.contains(QStringLiteral("sysdisk"))) << moved.toStdString();
+    CWebViewContainter* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
+            window = candidate;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Save to Velmo drive"));
+    QWebEnginePage* page = window->GetWebView()->page();
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.length > 0")));
+    const QJsonObject answer =
+        QJsonDocument::fromJson(Answers(page).at(0).toArray().at(1).toString().toUtf8()).object();
+    EXPECT_EQ(answer.value(QStringLiteral("state")).toInt(), 0);
+    EXPECT_EQ(answer.value(QStringLiteral("fileSize")).toInt(), 2048);
+    EXPECT_EQ(answer.value(QStringLiteral("fileName")).toString(), QStringLiteral("report.pdf"));
+    EXPECT_EQ(answer.value(QStringLiteral("clientGuid")).toString(),
+              QUrlQuery(window->GetWebView()->url()).queryItemValue(QStringLiteral("clientGuid"), QUrl::FullyDecoded));
+
+    // The page's own "Close" closes the window and its record goes with it.
+    QPointer<CWebViewContainter> guard(window);
+    Evaluate(page, QStringLiteral("document.getElementById('close').click(); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kWaitMs));
+}
+
+TEST_F(EntAppE2e, AMeetingCallShowsItsPageWhoseJoinStartsTheOutsideBrowserAndTakesTheWindow)
+{
+    FakePelkin pelkin;
+    BrowserWndCtr::SetAvatarPath(QStringLiteral("/home/alice/avatars"));
+    WebMeetingController meetings;
+    meetings.Init(m_model, m_session);
+    g_server->Control("/control/config",
+                      QJsonDocument(QJsonObject{{"packet_control", g_server->PacketControlPort()}}).toJson().toStdString());
+    const QJsonObject call{{"title", "Weekly sync"},
+                           {"content", Url("/velmo_meeting/ring?meetingId=7&caller=Carol&t=$TOKEN$")},
+                           {"popSessionId", "g-sales"}, {"stayDuration", 30}, {"width", 420}, {"height", 240}};
+    const QJsonObject notice{{"dataType", 4}, {"content", QString()},
+                             {"events", QJsonArray{QJsonObject{{"eventType", 16}, {"content", call}}}}};
+    g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson().toStdString());
+
+    QPointer<WebNofityWnd> window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<WebNofityWnd*>(widget)) {
+                    window = candidate;
+                }
+            }
+            return !window.isNull();
+        },
+        kWaitMs));
+    QWebEnginePage* page = window->WebView()->page();
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("core !== null")));
+    const QUrl shown = window->WebView()->url();
+    EXPECT_EQ(shown.path(), QStringLiteral("/velmo_meeting/ring"));
+    EXPECT_FALSE(QUrlQuery(shown).queryItemValue(QStringLiteral("t")).isEmpty());
+    EXPECT_EQ(QUrlQuery(shown).queryItemValue(QStringLiteral("devtype")), QStringLiteral("pc"));
+
+    Evaluate(page, QStringLiteral("document.getElementById('join').click(); 1"));
+    const QStringList args = pelkin.WaitForArgs();
+    ASSERT_EQ(args.size(), 1);
+    EXPECT_EQ(args.at(0), WebAppSupport::PelkinArgument(Url("/velmo_meeting/meeting?meetingId=7"),
+                                                        QStringLiteral("/home/alice/avatars")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWaitMs));
+}
+
+TEST_F(EntAppE2e, TheServersAddressesMayCarryTheTokenAndNoOtherDoes)
+{
+    struct Case {
+        QString url;
+        bool may;
+    };
+    const QString own = Url("/apps/page");
+    for (const Case& c : {Case{own, true}, Case{QString(own).replace(QStringLiteral("https:"), QStringLiteral("http:")), false},
+                          Case{QString(own).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")), false},
+                          Case{QStringLiteral("https://evil.example/apps/page"), false}}) {
+        EXPECT_EQ(WebAppSupport::IsEnterpriseUrl(QUrl(c.url)), c.may) << c.url.toStdString();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+    velmo::net_test::SetCallbackWrapper([](std::shared_ptr<zr_gen::ApiCallback> counting) {
+        g_callback = std::make_shared<PresenceForwardingCallback>(std::move(counting));
+        return std::static_pointer_cast<zr_gen::ApiCallback>(g_callback);
+    });
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+}

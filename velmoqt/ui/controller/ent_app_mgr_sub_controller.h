@@ -1,0 +1,231 @@
+#pragma once
+
+// The enterprise-app manager: owns the one channel object through which the app-manager page and
+// every app page in a browser window or tab talk to the client, pushes the app list and unread
+// counts into the app-manager page, opens apps (tabs, windows, web windows, pop-ups, app
+// sessions, the system browser, remote assistance), keeps the bookkeeping of open app windows and
+// of the transfers pages asked for, and routes every script answer to the page that should get
+// it. Made once by the main-window side; main thread.
+
+#include "if_utils_singleton.h"
+
+#include "browser.h"
+
+#include "data/ent_app_info.h"
+#include "data/ent_app_webpage_wnd_info.h"
+#include "model/file_model_types.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CFileModel;
+class COrgModel;
+class CSessionModel;
+class CWebViewContainter;
+class CWorkspaceModel;
+class QWebChannel;
+class QWebEnginePage;
+class WebWndController;
+
+// What the manager needs of the main window; the main-window side implements it.
+class IEntAppMainWnd {
+public:
+    virtual ~IEntAppMainWnd() = default;
+    virtual void SwitchToWorkspaceTab() = 0;
+    // The total shown as the badge of the Workspace tool button.
+    virtual void SetEntAppUnreadTotal(int total) = 0;
+    virtual BrowserWindow* WorkbenchBrowser() const = 0;
+    virtual BrowserWindow* DocBrowser() const = 0;
+    // The parent of windows that belong to the main window.
+    virtual QWidget* Widget() const = 0;
+};
+
+class CEntAppMgrSubController final : public QObject,
+                                      public ifUtils::Singleton<CEntAppMgrSubController>,
+                                      public std::enable_shared_from_this<CEntAppMgrSubController> {
+    Q_OBJECT
+
+public:
+    // Any may be null (tests): what needs a missing one does nothing.
+    struct Models {
+        std::shared_ptr<CWorkspaceModel> workspace;
+        std::shared_ptr<CSessionModel> session;
+        std::shared_ptr<COrgModel> org;
+        std::shared_ptr<CFileModel> file;
+    };
+    // What the manager asks of the program around it; each left empty takes the program's own part.
+    struct Hooks {
+        // Runs a script in a page (the page's own runJavaScript).
+        std::function<void(QWebEnginePage*, const QString&)> runScript;
+        // Opens an address in the system's browser.
+        std::function<bool(const QUrl&)> openUrl;
+        // The signed-in user's name (Chinese name, else account) and gid.
+        std::function<QString()> userName;
+        std::function<qint64()> userGid;
+        // The full address of a REST path on the account's server.
+        std::function<QString(const QString& path)> fullUrl;
+        // Starts remote assistance with these arguments.
+        std::function<void(const QStringList&)> startRemoteAssistance;
+        std::function<std::shared_ptr<WebWndController>()> webWndController;
+        // The UI language code in locale form and the client version.
+        std::function<QString()> langLocaleName;
+        std::function<QString()> clientVersion;
+        // Asks (parent, title, text) whether to go on; true for OK.
+        std::function<bool(QWidget*, const QString&, const QString&)> askQuestion;
+    };
+
+    // One transfer a page asked for, with the page that asked.
+    struct ProxyFileReq {
+        ProxyLocalFileInfo info;
+        int32_t isUpload = 0;
+        QPointer<QObject> requester;
+    };
+
+    // What opening an app does, decided from its record, id and address.
+    enum class OpenAction {
+        Nothing,
+        NoUrl, // a web app without an address: logged
+        SystemBrowser,
+        PopWnd,
+        AppSession,
+        WorkbenchTab,
+        RemoteAssistance,
+        WebWindow,
+        FixedWebWindow,
+        BrowserWindow,
+    };
+
+    static const QString kWorkbench;
+    static const QString kWorkSpacePage;
+    static const QString kRemoteAppId;
+    static const QString kNetdisk;
+    static const QString kDocAssistant;
+
+    CEntAppMgrSubController();
+    explicit CEntAppMgrSubController(const Models& models);
+    ~CEntAppMgrSubController() override;
+
+    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    void SetMainWnd(std::shared_ptr<IEntAppMainWnd> mainWnd) { m_mainWnd = std::move(mainWnd); }
+
+    [[nodiscard]] EntAppChannelObj* GetEntAppChannelObj() { return &m_entAppChannelObj; }
+    void SetEntAppMgrUrl(const QString& url);
+    [[nodiscard]] QString GetEntAppMgrUrl() const { return m_entAppMgrUrl; }
+    void _initEntAppMgrWebTabConnectFunc(WebTab* tab, bool reInit, bool isWorkbench);
+    void LoadEntAppInfoList();
+    void SyncEntAppsUnreadCount();
+    [[nodiscard]] QStringList GetReqIdListBySender(CWebViewContainter* window) const;
+    void RemoveReqId(const QString& reqId);
+    void CancelProxyFileReq(const QString& reqId);
+    // Records a transfer that a page asked for; window: the web window that asked, if any.
+    void AddProxyFileReq(const QString& reqId, const ProxyFileReq& req, CWebViewContainter* window = nullptr);
+    [[nodiscard]] const std::map<QString, ProxyFileReq>& ProxyFileReqs() const { return m_mapProxyFileReq; }
+    // The page that a script answer for this channel object goes to: the current tab of the chosen
+    // window or the web window that owns the object; null when none.
+    [[nodiscard]] QObject* AnswerTarget(EntAppChannelObj* channelObj) const;
+
+    void ConnectEntAppChannelFileSignals(EntAppChannelObj* channelObj);
+
+    // --- opening apps
+    void OpenEntApp();
+    void OpenEntAppSess(const QString& appId, const QString& newAppJson);
+    void OpenEntAppSessContent2(const QString& appId, const QString& params);
+    void OpenEntAppSessContent(const QString& appId, const QString& url, const QString& unused = QString());
+    void OpenEntAppTab(const QString& url, const QString& appId);
+    void _openEntAppSess(const QString& appId, const QString& url, int openMode);
+    void _openEntAppWindow(const QString& url);
+    static bool _parseNewEntAppInfo(const QString& json, EntAppInfo& info);
+
+    // --- rules, apart for tests
+    static OpenAction DecideOpenEntAppSess(const EntAppInfo& app);
+    // app: null when the app is not in the list.
+    static OpenAction DecideOpenEntAppUrl(const QString& appId, const QString& url, const EntAppInfo* app, int openMode);
+    static QStringList RemoteAssistanceArgs(const QString& userName, qint64 gid, const QStringList& signalArgs);
+    // The JSON of onGetVmToken's argument.
+    static QString TokenJson(const QString& token);
+    static bool IsAskBackOn(const QString& json);
+
+    // --- state, for tests
+    [[nodiscard]] WebTab* EntAppMgrWebTab() const { return m_entAppMgrWebTab; }
+    [[nodiscard]] QWebChannel* WebChannel() const { return m_webChannel; }
+    [[nodiscard]] bool IsWorkbenchMode() const { return m_isWorkbenchMode; }
+    [[nodiscard]] const std::vector<QPointer<BrowserWindow>>& EntAppWindows() const { return m_entAppWindows; }
+    [[nodiscard]] QMap<QString, int32_t> UnreadCounts() const { return m_mapEntAppUnreadCount; }
+    [[nodiscard]] int AskBackTabCount() const { return m_mapAskBackTabs.size(); }
+
+public slots:
+    void _onActiveWindowClose(BrowserWindow* window);
+    void _onGetEntAppInfoListToJsDone(QString jsonRsp);
+    void _onUpdateEntAppsUnreadCount(QMap<QString, int32_t> mapInfo);
+    void _onEntAppMgrJsRefresh();
+    void _onEntAppInfoChangeSucc();
+    void _onNewAppNotice(QString appId, QString tip, int32_t count, EntAppWebpageWndInfo wndInfo);
+    void _onPopWndNotice(EntAppWebpageWndInfo wndInfo, bool isShowOnTop = true);
+
+private slots:
+    void _onUIJsWebReady(QString json);
+    void _onUiEntAppMgrJsOpenSess(QString json);
+    void _onGetLoginExmailURLDone(QString url, qint64 code);
+    void _onOpenPelkinWnd(const QString& json);
+    void _onJSGetIdentifyToken(QString json);
+    void _onJSGetClientVersion(const QString& json);
+    void _onUIJSSetVMNeedAskBack(const QString& json);
+    void _onNeedAskBackWndClose(BrowserWindow* window);
+    void _onUIJSVmCloseWebWindow(const QString& json);
+    void _onTabBeCloseNeedAsk(TabWidget* tabWidget, WebTab* tab, int index);
+
+private:
+    friend class EntAppMgrProbe;
+
+    struct AskBackTab {
+        QPointer<TabWidget> tabWidget;
+        int index = 0;
+    };
+
+    void _runEntAppMgrJs(const QString& function, const QString& argument);
+    void _setAppUnreadCount(const QString& appId, int32_t count);
+    void _syncEntAppsUnreadCount();
+    void _jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
+    // As above for an answer that carries the identity token: only an enterprise page gets it.
+    void _jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
+    void _connectEntAppChannelObj(EntAppChannelObj* channelObj);
+    void _runScript(QWebEnginePage* page, const QString& script);
+    void _openUrl(const QUrl& url);
+    void _onTypeElevenTabClose(QPointer<WebTab> tab);
+    void _openEntAppRecord(const EntAppInfo& app);
+    void _openTypeElevenTab(const EntAppInfo& app, const QString& url);
+    void _openWebWindow(const QString& url, const QString& title, bool connectFiles);
+    void _openFixedWebWindow(const QString& url);
+    void _startRemoteAssistance();
+    [[nodiscard]] BrowserWindow* _answerWindow() const;
+    [[nodiscard]] QString _workbenchWindowName() const;
+    [[nodiscard]] QString _redirected(const QString& url) const;
+
+    QString m_entAppMgrUrl;
+    std::shared_ptr<CWorkspaceModel> m_workspaceModel;
+    std::shared_ptr<CSessionModel> m_sessionModel;
+    std::shared_ptr<COrgModel> m_orgModel;
+    std::shared_ptr<CFileModel> m_fileModel;
+    EntAppChannelObj m_entAppChannelObj;
+    QWebChannel* m_webChannel = nullptr;
+    QPointer<WebTab> m_entAppMgrWebTab;
+    std::vector<QPointer<BrowserWindow>> m_entAppWindows;
+    bool m_isWorkbenchMode = false;
+    bool m_isUnreadCountLoaded = false;
+    QMap<QString, int32_t> m_mapEntAppUnreadCount;
+    QMap<QString, AskBackTab> m_mapAskBackTabs;
+    std::map<QString, ProxyFileReq> m_mapProxyFileReq;
+    std::map<QString, QPointer<CWebViewContainter>> m_mapReqIdToWebWnd;
+
+    std::shared_ptr<IEntAppMainWnd> m_mainWnd;
+    Hooks m_hooks;
+};

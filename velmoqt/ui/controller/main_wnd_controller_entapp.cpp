@@ -1,0 +1,29 @@
+// The main window's side of the enterprise-app manager: made with the window, it shares its channel
+// object with the workbench and document windows and is bound to the tab the user looks at.
+
+#include "main_wnd_controller.h"
+
+#include "ent_app_main_wnd.h"
+#include "ent_app_mgr_sub_controller.h"
+
+#include "browser.h"
+#include "view/main_wnd.h"
+
+void CMainWndController::_initEntAppMgr()
+{
+    m_entAppMgr = std::make_shared<CEntAppMgrSubController>(
+        CEntAppMgrSubController::Models{m_workspaceModel, m_sessionModel, m_orgModel, m_fileModel});
+    m_entAppMgr->SetMainWnd(std::make_shared<CEntAppMainWnd>(m_mainWnd.get()));
+    for (BrowserWindow* window : {m_mainWnd->WorkbenchBrowser(), m_mainWnd->DocBrowser()}) {
+        if (window) {
+            window->setChannelObj(m_entAppMgr->GetEntAppChannelObj());
+        }
+    }
+}
+
+void CMainWndController::_bindEntAppTab(BrowserWindow* window, bool reInit, bool isWorkbench)
+{
+    if (m_entAppMgr && window) {
+        m_entAppMgr->_initEntAppMgrWebTabConnectFunc(window->tabWidget()->webTab(0), reInit, isWorkbench);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the enterprise-app windows share: which addresses are the enterprise's own, script calls
+// with their arguments as JSON literals, log-safe forms of scripts and addresses, and the start
+// of the outside meeting browser. Main thread.
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace WebAppSupport {
+
+// An https address of the enterprise server or of a registered app host: only such pages get the
+// identity token, and only such meeting pages go to the outside browser.
+bool IsEnterpriseUrl(const QUrl& url);
+// Tests: replaces the check above; an empty function restores it.
+void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check);
+
+// The signed-in user's avatar folder.
+QString AvatarDir();
+void SetAvatarDirSource(std::function<QString()> source);
+
+// "function(<args>);" with each text argument a JSON string literal, so that no text can change
+// what the script does.
+QString JsCall(const QString& function, const QString& textArg);
+QString JsCall(const QString& function, const QString& textArg, qint64 number);
+// A JSON text as a literal of the script (an object or array inserted bare once checked).
+QString JsCallWithJson(const QString& function, const QString& jsonText);
+
+// What the log may hold of a script: its function name. Of an address: no query or fragment.
+QString LogForm(const QString& script);
+QString LogForm(const QUrl& url);
+
+// The one argument of the outside meeting browser: Base64 of the address, ",", Base64 of the
+// avatar folder (both UTF-8).
+QString PelkinArgument(const QString& url, const QString& avatarDir);
+// Starts the outside meeting browser ("pelkin" in the helper folder) with that argument; its exit
+// is not watched. False when it could not be started.
+bool StartPelkin(const QString& url, const QString& avatarDir);
+// A page's request {"url": Base64 of the address, "appId"}: starts the outside browser for an
+// enterprise address only. False when nothing was started.
+bool StartPelkinForPage(const QString& json, const QString& avatarDir);
+
+} // namespace WebAppSupport
