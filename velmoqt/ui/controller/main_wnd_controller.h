@@ -38,6 +38,7 @@ class CMainSearchLineEdit;
 class CMainWnd;
 class COrgModel;
 class CSessionModel;
+class CAboutWnd;
 class CSettingModel;
 class CStateModel;
 class CWorkspaceModel;
@@ -143,6 +144,7 @@ public:
     [[nodiscard]] bool IsWorkbenchLoaded() const { return m_workbenchLoaded; }
     // The password notices open now.
     [[nodiscard]] QList<QPointer<CCustomMessageBox>> PwdNotices() const;
+    [[nodiscard]] CAboutWnd* GetAboutWnd() const;
 
 signals:
     void onUIInitWndDone();
@@ -254,6 +256,7 @@ private:
     bool m_orgRefreshing = false;
     QTimer* m_orgRefreshTimer = nullptr;
     QList<QPointer<CCustomMessageBox>> m_pwdNotices;
+    QPointer<CAboutWnd> m_aboutWnd;
     int m_failedConnections = 0;
     Hooks m_hooks;
 };

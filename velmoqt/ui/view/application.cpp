@@ -5,10 +5,12 @@
 #include "controller/main_wnd_controller.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
+#include "controller/setting_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/unread_list_feed.h"
 #include "controller/web_login_controller.h"
 #include "view/login/web_login_wnd.h"
+#include "view/im_wnd.h"
 #include "view/main_wnd.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
@@ -187,6 +189,36 @@ void CApplication::_registerControllers()
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
         [](QObject* controller) { static_cast<CMainWndController*>(controller)->Init(); });
     m_controllers.Register(
+        ControllerSlot::Setting, [] { return std::make_shared<CSettingController>(); },
+        [this](QObject* controller) {
+            auto* setting = static_cast<CSettingController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            CSettingController::Hooks hooks;
+            hooks.restart = [this](bool openForgotPwd) { Restart(openForgotPwd); };
+            hooks.logout = [this](bool openForgotPwd) { Logout(openForgotPwd); };
+            hooks.setAwayTime = [this](int minutes) { SetAwayTime(minutes); };
+            hooks.screenShotHotKey = [main]() -> QHotkey* {
+                const auto controller = main.lock();
+                return controller ? controller->GetScreenShotHotKey().get() : nullptr;
+            };
+            hooks.activeWndHotKey = [main]() -> QHotkey* {
+                const auto controller = main.lock();
+                return controller ? controller->GetActiveWndHotKey().get() : nullptr;
+            };
+            const auto chatWnd = [main]() -> CIMWnd* {
+                const auto controller = main.lock();
+                return controller && controller->GetMainWnd() ? controller->GetMainWnd()->GetIMWnd() : nullptr;
+            };
+            hooks.chatWindow = [chatWnd]() -> QWidget* { return chatWnd(); };
+            hooks.setSendKeyMode = [chatWnd](int mode) {
+                if (CIMWnd* chat = chatWnd()) {
+                    chat->SetSendKeyMode(mode);
+                }
+            };
+            setting->SetHooks(std::move(hooks));
+            setting->Init();
+        });
+    m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
             auto* notifaction = static_cast<CNotifactionController*>(controller);
@@ -273,6 +305,11 @@ std::shared_ptr<CIMController> CApplication::GetIMController() const
 std::shared_ptr<CMainWndController> CApplication::GetMainWndController() const
 {
     return m_controllers.Get<CMainWndController>(ControllerSlot::MainWnd);
+}
+
+std::shared_ptr<CSettingController> CApplication::GetSettingController() const
+{
+    return m_controllers.Get<CSettingController>(ControllerSlot::Setting);
 }
 
 std::shared_ptr<CNotifactionController> CApplication::GetNotifactionController() const

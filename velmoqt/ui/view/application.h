@@ -30,6 +30,7 @@ class CIMController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
+class CSettingController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -61,6 +62,7 @@ public:
     [[nodiscard]] std::shared_ptr<CNotifactionController> GetNotifactionController() const;
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
+    [[nodiscard]] std::shared_ptr<CSettingController> GetSettingController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
