@@ -136,7 +136,7 @@ struct CAppSettingWnd::Form {
 namespace {
 
 // A row of a label column and a control, kRowHeight high.
-QHBoxLayout* Row(QVBoxLayout* column, QLabel* label, QWidget* control, int labelWidth = 110)
+QHBoxLayout* Row(QVBoxLayout* column, QLabel* label, QWidget* control, int labelWidth = 90)
 {
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +165,7 @@ QScrollArea* ScrollPage(QWidget* page, const char* name, QVBoxLayout*& column)
     auto* content = new QWidget(area);
     content->setObjectName(QLatin1String(name) + QStringLiteral("WidgetContents"));
     column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 30, 20);
+    column->setContentsMargins(12, 20, 20, 20);
     column->setSpacing(12);
     area->setWidget(content);
     outer->addWidget(area);
@@ -287,9 +287,18 @@ void CAppSettingWnd::_buildForm()
     avatarRow->addWidget(f.avatarLabel);
     avatarRow->addStretch(1);
     info->addWidget(avatarBlock);
+    // The fixed rows line up with the attribute rows added at run time.
     const auto fixedRow = [info](QLabel* label, QWidget* control) {
         control->setFixedHeight(kRowHeight);
-        Row(info, label, control, 104);
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(34, 0, 0, 0);
+        row->setSpacing(0);
+        label->setFixedWidth(70);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(label);
+        row->addSpacing(8);
+        row->addWidget(control, 1);
+        info->addLayout(row);
     };
     f.nameLabel = MakeNamed<QLabel>(information, "nameLabel");
     f.nameLineEdit = MakeNamed<QLineEdit>(information, "nameLineEdit");
@@ -355,14 +364,23 @@ void CAppSettingWnd::_buildForm()
     QHBoxLayout* away = Row(gen, f.generalLabel, f.awayLabel);
     away->setStretch(1, 0);
     away->addWidget(f.awayTimeSpinBox);
-    away->addWidget(f.awayUnitLabel);
-    away->addStretch(1);
+    away->addWidget(f.awayUnitLabel, 1);
     f.checkbox_isPopupWindow = MakeNamed<CCheckBox>(general, "checkbox_isPopupWindow");
     f.checkbox_playTone = MakeNamed<CCheckBox>(general, "checkbox_playTone");
     f.checkbox_isPopupCard = MakeNamed<CCheckBox>(general, "checkbox_isPopupCard");
     for (CCheckBox* box : {f.checkbox_isPopupWindow, f.checkbox_playTone, f.checkbox_isPopupCard}) {
         Row(gen, nullptr, box);
     }
+    // Long texts must not widen the page past the window: the page has no horizontal scroll bar.
+    for (QWidget* wide : std::initializer_list<QWidget*>{f.checkbox_isPopupWindow, f.checkbox_isPopupCard,
+             f.autoStartup, f.defaultPathLabel, f.saveFilePathWidgdet}) {
+        wide->setSizePolicy(QSizePolicy::Ignored, wide->sizePolicy().verticalPolicy());
+        wide->setMinimumWidth(120);
+    }
+    f.awayUnitLabel->setWordWrap(true);
+    f.awayUnitLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    f.changeFilePathBtn->setFixedHeight(kRowHeight);
+    f.restoreRecvFilePathBtn->setFixedHeight(kRowHeight);
     f.chatSessionLabel = MakeNamed<QLabel>(general, "chatSessionLabel");
     f.allowReceiveShakeWnd = MakeNamed<CCheckBox>(general, "allowReceiveShakeWnd");
     Row(gen, f.chatSessionLabel, f.allowReceiveShakeWnd);
@@ -419,6 +437,7 @@ void CAppSettingWnd::_buildForm()
     f.keySequenceEdit = MakeNamed<CKeySequenceEdit>(shortcut, "keySequenceEdit");
     Row(keys, f.screenShotLabel, f.keySequenceEdit, 120);
     f.restoreBtn = MakeNamed<CButtonType3>(shortcut, "restoreBtn");
+    f.restoreBtn->setFixedHeight(kRowHeight);
     Row(keys, nullptr, f.restoreBtn, 120)->addStretch(1);
     keys->addStretch(1);
     f.contentStackWidget->addWidget(shortcut);
