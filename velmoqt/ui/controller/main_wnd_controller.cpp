@@ -1,5 +1,6 @@
 #include "main_wnd_controller.h"
 
+#include "info_wnd_controller.h"
 #include "setting_controller.h"
 #include "tray_controller.h"
 
@@ -177,7 +178,12 @@ void CMainWndController::_initUIConnections()
                    }),
            "7");
     _check(connect(w, &CMainWnd::onMainUserImgClicked, this,
-                   [](QPoint) { ZLOG_INFO << "user card: no user-card controller yet"; }),
+                   [this](QPoint pos) {
+                       auto* app = CApplication::Instance();
+                       if (const auto card = app ? app->GetInfoWndController() : nullptr) {
+                           card->ShowUserInfoTip(m_myGid, pos.x(), pos.y());
+                       }
+                   }),
            "8");
     _check(connect(w, &CMainWnd::onSendMsgBtnClicked, this, &CMainWndController::_onSendMsg), "9");
     _check(connect(w, &CMainWnd::onAddFavoriteUser, this, &CMainWndController::_onOrgUserInfoAddFavoriteUser), "10");

@@ -2,6 +2,7 @@
 
 #include "application_update.h"
 #include "controller/im_controller.h"
+#include "controller/info_wnd_controller.h"
 #include "controller/main_wnd_controller.h"
 #include "controller/mini_sess_controller.h"
 #include "controller/notifaction_controller.h"
@@ -219,6 +220,35 @@ void CApplication::_registerControllers()
             setting->Init();
         });
     m_controllers.Register(
+        ControllerSlot::InfoWnd, [] { return std::make_shared<CInfoWndController>(); },
+        [this](QObject* controller) {
+            auto* info = static_cast<CInfoWndController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            CInfoWndController::Hooks hooks;
+            hooks.openSettings = [this](int page) {
+                if (const auto settings = GetSettingController()) {
+                    settings->ShowSettingWnd(page);
+                }
+            };
+            hooks.waterMarkPath = [main] {
+                const auto controller = main.lock();
+                return controller ? controller->GetWaterMarkPath() : QString();
+            };
+            // The workspace controller's favourites and the custom-menu controller join here
+            // when they exist.
+            info->SetHooks(std::move(hooks));
+            info->Init();
+            if (const auto controller = main.lock(); controller && controller->GetMainWnd()) {
+                CMainWnd* window = controller->GetMainWnd();
+                QObject::connect(window, &CMainWnd::onUiShowUserInfoCustomMenu, info,
+                                 &CInfoWndController::_onUiShowUserInfoCustomMenu);
+                if (CIMWnd* chat = window->GetIMWnd()) {
+                    QObject::connect(chat, &CIMWnd::onUiShowUserInfoCustomMenu, info,
+                                     &CInfoWndController::_onUiShowUserInfoCustomMenu);
+                }
+            }
+        });
+    m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
             auto* notifaction = static_cast<CNotifactionController*>(controller);
@@ -310,6 +340,11 @@ std::shared_ptr<CMainWndController> CApplication::GetMainWndController() const
 std::shared_ptr<CSettingController> CApplication::GetSettingController() const
 {
     return m_controllers.Get<CSettingController>(ControllerSlot::Setting);
+}
+
+std::shared_ptr<CInfoWndController> CApplication::GetInfoWndController() const
+{
+    return m_controllers.Get<CInfoWndController>(ControllerSlot::InfoWnd);
 }
 
 std::shared_ptr<CNotifactionController> CApplication::GetNotifactionController() const

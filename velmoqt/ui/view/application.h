@@ -27,6 +27,7 @@
 #include <memory>
 
 class CIMController;
+class CInfoWndController;
 class CMainWndController;
 class CMiniSessController;
 class CNotifactionController;
@@ -63,6 +64,7 @@ public:
     // Null until the chat controller's slot is filled.
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
     [[nodiscard]] std::shared_ptr<CSettingController> GetSettingController() const;
+    [[nodiscard]] std::shared_ptr<CInfoWndController> GetInfoWndController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }

@@ -7,6 +7,8 @@
 #include "controller/setting_controller.h"
 #include "view/about_wnd.h"
 #include "view/app_setting_wnd.h"
+#include "view/info_detail_wnd.h"
+#include "view/remind_banner.h"
 #include "view/modifyselfavatar/avatar_select_wnd.h"
 #include "view/modifyselfavatar/drag_scroll_area.h"
 #include "x11_pointer.h"
@@ -67,7 +69,63 @@ QPixmap Landscape()
     return QPixmap::fromImage(image);
 }
 
+// A real click at a point of the screen, in logical coordinates.
+void ClickAt(const QPoint& global, const QWidget* anyWindow)
+{
+    framix_test::PointerTo((QPointF(global) * anyWindow->devicePixelRatioF()).toPoint());
+    QTest::qWait(50);
+    framix_test::PointerButton(true);
+    QTest::qWait(30);
+    framix_test::PointerButton(false);
+    QTest::qWait(150);
+}
+
+CInfoDetailWnd* FilledCard()
+{
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    card->SetAvatarSource([](qint64) { return QStringLiteral(":/common_res/200_001.png"); });
+    card->SetUser(900000001, false);
+    card->SetAvatar(QStringLiteral(":/common_res/200_001.png"));
+    card->SetName(QStringLiteral("Grace Hopper"));
+    IMShowInfo state;
+    state.peerState = 1;
+    card->SetState(state);
+    card->SetGender(1);
+    card->SetAccount(QStringLiteral("grace"));
+    DisplayUserInfoAttrList lines(5);
+    lines[0] = {QStringLiteral("Cel.:"), QStringLiteral("+44 7700 900123"), 0, QStringLiteral("5"), false, true};
+    lines[1] = {QStringLiteral("Email:"), QStringLiteral("grace@example.com"), 0, QStringLiteral("6"), false, true};
+    lines[2] = {QStringLiteral("Employee No.:"), QString(), 1, QStringLiteral("7"), false, true};
+    lines[3] = {QStringLiteral("Dept.:"), QStringLiteral("Research / Compilers"), 2, QStringLiteral("12"), false, true};
+    lines[4] = {QStringLiteral("Title:"), QStringLiteral("Rear admiral"), 3, QStringLiteral("12"), false, true};
+    card->SetAttrList(QStringLiteral("Ship it."), lines);
+    card->SetFavorite(true);
+    card->SetOnlineNotify(false);
+    return card;
+}
+
 } // namespace
+
+TEST(SettingsGui, CardShowsTheBigAvatarOnItsAvatarAndHidesOnAClickElsewhere)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(700, 100, 300, 300);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    CInfoDetailWnd* card = FilledCard();
+    card->move(100, 100);
+    card->show();
+    card->AdjustHeight();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
+    QTest::qWait(100);
+    QWidget* head = Child(card, "headImgLabel");
+    ClickAt(head->mapToGlobal(head->rect().center()), card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->BigAvatar()->isVisible());
+    ClickAt(elsewhere.mapToGlobal(elsewhere.rect().center()), card);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(card->BigAvatar()->isVisible());
+}
 
 TEST(SettingsGui, HotKeySetInTheWindowFiresOnARealKeyPress)
 {
@@ -178,5 +236,14 @@ TEST(SettingsGui, Screenshots)
     picker.SetAvatarPixmap(Landscape());
     Shoot(&picker, QStringLiteral("photo-picker"));
     picker.close();
+
+    CInfoDetailWnd* card = FilledCard();
+    card->move(50, 50);
+    card->show();
+    card->AdjustHeight();
+    Shoot(card, QStringLiteral("user-card"));
+    card->SetUser(900000003, true);
+    Shoot(card, QStringLiteral("user-card-own"));
+    card->hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
