@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "application_update.h"
+#include "controller/broad_and_sys_msg_controller.h"
 #include "controller/im_controller.h"
 #include "controller/info_wnd_controller.h"
 #include "controller/main_wnd_controller.h"
@@ -13,6 +14,7 @@
 #include "view/login/web_login_wnd.h"
 #include "view/im_wnd.h"
 #include "view/main_wnd.h"
+#include "view/main_wnd_special_msg_page.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
 #include "diplomat/update_diplomat.h"
@@ -249,6 +251,24 @@ void CApplication::_registerControllers()
             }
         });
     m_controllers.Register(
+        ControllerSlot::BroadAndSysMsg, [] { return std::make_shared<CBroadAndSysMsgController>(); },
+        [this](QObject* controller) {
+            auto* notices = static_cast<CBroadAndSysMsgController*>(controller);
+            CBroadAndSysMsgController::Hooks hooks;
+            hooks.curSessId = [this] {
+                const auto chat = GetIMController();
+                return chat ? chat->GetCurSessId() : QString();
+            };
+            notices->SetHooks(std::move(hooks));
+            const auto main = GetMainWndController();
+            const auto window = main ? main->GetMainWnd() : nullptr;
+            notices->Init(window ? std::make_shared<MainWndSpecialMsgPage>(window) : nullptr);
+            if (window) {
+                QObject::connect(window, &CMainWnd::onUiMarkAllMsgListHasRead, notices,
+                                 &CBroadAndSysMsgController::_onUIMarkAllMsgHasReadClick);
+            }
+        });
+    m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
             auto* notifaction = static_cast<CNotifactionController*>(controller);
@@ -345,6 +365,11 @@ std::shared_ptr<CSettingController> CApplication::GetSettingController() const
 std::shared_ptr<CInfoWndController> CApplication::GetInfoWndController() const
 {
     return m_controllers.Get<CInfoWndController>(ControllerSlot::InfoWnd);
+}
+
+std::shared_ptr<CBroadAndSysMsgController> CApplication::GetBroadAndSysMsgController() const
+{
+    return m_controllers.Get<CBroadAndSysMsgController>(ControllerSlot::BroadAndSysMsg);
 }
 
 std::shared_ptr<CNotifactionController> CApplication::GetNotifactionController() const

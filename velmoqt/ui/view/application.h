@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class CBroadAndSysMsgController;
 class CIMController;
 class CInfoWndController;
 class CMainWndController;
@@ -65,6 +66,7 @@ public:
     [[nodiscard]] std::shared_ptr<CIMController> GetIMController() const;
     [[nodiscard]] std::shared_ptr<CSettingController> GetSettingController() const;
     [[nodiscard]] std::shared_ptr<CInfoWndController> GetInfoWndController() const;
+    [[nodiscard]] std::shared_ptr<CBroadAndSysMsgController> GetBroadAndSysMsgController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
