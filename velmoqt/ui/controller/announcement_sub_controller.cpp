@@ -25,12 +25,7 @@ CAnnouncementSubController::CAnnouncementSubController(std::shared_ptr<CSessionM
     m_checkDetail = std::make_shared<CCheckDetailSubController>(m_sessionModel);
 }
 
-CAnnouncementSubController::~CAnnouncementSubController()
-{
-    for (auto& entry : m_windows) {
-        delete entry.second.data();
-    }
-}
+CAnnouncementSubController::~CAnnouncementSubController() = default;
 
 qint64 CAnnouncementSubController::_selfGid() const
 {
@@ -43,8 +38,7 @@ qint64 CAnnouncementSubController::_selfGid() const
 
 CAnnouncementDetailWnd* CAnnouncementSubController::Window(const QString& sessId) const
 {
-    const auto found = m_windows.find(sessId);
-    return found == m_windows.end() ? nullptr : found->second.data();
+    return m_windows.Find(sessId);
 }
 
 void CAnnouncementSubController::ShowAnnouncementDetail(bool editable, const GroupAnnouncementInfo& info,
@@ -56,7 +50,7 @@ void CAnnouncementSubController::ShowAnnouncementDetail(bool editable, const Gro
         wnd = new CAnnouncementDetailWnd();
         wnd->SetSelfGid(_selfGid());
         wnd->setFixedSize(CAnnouncementDetailWnd::kWidth, CAnnouncementDetailWnd::kHeight);
-        m_windows[sessId] = wnd;
+        m_windows.Add(sessId, wnd);
         connect(wnd, &CAnnouncementDetailWnd::onAnncouncementDetailWndClose, this,
                 &CAnnouncementSubController::_onAnncouncementDetailWndClose);
         connect(wnd, &CAnnouncementDetailWnd::onAnncouncementChanged, this,
@@ -178,12 +172,5 @@ void CAnnouncementSubController::_onCheckDetailBtnClicked(QString sessId, qint64
 
 void CAnnouncementSubController::_onAnncouncementDetailWndClose(QString sessId)
 {
-    const auto found = m_windows.find(sessId);
-    if (found == m_windows.end()) {
-        return;
-    }
-    if (found->second) {
-        found->second->deleteLater();
-    }
-    m_windows.erase(found);
+    m_windows.Release(sessId);
 }

@@ -8,11 +8,11 @@
 #include "model/session_model_admin_rules.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include "window_table.h"
+
 #include <functional>
-#include <map>
 #include <memory>
 
 class CAnnouncementDetailWnd;
@@ -53,7 +53,7 @@ private:
     [[nodiscard]] qint64 _selfGid() const;
 
     std::shared_ptr<CCheckDetailSubController> m_checkDetail;
-    std::map<QString, QPointer<CAnnouncementDetailWnd>> m_windows;
+    WindowTable<QString, CAnnouncementDetailWnd> m_windows;
     std::shared_ptr<CSessionModel> m_sessionModel;
     std::shared_ptr<CWorkspaceModel> m_workspaceModel;
     Hooks m_hooks;

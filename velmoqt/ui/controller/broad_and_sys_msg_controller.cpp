@@ -30,12 +30,7 @@ qint64 Fraction(double msgId) { return std::llround((msgId - static_cast<double>
 
 CBroadAndSysMsgController::CBroadAndSysMsgController() = default;
 
-CBroadAndSysMsgController::~CBroadAndSysMsgController()
-{
-    for (auto& entry : m_viewers) {
-        delete entry.second.data();
-    }
-}
+CBroadAndSysMsgController::~CBroadAndSysMsgController() = default;
 
 void CBroadAndSysMsgController::Init(std::shared_ptr<ISpecialMsgPage> page)
 {
@@ -73,8 +68,7 @@ QString CBroadAndSysMsgController::_curSessId() const { return m_hooks.curSessId
 
 CMsgViewWnd* CBroadAndSysMsgController::Viewer(qint64 msgId) const
 {
-    const auto found = m_viewers.find(msgId);
-    return found == m_viewers.end() ? nullptr : found->second.data();
+    return m_viewers.Find(msgId);
 }
 
 // --- opening and paging --------------------------------------------------------------------------
@@ -234,7 +228,7 @@ void CBroadAndSysMsgController::_onOpenSysMessageWnd(CMsgInfo msg)
     connect(viewer, &CMsgViewWnd::onOpenLinkAction, this, &CBroadAndSysMsgController::_onOpenLinkAction);
     connect(viewer, &CMsgViewWnd::onUIMsgLinkSingleSignOn, this,
             &CBroadAndSysMsgController::_onUIMsgLinkSingleSignOn);
-    m_viewers[id] = viewer;
+    m_viewers.Add(id, viewer);
     viewer->ShowMsgInfo(msg);
     if (m_page && m_page->Window()) {
         ClientUtils::MoveToParentCenter(viewer, m_page->Window());
@@ -259,8 +253,7 @@ void CBroadAndSysMsgController::_onUiSpecialMsgViewClose(qint64)
     if (!viewer) {
         return;
     }
-    m_viewers.erase(IntegerId(viewer->GetMsgInfo()->msgId));
-    viewer->deleteLater();
+    m_viewers.Release(IntegerId(viewer->GetMsgInfo()->msgId));
 }
 
 void CBroadAndSysMsgController::_onUiReplySender(qint64 gid)

@@ -12,12 +12,12 @@
 #include "model/session_header_info.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
+#include "window_table.h"
+
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -102,7 +102,7 @@ private:
     std::shared_ptr<CSessionModel> m_sessionModel;
     CSessionInfo m_curSess;
     std::shared_ptr<ISpecialMsgPage> m_page;
-    std::map<qint64, QPointer<CMsgViewWnd>> m_viewers;
+    WindowTable<qint64, CMsgViewWnd> m_viewers;
     // Requests of _onOpenSessDone still waiting for their answer.
     QSet<QString> m_reqIds;
     Hooks m_hooks;

@@ -15,17 +15,11 @@ CCheckDetailSubController::CCheckDetailSubController(std::shared_ptr<CSessionMod
     }
 }
 
-CCheckDetailSubController::~CCheckDetailSubController()
-{
-    for (auto& entry : m_windows) {
-        delete entry.second.data();
-    }
-}
+CCheckDetailSubController::~CCheckDetailSubController() = default;
 
 CCheckDetailWnd* CCheckDetailSubController::Window(const QString& sessId) const
 {
-    const auto found = m_windows.find(sessId);
-    return found == m_windows.end() ? nullptr : found->second.data();
+    return m_windows.Find(sessId);
 }
 
 void CCheckDetailSubController::ShowCheckDetail(const QString& sessId, qint64 leaveOut)
@@ -60,7 +54,7 @@ void CCheckDetailSubController::_showCheck(const QString& sessId, qint64 leaveOu
         if (QWidget* chat = m_hooks.chatWindow ? m_hooks.chatWindow() : nullptr) {
             ClientUtils::MoveToParentCenter(wnd, chat);
         }
-        m_windows[sessId] = wnd;
+        m_windows.Add(sessId, wnd);
     } else {
         wnd->activateWindow();
     }
@@ -82,12 +76,5 @@ void CCheckDetailSubController::_showCheck(const QString& sessId, qint64 leaveOu
 
 void CCheckDetailSubController::_onCheckedDetailWndClose(QString sessId)
 {
-    const auto found = m_windows.find(sessId);
-    if (found == m_windows.end()) {
-        return;
-    }
-    if (found->second) {
-        found->second->deleteLater();
-    }
-    m_windows.erase(found);
+    m_windows.Release(sessId);
 }

@@ -8,11 +8,11 @@
 #include "model/session_model.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include "window_table.h"
+
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 
@@ -45,6 +45,6 @@ public slots:
 
 private:
     std::shared_ptr<CSessionModel> m_sessionModel;
-    std::map<QString, QPointer<CCheckDetailWnd>> m_windows;
+    WindowTable<QString, CCheckDetailWnd> m_windows;
     Hooks m_hooks;
 };

@@ -21,12 +21,7 @@ CReceiptDetailSubController::CReceiptDetailSubController(std::shared_ptr<CSessio
     }
 }
 
-CReceiptDetailSubController::~CReceiptDetailSubController()
-{
-    for (auto& entry : m_windows) {
-        delete entry.second.data();
-    }
-}
+CReceiptDetailSubController::~CReceiptDetailSubController() = default;
 
 qint64 CReceiptDetailSubController::_selfGid() const
 {
@@ -39,8 +34,7 @@ qint64 CReceiptDetailSubController::_selfGid() const
 
 CReceiptDetailWnd* CReceiptDetailSubController::Window(const QString& sessId, qint64 msgId) const
 {
-    const auto found = m_windows.find({sessId, msgId});
-    return found == m_windows.end() ? nullptr : found->second.data();
+    return m_windows.Find({sessId, msgId});
 }
 
 void CReceiptDetailSubController::ShowReceiptDetail(qint64 msgId, const QString& sessId)
@@ -68,7 +62,7 @@ void CReceiptDetailSubController::_showReceipt(const QString& sessId, qint64 msg
         if (QWidget* chat = m_hooks.chatWindow ? m_hooks.chatWindow() : nullptr) {
             ClientUtils::MoveToParentCenter(wnd, chat);
         }
-        m_windows[{sessId, msgId}] = wnd;
+        m_windows.Add({sessId, msgId}, wnd);
     } else {
         wnd->activateWindow();
     }
@@ -85,14 +79,7 @@ void CReceiptDetailSubController::_showReceipt(const QString& sessId, qint64 msg
 
 void CReceiptDetailSubController::_onReceiptDetailWndClose(QString sessId, qint64 msgId)
 {
-    const auto found = m_windows.find({sessId, msgId});
-    if (found == m_windows.end()) {
-        return;
-    }
-    if (found->second) {
-        found->second->deleteLater();
-    }
-    m_windows.erase(found);
+    m_windows.Release({sessId, msgId});
 }
 
 void CReceiptDetailSubController::_onReceiptDetailWndOpenSess(QList<qint64> gids)

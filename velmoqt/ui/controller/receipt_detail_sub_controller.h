@@ -9,11 +9,11 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include "window_table.h"
+
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -51,6 +51,6 @@ private:
     [[nodiscard]] qint64 _selfGid() const;
 
     std::shared_ptr<CSessionModel> m_sessionModel;
-    std::map<Key, QPointer<CReceiptDetailWnd>> m_windows;
+    WindowTable<Key, CReceiptDetailWnd> m_windows;
     Hooks m_hooks;
 };
