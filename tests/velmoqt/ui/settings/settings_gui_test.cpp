@@ -7,7 +7,10 @@
 #include "controller/setting_controller.h"
 #include "view/about_wnd.h"
 #include "view/app_setting_wnd.h"
+#include "view/announcement_detail_wnd.h"
+#include "view/check_detail_wnd.h"
 #include "view/info_detail_wnd.h"
+#include "view/receipt_detail_wnd.h"
 #include "view/remind_banner.h"
 #include "view/modifyselfavatar/avatar_select_wnd.h"
 #include "view/modifyselfavatar/drag_scroll_area.h"
@@ -16,6 +19,7 @@
 #include "qhotkey.h"
 #include "test_support.h"
 
+#include "data/content_segments.h"
 #include "model/setting_model.h"
 #include "platform/device_identity.h"
 
@@ -245,5 +249,60 @@ TEST(SettingsGui, Screenshots)
     card->SetUser(900000003, true);
     Shoot(card, QStringLiteral("user-card-own"));
     card->hide();
+
+    ReceiptMemberTabs::NameMap names;
+    QMap<qint64, bool> states;
+    const QStringList people{QStringLiteral("Ada Lovelace"), QStringLiteral("Grace Hopper"),
+                             QStringLiteral("Alan Turing"), QStringLiteral("Edsger Dijkstra"),
+                             QStringLiteral("Barbara Liskov")};
+    for (int i = 0; i < people.size(); ++i) {
+        const qint64 gid = 4294967301 + i;
+        names[gid] = {people[i], QStringLiteral(":/common_res/200_001.png")};
+        states[gid] = i % 2 == 0;
+    }
+    CReceiptDetailWnd receipts(QStringLiteral("group-77"), 4294968000);
+    CMsgInfo msg;
+    auto segment = std::make_shared<UITxtSegment>();
+    segment->text = QStringLiteral("The quarterly review moves to Thursday, 10:00, room 4.12. Please bring your notes.");
+    msg.segments.push_back(segment);
+    receipts.SetMsgSendStr(QStringLiteral("Ada Lovelace 2026/12/14 09:30:00"));
+    receipts.SetMsgContent(msg);
+    receipts.SetReadMap(states);
+    receipts.SetNameImgMap(names);
+    receipts.Refresh();
+    receipts.resize(410, 560);
+    Shoot(&receipts, QStringLiteral("read-receipts"));
+    receipts.close();
+
+    CCheckDetailWnd confirmations(QStringLiteral("group-77"));
+    confirmations.SetCheckMap(states);
+    confirmations.SetNameImgMap(names);
+    confirmations.Refresh();
+    confirmations.resize(410, 560);
+    Shoot(&confirmations, QStringLiteral("announcement-confirmations"));
+    confirmations.close();
+
+    CAnnouncementDetailWnd announcement;
+    announcement.SetSelfGid(4294967300);
+    GroupAnnouncementInfo info;
+    info.sessionId = QStringLiteral("group-77");
+    info.gid = 4294967301;
+    info.time = 1765700000000;
+    info.title = QStringLiteral("Quarterly review");
+    info.content = QStringLiteral("The quarterly review moves to Thursday, 10:00, room 4.12.\nPlease confirm.");
+    info.senderStr = QStringLiteral("Ada Lovelace");
+    info.isNeedCheck = true;
+    announcement.SetAnnouncement(info);
+    announcement.SetEditBtnVisible(true);
+    announcement.SetDeleteBtnVisible(true);
+    announcement.SetCheckState(false);
+    announcement.SetCheckedNum(3);
+    announcement.ShowViewPage();
+    announcement.setFixedSize(CAnnouncementDetailWnd::kWidth, CAnnouncementDetailWnd::kHeight);
+    Shoot(&announcement, QStringLiteral("announcement"));
+    announcement.SetNeedCheckBoxVisible(true);
+    announcement._onToEditAnnouncement();
+    Shoot(&announcement, QStringLiteral("announcement-edit"));
+    announcement.hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
