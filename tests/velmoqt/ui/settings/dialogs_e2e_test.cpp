@@ -1,0 +1,165 @@
+// The notice dialogs on the real models and data managers (stores in a temporary folder) against
+// the fake enterprise, signed in as alice (gid 55): an announcement posted through its window and
+// counted after a second member confirms, the confirmation list of a group, the read-receipt
+// window of a message, and settings saved to the server when the settings window closes.
+
+#include "controller/announcement_sub_controller.h"
+#include "controller/check_detail_sub_controller.h"
+#include "controller/receipt_detail_sub_controller.h"
+#include "controller/setting_controller.h"
+#include "view/announcement_detail_wnd.h"
+#include "view/app_setting_wnd.h"
+#include "view/check_detail_wnd.h"
+#include "view/receipt_detail_wnd.h"
+#include "view/styled_buttons.h"
+
+#include "model_e2e_env.h"
+#include "setting_data_mgr.h"
+#include "sqlcipher_loader.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include "settings_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using velmo::net_test::SignedInEnterprise;
+
+SignedInEnterprise* g_server = nullptr;
+std::string g_startFailure;
+
+constexpr qint64 kCarol = 57;
+constexpr qint64 kDave = 58;
+constexpr int kWaitMs = 10000;
+
+class DialogsE2e : public velmo::model_test::SignedInModelTest {
+protected:
+    void SetUp() override
+    {
+        PrepareManagers(g_server, g_startFailure);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        AddSettingManager();
+        SignIn();
+    }
+    static QJsonArray Sent(const char* path) { return g_server->Requests(QString::fromLatin1(path)); }
+};
+
+} // namespace
+
+TEST_F(DialogsE2e, AnAnnouncementIsPostedThroughItsWindowAndCountedWhenAnotherMemberConfirms)
+{
+    QStringList handled;
+    auto controller = std::make_shared<CAnnouncementSubController>(m_model);
+    controller->SetHooks({[&handled](bool ok, const GroupAnnouncementInfo& info, bool) {
+                              handled << (ok ? info.title : QStringLiteral("failed"));
+                          },
+                          nullptr, [] { return qint64(kAlice); }});
+    GroupAnnouncementInfo empty;
+    empty.sessionId = QStringLiteral("g-engineering");
+    controller->ShowAnnouncementDetail(true, empty, true, true);
+    CAnnouncementDetailWnd* wnd = controller->Window(empty.sessionId);
+    ASSERT_NE(wnd, nullptr);
+    Child<QLineEdit>(wnd, "editTitleLineEdit")->setText(QStringLiteral("Offsite"));
+    Child<QTextEdit>(wnd, "editContentEdit")->setPlainText(QStringLiteral("Friday, bus at 9"));
+    Child<QCheckBox>(wnd, "notifyAllCheckbox")->setChecked(false);
+    Child<QPushButton>(wnd, "postBtn")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handled.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(handled, QStringList{QStringLiteral("Offsite")});
+    EXPECT_EQ(controller->Window(empty.sessionId), nullptr);
+
+    // In Sales, whose announcement carol posted and confirmed, dave confirms and is counted.
+    GroupAnnouncementInfo sales;
+    sales.sessionId = QStringLiteral("g-sales");
+    sales.gid = kCarol;
+    sales.title = QStringLiteral("Targets");
+    sales.content = QStringLiteral("See the sheet");
+    sales.isNeedCheck = true;
+    controller->ShowAnnouncementDetail(false, sales, false, false);
+    wnd = controller->Window(sales.sessionId);
+    ASSERT_NE(wnd, nullptr);
+    auto* count = Child<QLabel>(wnd, "checkedNumLabel");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("1 Checked"); }, kWaitMs))
+        << count->text().toStdString();
+    controller->_onCheckBtnClicked(sales.sessionId, kDave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("2 Checked"); }, kWaitMs))
+        << count->text().toStdString();
+    wnd->close();
+}
+
+TEST_F(DialogsE2e, TheConfirmationListOfAGroupLeavesTheSenderOut)
+{
+    Load(QStringLiteral("g-sales"), velmo::model_test::FixtureMsgId(1));
+    auto controller = std::make_shared<CCheckDetailSubController>(m_model);
+    controller->ShowCheckDetail(QStringLiteral("g-sales"), kCarol);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->Window(QStringLiteral("g-sales")) != nullptr; }, kWaitMs));
+    CCheckDetailWnd* wnd = controller->Window(QStringLiteral("g-sales"));
+    // Carol posted it and confirmed; alice and dave have not confirmed.
+    EXPECT_TRUE(wnd->Tabs()->Done().empty());
+    EXPECT_EQ(wnd->Tabs()->NotDone(), (std::set<qint64>{kAlice, kDave}));
+    EXPECT_EQ(Child<CNumBtn>(wnd, "uncheckTabBtn")->Number(), 2);
+    wnd->close();
+}
+
+TEST_F(DialogsE2e, TheReadReceiptWindowShowsWhoHasReadAMessage)
+{
+    Load(QStringLiteral("g-sales"), velmo::model_test::FixtureMsgId(1));
+    auto controller = std::make_shared<CReceiptDetailSubController>(m_model);
+    controller->SetHooks({nullptr, nullptr, nullptr, [] { return qint64(kAlice); }});
+    const qint64 msgId = velmo::model_test::FixtureMsgId(1);
+    controller->ShowReceiptDetail(msgId, QStringLiteral("g-sales"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->Window(QStringLiteral("g-sales"), msgId) != nullptr; },
+                                kWaitMs));
+    CReceiptDetailWnd* wnd = controller->Window(QStringLiteral("g-sales"), msgId);
+    EXPECT_FALSE(wnd->Tabs()->NotDone().count(kAlice));
+    EXPECT_FALSE(wnd->Tabs()->Done().count(kAlice));
+    EXPECT_TRUE(wnd->Tabs()->NotDone().count(kDave));
+    wnd->close();
+}
+
+TEST_F(DialogsE2e, SettingsChangedInTheWindowReachTheServerWhenItCloses)
+{
+    auto settings = std::make_shared<CSettingModel>();
+    auto controller = std::make_shared<CSettingController>();
+    controller->Init({settings, nullptr, nullptr, nullptr});
+    CSettingController::Hooks hooks;
+    hooks.runWindow = [](CAppSettingWnd* wnd) { wnd->show(); };
+    controller->SetHooks(std::move(hooks));
+    controller->ShowSettingWnd(1);
+    CAppSettingWnd* wnd = controller->GetSettingWnd();
+    ASSERT_NE(wnd, nullptr);
+    Child<QCheckBox>(wnd, "checkbox_playTone")->setChecked(!settings->GetIsPlayMessgaeTone());
+    const bool tone = Child<QCheckBox>(wnd, "checkbox_playTone")->isChecked();
+    wnd->close();
+    const auto sentTone = [&] {
+        for (const QJsonValue& request : Sent("/v3/api/zrinfo/usercfg.set")) {
+            const QString body = request.toObject().value(QStringLiteral("body")).toString();
+            if (body.contains(QLatin1String(CSettingModel::kPlayMessgaeTone))) {
+                return body;
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentTone().isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(sentTone().contains(tone ? QStringLiteral("\"1\"") : QStringLiteral("\"0\""))) << sentTone().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+}
