@@ -15,6 +15,10 @@
 
 #include "model_e2e_env.h"
 #include "setting_data_mgr.h"
+#include "workspace_data_mgr.h"
+#include "model/workspace_model.h"
+#include "view/login/notify_web_page.h"
+#include "view/pwd_page_channel_obj.h"
 #include "sqlcipher_loader.h"
 
 #include <QApplication>
@@ -153,6 +157,39 @@ TEST_F(DialogsE2e, SettingsChangedInTheWindowReachTheServerWhenItCloses)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sentTone().isEmpty(); }, kWaitMs));
     EXPECT_TRUE(sentTone().contains(tone ? QStringLiteral("\"1\"") : QStringLiteral("\"0\""))) << sentTone().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DialogsE2e, ThePasswordPageLoadsWithItsTokenAndItsForgotPasswordRequestSignsOut)
+{
+    m_context->setting->GetEntComCfgLimitFromNet();
+    m_context->workspace = std::make_shared<CWorkspaceDataMgr>([] { return qint64(1700000000000); });
+    m_context->workspace->Init(kAlice, g_server->Context()->buin);
+    auto workspace = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+    workspace->SetSleep([](int) {});
+    workspace->Init();
+    emit CModelHub::Instance()->onLoginSucc(kAlice);
+    auto settings = std::make_shared<CSettingModel>();
+    auto controller = std::make_shared<CSettingController>();
+    controller->Init({settings, nullptr, workspace, nullptr});
+    std::vector<bool> logouts;
+    CSettingController::Hooks hooks;
+    hooks.runWindow = [](CAppSettingWnd* wnd) { wnd->show(); };
+    hooks.logout = [&logouts](bool forgot) { logouts.push_back(forgot); };
+    controller->SetHooks(std::move(hooks));
+    EXPECT_NE(settings->GetPwdModifyMode(), -1);
+    controller->ShowSettingWnd(2);
+    CAppSettingWnd* wnd = controller->GetSettingWnd();
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->PasswordChannel() != nullptr; }, kWaitMs));
+    const QUrl page = wnd->PasswordPage()->requestedUrl();
+    EXPECT_TRUE(page.path().endsWith(QLatin1String("/apps/changepwd"))) << page.toString().toStdString();
+    EXPECT_TRUE(page.query().contains(QLatin1String("token="))) << page.toString().toStdString();
+    // The page may go nowhere else on its channel.
+    EXPECT_FALSE(wnd->PasswordPage()->Allows(QUrl(QStringLiteral("https://apps.acme.example/expenses"))));
+    wnd->PasswordChannel()->HandleJsEvent(QStringLiteral("openForgotPwd_ForgotPwd"), QString());
+    EXPECT_EQ(logouts, std::vector<bool>{true});
+    wnd->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
