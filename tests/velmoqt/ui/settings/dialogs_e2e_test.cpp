@@ -5,6 +5,11 @@
 
 #include "controller/announcement_sub_controller.h"
 #include "controller/check_detail_sub_controller.h"
+#include "controller/info_wnd_controller.h"
+#include "view/info_detail_wnd.h"
+#include "model/avatar_model.h"
+#include "model/org_model.h"
+#include "state_data_mgr.h"
 #include "controller/receipt_detail_sub_controller.h"
 #include "controller/setting_controller.h"
 #include "view/announcement_detail_wnd.h"
@@ -191,6 +196,56 @@ TEST_F(DialogsE2e, ThePasswordPageLoadsWithItsTokenAndItsForgotPasswordRequestSi
     EXPECT_EQ(logouts, std::vector<bool>{true});
     wnd->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DialogsE2e, AColleaguesCardComesFromTheOrganisationAndTheFavouriteToggleReachesTheServer)
+{
+    m_context->state = std::make_shared<CStateDataMgr>();
+    m_context->workspace = std::make_shared<CWorkspaceDataMgr>([] { return qint64(1700000000000); });
+    m_context->workspace->Init(kAlice, g_server->Context()->buin);
+    auto avatars = model_tasks::MakeSharedQObject<CAvatarSubModel>();
+    avatars->Init();
+    auto org = model_tasks::MakeSharedQObject<COrgModel>();
+    org->SetStateModel(m_states);
+    org->SetAvatarModel(avatars);
+    org->SetSleep([](int) {});
+    org->Init();
+    auto workspace = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+    workspace->SetSleep([](int) {});
+    workspace->Init();
+    emit CModelHub::Instance()->onLoginSucc(kAlice);
+
+    auto controller = std::make_shared<CInfoWndController>();
+    CInfoWndController::Hooks hooks;
+    hooks.selfGid = [] { return qint64(kAlice); };
+    hooks.addFavoriteUser = [workspace](qint64 gid) { workspace->AddFavoriteUser(gid); };
+    hooks.remFavoriteUser = [workspace](qint64 gid) { workspace->RemFavoriteUser(gid); };
+    controller->SetHooks(std::move(hooks));
+    controller->Init({org, m_model, nullptr, workspace});
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    card->hide();
+    controller->ShowUserInfoTip(kCarol, 100, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible() && card->GetGid() == kCarol; }, kWaitMs));
+    EXPECT_FALSE(Child<QLineEdit>(card, "nameLineEdit")->text().isEmpty());
+    EXPECT_FALSE(Child<QLineEdit>(card, "accountLineEdit")->text().isEmpty());
+
+    const auto favourite = [&] {
+        bool answered = false;
+        bool on = false;
+        workspace->IsFavoriteUser(kCarol).then([&](bool is) {
+            on = is;
+            answered = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs));
+        return on;
+    };
+    const bool before = favourite();
+    auto* toggle = Child<QPushButton>(card, "favBtn");
+    toggle->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return favourite() != before; }, kWaitMs));
+    toggle->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return favourite() == before; }, kWaitMs));
+    card->hide();
 }
 
 int main(int argc, char** argv)
