@@ -15,6 +15,7 @@
 #include "model/app_model.h"
 #include "model/avatar_model.h"
 #include "model/login_info.h"
+#include "model/model_hub.h"
 #include "model/org_model.h"
 #include "model/session_header_info.h"
 #include "model/workspace_model.h"
@@ -364,11 +365,16 @@ void CSettingController::_onUiChangeSelfAvatar()
 
 void CSettingController::_onUiUpdateAvatar(QPixmap picture)
 {
+    // The signed-in user's avatar folder; without one nothing is written anywhere else.
     AppModel* app = AppModel::GetInstance();
-    const QString dir = (app ? app->GetAvatarDir() : QString()) + QStringLiteral("/tmp");
-    QDir().mkpath(dir);
+    const auto context = GetModelContext();
+    QString avatars = app ? app->GetAvatarDir() : QString();
+    if (avatars.isEmpty() && context) {
+        avatars = context->GetAvatarPath(QString());
+    }
+    const QString dir = avatars.isEmpty() ? QString() : QDir(avatars).filePath(QStringLiteral("tmp"));
     const QString path = dir + QStringLiteral("/%1_tmp").arg(m_gid);
-    if (!picture.save(path, "PNG", 100)) {
+    if (dir.isEmpty() || !QDir().mkpath(dir) || !picture.save(path, "PNG", 100)) {
         ZLOG_ERROR << "save avatar path:" << path;
         return;
     }

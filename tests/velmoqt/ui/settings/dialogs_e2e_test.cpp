@@ -15,6 +15,7 @@
 #include "view/announcement_detail_wnd.h"
 #include "view/app_setting_wnd.h"
 #include "view/check_detail_wnd.h"
+#include "view/modifyselfavatar/avatar_select_wnd.h"
 #include "view/receipt_detail_wnd.h"
 #include "view/styled_buttons.h"
 
@@ -27,6 +28,8 @@
 #include "sqlcipher_loader.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -246,6 +249,51 @@ TEST_F(DialogsE2e, AColleaguesCardComesFromTheOrganisationAndTheFavouriteToggleR
     toggle->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return favourite() == before; }, kWaitMs));
     card->hide();
+}
+
+TEST_F(DialogsE2e, AnOwnAvatarIsPickedUploadedAndShownAgain)
+{
+    QTemporaryDir pictures;
+    const QString picked = pictures.filePath(QStringLiteral("me.png"));
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    ASSERT_TRUE(image.save(picked));
+
+    auto settings = std::make_shared<CSettingModel>();
+    auto controller = std::make_shared<CSettingController>();
+    controller->Init({settings, nullptr, nullptr, nullptr});
+    controller->SetGid(kAlice);
+    CSettingController::Hooks hooks;
+    hooks.runWindow = [](CAppSettingWnd* wnd) { wnd->show(); };
+    hooks.runPicker = [&picked](AvatarSelectWnd* picker) {
+        picker->SetFileChooser([&picked] { return picked; });
+        picker->show();
+    };
+    controller->SetHooks(std::move(hooks));
+    // The main window's controller answers a finished upload so.
+    QObject::connect(settings.get(), &CSettingModel::onUploadSelfAvatarSucc, controller.get(),
+                     [controller](const QString&) { controller->RefreshSelfAvatar(); });
+    QSignalSpy uploaded(settings.get(), &CSettingModel::onUploadSelfAvatarSucc);
+    QSignalSpy refused(settings.get(), &CSettingModel::onUploadSelfAvatarFail);
+    controller->ShowSettingWnd(0);
+    CAppSettingWnd* wnd = controller->GetSettingWnd();
+    ASSERT_NE(wnd, nullptr);
+    emit wnd->onUiChangeSelfAvatar();
+    AvatarSelectWnd* picker = controller->GetAvatarPicker();
+    ASSERT_NE(picker, nullptr);
+    QSignalSpy handed(picker, &AvatarSelectWnd::onUiUpdateAvatar);
+    Child<QPushButton>(picker, "pushButton_upload")->click();
+    Child<QPushButton>(picker, "pushButton_ok")->click();
+    ASSERT_EQ(handed.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !uploaded.isEmpty() || !refused.isEmpty(); }, kWaitMs));
+    ASSERT_FALSE(uploaded.isEmpty());
+    const QString sent = uploaded[0][0].toString();
+    EXPECT_TRUE(sent.startsWith(m_context->avatarDir)) << sent.toStdString();
+    EXPECT_EQ(QImage(sent).size(), QSize(280, 280));
+    // The upload's answer closes the picker; the window shows the own avatar again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->GetAvatarPicker() == nullptr; }, kWaitMs));
+    wnd->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int main(int argc, char** argv)
