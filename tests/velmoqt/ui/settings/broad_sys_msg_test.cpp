@@ -4,6 +4,7 @@
 
 #include "../message_box_answer.h"
 #include "controller/broad_and_sys_msg_controller.h"
+#include "special_msg_page_fake.h"
 #include "view/delegate/msg_list_delegate.h"
 #include "view/table_view/table_view.h"
 
@@ -18,28 +19,6 @@ namespace {
 
 const QString kBroadcast = QStringLiteral("broadcast-7");
 const QString kSystem = QStringLiteral("system-7");
-
-// The page over a real list and delegate, with its own unread count.
-class FakePage final : public ISpecialMsgPage {
-public:
-    FakePage() { list.SetDelegate(&delegate); }
-    [[nodiscard]] CTableView* List() const override { return &list; }
-    [[nodiscard]] MsgListDelegate* Delegate() const override { return &delegate; }
-    void SetSpecialSessInfo(const QString& sessId, const QString& title) override
-    {
-        shownSess = sessId;
-        shownTitle = title;
-    }
-    void SetUnreadCount(int count) override { unread = count; }
-    [[nodiscard]] int GetUnreadCount() const override { return unread; }
-    [[nodiscard]] QWidget* Window() const override { return nullptr; }
-
-    mutable MsgListDelegate delegate;
-    mutable CTableView list{nullptr};
-    QString shownSess;
-    QString shownTitle;
-    int unread = 0;
-};
 
 CMsgInfo Msg(double id, const QString& sess = kBroadcast)
 {

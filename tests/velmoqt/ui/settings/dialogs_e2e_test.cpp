@@ -4,6 +4,9 @@
 // window of a message, and settings saved to the server when the settings window closes.
 
 #include "controller/announcement_sub_controller.h"
+#include "controller/broad_and_sys_msg_controller.h"
+#include "special_msg_page_fake.h"
+#include "view/message_item/msg_view_wnd.h"
 #include "controller/check_detail_sub_controller.h"
 #include "controller/info_wnd_controller.h"
 #include "view/info_detail_wnd.h"
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +298,72 @@ TEST_F(DialogsE2e, AnOwnAvatarIsPickedUploadedAndShownAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->GetAvatarPicker() == nullptr; }, kWaitMs));
     wnd->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A broadcast and a system session the server made, each with three messages from bob, so the
+// two share their integer message ids.
+class SpecialSessionsE2e : public DialogsE2e {
+protected:
+    void SetUp() override
+    {
+        PrepareManagers(g_server, g_startFailure);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        for (const auto& [sid, type] : {std::pair<const char*, int>{"broadcast-10001", 2}, {"system-10001", 3}}) {
+            const QJsonObject session{{"sessionId", sid}, {"members", QJsonArray{kAlice, 56}}, {"type", type},
+                                      {"title", QString::fromLatin1(sid)}};
+            g_server->Control("/control/enterprise/session", QJsonDocument(session).toJson().toStdString());
+            const QJsonObject messages{{"sessionId", sid}, {"sender", 56}, {"count", 3}, {"push", false}};
+            g_server->Control("/control/enterprise/messages", QJsonDocument(messages).toJson().toStdString());
+        }
+        AddSettingManager();
+        SignIn();
+    }
+};
+
+TEST_F(SpecialSessionsE2e, TheBroadcastPageIsFilledAMessageIsReadAndAllAreMarkedRead)
+{
+    const QString broadcast = QStringLiteral("broadcast-10001");
+    auto page = std::make_shared<FakePage>();
+    auto controller = std::make_shared<CBroadAndSysMsgController>();
+    controller->SetHooks({[broadcast] { return broadcast; }, nullptr, [] { return qint64(kAlice); }});
+    controller->Init(m_model, page);
+    QSignalSpy opened(m_model.get(), &CSessionModel::onOpenSessSucc);
+    QSignalSpy read(m_model.get(), &CSessionModel::onUpdateSpecialMsgHasReadSucc);
+    m_model->OpenSess(QStringLiteral("open-broadcast"), broadcast);
+    const auto messages = [&] {
+        std::vector<CMsgInfo> mine;
+        for (const CMsgInfo& msg : page->delegate.GetMsgInfoList()) {
+            if (msg.msgId > 0 && msg.sessionId == broadcast) {
+                mine.push_back(msg);
+            }
+        }
+        return mine;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages().empty(); }, kWaitMs));
+    EXPECT_EQ(page->shownSess, broadcast);
+    EXPECT_EQ(controller->CurrentSession().sessionId, broadcast);
+    // The unread-list request is answered and forgotten.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->PendingRequestCount() == 0; }, kWaitMs));
+
+    // A message opened in its viewer is marked read on the server.
+    const CMsgInfo first = messages().front();
+    controller->_onOpenSysMessageWnd(first);
+    CMsgViewWnd* viewer = controller->Viewer(static_cast<qint64>(first.msgId));
+    ASSERT_NE(viewer, nullptr);
+    controller->_onOpenSysMessageWnd(first);
+    EXPECT_EQ(controller->Viewer(static_cast<qint64>(first.msgId)), viewer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(read[0][2].toLongLong(), static_cast<qint64>(first.msgId));
+    viewer->close();
+    EXPECT_EQ(controller->Viewer(static_cast<qint64>(first.msgId)), nullptr);
+
+    // With few unread all are marked without a question and the page is opened again.
+    const int opens = opened.count();
+    controller->_onUIMarkAllMsgHasReadClick(broadcast);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.count() > opens; }, kWaitMs));
+    EXPECT_FALSE(g_server->Requests(QStringLiteral("/v3/api/zrinfo/msg.state.set")).isEmpty());
 }
 
 int main(int argc, char** argv)
