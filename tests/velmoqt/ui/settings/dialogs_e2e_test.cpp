@@ -23,6 +23,7 @@
 #include "view/styled_buttons.h"
 
 #include "model_e2e_env.h"
+#include "net_test_env.h"
 #include "setting_data_mgr.h"
 #include "workspace_data_mgr.h"
 #include "model/workspace_model.h"
@@ -36,6 +37,7 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrlQuery>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,13 +192,19 @@ TEST_F(DialogsE2e, ThePasswordPageLoadsWithItsTokenAndItsForgotPasswordRequestSi
     hooks.logout = [&logouts](bool forgot) { logouts.push_back(forgot); };
     controller->SetHooks(std::move(hooks));
     EXPECT_NE(settings->GetPwdModifyMode(), -1);
+    const auto log = velmo::net_test::LogCapture::Install();
     controller->ShowSettingWnd(2);
     CAppSettingWnd* wnd = controller->GetSettingWnd();
     ASSERT_NE(wnd, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->PasswordChannel() != nullptr; }, kWaitMs));
     const QUrl page = wnd->PasswordPage()->requestedUrl();
     EXPECT_TRUE(page.path().endsWith(QLatin1String("/apps/changepwd"))) << page.toString().toStdString();
-    EXPECT_TRUE(page.query().contains(QLatin1String("token="))) << page.toString().toStdString();
+    const QString token = QUrlQuery(page).queryItemValue(QStringLiteral("token"));
+    ASSERT_GE(token.size(), 8) << page.toString().toStdString();
+    // Neither the token nor any half of it is written to the log.
+    EXPECT_TRUE(log->Contains("AppId:sysAppPwd"));
+    EXPECT_FALSE(log->Contains(token.mid(token.size() / 2).toStdString()));
+    EXPECT_FALSE(log->Contains(token.left(token.size() / 2).toStdString()));
     // The page may go nowhere else on its channel.
     EXPECT_FALSE(wnd->PasswordPage()->Allows(QUrl(QStringLiteral("https://apps.acme.example/expenses"))));
     wnd->PasswordChannel()->HandleJsEvent(QStringLiteral("openForgotPwd_ForgotPwd"), QString());
