@@ -312,6 +312,7 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     signRow->setSpacing(0);
     signRow->setContentsMargins(5, 5, 5, 5);
     auto* signLabel = new QLabel(tr("Signature:"), content);
+    signLabel->setTextFormat(Qt::PlainText);
     signLabel->setFont(PixelFont(12));
     signLabel->setFixedWidth(57);
     signLabel->setStyleSheet(QStringLiteral("QLabel {color:#717b8b;font-size:12px}"));

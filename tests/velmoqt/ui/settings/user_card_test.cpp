@@ -174,6 +174,9 @@ TEST(CInfoDetailWnd, DepartmentLabelAndEmptyLinesOverTwoFills)
         }
         EXPECT_EQ(labels, (QStringList{QStringLiteral("Signature:"), QStringLiteral("Cel.:"), QStringLiteral("Email:"),
                                        QStringLiteral("Dept.:"), QString(), QString()}));
+        for (QLabel* label : content->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
         const auto signs = content->findChildren<QPlainTextEdit*>();
         ASSERT_EQ(signs.size(), 1);
         EXPECT_EQ(signs.first()->toPlainText(), QStringLiteral("- Not Filled -"));
