@@ -185,7 +185,7 @@ CAppSettingWnd::CAppSettingWnd(QWidget* parent) : CCustomDialog(parent), m_form(
     for (QPushButton* button : {f.informationBtn, f.generalBtn, f.passwdBtn, f.shortCutWndBtn, f.serverSettingBtn}) {
         m_navGroup->addButton(button, id++);
     }
-    connect(m_navGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &CAppSettingWnd::_onButtonClicked);
+    connect(m_navGroup, &QButtonGroup::idClicked, this, &CAppSettingWnd::_onButtonClicked);
     f.keySequenceEdit->setEnabled(false);
     f.useFreeType->setChecked(true);
     f.useFreeType->hide();
@@ -871,7 +871,7 @@ void CAppSettingWnd::_onButtonClicked(int id)
 void CAppSettingWnd::SwitchToPage(int page)
 {
     m_form->contentStackWidget->setCurrentIndex(page);
-    emit m_navGroup->buttonClicked(page);
+    emit m_navGroup->idClicked(page);
 }
 
 void CAppSettingWnd::SetGlobalTranslator(const CGlobalTranslator& info)
