@@ -56,6 +56,7 @@ using velmo::net_test::SignedInEnterprise;
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
 
+constexpr qint64 kBob = 56;
 constexpr qint64 kCarol = 57;
 constexpr qint64 kDave = 58;
 constexpr int kWaitMs = 10000;
@@ -97,21 +98,21 @@ TEST_F(DialogsE2e, AnAnnouncementIsPostedThroughItsWindowAndCountedWhenAnotherMe
     EXPECT_EQ(handled, QStringList{QStringLiteral("Offsite")});
     EXPECT_EQ(controller->Window(empty.sessionId), nullptr);
 
-    // In Sales, whose announcement carol posted and confirmed, dave confirms and is counted.
-    GroupAnnouncementInfo sales;
-    sales.sessionId = QStringLiteral("g-sales");
-    sales.gid = kCarol;
-    sales.title = QStringLiteral("Targets");
-    sales.content = QStringLiteral("See the sheet");
-    sales.isNeedCheck = true;
-    controller->ShowAnnouncementDetail(false, sales, false, false);
-    wnd = controller->Window(sales.sessionId);
+    // Bob confirms the new announcement; the window opened again counts him.
+    GroupAnnouncementInfo posted;
+    posted.sessionId = empty.sessionId;
+    posted.gid = kAlice;
+    posted.title = QStringLiteral("Offsite");
+    posted.content = QStringLiteral("Friday, bus at 9");
+    posted.isNeedCheck = true;
+    controller->ShowAnnouncementDetail(true, posted, false, true);
+    wnd = controller->Window(posted.sessionId);
     ASSERT_NE(wnd, nullptr);
     auto* count = Child<QLabel>(wnd, "checkedNumLabel");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("1 Checked"); }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("0 Checked"); }, kWaitMs))
         << count->text().toStdString();
-    controller->_onCheckBtnClicked(sales.sessionId, kDave);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("2 Checked"); }, kWaitMs))
+    controller->_onCheckBtnClicked(posted.sessionId, kBob);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("1 Checked"); }, kWaitMs))
         << count->text().toStdString();
     wnd->close();
 }
