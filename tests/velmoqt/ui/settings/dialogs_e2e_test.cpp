@@ -10,6 +10,7 @@
 #include "controller/check_detail_sub_controller.h"
 #include "controller/info_wnd_controller.h"
 #include "view/info_detail_wnd.h"
+#include "view/popup_menu.h"
 #include "model/avatar_model.h"
 #include "model/org_model.h"
 #include "state_data_mgr.h"
@@ -234,6 +235,13 @@ TEST_F(DialogsE2e, AColleaguesCardComesFromTheOrganisationAndTheFavouriteToggleR
     auto controller = std::make_shared<CInfoWndController>();
     CInfoWndController::Hooks hooks;
     hooks.selfGid = [] { return qint64(kAlice); };
+    QStringList menu;
+    hooks.runMenu = [&menu](CMenu* shown, const QPoint&) {
+        menu.clear();
+        for (QAction* action : shown->actions()) {
+            menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+    };
     hooks.addFavoriteUser = [workspace](qint64 gid) { workspace->AddFavoriteUser(gid); };
     hooks.remFavoriteUser = [workspace](qint64 gid) { workspace->RemFavoriteUser(gid); };
     controller->SetHooks(std::move(hooks));
@@ -261,6 +269,18 @@ TEST_F(DialogsE2e, AColleaguesCardComesFromTheOrganisationAndTheFavouriteToggleR
     EXPECT_TRUE(QTest::qWaitFor([&] { return favourite() != before; }, kWaitMs));
     toggle->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return favourite() == before; }, kWaitMs));
+
+    // The first menu asks for the enterprise's user-card entries; the next one offers them.
+    QLineEdit value;
+    value.setText(QStringLiteral("+44 7700 900123"));
+    DisplayUserInfoAttr mobile;
+    mobile.label = CInfoWndController::tr("Cel.:");
+    mobile.value = value.text();
+    controller->_onUiShowUserInfoCustomMenu({}, mobile, &value, QStringLiteral("carol"));
+    EXPECT_EQ(menu, QStringList{QStringLiteral("Copy")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->GetCustomMenuInfoList().empty(); }, kWaitMs));
+    controller->_onUiShowUserInfoCustomMenu({}, mobile, &value, QStringLiteral("carol"));
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Copy"), QStringLiteral("-"), QStringLiteral("Call")}));
     card->hide();
 }
 
