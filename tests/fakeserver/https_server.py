@@ -357,6 +357,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/control/enterprise/messages":
             self._json(envelope(**session_service.control_messages(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
             return
+        elif url.path == "/control/enterprise/session":
+            self._json(envelope(**session_service.control_session(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
+            return
         elif url.path == "/control/enterprise/act":
             self._json(envelope(**session_service.control_act(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
             return

@@ -666,6 +666,22 @@ def control_messages(ent, config, request):
             delivered = max(delivered, push_bridge.push_to_users(config, members, pushes[start:start + 200]))
     return {"msgIds": ids, "version": version, "pushed_to": delivered}
 
+def control_session(ent, config, request):
+    """/control/enterprise/session: a session the server made by itself, such as a broadcast
+    ("broadcast-...") or system ("system-...") session. {sessionId, members, type, title,
+    isGroup}; an existing session is kept. Replies {"sessionId"}."""
+    sid = request.get("sessionId")
+    if not sid:
+        return {"error": "no sessionId"}
+    with ent.lock:
+        state = live(ent)
+        if sid not in state["sessions"]:
+            members = [int(g) for g in request.get("members", [])]
+            new_session(state, sid, members[0] if members else 0, members, type=int(request.get("type", 0)),
+                        title=str(request.get("title", "")), isGroup=bool(request.get("isGroup", False)))
+    return {"sessionId": sid}
+
+
 def control_act(ent, config, request):
     """/control/enterprise/act: a member acts without a client. {"as": gid, "op", "sessionId",
     "msgId" | "msgIds"}; op "revoke" recalls a message as the sender or a manager would (recall

@@ -5,6 +5,7 @@ Fixture keys: "user_settings" ({"version", "cfgs": {field: value}}), "common_cfg
 {"version", "value"}; "frps_cfg" has no version), "ent_common_cfg" (the "cfg" object),
 "ent_common_cfg_single" (key -> {"version", "value"}), "changepwd_switch" (0 or 1).
 A request naming the version the server holds gets status 4 ("not changed") without members."""
+import json
 import uuid
 
 import rest
@@ -77,8 +78,24 @@ def common_cfg_set(ctx):
         entry["version"] = int(entry.get("version", 0)) + 1
         if "sessionId" in req:
             entry["sessionId"], entry["gid"] = req["sessionId"], req.get("gid")
+        if key.startswith("announcement:"):
+            _announcement_written(ctx, key[len("announcement:"):], entry["value"])
         version = entry["version"]
     ctx.ok(version=version)
+
+
+def _announcement_written(ctx, session_id, value):
+    """A group's announcement written through set.common.cfg: a new one starts its confirmations
+    afresh (a reissue is signed for again); a deleted one ("deleteFlag") has none."""
+    import session_service  # the live sessions; imported here, as that module needs none of these
+    session = session_service.live(ctx.enterprise)["sessions"].get(session_id)
+    if session is None:
+        return
+    try:
+        deleted = bool(json.loads(value).get("deleteFlag"))
+    except (ValueError, AttributeError):
+        deleted = False
+    session["announcement"] = None if deleted else {"confirmed": []}
 
 
 def cfg_changed(ctx):

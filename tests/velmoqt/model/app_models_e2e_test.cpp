@@ -179,7 +179,8 @@ TEST_F(AppModelsE2e, LoadingAfterSignInAnnouncesSettingsMenusRelayDocumentsAndTh
     EXPECT_EQ(menus[1][0].toString(), "chatToolbarCfg");
     EXPECT_EQ(menus[1][1].toLongLong(), 2);
     EXPECT_EQ(menus[2][0].toString(), "userInfoMenuCfg");
-    EXPECT_TRUE(menus[2][2].value<CustomMenuInfoList>().empty()) << "a type the server does not know";
+    ASSERT_EQ(menus[2][2].value<CustomMenuInfoList>().size(), 2U);
+    EXPECT_EQ(menus[2][2].value<CustomMenuInfoList>()[0].menuType, "mobile,phone");
     EXPECT_EQ(m_settingModel->GetCustomMenuInfoList("chatToolbarCfg").at(0).menuName, "Poll");
 
     ASSERT_EQ(relay.size(), 1);

@@ -102,11 +102,13 @@ TEST_F(SessionModelMenusE2e, AMenuListIsRefreshedFromTheEnterprisesCommonConfigu
     EXPECT_EQ(menus[0].menuName, "Share to wiki");
     EXPECT_EQ(menus[0].menuUrl, "https://apps.acme.example/wiki");
 
-    // The enterprise has no user-card menus: an empty list still answers.
+    // The user-card menus of the enterprise.
     m_model->UpdateCustomMenuItemInfoList("userInfoMenuCfg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return updated.size() == 2; }, kWaitMs));
     EXPECT_EQ(updated.at(1).at(0).toString(), "userInfoMenuCfg");
-    EXPECT_TRUE(updated.at(1).at(2).value<CustomMenuInfoList>().empty());
+    const auto cardMenus = updated.at(1).at(2).value<CustomMenuInfoList>();
+    ASSERT_EQ(cardMenus.size(), 2U);
+    EXPECT_EQ(cardMenus[1].menuName, "Mail");
 }
 
 TEST_F(SessionModelMenusE2e, APackedZipIsUploadedAndTheTokenGoesOnlyToAnEnterprisePage)

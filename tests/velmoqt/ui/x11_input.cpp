@@ -16,4 +16,16 @@ void TapReturn()
     XFlush(display);
 }
 
+void TapCombo(const char* const* keysyms, int count)
+{
+    Display* display = QX11Info::display();
+    for (int i = 0; i < count; ++i) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysyms[i])), True, CurrentTime);
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysyms[i])), False, CurrentTime);
+    }
+    XFlush(display);
+}
+
 } // namespace shell_test

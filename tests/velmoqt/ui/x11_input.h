@@ -7,5 +7,7 @@
 namespace shell_test {
 
 void TapReturn();
+// Presses the keys named as X key symbols ("Control_L", "F9") in order and lets them go in reverse.
+void TapCombo(const char* const* keysyms, int count);
 
 } // namespace shell_test

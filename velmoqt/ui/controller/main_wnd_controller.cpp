@@ -1,12 +1,15 @@
 #include "main_wnd_controller.h"
 #include "ent_app_mgr_sub_controller.h"
 
+#include "info_wnd_controller.h"
+#include "setting_controller.h"
 #include "tray_controller.h"
 
 #include "browser.h"
 
 #include "view/application.h"
 #include "view/application_helpers.h"
+#include "view/about_wnd.h"
 #include "view/application_update.h"
 #include "view/avatar_loader.h"
 #include "view/main_wnd.h"
@@ -168,7 +171,12 @@ void CMainWndController::_initUIConnections()
     _check(connect(w, &CMainWnd::onShowSearchWnd, this, &CMainWndController::_onShowSearchWnd), "4");
     _check(connect(w, &CMainWnd::onShowGlobalSearchEnter, this, &CMainWndController::_onShowGlobalSearchWnd), "5");
     _check(connect(w, &CMainWnd::onUISettingBtnClick, this,
-                   [] { ZLOG_INFO << "settings window: no settings controller yet"; }),
+                   [] {
+                       auto* app = CApplication::Instance();
+                       if (const auto settings = app ? app->GetSettingController() : nullptr) {
+                           settings->ShowSettingWnd(0);
+                       }
+                   }),
            "6");
     _check(connect(w, &CMainWnd::onUIOpenSMSRecordsBtnClick, this,
                    [this] {
@@ -178,7 +186,12 @@ void CMainWndController::_initUIConnections()
                    }),
            "7");
     _check(connect(w, &CMainWnd::onMainUserImgClicked, this,
-                   [](QPoint) { ZLOG_INFO << "user card: no user-card controller yet"; }),
+                   [this](QPoint pos) {
+                       auto* app = CApplication::Instance();
+                       if (const auto card = app ? app->GetInfoWndController() : nullptr) {
+                           card->ShowUserInfoTip(m_myGid, pos.x(), pos.y());
+                       }
+                   }),
            "8");
     _check(connect(w, &CMainWnd::onSendMsgBtnClicked, this, &CMainWndController::_onSendMsg), "9");
     _check(connect(w, &CMainWnd::onAddFavoriteUser, this, &CMainWndController::_onOrgUserInfoAddFavoriteUser), "10");
@@ -571,7 +584,9 @@ void CMainWndController::_onUploadSelfAvatarDone(QString filePath)
     }
     _replaceSelfAvatarFile(filePath);
     m_mainWnd->RefreshSelfAvatar();
-    // The settings controller refreshes its own picture when it exists.
+    if (const auto settings = CApplication::Instance() ? CApplication::Instance()->GetSettingController() : nullptr) {
+        settings->RefreshSelfAvatar();
+    }
 }
 
 void CMainWndController::_replaceSelfAvatarFile(const QString& filePath)
@@ -656,9 +671,25 @@ void CMainWndController::_onUICreateSessBtnClick()
     }
 }
 
+CAboutWnd* CMainWndController::GetAboutWnd() const { return m_aboutWnd; }
+
 void CMainWndController::_onUiShowAboutWnd()
 {
-    ZLOG_INFO << "about window: not built yet, new version:" << HasNewVersion();
+    if (!m_aboutWnd) {
+        m_aboutWnd = new CAboutWnd();
+        connect(m_aboutWnd, &CAboutWnd::onCloseWnd, this, [this] {
+            if (m_aboutWnd) {
+                m_aboutWnd->deleteLater();
+            }
+        });
+    }
+    m_aboutWnd->SetNewVersionTipVisible(HasNewVersion());
+    if (m_mainWnd) {
+        ClientUtils::MoveToParentCenter(m_aboutWnd, m_mainWnd.get());
+    }
+    m_aboutWnd->show();
+    m_aboutWnd->raise();
+    m_aboutWnd->activateWindow();
 }
 
 void CMainWndController::_onUIMainWndActive()

@@ -41,6 +41,7 @@ class CMainSearchLineEdit;
 class CMainWnd;
 class COrgModel;
 class CSessionModel;
+class CAboutWnd;
 class CSettingModel;
 class CStateModel;
 class CWorkspaceModel;
@@ -153,6 +154,7 @@ public:
     [[nodiscard]] bool IsWorkbenchLoaded() const { return m_workbenchLoaded; }
     // The password notices open now.
     [[nodiscard]] QList<QPointer<CCustomMessageBox>> PwdNotices() const;
+    [[nodiscard]] CAboutWnd* GetAboutWnd() const;
 
 signals:
     void onUIInitWndDone();
@@ -270,6 +272,7 @@ private:
     bool m_orgRefreshing = false;
     QTimer* m_orgRefreshTimer = nullptr;
     QList<QPointer<CCustomMessageBox>> m_pwdNotices;
+    QPointer<CAboutWnd> m_aboutWnd;
     int m_failedConnections = 0;
     Hooks m_hooks;
 };

@@ -1,7 +1,9 @@
 #include "application.h"
 
 #include "application_update.h"
+#include "controller/broad_and_sys_msg_controller.h"
 #include "controller/im_controller.h"
+#include "controller/info_wnd_controller.h"
 #include "controller/main_wnd_controller.h"
 #include "controller/forward_select_sess_controller.h"
 #include "controller/mini_sess_controller.h"
@@ -12,6 +14,8 @@
 #include "controller/recent_sess_controller.h"
 #include "controller/search_controller.h"
 #include "controller/workspace_controller.h"
+#include "controller/receipt_detail_sub_controller.h"
+#include "controller/setting_controller.h"
 #include "controller/tray_controller.h"
 #include "controller/web_login_controller.h"
 #include "controller/web_meeting_controller.h"
@@ -20,6 +24,7 @@
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
 #include "view/main_wnd.h"
+#include "view/main_wnd_special_msg_page.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
 #include "diplomat/update_diplomat.h"
@@ -227,6 +232,92 @@ void CApplication::_registerControllers()
         });
     _registerContactsControllers();
     m_controllers.Register(
+        ControllerSlot::Setting, [] { return std::make_shared<CSettingController>(); },
+        [this](QObject* controller) {
+            auto* setting = static_cast<CSettingController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            CSettingController::Hooks hooks;
+            hooks.restart = [this](bool openForgotPwd) { Restart(openForgotPwd); };
+            hooks.logout = [this](bool openForgotPwd) { Logout(openForgotPwd); };
+            hooks.setAwayTime = [this](int minutes) { SetAwayTime(minutes); };
+            hooks.screenShotHotKey = [main]() -> QHotkey* {
+                const auto controller = main.lock();
+                return controller ? controller->GetScreenShotHotKey().get() : nullptr;
+            };
+            hooks.activeWndHotKey = [main]() -> QHotkey* {
+                const auto controller = main.lock();
+                return controller ? controller->GetActiveWndHotKey().get() : nullptr;
+            };
+            const auto chatWnd = [main]() -> CIMWnd* {
+                const auto controller = main.lock();
+                return controller && controller->GetMainWnd() ? controller->GetMainWnd()->GetIMWnd() : nullptr;
+            };
+            hooks.chatWindow = [chatWnd]() -> QWidget* { return chatWnd(); };
+            hooks.setSendKeyMode = [chatWnd](int mode) {
+                if (CIMWnd* chat = chatWnd()) {
+                    chat->SetSendKeyMode(mode);
+                }
+            };
+            setting->SetHooks(std::move(hooks));
+            setting->Init();
+        });
+    m_controllers.Register(
+        ControllerSlot::InfoWnd, [] { return std::make_shared<CInfoWndController>(); },
+        [this](QObject* controller) {
+            auto* info = static_cast<CInfoWndController*>(controller);
+            const std::weak_ptr<CMainWndController> main = GetMainWndController();
+            CInfoWndController::Hooks hooks;
+            hooks.openSettings = [this](int page) {
+                if (const auto settings = GetSettingController()) {
+                    settings->ShowSettingWnd(page);
+                }
+            };
+            hooks.waterMarkPath = [main] {
+                const auto controller = main.lock();
+                return controller ? controller->GetWaterMarkPath() : QString();
+            };
+            hooks.addFavoriteUser = [this](qint64 gid) {
+                if (const auto workspace = GetWorkspaceController()) {
+                    workspace->AddFavoriteUser(gid);
+                }
+            };
+            hooks.remFavoriteUser = [this](qint64 gid) {
+                if (const auto workspace = GetWorkspaceController()) {
+                    workspace->RemFavoriteUser(gid);
+                }
+            };
+            // The custom-menu controller joins here when it exists.
+            info->SetHooks(std::move(hooks));
+            info->Init();
+            if (const auto controller = main.lock(); controller && controller->GetMainWnd()) {
+                CMainWnd* window = controller->GetMainWnd();
+                QObject::connect(window, &CMainWnd::onUiShowUserInfoCustomMenu, info,
+                                 &CInfoWndController::_onUiShowUserInfoCustomMenu);
+                if (CIMWnd* chat = window->GetIMWnd()) {
+                    QObject::connect(chat, &CIMWnd::onUiShowUserInfoCustomMenu, info,
+                                     &CInfoWndController::_onUiShowUserInfoCustomMenu);
+                }
+            }
+        });
+    m_controllers.Register(
+        ControllerSlot::BroadAndSysMsg, [] { return std::make_shared<CBroadAndSysMsgController>(); },
+        [this](QObject* controller) {
+            auto* notices = static_cast<CBroadAndSysMsgController*>(controller);
+            CBroadAndSysMsgController::Hooks hooks;
+            hooks.curSessId = [this] {
+                const auto chat = GetIMController();
+                return chat ? chat->GetCurSessId() : QString();
+            };
+            notices->SetHooks(std::move(hooks));
+            const auto main = GetMainWndController();
+            const auto window = main ? main->GetMainWnd() : nullptr;
+            notices->Init(window ? std::make_shared<MainWndSpecialMsgPage>(window) : nullptr);
+            if (window) {
+                QObject::connect(window, &CMainWnd::onUiMarkAllMsgListHasRead, notices,
+                                 &CBroadAndSysMsgController::_onUIMarkAllMsgHasReadClick);
+            }
+        });
+    m_controllers.Register(
         ControllerSlot::Notifaction, [] { return std::make_shared<CNotifactionController>(); },
         [this](QObject* controller) {
             auto* notifaction = static_cast<CNotifactionController*>(controller);
@@ -357,6 +448,21 @@ void CApplication::_startIMController(CIMController* im)
             controller->ShowDefaultPage();
         }
     };
+    // The read-receipt windows live as long as the chat controller's hooks.
+    auto receipts = std::make_shared<CReceiptDetailSubController>(AppModel::GetInstance()->GetSessionModel());
+    CReceiptDetailSubController::Hooks receiptHooks;
+    receiptHooks.chatWindow = hooks.imWnd;
+    receiptHooks.activateMainWindow = hooks.showMainWnd;
+    const std::weak_ptr<CIMController> weakChat = im->shared_from_this();
+    receiptHooks.nameDisplayMode = [weakChat] {
+        const auto chat = weakChat.lock();
+        return chat ? chat->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+    };
+    receiptHooks.selfGid = [] { return AppModel::GetInstance()->GetLoginInfo().gid; };
+    receipts->SetHooks(std::move(receiptHooks));
+    hooks.showReceiptDetail = [receipts](qint64 msgId, const QString& sessId) {
+        receipts->ShowReceiptDetail(msgId, sessId);
+    };
     im->SetHooks(hooks);
     if (CMainWnd* window = mainWnd()) {
         if (CIMWnd* chat = window->GetIMWnd()) {
@@ -444,6 +550,21 @@ std::shared_ptr<CIMController> CApplication::GetIMController() const
 std::shared_ptr<CMainWndController> CApplication::GetMainWndController() const
 {
     return m_controllers.Get<CMainWndController>(ControllerSlot::MainWnd);
+}
+
+std::shared_ptr<CSettingController> CApplication::GetSettingController() const
+{
+    return m_controllers.Get<CSettingController>(ControllerSlot::Setting);
+}
+
+std::shared_ptr<CInfoWndController> CApplication::GetInfoWndController() const
+{
+    return m_controllers.Get<CInfoWndController>(ControllerSlot::InfoWnd);
+}
+
+std::shared_ptr<CBroadAndSysMsgController> CApplication::GetBroadAndSysMsgController() const
+{
+    return m_controllers.Get<CBroadAndSysMsgController>(ControllerSlot::BroadAndSysMsg);
 }
 
 std::shared_ptr<CNotifactionController> CApplication::GetNotifactionController() const

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class CBroadAndSysMsgController;
 class CIMController;
 class WebMeetingController;
 class WebWndController;
@@ -36,6 +37,8 @@ class CRecentSessController;
 class CWorkspaceController;
 class CSearchController;
 class COrgController;
+class CInfoWndController;
+class CSettingController;
 class CTrayController;
 class CUpdateDiplomat;
 class CWebLoginController;
@@ -75,6 +78,9 @@ public:
     [[nodiscard]] std::shared_ptr<COrgController> GetOrgController() const;
     [[nodiscard]] std::shared_ptr<WebWndController> GetWebWndController() const;
     [[nodiscard]] std::shared_ptr<WebMeetingController> GetWebMeetingController() const;
+    [[nodiscard]] std::shared_ptr<CSettingController> GetSettingController() const;
+    [[nodiscard]] std::shared_ptr<CInfoWndController> GetInfoWndController() const;
+    [[nodiscard]] std::shared_ptr<CBroadAndSysMsgController> GetBroadAndSysMsgController() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
