@@ -196,6 +196,8 @@ public slots:
 
     // The send road and the later controller parts; declared here, filled by their issues.
     void _onUISendBtnClicked(QString sessionId);
+    // Stores the message as unsent where needed and hands it to the session model.
+    void _sendMsgInfo(CMsgInfo msg);
     void _onSendMsgSucc(QString reqId, CMsgInfo msgInfo);
     void _onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode);
     void _onUploadFailed(const CMsgInfo& msg);

@@ -354,3 +354,8 @@ void CIMController::_onReplyMsg(CMsgInfo)
 {
     ZLOG_INFO << "_onReplyMsg: not built yet";
 }
+
+void CIMController::_sendMsgInfo(CMsgInfo)
+{
+    ZLOG_INFO << "_sendMsgInfo: not built yet";
+}
