@@ -577,11 +577,11 @@
         </message>
         <message>
             <source>提示</source>
-            <translation type="unfinished"></translation>
+            <translation>Tip</translation>
         </message>
         <message>
             <source>内容中含有不支持转发至互联会话的消息类型。</source>
-            <translation type="unfinished"></translation>
+            <translation>The content contains message types that cannot be forwarded to interconnected chat sessions.</translation>
         </message>
         <message>
             <source>Contact</source>
@@ -726,7 +726,7 @@
         </message>
         <message>
             <source>    取消</source>
-            <translation type="unfinished"></translation>
+            <translation>    Cancel</translation>
         </message>
         <message>
             <source>Title:</source>
@@ -1721,11 +1721,11 @@
         </message>
         <message>
             <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>Cancel "Mute Notificaitons"</translation>
+            <translation>Cancel "Mute Notifications"</translation>
         </message>
         <message>
             <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>Enable "Mute Notificaitons"</translation>
+            <translation>Enable "Mute Notifications"</translation>
         </message>
         <message>
             <source>Remove from list</source>
@@ -1760,7 +1760,7 @@
         </message>
         <message>
             <source>'Mute Notificaitons' enabled</source>
-            <translation type="unfinished"></translation>
+            <translation>'Mute Notifications' enabled</translation>
         </message>
     </context>
     <context>
@@ -1988,7 +1988,7 @@
         </message>
         <message>
             <source>Failed to mark the specified message as &amp;quot;read&amp;quot;</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to mark the specified message as "read"</translation>
         </message>
         <message>
             <source>Failed to mark as read </source>
