@@ -2,6 +2,56 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
     <context>
+        <name></name>
+        <message>
+            <source>send file</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>AvatarSelectWnd</name>
+        <message>
+            <source>Profile Photo Setting</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You can zoom in/out the picture with the mouse wheel</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Upload</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Change Profile Photo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The picture "%1" cannot be read. Please choose another one.</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>Brand</name>
         <message>
             <source>Velmo</source>
@@ -26,6 +76,123 @@
         <message>
             <source>VelmoIMZhOnly</source>
             <translation>维墨即时通</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAboutWnd</name>
+        <message>
+            <source>About Velmo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo V%1</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CAnnouncementDetailWnd</name>
+        <message>
+            <source>Group announcement details</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The group announcement needs to confirm the receipt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Announcement subject:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Input subject (Max. 50 words)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Announcement content:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Input content (Max. 500 words)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Edit</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Received</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Notify all members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Needs confirmation from member</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Post</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Updated</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Edit announcement</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The new announcement will overwrite the original announcement, and the person who has already signed for the receipt needs to sign again.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The new announcement does not need to be confirmed by all employees.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The new announcement needs to be confirmed by all employees.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to reissue the announcement?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Checked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You have checked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Confirm receipt</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CAnnouncementSubController</name>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The announcement will be visible to all members of the group.Sure to post?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the announcement?</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
@@ -68,9 +235,131 @@
         </message>
     </context>
     <context>
+        <name>CAppSettingWnd</name>
+        <message>
+            <source>Enter</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Ctrl+Enter</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Launch Velmo when system starts</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>If you do not migrate the chat history to the default path, you need to copy the files in the original directory to the new directory to prevent the loss of pictures and files.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Change Profile Photo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Intranet server address:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Switchboard number</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CApplication</name>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Remote Assistance is in progress, exiting the client will terminate the Remote Assistance process, confirm exit?</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CAtUserController</name>
+        <message>
+            <source>All members</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CAudioButton</name>
+        <message>
+            <source>Voice message expired</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CBigAvatarLabel</name>
         <message>
             <source>Form</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CBroadAndSysMsgController</name>
+        <message>
+            <source>All messages are marked as read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Set all %1 unread broadcast messages as read?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Set all %1 unread system messages as read?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CCheckDetailWnd</name>
+        <message>
+            <source>Announcement confirmations</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>UnCheck</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Checked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>All members have checked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No member check</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -99,6 +388,67 @@
         <message>
             <source>Common</source>
             <translation>Common</translation>
+        </message>
+    </context>
+    <context>
+        <name>CEntAppMgrSubController</name>
+        <message>
+            <source>Unable to open Email, The administrator did not configure the email</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to open Email, The administrator did not configure the email sign in secret</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>If you do not have access, please contact the Business Mailbox administrator</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to open Email, please check if Email address is correct</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to get email address!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Closing the window will terminate the file transmission,proceed?</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CFaceWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Default Stickers</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Custom Stickers</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CFavoriteSessionsItemDelegate</name>
+        <message>
+            <source>RCA</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
@@ -161,6 +511,510 @@
         </message>
         <message>
             <source>Failed to Save to Velmo drive</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CFileWidget</name>
+        <message>
+            <source>Server files expired</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The local directory has been deleted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Local files has deleted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Download failed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network error</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Waiting for receipt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The upload has been interrupted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The file size exceeds %1M</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Calculating folder size...</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Compressing folder...</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cannot send 0 byte folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The group space is full</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CForwardSelectSessController</name>
+        <message>
+            <source>File Transfer</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>提示</source>
+            <translation>Tip</translation>
+        </message>
+        <message>
+            <source>内容中含有不支持转发至互联会话的消息类型。</source>
+            <translation>The content contains message types that cannot be forwarded to interconnected chat sessions.</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group chat session</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CHistoryMsgFileItem</name>
+        <message>
+            <source>Not downloaded</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Downloaded</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CIMController</name>
+        <message>
+            <source>Save success</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Vez agent is online, can not exit session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The message sent contains sensitive words and has been blocked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Word count exceeds limit!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to locate the original message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Loading</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CIMWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Start group talkie</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Invite members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>start remote desktop</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group files</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>messages record</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat session settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group Talkie</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Join</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>face</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>picture</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>screenshot</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>file</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>message receipt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>vote</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>shake</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>    取消</source>
+            <translation>    Cancel</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cel.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tel:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Announcement</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Search members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>All</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Press Enter to send</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Press Ctrl+Enter to send</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Take a screenshot and hide current window</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>send folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Banned</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>"Enter"send,"Ctrl+Enter"line feed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source> "Ctrl+Enter"send,"Enter"line feed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The administrator has turned on the Read receipt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Enable Read receipt mode</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Exit Read receipt mode</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Enter your message here...</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>screenshot(%1)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open Images</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Can not send zero size of file</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server size not have upload limit settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File size too large, server limit are %1 MB</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You are have a connecting desktop, can not open the other.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You have no permission to open remote desktop, Please contact your administrator.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Can not get rdp server info</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>This remote desktop request is not valid.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Remote desktop modules missing</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Click to edit the chat session name</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dimission</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Not Filled</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>enterprise | total%1user,include%2RcaUsers</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source> Messages</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 unread messages</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to locate @Message</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CInfoDetailWnd</name>
+        <message>
+            <source>- Not Filled -</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dimission</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Added Common Uses</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add to Common</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Has been set as online reminder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CInfoWndController</name>
+        <message>
+            <source>Cel.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ShortCode:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tel.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dept.:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>More</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CInputTextEdit</name>
+        <message>
+            <source>%1 Request remote help </source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>"%1" can run programs on this computer. Open it anyway?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cut</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Paste</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Saved failed</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -237,6 +1091,40 @@
         </message>
         <message>
             <source>Remove external host</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainSearchLineEdit</name>
+        <message>
+            <source>Search</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainSearchWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Support search</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group chat session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No local search results...</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -376,6 +1264,182 @@
         </message>
     </context>
     <context>
+        <name>CMainWndController</name>
+        <message>
+            <source>Tip</source>
+            <translation>Tip</translation>
+        </message>
+        <message>
+            <source>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</source>
+            <translation>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</translation>
+        </message>
+        <message>
+            <source>The login password has been changed, please log in again.</source>
+            <translation>The login password has been changed, please log in again.</translation>
+        </message>
+        <message>
+            <source>Kicked out. (error code: %1)</source>
+            <translation>Kicked out. (error code: %1)</translation>
+        </message>
+        <message>
+            <source>You've been kicked off the line.</source>
+            <translation>You've been kicked off the line.</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>Sex:</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>No permission to create groups, please contact the administrator.</translation>
+        </message>
+        <message>
+            <source>Refreshing organizational structure</source>
+            <translation>Refreshing organizational structure</translation>
+        </message>
+        <message>
+            <source>Refresh organizational structure</source>
+            <translation>Refresh organizational structure</translation>
+        </message>
+        <message>
+            <source>go to modify</source>
+            <translation>go to modify</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMiniSessWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cancel the flashing</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>New message(%1)</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgCenter</name>
+        <message>
+            <source>Re-edit</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgHistoryTip</name>
+        <message>
+            <source>Above is history messages</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgMedia</name>
+        <message>
+            <source>Delete selected message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Resend selected message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Multi-select</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgNetDisk</name>
+        <message>
+            <source>Network disk</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgOnlineDoc</name>
+        <message>
+            <source>%1 create</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgOnlineDocNews</name>
+        <message>
+            <source>view details</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgRdp</name>
+        <message>
+            <source>You invite %1 for remote help </source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 Request remote help</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>This message has invalid</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Click to open remote Desktop</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You can't to connect to yourself desktop</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgSysItem</name>
+        <message>
+            <source>Recipient:</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgViewWnd</name>
+        <message>
+            <source>Recipient:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgVote</name>
+        <message>
+            <source>Poll</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Deadline:</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CNotifyDetialCard</name>
         <message>
             <source>Unread</source>
@@ -411,6 +1475,57 @@
         <message>
             <source>unknown msg</source>
             <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>Unsorted</translation>
+        </message>
+        <message>
+            <source>Start a chat with direct members</source>
+            <translation>Start a chat with direct members</translation>
+        </message>
+        <message>
+            <source>Start a chat with all members</source>
+            <translation>Start a chat with all members</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>Send SMS</translation>
+        </message>
+        <message>
+            <source>Remove from common department</source>
+            <translation>Remove from common department</translation>
+        </message>
+        <message>
+            <source>Add to common department</source>
+            <translation>Add to common department</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>Send messages</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>Remove from frequent contacts</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>Add to frequent contacts</translation>
+        </message>
+        <message>
+            <source>Remove online reminder</source>
+            <translation>Remove online reminder</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>Set as online reminder</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>Remove from Common Group</translation>
         </message>
     </context>
     <context>
@@ -464,6 +1579,72 @@
         </message>
     </context>
     <context>
+        <name>COrgSelectUserController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The members of this department could not be loaded. Please try again.</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgSelectWnd</name>
+        <message>
+            <source>Please select a member</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Create new chat session</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Selected members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Interconnected Company</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>SMS Contacts</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat selected</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Members Selected</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Forward to</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>COrgService</name>
         <message>
             <source>Dept or user is not upgraded</source>
@@ -482,6 +1663,107 @@
         </message>
     </context>
     <context>
+        <name>CReceiptDetailWnd</name>
+        <message>
+            <source>Read receipts info</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>All members have read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No member read</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessController</name>
+        <message>
+            <source>Send message</source>
+            <translation>Send message</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>Send SMS</translation>
+        </message>
+        <message>
+            <source>Remove from Top</source>
+            <translation>Remove from Top</translation>
+        </message>
+        <message>
+            <source>Sticky on Top</source>
+            <translation>Sticky on Top</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>Remove from Common Group</translation>
+        </message>
+        <message>
+            <source>Add to Common Group</source>
+            <translation>Add to Common Group</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>Remove from frequent contacts</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>Add to frequent contacts</translation>
+        </message>
+        <message>
+            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>Cancel "Mute Notifications"</translation>
+        </message>
+        <message>
+            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>Enable "Mute Notifications"</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>Remove from list</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessItemDelegate</name>
+        <message>
+            <source>RCA</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[Draft]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Announcement is pending confirmation</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>'Mute Notificaitons' enabled</source>
+            <translation>'Mute Notifications' enabled</translation>
+        </message>
+    </context>
+    <context>
         <name>CRemindBanner</name>
         <message>
             <source>Form</source>
@@ -490,6 +1772,103 @@
         <message>
             <source>Pending confirmation</source>
             <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CRichEdit</name>
+        <message>
+            <source>[New emoji not supported, please update the current version]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group announcements</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSMSWnd</name>
+        <message>
+            <source>Recipients:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>count 0  words</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Seng SMS</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>each number is separate  by ';'</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Please input mobile number or add accounts from organization of company, separate by ';'</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Please input SMS contents</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You selected %1 phone number is invaild</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>count %1 words</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 phone number is invaild</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Please input mobile number</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>send SMS results</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Do you really want to close send SMS windows?</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchController</name>
+        <message>
+            <source>Display all</source>
+            <translation>Display all</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>Contacts</translation>
+        </message>
+        <message>
+            <source>Group Chat session</source>
+            <translation>Group Chat session</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>Enterprise application</translation>
         </message>
     </context>
     <context>
@@ -609,7 +1988,7 @@
         </message>
         <message>
             <source>Failed to mark the specified message as &amp;quot;read&amp;quot;</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to mark the specified message as "read"</translation>
         </message>
         <message>
             <source>Failed to mark as read </source>
@@ -708,9 +2087,95 @@
         </message>
     </context>
     <context>
+        <name>CSessionSettingWnd</name>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat session settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add to common group</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow members to quit</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow members to invite fellows</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow members to modify group name</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dismiss this group</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Leave this group</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Become the Group Owner</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to dismiss this group?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Please transfer your ownership before quiting the group.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to leave this group?</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CSettingAvatarLabel</name>
         <message>
             <source>Change</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingController</name>
+        <message>
+            <source>No permission to modify password, please contact your administrator.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Show/Hide Velmo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Screenshot</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to set %1 shortcut key, please reset!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The language setting will take effect at the next startup. Restart now?</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -748,6 +2213,17 @@
         <name>CTipWnd</name>
         <message>
             <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CTrayController</name>
+        <message>
+            <source>&amp;Open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>&amp;Exit</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -795,6 +2271,60 @@
         </message>
     </context>
     <context>
+        <name>CWebView</name>
+        <message>
+            <source>message record</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>"%1" is a program or script. Open it anyway?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save to Velmo drive</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceController</name>
+        <message>
+            <source>Common Group</source>
+            <translation>Common Group</translation>
+        </message>
+        <message>
+            <source>Common Dept</source>
+            <translation>Common Dept</translation>
+        </message>
+        <message>
+            <source>Frequent Contacts</source>
+            <translation>Frequent Contacts</translation>
+        </message>
+        <message>
+            <source>Remind contacts when online</source>
+            <translation>Remind contacts when online</translation>
+        </message>
+    </context>
+    <context>
         <name>CWorkspaceModel</name>
         <message>
             <source>Failed to add common dept</source>
@@ -806,15 +2336,181 @@
         </message>
     </context>
     <context>
+        <name>GroupSettingWnd</name>
+        <message>
+            <source>Group settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Avatar setting:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>TextLabel</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat session:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Enable "Mute notifications"</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add to common groups</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Automatic translation</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group owner:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Permission:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow "Invite fellows"</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow "Quit Group"</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow "Modify Group Name"</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Mute Settings:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Ban All</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add a whitelist</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Members of the whitelist may make statements</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>App Permission:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group space upload permissions</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow everyone</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Only administrators are allowed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Announcement</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Only administrator can edit</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow selected member to edit</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Select</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Other:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dismiss this group</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Leave this group</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>IMsgBaseItem</name>
+        <message>
+            <source>&lt;font color = #7F7F7F &gt;%1&lt;/font&gt;</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>&lt;font color = #7F7F7F&gt;%1&lt;/font&gt;</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>MiniSessListDelegate</name>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Announcement is pending confirmation</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>MsgListDelegate</name>
+        <message>
+            <source>'s chats record</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>NotifyWebPage</name>
+        <message>
+            <source>Allow %1 to share your screen?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow %1 to use your camera and microphone?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Permission Request</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow %1 to open all %2 links?</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>QCoreApplication</name>
+        <message>
+            <source>All (*)</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>QObject</name>
-        <message>
-            <source>The password has expired, please change the password again</source>
-            <translation>The password has expired, please change the password again</translation>
-        </message>
-        <message>
-            <source>The password will expire after %1 days, please change the password again</source>
-            <translation>The password will expire after %1 days, please change the password again</translation>
-        </message>
         <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation type="unfinished"></translation>
@@ -1640,7 +3336,27 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Display all</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The password has expired, please change the password again</source>
+            <translation>The password has expired, please change the password again</translation>
+        </message>
+        <message>
+            <source>The password will expire after %1 days, please change the password again</source>
+            <translation>The password will expire after %1 days, please change the password again</translation>
+        </message>
+        <message>
             <source>Velmo Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[emoji]</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -1649,6 +3365,51 @@
         <message>
             <source>- Not Filled -</source>
             <translation>- Not Filled -</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceiptMemberTabs</name>
+        <message>
+            <source>Start a group chat</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchListItemDelegate</name>
+        <message>
+            <source>Dimission</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Total</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>members</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>contain:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Go to Advanced Search</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Find the chat log,file</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchListModel</name>
+        <message>
+            <source>Display all</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Hide</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
@@ -1671,182 +3432,44 @@
         </message>
     </context>
     <context>
-        <name>CMainWndController</name>
+        <name>WebWndController</name>
         <message>
-            <source>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</source>
-            <translation>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</translation>
-        </message>
-        <message>
-            <source>The login password has been changed, please log in again.</source>
-            <translation>The login password has been changed, please log in again.</translation>
-        </message>
-        <message>
-            <source>Kicked out. (error code: %1)</source>
-            <translation>Kicked out. (error code: %1)</translation>
-        </message>
-        <message>
-            <source>You&apos;ve been kicked off the line.</source>
-            <translation>You&apos;ve been kicked off the line.</translation>
+            <source>Group files</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Tip</source>
-            <translation>Tip</translation>
+            <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>No permission to create groups, please contact the administrator.</source>
-            <translation>No permission to create groups, please contact the administrator.</translation>
+            <source>Closing the window will terminate the file transmission,proceed?</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Sex:</source>
-            <translation>Sex:</translation>
-        </message>
-        <message>
-            <source>Refreshing organizational structure</source>
-            <translation>Refreshing organizational structure</translation>
-        </message>
-        <message>
-            <source>Refresh organizational structure</source>
-            <translation>Refresh organizational structure</translation>
-        </message>
-        <message>
-            <source>go to modify</source>
-            <translation>go to modify</translation>
+            <source>Save to Velmo drive</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
-        <name>COrgController</name>
+        <name>global_search_enter</name>
         <message>
-            <source>Unsorted</source>
-            <translation>Unsorted</translation>
+            <source>Form</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Start a chat with direct members</source>
-            <translation>Start a chat with direct members</translation>
+            <source>Go to Advanced Search</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Start a chat with all members</source>
-            <translation>Start a chat with all members</translation>
-        </message>
-        <message>
-            <source>Send SMS</source>
-            <translation>Send SMS</translation>
-        </message>
-        <message>
-            <source>Remove from common department</source>
-            <translation>Remove from common department</translation>
-        </message>
-        <message>
-            <source>Add to common department</source>
-            <translation>Add to common department</translation>
-        </message>
-        <message>
-            <source>Send messages</source>
-            <translation>Send messages</translation>
-        </message>
-        <message>
-            <source>Remove from frequent contacts</source>
-            <translation>Remove from frequent contacts</translation>
-        </message>
-        <message>
-            <source>Add to frequent contacts</source>
-            <translation>Add to frequent contacts</translation>
-        </message>
-        <message>
-            <source>Remove online reminder</source>
-            <translation>Remove online reminder</translation>
-        </message>
-        <message>
-            <source>Set as online reminder</source>
-            <translation>Set as online reminder</translation>
-        </message>
-        <message>
-            <source>Remove from Common Group</source>
-            <translation>Remove from Common Group</translation>
+            <source>Find the chat log,file</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
-        <name>CRecentSessController</name>
+        <name>main</name>
         <message>
-            <source>Send message</source>
-            <translation>Send message</translation>
-        </message>
-        <message>
-            <source>Send SMS</source>
-            <translation>Send SMS</translation>
-        </message>
-        <message>
-            <source>Remove from Top</source>
-            <translation>Remove from Top</translation>
-        </message>
-        <message>
-            <source>Sticky on Top</source>
-            <translation>Sticky on Top</translation>
-        </message>
-        <message>
-            <source>Remove from Common Group</source>
-            <translation>Remove from Common Group</translation>
-        </message>
-        <message>
-            <source>Add to Common Group</source>
-            <translation>Add to Common Group</translation>
-        </message>
-        <message>
-            <source>Remove from frequent contacts</source>
-            <translation>Remove from frequent contacts</translation>
-        </message>
-        <message>
-            <source>Add to frequent contacts</source>
-            <translation>Add to frequent contacts</translation>
-        </message>
-        <message>
-            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>Cancel "Mute Notificaitons"</translation>
-        </message>
-        <message>
-            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>Enable "Mute Notificaitons"</translation>
-        </message>
-        <message>
-            <source>Remove from list</source>
-            <translation>Remove from list</translation>
-        </message>
-    </context>
-    <context>
-        <name>CSearchController</name>
-        <message>
-            <source>Display all</source>
-            <translation>Display all</translation>
-        </message>
-        <message>
-            <source>Contacts</source>
-            <translation>Contacts</translation>
-        </message>
-        <message>
-            <source>Group Chat session</source>
-            <translation>Group Chat session</translation>
-        </message>
-        <message>
-            <source>Enterprise application</source>
-            <translation>Enterprise application</translation>
-        </message>
-    </context>
-    <context>
-        <name>CWorkspaceController</name>
-        <message>
-            <source>Common Group</source>
-            <translation>Common Group</translation>
-        </message>
-        <message>
-            <source>Common Dept</source>
-            <translation>Common Dept</translation>
-        </message>
-        <message>
-            <source>Frequent Contacts</source>
-            <translation>Frequent Contacts</translation>
-        </message>
-        <message>
-            <source>Remind contacts when online</source>
-            <translation>Remind contacts when online</translation>
+            <source>Velmo</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
 </TS>

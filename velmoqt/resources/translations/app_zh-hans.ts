@@ -2,6 +2,56 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
     <context>
+        <name></name>
+        <message>
+            <source>send file</source>
+            <translation>发送文件</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>选择文件夹</translation>
+        </message>
+    </context>
+    <context>
+        <name>AvatarSelectWnd</name>
+        <message>
+            <source>Profile Photo Setting</source>
+            <translation>头像设置</translation>
+        </message>
+        <message>
+            <source>You can zoom in/out the picture with the mouse wheel</source>
+            <translation>可通过鼠标滚轮放大/缩小图片</translation>
+        </message>
+        <message>
+            <source>Upload</source>
+            <translation>上传</translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <translation>默认</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Change Profile Photo</source>
+            <translation>更换头像</translation>
+        </message>
+        <message>
+            <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
+            <translation>图片 (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</translation>
+        </message>
+        <message>
+            <source>The picture "%1" cannot be read. Please choose another one.</source>
+            <translation>无法读取图片“%1”，请另选一张。</translation>
+        </message>
+    </context>
+    <context>
         <name>Brand</name>
         <message>
             <source>Velmo</source>
@@ -26,6 +76,123 @@
         <message>
             <source>VelmoIMZhOnly</source>
             <translation>维墨即时通</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAboutWnd</name>
+        <message>
+            <source>About Velmo</source>
+            <translation>关于</translation>
+        </message>
+        <message>
+            <source>Velmo V%1</source>
+            <translation>%1 V%2</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAnnouncementDetailWnd</name>
+        <message>
+            <source>Group announcement details</source>
+            <translation>群公告详情</translation>
+        </message>
+        <message>
+            <source>The group announcement needs to confirm the receipt</source>
+            <translation>该群公告需要确认收到</translation>
+        </message>
+        <message>
+            <source>Announcement subject:</source>
+            <translation>公告标题：</translation>
+        </message>
+        <message>
+            <source>Input subject (Max. 50 words)</source>
+            <translation>输入标题（最多50字）</translation>
+        </message>
+        <message>
+            <source>Announcement content:</source>
+            <translation>公告内容：</translation>
+        </message>
+        <message>
+            <source>Input content (Max. 500 words)</source>
+            <translation>输入内容（最多500字）</translation>
+        </message>
+        <message>
+            <source>Edit</source>
+            <translation>编辑</translation>
+        </message>
+        <message>
+            <source>Received</source>
+            <translation>收到</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>删除</translation>
+        </message>
+        <message>
+            <source>Notify all members</source>
+            <translation>通知全体成员</translation>
+        </message>
+        <message>
+            <source>Needs confirmation from member</source>
+            <translation>需要成员确认</translation>
+        </message>
+        <message>
+            <source>Post</source>
+            <translation>发布</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Updated</source>
+            <translation>更新于</translation>
+        </message>
+        <message>
+            <source>Edit announcement</source>
+            <translation>编辑公告</translation>
+        </message>
+        <message>
+            <source>The new announcement will overwrite the original announcement, and the person who has already signed for the receipt needs to sign again.</source>
+            <translation>新公告将覆盖原公告，已确认收到的成员需要重新确认。</translation>
+        </message>
+        <message>
+            <source>The new announcement does not need to be confirmed by all employees.</source>
+            <translation>新公告不需要全员确认。</translation>
+        </message>
+        <message>
+            <source>The new announcement needs to be confirmed by all employees.</source>
+            <translation>新公告需要全员确认。</translation>
+        </message>
+        <message>
+            <source>Are you sure to reissue the announcement?</source>
+            <translation>确定要重新发布公告吗？</translation>
+        </message>
+        <message>
+            <source>Checked</source>
+            <translation>已确认</translation>
+        </message>
+        <message>
+            <source>You have checked</source>
+            <translation>你已确认</translation>
+        </message>
+        <message>
+            <source>Confirm receipt</source>
+            <translation>确认收到</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAnnouncementSubController</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The announcement will be visible to all members of the group.Sure to post?</source>
+            <translation>公告将对全体群成员可见，确定发布吗？</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the announcement?</source>
+            <translation>确定要删除该公告吗？</translation>
         </message>
     </context>
     <context>
@@ -68,10 +235,132 @@
         </message>
     </context>
     <context>
+        <name>CAppSettingWnd</name>
+        <message>
+            <source>Enter</source>
+            <translation>Enter</translation>
+        </message>
+        <message>
+            <source>Ctrl+Enter</source>
+            <translation>Ctrl+Enter</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>打开文件夹</translation>
+        </message>
+        <message>
+            <source>Launch Velmo when system starts</source>
+            <translation>开机时自动启动%1</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>If you do not migrate the chat history to the default path, you need to copy the files in the original directory to the new directory to prevent the loss of pictures and files.</source>
+            <translation>如果不将聊天记录迁移到默认路径，需要把原目录中的文件复制到新目录，以免图片和文件丢失。</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>选择文件夹</translation>
+        </message>
+        <message>
+            <source>Change Profile Photo</source>
+            <translation>更换头像</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>职务：</translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation>姓名：</translation>
+        </message>
+        <message>
+            <source>Intranet server address:</source>
+            <translation>内网服务器地址：</translation>
+        </message>
+        <message>
+            <source>Switchboard number</source>
+            <translation>企业总机号</translation>
+        </message>
+    </context>
+    <context>
+        <name>CApplication</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Remote Assistance is in progress, exiting the client will terminate the Remote Assistance process, confirm exit?</source>
+            <translation>远程协助正在进行中，退出客户端将终止远程协助，确定退出吗？</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAtUserController</name>
+        <message>
+            <source>All members</source>
+            <translation>全体成员</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAudioButton</name>
+        <message>
+            <source>Voice message expired</source>
+            <translation>语音消息已过期</translation>
+        </message>
+    </context>
+    <context>
         <name>CBigAvatarLabel</name>
         <message>
             <source>Form</source>
             <translation>窗体</translation>
+        </message>
+    </context>
+    <context>
+        <name>CBroadAndSysMsgController</name>
+        <message>
+            <source>All messages are marked as read</source>
+            <translation>所有消息已标为已读</translation>
+        </message>
+        <message>
+            <source>Set all %1 unread broadcast messages as read?</source>
+            <translation>将全部 %1 条未读广播消息标为已读？</translation>
+        </message>
+        <message>
+            <source>Set all %1 unread system messages as read?</source>
+            <translation>将全部 %1 条未读系统消息标为已读？</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>CCheckDetailWnd</name>
+        <message>
+            <source>Announcement confirmations</source>
+            <translation>公告确认情况</translation>
+        </message>
+        <message>
+            <source>UnCheck</source>
+            <translation>未确认</translation>
+        </message>
+        <message>
+            <source>Checked</source>
+            <translation>已确认</translation>
+        </message>
+        <message>
+            <source>All members have checked</source>
+            <translation>全体成员已确认</translation>
+        </message>
+        <message>
+            <source>No member check</source>
+            <translation>暂无成员确认</translation>
         </message>
     </context>
     <context>
@@ -99,6 +388,67 @@
         <message>
             <source>Common</source>
             <translation>常用</translation>
+        </message>
+    </context>
+    <context>
+        <name>CEntAppMgrSubController</name>
+        <message>
+            <source>Unable to open Email, The administrator did not configure the email</source>
+            <translation>无法打开邮箱，管理员未配置邮箱</translation>
+        </message>
+        <message>
+            <source>Unable to open Email, The administrator did not configure the email sign in secret</source>
+            <translation>无法打开邮箱，管理员未配置邮箱登录密钥</translation>
+        </message>
+        <message>
+            <source>If you do not have access, please contact the Business Mailbox administrator</source>
+            <translation>如果没有访问权限，请联系企业邮箱管理员</translation>
+        </message>
+        <message>
+            <source>Unable to open Email, please check if Email address is correct</source>
+            <translation>无法打开邮箱，请检查邮箱地址是否正确</translation>
+        </message>
+        <message>
+            <source>Failed to get email address!</source>
+            <translation>获取邮箱地址失败！</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Closing the window will terminate the file transmission,proceed?</source>
+            <translation>关闭窗口将终止文件传输，是否继续？</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFaceWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>Default Stickers</source>
+            <translation>默认表情</translation>
+        </message>
+        <message>
+            <source>Custom Stickers</source>
+            <translation>自定义表情</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFavoriteSessionsItemDelegate</name>
+        <message>
+            <source>RCA</source>
+            <translation>互联</translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation>全员</translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation>部门</translation>
         </message>
     </context>
     <context>
@@ -162,6 +512,510 @@
         <message>
             <source>Failed to Save to Velmo drive</source>
             <translation>保存到维墨网盘失败</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFileWidget</name>
+        <message>
+            <source>Server files expired</source>
+            <translation>服务器文件已过期</translation>
+        </message>
+        <message>
+            <source>The local directory has been deleted</source>
+            <translation>本地目录已被删除</translation>
+        </message>
+        <message>
+            <source>Local files has deleted</source>
+            <translation>本地文件已被删除</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation>上传失败</translation>
+        </message>
+        <message>
+            <source>Download failed</source>
+            <translation>下载失败</translation>
+        </message>
+        <message>
+            <source>Network error</source>
+            <translation>网络错误</translation>
+        </message>
+        <message>
+            <source>Waiting for receipt</source>
+            <translation>等待接收</translation>
+        </message>
+        <message>
+            <source>The upload has been interrupted</source>
+            <translation>上传已中断</translation>
+        </message>
+        <message>
+            <source>The file size exceeds %1M</source>
+            <translation>文件大小超过%1M</translation>
+        </message>
+        <message>
+            <source>Calculating folder size...</source>
+            <translation>正在计算文件夹大小...</translation>
+        </message>
+        <message>
+            <source>Compressing folder...</source>
+            <translation>正在压缩文件夹...</translation>
+        </message>
+        <message>
+            <source>Cannot send 0 byte folder</source>
+            <translation>不能发送0字节的文件夹</translation>
+        </message>
+        <message>
+            <source>The group space is full</source>
+            <translation>群空间已满</translation>
+        </message>
+    </context>
+    <context>
+        <name>CForwardSelectSessController</name>
+        <message>
+            <source>File Transfer</source>
+            <translation>文件传输助手</translation>
+        </message>
+        <message>
+            <source>提示</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>内容中含有不支持转发至互联会话的消息类型。</source>
+            <translation>内容中含有不支持转发至互联会话的消息类型。</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>联系人</translation>
+        </message>
+        <message>
+            <source>Group chat session</source>
+            <translation>群聊</translation>
+        </message>
+    </context>
+    <context>
+        <name>CHistoryMsgFileItem</name>
+        <message>
+            <source>Not downloaded</source>
+            <translation>未下载</translation>
+        </message>
+        <message>
+            <source>Downloaded</source>
+            <translation>已下载</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存为</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>打开</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>打开文件夹</translation>
+        </message>
+    </context>
+    <context>
+        <name>CIMController</name>
+        <message>
+            <source>Save success</source>
+            <translation>保存成功</translation>
+        </message>
+        <message>
+            <source>Vez agent is online, can not exit session</source>
+            <translation>客服在线，无法退出会话</translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The message sent contains sensitive words and has been blocked</source>
+            <translation>发送的消息包含敏感词，已被拦截</translation>
+        </message>
+        <message>
+            <source>Word count exceeds limit!</source>
+            <translation>字数超出限制！</translation>
+        </message>
+        <message>
+            <source>Unable to locate the original message</source>
+            <translation>无法定位到原消息</translation>
+        </message>
+        <message>
+            <source>Loading</source>
+            <translation>正在加载</translation>
+        </message>
+    </context>
+    <context>
+        <name>CIMWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>Start group talkie</source>
+            <translation>发起群对讲</translation>
+        </message>
+        <message>
+            <source>Invite members</source>
+            <translation>邀请成员</translation>
+        </message>
+        <message>
+            <source>start remote desktop</source>
+            <translation>发起远程桌面</translation>
+        </message>
+        <message>
+            <source>Group files</source>
+            <translation>群文件</translation>
+        </message>
+        <message>
+            <source>messages record</source>
+            <translation>消息记录</translation>
+        </message>
+        <message>
+            <source>Chat session settings</source>
+            <translation>会话设置</translation>
+        </message>
+        <message>
+            <source>Group Talkie</source>
+            <translation>群对讲</translation>
+        </message>
+        <message>
+            <source>Join</source>
+            <translation>加入</translation>
+        </message>
+        <message>
+            <source>face</source>
+            <translation>表情</translation>
+        </message>
+        <message>
+            <source>picture</source>
+            <translation>图片</translation>
+        </message>
+        <message>
+            <source>screenshot</source>
+            <translation>截图</translation>
+        </message>
+        <message>
+            <source>file</source>
+            <translation>文件</translation>
+        </message>
+        <message>
+            <source>message receipt</source>
+            <translation>消息回执</translation>
+        </message>
+        <message>
+            <source>vote</source>
+            <translation>投票</translation>
+        </message>
+        <message>
+            <source>shake</source>
+            <translation>窗口抖动</translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation>聊天记录</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>发送</translation>
+        </message>
+        <message>
+            <source>    取消</source>
+            <translation>    取消</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>职务：</translation>
+        </message>
+        <message>
+            <source>Cel.:</source>
+            <translation>手机：</translation>
+        </message>
+        <message>
+            <source>Tel:</source>
+            <translation>电话：</translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation>邮箱：</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>签名：</translation>
+        </message>
+        <message>
+            <source>Announcement</source>
+            <translation>公告</translation>
+        </message>
+        <message>
+            <source>Members</source>
+            <translation>成员</translation>
+        </message>
+        <message>
+            <source>Search members</source>
+            <translation>搜索成员</translation>
+        </message>
+        <message>
+            <source>All</source>
+            <translation>全部</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>文件</translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation>图片</translation>
+        </message>
+        <message>
+            <source>Press Enter to send</source>
+            <translation>按Enter键发送</translation>
+        </message>
+        <message>
+            <source>Press Ctrl+Enter to send</source>
+            <translation>按Ctrl+Enter键发送</translation>
+        </message>
+        <message>
+            <source>Take a screenshot and hide current window</source>
+            <translation>截图时隐藏当前窗口</translation>
+        </message>
+        <message>
+            <source>send folder</source>
+            <translation>发送文件夹</translation>
+        </message>
+        <message>
+            <source>Banned</source>
+            <translation>禁言中</translation>
+        </message>
+        <message>
+            <source>"Enter"send,"Ctrl+Enter"line feed</source>
+            <translation>“Enter”发送，“Ctrl+Enter”换行</translation>
+        </message>
+        <message>
+            <source> "Ctrl+Enter"send,"Enter"line feed</source>
+            <translation> “Ctrl+Enter”发送，“Enter”换行</translation>
+        </message>
+        <message>
+            <source>The administrator has turned on the Read receipt</source>
+            <translation>管理员已开启已读回执</translation>
+        </message>
+        <message>
+            <source>Enable Read receipt mode</source>
+            <translation>开启已读回执模式</translation>
+        </message>
+        <message>
+            <source>Exit Read receipt mode</source>
+            <translation>退出已读回执模式</translation>
+        </message>
+        <message>
+            <source>Enter your message here...</source>
+            <translation>在此输入消息...</translation>
+        </message>
+        <message>
+            <source>screenshot(%1)</source>
+            <translation>截图(%1)</translation>
+        </message>
+        <message>
+            <source>Open Images</source>
+            <translation>打开图片</translation>
+        </message>
+        <message>
+            <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
+            <translation>图片 (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Can not send zero size of file</source>
+            <translation>不能发送大小为0的文件</translation>
+        </message>
+        <message>
+            <source>Server size not have upload limit settings</source>
+            <translation>服务器未设置上传大小限制</translation>
+        </message>
+        <message>
+            <source>File size too large, server limit are %1 MB</source>
+            <translation>文件过大，服务器限制为%1 MB</translation>
+        </message>
+        <message>
+            <source>You are have a connecting desktop, can not open the other.</source>
+            <translation>你已有一个正在连接的远程桌面，无法再打开其他远程桌面。</translation>
+        </message>
+        <message>
+            <source>You have no permission to open remote desktop, Please contact your administrator.</source>
+            <translation>你没有打开远程桌面的权限，请联系管理员。</translation>
+        </message>
+        <message>
+            <source>Can not get rdp server info</source>
+            <translation>无法获取远程桌面服务器信息</translation>
+        </message>
+        <message>
+            <source>This remote desktop request is not valid.</source>
+            <translation>该远程桌面请求无效。</translation>
+        </message>
+        <message>
+            <source>Remote desktop modules missing</source>
+            <translation>缺少远程桌面模块</translation>
+        </message>
+        <message>
+            <source>Click to edit the chat session name</source>
+            <translation>点击编辑会话名称</translation>
+        </message>
+        <message>
+            <source>Dimission</source>
+            <translation>离职</translation>
+        </message>
+        <message>
+            <source>Not Filled</source>
+            <translation>未填写</translation>
+        </message>
+        <message>
+            <source>%1 members</source>
+            <translation>%1 位成员</translation>
+        </message>
+        <message>
+            <source>enterprise | total%1user,include%2RcaUsers</source>
+            <translation>企业 | 共%1人，含%2位互联用户</translation>
+        </message>
+        <message>
+            <source> Messages</source>
+            <translation> 条消息</translation>
+        </message>
+        <message>
+            <source>%1 unread messages</source>
+            <translation>%1 条未读消息</translation>
+        </message>
+        <message>
+            <source>Unable to locate @Message</source>
+            <translation>无法定位到@消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CInfoDetailWnd</name>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- 未填写 -</translation>
+        </message>
+        <message>
+            <source>Chat session</source>
+            <translation>会话</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>发消息</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>文件传输</translation>
+        </message>
+        <message>
+            <source>Dimission</source>
+            <translation>离职</translation>
+        </message>
+        <message>
+            <source>Added Common Uses</source>
+            <translation>已添加到常用</translation>
+        </message>
+        <message>
+            <source>Add to Common</source>
+            <translation>添加到常用</translation>
+        </message>
+        <message>
+            <source>Has been set as online reminder</source>
+            <translation>已设为上线提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>设为上线提醒</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>签名：</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+    </context>
+    <context>
+        <name>CInfoWndController</name>
+        <message>
+            <source>Cel.:</source>
+            <translation>手机：</translation>
+        </message>
+        <message>
+            <source>ShortCode:</source>
+            <translation>短号：</translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation>邮箱：</translation>
+        </message>
+        <message>
+            <source>Tel.:</source>
+            <translation>电话：</translation>
+        </message>
+        <message>
+            <source>Dept.:</source>
+            <translation>部门：</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>职务：</translation>
+        </message>
+        <message>
+            <source>More</source>
+            <translation>更多</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+    </context>
+    <context>
+        <name>CInputTextEdit</name>
+        <message>
+            <source>%1 Request remote help </source>
+            <translation>%1 请求远程协助 </translation>
+        </message>
+        <message>
+            <source>"%1" can run programs on this computer. Open it anyway?</source>
+            <translation>“%1”可以在此电脑上运行程序。仍要打开吗？</translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>Cut</source>
+            <translation>剪切</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+        <message>
+            <source>Paste</source>
+            <translation>粘贴</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存为</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Saved failed</source>
+            <translation>保存失败</translation>
         </message>
     </context>
     <context>
@@ -238,6 +1092,40 @@
         <message>
             <source>Remove external host</source>
             <translation>移除外网服务器地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainSearchLineEdit</name>
+        <message>
+            <source>Search</source>
+            <translation>搜索</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainSearchWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>Support search</source>
+            <translation>支持搜索</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>联系人</translation>
+        </message>
+        <message>
+            <source>Group chat session</source>
+            <translation>群聊</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>企业应用</translation>
+        </message>
+        <message>
+            <source>No local search results...</source>
+            <translation>无本地搜索结果...</translation>
         </message>
     </context>
     <context>
@@ -376,6 +1264,182 @@
         </message>
     </context>
     <context>
+        <name>CMainWndController</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</source>
+            <translation>当前账号已在其他设备登录，如非本人操作，密码可能已泄露，请立即修改密码（错误码：%1）</translation>
+        </message>
+        <message>
+            <source>The login password has been changed, please log in again.</source>
+            <translation>登录密码已修改，请重新登录。</translation>
+        </message>
+        <message>
+            <source>Kicked out. (error code: %1)</source>
+            <translation>已被强制下线。（错误码：%1）</translation>
+        </message>
+        <message>
+            <source>You've been kicked off the line.</source>
+            <translation>您已被强制下线。</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>性别：</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>没有创建群组的权限，请联系管理员。</translation>
+        </message>
+        <message>
+            <source>Refreshing organizational structure</source>
+            <translation>正在刷新组织架构</translation>
+        </message>
+        <message>
+            <source>Refresh organizational structure</source>
+            <translation>刷新组织架构</translation>
+        </message>
+        <message>
+            <source>go to modify</source>
+            <translation>去修改</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMiniSessWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>Cancel the flashing</source>
+            <translation>取消闪烁</translation>
+        </message>
+        <message>
+            <source>New message(%1)</source>
+            <translation>新消息(%1)</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgCenter</name>
+        <message>
+            <source>Re-edit</source>
+            <translation>重新编辑</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgHistoryTip</name>
+        <message>
+            <source>Above is history messages</source>
+            <translation>以上为历史消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgMedia</name>
+        <message>
+            <source>Delete selected message</source>
+            <translation>删除所选消息</translation>
+        </message>
+        <message>
+            <source>Resend selected message</source>
+            <translation>重新发送所选消息</translation>
+        </message>
+        <message>
+            <source>Multi-select</source>
+            <translation>多选</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgNetDisk</name>
+        <message>
+            <source>Network disk</source>
+            <translation>网盘</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgOnlineDoc</name>
+        <message>
+            <source>%1 create</source>
+            <translation>%1 创建</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgOnlineDocNews</name>
+        <message>
+            <source>view details</source>
+            <translation>查看详情</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgRdp</name>
+        <message>
+            <source>You invite %1 for remote help </source>
+            <translation>你邀请%1进行远程协助 </translation>
+        </message>
+        <message>
+            <source>%1 Request remote help</source>
+            <translation>%1 请求远程协助</translation>
+        </message>
+        <message>
+            <source>This message has invalid</source>
+            <translation>该消息已失效</translation>
+        </message>
+        <message>
+            <source>Click to open remote Desktop</source>
+            <translation>点击打开远程桌面</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>You can't to connect to yourself desktop</source>
+            <translation>不能连接自己的桌面</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgSysItem</name>
+        <message>
+            <source>Recipient:</source>
+            <translation>接收人：</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgViewWnd</name>
+        <message>
+            <source>Recipient:</source>
+            <translation>接收人：</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>回复</translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation>广播</translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation>系统消息</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgVote</name>
+        <message>
+            <source>Poll</source>
+            <translation>投票</translation>
+        </message>
+        <message>
+            <source>Deadline:</source>
+            <translation>截止时间：</translation>
+        </message>
+    </context>
+    <context>
         <name>CNotifyDetialCard</name>
         <message>
             <source>Unread</source>
@@ -411,6 +1475,57 @@
         <message>
             <source>unknown msg</source>
             <translation>未知消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>未分组</translation>
+        </message>
+        <message>
+            <source>Start a chat with direct members</source>
+            <translation>与直属成员发起会话</translation>
+        </message>
+        <message>
+            <source>Start a chat with all members</source>
+            <translation>与全部成员发起会话</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>发送短信</translation>
+        </message>
+        <message>
+            <source>Remove from common department</source>
+            <translation>移出常用部门</translation>
+        </message>
+        <message>
+            <source>Add to common department</source>
+            <translation>添加为常用部门</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>发送消息</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用联系人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加为常用联系人</translation>
+        </message>
+        <message>
+            <source>Remove online reminder</source>
+            <translation>取消上线提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>设为上线提醒</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群组</translation>
         </message>
     </context>
     <context>
@@ -464,6 +1579,72 @@
         </message>
     </context>
     <context>
+        <name>COrgSelectUserController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>未分组</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The members of this department could not be loaded. Please try again.</source>
+            <translation>无法加载该部门的成员，请重试。</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgSelectWnd</name>
+        <message>
+            <source>Please select a member</source>
+            <translation>请选择成员</translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation>搜索</translation>
+        </message>
+        <message>
+            <source>Create new chat session</source>
+            <translation>发起会话</translation>
+        </message>
+        <message>
+            <source>Selected members</source>
+            <translation>已选成员</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>通讯录</translation>
+        </message>
+        <message>
+            <source>Interconnected Company</source>
+            <translation>互联企业</translation>
+        </message>
+        <message>
+            <source>SMS Contacts</source>
+            <translation>短信联系人</translation>
+        </message>
+        <message>
+            <source>Chat selected</source>
+            <translation>已选会话</translation>
+        </message>
+        <message>
+            <source>Members Selected</source>
+            <translation>已选成员</translation>
+        </message>
+        <message>
+            <source>Forward to</source>
+            <translation>转发给</translation>
+        </message>
+    </context>
+    <context>
         <name>COrgService</name>
         <message>
             <source>Dept or user is not upgraded</source>
@@ -482,6 +1663,107 @@
         </message>
     </context>
     <context>
+        <name>CReceiptDetailWnd</name>
+        <message>
+            <source>Read receipts info</source>
+            <translation>已读回执详情</translation>
+        </message>
+        <message>
+            <source>Unread</source>
+            <translation>未读</translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation>已读</translation>
+        </message>
+        <message>
+            <source>All members have read</source>
+            <translation>全部已读</translation>
+        </message>
+        <message>
+            <source>No member read</source>
+            <translation>暂无成员已读</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessController</name>
+        <message>
+            <source>Send message</source>
+            <translation>发送消息</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>发送短信</translation>
+        </message>
+        <message>
+            <source>Remove from Top</source>
+            <translation>取消置顶</translation>
+        </message>
+        <message>
+            <source>Sticky on Top</source>
+            <translation>置顶</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群组</translation>
+        </message>
+        <message>
+            <source>Add to Common Group</source>
+            <translation>添加为常用群组</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用联系人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加为常用联系人</translation>
+        </message>
+        <message>
+            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>取消“消息免打扰”</translation>
+        </message>
+        <message>
+            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>开启“消息免打扰”</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>从列表中移除</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessItemDelegate</name>
+        <message>
+            <source>RCA</source>
+            <translation>互联</translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation>全员</translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation>部门</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>[Draft]</source>
+            <translation>[草稿]</translation>
+        </message>
+        <message>
+            <source>Announcement is pending confirmation</source>
+            <translation>公告待确认</translation>
+        </message>
+        <message>
+            <source>'Mute Notificaitons' enabled</source>
+            <translation>已开启“消息免打扰”</translation>
+        </message>
+    </context>
+    <context>
         <name>CRemindBanner</name>
         <message>
             <source>Form</source>
@@ -490,6 +1772,103 @@
         <message>
             <source>Pending confirmation</source>
             <translation>待确认</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRichEdit</name>
+        <message>
+            <source>[New emoji not supported, please update the current version]</source>
+            <translation>[暂不支持的新表情，请升级当前版本]</translation>
+        </message>
+        <message>
+            <source>Group announcements</source>
+            <translation>群公告</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSMSWnd</name>
+        <message>
+            <source>Recipients:</source>
+            <translation>收信人：</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>添加</translation>
+        </message>
+        <message>
+            <source>count 0  words</source>
+            <translation>共 0 字</translation>
+        </message>
+        <message>
+            <source>Seng SMS</source>
+            <translation>发送短信</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>关闭</translation>
+        </message>
+        <message>
+            <source>each number is separate  by ';'</source>
+            <translation>多个号码请用“;”分隔</translation>
+        </message>
+        <message>
+            <source>Please input mobile number or add accounts from organization of company, separate by ';'</source>
+            <translation>请输入手机号码或从企业通讯录中添加，多个号码用“;”分隔</translation>
+        </message>
+        <message>
+            <source>Please input SMS contents</source>
+            <translation>请输入短信内容</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>发送短信</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>You selected %1 phone number is invaild</source>
+            <translation>你选择的%1手机号码无效</translation>
+        </message>
+        <message>
+            <source>count %1 words</source>
+            <translation>共 %1 字</translation>
+        </message>
+        <message>
+            <source>%1 phone number is invaild</source>
+            <translation>%1手机号码无效</translation>
+        </message>
+        <message>
+            <source>Please input mobile number</source>
+            <translation>请输入手机号码</translation>
+        </message>
+        <message>
+            <source>send SMS results</source>
+            <translation>短信发送结果</translation>
+        </message>
+        <message>
+            <source>Do you really want to close send SMS windows?</source>
+            <translation>确定要关闭发送短信窗口吗？</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchController</name>
+        <message>
+            <source>Display all</source>
+            <translation>显示全部</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>联系人</translation>
+        </message>
+        <message>
+            <source>Group Chat session</source>
+            <translation>群聊</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>企业应用</translation>
         </message>
     </context>
     <context>
@@ -708,10 +2087,96 @@
         </message>
     </context>
     <context>
+        <name>CSessionSettingWnd</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加为常用联系人</translation>
+        </message>
+        <message>
+            <source>Chat session settings</source>
+            <translation>会话设置</translation>
+        </message>
+        <message>
+            <source>Add to common group</source>
+            <translation>添加为常用群组</translation>
+        </message>
+        <message>
+            <source>Group settings</source>
+            <translation>群设置</translation>
+        </message>
+        <message>
+            <source>Allow members to quit</source>
+            <translation>允许成员退群</translation>
+        </message>
+        <message>
+            <source>Allow members to invite fellows</source>
+            <translation>允许成员邀请他人</translation>
+        </message>
+        <message>
+            <source>Allow members to modify group name</source>
+            <translation>允许成员修改群名称</translation>
+        </message>
+        <message>
+            <source>Dismiss this group</source>
+            <translation>解散该群</translation>
+        </message>
+        <message>
+            <source>Leave this group</source>
+            <translation>退出该群</translation>
+        </message>
+        <message>
+            <source>Become the Group Owner</source>
+            <translation>成为群主</translation>
+        </message>
+        <message>
+            <source>Are you sure to dismiss this group?</source>
+            <translation>确定要解散该群吗？</translation>
+        </message>
+        <message>
+            <source>Please transfer your ownership before quiting the group.</source>
+            <translation>退出群聊前请先转让群主。</translation>
+        </message>
+        <message>
+            <source>Are you sure to leave this group?</source>
+            <translation>确定要退出该群吗？</translation>
+        </message>
+    </context>
+    <context>
         <name>CSettingAvatarLabel</name>
         <message>
             <source>Change</source>
             <translation>更换</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingController</name>
+        <message>
+            <source>No permission to modify password, please contact your administrator.</source>
+            <translation>没有修改密码的权限，请联系管理员。</translation>
+        </message>
+        <message>
+            <source>Show/Hide Velmo</source>
+            <translation>显示/隐藏维墨</translation>
+        </message>
+        <message>
+            <source>Screenshot</source>
+            <translation>截图</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Failed to set %1 shortcut key, please reset!</source>
+            <translation>设置%1快捷键失败，请重新设置！</translation>
+        </message>
+        <message>
+            <source>The language setting will take effect at the next startup. Restart now?</source>
+            <translation>语言设置将在下次启动时生效。是否立即重启？</translation>
         </message>
     </context>
     <context>
@@ -749,6 +2214,17 @@
         <message>
             <source>Unread</source>
             <translation>未读</translation>
+        </message>
+    </context>
+    <context>
+        <name>CTrayController</name>
+        <message>
+            <source>&amp;Open</source>
+            <translation>打开(&amp;O)</translation>
+        </message>
+        <message>
+            <source>&amp;Exit</source>
+            <translation>退出(&amp;E)</translation>
         </message>
     </context>
     <context>
@@ -795,6 +2271,60 @@
         </message>
     </context>
     <context>
+        <name>CWebView</name>
+        <message>
+            <source>message record</source>
+            <translation>消息记录</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>"%1" is a program or script. Open it anyway?</source>
+            <translation>“%1”是程序或脚本。仍要打开吗？</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存为</translation>
+        </message>
+        <message>
+            <source>Save to Velmo drive</source>
+            <translation>保存到维墨网盘</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>打开</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>打开文件夹</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceController</name>
+        <message>
+            <source>Common Group</source>
+            <translation>常用群组</translation>
+        </message>
+        <message>
+            <source>Common Dept</source>
+            <translation>常用部门</translation>
+        </message>
+        <message>
+            <source>Frequent Contacts</source>
+            <translation>常用联系人</translation>
+        </message>
+        <message>
+            <source>Remind contacts when online</source>
+            <translation>上线提醒</translation>
+        </message>
+    </context>
+    <context>
         <name>CWorkspaceModel</name>
         <message>
             <source>Failed to add common dept</source>
@@ -806,15 +2336,181 @@
         </message>
     </context>
     <context>
+        <name>GroupSettingWnd</name>
+        <message>
+            <source>Group settings</source>
+            <translation>群设置</translation>
+        </message>
+        <message>
+            <source>Avatar setting:</source>
+            <translation>群头像：</translation>
+        </message>
+        <message>
+            <source>TextLabel</source>
+            <translation>TextLabel</translation>
+        </message>
+        <message>
+            <source>Chat session:</source>
+            <translation>会话：</translation>
+        </message>
+        <message>
+            <source>Enable "Mute notifications"</source>
+            <translation>开启“消息免打扰”</translation>
+        </message>
+        <message>
+            <source>Add to common groups</source>
+            <translation>添加为常用群组</translation>
+        </message>
+        <message>
+            <source>Automatic translation</source>
+            <translation>自动翻译</translation>
+        </message>
+        <message>
+            <source>Group owner:</source>
+            <translation>群主：</translation>
+        </message>
+        <message>
+            <source>Permission:</source>
+            <translation>权限：</translation>
+        </message>
+        <message>
+            <source>Allow "Invite fellows"</source>
+            <translation>允许“邀请他人”</translation>
+        </message>
+        <message>
+            <source>Allow "Quit Group"</source>
+            <translation>允许“退出群聊”</translation>
+        </message>
+        <message>
+            <source>Allow "Modify Group Name"</source>
+            <translation>允许“修改群名称”</translation>
+        </message>
+        <message>
+            <source>Mute Settings:</source>
+            <translation>禁言设置：</translation>
+        </message>
+        <message>
+            <source>Ban All</source>
+            <translation>全员禁言</translation>
+        </message>
+        <message>
+            <source>Add a whitelist</source>
+            <translation>添加白名单</translation>
+        </message>
+        <message>
+            <source>Members of the whitelist may make statements</source>
+            <translation>白名单成员可以发言</translation>
+        </message>
+        <message>
+            <source>App Permission:</source>
+            <translation>应用权限：</translation>
+        </message>
+        <message>
+            <source>Group space upload permissions</source>
+            <translation>群空间上传权限</translation>
+        </message>
+        <message>
+            <source>Allow everyone</source>
+            <translation>允许所有人</translation>
+        </message>
+        <message>
+            <source>Only administrators are allowed</source>
+            <translation>仅允许管理员</translation>
+        </message>
+        <message>
+            <source>Announcement</source>
+            <translation>群公告</translation>
+        </message>
+        <message>
+            <source>Only administrator can edit</source>
+            <translation>仅管理员可编辑</translation>
+        </message>
+        <message>
+            <source>Allow selected member to edit</source>
+            <translation>允许指定成员编辑</translation>
+        </message>
+        <message>
+            <source>Select</source>
+            <translation>选择</translation>
+        </message>
+        <message>
+            <source>Other:</source>
+            <translation>其他：</translation>
+        </message>
+        <message>
+            <source>Dismiss this group</source>
+            <translation>解散该群</translation>
+        </message>
+        <message>
+            <source>Leave this group</source>
+            <translation>退出该群</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+    </context>
+    <context>
+        <name>IMsgBaseItem</name>
+        <message>
+            <source>&lt;font color = #7F7F7F &gt;%1&lt;/font&gt;</source>
+            <translation>&lt;font color = #7F7F7F &gt;%1&lt;/font&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;font color = #7F7F7F&gt;%1&lt;/font&gt;</source>
+            <translation>&lt;font color = #7F7F7F&gt;%1&lt;/font&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>MiniSessListDelegate</name>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>Announcement is pending confirmation</source>
+            <translation>公告待确认</translation>
+        </message>
+    </context>
+    <context>
+        <name>MsgListDelegate</name>
+        <message>
+            <source>'s chats record</source>
+            <translation>的聊天记录</translation>
+        </message>
+    </context>
+    <context>
+        <name>NotifyWebPage</name>
+        <message>
+            <source>Allow %1 to share your screen?</source>
+            <translation>允许%1共享你的屏幕吗？</translation>
+        </message>
+        <message>
+            <source>Allow %1 to use your camera and microphone?</source>
+            <translation>允许%1使用你的摄像头和麦克风吗？</translation>
+        </message>
+        <message>
+            <source>Permission Request</source>
+            <translation>权限请求</translation>
+        </message>
+        <message>
+            <source>Allow %1 to open all %2 links?</source>
+            <translation>允许%1打开所有%2链接吗？</translation>
+        </message>
+    </context>
+    <context>
+        <name>QCoreApplication</name>
+        <message>
+            <source>All (*)</source>
+            <translation>所有文件 (*)</translation>
+        </message>
+    </context>
+    <context>
         <name>QObject</name>
-        <message>
-            <source>The password has expired, please change the password again</source>
-            <translation>密码已过期，请重新修改密码</translation>
-        </message>
-        <message>
-            <source>The password will expire after %1 days, please change the password again</source>
-            <translation>密码将在%1天后过期，请重新修改密码</translation>
-        </message>
         <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知消息！请升级客户端后查看]</translation>
@@ -1640,8 +3336,28 @@
             <translation>[网盘]</translation>
         </message>
         <message>
+            <source>Display all</source>
+            <translation>显示全部</translation>
+        </message>
+        <message>
+            <source>The password has expired, please change the password again</source>
+            <translation>密码已过期，请重新修改密码</translation>
+        </message>
+        <message>
+            <source>The password will expire after %1 days, please change the password again</source>
+            <translation>密码将在%1天后过期，请重新修改密码</translation>
+        </message>
+        <message>
             <source>Velmo Tip</source>
             <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>[emoji]</source>
+            <translation>[表情]</translation>
         </message>
     </context>
     <context>
@@ -1649,6 +3365,51 @@
         <message>
             <source>- Not Filled -</source>
             <translation>- 未填写 -</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceiptMemberTabs</name>
+        <message>
+            <source>Start a group chat</source>
+            <translation>发起群聊</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchListItemDelegate</name>
+        <message>
+            <source>Dimission</source>
+            <translation>离职</translation>
+        </message>
+        <message>
+            <source>Total</source>
+            <translation>共</translation>
+        </message>
+        <message>
+            <source>members</source>
+            <translation>名成员</translation>
+        </message>
+        <message>
+            <source>contain:</source>
+            <translation>包含：</translation>
+        </message>
+        <message>
+            <source>Go to Advanced Search</source>
+            <translation>前往高级搜索</translation>
+        </message>
+        <message>
+            <source>Find the chat log,file</source>
+            <translation>查找聊天记录、文件</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchListModel</name>
+        <message>
+            <source>Display all</source>
+            <translation>显示全部</translation>
+        </message>
+        <message>
+            <source>Hide</source>
+            <translation>收起</translation>
         </message>
     </context>
     <context>
@@ -1671,182 +3432,44 @@
         </message>
     </context>
     <context>
-        <name>CMainWndController</name>
+        <name>WebWndController</name>
         <message>
-            <source>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</source>
-            <translation>当前账号已在其他设备登录，如非本人操作，密码可能已泄露，请立即修改密码（错误码：%1）</translation>
-        </message>
-        <message>
-            <source>The login password has been changed, please log in again.</source>
-            <translation>登录密码已修改，请重新登录。</translation>
-        </message>
-        <message>
-            <source>Kicked out. (error code: %1)</source>
-            <translation>已被强制下线。（错误码：%1）</translation>
-        </message>
-        <message>
-            <source>You&apos;ve been kicked off the line.</source>
-            <translation>您已被强制下线。</translation>
+            <source>Group files</source>
+            <translation>群文件</translation>
         </message>
         <message>
             <source>Tip</source>
             <translation>提示</translation>
         </message>
         <message>
-            <source>No permission to create groups, please contact the administrator.</source>
-            <translation>没有创建群组的权限，请联系管理员。</translation>
+            <source>Closing the window will terminate the file transmission,proceed?</source>
+            <translation>关闭窗口将终止文件传输，是否继续？</translation>
         </message>
         <message>
-            <source>Sex:</source>
-            <translation>性别：</translation>
-        </message>
-        <message>
-            <source>Refreshing organizational structure</source>
-            <translation>正在刷新组织架构</translation>
-        </message>
-        <message>
-            <source>Refresh organizational structure</source>
-            <translation>刷新组织架构</translation>
-        </message>
-        <message>
-            <source>go to modify</source>
-            <translation>去修改</translation>
+            <source>Save to Velmo drive</source>
+            <translation>保存到维墨网盘</translation>
         </message>
     </context>
     <context>
-        <name>COrgController</name>
+        <name>global_search_enter</name>
         <message>
-            <source>Unsorted</source>
-            <translation>未分组</translation>
+            <source>Form</source>
+            <translation>窗体</translation>
         </message>
         <message>
-            <source>Start a chat with direct members</source>
-            <translation>与直属成员发起会话</translation>
+            <source>Go to Advanced Search</source>
+            <translation>前往高级搜索</translation>
         </message>
         <message>
-            <source>Start a chat with all members</source>
-            <translation>与全部成员发起会话</translation>
-        </message>
-        <message>
-            <source>Send SMS</source>
-            <translation>发送短信</translation>
-        </message>
-        <message>
-            <source>Remove from common department</source>
-            <translation>移出常用部门</translation>
-        </message>
-        <message>
-            <source>Add to common department</source>
-            <translation>添加为常用部门</translation>
-        </message>
-        <message>
-            <source>Send messages</source>
-            <translation>发送消息</translation>
-        </message>
-        <message>
-            <source>Remove from frequent contacts</source>
-            <translation>移出常用联系人</translation>
-        </message>
-        <message>
-            <source>Add to frequent contacts</source>
-            <translation>添加为常用联系人</translation>
-        </message>
-        <message>
-            <source>Remove online reminder</source>
-            <translation>取消上线提醒</translation>
-        </message>
-        <message>
-            <source>Set as online reminder</source>
-            <translation>设为上线提醒</translation>
-        </message>
-        <message>
-            <source>Remove from Common Group</source>
-            <translation>移出常用群组</translation>
+            <source>Find the chat log,file</source>
+            <translation>查找聊天记录、文件</translation>
         </message>
     </context>
     <context>
-        <name>CRecentSessController</name>
+        <name>main</name>
         <message>
-            <source>Send message</source>
-            <translation>发送消息</translation>
-        </message>
-        <message>
-            <source>Send SMS</source>
-            <translation>发送短信</translation>
-        </message>
-        <message>
-            <source>Remove from Top</source>
-            <translation>取消置顶</translation>
-        </message>
-        <message>
-            <source>Sticky on Top</source>
-            <translation>置顶</translation>
-        </message>
-        <message>
-            <source>Remove from Common Group</source>
-            <translation>移出常用群组</translation>
-        </message>
-        <message>
-            <source>Add to Common Group</source>
-            <translation>添加为常用群组</translation>
-        </message>
-        <message>
-            <source>Remove from frequent contacts</source>
-            <translation>移出常用联系人</translation>
-        </message>
-        <message>
-            <source>Add to frequent contacts</source>
-            <translation>添加为常用联系人</translation>
-        </message>
-        <message>
-            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>取消“消息免打扰”</translation>
-        </message>
-        <message>
-            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>开启“消息免打扰”</translation>
-        </message>
-        <message>
-            <source>Remove from list</source>
-            <translation>从列表中移除</translation>
-        </message>
-    </context>
-    <context>
-        <name>CSearchController</name>
-        <message>
-            <source>Display all</source>
-            <translation>显示全部</translation>
-        </message>
-        <message>
-            <source>Contacts</source>
-            <translation>联系人</translation>
-        </message>
-        <message>
-            <source>Group Chat session</source>
-            <translation>群聊</translation>
-        </message>
-        <message>
-            <source>Enterprise application</source>
-            <translation>企业应用</translation>
-        </message>
-    </context>
-    <context>
-        <name>CWorkspaceController</name>
-        <message>
-            <source>Common Group</source>
-            <translation>常用群组</translation>
-        </message>
-        <message>
-            <source>Common Dept</source>
-            <translation>常用部门</translation>
-        </message>
-        <message>
-            <source>Frequent Contacts</source>
-            <translation>常用联系人</translation>
-        </message>
-        <message>
-            <source>Remind contacts when online</source>
-            <translation>上线提醒</translation>
+            <source>Velmo</source>
+            <translation>维墨</translation>
         </message>
     </context>
 </TS>

@@ -2,6 +2,56 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW">
     <context>
+        <name></name>
+        <message>
+            <source>send file</source>
+            <translation>傳送檔案</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>選擇資料夾</translation>
+        </message>
+    </context>
+    <context>
+        <name>AvatarSelectWnd</name>
+        <message>
+            <source>Profile Photo Setting</source>
+            <translation>大頭貼設定</translation>
+        </message>
+        <message>
+            <source>You can zoom in/out the picture with the mouse wheel</source>
+            <translation>可透過滑鼠滾輪放大/縮小圖片</translation>
+        </message>
+        <message>
+            <source>Upload</source>
+            <translation>上傳</translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <translation>預設</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>確定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Change Profile Photo</source>
+            <translation>更換大頭貼</translation>
+        </message>
+        <message>
+            <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
+            <translation>圖片 (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</translation>
+        </message>
+        <message>
+            <source>The picture "%1" cannot be read. Please choose another one.</source>
+            <translation>無法讀取圖片「%1」，請另選一張。</translation>
+        </message>
+    </context>
+    <context>
         <name>Brand</name>
         <message>
             <source>Velmo</source>
@@ -26,6 +76,123 @@
         <message>
             <source>VelmoIMZhOnly</source>
             <translation>維墨即時通</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAboutWnd</name>
+        <message>
+            <source>About Velmo</source>
+            <translation>關於</translation>
+        </message>
+        <message>
+            <source>Velmo V%1</source>
+            <translation>%1 V%2</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAnnouncementDetailWnd</name>
+        <message>
+            <source>Group announcement details</source>
+            <translation>群組公告詳情</translation>
+        </message>
+        <message>
+            <source>The group announcement needs to confirm the receipt</source>
+            <translation>此群組公告需要確認收到</translation>
+        </message>
+        <message>
+            <source>Announcement subject:</source>
+            <translation>公告標題：</translation>
+        </message>
+        <message>
+            <source>Input subject (Max. 50 words)</source>
+            <translation>輸入標題（最多50字）</translation>
+        </message>
+        <message>
+            <source>Announcement content:</source>
+            <translation>公告內容：</translation>
+        </message>
+        <message>
+            <source>Input content (Max. 500 words)</source>
+            <translation>輸入內容（最多500字）</translation>
+        </message>
+        <message>
+            <source>Edit</source>
+            <translation>編輯</translation>
+        </message>
+        <message>
+            <source>Received</source>
+            <translation>收到</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>刪除</translation>
+        </message>
+        <message>
+            <source>Notify all members</source>
+            <translation>通知全體成員</translation>
+        </message>
+        <message>
+            <source>Needs confirmation from member</source>
+            <translation>需要成員確認</translation>
+        </message>
+        <message>
+            <source>Post</source>
+            <translation>發布</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Updated</source>
+            <translation>更新於</translation>
+        </message>
+        <message>
+            <source>Edit announcement</source>
+            <translation>編輯公告</translation>
+        </message>
+        <message>
+            <source>The new announcement will overwrite the original announcement, and the person who has already signed for the receipt needs to sign again.</source>
+            <translation>新公告將覆蓋原公告，已確認收到的成員需要重新確認。</translation>
+        </message>
+        <message>
+            <source>The new announcement does not need to be confirmed by all employees.</source>
+            <translation>新公告不需要全員確認。</translation>
+        </message>
+        <message>
+            <source>The new announcement needs to be confirmed by all employees.</source>
+            <translation>新公告需要全員確認。</translation>
+        </message>
+        <message>
+            <source>Are you sure to reissue the announcement?</source>
+            <translation>確定要重新發布公告嗎？</translation>
+        </message>
+        <message>
+            <source>Checked</source>
+            <translation>已確認</translation>
+        </message>
+        <message>
+            <source>You have checked</source>
+            <translation>你已確認</translation>
+        </message>
+        <message>
+            <source>Confirm receipt</source>
+            <translation>確認收到</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAnnouncementSubController</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The announcement will be visible to all members of the group.Sure to post?</source>
+            <translation>公告將對全體群組成員可見，確定發布嗎？</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the announcement?</source>
+            <translation>確定要刪除此公告嗎？</translation>
         </message>
     </context>
     <context>
@@ -68,10 +235,132 @@
         </message>
     </context>
     <context>
+        <name>CAppSettingWnd</name>
+        <message>
+            <source>Enter</source>
+            <translation>Enter</translation>
+        </message>
+        <message>
+            <source>Ctrl+Enter</source>
+            <translation>Ctrl+Enter</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>設定</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>開啟資料夾</translation>
+        </message>
+        <message>
+            <source>Launch Velmo when system starts</source>
+            <translation>開機時自動啟動%1</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>If you do not migrate the chat history to the default path, you need to copy the files in the original directory to the new directory to prevent the loss of pictures and files.</source>
+            <translation>若不將聊天記錄移轉至預設路徑，需將原目錄中的檔案複製到新目錄，以免圖片和檔案遺失。</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>選擇資料夾</translation>
+        </message>
+        <message>
+            <source>Change Profile Photo</source>
+            <translation>更換大頭貼</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>職務：</translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation>姓名：</translation>
+        </message>
+        <message>
+            <source>Intranet server address:</source>
+            <translation>內網伺服器位址：</translation>
+        </message>
+        <message>
+            <source>Switchboard number</source>
+            <translation>企業總機號</translation>
+        </message>
+    </context>
+    <context>
+        <name>CApplication</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Remote Assistance is in progress, exiting the client will terminate the Remote Assistance process, confirm exit?</source>
+            <translation>遠端協助正在進行中，結束用戶端將終止遠端協助，確定結束嗎？</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAtUserController</name>
+        <message>
+            <source>All members</source>
+            <translation>全體成員</translation>
+        </message>
+    </context>
+    <context>
+        <name>CAudioButton</name>
+        <message>
+            <source>Voice message expired</source>
+            <translation>語音訊息已過期</translation>
+        </message>
+    </context>
+    <context>
         <name>CBigAvatarLabel</name>
         <message>
             <source>Form</source>
             <translation>窗體</translation>
+        </message>
+    </context>
+    <context>
+        <name>CBroadAndSysMsgController</name>
+        <message>
+            <source>All messages are marked as read</source>
+            <translation>所有訊息已標為已讀</translation>
+        </message>
+        <message>
+            <source>Set all %1 unread broadcast messages as read?</source>
+            <translation>將全部 %1 則未讀廣播訊息標為已讀？</translation>
+        </message>
+        <message>
+            <source>Set all %1 unread system messages as read?</source>
+            <translation>將全部 %1 則未讀系統訊息標為已讀？</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+    </context>
+    <context>
+        <name>CCheckDetailWnd</name>
+        <message>
+            <source>Announcement confirmations</source>
+            <translation>公告確認情況</translation>
+        </message>
+        <message>
+            <source>UnCheck</source>
+            <translation>未確認</translation>
+        </message>
+        <message>
+            <source>Checked</source>
+            <translation>已確認</translation>
+        </message>
+        <message>
+            <source>All members have checked</source>
+            <translation>全體成員已確認</translation>
+        </message>
+        <message>
+            <source>No member check</source>
+            <translation>尚無成員確認</translation>
         </message>
     </context>
     <context>
@@ -99,6 +388,67 @@
         <message>
             <source>Common</source>
             <translation>常用</translation>
+        </message>
+    </context>
+    <context>
+        <name>CEntAppMgrSubController</name>
+        <message>
+            <source>Unable to open Email, The administrator did not configure the email</source>
+            <translation>無法開啟信箱，管理員未設定信箱</translation>
+        </message>
+        <message>
+            <source>Unable to open Email, The administrator did not configure the email sign in secret</source>
+            <translation>無法開啟信箱，管理員未設定信箱登入密鑰</translation>
+        </message>
+        <message>
+            <source>If you do not have access, please contact the Business Mailbox administrator</source>
+            <translation>若沒有存取權限，請聯絡企業信箱管理員</translation>
+        </message>
+        <message>
+            <source>Unable to open Email, please check if Email address is correct</source>
+            <translation>無法開啟信箱，請檢查信箱地址是否正確</translation>
+        </message>
+        <message>
+            <source>Failed to get email address!</source>
+            <translation>取得信箱地址失敗！</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Closing the window will terminate the file transmission,proceed?</source>
+            <translation>關閉視窗將終止檔案傳輸，是否繼續？</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFaceWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Default Stickers</source>
+            <translation>預設表情</translation>
+        </message>
+        <message>
+            <source>Custom Stickers</source>
+            <translation>自訂表情</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFavoriteSessionsItemDelegate</name>
+        <message>
+            <source>RCA</source>
+            <translation>互聯</translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation>全員</translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation>部門</translation>
         </message>
     </context>
     <context>
@@ -162,6 +512,510 @@
         <message>
             <source>Failed to Save to Velmo drive</source>
             <translation>保存到維墨網盤失敗</translation>
+        </message>
+    </context>
+    <context>
+        <name>CFileWidget</name>
+        <message>
+            <source>Server files expired</source>
+            <translation>伺服器檔案已過期</translation>
+        </message>
+        <message>
+            <source>The local directory has been deleted</source>
+            <translation>本機目錄已被刪除</translation>
+        </message>
+        <message>
+            <source>Local files has deleted</source>
+            <translation>本機檔案已被刪除</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation>上傳失敗</translation>
+        </message>
+        <message>
+            <source>Download failed</source>
+            <translation>下載失敗</translation>
+        </message>
+        <message>
+            <source>Network error</source>
+            <translation>網路錯誤</translation>
+        </message>
+        <message>
+            <source>Waiting for receipt</source>
+            <translation>等待接收</translation>
+        </message>
+        <message>
+            <source>The upload has been interrupted</source>
+            <translation>上傳已中斷</translation>
+        </message>
+        <message>
+            <source>The file size exceeds %1M</source>
+            <translation>檔案大小超過%1M</translation>
+        </message>
+        <message>
+            <source>Calculating folder size...</source>
+            <translation>正在計算資料夾大小...</translation>
+        </message>
+        <message>
+            <source>Compressing folder...</source>
+            <translation>正在壓縮資料夾...</translation>
+        </message>
+        <message>
+            <source>Cannot send 0 byte folder</source>
+            <translation>不能傳送0位元組的資料夾</translation>
+        </message>
+        <message>
+            <source>The group space is full</source>
+            <translation>群組空間已滿</translation>
+        </message>
+    </context>
+    <context>
+        <name>CForwardSelectSessController</name>
+        <message>
+            <source>File Transfer</source>
+            <translation>檔案傳輸助手</translation>
+        </message>
+        <message>
+            <source>提示</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>内容中含有不支持转发至互联会话的消息类型。</source>
+            <translation>內容中含有不支援轉傳至互聯會話的訊息類型。</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>聯絡人</translation>
+        </message>
+        <message>
+            <source>Group chat session</source>
+            <translation>群聊</translation>
+        </message>
+    </context>
+    <context>
+        <name>CHistoryMsgFileItem</name>
+        <message>
+            <source>Not downloaded</source>
+            <translation>未下載</translation>
+        </message>
+        <message>
+            <source>Downloaded</source>
+            <translation>已下載</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存新檔</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>開啟</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>開啟資料夾</translation>
+        </message>
+    </context>
+    <context>
+        <name>CIMController</name>
+        <message>
+            <source>Save success</source>
+            <translation>儲存成功</translation>
+        </message>
+        <message>
+            <source>Vez agent is online, can not exit session</source>
+            <translation>客服在線，無法退出會話</translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The message sent contains sensitive words and has been blocked</source>
+            <translation>傳送的訊息包含敏感詞，已被攔截</translation>
+        </message>
+        <message>
+            <source>Word count exceeds limit!</source>
+            <translation>字數超出限制！</translation>
+        </message>
+        <message>
+            <source>Unable to locate the original message</source>
+            <translation>無法定位到原訊息</translation>
+        </message>
+        <message>
+            <source>Loading</source>
+            <translation>正在載入</translation>
+        </message>
+    </context>
+    <context>
+        <name>CIMWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Start group talkie</source>
+            <translation>發起群組對講</translation>
+        </message>
+        <message>
+            <source>Invite members</source>
+            <translation>邀請成員</translation>
+        </message>
+        <message>
+            <source>start remote desktop</source>
+            <translation>發起遠端桌面</translation>
+        </message>
+        <message>
+            <source>Group files</source>
+            <translation>群組檔案</translation>
+        </message>
+        <message>
+            <source>messages record</source>
+            <translation>訊息記錄</translation>
+        </message>
+        <message>
+            <source>Chat session settings</source>
+            <translation>會話設定</translation>
+        </message>
+        <message>
+            <source>Group Talkie</source>
+            <translation>群組對講</translation>
+        </message>
+        <message>
+            <source>Join</source>
+            <translation>加入</translation>
+        </message>
+        <message>
+            <source>face</source>
+            <translation>表情</translation>
+        </message>
+        <message>
+            <source>picture</source>
+            <translation>圖片</translation>
+        </message>
+        <message>
+            <source>screenshot</source>
+            <translation>截圖</translation>
+        </message>
+        <message>
+            <source>file</source>
+            <translation>檔案</translation>
+        </message>
+        <message>
+            <source>message receipt</source>
+            <translation>訊息回條</translation>
+        </message>
+        <message>
+            <source>vote</source>
+            <translation>投票</translation>
+        </message>
+        <message>
+            <source>shake</source>
+            <translation>視窗抖動</translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation>聊天記錄</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>傳送</translation>
+        </message>
+        <message>
+            <source>    取消</source>
+            <translation>    取消</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>職務：</translation>
+        </message>
+        <message>
+            <source>Cel.:</source>
+            <translation>手機：</translation>
+        </message>
+        <message>
+            <source>Tel:</source>
+            <translation>電話：</translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation>信箱：</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>簽名：</translation>
+        </message>
+        <message>
+            <source>Announcement</source>
+            <translation>公告</translation>
+        </message>
+        <message>
+            <source>Members</source>
+            <translation>成員</translation>
+        </message>
+        <message>
+            <source>Search members</source>
+            <translation>搜尋成員</translation>
+        </message>
+        <message>
+            <source>All</source>
+            <translation>全部</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>檔案</translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation>圖片</translation>
+        </message>
+        <message>
+            <source>Press Enter to send</source>
+            <translation>按Enter鍵傳送</translation>
+        </message>
+        <message>
+            <source>Press Ctrl+Enter to send</source>
+            <translation>按Ctrl+Enter鍵傳送</translation>
+        </message>
+        <message>
+            <source>Take a screenshot and hide current window</source>
+            <translation>截圖時隱藏目前視窗</translation>
+        </message>
+        <message>
+            <source>send folder</source>
+            <translation>傳送資料夾</translation>
+        </message>
+        <message>
+            <source>Banned</source>
+            <translation>禁言中</translation>
+        </message>
+        <message>
+            <source>"Enter"send,"Ctrl+Enter"line feed</source>
+            <translation>「Enter」傳送，「Ctrl+Enter」換行</translation>
+        </message>
+        <message>
+            <source> "Ctrl+Enter"send,"Enter"line feed</source>
+            <translation> 「Ctrl+Enter」傳送，「Enter」換行</translation>
+        </message>
+        <message>
+            <source>The administrator has turned on the Read receipt</source>
+            <translation>管理員已開啟已讀回條</translation>
+        </message>
+        <message>
+            <source>Enable Read receipt mode</source>
+            <translation>開啟已讀回條模式</translation>
+        </message>
+        <message>
+            <source>Exit Read receipt mode</source>
+            <translation>結束已讀回條模式</translation>
+        </message>
+        <message>
+            <source>Enter your message here...</source>
+            <translation>在此輸入訊息...</translation>
+        </message>
+        <message>
+            <source>screenshot(%1)</source>
+            <translation>截圖(%1)</translation>
+        </message>
+        <message>
+            <source>Open Images</source>
+            <translation>開啟圖片</translation>
+        </message>
+        <message>
+            <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
+            <translation>圖片 (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Can not send zero size of file</source>
+            <translation>不能傳送大小為0的檔案</translation>
+        </message>
+        <message>
+            <source>Server size not have upload limit settings</source>
+            <translation>伺服器未設定上傳大小限制</translation>
+        </message>
+        <message>
+            <source>File size too large, server limit are %1 MB</source>
+            <translation>檔案過大，伺服器限制為%1 MB</translation>
+        </message>
+        <message>
+            <source>You are have a connecting desktop, can not open the other.</source>
+            <translation>你已有一個正在連線的遠端桌面，無法再開啟其他遠端桌面。</translation>
+        </message>
+        <message>
+            <source>You have no permission to open remote desktop, Please contact your administrator.</source>
+            <translation>你沒有開啟遠端桌面的權限，請聯絡管理員。</translation>
+        </message>
+        <message>
+            <source>Can not get rdp server info</source>
+            <translation>無法取得遠端桌面伺服器資訊</translation>
+        </message>
+        <message>
+            <source>This remote desktop request is not valid.</source>
+            <translation>此遠端桌面請求無效。</translation>
+        </message>
+        <message>
+            <source>Remote desktop modules missing</source>
+            <translation>缺少遠端桌面模組</translation>
+        </message>
+        <message>
+            <source>Click to edit the chat session name</source>
+            <translation>點擊編輯會話名稱</translation>
+        </message>
+        <message>
+            <source>Dimission</source>
+            <translation>離職</translation>
+        </message>
+        <message>
+            <source>Not Filled</source>
+            <translation>未填寫</translation>
+        </message>
+        <message>
+            <source>%1 members</source>
+            <translation>%1 位成員</translation>
+        </message>
+        <message>
+            <source>enterprise | total%1user,include%2RcaUsers</source>
+            <translation>企業 | 共%1人，含%2位互聯使用者</translation>
+        </message>
+        <message>
+            <source> Messages</source>
+            <translation> 則訊息</translation>
+        </message>
+        <message>
+            <source>%1 unread messages</source>
+            <translation>%1 則未讀訊息</translation>
+        </message>
+        <message>
+            <source>Unable to locate @Message</source>
+            <translation>無法定位到@訊息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CInfoDetailWnd</name>
+        <message>
+            <source>- Not Filled -</source>
+            <translation>- 未填寫 -</translation>
+        </message>
+        <message>
+            <source>Chat session</source>
+            <translation>會話</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>傳訊息</translation>
+        </message>
+        <message>
+            <source>File transfer</source>
+            <translation>檔案傳輸</translation>
+        </message>
+        <message>
+            <source>Dimission</source>
+            <translation>離職</translation>
+        </message>
+        <message>
+            <source>Added Common Uses</source>
+            <translation>已加入常用</translation>
+        </message>
+        <message>
+            <source>Add to Common</source>
+            <translation>加入常用</translation>
+        </message>
+        <message>
+            <source>Has been set as online reminder</source>
+            <translation>已設為上線提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>設為上線提醒</translation>
+        </message>
+        <message>
+            <source>Signature:</source>
+            <translation>簽名：</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+    </context>
+    <context>
+        <name>CInfoWndController</name>
+        <message>
+            <source>Cel.:</source>
+            <translation>手機：</translation>
+        </message>
+        <message>
+            <source>ShortCode:</source>
+            <translation>短號：</translation>
+        </message>
+        <message>
+            <source>Email:</source>
+            <translation>信箱：</translation>
+        </message>
+        <message>
+            <source>Tel.:</source>
+            <translation>電話：</translation>
+        </message>
+        <message>
+            <source>Dept.:</source>
+            <translation>部門：</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>職務：</translation>
+        </message>
+        <message>
+            <source>More</source>
+            <translation>更多</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+    </context>
+    <context>
+        <name>CInputTextEdit</name>
+        <message>
+            <source>%1 Request remote help </source>
+            <translation>%1 請求遠端協助 </translation>
+        </message>
+        <message>
+            <source>"%1" can run programs on this computer. Open it anyway?</source>
+            <translation>「%1」可以在此電腦上執行程式。仍要開啟嗎？</translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>Cut</source>
+            <translation>剪下</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+        <message>
+            <source>Paste</source>
+            <translation>貼上</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存新檔</translation>
+        </message>
+        <message>
+            <source>Velmo</source>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Saved failed</source>
+            <translation>儲存失敗</translation>
         </message>
     </context>
     <context>
@@ -238,6 +1092,40 @@
         <message>
             <source>Remove external host</source>
             <translation>移除外網伺服器地址</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainSearchLineEdit</name>
+        <message>
+            <source>Search</source>
+            <translation>搜尋</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMainSearchWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Support search</source>
+            <translation>支援搜尋</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>聯絡人</translation>
+        </message>
+        <message>
+            <source>Group chat session</source>
+            <translation>群聊</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>企業應用</translation>
+        </message>
+        <message>
+            <source>No local search results...</source>
+            <translation>無本機搜尋結果...</translation>
         </message>
     </context>
     <context>
@@ -376,6 +1264,182 @@
         </message>
     </context>
     <context>
+        <name>CMainWndController</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</source>
+            <translation>當前帳號已在其他設備登錄，如非本人操作，密碼可能已洩露，請立即修改密碼（錯誤碼：%1）</translation>
+        </message>
+        <message>
+            <source>The login password has been changed, please log in again.</source>
+            <translation>登錄密碼已修改，請重新登錄。</translation>
+        </message>
+        <message>
+            <source>Kicked out. (error code: %1)</source>
+            <translation>已被強制下線。（錯誤碼：%1）</translation>
+        </message>
+        <message>
+            <source>You've been kicked off the line.</source>
+            <translation>您已被強制下線。</translation>
+        </message>
+        <message>
+            <source>Sex:</source>
+            <translation>性別：</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+        </message>
+        <message>
+            <source>Refreshing organizational structure</source>
+            <translation>正在刷新組織架構</translation>
+        </message>
+        <message>
+            <source>Refresh organizational structure</source>
+            <translation>刷新組織架構</translation>
+        </message>
+        <message>
+            <source>go to modify</source>
+            <translation>去修改</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMiniSessWnd</name>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Cancel the flashing</source>
+            <translation>取消閃爍</translation>
+        </message>
+        <message>
+            <source>New message(%1)</source>
+            <translation>新訊息(%1)</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgCenter</name>
+        <message>
+            <source>Re-edit</source>
+            <translation>重新編輯</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgHistoryTip</name>
+        <message>
+            <source>Above is history messages</source>
+            <translation>以上為歷史訊息</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgMedia</name>
+        <message>
+            <source>Delete selected message</source>
+            <translation>刪除所選訊息</translation>
+        </message>
+        <message>
+            <source>Resend selected message</source>
+            <translation>重新傳送所選訊息</translation>
+        </message>
+        <message>
+            <source>Multi-select</source>
+            <translation>多選</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgNetDisk</name>
+        <message>
+            <source>Network disk</source>
+            <translation>網盤</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgOnlineDoc</name>
+        <message>
+            <source>%1 create</source>
+            <translation>%1 建立</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgOnlineDocNews</name>
+        <message>
+            <source>view details</source>
+            <translation>查看詳情</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgRdp</name>
+        <message>
+            <source>You invite %1 for remote help </source>
+            <translation>你邀請%1進行遠端協助 </translation>
+        </message>
+        <message>
+            <source>%1 Request remote help</source>
+            <translation>%1 請求遠端協助</translation>
+        </message>
+        <message>
+            <source>This message has invalid</source>
+            <translation>此訊息已失效</translation>
+        </message>
+        <message>
+            <source>Click to open remote Desktop</source>
+            <translation>點擊開啟遠端桌面</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>You can't to connect to yourself desktop</source>
+            <translation>無法連線自己的桌面</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgSysItem</name>
+        <message>
+            <source>Recipient:</source>
+            <translation>接收人：</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgViewWnd</name>
+        <message>
+            <source>Recipient:</source>
+            <translation>接收人：</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>回覆</translation>
+        </message>
+        <message>
+            <source>Broadcast</source>
+            <translation>廣播</translation>
+        </message>
+        <message>
+            <source>System message</source>
+            <translation>系統訊息</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgVote</name>
+        <message>
+            <source>Poll</source>
+            <translation>投票</translation>
+        </message>
+        <message>
+            <source>Deadline:</source>
+            <translation>截止時間：</translation>
+        </message>
+    </context>
+    <context>
         <name>CNotifyDetialCard</name>
         <message>
             <source>Unread</source>
@@ -411,6 +1475,57 @@
         <message>
             <source>unknown msg</source>
             <translation>未知消息</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>未分組</translation>
+        </message>
+        <message>
+            <source>Start a chat with direct members</source>
+            <translation>與直屬成員發起會話</translation>
+        </message>
+        <message>
+            <source>Start a chat with all members</source>
+            <translation>與全部成員發起會話</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>發送簡訊</translation>
+        </message>
+        <message>
+            <source>Remove from common department</source>
+            <translation>移出常用部門</translation>
+        </message>
+        <message>
+            <source>Add to common department</source>
+            <translation>添加為常用部門</translation>
+        </message>
+        <message>
+            <source>Send messages</source>
+            <translation>發送訊息</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加為常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Remove online reminder</source>
+            <translation>取消上線提醒</translation>
+        </message>
+        <message>
+            <source>Set as online reminder</source>
+            <translation>設為上線提醒</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群組</translation>
         </message>
     </context>
     <context>
@@ -464,6 +1579,72 @@
         </message>
     </context>
     <context>
+        <name>COrgSelectUserController</name>
+        <message>
+            <source>Unsorted</source>
+            <translation>未分組</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>The members of this department could not be loaded. Please try again.</source>
+            <translation>無法載入此部門的成員，請重試。</translation>
+        </message>
+    </context>
+    <context>
+        <name>COrgSelectWnd</name>
+        <message>
+            <source>Please select a member</source>
+            <translation>請選擇成員</translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation>搜尋</translation>
+        </message>
+        <message>
+            <source>Create new chat session</source>
+            <translation>發起會話</translation>
+        </message>
+        <message>
+            <source>Selected members</source>
+            <translation>已選成員</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>確定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>通訊錄</translation>
+        </message>
+        <message>
+            <source>Interconnected Company</source>
+            <translation>互聯企業</translation>
+        </message>
+        <message>
+            <source>SMS Contacts</source>
+            <translation>簡訊聯絡人</translation>
+        </message>
+        <message>
+            <source>Chat selected</source>
+            <translation>已選會話</translation>
+        </message>
+        <message>
+            <source>Members Selected</source>
+            <translation>已選成員</translation>
+        </message>
+        <message>
+            <source>Forward to</source>
+            <translation>轉傳給</translation>
+        </message>
+    </context>
+    <context>
         <name>COrgService</name>
         <message>
             <source>Dept or user is not upgraded</source>
@@ -482,6 +1663,107 @@
         </message>
     </context>
     <context>
+        <name>CReceiptDetailWnd</name>
+        <message>
+            <source>Read receipts info</source>
+            <translation>已讀回條詳情</translation>
+        </message>
+        <message>
+            <source>Unread</source>
+            <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation>已讀</translation>
+        </message>
+        <message>
+            <source>All members have read</source>
+            <translation>全部已讀</translation>
+        </message>
+        <message>
+            <source>No member read</source>
+            <translation>尚無成員已讀</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessController</name>
+        <message>
+            <source>Send message</source>
+            <translation>發送訊息</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>發送簡訊</translation>
+        </message>
+        <message>
+            <source>Remove from Top</source>
+            <translation>取消置頂</translation>
+        </message>
+        <message>
+            <source>Sticky on Top</source>
+            <translation>置頂</translation>
+        </message>
+        <message>
+            <source>Remove from Common Group</source>
+            <translation>移出常用群組</translation>
+        </message>
+        <message>
+            <source>Add to Common Group</source>
+            <translation>添加為常用群組</translation>
+        </message>
+        <message>
+            <source>Remove from frequent contacts</source>
+            <translation>移出常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>添加為常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>取消「訊息免打擾」</translation>
+        </message>
+        <message>
+            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
+            <translation>開啟「訊息免打擾」</translation>
+        </message>
+        <message>
+            <source>Remove from list</source>
+            <translation>從列表中移除</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRecentSessItemDelegate</name>
+        <message>
+            <source>RCA</source>
+            <translation>互聯</translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation>全員</translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation>部門</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>[Draft]</source>
+            <translation>[草稿]</translation>
+        </message>
+        <message>
+            <source>Announcement is pending confirmation</source>
+            <translation>公告待確認</translation>
+        </message>
+        <message>
+            <source>'Mute Notificaitons' enabled</source>
+            <translation>已開啟「訊息免打擾」</translation>
+        </message>
+    </context>
+    <context>
         <name>CRemindBanner</name>
         <message>
             <source>Form</source>
@@ -490,6 +1772,103 @@
         <message>
             <source>Pending confirmation</source>
             <translation>待確認</translation>
+        </message>
+    </context>
+    <context>
+        <name>CRichEdit</name>
+        <message>
+            <source>[New emoji not supported, please update the current version]</source>
+            <translation>[暫不支援的新表情，請升級目前版本]</translation>
+        </message>
+        <message>
+            <source>Group announcements</source>
+            <translation>群組公告</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSMSWnd</name>
+        <message>
+            <source>Recipients:</source>
+            <translation>收件人：</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>新增</translation>
+        </message>
+        <message>
+            <source>count 0  words</source>
+            <translation>共 0 字</translation>
+        </message>
+        <message>
+            <source>Seng SMS</source>
+            <translation>傳送簡訊</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>關閉</translation>
+        </message>
+        <message>
+            <source>each number is separate  by ';'</source>
+            <translation>多個號碼請用「;」分隔</translation>
+        </message>
+        <message>
+            <source>Please input mobile number or add accounts from organization of company, separate by ';'</source>
+            <translation>請輸入手機號碼或從企業通訊錄中新增，多個號碼用「;」分隔</translation>
+        </message>
+        <message>
+            <source>Please input SMS contents</source>
+            <translation>請輸入簡訊內容</translation>
+        </message>
+        <message>
+            <source>Send SMS</source>
+            <translation>傳送簡訊</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>You selected %1 phone number is invaild</source>
+            <translation>你選擇的%1手機號碼無效</translation>
+        </message>
+        <message>
+            <source>count %1 words</source>
+            <translation>共 %1 字</translation>
+        </message>
+        <message>
+            <source>%1 phone number is invaild</source>
+            <translation>%1手機號碼無效</translation>
+        </message>
+        <message>
+            <source>Please input mobile number</source>
+            <translation>請輸入手機號碼</translation>
+        </message>
+        <message>
+            <source>send SMS results</source>
+            <translation>簡訊傳送結果</translation>
+        </message>
+        <message>
+            <source>Do you really want to close send SMS windows?</source>
+            <translation>確定要關閉傳送簡訊視窗嗎？</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSearchController</name>
+        <message>
+            <source>Display all</source>
+            <translation>顯示全部</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>聯絡人</translation>
+        </message>
+        <message>
+            <source>Group Chat session</source>
+            <translation>群聊</translation>
+        </message>
+        <message>
+            <source>Enterprise application</source>
+            <translation>企業應用</translation>
         </message>
     </context>
     <context>
@@ -708,10 +2087,96 @@
         </message>
     </context>
     <context>
+        <name>CSessionSettingWnd</name>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Add to frequent contacts</source>
+            <translation>加入常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Chat session settings</source>
+            <translation>會話設定</translation>
+        </message>
+        <message>
+            <source>Add to common group</source>
+            <translation>加入常用群組</translation>
+        </message>
+        <message>
+            <source>Group settings</source>
+            <translation>群組設定</translation>
+        </message>
+        <message>
+            <source>Allow members to quit</source>
+            <translation>允許成員退出群組</translation>
+        </message>
+        <message>
+            <source>Allow members to invite fellows</source>
+            <translation>允許成員邀請他人</translation>
+        </message>
+        <message>
+            <source>Allow members to modify group name</source>
+            <translation>允許成員修改群組名稱</translation>
+        </message>
+        <message>
+            <source>Dismiss this group</source>
+            <translation>解散此群組</translation>
+        </message>
+        <message>
+            <source>Leave this group</source>
+            <translation>退出此群組</translation>
+        </message>
+        <message>
+            <source>Become the Group Owner</source>
+            <translation>成為群主</translation>
+        </message>
+        <message>
+            <source>Are you sure to dismiss this group?</source>
+            <translation>確定要解散此群組嗎？</translation>
+        </message>
+        <message>
+            <source>Please transfer your ownership before quiting the group.</source>
+            <translation>退出群組前請先轉讓群主。</translation>
+        </message>
+        <message>
+            <source>Are you sure to leave this group?</source>
+            <translation>確定要退出此群組嗎？</translation>
+        </message>
+    </context>
+    <context>
         <name>CSettingAvatarLabel</name>
         <message>
             <source>Change</source>
             <translation>更換</translation>
+        </message>
+    </context>
+    <context>
+        <name>CSettingController</name>
+        <message>
+            <source>No permission to modify password, please contact your administrator.</source>
+            <translation>沒有修改密碼的權限，請聯絡管理員。</translation>
+        </message>
+        <message>
+            <source>Show/Hide Velmo</source>
+            <translation>顯示/隱藏維墨</translation>
+        </message>
+        <message>
+            <source>Screenshot</source>
+            <translation>截圖</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Failed to set %1 shortcut key, please reset!</source>
+            <translation>設定%1快速鍵失敗，請重新設定！</translation>
+        </message>
+        <message>
+            <source>The language setting will take effect at the next startup. Restart now?</source>
+            <translation>語言設定將在下次啟動時生效。是否立即重新啟動？</translation>
         </message>
     </context>
     <context>
@@ -749,6 +2214,17 @@
         <message>
             <source>Unread</source>
             <translation>未讀</translation>
+        </message>
+    </context>
+    <context>
+        <name>CTrayController</name>
+        <message>
+            <source>&amp;Open</source>
+            <translation>開啟(&amp;O)</translation>
+        </message>
+        <message>
+            <source>&amp;Exit</source>
+            <translation>結束(&amp;E)</translation>
         </message>
     </context>
     <context>
@@ -795,6 +2271,60 @@
         </message>
     </context>
     <context>
+        <name>CWebView</name>
+        <message>
+            <source>message record</source>
+            <translation>訊息記錄</translation>
+        </message>
+        <message>
+            <source>Tip</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>"%1" is a program or script. Open it anyway?</source>
+            <translation>「%1」是程式或指令碼。仍要開啟嗎？</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存新檔</translation>
+        </message>
+        <message>
+            <source>Save to Velmo drive</source>
+            <translation>儲存到維墨網盤</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>開啟</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>開啟資料夾</translation>
+        </message>
+    </context>
+    <context>
+        <name>CWorkspaceController</name>
+        <message>
+            <source>Common Group</source>
+            <translation>常用群組</translation>
+        </message>
+        <message>
+            <source>Common Dept</source>
+            <translation>常用部門</translation>
+        </message>
+        <message>
+            <source>Frequent Contacts</source>
+            <translation>常用聯絡人</translation>
+        </message>
+        <message>
+            <source>Remind contacts when online</source>
+            <translation>上線提醒</translation>
+        </message>
+    </context>
+    <context>
         <name>CWorkspaceModel</name>
         <message>
             <source>Failed to add common dept</source>
@@ -806,15 +2336,181 @@
         </message>
     </context>
     <context>
+        <name>GroupSettingWnd</name>
+        <message>
+            <source>Group settings</source>
+            <translation>群組設定</translation>
+        </message>
+        <message>
+            <source>Avatar setting:</source>
+            <translation>群組頭像：</translation>
+        </message>
+        <message>
+            <source>TextLabel</source>
+            <translation>TextLabel</translation>
+        </message>
+        <message>
+            <source>Chat session:</source>
+            <translation>會話：</translation>
+        </message>
+        <message>
+            <source>Enable "Mute notifications"</source>
+            <translation>開啟「訊息免打擾」</translation>
+        </message>
+        <message>
+            <source>Add to common groups</source>
+            <translation>加入常用群組</translation>
+        </message>
+        <message>
+            <source>Automatic translation</source>
+            <translation>自動翻譯</translation>
+        </message>
+        <message>
+            <source>Group owner:</source>
+            <translation>群主：</translation>
+        </message>
+        <message>
+            <source>Permission:</source>
+            <translation>權限：</translation>
+        </message>
+        <message>
+            <source>Allow "Invite fellows"</source>
+            <translation>允許「邀請他人」</translation>
+        </message>
+        <message>
+            <source>Allow "Quit Group"</source>
+            <translation>允許「退出群組」</translation>
+        </message>
+        <message>
+            <source>Allow "Modify Group Name"</source>
+            <translation>允許「修改群組名稱」</translation>
+        </message>
+        <message>
+            <source>Mute Settings:</source>
+            <translation>禁言設定：</translation>
+        </message>
+        <message>
+            <source>Ban All</source>
+            <translation>全員禁言</translation>
+        </message>
+        <message>
+            <source>Add a whitelist</source>
+            <translation>新增白名單</translation>
+        </message>
+        <message>
+            <source>Members of the whitelist may make statements</source>
+            <translation>白名單成員可以發言</translation>
+        </message>
+        <message>
+            <source>App Permission:</source>
+            <translation>應用權限：</translation>
+        </message>
+        <message>
+            <source>Group space upload permissions</source>
+            <translation>群組空間上傳權限</translation>
+        </message>
+        <message>
+            <source>Allow everyone</source>
+            <translation>允許所有人</translation>
+        </message>
+        <message>
+            <source>Only administrators are allowed</source>
+            <translation>僅允許管理員</translation>
+        </message>
+        <message>
+            <source>Announcement</source>
+            <translation>群組公告</translation>
+        </message>
+        <message>
+            <source>Only administrator can edit</source>
+            <translation>僅管理員可編輯</translation>
+        </message>
+        <message>
+            <source>Allow selected member to edit</source>
+            <translation>允許指定成員編輯</translation>
+        </message>
+        <message>
+            <source>Select</source>
+            <translation>選擇</translation>
+        </message>
+        <message>
+            <source>Other:</source>
+            <translation>其他：</translation>
+        </message>
+        <message>
+            <source>Dismiss this group</source>
+            <translation>解散此群組</translation>
+        </message>
+        <message>
+            <source>Leave this group</source>
+            <translation>退出此群組</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>確定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+    </context>
+    <context>
+        <name>IMsgBaseItem</name>
+        <message>
+            <source>&lt;font color = #7F7F7F &gt;%1&lt;/font&gt;</source>
+            <translation>&lt;font color = #7F7F7F &gt;%1&lt;/font&gt;</translation>
+        </message>
+        <message>
+            <source>&lt;font color = #7F7F7F&gt;%1&lt;/font&gt;</source>
+            <translation>&lt;font color = #7F7F7F&gt;%1&lt;/font&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>MiniSessListDelegate</name>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>Announcement is pending confirmation</source>
+            <translation>公告待確認</translation>
+        </message>
+    </context>
+    <context>
+        <name>MsgListDelegate</name>
+        <message>
+            <source>'s chats record</source>
+            <translation>的聊天記錄</translation>
+        </message>
+    </context>
+    <context>
+        <name>NotifyWebPage</name>
+        <message>
+            <source>Allow %1 to share your screen?</source>
+            <translation>允許%1分享你的螢幕嗎？</translation>
+        </message>
+        <message>
+            <source>Allow %1 to use your camera and microphone?</source>
+            <translation>允許%1使用你的攝影機和麥克風嗎？</translation>
+        </message>
+        <message>
+            <source>Permission Request</source>
+            <translation>權限請求</translation>
+        </message>
+        <message>
+            <source>Allow %1 to open all %2 links?</source>
+            <translation>允許%1開啟所有%2連結嗎？</translation>
+        </message>
+    </context>
+    <context>
+        <name>QCoreApplication</name>
+        <message>
+            <source>All (*)</source>
+            <translation>所有檔案 (*)</translation>
+        </message>
+    </context>
+    <context>
         <name>QObject</name>
-        <message>
-            <source>The password has expired, please change the password again</source>
-            <translation>密碼已過期，請重新修改密碼</translation>
-        </message>
-        <message>
-            <source>The password will expire after %1 days, please change the password again</source>
-            <translation>密碼將在%1天後過期，請重新修改密碼</translation>
-        </message>
         <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知消息！請升級客戶端後查看]</translation>
@@ -1640,8 +3336,28 @@
             <translation>[網盤]</translation>
         </message>
         <message>
+            <source>Display all</source>
+            <translation>顯示全部</translation>
+        </message>
+        <message>
+            <source>The password has expired, please change the password again</source>
+            <translation>密碼已過期，請重新修改密碼</translation>
+        </message>
+        <message>
+            <source>The password will expire after %1 days, please change the password again</source>
+            <translation>密碼將在%1天後過期，請重新修改密碼</translation>
+        </message>
+        <message>
             <source>Velmo Tip</source>
             <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>[emoji]</source>
+            <translation>[表情]</translation>
         </message>
     </context>
     <context>
@@ -1649,6 +3365,51 @@
         <message>
             <source>- Not Filled -</source>
             <translation>- 未填寫 -</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceiptMemberTabs</name>
+        <message>
+            <source>Start a group chat</source>
+            <translation>發起群聊</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchListItemDelegate</name>
+        <message>
+            <source>Dimission</source>
+            <translation>離職</translation>
+        </message>
+        <message>
+            <source>Total</source>
+            <translation>共</translation>
+        </message>
+        <message>
+            <source>members</source>
+            <translation>名成員</translation>
+        </message>
+        <message>
+            <source>contain:</source>
+            <translation>包含：</translation>
+        </message>
+        <message>
+            <source>Go to Advanced Search</source>
+            <translation>前往進階搜尋</translation>
+        </message>
+        <message>
+            <source>Find the chat log,file</source>
+            <translation>搜尋聊天記錄、檔案</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchListModel</name>
+        <message>
+            <source>Display all</source>
+            <translation>顯示全部</translation>
+        </message>
+        <message>
+            <source>Hide</source>
+            <translation>收合</translation>
         </message>
     </context>
     <context>
@@ -1671,182 +3432,44 @@
         </message>
     </context>
     <context>
-        <name>CMainWndController</name>
+        <name>WebWndController</name>
         <message>
-            <source>Current account has been signed in other device, password might leak if it&apos;s not operating by yourself. modify password immediately (error code: %1)</source>
-            <translation>當前帳號已在其他設備登錄，如非本人操作，密碼可能已洩露，請立即修改密碼（錯誤碼：%1）</translation>
-        </message>
-        <message>
-            <source>The login password has been changed, please log in again.</source>
-            <translation>登錄密碼已修改，請重新登錄。</translation>
-        </message>
-        <message>
-            <source>Kicked out. (error code: %1)</source>
-            <translation>已被強制下線。（錯誤碼：%1）</translation>
-        </message>
-        <message>
-            <source>You&apos;ve been kicked off the line.</source>
-            <translation>您已被強制下線。</translation>
+            <source>Group files</source>
+            <translation>群組檔案</translation>
         </message>
         <message>
             <source>Tip</source>
             <translation>提示</translation>
         </message>
         <message>
-            <source>No permission to create groups, please contact the administrator.</source>
-            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+            <source>Closing the window will terminate the file transmission,proceed?</source>
+            <translation>關閉視窗將終止檔案傳輸，是否繼續？</translation>
         </message>
         <message>
-            <source>Sex:</source>
-            <translation>性別：</translation>
-        </message>
-        <message>
-            <source>Refreshing organizational structure</source>
-            <translation>正在刷新組織架構</translation>
-        </message>
-        <message>
-            <source>Refresh organizational structure</source>
-            <translation>刷新組織架構</translation>
-        </message>
-        <message>
-            <source>go to modify</source>
-            <translation>去修改</translation>
+            <source>Save to Velmo drive</source>
+            <translation>儲存到維墨網盤</translation>
         </message>
     </context>
     <context>
-        <name>COrgController</name>
+        <name>global_search_enter</name>
         <message>
-            <source>Unsorted</source>
-            <translation>未分組</translation>
+            <source>Form</source>
+            <translation>窗體</translation>
         </message>
         <message>
-            <source>Start a chat with direct members</source>
-            <translation>與直屬成員發起會話</translation>
+            <source>Go to Advanced Search</source>
+            <translation>前往進階搜尋</translation>
         </message>
         <message>
-            <source>Start a chat with all members</source>
-            <translation>與全部成員發起會話</translation>
-        </message>
-        <message>
-            <source>Send SMS</source>
-            <translation>發送簡訊</translation>
-        </message>
-        <message>
-            <source>Remove from common department</source>
-            <translation>移出常用部門</translation>
-        </message>
-        <message>
-            <source>Add to common department</source>
-            <translation>添加為常用部門</translation>
-        </message>
-        <message>
-            <source>Send messages</source>
-            <translation>發送訊息</translation>
-        </message>
-        <message>
-            <source>Remove from frequent contacts</source>
-            <translation>移出常用聯絡人</translation>
-        </message>
-        <message>
-            <source>Add to frequent contacts</source>
-            <translation>添加為常用聯絡人</translation>
-        </message>
-        <message>
-            <source>Remove online reminder</source>
-            <translation>取消上線提醒</translation>
-        </message>
-        <message>
-            <source>Set as online reminder</source>
-            <translation>設為上線提醒</translation>
-        </message>
-        <message>
-            <source>Remove from Common Group</source>
-            <translation>移出常用群組</translation>
+            <source>Find the chat log,file</source>
+            <translation>搜尋聊天記錄、檔案</translation>
         </message>
     </context>
     <context>
-        <name>CRecentSessController</name>
+        <name>main</name>
         <message>
-            <source>Send message</source>
-            <translation>發送訊息</translation>
-        </message>
-        <message>
-            <source>Send SMS</source>
-            <translation>發送簡訊</translation>
-        </message>
-        <message>
-            <source>Remove from Top</source>
-            <translation>取消置頂</translation>
-        </message>
-        <message>
-            <source>Sticky on Top</source>
-            <translation>置頂</translation>
-        </message>
-        <message>
-            <source>Remove from Common Group</source>
-            <translation>移出常用群組</translation>
-        </message>
-        <message>
-            <source>Add to Common Group</source>
-            <translation>添加為常用群組</translation>
-        </message>
-        <message>
-            <source>Remove from frequent contacts</source>
-            <translation>移出常用聯絡人</translation>
-        </message>
-        <message>
-            <source>Add to frequent contacts</source>
-            <translation>添加為常用聯絡人</translation>
-        </message>
-        <message>
-            <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>取消「訊息免打擾」</translation>
-        </message>
-        <message>
-            <source>Enable &amp;quot;Mute Notificaitons&amp;quot;</source>
-            <translation>開啟「訊息免打擾」</translation>
-        </message>
-        <message>
-            <source>Remove from list</source>
-            <translation>從列表中移除</translation>
-        </message>
-    </context>
-    <context>
-        <name>CSearchController</name>
-        <message>
-            <source>Display all</source>
-            <translation>顯示全部</translation>
-        </message>
-        <message>
-            <source>Contacts</source>
-            <translation>聯絡人</translation>
-        </message>
-        <message>
-            <source>Group Chat session</source>
-            <translation>群聊</translation>
-        </message>
-        <message>
-            <source>Enterprise application</source>
-            <translation>企業應用</translation>
-        </message>
-    </context>
-    <context>
-        <name>CWorkspaceController</name>
-        <message>
-            <source>Common Group</source>
-            <translation>常用群組</translation>
-        </message>
-        <message>
-            <source>Common Dept</source>
-            <translation>常用部門</translation>
-        </message>
-        <message>
-            <source>Frequent Contacts</source>
-            <translation>常用聯絡人</translation>
-        </message>
-        <message>
-            <source>Remind contacts when online</source>
-            <translation>上線提醒</translation>
+            <source>Velmo</source>
+            <translation>維墨</translation>
         </message>
     </context>
 </TS>
