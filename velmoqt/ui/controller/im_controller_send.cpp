@@ -20,6 +20,7 @@
 #include "model/file_http_callback.h"
 #include "model/file_model.h"
 #include "model/login_info.h"
+#include "model/model_hub.h"
 #include "model/session_model.h"
 #include "model/setting_model.h"
 
@@ -283,16 +284,18 @@ void CIMController::_copyPictureIntoImageDir(CMsgInfo& msg)
     if (msg.msgType != kMsgTypeTextImage && msg.msgType != kMsgTypeImage) {
         return;
     }
-    AppModel* app = AppModel::GetInstance();
+    // The signed-in user's image folder, as the models see it (the application's context forwards it).
+    const auto context = GetModelContext();
+    const QString imageDir = context ? context->GetImageDir() : AppModel::GetInstance()->GetImageDir();
     const QString from = msg.fileInfo.filePath;
     const QString folder = QFileInfo(from).absolutePath();
     const auto same = [&folder](const QString& dir) {
         return !dir.isEmpty() && QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) == QDir::cleanPath(folder);
     };
-    if (from.isEmpty() || same(app->GetImageDir()) || same(app->GetImageTempDir())) {
+    if (from.isEmpty() || imageDir.isEmpty() || same(imageDir) || same(imageDir + QStringLiteral("/temp"))) {
         return;
     }
-    QString target = app->GetImagePath(ClientUtils::GetFileName(from));
+    QString target = imageDir + QLatin1Char('/') + ClientUtils::GetFileName(from);
     if (QFileInfo::exists(target)) {
         QString unique;
         ClientUtils::MakeUniqueFilePath(target, unique);
