@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -667,6 +669,165 @@ TEST_F(IMControllerSendE2e, ReplyMentionsTheSenderInGroupsOnly)
     bobs.msgId = -5;
     m_ctrl->_onReplyMsg(bobs);
     EXPECT_EQ(input(), std::make_pair(false, std::set<qint64>{}));
+}
+
+
+TEST_F(IMControllerSendE2e, AFolderIsZippedUploadedAndOnlyItsZipDeleted)
+{
+    const QString zip = QStandardPaths::findExecutable("7z");
+    if (zip.isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    m_files->SetZipProgram(zip);
+    OpenChat();
+    const QString folder = m_dir.path() + QStringLiteral("/send/photos");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const char* name : {"/a.txt", "/sub/b.txt"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("some bytes");
+    }
+    const auto folderMsg = [&](const QString& path) {
+        CMsgInfo msg;
+        msg.sessionId = kChat;
+        msg.sender = kAlice;
+        msg.msgType = kMsgTypeFile;
+        msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"%1\"}").arg(QFileInfo(path).fileName());
+        msg.fileInfo.filePath = path;
+        msg.fileInfo.folderPath = path;
+        msg.fileInfo.isFolder = true;
+        msg.fileInfo.fileName = QFileInfo(path).fileName();
+        msg.ParseContent();
+        return std::vector<CMsgInfo>{msg};
+    };
+    auto list = folderMsg(folder);
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 30000));
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("photos.zip"))) << SentContents().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/b.txt")));
+    QDirIterator zips(m_dir.path() + QStringLiteral("/upload"), {QStringLiteral("*.zip")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    EXPECT_FALSE(zips.hasNext()) << zips.next().toStdString();
+
+    // An empty folder ends failed, with its reason, and stays resendable.
+    const QString empty = m_dir.path() + QStringLiteral("/send/empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    auto nothing = folderMsg(empty);
+    m_sending->_sendInputTextEditMsgInfo(nothing, 0);
+    const auto failedRow = [&] {
+        for (const CMsgInfo& m : OwnRows()) {
+            if (m.sendState == 2) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedRow().sendState == 2; }, 10000));
+    EXPECT_EQ(failedRow().fileInfo.fileState, kFileEmptyFolder);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = Unsent();
+            return rows.size() == 1u && rows[0].sendState == 2;
+        },
+        5000));
+}
+
+TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+{
+    const std::vector<qint64> ids = Write(kChat, kBob, 60, false);
+    ASSERT_EQ(ids.size(), 60u);
+    const qint64 base = ids.front() - 1;
+    CSessionInfo s = Chat(base + 60, base, base + 60);
+    OpenChat();
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
+    ASSERT_GT(ShownIds().front(), base + 5);
+
+    CMsgInfo reply;
+    reply.sessionId = kChat;
+    reply.msgId = static_cast<double>(base + 60);
+    reply.msgType = kMsgTypeRichText;
+    auto quote = std::make_shared<UIReferenceSegment>();
+    quote->msgId = static_cast<double>(base + 5);
+    reply.segments.push_back(quote);
+    m_ctrl->_onRelpyMsgClicked(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().front() < base + 20; }, 10000));
+    const std::vector<qint64> shown = ShownIds();
+    EXPECT_GE(shown.front(), base + 1);
+    EXPECT_LE(shown.back(), base + 15);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), base + 5), shown.end());
+}
+
+TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)
+{
+    OpenChat();
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(90));
+    msg.sender = kBob;
+    msg.msgType = kMsgTypeFile;
+    msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"plan.txt\",\"id\":\"file-plan-000000000001\"}");
+    msg.fileInfo.fileId = QStringLiteral("file-plan-000000000001");
+    msg.fileInfo.fileName = QStringLiteral("../../plan.txt");
+    msg.fileInfo.fileSize = 27;
+    msg.fileInfo.compress = 0;
+    // A path the sender chose is never where the download goes.
+    msg.fileInfo.filePath = m_dir.path() + QStringLiteral("/send/../outside.txt");
+    m_ctrl->_onDownloadBtnClicked(msg);
+    const QString landed = m_dir.path() + QStringLiteral("/file/plan.txt");
+    EXPECT_EQ(QDir::cleanPath(msg.fileInfo.filePath), QDir::cleanPath(landed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(landed).size() == 27; }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/outside.txt")));
+
+    // Save as: a copy in the chosen place; the received file stays.
+    const QString chosen = m_dir.path() + QStringLiteral("/send/plan-copy.txt");
+    m_ctrl->SetSaveAsDialog([&](const QString&, const QString&) { return chosen; });
+    m_ctrl->_menuSaveAsFile(msg);
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(QFileInfo::exists(landed));
+
+    // A runnable file is opened only after asking; refused, nothing starts.
+    const QString script = m_dir.path() + QStringLiteral("/file/run.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\ntouch opened\n");
+    file.close();
+    int asked = 0;
+    m_ctrl->SetOpenRunnableAsk([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    msg.fileInfo.filePath = script;
+    msg.fileInfo.fileState = 0;
+    m_ctrl->_menuOpenFile(msg);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo(script).permissions() & QFileDevice::ExeUser);
+}
+
+TEST_F(IMControllerSendE2e, ResendingAFailedPictureKeepsItsLocalFile)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}}}});
+    const QString path = m_dir.path() + QStringLiteral("/image/cat.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path));
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.sender = kAlice;
+    msg.msgType = kMsgTypeImage;
+    msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"cat.png\"}");
+    msg.fileInfo.filePath = path;
+    msg.fileInfo.fileName = QStringLiteral("cat.png");
+    msg.fileInfo.fileSize = QFileInfo(path).size();
+    std::vector<CMsgInfo> list{msg};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 20000));
+    emit m_wnd.GetMsgListDelegate()->onResendMsg(OwnRows()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
 }
 
 } // namespace

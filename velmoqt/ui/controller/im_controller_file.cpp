@@ -21,6 +21,7 @@
 #include "data/datamgr/setting_data_mgr.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
+#include "model/model_hub.h"
 #include "model/setting_model.h"
 
 #include "core/log_message.h"
@@ -261,7 +262,12 @@ void CIMController::_onDownloadBtnClicked(CMsgInfo& msg)
         return;
     }
     LocalFileInfo& file = msg.fileInfo;
-    const QString recvDir = m_settingModel ? m_settingModel->GetRecvFilePath() : QString();
+    QString recvDir = m_settingModel ? m_settingModel->GetRecvFilePath() : QString();
+    if (recvDir.isEmpty()) {
+        const auto context = GetModelContext();
+        recvDir = context ? context->GetRecvFilePath() : QString();
+    }
+    QDir().mkpath(recvDir);
     const QString saveDir = getDefaultSavePath().isEmpty() ? recvDir : getDefaultSavePath();
     const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
     // A received message's path is only ever one of the client's own download places.

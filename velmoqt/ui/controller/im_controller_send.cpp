@@ -494,7 +494,17 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
         return;
     }
     msgInfo.sendState = 0;
-    wnd->GetMsgListDelegate()->UpdateMsgInfo(reqId, msgInfo);
+    MsgListDelegate* list = wnd->GetMsgListDelegate();
+    if (id > 0 && list->IndexPathForMsgId(msgInfo.msgId).IsValid() && list->IndexPathForReqId(reqId).IsValid()) {
+        // The server's push of this very message got into the list first: one row is enough.
+        const std::vector<CMsgInfo> rows = list->GetMsgInfoList();
+        const auto own = std::find_if(rows.begin(), rows.end(), [&reqId](const CMsgInfo& m) { return m.reqId == reqId; });
+        if (own != rows.end() && own->msgId <= 0) {
+            wnd->DeleteMsg(own->msgId, reqId);
+            return;
+        }
+    }
+    list->UpdateMsgInfo(reqId, msgInfo);
     CTableView* view = wnd->GetMsgListWidget();
     if (!view) {
         return;
