@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kMessages = 1000;
-constexpr int kTimeoutMs = 120000;
+const int kMessages = qEnvironmentVariableIntValue("VELMO_BENCH_SEND_COUNT") > 0 ? qEnvironmentVariableIntValue("VELMO_BENCH_SEND_COUNT") : 1000;
+constexpr int kTimeoutMs = 60000;
 const QString kSession = QStringLiteral("55-56");
 constexpr qint64 kAlice = 55;
 
@@ -131,6 +131,14 @@ void BM_ControllerTypedSends(benchmark::State& state)
         }
         // The controller's own answer runs one turn after the model's signal.
         if (!WaitUntil(RowsConfirmed)) {
+            int unsent = 0;
+            int rows = 0;
+            for (const CMsgInfo& row : g_wnd->GetMsgListDelegate()->GetMsgInfoList()) {
+                rows += row.sender == kAlice ? 1 : 0;
+                unsent += row.sender == kAlice && row.msgId <= 0 ? 1 : 0;
+            }
+            std::fprintf(stderr, "own rows %d, unconfirmed %d, input \"%s\"\n", rows, unsent,
+                         qPrintable(g_wnd->GetInputEdit()->toPlainText()));
             state.SkipWithError("the rows were not all updated");
             break;
         }
@@ -181,6 +189,7 @@ int main(int argc, char** argv)
     CIMController::Models models;
     models.session = g_model;
     g_ctrl->Init(models);
+    g_ctrl->_onLoginDone(kAlice);
     CSessionInfo session;
     context->session->GetSessionInfo(kSession, session);
     session.sessionId = kSession;
