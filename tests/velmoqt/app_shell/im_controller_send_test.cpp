@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -199,6 +201,29 @@ TEST(IMControllerSend, LineBreaksAroundTheFirstPicture)
     const QString onlyBefore = only.content;
     CIMController::AddPictureLineBreaks(only);
     EXPECT_EQ(only.content, onlyBefore);
+}
+
+TEST(IMControllerSend, ADocumentBecomesAnOnlineDocumentOfTheUser)
+{
+    CMsgInfo doc;
+    doc.msgType = kMsgTypeFile;
+    doc.content = QStringLiteral(R"({"msgType":3,"name":"plan.docx","text":[{"fileName":"plan"}]})");
+    doc.text = QStringLiteral("[File] plan.docx");
+    doc.fileInfo.fileSize = 1234;
+    CIMController::MakeOnlineDocMsg(doc, QStringLiteral("Alice"), kAlice);
+    EXPECT_EQ(doc.msgType, kMsgTypeOnlineDoc);
+    EXPECT_EQ(doc.fileInfo.fileState, kFileSending);
+    EXPECT_EQ(doc.text, QStringLiteral("[Online Doc] plan.docx"));
+    const QJsonObject content = QJsonDocument::fromJson(doc.content.toUtf8()).object();
+    EXPECT_EQ(content.value("msgType").toInt(), kMsgTypeOnlineDoc);
+    EXPECT_EQ(content.value("name").toString(), QStringLiteral("plan.docx"));
+    const QJsonArray runs = content.value("text").toArray();
+    ASSERT_EQ(runs.size(), 1);
+    const QJsonObject first = runs.first().toObject();
+    EXPECT_EQ(first.value("fileName").toString(), QStringLiteral("plan"));
+    EXPECT_EQ(first.value("docOwnerName").toString(), QStringLiteral("Alice"));
+    EXPECT_EQ(first.value("docOwner").toVariant().toLongLong(), kAlice);
+    EXPECT_EQ(first.value("fileSize").toVariant().toLongLong(), 1234);
 }
 
 TEST(IMControllerPoke, PresenceTable)
