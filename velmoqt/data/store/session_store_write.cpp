@@ -372,11 +372,6 @@ QString CSessionStore::_makeRevokeMsgContentStr(const RevokeMsgShowInfo& info)
 
 bool CSessionStore::InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId)
 {
-    // One unsent row per request id: a resend or a refreshed copy replaces the earlier one.
-    if (!msg.reqId.isEmpty()) {
-        ExecLogged(m_db, QStringLiteral("DELETE from t_unsend_msg where reqId=?"), {msg.reqId},
-                   "delete t_unsend_msg fail");
-    }
     QSqlQuery insert = Prepare(m_db,
         QStringLiteral("INSERT OR REPLACE INTO t_unsend_msg('sessionId','parentMsgId', 'msgId','sender','sendTime',"
                        "'content', 'searchStr', 'msgType','sendState','reqId', 'receipt') VALUES(?,?,?,?,?,?,?,?,?,?,?)"));

@@ -311,6 +311,8 @@ protected:
     void _insertOwnRow(const CMsgInfo& msg);
     // Sends what waited for the newest page.
     void _sendQueuedInput();
+    // Stores the unsent copy once per request id: the store keeps every copy it is given.
+    void _storeUnsent(const CMsgInfo& msg, qint64 parentMsgId);
     // --- end of sending
 
     // --- files of messages (im_controller_file.cpp)
@@ -484,6 +486,8 @@ protected:
     int m_uploadStallMs = kUploadStallMs;
     qint64 m_lastLocalSendTime = 0;
     std::map<QString, QString> m_captureReqMap;
+    // Request ids whose unsent copy is in the store.
+    QSet<QString> m_unsentStored;
     // files of messages
     struct SaveAsEntry {
         CMsgInfo msg;

@@ -149,6 +149,15 @@ void CIMController::_insertOwnRow(const CMsgInfo& msg)
     }
 }
 
+void CIMController::_storeUnsent(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    if (!m_sessionModel || msg.reqId.isEmpty() || m_unsentStored.contains(msg.reqId)) {
+        return;
+    }
+    m_unsentStored.insert(msg.reqId);
+    m_sessionModel->SaveUnsendMsg(msg, parentMsgId);
+}
+
 void CIMController::_sendQueuedInput()
 {
     if (m_waitSendMsgList.empty()) {
@@ -273,7 +282,7 @@ void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, in
             _zipAndSend(msg);
             continue;
         }
-        m_sessionModel->SaveUnsendMsg(msg, _parentMsgIdOf(msg.sessionId));
+        _storeUnsent(msg, _parentMsgIdOf(msg.sessionId));
         _uploadAndSend(msg, false);
     }
     msgList.clear();
@@ -333,7 +342,7 @@ void CIMController::_zipAndSend(const CMsgInfo& msg)
     }
     const QString sessId = msg.sessionId;
     // Stored before the zip starts: a crash or a failed zip still leaves the message to resend.
-    m_sessionModel->SaveUnsendMsg(msg, _parentMsgIdOf(sessId));
+    _storeUnsent(msg, _parentMsgIdOf(sessId));
     const QPointer<CIMController> self(this);
     m_fileModel->PromiseDownloadFile(msg).then(
         this,
@@ -352,7 +361,7 @@ void CIMController::_zipAndSend(const CMsgInfo& msg)
                 _onUploadRejected(prepared);
                 return;
             }
-            m_sessionModel->SaveUnsendMsg(prepared, prepared.parentMsgId);
+            _storeUnsent(prepared, prepared.parentMsgId);
             _uploadAndSend(prepared, true);
         },
         [this](const CMsgInfo& rejected) { _onUploadRejected(rejected); });
@@ -460,16 +469,15 @@ void CIMController::_sendMsgInfo(const CMsgInfo& msg)
     if (!m_sessionModel) {
         return;
     }
-    // Every kind is stored (again) right before the send: the store replaces a copy with the same
-    // request id, so a copy made before an upload is refreshed with the server's file id, and
-    // kinds without an upload (pokes, remote-desktop invitations) are not left out.
+    // Every kind is stored before its send unless its upload road stored it already: pokes and
+    // remote-desktop invitations are not left out.
     CMsgInfo unsent = msg;
     unsent.parentMsgId = _parentMsgIdOf(msg.sessionId);
     if (unsent.msgId >= 0) {
         unsent.msgId = -static_cast<double>(unsent.sendTime);
     }
     unsent.sendState = 1;
-    m_sessionModel->SaveUnsendMsg(unsent, unsent.parentMsgId);
+    _storeUnsent(unsent, unsent.parentMsgId);
     m_sessionModel->SendMsg(msg);
 }
 
@@ -483,6 +491,7 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
         ZLOG_WARNING << "update ui success msgInfo failed,reqId:" << reqId << "msgId:" << id;
     }
     m_reqMsgMap.erase(reqId);
+    m_unsentStored.remove(reqId);
     if (id > 0) {
         m_sessNewestMsgId[msgInfo.sessionId] = id;
     }
@@ -598,8 +607,9 @@ void CIMController::_onUiResendMsg(CMsgInfo msg)
             view->ReloadVisibleCells();
         }
     }
-    // The stored copy is replaced, not removed first: a removal queued behind the new copy would
-    // take it away.
+    // The failed row's stored copy stays and serves the resend: removing it and storing a new one
+    // would race (the removal runs on a worker), and storing beside it would leave two.
+    m_unsentStored.insert(msg.reqId);
     msg.sendTime = _nextLocalSendTime();
     CSessionInfo sess;
     if (_getCacheSessInfo(msg.sessionId, sess)) {
@@ -623,7 +633,7 @@ void CIMController::_onUiResendMsg(CMsgInfo msg)
         return;
     }
     if (m_sessionModel) {
-        m_sessionModel->SaveUnsendMsg(msg, msg.parentMsgId);
+        _storeUnsent(msg, msg.parentMsgId);
     }
     _uploadAndSend(msg, true);
 }
@@ -643,6 +653,7 @@ void CIMController::_onUiDeleteFailedMsg(CMsgInfo msg)
         wnd->DeleteMsg(msg.msgId, msg.reqId);
     }
     m_reqMsgMap.erase(msg.reqId);
+    m_unsentStored.remove(msg.reqId);
     if (m_sessionModel) {
         m_sessionModel->RemoveUnsendMsg(msg.reqId);
     }
@@ -709,7 +720,7 @@ void CIMController::_onSendFile(QString sessionId, QString filePath)
     _addUploadingMsg(msg);
     _insertOwnRow(msg);
     // Stored before the upload like every other road: nothing is lost when it fails.
-    m_sessionModel->SaveUnsendMsg(msg, msg.parentMsgId);
+    _storeUnsent(msg, msg.parentMsgId);
     _uploadAndSend(msg, false);
 }
 
