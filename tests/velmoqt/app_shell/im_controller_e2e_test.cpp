@@ -549,6 +549,16 @@ TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.asked; }, 10000));
     EXPECT_EQ(answer.text, QStringLiteral("The session no longer exists, should it be recreated?"));
     EXPECT_EQ(OwnRows().at(0).sendState, 2);
+
+    // Yes: the one-to-one session with bob is made again.
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1007}, {"match", "still there"}}}});
+    QSignalSpy created(m_model.get(), &CSessionModel::onCreateSingleSessSucc);
+    MessageBoxAnswer yes(QDialogButtonBox::Yes);
+    Type(QStringLiteral("still there?"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return yes.asked; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created.size() > 0; }, 10000));
+    EXPECT_EQ(created[0][1].value<CSessionInfo>().sessionId, kChat);
 }
 
 TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
