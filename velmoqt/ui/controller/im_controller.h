@@ -311,6 +311,8 @@ protected:
     void _insertOwnRow(const CMsgInfo& msg);
     // Sends what waited for the newest page.
     void _sendQueuedInput();
+    // The product name put into a translated text whose translation has a place for it.
+    static QString _brandText(const QString& translated, int variant);
     // Stores the unsent copy once per request id: the store keeps every copy it is given.
     void _storeUnsent(const CMsgInfo& msg, qint64 parentMsgId);
     // --- end of sending

@@ -557,7 +557,7 @@ void CIMController::_menuSaveAsImg(CMsgInfo msg)
         return;
     }
     if (!CopyFileOver(source, target)) {
-        CCustomMessageBox::showWarning(nullptr, tr("Velmo tip").arg(ClientUtils::GetBrandName(0)), tr("Saved failed"),
+        CCustomMessageBox::showWarning(nullptr, _brandText(tr("Velmo tip"), 0), tr("Saved failed"),
                                        QMessageBox::Ok);
     }
 }
@@ -590,7 +590,7 @@ void CIMController::_menuSaveAsFile(CMsgInfo msg)
     }
     if (QFileInfo(source).isFile()) {
         if (!CopyFileOver(source, target)) {
-            CCustomMessageBox::showWarning(nullptr, tr("Velmo tip").arg(ClientUtils::GetBrandName(0)),
+            CCustomMessageBox::showWarning(nullptr, _brandText(tr("Velmo tip"), 0),
                                            tr("Saved failed"), QMessageBox::Ok);
         }
         if (self && !folder.isEmpty() && folder != m_lastSaveAsDir) {

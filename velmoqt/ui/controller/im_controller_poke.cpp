@@ -78,9 +78,9 @@ void CIMController::_pokeAnswered(const QString& sessId, qint64 peer, const std:
 {
     const QString icon = QStringLiteral(":/common_res/10000_001.png");
     if (!PokePeerReachable(states, peer)) {
-        _showTopTipWnd(tr("The other person state is Offline in to the desktop version, not to support Poke")
-                           .arg(ClientUtils::GetBrandName(2)),
-                       icon, 1500);
+        _showTopTipWnd(
+            _brandText(tr("The other person state is Offline in to the desktop version, not to support Poke"), 2),
+            icon, 1500);
         return;
     }
     const qint64 now = _now();

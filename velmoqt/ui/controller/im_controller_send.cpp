@@ -149,6 +149,11 @@ void CIMController::_insertOwnRow(const CMsgInfo& msg)
     }
 }
 
+QString CIMController::_brandText(const QString& translated, int variant)
+{
+    return translated.contains(QLatin1String("%1")) ? translated.arg(ClientUtils::GetBrandName(variant)) : translated;
+}
+
 void CIMController::_storeUnsent(const CMsgInfo& msg, qint64 parentMsgId)
 {
     if (!m_sessionModel || msg.reqId.isEmpty() || m_unsentStored.contains(msg.reqId)) {
@@ -200,7 +205,7 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
     }
     if (result == kInputBlocked) {
         const QPointer<QWidget> parent = _mainWnd();
-        CCustomMessageBox::showInformation(parent, tr("Velmo Tip").arg(ClientUtils::GetBrandName(0)),
+        CCustomMessageBox::showInformation(parent, _brandText(tr("Velmo Tip"), 0),
                                            tr("The message sent contains sensitive words, please edit again"),
                                            QMessageBox::Ok);
         return;
