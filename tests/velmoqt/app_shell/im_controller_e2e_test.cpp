@@ -840,6 +840,22 @@ TEST_F(IMControllerSendE2e, ResendingAFailedPictureKeepsItsLocalFile)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
 }
 
+
+TEST_F(IMControllerSendE2e, AMentionInAGroupGoesOutAsAMentionOfThatMember)
+{
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    m_wnd.InsertAtObject(QStringLiteral("@Bob"), kBob, QString());
+    m_wnd.GetInputEdit()->insertPlainText(QStringLiteral("please review"));
+    m_ctrl->_onUISendBtnClicked(QStringLiteral("g-engineering"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].msgType, kMsgTypeRichText);
+    const QString sent = SentContents().join('\n');
+    EXPECT_TRUE(sent.contains(QStringLiteral("please review"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QString::number(kBob))) << sent.toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
