@@ -5,6 +5,8 @@
 
 #include "controller/im_controller.h"
 
+#include "client_utils/user_lookup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +169,20 @@ TEST(IMControllerRecall, TimeLimitTable)
         EXPECT_EQ(CIMController::RecallRefusalText(c.age, c.limit, c.exempt), QString::fromUtf8(c.expected))
             << c.age << "/" << c.limit;
     }
+}
+
+TEST(IMControllerRecall, TheNoticeNamesTheRecallersRole)
+{
+    RevokeMsgShowInfo info;
+    info.senderName = QStringLiteral("bob");
+    info.adminRevoke = true;
+    info.isMyselfAdmin = true;
+    EXPECT_EQ(ClientUtils::GetRecallTipText(info), QStringLiteral("Group owner recalled bob's message"));
+    info.managerRevoke = true;
+    EXPECT_EQ(ClientUtils::GetRecallTipText(info), QStringLiteral("Administrator recalled bob's message"));
+    info = RevokeMsgShowInfo();
+    info.isSelf = true;
+    EXPECT_EQ(ClientUtils::GetRecallTipText(info), QStringLiteral("You recalled a message"));
 }
 
 TEST(IMControllerSend, ReceiptKeysAreWholeSessions)
