@@ -163,6 +163,32 @@ void CIMController::_storeUnsent(const CMsgInfo& msg, qint64 parentMsgId)
     m_sessionModel->SaveUnsendMsg(msg, parentMsgId);
 }
 
+void CIMController::_connectSendSignals()
+{
+    if (!m_sessionModel) {
+        return;
+    }
+    // When the server's push of a sent message is handled first, the session model shows it as a
+    // new message and sends no answer for the send: the waiting row is matched by its content.
+    _check(connect(m_sessionModel.get(), &CSessionModel::onNewMessage, this,
+                   [this](QString sessId, CMsgInfoList msgList) {
+                       for (const CMsgInfo& msg : msgList) {
+                           if (msg.sender != m_myGid || m_myGid == 0 || msg.msgId <= 0) {
+                               continue;
+                           }
+                           const auto pending =
+                               std::find_if(m_reqMsgMap.begin(), m_reqMsgMap.end(), [&](const auto& entry) {
+                                   return entry.second.sessionId == sessId && entry.second.content == msg.content;
+                               });
+                           if (pending != m_reqMsgMap.end()) {
+                               const QString reqId = pending->first;
+                               _onSendMsgSucc(reqId, msg);
+                           }
+                       }
+                   }),
+           "onNewMessage (own pushes)");
+}
+
 void CIMController::_sendQueuedInput()
 {
     if (m_waitSendMsgList.empty()) {
@@ -491,6 +517,7 @@ void CIMController::_sendMsgInfo(const CMsgInfo& msg)
 void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
 {
     const auto id = static_cast<qint64>(msgInfo.msgId);
+    msgInfo.reqId = reqId;
     ZLOG_INFO << "send msg succ msgId:" << id;
     if (id < 0) {
         ZLOG_WARNING << "update ui success msgInfo failed,reqId:" << reqId << "msgId:" << id;
