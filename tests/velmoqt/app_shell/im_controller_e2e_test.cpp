@@ -856,6 +856,17 @@ TEST_F(IMControllerSendE2e, AMentionInAGroupGoesOutAsAMentionOfThatMember)
     EXPECT_TRUE(sent.contains(QString::number(kBob))) << sent.toStdString();
 }
 
+
+TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
+{
+    OpenChat();
+    const QString truePath = QStandardPaths::findExecutable(QStringLiteral("true"));
+    ASSERT_FALSE(truePath.isEmpty());
+    m_ctrl->_onUiCaptureBtnClicked(kChat, truePath, {}, m_dir.path() + QStringLiteral("/capture.json"));
+    EXPECT_EQ(m_ctrl->PendingCaptureCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
