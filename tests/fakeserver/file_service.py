@@ -1,6 +1,7 @@
 """The file and avatar paths (/v3/api/zrfile/, /v3/api/vmnetdisk/, /v3/api/zrview/feedback/upload,
 /v3/api/zrinfo/get.avatar.switch). Reply shapes not fixed by the client's needs are ours:
 uploads answer "fileId" (and "fileGuid" on the network disk) beside the status."""
+import time
 import uuid
 
 import rest
@@ -47,6 +48,9 @@ def upload(ctx):
     if form is None:
         return
     fields, files = form
+    if ctx.config("upload_stall"):
+        # A server that took the bytes and then went quiet.
+        time.sleep(float(ctx.config("upload_stall")))
     stored = files[0]
     file_id = fields.get("fileId") or str(uuid.uuid4())
     if ctx.path == ZRFILE + "upload.file.online":

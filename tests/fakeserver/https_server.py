@@ -124,6 +124,7 @@ DEFAULT_CONFIG = {
     "files": {},                         # file id -> {"size", "gzip", "chunk", "interval_ms"}
     "logout_failures": 0,                # how many logout requests fail before one succeeds
     "path_replies": {},                  # service path -> {"status", "message", "http", "members"}
+    "upload_stall": 0,                   # seconds a message upload waits, silent, before it answers
     "send_failures": None,               # {"tries", "status", "message", "after_store"}: failing sends
     "space_full": False,                 # file searches answer "exceed"
     "signed_in_gid": 55,                 # whose avatar an own-avatar upload changes

@@ -91,6 +91,10 @@ QString GetRecallTipText(const RevokeMsgShowInfo& info)
 {
     if (info.adminRevoke) {
         if (!info.isSelf) {
+            // An administrator's recall names the administrator's role, not the owner's.
+            if (info.managerRevoke) {
+                return Tr("Administrator recalled %1's message").arg(info.senderName);
+            }
             return Tr("Group owner recalled %1's message").arg(info.senderName);
         }
         return info.isMyselfAdmin ? Tr("You recalled a message") : Tr("Group owner recalled your message");

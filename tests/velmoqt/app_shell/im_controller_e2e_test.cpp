@@ -12,12 +12,21 @@
 #include "client_utils/session_id.h"
 #include "model/setting_model.h"
 #include "model_e2e_env.h"
+#include "data/text_edit_packer.h"
+#include "model/file_model.h"
+#include "model/model_hub.h"
 #include "presence_forwarding_callback.h"
 #include "sqlcipher_loader.h"
 
 #include "../ui/message_box_answer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -381,6 +390,481 @@ TEST_F(IMControllerE2e, DraftsReachTheStoreAndAnEarlyQuitKeepsThem)
     CMsgInfo draft;
     ASSERT_TRUE(restarted->GetSessDraft(kChat, draft));
     EXPECT_EQ(draft.text, "typed before the drafts came");
+}
+
+
+// --- the send road against the server, with the real file model
+
+class SendingController : public CIMController {
+public:
+    using CIMController::_sendInputTextEditMsgInfo;
+};
+
+class IMControllerSendE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        for (const char* sub : {"/image", "/file", "/upload", "/send"}) {
+            QDir().mkpath(m_dir.path() + QLatin1String(sub));
+        }
+        m_files = model_tasks::MakeSharedQObject<CFileModel>();
+        m_files->SetSleep([](int) {});
+        m_files->Init();
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        m_ctrl.reset();
+        auto sending = std::make_shared<SendingController>();
+        m_sending = sending.get();
+        m_ctrl = sending;
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        hooks.mainWnd = [this]() -> QWidget* { return &m_main; };
+        m_ctrl->SetHooks(hooks);
+        CIMController::Models models;
+        models.session = m_model;
+        models.file = m_files;
+        models.setting = CSettingModel::GetInstance();
+        ASSERT_TRUE(m_ctrl->Init(models));
+        m_ctrl->SetUploadLimitSource([](qint64& limit) {
+            limit = 20LL << 20;
+            return true;
+        });
+        m_ctrl->_onLoginDone(kAlice);
+    }
+    void TearDown() override
+    {
+        m_ctrl.reset();
+        velmo::model_test::ReleaseAndWait(m_files);
+        IMControllerE2e::TearDown();
+    }
+    // Opens the chat the way a click in the session list does; its first page loads.
+    void OpenChat(const QString& sessId = kChat, int type = 0, std::set<qint64> members = {kAlice, kBob})
+    {
+        CSessionInfo s;
+        s.sessionId = sessId;
+        s.type = type;
+        s.isGroup = type == 1;
+        s.members = std::move(members);
+        m_wnd.SetMyGid(kAlice);
+        CUserInfo bob;
+        bob.gid = kBob;
+        bob.account = QStringLiteral("bob");
+        bob.chsName = QStringLiteral("Bob");
+        m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), s, IMShowInfo(), {bob});
+        ASSERT_EQ(m_wnd.GetSessionId(), sessId);
+    }
+    std::vector<CMsgInfo> OwnRows() const
+    {
+        std::vector<CMsgInfo> rows;
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.sender == kAlice && m.msgType < kMsgTypeTimeDivider) {
+                rows.push_back(m);
+            }
+        }
+        return rows;
+    }
+    std::vector<CMsgInfo> Unsent(const QString& sessId = kChat) const
+    {
+        std::vector<CMsgInfo> rows;
+        m_context->session->GetUnsendMsgInfoList(sessId, -1e18, 1e18, rows);
+        return rows;
+    }
+    // The decoded contents of the sends the server got.
+    static QStringList SentContents()
+    {
+        QStringList out;
+        for (const QJsonValue& request : g_server->Requests("/v3/api/zrmsg/client.message.send")) {
+            const QString text = request.toObject().value("body").toString();
+            const QJsonObject body = QJsonDocument::fromJson(text.toUtf8()).object();
+            QString content = body.value("content").toString();
+            if (content.isEmpty()) {
+                content = body.value("req").toObject().value("content").toString();
+            }
+            const QByteArray decoded = QByteArray::fromBase64(content.toLatin1());
+            out << (decoded.isEmpty() ? text : QString::fromUtf8(decoded));
+        }
+        return out;
+    }
+    void Type(const QString& text)
+    {
+        m_wnd.GetInputEdit()->setPlainText(text);
+    }
+    bool AllConfirmed() const
+    {
+        const auto rows = OwnRows();
+        return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const CMsgInfo& m) {
+            return m.msgId > 0 && m.sendState == 0;
+        });
+    }
+
+    std::shared_ptr<CFileModel> m_files;
+    SendingController* m_sending = nullptr;
+};
+
+TEST_F(IMControllerSendE2e, TextFromTheInputIsSentAndItsRowTakesTheServersId)
+{
+    OpenChat();
+    Type(QStringLiteral("hello bob, lunch?"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].content.contains(QStringLiteral("hello bob, lunch?")));
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("hello bob, lunch?")));
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), static_cast<qint64>(rows[0].msgId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "resend me"}}}});
+    Type(QStringLiteral("resend me"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
+    CMsgInfo failed = OwnRows()[0];
+    EXPECT_LT(failed.msgId, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent()[0].sendState == 2; }, 5000));
+    EXPECT_EQ(Unsent().size(), 1u);
+
+    const int before = SentContents().filter(QStringLiteral("resend me")).size();
+    emit m_wnd.GetMsgListDelegate()->onResendMsg(failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_EQ(SentContents().filter(QStringLiteral("resend me")).size(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000)) << Unsent().size();
+}
+
+TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1007}}}});
+    MessageBoxAnswer answer(QDialogButtonBox::No);
+    Type(QStringLiteral("are you there"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.asked; }, 10000));
+    EXPECT_EQ(answer.text, QStringLiteral("The session no longer exists, should it be recreated?"));
+    EXPECT_EQ(OwnRows().at(0).sendState, 2);
+
+    // Yes: the one-to-one session with bob is made again.
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1007}, {"match", "still there"}}}});
+    QSignalSpy created(m_model.get(), &CSessionModel::onCreateSingleSessSucc);
+    MessageBoxAnswer yes(QDialogButtonBox::Yes);
+    Type(QStringLiteral("still there?"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return yes.asked; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created.size() > 0; }, 10000));
+    EXPECT_EQ(created[0][1].value<CSessionInfo>().sessionId, kChat);
+}
+
+TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
+{
+    OpenChat();
+    // A send that never got its answer: the first run ends with the row stored "sending".
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}}}});
+    Type(QStringLiteral("left behind"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u && Unsent()[0].sendState == 2; }, 10000));
+    // The restart: rows of the earlier run read failed; a resend sends it once.
+    m_wnd.ClearMsgList();
+    m_ctrl->_onLoginDone(kAlice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u && Unsent()[0].sendState == 2; }, 5000));
+    CMsgInfo stored = Unsent()[0];
+    stored.ParseContent();
+    const int before = SentContents().filter(QStringLiteral("left behind")).size();
+    m_ctrl->_onUiResendMsg(stored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(SentContents().filter(QStringLiteral("left behind")).size(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+TEST_F(IMControllerSendE2e, AFileIsStoredUploadedThenSent)
+{
+    OpenChat();
+    const QString path = m_dir.path() + QStringLiteral("/send/plan.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4000, 'p'));
+    file.close();
+    const int uploads = g_server->Requests("/v3/api/zrfile/upload.file").size();
+    m_ctrl->_onSendFile(kChat, path);
+    // Stored before the upload finished.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() || AllConfirmed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_EQ(g_server->Requests("/v3/api/zrfile/upload.file").size(), uploads + 1);
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("plan.txt")));
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(IMControllerSendE2e, AStalledUploadEndsFailedNotSending)
+{
+    OpenChat();
+    Config({{"upload_stall", 6}});
+    m_ctrl->SetUploadStallMs(1500);
+    const QString path = m_dir.path() + QStringLiteral("/send/slow.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 's'));
+    file.close();
+    m_ctrl->_onSendFile(kChat, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
+    EXPECT_EQ(OwnRows()[0].fileInfo.fileState, kFileSendCancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent()[0].sendState == 2; }, 5000));
+    Config({{"upload_stall", 0}});
+}
+
+TEST_F(IMControllerSendE2e, APictureFromOutsideIsCopiedUnderAFreeName)
+{
+    OpenChat();
+    const QString image = m_dir.path() + QStringLiteral("/image");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString outside = m_dir.path() + QStringLiteral("/send/shot.png");
+    ASSERT_TRUE(picture.save(outside));
+    ASSERT_TRUE(picture.save(image + QStringLiteral("/shot.png")));
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.sender = kAlice;
+    msg.msgType = kMsgTypeImage;
+    msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"shot.png\"}");
+    msg.fileInfo.filePath = outside;
+    msg.fileInfo.fileName = QStringLiteral("shot.png");
+    msg.fileInfo.fileSize = QFileInfo(outside).size();
+    std::vector<CMsgInfo> list{msg};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    EXPECT_TRUE(QFileInfo::exists(image + QStringLiteral("/shot(1).png")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(IMControllerSendE2e, ReplyMentionsTheSenderInGroupsOnly)
+{
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    CMsgInfo bobs;
+    bobs.sessionId = QStringLiteral("g-engineering");
+    bobs.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(1));
+    bobs.sender = kBob;
+    bobs.senderName = QStringLiteral("Bob");
+    bobs.msgType = kMsgTypeText;
+    bobs.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"ship it\"}]}");
+    bobs.ParseContent();
+    // {quoted, mentioned gids} of what the input holds.
+    const auto input = [this] {
+        std::vector<CTextEditPacker> packers;
+        m_wnd.GetTextEditPackerList(packers, true);
+        bool quoted = false;
+        std::set<qint64> mentioned;
+        for (const CTextEditPacker& packer : packers) {
+            quoted = quoted || packer.HasReference();
+            for (const AtUser& at : packer.GetAtList()) {
+                mentioned.insert(at.gid);
+            }
+        }
+        return std::make_pair(quoted, mentioned);
+    };
+    m_ctrl->_onReplyMsg(bobs);
+    EXPECT_EQ(input(), std::make_pair(true, std::set<qint64>{kBob}));
+    m_wnd.ClearInputEdit();
+    OpenChat();
+    bobs.sessionId = kChat;
+    m_ctrl->_onReplyMsg(bobs);
+    EXPECT_EQ(input(), std::make_pair(true, std::set<qint64>{}));
+    // A message the server never took cannot be quoted.
+    m_wnd.ClearInputEdit();
+    bobs.msgId = -5;
+    m_ctrl->_onReplyMsg(bobs);
+    EXPECT_EQ(input(), std::make_pair(false, std::set<qint64>{}));
+}
+
+
+TEST_F(IMControllerSendE2e, AFolderIsZippedUploadedAndOnlyItsZipDeleted)
+{
+    const QString zip = QStandardPaths::findExecutable("7z");
+    if (zip.isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    m_files->SetZipProgram(zip);
+    OpenChat();
+    const QString folder = m_dir.path() + QStringLiteral("/send/photos");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const char* name : {"/a.txt", "/sub/b.txt"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("some bytes");
+    }
+    const auto folderMsg = [&](const QString& path) {
+        CMsgInfo msg;
+        msg.sessionId = kChat;
+        msg.sender = kAlice;
+        msg.msgType = kMsgTypeFile;
+        msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"%1\"}").arg(QFileInfo(path).fileName());
+        msg.fileInfo.filePath = path;
+        msg.fileInfo.folderPath = path;
+        msg.fileInfo.isFolder = true;
+        msg.fileInfo.fileName = QFileInfo(path).fileName();
+        msg.ParseContent();
+        return std::vector<CMsgInfo>{msg};
+    };
+    auto list = folderMsg(folder);
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 30000));
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("photos.zip"))) << SentContents().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/b.txt")));
+    QDirIterator zips(m_dir.path() + QStringLiteral("/upload"), {QStringLiteral("*.zip")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    EXPECT_FALSE(zips.hasNext()) << zips.next().toStdString();
+
+    // An empty folder ends failed, with its reason, and stays resendable.
+    const QString empty = m_dir.path() + QStringLiteral("/send/empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    auto nothing = folderMsg(empty);
+    m_sending->_sendInputTextEditMsgInfo(nothing, 0);
+    const auto failedRow = [&] {
+        for (const CMsgInfo& m : OwnRows()) {
+            if (m.sendState == 2) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedRow().sendState == 2; }, 10000));
+    EXPECT_EQ(failedRow().fileInfo.fileState, kFileEmptyFolder);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = Unsent();
+            return rows.size() == 1u && rows[0].sendState == 2;
+        },
+        5000));
+}
+
+TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+{
+    const std::vector<qint64> ids = Write(kChat, kBob, 60, false);
+    ASSERT_EQ(ids.size(), 60u);
+    const qint64 base = ids.front() - 1;
+    CSessionInfo s = Chat(base + 60, base, base + 60);
+    OpenChat();
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
+    ASSERT_GT(ShownIds().front(), base + 5);
+
+    CMsgInfo reply;
+    reply.sessionId = kChat;
+    reply.msgId = static_cast<double>(base + 60);
+    reply.msgType = kMsgTypeRichText;
+    auto quote = std::make_shared<UIReferenceSegment>();
+    quote->msgId = static_cast<double>(base + 5);
+    reply.segments.push_back(quote);
+    m_ctrl->_onRelpyMsgClicked(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().front() < base + 20; }, 10000));
+    const std::vector<qint64> shown = ShownIds();
+    EXPECT_GE(shown.front(), base + 1);
+    EXPECT_LE(shown.back(), base + 15);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), base + 5), shown.end());
+}
+
+TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)
+{
+    OpenChat();
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(90));
+    msg.sender = kBob;
+    msg.msgType = kMsgTypeFile;
+    msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"plan.txt\",\"id\":\"file-plan-000000000001\"}");
+    msg.fileInfo.fileId = QStringLiteral("file-plan-000000000001");
+    msg.fileInfo.fileName = QStringLiteral("../../plan.txt");
+    msg.fileInfo.fileSize = 27;
+    msg.fileInfo.compress = 0;
+    // A path the sender chose is never where the download goes.
+    msg.fileInfo.filePath = m_dir.path() + QStringLiteral("/send/../outside.txt");
+    m_ctrl->_onDownloadBtnClicked(msg);
+    const QString landed = m_dir.path() + QStringLiteral("/file/plan.txt");
+    EXPECT_EQ(QDir::cleanPath(msg.fileInfo.filePath), QDir::cleanPath(landed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(landed).size() == 27; }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/outside.txt")));
+
+    // Save as: a copy in the chosen place; the received file stays.
+    const QString chosen = m_dir.path() + QStringLiteral("/send/plan-copy.txt");
+    m_ctrl->SetSaveAsDialog([&](const QString&, const QString&) { return chosen; });
+    m_ctrl->_menuSaveAsFile(msg);
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(QFileInfo::exists(landed));
+
+    // A runnable file is opened only after asking; refused, nothing starts.
+    const QString script = m_dir.path() + QStringLiteral("/file/run.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\ntouch opened\n");
+    file.close();
+    int asked = 0;
+    m_ctrl->SetOpenRunnableAsk([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    msg.fileInfo.filePath = script;
+    msg.fileInfo.fileState = 0;
+    m_ctrl->_menuOpenFile(msg);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo(script).permissions() & QFileDevice::ExeUser);
+}
+
+TEST_F(IMControllerSendE2e, ResendingAFailedPictureKeepsItsLocalFile)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}}}});
+    const QString path = m_dir.path() + QStringLiteral("/image/cat.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path));
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.sender = kAlice;
+    msg.msgType = kMsgTypeImage;
+    msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"cat.png\"}");
+    msg.fileInfo.filePath = path;
+    msg.fileInfo.fileName = QStringLiteral("cat.png");
+    msg.fileInfo.fileSize = QFileInfo(path).size();
+    std::vector<CMsgInfo> list{msg};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 20000));
+    emit m_wnd.GetMsgListDelegate()->onResendMsg(OwnRows()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+
+TEST_F(IMControllerSendE2e, AMentionInAGroupGoesOutAsAMentionOfThatMember)
+{
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    m_wnd.InsertAtObject(QStringLiteral("@Bob"), kBob, QString());
+    m_wnd.GetInputEdit()->insertPlainText(QStringLiteral("please review"));
+    m_ctrl->_onUISendBtnClicked(QStringLiteral("g-engineering"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].msgType, kMsgTypeRichText);
+    const QString sent = SentContents().join('\n');
+    EXPECT_TRUE(sent.contains(QStringLiteral("please review"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QString::number(kBob))) << sent.toStdString();
+}
+
+
+TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
+{
+    OpenChat();
+    const QString truePath = QStandardPaths::findExecutable(QStringLiteral("true"));
+    ASSERT_FALSE(truePath.isEmpty());
+    m_ctrl->_onUiCaptureBtnClicked(kChat, truePath, {}, m_dir.path() + QStringLiteral("/capture.json"));
+    EXPECT_EQ(m_ctrl->PendingCaptureCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
 }
 
 } // namespace

@@ -121,9 +121,11 @@ bool CIMController::Init(const Models& models)
     m_orgModel = models.org;
     m_workspaceModel = models.workspace;
     m_settingModel = models.setting;
+    m_stateModel = models.state;
     SetSensitiveWordsInterceptMode(1);
 
     _connectModelsToCtrl();
+    _connectSendSignals();
 
     _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
                    [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),
@@ -215,6 +217,7 @@ void CIMController::_connectFileModel()
                        }
                    }),
            "onOpenNetDiskFolder");
+    _connectFileSignals();
 }
 
 void CIMController::_connectModelsToCtrl()
@@ -717,53 +720,6 @@ void CIMController::_hideWaitingTip()
         m_tipWnd->deleteLater();
     }
     m_tipWnd = nullptr;
-}
-
-// --- the later controller parts (sending, failures, captures); no-ops until they come
-
-void CIMController::_onUISendBtnClicked(QString sessionId)
-{
-    ZLOG_INFO << "send button: the send road is not built yet, session:" << sessionId;
-}
-
-void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
-{
-    m_reqMsgMap.erase(reqId);
-    if (msgInfo.msgId > 0) {
-        m_sessNewestMsgId[msgInfo.sessionId] = static_cast<qint64>(msgInfo.msgId);
-    }
-}
-
-void CIMController::_onSendMsgFail(QString reqId, CMsgInfo /*msgInfo*/, int32_t errCode)
-{
-    m_reqMsgMap.erase(reqId);
-    ZLOG_INFO << "send failed:" << reqId << " code:" << errCode;
-}
-
-void CIMController::_onUploadFailed(const CMsgInfo& msg)
-{
-    m_reqMsgMap.erase(msg.reqId);
-}
-
-void CIMController::_onUiResendMsg(CMsgInfo msg)
-{
-    ZLOG_INFO << "resend: not built yet, reqId:" << msg.reqId;
-}
-
-void CIMController::_onUiDeleteFailedMsg(CMsgInfo msg)
-{
-    ZLOG_INFO << "delete failed message: not built yet, reqId:" << msg.reqId;
-}
-
-void CIMController::_onUIShakeWndBtnClick(QString sessId)
-{
-    ZLOG_INFO << "poke: not built yet, session:" << sessId;
-}
-
-void CIMController::_onUiCaptureDone(QString reqId, int32_t resultType, QString /*imagePath*/, qlonglong /*timeMs*/)
-{
-    m_reqSessIdMap.erase(reqId);
-    ZLOG_INFO << "capture done:" << reqId << " result:" << resultType;
 }
 
 void CIMController::_onGetBackDefaultDialog()

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CIMWnd;
@@ -196,8 +197,6 @@ public slots:
 
     // The send road and the later controller parts; declared here, filled by their issues.
     void _onUISendBtnClicked(QString sessionId);
-    // Stores the message as unsent where needed and hands it to the session model.
-    void _sendMsgInfo(CMsgInfo msg);
     void _onSendMsgSucc(QString reqId, CMsgInfo msgInfo);
     void _onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode);
     void _onUploadFailed(const CMsgInfo& msg);
@@ -280,6 +279,122 @@ public slots:
     void _onUIExlinkClick(QString sessId, QString params);
     void _onUIJumpToEntMailUrl(QString sessId);
     void _onReplyMsg(CMsgInfo msg);
+
+    // --- sending, uploads and failures (im_controller_send.cpp)
+public:
+    // How long an upload may report no progress before its row ends failed.
+    static constexpr int kUploadStallMs = 120000;
+    void SetUploadStallMs(int ms) { m_uploadStallMs = ms; }
+    // The receipt list: whole session keys, each followed by ";".
+    static bool ReceiptListHas(const QString& list, const QString& sessId);
+    static QString ReceiptListWith(const QString& list, const QString& sessId, bool on);
+    // "\n" runs around the first picture of a text that is more than that picture.
+    static void AddPictureLineBreaks(CMsgInfo& msg);
+    // A document file as an online document (kind 30) owned by the user.
+    static void MakeOnlineDocMsg(CMsgInfo& msg, const QString& ownerName, qint64 ownerGid);
+    // The capture requests still waiting for their answer.
+    [[nodiscard]] int PendingCaptureCount() const { return static_cast<int>(m_captureReqMap.size()); }
+public slots:
+    void _onSendFile(QString sessionId, QString filePath);
+protected:
+    void _sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType);
+    void _sendMsgInfo(const CMsgInfo& msg);
+    void _addUploadingMsg(CMsgInfo& msg);
+    // Uploads the stored message, then sends it; a rejection, or no progress for the stall time,
+    // ends the row failed. deleteZip: the uploaded file is a folder's temporary zip.
+    void _uploadAndSend(const CMsgInfo& msg, bool deleteZip);
+    void _zipAndSend(const CMsgInfo& msg);
+    void _onUploadRejected(CMsgInfo msg);
+    void _copyPictureIntoImageDir(CMsgInfo& msg);
+    qint64 _parentMsgIdOf(const QString& sessId);
+    qint64 _nextLocalSendTime();
+    void _insertOwnRow(const CMsgInfo& msg);
+    // Sends what waited for the newest page.
+    void _sendQueuedInput();
+    // A push of the user's own message that came before the send's answer confirms its row.
+    void _connectSendSignals();
+    // The product name put into a translated text whose translation has a place for it.
+    static QString _brandText(const QString& translated, int variant);
+    // Stores the unsent copy once per request id: the store keeps every copy it is given.
+    void _storeUnsent(const CMsgInfo& msg, qint64 parentMsgId);
+    // --- end of sending
+
+    // --- files of messages (im_controller_file.cpp)
+public:
+    enum TransLimitResult { kTransOk = 0, kTransZeroSize = 1, kTransNoLimit = 2, kTransTooLarge = 3 };
+    static TransLimitResult CheckTransLimit(qint64 size, bool hasLimit, qint64 limit);
+    bool GetUploadFileSizeLimit(qint64* out) const;
+    // A name from a sender or the server as a plain file name of its own: no folders, "..",
+    // control characters; a generated name when nothing is left.
+    static QString SafeFileName(const QString& name);
+    // dir + "/" + the safe name, made unique when taken; always inside dir.
+    static QString SafeTargetPath(const QString& dir, const QString& name);
+    // Copies src over dst through a temporary file: dst stays as it was when the copy fails, and
+    // a destination that is the source itself is refused.
+    static bool CopyFileOver(const QString& src, const QString& dst);
+    // Files that run code when opened (programs, scripts, desktop entries).
+    static bool IsRunnableFile(const QString& path);
+    // Where the enterprise limit comes from (the settings store unless set).
+    void SetUploadLimitSource(std::function<bool(qint64&)> source) { m_uploadLimitSource = std::move(source); }
+    // Asked before a received runnable file opens; true opens it (a question box unless set).
+    void SetOpenRunnableAsk(std::function<bool(const QString&)> ask) { m_openRunnableAsk = std::move(ask); }
+    // The save-as destination dialog (the file dialog unless set).
+    void SetSaveAsDialog(std::function<QString(const QString& dir, const QString& name)> dialog)
+    {
+        m_saveAsDialog = std::move(dialog);
+    }
+public slots:
+    void _onFileChanged(QString sessId, qint64 msgId, qint64 forwardSubMsgId, QString fileId, QString filePath,
+                        int state, QString reqId);
+    void _onSvrForbiddenDownload(QString sessId, qint64 msgId, qint64 forwardSubMsgId, QString fileId,
+                                 QString filePath, int state, QString reqId, qint64 fileSize);
+    void _onDownloadImgNotExist(QString sessId);
+    void _onDownloadVideoNotExist(QString sessId);
+    void _checkFileOpeningError(int32_t fileState);
+    void _onCancelFolderOperation(CMsgInfo& msg, int state);
+    void _menuCopyFile(CMsgInfo msg);
+    void _menuOpenFile(CMsgInfo msg);
+    void _menuOpenFileFolder(CMsgInfo msg);
+    void _menuSaveAsFile(CMsgInfo msg);
+    void _menuSaveAsImg(CMsgInfo msg);
+    void _menuSaveAsNetDiskLink(CMsgInfo msg);
+protected:
+    bool _checkTransLimit(qint64 size, bool showWarn = true);
+    void _connectFileSignals();
+    QString _askSaveAsTarget(const QString& dir, const QString& name, const QString& filter);
+    // --- end of files
+
+    // --- recall, reply and poke (im_controller_revoke.cpp, im_controller_poke.cpp)
+public:
+    // The refusal of a recall, empty when allowed: ageSec above limitSec and not exempt.
+    static QString RecallRefusalText(qint64 ageSec, int limitSec, bool exempt);
+    // A poke may reach the peer: absent from the answer, or in state 1, 7, 9 or 10.
+    static bool PokePeerReachable(const std::vector<zr_gen::UserState>& states, qint64 peer);
+    static constexpr qint64 kPokeIntervalMs = 6000;
+    static bool PokeTooSoon(const std::map<QString, qint64>& lastPokes, const QString& sessId, qint64 nowMs);
+    // The operation content of a poke from own to peer.
+    static QString BuildPokeContent(qint64 ownGid, const QString& ownName, const QString& peerName);
+    static bool _isShakeMsg(const CMsgInfoList& msgs);
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // The user card beside a point (the card controller's, filled by the application).
+    void SetUserCardHook(std::function<void(qint64 gid, QPoint pos)> hook) { m_showUserCard = std::move(hook); }
+    // The presence answer of a poke (the state model unless set).
+    void SetPresenceSource(std::function<void(const std::set<qint64>&,
+                                              std::function<void(bool, std::vector<zr_gen::UserState>)>)> source)
+    {
+        m_presenceSource = std::move(source);
+    }
+    [[nodiscard]] qint64 LastPokeTime(const QString& sessId) const
+    {
+        const auto it = m_lastPokeTimeMap.find(sessId);
+        return it == m_lastPokeTimeMap.end() ? 0 : it->second;
+    }
+protected:
+    qint64 _now() const;
+    void _pokeAnswered(const QString& sessId, qint64 peer, const std::vector<zr_gen::UserState>& states);
+    void _mentionInInput(qint64 gid, const QString& fallbackName);
+    // --- end of recall, reply and poke
+
 
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);
@@ -370,4 +485,30 @@ protected:
     QString m_todoUrl;
     int m_nameDisplayMode = kDefaultNameDisplayMode;
     CSessionInfo m_curSessInfo;
+
+    // sending, uploads and failures
+    int m_uploadStallMs = kUploadStallMs;
+    qint64 m_lastLocalSendTime = 0;
+    std::map<QString, QString> m_captureReqMap;
+    // Request ids whose unsent copy is in the store.
+    QSet<QString> m_unsentStored;
+    // files of messages
+    struct SaveAsEntry {
+        CMsgInfo msg;
+        QString path;
+    };
+    QMap<QString, SaveAsEntry> m_saveAsMsgMap;
+    QList<double> m_noAutoDownloadMsgIds;
+    qint64 m_lastForbiddenTipTime = 0;
+    QString m_lastSaveAsDir;
+    std::function<bool(qint64&)> m_uploadLimitSource;
+    std::function<bool(const QString&)> m_openRunnableAsk;
+    std::function<QString(const QString&, const QString&)> m_saveAsDialog;
+    // recall, reply and poke
+    std::map<QString, qint64> m_lastPokeTimeMap;
+    std::function<qint64()> m_clock;
+    std::function<void(qint64, QPoint)> m_showUserCard;
+    std::function<void(const std::set<qint64>&, std::function<void(bool, std::vector<zr_gen::UserState>)>)>
+        m_presenceSource;
+    std::shared_ptr<CStateModel> m_stateModel;
 };

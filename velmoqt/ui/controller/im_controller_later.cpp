@@ -25,21 +25,6 @@ void CIMController::_onUpdateSessInfoDone(QString, CSessionInfo)
     ZLOG_INFO << "_onUpdateSessInfoDone: not built yet";
 }
 
-void CIMController::_onGetRevokeEvent(EventInfo, RevokeMsgShowInfo)
-{
-    ZLOG_INFO << "_onGetRevokeEvent: not built yet";
-}
-
-void CIMController::_onRevokeMsgDone(QString, qint64, RevokeMsgShowInfo)
-{
-    ZLOG_INFO << "_onRevokeMsgDone: not built yet";
-}
-
-void CIMController::_onRevokeMsgFailDone(QString, QString)
-{
-    ZLOG_INFO << "_onRevokeMsgFailDone: not built yet";
-}
-
 void CIMController::_onPrepareRecordMsgListDone(QString, CMsgInfoList, QString)
 {
     ZLOG_INFO << "_onPrepareRecordMsgListDone: not built yet";
@@ -100,11 +85,6 @@ void CIMController::_onGetRemoteAssistanceOnOff(bool)
     ZLOG_INFO << "_onGetRemoteAssistanceOnOff: not built yet";
 }
 
-void CIMController::_onUIInputTextEditEnterAt(QString, QPoint)
-{
-    ZLOG_INFO << "_onUIInputTextEditEnterAt: not built yet";
-}
-
 void CIMController::_onEnterAtInTextEdit()
 {
     ZLOG_INFO << "_onEnterAtInTextEdit: not built yet";
@@ -115,19 +95,9 @@ void CIMController::_onUiGroupFilesBtnClicked(QString)
     ZLOG_INFO << "_onUiGroupFilesBtnClicked: not built yet";
 }
 
-void CIMController::_onUiCaptureBtnClicked(QString, QString, QStringList, QString)
-{
-    ZLOG_INFO << "_onUiCaptureBtnClicked: not built yet";
-}
-
 void CIMController::_onUIOpenVoteWnd(QString, int)
 {
     ZLOG_INFO << "_onUIOpenVoteWnd: not built yet";
-}
-
-void CIMController::_onInsertFileObject(QString, bool)
-{
-    ZLOG_INFO << "_onInsertFileObject: not built yet";
 }
 
 void CIMController::_onUIHistoryMsgShow(QString)
@@ -200,39 +170,9 @@ void CIMController::_onShowGroupAnnouncementDetail(GroupAnnouncementInfo, bool, 
     ZLOG_INFO << "_onShowGroupAnnouncementDetail: not built yet";
 }
 
-void CIMController::_onUIReceiptBtnClick(QString)
-{
-    ZLOG_INFO << "_onUIReceiptBtnClick: not built yet";
-}
-
-void CIMController::_onUISetSendBtnType(int)
-{
-    ZLOG_INFO << "_onUISetSendBtnType: not built yet";
-}
-
 void CIMController::_onUIAppMenuClick(QString, AppMenuInfo)
 {
     ZLOG_INFO << "_onUIAppMenuClick: not built yet";
-}
-
-void CIMController::_onUserImgClicked(int64_t, QPoint)
-{
-    ZLOG_INFO << "_onUserImgClicked: not built yet";
-}
-
-void CIMController::_onPasteRemoteDesktopMimeData(QString)
-{
-    ZLOG_INFO << "_onPasteRemoteDesktopMimeData: not built yet";
-}
-
-void CIMController::_onDownloadBtnClicked(CMsgInfo&)
-{
-    ZLOG_INFO << "_onDownloadBtnClicked: not built yet";
-}
-
-void CIMController::_menuOpenNetDiskLink(CMsgInfo)
-{
-    ZLOG_INFO << "_menuOpenNetDiskLink: not built yet";
 }
 
 void CIMController::_onOpenOnlineDocLink(CMsgInfo)
@@ -255,49 +195,14 @@ void CIMController::_onOnlineDocMsgThirdBtnClicked(CMsgInfo)
     ZLOG_INFO << "_onOnlineDocMsgThirdBtnClicked: not built yet";
 }
 
-void CIMController::_onCancelBtnClicked(CMsgInfo&, QString, bool)
-{
-    ZLOG_INFO << "_onCancelBtnClicked: not built yet";
-}
-
-void CIMController::_onSaveAsBtnClicked(CMsgInfo&, QString)
-{
-    ZLOG_INFO << "_onSaveAsBtnClicked: not built yet";
-}
-
-void CIMController::_onReEditMsg(CMsgInfo)
-{
-    ZLOG_INFO << "_onReEditMsg: not built yet";
-}
-
 void CIMController::_onUiVoteWidgetClick(CMsgInfo)
 {
     ZLOG_INFO << "_onUiVoteWidgetClick: not built yet";
 }
 
-void CIMController::_onRevokeSessionMsg(CMsgInfo)
-{
-    ZLOG_INFO << "_onRevokeSessionMsg: not built yet";
-}
-
-void CIMController::_onRelpyMsgClicked(CMsgInfo)
-{
-    ZLOG_INFO << "_onRelpyMsgClicked: not built yet";
-}
-
 void CIMController::_onOpenShareDrivePath(QString)
 {
     ZLOG_INFO << "_onOpenShareDrivePath: not built yet";
-}
-
-void CIMController::_onUIReDownloadFile(CMsgInfo)
-{
-    ZLOG_INFO << "_onUIReDownloadFile: not built yet";
-}
-
-void CIMController::_onUiAutoDownloadFile(CMsgInfo)
-{
-    ZLOG_INFO << "_onUiAutoDownloadFile: not built yet";
 }
 
 void CIMController::_onPrepareRecordMsgList(CMsgInfo)
@@ -348,14 +253,4 @@ void CIMController::_onUIExlinkClick(QString, QString)
 void CIMController::_onUIJumpToEntMailUrl(QString)
 {
     ZLOG_INFO << "_onUIJumpToEntMailUrl: not built yet";
-}
-
-void CIMController::_onReplyMsg(CMsgInfo)
-{
-    ZLOG_INFO << "_onReplyMsg: not built yet";
-}
-
-void CIMController::_sendMsgInfo(CMsgInfo)
-{
-    ZLOG_INFO << "_sendMsgInfo: not built yet";
 }

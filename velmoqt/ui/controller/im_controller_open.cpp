@@ -657,6 +657,9 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
         // "Loading" stays only while its page is awaited.
         if (fromType == kReloadKind) {
             _hideWaitingTip();
+            if (m_reloadMarker == -1) {
+                _sendQueuedInput();
+            }
         }
         return;
     }
@@ -677,8 +680,8 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
             view->ScrollToBottom();
         }
         wnd->ClearNewMsgList();
-    } else if (m_reloadMarker == -1 && !m_waitSendMsgList.empty()) {
-        ZLOG_INFO << "waiting messages to send:" << m_waitSendMsgList.size();
+    } else if (m_reloadMarker == -1) {
+        _sendQueuedInput();
     }
     if (locateId > 0 && wnd->PosToMsg(locateId)) {
         m_locateMsgIds[m_curSessId] = 0;

@@ -464,6 +464,11 @@ void CApplication::_startIMController(CIMController* im)
         receipts->ShowReceiptDetail(msgId, sessId);
     };
     im->SetHooks(hooks);
+    im->SetUserCardHook([this](qint64 gid, QPoint pos) {
+        if (const auto cards = GetInfoWndController()) {
+            cards->ShowUserInfoTip(gid, pos.x(), pos.y());
+        }
+    });
     if (CMainWnd* window = mainWnd()) {
         if (CIMWnd* chat = window->GetIMWnd()) {
             chat->SetShakeTarget([mainWnd]() -> QWidget* { return mainWnd(); });

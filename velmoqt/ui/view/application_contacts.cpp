@@ -5,6 +5,7 @@
 
 #include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/im_controller.h"
+#include "controller/info_wnd_controller.h"
 #include "controller/main_wnd_controller.h"
 #include "controller/org_controller.h"
 #include "controller/recent_sess_controller.h"
@@ -171,6 +172,11 @@ void CApplication::_registerSearchController()
             hooks.openEntAppSess = [entAppMgr](const QString& appId, const QString& params) {
                 if (const auto manager = entAppMgr()) {
                     manager->OpenEntAppSess(appId, params);
+                }
+            };
+            hooks.showUserInfoTip = [this](qint64 gid, QPoint pos, bool /*fromSearch*/) {
+                if (const auto cards = GetInfoWndController()) {
+                    cards->ShowUserInfoTip(gid, pos.x(), pos.y());
                 }
             };
             search->SetHooks(hooks);
