@@ -252,7 +252,7 @@ QList<qint64> ChildrenOf(qint64 parent)
 
 void SavePopupPicture(const QString& name)
 {
-    const QString id = Xdotool({"search", "--onlyvisible", "--name", "^Unread$"}).section('\n', 0, 0);
+    const QString id = Xdotool({"search", "--onlyvisible", "--name", "^(Unread|未读)$"}).section('\n', 0, 0);
     ASSERT_FALSE(id.isEmpty()) << "no popup window";
     const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(id.toULongLong(nullptr, 0));
     const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/app_shell");
