@@ -371,6 +371,11 @@ void CEntAppMgrSubController::ConnectEntAppChannelFileSignals(EntAppChannelObj* 
     connect(channelObj, &O::onUIJSStartUploadFolderReq, this, &C::_onUIJSStartUploadFolderReq, unique);
     connect(channelObj, &O::onUIJSStartUploadAttached, this, &C::_onUIJSStartUploadAttachedReq, unique);
     connect(channelObj, &O::onUIJSCancelUploadFileReq, this, &C::_onUIJSCancelUploadFileReq, unique);
+    connect(channelObj, &O::onUIJsOpenUserChooser, this, &C::_onUIJsOpenUserChooser, unique);
+    connect(channelObj, &O::onUIJsGetUserAvatar, this, &C::_onUIJsGetUserAvatar, unique);
+    connect(channelObj, &O::onUIStartForwardDocument, this, &C::_onUIStartDocumentForward, unique);
+    connect(channelObj, &O::onUIForwardDocumentDone, this, &C::_onUIDocumentForwardDone, unique);
+    connect(channelObj, &O::onUIJSNetdiskShareReq, this, &C::_onUIJSNetdiskShareReq, unique);
 }
 
 QString CEntAppMgrSubController::_workbenchWindowName() const

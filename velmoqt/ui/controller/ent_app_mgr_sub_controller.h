@@ -13,6 +13,8 @@
 
 #include "data/ent_app_info.h"
 #include "data/ent_app_webpage_wnd_info.h"
+#include "data/store/org_store_records.h"
+#include "data/user_info.h"
 #include "model/file_model_types.h"
 #include "data/store/session_store_records.h"
 
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -65,6 +68,13 @@ public:
         std::shared_ptr<COrgModel> org;
         std::shared_ptr<CFileModel> file;
     };
+    // The users and departments a page's member picker starts with.
+    struct ChooserSets {
+        std::set<qint64> selectedUsers;
+        std::set<qint64> fixedUsers;
+        std::set<int32_t> selectedDepts;
+        std::set<int32_t> fixedDepts;
+    };
     // What the manager asks of the program around it; each left empty takes the program's own part.
     struct Hooks {
         // Runs a script in a page (the page's own runJavaScript).
@@ -94,6 +104,15 @@ public:
         std::function<void(int ms, std::function<void()>)> schedule;
         // Where downloads without a dialog go.
         std::function<QString()> recvFileDir;
+        // Runs the member picker with these fixed and selected users and departments (type 0:
+        // users only); done gets the chosen users and departments.
+        std::function<void(int type, const ChooserSets& sets,
+                           std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)> done)>
+            chooseUsers;
+        // The chat controller's document forward and net-disk share, given the page's JSON.
+        std::function<QString(const QString&)> startDocumentForward;
+        std::function<void(const QString&)> documentForwardDone;
+        std::function<void(const QString&)> netdiskShare;
     };
 
     // One transfer a page asked for, with the page that asked.
@@ -192,6 +211,15 @@ public:
     // The JSON of onGetVmToken's argument.
     static QString TokenJson(const QString& token);
     static bool IsAskBackOn(const QString& json);
+    // A page's member-picker request; type 0 when absent.
+    static void _parseUserChooserReq(const QString& json, int& type, ChooserSets& sets);
+    static QString _stripJsQuotes(const QString& text);
+    static QString _makeSelectedUsersJson(const CUserInfoList& users, const std::map<qint64, CDeptInfoList>& depts);
+    static QString _makeSelectedUsersAndDeptsJson(const CUserInfoList& users,
+                                                  const std::map<qint64, CDeptInfoList>& depts,
+                                                  const std::map<int32_t, QString>& deptNames);
+    // {"avatars": {id: Base64 PNG}} for the ids with a picture in the folder.
+    static QString _makeUserAvatarJson(const QString& avatarDir, const std::vector<qint64>& gids);
     // A page's download request: false when it could not be read (what was read stays).
     static bool _parseDownloadFileReq(const QString& json, int& svrType, int& optType,
                                       std::vector<DownloadFileItem>& items, bool& hasDir);
@@ -238,6 +266,11 @@ public slots:
     void _onUIJSStartUploadFolderReq(const QString& json);
     void _onUIJSStartUploadAttachedReq(const QString& json);
     void _onUIJSCancelUploadFileReq(const QString& json);
+    void _onUIJsOpenUserChooser(const QString& json);
+    void _onUIJsGetUserAvatar(const QString& json);
+    void _onUIStartDocumentForward(const QString& json);
+    void _onUIDocumentForwardDone(const QString& json);
+    void _onUIJSNetdiskShareReq(const QString& json);
     void _onDownloadProgress(QString reqId, QString fileId, int percent, QString speedSize, QString evaluateSpentTime);
     void _onDownloadFileProxyDone(QString reqId);
     void _onDownloadFileProxyFail(QString reqId, int32_t errCode);
@@ -285,6 +318,11 @@ private:
     [[nodiscard]] BrowserWindow* _answerWindow() const;
     [[nodiscard]] QString _workbenchWindowName() const;
     [[nodiscard]] QString _redirected(const QString& url) const;
+
+    void _usersChosen(int type, const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds,
+                      QPointer<EntAppChannelObj> target);
+    void _jsUserChooserResult(const QString& json, EntAppChannelObj* target);
+    QString m_avatarDir;
 
     // --- page file services (ent_app_mgr_files.cpp)
     // The channel object of the signal being handled, when its page may use the file services.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +72,12 @@ protected:
             pending.push_back(std::move(fn));
         };
         hooks.recvFileDir = [this] { return dir.path() + QStringLiteral("/recv"); };
+        hooks.chooseUsers = [this](int type, const Mgr::ChooserSets& sets,
+                                   std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)> done) {
+            chooserTypes << type;
+            chooserSets.push_back(sets);
+            chooserDone = std::move(done);
+        };
         hooks.openUrl = [this](const QUrl& url) {
             opened << url.toLocalFile();
             return true;
@@ -115,6 +122,9 @@ protected:
     QList<int> pauses;
     std::vector<std::function<void()>> pending;
     bool answer = false;
+    QList<int> chooserTypes;
+    std::vector<Mgr::ChooserSets> chooserSets;
+    std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)> chooserDone;
 };
 
 TEST_F(EntAppFiles, PageNamesBecomePlainNewFilesInTheReceiveFolder)
@@ -393,6 +403,9 @@ TEST_F(EntAppFiles, PagesOutsideTheEnterpriseGetNoFileService)
     emit Page()->onUIJSStartUploadFolderReq(QStringLiteral("{}"));
     emit Page()->onUIJSStartUploadAttached(QStringLiteral("{}"));
     emit Page()->onUiJsGetFileDownloadState(QStringLiteral(R"({"fileIdList":["1"]})"));
+    emit Page()->onUIJsOpenUserChooser(QStringLiteral(R"({"type":0})"));
+    emit Page()->onUIJsGetUserAvatar(QStringLiteral(R"({"gids":[1]})"));
+    EXPECT_TRUE(chooserTypes.isEmpty());
     EXPECT_TRUE(mgr->ProxyFileReqs().empty());
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_TRUE(scripts.isEmpty());
@@ -439,6 +452,65 @@ TEST_F(EntAppFiles, OpeningNeverUsesThePagesPathAndTheStateQueryAnswersOnce)
     mgr->_onDownloadFileProxyDone(OnlyReqId());
     ASSERT_EQ(scripts.size(), 1);
     EXPECT_EQ(ArgOf(scripts.at(0)).value("fileId").toString(), QStringLiteral("');alert(1);//"));
+}
+
+TEST_F(EntAppFiles, TheChooserPreselectsEachIdOnceAndAFailedLookupAnswersOnlyTheUsersOnlyKind)
+{
+    const qint64 a = 4294967301LL;
+    const qint64 b = 4294967302LL;
+    emit Page()->onUIJsOpenUserChooser(QStringLiteral(R"({"type":1,"users":[%1,%2],"modifySeledUsers":["%2"],)"
+                                                      R"("notModifySeledUsers":[%1],"modifySeledDepts":[7,7],"notModifySeledDepts":[9]})")
+                                           .arg(a)
+                                           .arg(b));
+    ASSERT_EQ(chooserSets.size(), 1U);
+    EXPECT_EQ(chooserSets[0].selectedUsers, std::set<qint64>({a, b}));
+    EXPECT_EQ(chooserSets[0].fixedUsers, std::set<qint64>({a}));
+    EXPECT_EQ(chooserSets[0].selectedDepts, std::set<int32_t>({7}));
+    EXPECT_EQ(chooserSets[0].fixedDepts, std::set<int32_t>({9}));
+    // No organisation to look the choice up in: type 1 stays silent, type 0 answers an empty text.
+    chooserDone({a}, {7});
+    EXPECT_TRUE(scripts.isEmpty());
+    emit Page()->onUIJsOpenUserChooser(QStringLiteral("not json"));
+    EXPECT_EQ(chooserTypes, QList<int>({1, 0}));
+    chooserDone({a}, {});
+    EXPECT_EQ(scripts, QStringList({R"(onUserChooserResult("");)"}));
+    emit Page()->onUIJsOpenUserChooser(QStringLiteral(R"({"type":5})"));
+    EXPECT_EQ(chooserTypes.size(), 2);
+
+    CUserInfo user;
+    user.gid = a;
+    user.chsName = QStringLiteral("O'Brien \\\"x\"");
+    user.account = QStringLiteral("o'b");
+    std::map<qint64, CDeptInfoList> depts;
+    depts[a] = CDeptInfoList{CDeptInfo(7, QStringLiteral("R'D"), 0, 0)};
+    const QJsonObject users = QJsonDocument::fromJson(Mgr::_makeSelectedUsersJson({user}, depts).toUtf8()).object();
+    const QJsonObject first = users.value("users").toArray().at(0).toObject();
+    EXPECT_EQ(first.value("chsName").toString(), QStringLiteral("OBrien x"));
+    EXPECT_EQ(first.value("account").toString(), QStringLiteral("ob"));
+    EXPECT_EQ(first.value("gid").toVariant().toLongLong(), a);
+    EXPECT_EQ(first.value("fromDept").toArray().at(0).toObject().value("deptName").toString(), QStringLiteral("R'D"));
+    const QJsonObject both = QJsonDocument::fromJson(
+        Mgr::_makeSelectedUsersAndDeptsJson({user}, {}, {{9, "Nine"}, {3, "Three"}}).toUtf8()).object();
+    EXPECT_EQ(both.value("depts").toArray().at(0).toObject().value("deptId").toInt(), 3);
+    EXPECT_TRUE(both.value("users").toArray().at(0).toObject().value("fromDept").toArray().isEmpty());
+}
+
+TEST_F(EntAppFiles, AvatarsOfMissingPicturesAreLeftOut)
+{
+    QImage picture(20, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.path() + QStringLiteral("/4294967301"), "PNG"));
+    WebAppSupport::SetAvatarDirSource([this] { return dir.path(); });
+    emit Page()->onUIJsGetUserAvatar(QStringLiteral(R"({"gids":[4294967301,4294967302]})"));
+    WebAppSupport::SetAvatarDirSource({});
+    ASSERT_EQ(scripts.size(), 1);
+    const QJsonObject avatars = ArgOf(scripts.at(0)).value("avatars").toObject();
+    EXPECT_EQ(avatars.keys(), QStringList({"4294967301"}));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(QByteArray::fromBase64(avatars.value("4294967301").toString().toLatin1()), "PNG"));
+    EXPECT_EQ(back.size(), QSize(100, 50));
+    EXPECT_EQ(Mgr::_makeUserAvatarJson(dir.path() + QStringLiteral("/none"), {4294967301LL}),
+              QStringLiteral(R"({"avatars":{}})"));
 }
 
 } // namespace
