@@ -480,6 +480,74 @@ TEST_F(EntAppE2e, TheServersAddressesMayCarryTheTokenAndNoOtherDoes)
     }
 }
 
+TEST_F(EntAppE2e, APageDownloadReportsProgressAndCompletionRecordsItsCopyAndACancelEndsOnce)
+{
+    const QString fileId = QStringLiteral("disk-file-4294967311-200000");
+    const QString slowId = QStringLiteral("disk-file-4294967312-400000");
+    const QJsonObject files{{fileId, QJsonObject{{"size", 200000}, {"chunk", 20000}, {"interval_ms", 40}}},
+                            {slowId, QJsonObject{{"size", 400000}, {"chunk", 4000}, {"interval_ms", 100}}}};
+    g_server->Control("/control/config", QJsonDocument(QJsonObject{{"files", files}}).toJson().toStdString());
+    m_mgr.reset();
+    m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, m_files});
+    m_mgr->SetMainWnd(m_main);
+    m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+    QStringList scripts;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.runScript = [&scripts](QWebEnginePage*, const QString& script) { scripts << script; };
+    hooks.recvFileDir = [this] { return m_dir.path() + QStringLiteral("/recv"); };
+    m_mgr->SetHooks(hooks);
+    QDir().mkpath(m_dir.path() + QStringLiteral("/recv"));
+    m_mgr->_initEntAppMgrWebTabConnectFunc(m_workbench->tabWidget()->webTab(0), false, true);
+    const int index = m_workbench->tabWidget()->addWebTab(QUrl(Url("/apps/page")));
+    m_workbench->tabWidget()->setCurrentIndex(index);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_workbench->tabWidget()->webTab(index)->webView()->url() == QUrl(Url("/apps/page")); }, kWaitMs));
+    const auto arg = [](const QString& script) {
+        const int open = script.indexOf(QLatin1Char('('));
+        const QString literal = script.mid(open + 1, script.lastIndexOf(QLatin1Char(')')) - open - 1);
+        return QJsonDocument::fromJson(QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString().toUtf8()).object();
+    };
+    const auto states = [&] {
+        QList<int> list;
+        for (const QString& s : scripts.filter(QStringLiteral("onDownloadFileResult("))) {
+            list << arg(s).value("state").toInt();
+        }
+        return list;
+    };
+
+    emit m_mgr->GetEntAppChannelObj()->onUIJSStartDownloadFileReq(
+        QStringLiteral(R"({"svrType":2,"optType":0,"fileId":"%1","fileName":"report.bin"})").arg(fileId));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states().contains(0) || states().contains(3); }, 30000)) << scripts.join('\n').toStdString();
+    EXPECT_EQ(states().last(), 0);
+    EXPECT_EQ(states().count(0), 1);
+    EXPECT_TRUE(states().contains(5)) << "progress on the way";
+    const QString path = m_dir.path() + QStringLiteral("/recv/report.bin");
+    EXPECT_EQ(QFileInfo(path).size(), 200000);
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(arg(scripts.filter("onDownloadFileResult(").last()).value("filePath").toString().toLatin1())), path);
+    EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+
+    // The state query finds the recorded copy; an unknown id is left out.
+    scripts.clear();
+    emit m_mgr->GetEntAppChannelObj()->onUiJsGetFileDownloadState(QStringLiteral(R"({"fileIdList":["%1","nope"]})").arg(fileId));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scripts.filter("onGetFileDownloadStateResult(").isEmpty(); }, 10000));
+    const QJsonArray exist = arg(scripts.filter("onGetFileDownloadStateResult(").at(0)).value("localExist").toArray();
+    ASSERT_EQ(exist.size(), 1);
+    EXPECT_EQ(exist.at(0).toObject().value("id").toString(), fileId);
+
+    // A second download of the same name gets a file of its own; a cancel mid-transfer ends it once.
+    scripts.clear();
+    emit m_mgr->GetEntAppChannelObj()->onUIJSStartDownloadFileReq(
+        QStringLiteral(R"({"svrType":2,"optType":0,"fileId":"%1","fileName":"report.bin"})").arg(slowId));
+    ASSERT_EQ(m_mgr->ProxyFileReqs().size(), 1U);
+    EXPECT_EQ(m_mgr->ProxyFileReqs().begin()->second.info.filePath, m_dir.path() + QStringLiteral("/recv/report(1).bin"));
+    // Cancelled while the file model has it: whatever it reports later reaches no page.
+    emit m_mgr->GetEntAppChannelObj()->onUIJSCancelDownloadFileReq(QStringLiteral(R"({"fileId":"%1"})").arg(slowId));
+    EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+    QTest::qWait(1500);
+    EXPECT_EQ(states().count(3), 1);
+    EXPECT_FALSE(states().contains(0));
+    EXPECT_EQ(QFileInfo(path).size(), 200000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
