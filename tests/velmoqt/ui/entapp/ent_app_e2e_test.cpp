@@ -5,6 +5,7 @@
 
 #include "entapp_test_env.h"
 
+#include "controller/custom_menu_opt_controller.h"
 #include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/web_meeting_controller.h"
 #include "controller/web_wnd_controller.h"
@@ -546,6 +547,80 @@ TEST_F(EntAppE2e, APageDownloadReportsProgressAndCompletionRecordsItsCopyAndACan
     EXPECT_EQ(states().count(3), 1);
     EXPECT_FALSE(states().contains(0));
     EXPECT_EQ(QFileInfo(path).size(), 200000);
+}
+
+TEST_F(EntAppE2e, TheUserInformationMenuPostsItsFieldsWithTheTokenOnlyToTheEnterprise)
+{
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{nullptr, nullptr, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    hooks.buin = [this] { return m_context->buin; };
+    menus->SetHooks(hooks);
+    const QString own = Url("/apps/menu/userinfo");
+    const QString other = QString(own).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    struct Case {
+        QString url;
+        QString title;
+    };
+    int n = 0;
+    for (const Case& c : {Case{own, QStringLiteral("token ok")}, Case{other, QStringLiteral("no token")}}) {
+        g_server->Control("/control/reset");
+        CustomMenuInfo entry;
+        entry.menuId = QStringLiteral("menu-7");
+        entry.menuName = QStringLiteral("Card menu");
+        entry.menuUrl = c.url;
+        entry.openType = 3;
+        DisplayUserInfoAttr attr;
+        attr.label = QStringLiteral("buin");
+        attr.value = QStringLiteral("from & card");
+        const QString reqId = QStringLiteral("{card-%1}").arg(++n);
+        menus->OpenUserInfoMenuWnd(entry, attr, reqId);
+        menus->HandleUserInfoCustomMenu(reqId, attr, entry, QStringLiteral("bob"));
+        CWebViewContainter* window = menus->MenuWnd(reqId);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsOperDone(); }, kWaitMs)) << c.url.toStdString();
+        EXPECT_EQ(window->GetWebView()->title(), c.title);
+        const QJsonArray requests = g_server->Requests(QStringLiteral("/apps/menu/userinfo"));
+        ASSERT_EQ(requests.size(), 1);
+        const QJsonObject request = requests.at(0).toObject();
+        EXPECT_EQ(request.value("method").toString(), QStringLiteral("POST"));
+        QUrlQuery form(request.value("body").toString());
+        EXPECT_EQ(form.queryItemValue("menu_id", QUrl::FullyDecoded), QStringLiteral("menu-7"));
+        EXPECT_EQ(form.queryItemValue("menu_name", QUrl::FullyDecoded), QStringLiteral("Card menu"));
+        EXPECT_EQ(form.queryItemValue("userId", QUrl::FullyDecoded), QStringLiteral("bob"));
+        EXPECT_EQ(form.queryItemValue("buin", QUrl::FullyDecoded).replace('+', ' '), QStringLiteral("from & card"));
+        bool hasToken = false;
+        for (const QJsonValue& header : request.value("headers").toArray()) {
+            hasToken = hasToken || header.toArray().at(0).toString().compare("Token", Qt::CaseInsensitive) == 0;
+        }
+        EXPECT_EQ(hasToken, c.url == own);
+        delete window;
+    }
+}
+
+TEST_F(EntAppE2e, ATopButtonPageLearnsItsChatSession)
+{
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{nullptr, nullptr, m_model});
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("menu-top");
+    entry.menuName = QStringLiteral("Top");
+    entry.openType = 0;
+    entry.popWidth = 480;
+    entry.popHeight = 360;
+    menus->OpenTopButtonMenuWnd(entry, QStringLiteral("g-engineering"), QStringLiteral("{top-1}"));
+    EXPECT_EQ(menus->GetActiveMenuSessId(), QStringLiteral("Top"));
+    menus->HandleTopButtonMenu(QStringLiteral("{top-1}"), QStringLiteral("g-engineering"), entry);
+    CWebViewContainter* window = menus->MenuWnd(QStringLiteral("{top-1}"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsOperDone(); }, kWaitMs));
+    EXPECT_EQ(menus->GetActiveMenuWnd(), nullptr);
+    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("answers.some(function (a) { return a[0] == 'setSessId'; })")));
+    EXPECT_EQ(Evaluate(window->GetWebPage(), QStringLiteral("answers.filter(function (a) { return a[0] == 'setSessId'; })[0][1]")),
+              QStringLiteral("g-engineering"));
+    const QJsonArray asked = g_server->Requests(QStringLiteral("/v3/api/zrapp/app.url.get"));
+    ASSERT_FALSE(asked.isEmpty());
+    delete window;
 }
 
 } // namespace
