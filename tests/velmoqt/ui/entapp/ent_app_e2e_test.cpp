@@ -154,6 +154,29 @@ protected:
     }
 
     static QString Url(const std::string& path) { return QString::fromStdString(g_server->Url(path)); }
+    // A manager with the file model whose answers land in m_scripts, and an app page as the current tab.
+    void StartFileManager(CEntAppMgrSubController::Hooks hooks)
+    {
+        m_mgr.reset();
+        m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, m_files});
+        m_mgr->SetMainWnd(m_main);
+        m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+        hooks.runScript = [this](QWebEnginePage*, const QString& script) { m_scripts << script; };
+        m_mgr->SetHooks(hooks);
+        m_mgr->_initEntAppMgrWebTabConnectFunc(m_workbench->tabWidget()->webTab(0), false, true);
+        const int index = m_workbench->tabWidget()->addWebTab(QUrl(Url("/apps/page")));
+        m_workbench->tabWidget()->setCurrentIndex(index);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_workbench->tabWidget()->webTab(index)->webView()->url() == QUrl(Url("/apps/page")); }, kWaitMs));
+    }
+    // The JSON object passed as the one text argument of an answer script.
+    static QJsonObject ScriptArg(const QString& script)
+    {
+        const int open = script.indexOf(QLatin1Char('('));
+        const QString literal = script.mid(open + 1, script.lastIndexOf(QLatin1Char(')')) - open - 1);
+        const QString text = QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString();
+        return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
     static QJsonArray Answers(QWebEnginePage* page)
     {
         return QJsonDocument::fromJson(Evaluate(page, QStringLiteral("JSON.stringify(answers)")).toUtf8()).array();
@@ -177,6 +200,7 @@ protected:
     std::unique_ptr<BrowserWindow> m_workbench;
     std::shared_ptr<FakeMainWnd> m_main;
     std::shared_ptr<CEntAppMgrSubController> m_mgr;
+    QStringList m_scripts;
 };
 
 TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
@@ -488,25 +512,12 @@ TEST_F(EntAppE2e, APageDownloadReportsProgressAndCompletionRecordsItsCopyAndACan
     const QJsonObject files{{fileId, QJsonObject{{"size", 200000}, {"chunk", 20000}, {"interval_ms", 40}}},
                             {slowId, QJsonObject{{"size", 400000}, {"chunk", 4000}, {"interval_ms", 100}}}};
     g_server->Control("/control/config", QJsonDocument(QJsonObject{{"files", files}}).toJson().toStdString());
-    m_mgr.reset();
-    m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, m_files});
-    m_mgr->SetMainWnd(m_main);
-    m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
-    QStringList scripts;
+    QStringList& scripts = m_scripts;
     CEntAppMgrSubController::Hooks hooks;
-    hooks.runScript = [&scripts](QWebEnginePage*, const QString& script) { scripts << script; };
     hooks.recvFileDir = [this] { return m_dir.path() + QStringLiteral("/recv"); };
-    m_mgr->SetHooks(hooks);
+    StartFileManager(hooks);
     QDir().mkpath(m_dir.path() + QStringLiteral("/recv"));
-    m_mgr->_initEntAppMgrWebTabConnectFunc(m_workbench->tabWidget()->webTab(0), false, true);
-    const int index = m_workbench->tabWidget()->addWebTab(QUrl(Url("/apps/page")));
-    m_workbench->tabWidget()->setCurrentIndex(index);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_workbench->tabWidget()->webTab(index)->webView()->url() == QUrl(Url("/apps/page")); }, kWaitMs));
-    const auto arg = [](const QString& script) {
-        const int open = script.indexOf(QLatin1Char('('));
-        const QString literal = script.mid(open + 1, script.lastIndexOf(QLatin1Char(')')) - open - 1);
-        return QJsonDocument::fromJson(QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString().toUtf8()).object();
-    };
+    const auto arg = &EntAppE2e::ScriptArg;
     const auto states = [&] {
         QList<int> list;
         for (const QString& s : scripts.filter(QStringLiteral("onDownloadFileResult("))) {
@@ -621,6 +632,48 @@ TEST_F(EntAppE2e, ATopButtonPageLearnsItsChatSession)
     const QJsonArray asked = g_server->Requests(QStringLiteral("/v3/api/zrapp/app.url.get"));
     ASSERT_FALSE(asked.isEmpty());
     delete window;
+}
+
+TEST_F(EntAppE2e, AChosenFolderIsUploadedWithItsFolders)
+{
+    QTemporaryDir picked;
+    QDir().mkpath(picked.path() + QStringLiteral("/Photos/s1"));
+    for (const QString& name : {QStringLiteral("/Photos/a.txt"), QStringLiteral("/Photos/s1/b.txt")}) {
+        QFile file(picked.path() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("velmo upload test");
+    }
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.chooseFiles = [&](const QString&, const QString&, const QString&, int) {
+        return QList<QUrl>{QUrl::fromLocalFile(picked.path() + QStringLiteral("/Photos"))};
+    };
+    StartFileManager(hooks);
+    emit m_mgr->GetEntAppChannelObj()->onUIJSStartUploadFolderReq(QStringLiteral(R"({"svrType":2,"bucketId":"sysdisk"})"));
+    const QStringList selected = m_scripts.filter(QStringLiteral("onSelectedUploadFolderResult("));
+    ASSERT_EQ(selected.size(), 1);
+    const int open = selected.at(0).indexOf('"');
+    const QString b64 = selected.at(0).mid(open + 1, selected.at(0).lastIndexOf('"') - open - 1);
+    QStringList dirs;
+    for (const QJsonValue& d : QJsonDocument::fromJson(QByteArray::fromBase64(b64.toLatin1())).object().value("dirs").toArray()) {
+        dirs << d.toString();
+    }
+    dirs.sort();
+    EXPECT_EQ(dirs, QStringList({"Photos/", "Photos/s1", "Photos/s1/"}));
+    const auto done = [&] {
+        QStringList fileDirs;
+        for (const QString& s : m_scripts.filter(QStringLiteral("onUploadFileResult("))) {
+            const QJsonObject answer = ScriptArg(s);
+            if (answer.value("state").toInt() == 0) {
+                fileDirs << answer.value("fileDir").toString();
+            }
+            EXPECT_EQ(answer.value("errCode").toInt(), 0) << s.toStdString();
+        }
+        fileDirs.sort();
+        return fileDirs;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done().size() == 2; }, 30000)) << m_scripts.join('\n').toStdString();
+    EXPECT_EQ(done(), QStringList({"Photos/", "Photos/s1/"}));
+    EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
 }
 
 } // namespace
