@@ -39,6 +39,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -674,6 +675,41 @@ TEST_F(EntAppE2e, AChosenFolderIsUploadedWithItsFolders)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done().size() == 2; }, 30000)) << m_scripts.join('\n').toStdString();
     EXPECT_EQ(done(), QStringList({"Photos/", "Photos/s1/"}));
     EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+}
+
+TEST_F(EntAppE2e, AnOldProtocolMenuHandsTheServersAnswerToItsPageUnchanged)
+{
+    if (QStandardPaths::findExecutable("7z").isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    hooks.customMenuDir = [this] { return m_dir.path() + QStringLiteral("/menus"); };
+    menus->SetHooks(hooks);
+    CMsgInfo text;
+    text.sessionId = QStringLiteral("g-engineering");
+    text.senderName = QStringLiteral("Bob");
+    text.msgId = 4294967399LL;
+    text.content = QStringLiteral(R"({"text":[{"txt":"see the report"}]})");
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("m-2");
+    entry.menuName = QStringLiteral("Share to wiki");
+    entry.openType = 3;
+    menus->OpenCustomMenuWebWnd(entry, {text}, QStringLiteral("{old-1}"));
+    menus->HandleCustomMenu(QStringLiteral("{old-1}"), {text}, entry);
+    CWebViewContainter* window = menus->MenuWnd(QStringLiteral("{old-1}"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsOperDone(); }, 30000));
+    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("answers.some(function (a) { return a[0] == 'redirectChatMsgMenuUrl'; })")));
+    const QJsonObject answer = QJsonDocument::fromJson(
+        Evaluate(window->GetWebPage(), QStringLiteral("answers.filter(function (a) { return a[0] == 'redirectChatMsgMenuUrl'; })[0][1]"))
+            .toUtf8()).object();
+    EXPECT_FALSE(answer.isEmpty());
+    EXPECT_FALSE(answer.value("token").toString().isEmpty()) << "the page is on the enterprise's host";
+    ASSERT_FALSE(g_server->Requests(QStringLiteral("/v3/api/zrapp/export/upload.complex.zip")).isEmpty());
+    EXPECT_EQ(menus->GetActiveMenuWnd(), nullptr);
+    delete window;
 }
 
 } // namespace
