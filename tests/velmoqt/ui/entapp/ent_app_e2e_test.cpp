@@ -712,6 +712,50 @@ TEST_F(EntAppE2e, AnOldProtocolMenuHandsTheServersAnswerToItsPageUnchanged)
     delete window;
 }
 
+TEST_F(EntAppE2e, ANewProtocolPageUploadsItsArchiveAndSeesTheProgress)
+{
+    if (QStandardPaths::findExecutable("7z").isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    QStringList errors;
+    hooks.showError = [&errors](const QString& title, const QString& text) { errors << title + "|" + text; };
+    menus->SetHooks(hooks);
+    CMsgInfo text;
+    text.sessionId = QStringLiteral("g-engineering");
+    text.senderName = QStringLiteral("Bob");
+    text.msgId = 4294967400LL;
+    text.content = QStringLiteral(R"({"text":[{"txt":"for the plug-in"}]})");
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("m-3");
+    entry.menuName = QStringLiteral("Plug-in");
+    entry.pluginUrl = Url("/apps/menu/chat");
+    entry.openType = 3;
+    const QString reqId = QStringLiteral("{new-1}");
+    menus->OpenCustomMenuWebWnd(entry, {text}, reqId);
+    menus->HandleCustomMenu(reqId, {text}, entry);
+    CWebViewContainter* window = menus->MenuWnd(reqId);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url().path() == QStringLiteral("/apps/menu/chat"); }, 30000));
+    const QUrlQuery query(window->GetWebView()->url());
+    EXPECT_EQ(query.queryItemValue("id", QUrl::FullyDecoded), reqId);
+    EXPECT_FALSE(query.queryItemValue("token").isEmpty());
+    ASSERT_TRUE(menus->UploadFiles().contains(reqId));
+    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("ready")));
+    emit window->onUIJSStartUploadFileToUrlReq(QJsonDocument(QJsonObject{
+        {"id", reqId}, {"upload_url", Url("/v3/api/zrapp/export/upload.complex.zip")}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus->UploadFiles().contains(reqId); }, 30000));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_EQ(menus->ProgressConnectionCount(), 0);
+    ASSERT_FALSE(g_server->Requests(QStringLiteral("/v3/api/zrapp/export/upload.complex.zip")).isEmpty());
+    EXPECT_TRUE(WaitForTrue(window->GetWebPage(),
+                            QStringLiteral("answers.some(function (a) { return a[0] == 'handleUploadFileProcess' && a[1][0] == '%1'; })").arg(reqId), 5000));
+    EXPECT_NE(menus->GetActiveMenuWnd(), nullptr) << "a plug-in window stays busy until it is closed";
+    delete window;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
