@@ -17,9 +17,14 @@ GET /v3/api/zrapp/app.redirect?clientGuid=&fileName=&fileSize=&key=netdisk_trans
   "bucketId": "sysdisk", "state": 0}) and keeps the onUploadFileResult answers; its "Close" button
   sends "onUIJSCloseWindow".
 GET /v3/api/zrapp/openurl?redirect=<url>: a 302 redirect to the URL (the "realhost=1" road).
+GET /apps/menu/chat?<params>: the page of chat-message and top-button custom menus ("sysChatMsgMenu"):
+  keeps setSessId, redirectChatMsgMenuUrl and handleUploadFileProcess calls in window.answers.
+POST /apps/menu/userinfo: a user-information custom menu. Its title is "token ok" when the "Token"
+  header holds an identity token this server handed out, else "no token"; it lists the form fields.
 All pages keep what the client sent in window.answers (a list of [function, argument])."""
 import html
 import json
+import urllib.parse
 
 HEAD = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>{title}</title>
 <script src="qrc:///qtwebchannel/qwebchannel.js"></script>
@@ -106,5 +111,27 @@ def _open_url(ctx):
     ctx.handler._send(302, b"", "text/plain", extra_headers=[("Location", target)])
 
 
-ROUTES = {"/v3/api/zrview/appmgr/index.html": _manager, "/apps/page": _app, "/apps/groupfiles": _group_files,
+MENU_CHAT = HEAD + """<p>Custom menu</p><script>
+var setSessId = keep("setSessId"), redirectChatMsgMenuUrl = keep("redirectChatMsgMenuUrl");
+function handleUploadFileProcess() {{ answers.push(["handleUploadFileProcess", [].slice.call(arguments)]); }}
+bind(function () {{}});
+</script></body></html>"""
+
+
+def _menu_chat(ctx):
+    _html(ctx, MENU_CHAT.format(title="Custom menu"))
+
+
+def _userinfo_menu(ctx):
+    token = ctx.handler.headers.get("Token", "")
+    with ctx.enterprise.lock:
+        known = bool(token) and token in ctx.enterprise.data.get("identity_tokens", [])
+    fields = urllib.parse.parse_qsl(ctx.body.decode("utf-8", "replace"), keep_blank_values=True)
+    items = "".join("<li>{}={}</li>".format(html.escape(k), html.escape(v)) for k, v in fields)
+    _html(ctx, "<!DOCTYPE html><html><head><title>{}</title></head><body><ul>{}</ul></body></html>".format(
+        "token ok" if known else "no token", items))
+
+
+ROUTES = {"/v3/api/zrview/appmgr/index.html": _manager, "/apps/menu/userinfo": _userinfo_menu,
+          "/apps/menu/chat": _menu_chat, "/apps/page": _app, "/apps/groupfiles": _group_files,
           "/v3/api/zrapp/app.redirect": _netdisk, "/v3/api/zrapp/openurl": _open_url}

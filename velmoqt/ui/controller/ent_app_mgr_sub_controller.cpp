@@ -6,6 +6,7 @@
 
 #include "client_utils/gui/link_helpers.h"
 #include "model/app_model.h"
+#include "model/file_http_callback.h"
 #include "model/file_model.h"
 #include "model/workspace_model.h"
 
@@ -46,6 +47,21 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
                 &CEntAppMgrSubController::_onEntAppInfoChangeSucc);
         connect(m_workspaceModel.get(), &CWorkspaceModel::onPopWndNotice, this,
                 [this](EntAppWebpageWndInfo info, bool onTop) { _onPopWndNotice(info, onTop); });
+    }
+    if (m_fileModel) {
+        using C = CEntAppMgrSubController;
+        CFileModel* file = m_fileModel.get();
+        connect(file->GetHttpCallback(), &CHttpCallback::onProgress, this,
+                [this](QString reqId, QString fileId, int percent, QString speed, QString left, bool, int) {
+                    _onDownloadProgress(reqId, fileId, percent, speed, left);
+                    _onUploadProgress(reqId, fileId, percent, speed, left);
+                });
+        connect(file, &CFileModel::onDownloadFileProxySucc, this, &C::_onDownloadFileProxyDone);
+        connect(file, &CFileModel::onDownloadFileProxyFail, this, &C::_onDownloadFileProxyFail);
+        connect(file, &CFileModel::onDownloadNetDiskFileFail, this, &C::_onDownloadNetDiskFileFail);
+        connect(file, &CFileModel::onPreUploadFileProxySucc, this, &C::_onPreUploadFileProxyDone);
+        connect(file, &CFileModel::onUploadFileProxySucc, this, &C::_onUploadFileProxyDone);
+        connect(file, &CFileModel::onUploadFileProxyFail, this, &C::_onUploadFileProxyFail);
     }
     BrowserWndCtr* browsers = WebBrowserInstance::GetInstance();
     connect(browsers, &BrowserWndCtr::needAskBackWndClose, this, &CEntAppMgrSubController::_onNeedAskBackWndClose);
@@ -218,6 +234,17 @@ QObject* CEntAppMgrSubController::AnswerTarget(EntAppChannelObj* channelObj) con
     return nullptr;
 }
 
+QUrl CEntAppMgrSubController::PageUrl(QObject* target)
+{
+    if (auto* tab = qobject_cast<WebTab*>(target)) {
+        return tab->webView()->url();
+    }
+    if (auto* container = qobject_cast<CWebViewContainter*>(target)) {
+        return container->GetWebView()->url();
+    }
+    return {};
+}
+
 void CEntAppMgrSubController::_jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj)
 {
     QObject* target = AnswerTarget(channelObj);
@@ -233,12 +260,7 @@ void CEntAppMgrSubController::_jsExecuteInChannelObjWnd(const QString& script, E
 void CEntAppMgrSubController::_jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj)
 {
     QObject* target = AnswerTarget(channelObj);
-    QUrl url;
-    if (auto* tab = qobject_cast<WebTab*>(target)) {
-        url = tab->webView()->url();
-    } else if (auto* container = qobject_cast<CWebViewContainter*>(target)) {
-        url = container->GetWebView()->url();
-    }
+    const QUrl url = PageUrl(target);
     if (!target || !WebAppSupport::IsEnterpriseUrl(url)) {
         ZLOG_WARNING << "no identity token for a page outside the enterprise: " << WebAppSupport::LogForm(url);
         return;
@@ -323,7 +345,7 @@ void CEntAppMgrSubController::_connectEntAppChannelObj(EntAppChannelObj* channel
     using O = EntAppChannelObj;
     connect(channelObj, &O::onWebReady, this, &C::_onUIJsWebReady, unique);
     connect(channelObj, &O::onEntAppMgrJsOpenSess, this, &C::_onUiEntAppMgrJsOpenSess, unique);
-    // The user chooser, avatars and file services are served by the app file-service side.
+    ConnectEntAppChannelFileSignals(channelObj);
     connect(channelObj, &O::onJSGetIdentifyToken, this, &C::_onJSGetIdentifyToken, unique);
     connect(channelObj, &O::onUIJSGetClientVersion, this, &C::_onJSGetClientVersion, unique);
     connect(channelObj, &O::onUIJSSetVMNeedAskBack, this, &C::_onUIJSSetVMNeedAskBack, unique);
@@ -335,9 +357,25 @@ void CEntAppMgrSubController::ConnectEntAppChannelFileSignals(EntAppChannelObj* 
     if (!channelObj) {
         return;
     }
-    // The file requests join here with the app file services; the outside browser is served now.
-    connect(channelObj, &EntAppChannelObj::openUrlWithPelkin, this, &CEntAppMgrSubController::_onOpenPelkinWnd,
-            Qt::UniqueConnection);
+    const auto unique = Qt::UniqueConnection;
+    using C = CEntAppMgrSubController;
+    using O = EntAppChannelObj;
+    connect(channelObj, &O::openUrlWithPelkin, this, &C::_onOpenPelkinWnd, unique);
+    connect(channelObj, &O::onUIJSStartDownloadFileReq, this, &C::_onUIJSStartDownloadFileReq, unique);
+    connect(channelObj, &O::onUIJSStartBatchDownloadFileReq, this, &C::_onUIJSStartBatchDownloadFileReq, unique);
+    connect(channelObj, &O::onUiJsGetFileDownloadState, this, &C::_onUiJsGetFileDownloadStateReq, unique);
+    connect(channelObj, &O::onUIJSCancelDownloadFileReq, this, &C::_onUIJSCancelDownloadFileReq, unique);
+    connect(channelObj, &O::onUIJsDeleteFileReq, this, &C::_onUIJsDeleteFileReq, unique);
+    connect(channelObj, &O::onUIJSOpenFileReq, this, &C::_onUIJSOpenFileReq, unique);
+    connect(channelObj, &O::onUIJSStartUploadFileReq, this, &C::_onUIJSStartUploadFileReq, unique);
+    connect(channelObj, &O::onUIJSStartUploadFolderReq, this, &C::_onUIJSStartUploadFolderReq, unique);
+    connect(channelObj, &O::onUIJSStartUploadAttached, this, &C::_onUIJSStartUploadAttachedReq, unique);
+    connect(channelObj, &O::onUIJSCancelUploadFileReq, this, &C::_onUIJSCancelUploadFileReq, unique);
+    connect(channelObj, &O::onUIJsOpenUserChooser, this, &C::_onUIJsOpenUserChooser, unique);
+    connect(channelObj, &O::onUIJsGetUserAvatar, this, &C::_onUIJsGetUserAvatar, unique);
+    connect(channelObj, &O::onUIStartForwardDocument, this, &C::_onUIStartDocumentForward, unique);
+    connect(channelObj, &O::onUIForwardDocumentDone, this, &C::_onUIDocumentForwardDone, unique);
+    connect(channelObj, &O::onUIJSNetdiskShareReq, this, &C::_onUIJSNetdiskShareReq, unique);
 }
 
 QString CEntAppMgrSubController::_workbenchWindowName() const

@@ -13,17 +13,23 @@
 
 #include "data/ent_app_info.h"
 #include "data/ent_app_webpage_wnd_info.h"
+#include "data/store/org_store_records.h"
+#include "data/user_info.h"
 #include "model/file_model_types.h"
+#include "data/store/session_store_records.h"
 
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QJsonObject>
+#include <QList>
 #include <QUrl>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -62,6 +68,13 @@ public:
         std::shared_ptr<COrgModel> org;
         std::shared_ptr<CFileModel> file;
     };
+    // The users and departments a page's member picker starts with.
+    struct ChooserSets {
+        std::set<qint64> selectedUsers;
+        std::set<qint64> fixedUsers;
+        std::set<int32_t> selectedDepts;
+        std::set<int32_t> fixedDepts;
+    };
     // What the manager asks of the program around it; each left empty takes the program's own part.
     struct Hooks {
         // Runs a script in a page (the page's own runJavaScript).
@@ -81,6 +94,25 @@ public:
         std::function<QString()> clientVersion;
         // Asks (parent, title, text) whether to go on; true for OK.
         std::function<bool(QWidget*, const QString&, const QString&)> askQuestion;
+        // The client's file dialog (caption, filter, proposed name, QFileDialog::FileMode).
+        std::function<QList<QUrl>(const QString&, const QString&, const QString&, int)> chooseFiles;
+        // A modal warning box (parent, title, text).
+        std::function<void(QWidget*, const QString&, const QString&)> showWarning;
+        // Shows a file selected in its folder.
+        std::function<void(const QString&)> showInFolder;
+        // Runs the step after the delay without blocking the event loop.
+        std::function<void(int ms, std::function<void()>)> schedule;
+        // Where downloads without a dialog go.
+        std::function<QString()> recvFileDir;
+        // Runs the member picker with these fixed and selected users and departments (type 0:
+        // users only); done gets the chosen users and departments.
+        std::function<void(int type, const ChooserSets& sets,
+                           std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)> done)>
+            chooseUsers;
+        // The chat controller's document forward and net-disk share, given the page's JSON.
+        std::function<QString(const QString&)> startDocumentForward;
+        std::function<void(const QString&)> documentForwardDone;
+        std::function<void(const QString&)> netdiskShare;
     };
 
     // One transfer a page asked for, with the page that asked.
@@ -89,6 +121,28 @@ public:
         int32_t isUpload = 0;
         QPointer<QObject> requester;
     };
+
+    // One file a page asked to download, as the page named it.
+    struct DownloadFileItem {
+        QString fileDir;
+        QString fileName;
+        QString fileId;
+        bool operator==(const DownloadFileItem& o) const
+        {
+            return fileDir == o.fileDir && fileName == o.fileName && fileId == o.fileId;
+        }
+    };
+    // One local file to upload: its path, its folder text for the net disk, its request id.
+    struct UploadFileItem {
+        QString filePath;
+        QString fileDir;
+        QString reqId;
+    };
+
+    static constexpr int kMaxUploadFiles = 100;
+    static constexpr int kUploadGroup = 5;
+    // The error code a page gets when its transfer was cancelled.
+    static constexpr int kErrCancelled = 25004;
 
     // What opening an app does, decided from its record, id and address.
     enum class OpenAction {
@@ -126,12 +180,16 @@ public:
     [[nodiscard]] QStringList GetReqIdListBySender(CWebViewContainter* window) const;
     void RemoveReqId(const QString& reqId);
     void CancelProxyFileReq(const QString& reqId);
+    // Forgets a transfer in both tables; its page has had its last answer.
+    void EraseProxyFileReq(const QString& reqId);
     // Records a transfer that a page asked for; window: the web window that asked, if any.
     void AddProxyFileReq(const QString& reqId, const ProxyFileReq& req, CWebViewContainter* window = nullptr);
     [[nodiscard]] const std::map<QString, ProxyFileReq>& ProxyFileReqs() const { return m_mapProxyFileReq; }
     // The page that a script answer for this channel object goes to: the current tab of the chosen
     // window or the web window that owns the object; null when none.
     [[nodiscard]] QObject* AnswerTarget(EntAppChannelObj* channelObj) const;
+    // The address of such a page (a tab or web window); empty for anything else.
+    [[nodiscard]] static QUrl PageUrl(QObject* target);
 
     void ConnectEntAppChannelFileSignals(EntAppChannelObj* channelObj);
 
@@ -153,6 +211,31 @@ public:
     // The JSON of onGetVmToken's argument.
     static QString TokenJson(const QString& token);
     static bool IsAskBackOn(const QString& json);
+    // A page's member-picker request; type 0 when absent.
+    static void _parseUserChooserReq(const QString& json, int& type, ChooserSets& sets);
+    static QString _stripJsQuotes(const QString& text);
+    static QString _makeSelectedUsersJson(const CUserInfoList& users, const std::map<qint64, CDeptInfoList>& depts);
+    static QString _makeSelectedUsersAndDeptsJson(const CUserInfoList& users,
+                                                  const std::map<qint64, CDeptInfoList>& depts,
+                                                  const std::map<int32_t, QString>& deptNames);
+    // {"avatars": {id: Base64 PNG}} for the ids with a picture in the folder.
+    static QString _makeUserAvatarJson(const QString& avatarDir, const std::vector<qint64>& gids);
+    // A page's download request: false when it could not be read (what was read stays).
+    static bool _parseDownloadFileReq(const QString& json, int& svrType, int& optType,
+                                      std::vector<DownloadFileItem>& items, bool& hasDir);
+    // Local targets of one request, one per entry and each new: the names reduced to plain file
+    // names, none existing yet nor given twice. folder: where they go; firstPath: a chosen target
+    // for the first entry, if any.
+    static QStringList DownloadTargets(const QString& folder, const std::vector<DownloadFileItem>& items,
+                                       const QString& firstPath = QString());
+    static QString _makeDownloadResultJson(const QString& fileId, const QString& path, int state, int errCode,
+                                           int progress);
+    static QString _makeUploadResultJson(const QString& reqId, const ProxyLocalFileInfo& info, qint64 fileSize,
+                                         int state, int errCode, int progress, qint64 limit);
+    // Turns chosen files and folders into upload entries; answers the Base64 folder text for the
+    // page, empty (and no entries) when there are more than kMaxUploadFiles.
+    QString _parseUrlsToReqLists(const QList<QUrl>& urls, const QString& operationId,
+                                 std::vector<UploadFileItem>& items);
 
     // --- state, for tests
     [[nodiscard]] WebTab* EntAppMgrWebTab() const { return m_entAppMgrWebTab; }
@@ -170,6 +253,32 @@ public slots:
     void _onEntAppInfoChangeSucc();
     void _onNewAppNotice(QString appId, QString tip, int32_t count, EntAppWebpageWndInfo wndInfo);
     void _onPopWndNotice(EntAppWebpageWndInfo wndInfo, bool isShowOnTop = true);
+
+public slots:
+    // --- page file services
+    void _onUIJSStartDownloadFileReq(const QString& json);
+    void _onUIJSStartBatchDownloadFileReq(const QString& json);
+    void _onUiJsGetFileDownloadStateReq(const QString& json);
+    void _onUIJSCancelDownloadFileReq(const QString& json);
+    void _onUIJsDeleteFileReq(const QString& json);
+    void _onUIJSOpenFileReq(const QString& json);
+    void _onUIJSStartUploadFileReq(const QString& json);
+    void _onUIJSStartUploadFolderReq(const QString& json);
+    void _onUIJSStartUploadAttachedReq(const QString& json);
+    void _onUIJSCancelUploadFileReq(const QString& json);
+    void _onUIJsOpenUserChooser(const QString& json);
+    void _onUIJsGetUserAvatar(const QString& json);
+    void _onUIStartDocumentForward(const QString& json);
+    void _onUIDocumentForwardDone(const QString& json);
+    void _onUIJSNetdiskShareReq(const QString& json);
+    void _onDownloadProgress(QString reqId, QString fileId, int percent, QString speedSize, QString evaluateSpentTime);
+    void _onDownloadFileProxyDone(QString reqId);
+    void _onDownloadFileProxyFail(QString reqId, int32_t errCode);
+    void _onDownloadNetDiskFileFail(QString reqId, int32_t errCode, QString errMsg);
+    void _onPreUploadFileProxyDone(QString reqId, ProxyLocalFileInfo localFileInfo);
+    void _onUploadProgress(QString reqId, QString fileId, int percent, QString speedSize, QString evaluateSpentTime);
+    void _onUploadFileProxyDone(QString reqId, QString fileGuid);
+    void _onUploadFileProxyFail(QString reqId, int32_t errCode, std::vector<QString> params);
 
 private slots:
     void _onUIJsWebReady(QString json);
@@ -209,6 +318,40 @@ private:
     [[nodiscard]] BrowserWindow* _answerWindow() const;
     [[nodiscard]] QString _workbenchWindowName() const;
     [[nodiscard]] QString _redirected(const QString& url) const;
+
+    void _usersChosen(int type, const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds,
+                      QPointer<EntAppChannelObj> target);
+    void _jsUserChooserResult(const QString& json, EntAppChannelObj* target);
+    QString m_avatarDir;
+
+    // --- page file services (ent_app_mgr_files.cpp)
+    // The channel object of the signal being handled, when its page may use the file services.
+    [[nodiscard]] EntAppChannelObj* _fileRequester(const char* what);
+    // As above, with the request's JSON object; null also when the JSON cannot be read.
+    // strict: an unreadable JSON refuses the request; else the request goes on with no keys.
+    [[nodiscard]] EntAppChannelObj* _fileRequest(const char* what, const QString& json, QJsonObject& obj,
+                                                 bool strict = true);
+    // Asks (parent, title, text) whether to go on; true for OK.
+    bool _ask(QWidget* parent, const QString& title, const QString& text);
+    [[nodiscard]] static CWebViewContainter* _webWndOf(EntAppChannelObj* channelObj);
+    void _startDownloads(const QString& json, EntAppChannelObj* from);
+    void _startDownload(const QString& path, const DownloadFileItem& item, int svrType, EntAppChannelObj* from);
+    void _uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, EntAppChannelObj* from);
+    void _uploadFileLists(const std::vector<UploadFileItem>& items, const QString& bucketId, int svrType,
+                          const QString& operationId, EntAppChannelObj* from);
+    void _uploadOne(const UploadFileItem& item, const QString& bucketId, int svrType, const QString& operationId,
+                    EntAppChannelObj* from);
+    void _jsDownloadFileResult(const QString& json, const QString& reqId);
+    void _jsUploadFileResult(const QString& json, const QString& reqId);
+    void _jsTransferResult(const QString& script, const QString& reqId);
+    void _jsToRequester(const QString& script, QObject* requester);
+    void _jsGetFileDownloadStateResultRsp(const std::vector<FileAttachmentInfo>& rows, const QString& reqId,
+                                          QPointer<QObject> requester);
+    [[nodiscard]] bool _getProxyFileReq(const QString& reqId, ProxyFileReq& req) const;
+    void _warn(QWidget* parent, const QString& title, const QString& text);
+    [[nodiscard]] QList<QUrl> _chooseFiles(const QString& caption, const QString& filter, const QString& name,
+                                           int mode);
+    [[nodiscard]] QWidget* _mainWidget() const;
 
     QString m_entAppMgrUrl;
     std::shared_ptr<CWorkspaceModel> m_workspaceModel;

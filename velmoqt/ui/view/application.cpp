@@ -2,6 +2,7 @@
 
 #include "application_update.h"
 #include "controller/broad_and_sys_msg_controller.h"
+#include "controller/custom_menu_opt_controller.h"
 #include "controller/im_controller.h"
 #include "controller/info_wnd_controller.h"
 #include "controller/main_wnd_controller.h"
@@ -286,7 +287,18 @@ void CApplication::_registerControllers()
                     workspace->RemFavoriteUser(gid);
                 }
             };
-            // The custom-menu controller joins here when it exists.
+            hooks.openUserInfoMenuWnd = [this](const CustomMenuInfo& entry, const DisplayUserInfoAttr& attr,
+                                               const QString& reqId) {
+                if (const auto menus = GetCustomMenuOptController()) {
+                    menus->OpenUserInfoMenuWnd(entry, attr, reqId);
+                }
+            };
+            hooks.handleUserInfoCustomMenu = [this](const QString& reqId, const DisplayUserInfoAttr& attr,
+                                                    const CustomMenuInfo& entry, const QString& account) {
+                if (const auto menus = GetCustomMenuOptController()) {
+                    menus->HandleUserInfoCustomMenu(reqId, attr, entry, account);
+                }
+            };
             info->SetHooks(std::move(hooks));
             info->Init();
             if (const auto controller = main.lock(); controller && controller->GetMainWnd()) {
@@ -368,6 +380,9 @@ void CApplication::_registerControllers()
 void CApplication::_registerWebControllers()
 {
     m_controllers.Register(
+        ControllerSlot::CustomMenuOpt, [] { return std::make_shared<CCustomMenuOptController>(); },
+        [](QObject* controller) { static_cast<CCustomMenuOptController*>(controller)->Init(); });
+    m_controllers.Register(
         ControllerSlot::WebMeeting, [] { return std::make_shared<WebMeetingController>(); },
         [](QObject* controller) { static_cast<WebMeetingController*>(controller)->Init(); });
     m_controllers.Register(ControllerSlot::WebWnd, [this] {
@@ -380,6 +395,11 @@ void CApplication::_registerWebControllers()
         controller->SetHooks(hooks);
         return controller;
     });
+}
+
+std::shared_ptr<CCustomMenuOptController> CApplication::GetCustomMenuOptController() const
+{
+    return m_controllers.Get<CCustomMenuOptController>(ControllerSlot::CustomMenuOpt);
 }
 
 std::shared_ptr<WebWndController> CApplication::GetWebWndController() const

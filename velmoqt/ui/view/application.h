@@ -38,6 +38,7 @@ class CWorkspaceController;
 class CSearchController;
 class COrgController;
 class CInfoWndController;
+class CCustomMenuOptController;
 class CSettingController;
 class CTrayController;
 class CUpdateDiplomat;
@@ -80,6 +81,7 @@ public:
     [[nodiscard]] std::shared_ptr<WebMeetingController> GetWebMeetingController() const;
     [[nodiscard]] std::shared_ptr<CSettingController> GetSettingController() const;
     [[nodiscard]] std::shared_ptr<CInfoWndController> GetInfoWndController() const;
+    [[nodiscard]] std::shared_ptr<CCustomMenuOptController> GetCustomMenuOptController() const;
     [[nodiscard]] std::shared_ptr<CBroadAndSysMsgController> GetBroadAndSysMsgController() const;
 
     void StartCheckStateTimer();

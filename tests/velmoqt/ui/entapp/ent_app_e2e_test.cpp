@@ -5,6 +5,7 @@
 
 #include "entapp_test_env.h"
 
+#include "controller/custom_menu_opt_controller.h"
 #include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/web_meeting_controller.h"
 #include "controller/web_wnd_controller.h"
@@ -38,6 +39,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,29 @@ protected:
     }
 
     static QString Url(const std::string& path) { return QString::fromStdString(g_server->Url(path)); }
+    // A manager with the file model whose answers land in m_scripts, and an app page as the current tab.
+    void StartFileManager(CEntAppMgrSubController::Hooks hooks)
+    {
+        m_mgr.reset();
+        m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, m_files});
+        m_mgr->SetMainWnd(m_main);
+        m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+        hooks.runScript = [this](QWebEnginePage*, const QString& script) { m_scripts << script; };
+        m_mgr->SetHooks(hooks);
+        m_mgr->_initEntAppMgrWebTabConnectFunc(m_workbench->tabWidget()->webTab(0), false, true);
+        const int index = m_workbench->tabWidget()->addWebTab(QUrl(Url("/apps/page")));
+        m_workbench->tabWidget()->setCurrentIndex(index);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_workbench->tabWidget()->webTab(index)->webView()->url() == QUrl(Url("/apps/page")); }, kWaitMs));
+    }
+    // The JSON object passed as the one text argument of an answer script.
+    static QJsonObject ScriptArg(const QString& script)
+    {
+        const int open = script.indexOf(QLatin1Char('('));
+        const QString literal = script.mid(open + 1, script.lastIndexOf(QLatin1Char(')')) - open - 1);
+        const QString text = QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString();
+        return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
     static QJsonArray Answers(QWebEnginePage* page)
     {
         return QJsonDocument::fromJson(Evaluate(page, QStringLiteral("JSON.stringify(answers)")).toUtf8()).array();
@@ -176,6 +201,7 @@ protected:
     std::unique_ptr<BrowserWindow> m_workbench;
     std::shared_ptr<FakeMainWnd> m_main;
     std::shared_ptr<CEntAppMgrSubController> m_mgr;
+    QStringList m_scripts;
 };
 
 TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
@@ -478,6 +504,256 @@ TEST_F(EntAppE2e, TheServersAddressesMayCarryTheTokenAndNoOtherDoes)
                           Case{QStringLiteral("https://evil.example/apps/page"), false}}) {
         EXPECT_EQ(WebAppSupport::IsEnterpriseUrl(QUrl(c.url)), c.may) << c.url.toStdString();
     }
+}
+
+TEST_F(EntAppE2e, APageDownloadReportsProgressAndCompletionRecordsItsCopyAndACancelEndsOnce)
+{
+    const QString fileId = QStringLiteral("disk-file-4294967311-200000");
+    const QString slowId = QStringLiteral("disk-file-4294967312-400000");
+    const QJsonObject files{{fileId, QJsonObject{{"size", 200000}, {"chunk", 20000}, {"interval_ms", 40}}},
+                            {slowId, QJsonObject{{"size", 400000}, {"chunk", 4000}, {"interval_ms", 100}}}};
+    g_server->Control("/control/config", QJsonDocument(QJsonObject{{"files", files}}).toJson().toStdString());
+    QStringList& scripts = m_scripts;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.recvFileDir = [this] { return m_dir.path() + QStringLiteral("/recv"); };
+    StartFileManager(hooks);
+    QDir().mkpath(m_dir.path() + QStringLiteral("/recv"));
+    const auto arg = &EntAppE2e::ScriptArg;
+    const auto states = [&] {
+        QList<int> list;
+        for (const QString& s : scripts.filter(QStringLiteral("onDownloadFileResult("))) {
+            list << arg(s).value("state").toInt();
+        }
+        return list;
+    };
+
+    emit m_mgr->GetEntAppChannelObj()->onUIJSStartDownloadFileReq(
+        QStringLiteral(R"({"svrType":2,"optType":0,"fileId":"%1","fileName":"report.bin"})").arg(fileId));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states().contains(0) || states().contains(3); }, 30000)) << scripts.join('\n').toStdString();
+    EXPECT_EQ(states().last(), 0);
+    EXPECT_EQ(states().count(0), 1);
+    EXPECT_TRUE(states().contains(5)) << "progress on the way";
+    const QString path = m_dir.path() + QStringLiteral("/recv/report.bin");
+    EXPECT_EQ(QFileInfo(path).size(), 200000);
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(arg(scripts.filter("onDownloadFileResult(").last()).value("filePath").toString().toLatin1())), path);
+    EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+
+    // The state query finds the recorded copy; an unknown id is left out.
+    scripts.clear();
+    emit m_mgr->GetEntAppChannelObj()->onUiJsGetFileDownloadState(QStringLiteral(R"({"fileIdList":["%1","nope"]})").arg(fileId));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scripts.filter("onGetFileDownloadStateResult(").isEmpty(); }, 10000));
+    const QJsonArray exist = arg(scripts.filter("onGetFileDownloadStateResult(").at(0)).value("localExist").toArray();
+    ASSERT_EQ(exist.size(), 1);
+    EXPECT_EQ(exist.at(0).toObject().value("id").toString(), fileId);
+
+    // A second download of the same name gets a file of its own; a cancel mid-transfer ends it once.
+    scripts.clear();
+    emit m_mgr->GetEntAppChannelObj()->onUIJSStartDownloadFileReq(
+        QStringLiteral(R"({"svrType":2,"optType":0,"fileId":"%1","fileName":"report.bin"})").arg(slowId));
+    ASSERT_EQ(m_mgr->ProxyFileReqs().size(), 1U);
+    EXPECT_EQ(m_mgr->ProxyFileReqs().begin()->second.info.filePath, m_dir.path() + QStringLiteral("/recv/report(1).bin"));
+    // Cancelled while the file model has it: whatever it reports later reaches no page.
+    emit m_mgr->GetEntAppChannelObj()->onUIJSCancelDownloadFileReq(QStringLiteral(R"({"fileId":"%1"})").arg(slowId));
+    EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+    QTest::qWait(1500);
+    EXPECT_EQ(states().count(3), 1);
+    EXPECT_FALSE(states().contains(0));
+    EXPECT_EQ(QFileInfo(path).size(), 200000);
+}
+
+TEST_F(EntAppE2e, TheUserInformationMenuPostsItsFieldsWithTheTokenOnlyToTheEnterprise)
+{
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{nullptr, nullptr, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    hooks.buin = [this] { return m_context->buin; };
+    menus->SetHooks(hooks);
+    const QString own = Url("/apps/menu/userinfo");
+    const QString other = QString(own).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    struct Case {
+        QString url;
+        QString title;
+    };
+    int n = 0;
+    for (const Case& c : {Case{own, QStringLiteral("token ok")}, Case{other, QStringLiteral("no token")}}) {
+        g_server->Control("/control/reset");
+        CustomMenuInfo entry;
+        entry.menuId = QStringLiteral("menu-7");
+        entry.menuName = QStringLiteral("Card menu");
+        entry.menuUrl = c.url;
+        entry.openType = 3;
+        DisplayUserInfoAttr attr;
+        attr.label = QStringLiteral("buin");
+        attr.value = QStringLiteral("from & card");
+        const QString reqId = QStringLiteral("{card-%1}").arg(++n);
+        menus->OpenUserInfoMenuWnd(entry, attr, reqId);
+        menus->HandleUserInfoCustomMenu(reqId, attr, entry, QStringLiteral("bob"));
+        CWebViewContainter* window = menus->MenuWnd(reqId);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsOperDone(); }, kWaitMs)) << c.url.toStdString();
+        EXPECT_EQ(window->GetWebView()->title(), c.title);
+        const QJsonArray requests = g_server->Requests(QStringLiteral("/apps/menu/userinfo"));
+        ASSERT_EQ(requests.size(), 1);
+        const QJsonObject request = requests.at(0).toObject();
+        EXPECT_EQ(request.value("method").toString(), QStringLiteral("POST"));
+        QUrlQuery form(request.value("body").toString());
+        EXPECT_EQ(form.queryItemValue("menu_id", QUrl::FullyDecoded), QStringLiteral("menu-7"));
+        EXPECT_EQ(form.queryItemValue("menu_name", QUrl::FullyDecoded), QStringLiteral("Card menu"));
+        EXPECT_EQ(form.queryItemValue("userId", QUrl::FullyDecoded), QStringLiteral("bob"));
+        EXPECT_EQ(form.queryItemValue("buin", QUrl::FullyDecoded).replace('+', ' '), QStringLiteral("from & card"));
+        bool hasToken = false;
+        for (const QJsonValue& header : request.value("headers").toArray()) {
+            hasToken = hasToken || header.toArray().at(0).toString().compare("Token", Qt::CaseInsensitive) == 0;
+        }
+        EXPECT_EQ(hasToken, c.url == own);
+        delete window;
+    }
+}
+
+TEST_F(EntAppE2e, ATopButtonPageLearnsItsChatSession)
+{
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{nullptr, nullptr, m_model});
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("menu-top");
+    entry.menuName = QStringLiteral("Top");
+    entry.openType = 0;
+    entry.popWidth = 480;
+    entry.popHeight = 360;
+    menus->OpenTopButtonMenuWnd(entry, QStringLiteral("g-engineering"), QStringLiteral("{top-1}"));
+    EXPECT_EQ(menus->GetActiveMenuSessId(), QStringLiteral("Top"));
+    menus->HandleTopButtonMenu(QStringLiteral("{top-1}"), QStringLiteral("g-engineering"), entry);
+    CWebViewContainter* window = menus->MenuWnd(QStringLiteral("{top-1}"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsOperDone(); }, kWaitMs));
+    EXPECT_EQ(menus->GetActiveMenuWnd(), nullptr);
+    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("answers.some(function (a) { return a[0] == 'setSessId'; })")));
+    EXPECT_EQ(Evaluate(window->GetWebPage(), QStringLiteral("answers.filter(function (a) { return a[0] == 'setSessId'; })[0][1]")),
+              QStringLiteral("g-engineering"));
+    const QJsonArray asked = g_server->Requests(QStringLiteral("/v3/api/zrapp/app.url.get"));
+    ASSERT_FALSE(asked.isEmpty());
+    delete window;
+}
+
+TEST_F(EntAppE2e, AChosenFolderIsUploadedWithItsFolders)
+{
+    QTemporaryDir picked;
+    QDir().mkpath(picked.path() + QStringLiteral("/Photos/s1"));
+    for (const QString& name : {QStringLiteral("/Photos/a.txt"), QStringLiteral("/Photos/s1/b.txt")}) {
+        QFile file(picked.path() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("velmo upload test");
+    }
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.chooseFiles = [&](const QString&, const QString&, const QString&, int) {
+        return QList<QUrl>{QUrl::fromLocalFile(picked.path() + QStringLiteral("/Photos"))};
+    };
+    StartFileManager(hooks);
+    emit m_mgr->GetEntAppChannelObj()->onUIJSStartUploadFolderReq(QStringLiteral(R"({"svrType":2,"bucketId":"sysdisk"})"));
+    const QStringList selected = m_scripts.filter(QStringLiteral("onSelectedUploadFolderResult("));
+    ASSERT_EQ(selected.size(), 1);
+    const int open = selected.at(0).indexOf('"');
+    const QString b64 = selected.at(0).mid(open + 1, selected.at(0).lastIndexOf('"') - open - 1);
+    QStringList dirs;
+    for (const QJsonValue& d : QJsonDocument::fromJson(QByteArray::fromBase64(b64.toLatin1())).object().value("dirs").toArray()) {
+        dirs << d.toString();
+    }
+    dirs.sort();
+    EXPECT_EQ(dirs, QStringList({"Photos/", "Photos/s1", "Photos/s1/"}));
+    const auto done = [&] {
+        QStringList fileDirs;
+        for (const QString& s : m_scripts.filter(QStringLiteral("onUploadFileResult("))) {
+            const QJsonObject answer = ScriptArg(s);
+            if (answer.value("state").toInt() == 0) {
+                fileDirs << answer.value("fileDir").toString();
+            }
+            EXPECT_EQ(answer.value("errCode").toInt(), 0) << s.toStdString();
+        }
+        fileDirs.sort();
+        return fileDirs;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done().size() == 2; }, 30000)) << m_scripts.join('\n').toStdString();
+    EXPECT_EQ(done(), QStringList({"Photos/", "Photos/s1/"}));
+    EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+}
+
+TEST_F(EntAppE2e, AnOldProtocolMenuHandsTheServersAnswerToItsPageUnchanged)
+{
+    if (QStandardPaths::findExecutable("7z").isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    hooks.customMenuDir = [this] { return m_dir.path() + QStringLiteral("/menus"); };
+    menus->SetHooks(hooks);
+    CMsgInfo text;
+    text.sessionId = QStringLiteral("g-engineering");
+    text.senderName = QStringLiteral("Bob");
+    text.msgId = 4294967399LL;
+    text.content = QStringLiteral(R"({"text":[{"txt":"see the report"}]})");
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("m-2");
+    entry.menuName = QStringLiteral("Share to wiki");
+    entry.openType = 3;
+    menus->OpenCustomMenuWebWnd(entry, {text}, QStringLiteral("{old-1}"));
+    menus->HandleCustomMenu(QStringLiteral("{old-1}"), {text}, entry);
+    CWebViewContainter* window = menus->MenuWnd(QStringLiteral("{old-1}"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsOperDone(); }, 30000));
+    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("answers.some(function (a) { return a[0] == 'redirectChatMsgMenuUrl'; })")));
+    const QJsonObject answer = QJsonDocument::fromJson(
+        Evaluate(window->GetWebPage(), QStringLiteral("answers.filter(function (a) { return a[0] == 'redirectChatMsgMenuUrl'; })[0][1]"))
+            .toUtf8()).object();
+    EXPECT_FALSE(answer.isEmpty());
+    EXPECT_FALSE(answer.value("token").toString().isEmpty()) << "the page is on the enterprise's host";
+    ASSERT_FALSE(g_server->Requests(QStringLiteral("/v3/api/zrapp/export/upload.complex.zip")).isEmpty());
+    EXPECT_EQ(menus->GetActiveMenuWnd(), nullptr);
+    delete window;
+}
+
+TEST_F(EntAppE2e, ANewProtocolPageUploadsItsArchiveAndSeesTheProgress)
+{
+    if (QStandardPaths::findExecutable("7z").isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    QStringList errors;
+    hooks.showError = [&errors](const QString& title, const QString& text) { errors << title + "|" + text; };
+    menus->SetHooks(hooks);
+    CMsgInfo text;
+    text.sessionId = QStringLiteral("g-engineering");
+    text.senderName = QStringLiteral("Bob");
+    text.msgId = 4294967400LL;
+    text.content = QStringLiteral(R"({"text":[{"txt":"for the plug-in"}]})");
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("m-3");
+    entry.menuName = QStringLiteral("Plug-in");
+    entry.pluginUrl = Url("/apps/menu/chat");
+    entry.openType = 3;
+    const QString reqId = QStringLiteral("{new-1}");
+    menus->OpenCustomMenuWebWnd(entry, {text}, reqId);
+    menus->HandleCustomMenu(reqId, {text}, entry);
+    CWebViewContainter* window = menus->MenuWnd(reqId);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url().path() == QStringLiteral("/apps/menu/chat"); }, 30000));
+    const QUrlQuery query(window->GetWebView()->url());
+    EXPECT_EQ(query.queryItemValue("id", QUrl::FullyDecoded), reqId);
+    EXPECT_FALSE(query.queryItemValue("token").isEmpty());
+    ASSERT_TRUE(menus->UploadFiles().contains(reqId));
+    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("ready")));
+    emit window->onUIJSStartUploadFileToUrlReq(QJsonDocument(QJsonObject{
+        {"id", reqId}, {"upload_url", Url("/v3/api/zrapp/export/upload.complex.zip")}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus->UploadFiles().contains(reqId); }, 30000));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_EQ(menus->ProgressConnectionCount(), 0);
+    ASSERT_FALSE(g_server->Requests(QStringLiteral("/v3/api/zrapp/export/upload.complex.zip")).isEmpty());
+    EXPECT_TRUE(WaitForTrue(window->GetWebPage(),
+                            QStringLiteral("answers.some(function (a) { return a[0] == 'handleUploadFileProcess' && a[1][0] == '%1'; })").arg(reqId), 5000));
+    EXPECT_NE(menus->GetActiveMenuWnd(), nullptr) << "a plug-in window stays busy until it is closed";
+    delete window;
 }
 
 } // namespace
