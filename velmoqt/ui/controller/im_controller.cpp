@@ -124,6 +124,7 @@ bool CIMController::Init(const Models& models)
     SetSensitiveWordsInterceptMode(1);
 
     _connectModelsToCtrl();
+    _connectMenuModels();
 
     _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
                    [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),

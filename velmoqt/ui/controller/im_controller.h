@@ -13,6 +13,7 @@
 #include "model/session_header_info.h"
 #include "client_utils/err_info.h"
 #include "view/im_wnd.h"
+#include "controller/im_msg_menu.h"
 
 #include <QMap>
 #include <QJsonObject>
@@ -37,6 +38,7 @@ class CStateModel;
 class CLoginModel;
 class CTipWnd;
 class QTimer;
+class QMenu;
 class CWorkspaceModel;
 struct ParticipantItemInfo;
 
@@ -280,6 +282,54 @@ public slots:
     void _onUIExlinkClick(QString sessId, QString params);
     void _onUIJumpToEntMailUrl(QString sessId);
     void _onReplyMsg(CMsgInfo msg);
+
+    // --- message menus and their actions (im_controller_menu.cpp)
+public:
+    // The enterprise-app custom menus and the file actions live with other controllers.
+    struct MenuHooks {
+        // Title of the custom-menu window whose task has not finished; empty when none.
+        std::function<QString()> busyCustomMenuTitle;
+        // Shows the centred tip on that window.
+        std::function<void(const QString& text)> tipOnBusyCustomMenuWnd;
+        // Opens the custom-menu window for the messages and starts its task.
+        std::function<void(const CustomMenuInfo& item, const CMsgInfoList& msgs, const QString& reqId)> openCustomMenu;
+        // Open, Save as, Open folder, Copy (file), Save to drive of a file-like message.
+        std::function<void(CMsgMenu::Act act, const CMsgInfo& msg)> fileAction;
+        // Members the mute of a session does not silence.
+        std::function<bool(const QString& sessId, qint64 gid)> isMuteExempt;
+    };
+    void SetMenuHooks(MenuHooks hooks) { m_menuHooks = std::move(hooks); }
+    // What the menus of that message know beside it.
+    [[nodiscard]] CMsgMenu::Context MsgMenuContext(const CMsgInfo& msg) const;
+    void SetCustomMenuItems(CustomMenuInfoList items) { m_msgCustomMenuList = std::move(items); }
+    [[nodiscard]] bool _isReplyMutedForMe(const QString& sessId) const;
+    // Runs an entry's action as the menu would.
+    void RunMsgMenuEntry(const CMsgMenu::Entry& entry, const CMsgInfo& msg, int type, QWidget* msgWidget, QPoint pos,
+                         bool* multiSelected);
+    // Builds the menu of the entries; the entry chosen is run by `run` inside exec.
+    static void FillMenu(QMenu* menu, const CMsgMenu::Entries& entries, const QObject* context,
+                         const std::function<void(const CMsgMenu::Entry&)>& run);
+
+public slots:
+    void _onUiForwardMsgContextMenu(CMsgInfo msg, int contextMenuType, QWidget* msgWidget, QPoint pos);
+    void _onUiShowForwardFileContextMenu(CMsgInfo msg, int fileState, QWidget* msgWidget);
+    void _onGetAdminRevokeMsgEnableSucc(bool enabled) { m_adminCanRevoke = enabled; }
+    void _onGetRevokeMsgTimeSucc(int32_t seconds) { m_revokeTimeLimit = seconds; }
+    void _onGetMsgCustomMenuListDone(QString menuType, qint64 version, CustomMenuInfoList items);
+    void _onAddTodo(CMsgInfo msg);
+
+protected:
+    void _connectMenuModels();
+    void _refreshMenuConfig();
+    void _adminRecall(const CMsgInfo& msg);
+    void _runCustomMenuItem(const CustomMenuInfo& item, const CMsgInfo& msg);
+    void _copyMsg(const CMsgInfo& msg, int type, QWidget* msgWidget);
+    void _copyRecordMsg(const CMsgInfo& msg, int type, QWidget* msgWidget);
+
+    MenuHooks m_menuHooks;
+    CustomMenuInfoList m_msgCustomMenuList;
+    bool m_netdiskExist = false;
+    // --- end of message menus
 
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);

@@ -25,11 +25,6 @@ void CIMController::_onUpdateSessInfoDone(QString, CSessionInfo)
     ZLOG_INFO << "_onUpdateSessInfoDone: not built yet";
 }
 
-void CIMController::_onGetRevokeEvent(EventInfo, RevokeMsgShowInfo)
-{
-    ZLOG_INFO << "_onGetRevokeEvent: not built yet";
-}
-
 void CIMController::_onRevokeMsgDone(QString, qint64, RevokeMsgShowInfo)
 {
     ZLOG_INFO << "_onRevokeMsgDone: not built yet";
@@ -43,11 +38,6 @@ void CIMController::_onRevokeMsgFailDone(QString, QString)
 void CIMController::_onPrepareRecordMsgListDone(QString, CMsgInfoList, QString)
 {
     ZLOG_INFO << "_onPrepareRecordMsgListDone: not built yet";
-}
-
-void CIMController::_onDeleteMsgDone(QString, CSessionInfo, std::vector<qreal>)
-{
-    ZLOG_INFO << "_onDeleteMsgDone: not built yet";
 }
 
 void CIMController::_onGetNextImageInOneSessDone(QString, QString, qint64)
@@ -180,16 +170,6 @@ void CIMController::_onForwardMsgList(QString, CMsgInfoList, bool)
     ZLOG_INFO << "_onForwardMsgList: not built yet";
 }
 
-void CIMController::_onDeleteLocalMsgList(QString, std::vector<qreal>, std::vector<QString>)
-{
-    ZLOG_INFO << "_onDeleteLocalMsgList: not built yet";
-}
-
-void CIMController::_onCurrentMultiSelectMenuItem(CustomMenuInfo, CMsgInfoList)
-{
-    ZLOG_INFO << "_onCurrentMultiSelectMenuItem: not built yet";
-}
-
 void CIMController::_onTopButtonMenuItem(CustomMenuInfo, QString)
 {
     ZLOG_INFO << "_onTopButtonMenuItem: not built yet";
@@ -303,26 +283,6 @@ void CIMController::_onUiAutoDownloadFile(CMsgInfo)
 void CIMController::_onPrepareRecordMsgList(CMsgInfo)
 {
     ZLOG_INFO << "_onPrepareRecordMsgList: not built yet";
-}
-
-void CIMController::_onUiShowMsgContextMenu(CMsgInfo, int, QWidget*, QPoint)
-{
-    ZLOG_INFO << "_onUiShowMsgContextMenu: not built yet";
-}
-
-void CIMController::_onUiShowMsgFileWidgetContextMenu(CMsgInfo, int, QWidget*)
-{
-    ZLOG_INFO << "_onUiShowMsgFileWidgetContextMenu: not built yet";
-}
-
-void CIMController::_onUiShowMsgRdpWidgetContextMenu(CMsgInfo, int)
-{
-    ZLOG_INFO << "_onUiShowMsgRdpWidgetContextMenu: not built yet";
-}
-
-void CIMController::_onUiShowAppLinkWidgetContextMenu(CMsgInfo, QWidget*)
-{
-    ZLOG_INFO << "_onUiShowAppLinkWidgetContextMenu: not built yet";
 }
 
 void CIMController::_onUIMsgLinkSingleSignOn(int32_t, QString, int32_t)
