@@ -9,6 +9,7 @@
 #include "view/table_view/table_view.h"
 
 #include "../ui/message_box_answer.h"
+#include "im_controller_fixture.h"
 
 #include <QTest>
 
@@ -248,12 +249,7 @@ class MsgMenuController : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_wnd.resize(900, 700);
-        m_wnd.show();
-        CIMController::Hooks hooks;
-        hooks.imWnd = [this] { return &m_wnd; };
-        hooks.mainWnd = [this]() -> QWidget* { return &m_wnd; };
-        m_ctrl->SetHooks(hooks);
+        WireToWindow(*m_ctrl, m_wnd);
         m_ctrl->SetShown(QStringLiteral("g1"), kMe);
         CSessionInfo group;
         group.sessionId = QStringLiteral("g1");

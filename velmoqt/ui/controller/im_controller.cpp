@@ -125,6 +125,7 @@ bool CIMController::Init(const Models& models)
 
     _connectModelsToCtrl();
     _connectMenuModels();
+    _connectForwardModels();
 
     _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
                    [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),

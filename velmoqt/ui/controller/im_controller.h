@@ -295,7 +295,9 @@ public:
         std::function<void(const CustomMenuInfo& item, const CMsgInfoList& msgs, const QString& reqId)> openCustomMenu;
         // Open, Save as, Open folder, Copy (file), Save to drive of a file-like message.
         std::function<void(CMsgMenu::Act act, const CMsgInfo& msg)> fileAction;
-        // Members the mute of a session does not silence.
+        // The mute of a session and the members it does not silence; _isMuteSess and nobody by
+        // default, until the group settings keep the exempt sets.
+        std::function<bool(const QString& sessId)> isMuted;
         std::function<bool(const QString& sessId, qint64 gid)> isMuteExempt;
     };
     void SetMenuHooks(MenuHooks hooks) { m_menuHooks = std::move(hooks); }
@@ -330,6 +332,62 @@ protected:
     CustomMenuInfoList m_msgCustomMenuList;
     bool m_netdiskExist = false;
     // --- end of message menus
+
+    // --- forwarding (im_controller_forward.cpp)
+public:
+    struct ForwardHooks {
+        // Runs the forward picker (interconnected sessions refused when rcaForbidden) and returns
+        // the chosen session ids; the forward picker by default.
+        std::function<QSet<QString>(bool rcaForbidden)> pickTargets;
+        // Where a forwarded message goes; _sendMsgInfo by default.
+        std::function<void(const CMsgInfo& msg)> send;
+    };
+    void SetForwardHooks(ForwardHooks hooks) { m_forwardHooks = std::move(hooks); }
+    // The forwardable messages of the list (copies, sensitive words handled) and the names of
+    // the refused kinds joined by "/"; true when a message held sensitive words.
+    static bool FilterMsgListForForward(const CMsgInfoList& msgs, bool isCombine, qint64 myGid, int shownSessType,
+                                        CMsgInfoList& filtered, QString& unsupported);
+    static bool FilterSensitiveWordsInMsg(CMsgInfo& msg, int shownSessType);
+    // A rich-text message loses its mentions when forwarded.
+    static void StripAtInfoForForward(CMsgInfo& msg);
+    // The content of a combined chat-history message.
+    static QJsonObject CombinedContent(const QString& title, const CMsgInfoList& msgs,
+                                       const std::function<QString(const CMsgInfo&)>& senderName);
+    // The copy of a message forwarded into a session (request id, sender and time new).
+    static CMsgInfo ForwardCopy(const CMsgInfo& msg, const CSessionInfo& target, qint64 myGid, qint64 nowMs);
+    [[nodiscard]] QString CombinedTitle(const QString& fromSessId);
+    // The page's call with the document-forward start's result, the result as a JSON string
+    // literal (titles are user text).
+    static QString PermissionListScript(const QString& result);
+    // Muted for the user: one test (exempt set and role) for the picker's answer and the sends.
+    [[nodiscard]] bool _isMutedForMe(const QString& sessId) const;
+    // Enterprise-app requests: the picker's choice as the page's JSON; a document message and a
+    // net-disk item into the sessions picked for that request.
+    QString StartDocumentForward(const QString& request);
+    void DocumentForwardDone(const QString& request);
+    void ShareNetdiskFileToSessions(const QString& request);
+    void _forwardMsgListToTargetSession(const QString& fromSessId, const CMsgInfoList& msgs, bool isCombine);
+    void _onForwardTargetsChosen(const QString& fromSessId, const CMsgInfoList& msgs, bool isCombine,
+                                 bool hasSensitive, const QSet<QString>& targets);
+    void _forwardMsgListOneByOne(const QString& fromSessId, const CMsgInfoList& msgs, const QString& targetId);
+    void _forwardMsgListToTargetSessionCombine(const QString& fromSessId, const CMsgInfoList& msgs,
+                                               const QString& targetId, bool hasSensitive);
+    void _updateSessAndUserCache(const CSessionInfo& sess, const std::vector<CUserInfo>& users);
+
+protected:
+    void _connectForwardModels();
+    void _forwardCopies(const CSessionInfo& target, const CMsgInfoList& msgs);
+    void _forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queue);
+    void _sendForwarded(const CMsgInfo& msg);
+    // Sessions the user picked per request of an enterprise-app page.
+    QSet<QString> _acceptedTargets(const QSet<QString>& asked, const QSet<QString>& picked) const;
+
+    ForwardHooks m_forwardHooks;
+    // Combined forwards whose sensitive-word tip waits for the server's confirmation.
+    QSet<QString> m_combineSensitiveReqIds;
+    // The sessions picked by the last document-forward start, for its finish.
+    QSet<QString> m_docForwardTargets;
+    // --- end of forwarding
 
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);

@@ -165,11 +165,6 @@ void CIMController::_onUIOpenSessionSettingWnd(QString)
     ZLOG_INFO << "_onUIOpenSessionSettingWnd: not built yet";
 }
 
-void CIMController::_onForwardMsgList(QString, CMsgInfoList, bool)
-{
-    ZLOG_INFO << "_onForwardMsgList: not built yet";
-}
-
 void CIMController::_onTopButtonMenuItem(CustomMenuInfo, QString)
 {
     ZLOG_INFO << "_onTopButtonMenuItem: not built yet";

@@ -93,7 +93,8 @@ void CIMController::_refreshMenuConfig()
 
 bool CIMController::_isReplyMutedForMe(const QString& sessId) const
 {
-    if (!_isMuteSess(sessId)) {
+    const bool muted = m_menuHooks.isMuted ? m_menuHooks.isMuted(sessId) : _isMuteSess(sessId);
+    if (!muted) {
         return false;
     }
     return !(m_menuHooks.isMuteExempt && m_menuHooks.isMuteExempt(sessId, m_myGid));
@@ -111,7 +112,7 @@ CMsgMenu::Context CIMController::MsgMenuContext(const CMsgInfo& msg) const
     }
     ctx.hasTodo = !m_todoUrl.isEmpty();
     ctx.netdisk = m_netdiskExist;
-    ctx.replyMuted = _isReplyMutedForMe(msg.sessionId);
+    ctx.replyMuted = _isMutedForMe(msg.sessionId);
     ctx.customItems = m_msgCustomMenuList;
     return ctx;
 }
