@@ -307,16 +307,16 @@ TEST_F(MsgMenuController, AdministratorRecallOfTheOwnerIsRefusedWithATip)
 TEST_F(MsgMenuController, DeleteWithNothingCheckedAsksNothing)
 {
     MessageBoxAnswer answer(QDialogButtonBox::Yes);
-    m_wnd.GetMsgListWidget()->SetMultiSelectEnabled(true);
+    m_wnd._onChangeToMultiSelect();
     m_ctrl->_onDeleteLocalMsgList(QStringLiteral("g1"), {}, {});
     QTest::qWait(60);
     EXPECT_FALSE(answer.asked);
-    EXPECT_FALSE(m_wnd.GetMsgListWidget()->IsMultiSelectEnabled());
+    EXPECT_FALSE(m_wnd.IsMultiSelectMode());
 }
 
 TEST_F(MsgMenuController, MenusStayClosedInMultiSelectMode)
 {
-    m_wnd.GetMsgListWidget()->SetMultiSelectEnabled(true);
+    m_wnd._onChangeToMultiSelect();
     QTimer::singleShot(200, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             ADD_FAILURE() << "a menu opened in multi-select mode";

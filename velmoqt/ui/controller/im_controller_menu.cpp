@@ -40,7 +40,7 @@ constexpr char kMsgMenuType[] = "chatMsgMenuCfg";
 
 bool InMultiSelect(CIMWnd* wnd)
 {
-    return wnd != nullptr && wnd->GetMsgListWidget() != nullptr && wnd->GetMsgListWidget()->IsMultiSelectEnabled();
+    return wnd != nullptr && wnd->IsMultiSelectMode();
 }
 
 } // namespace
