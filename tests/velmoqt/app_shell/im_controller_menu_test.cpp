@@ -1,6 +1,6 @@
 // The chat controller's message menus as entry lists (per message kind, send and file state, role,
 // session type, mute and custom items), the custom items' filter, administrator recall and local
-// delete on a real chat window (offscreen).
+// delete on a real chat window, and the picture viewer's steps (offscreen).
 
 #include "controller/im_controller.h"
 #include "controller/im_msg_menu.h"
@@ -11,7 +11,12 @@
 #include "../ui/message_box_answer.h"
 #include "im_controller_fixture.h"
 
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "picvue.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +332,54 @@ TEST_F(MsgMenuController, MenusStayClosedInMultiSelectMode)
     m_ctrl->_onUiShowMsgFileWidgetContextMenu(Msg(3, kPeer), 0, nullptr);
     m_ctrl->_onUiShowAppLinkWidgetContextMenu(Msg(24, kPeer), nullptr);
     QTest::qWait(250);
+}
+
+} // namespace
+
+namespace {
+
+QPushButton* ViewerButton(const QString& text)
+{
+    for (QPushButton* b : Picvue::window()->findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ImageBrowsing, FoundPicturesStepAndMissingOnesCloseTheirDirection)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.png"));
+    const QString second = dir.filePath(QStringLiteral("b.png"));
+    for (const QString& path : {first, second}) {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(path));
+    }
+    Picvue::showPicture(first.toStdString(), kMsgId, "g1", true);
+    ASSERT_NE(Picvue::window(), nullptr);
+    QPushButton* prev = ViewerButton(QObject::tr("Previous"));
+    QPushButton* next = ViewerButton(QObject::tr("Next"));
+    ASSERT_TRUE(prev && next);
+    Picvue::setPreBtnEnable(false);
+
+    CIMController ctrl;
+    ctrl._onGetNextImageInOneSessDone(QStringLiteral("g1"), second, static_cast<qint64>(kMsgId) + 1);
+    EXPECT_EQ(Picvue::currentPath(), second.toStdString());
+    EXPECT_TRUE(prev->isEnabled()) << "a step forward opens the way back";
+
+    ctrl._onGetNextImageInOneSessDone(QStringLiteral("g1"), dir.filePath(QStringLiteral("gone.png")), 1);
+    EXPECT_EQ(Picvue::currentPath(), second.toStdString()) << "the shown picture stays";
+    EXPECT_FALSE(next->isEnabled());
+
+    ctrl._onGetPreImageInOneSessDone(QStringLiteral("g1"), first, static_cast<qint64>(kMsgId));
+    EXPECT_EQ(Picvue::currentPath(), first.toStdString());
+    EXPECT_TRUE(next->isEnabled());
+    ctrl._onGetPreImageInOneSessFail(QStringLiteral("other"));
+    EXPECT_FALSE(prev->isEnabled());
+    Picvue::window()->close();
 }
 
 } // namespace

@@ -40,26 +40,6 @@ void CIMController::_onPrepareRecordMsgListDone(QString, CMsgInfoList, QString)
     ZLOG_INFO << "_onPrepareRecordMsgListDone: not built yet";
 }
 
-void CIMController::_onGetNextImageInOneSessDone(QString, QString, qint64)
-{
-    ZLOG_INFO << "_onGetNextImageInOneSessDone: not built yet";
-}
-
-void CIMController::_onGetPreImageInOneSessDone(QString, QString, qint64)
-{
-    ZLOG_INFO << "_onGetPreImageInOneSessDone: not built yet";
-}
-
-void CIMController::_onGetNextImageInOneSessFail(QString)
-{
-    ZLOG_INFO << "_onGetNextImageInOneSessFail: not built yet";
-}
-
-void CIMController::_onGetPreImageInOneSessFail(QString)
-{
-    ZLOG_INFO << "_onGetPreImageInOneSessFail: not built yet";
-}
-
 void CIMController::_onGetAnnouncementUpdate(QString)
 {
     ZLOG_INFO << "_onGetAnnouncementUpdate: not built yet";
