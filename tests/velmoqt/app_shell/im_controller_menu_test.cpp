@@ -6,17 +6,21 @@
 #include "controller/im_msg_menu.h"
 
 #include "view/im_wnd.h"
+#include "view/message_item/msg_list_record_wnd.h"
 #include "view/table_view/table_view.h"
 
 #include "../ui/message_box_answer.h"
 #include "im_controller_fixture.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "picvue.h"
+#include "client_utils/user_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +384,82 @@ TEST(ImageBrowsing, FoundPicturesStepAndMissingOnesCloseTheirDirection)
     ctrl._onGetPreImageInOneSessFail(QStringLiteral("other"));
     EXPECT_FALSE(prev->isEnabled());
     Picvue::window()->close();
+}
+
+} // namespace
+
+namespace {
+
+class RecordController : public CIMController {
+public:
+    using CIMController::_onTotalViewPage;
+};
+
+CMsgInfo RecordItem(int position)
+{
+    CMsgInfo m = Msg(0, kPeer);
+    m.subMsgId = position;
+    m.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"item %1\"}]}").arg(position);
+    m.ParseContent();
+    return m;
+}
+
+TEST(RecordWindows, OneWindowPerRecordKeyAndNoneForAnEmptyRecord)
+{
+    RecordController ctrl;
+    CMsgInfo record = Msg(12, kPeer);
+    const QString key = CIMController::RecordKey(record);
+    EXPECT_EQ(key, "g14294968296") << "session id and the id as a whole number, as the model forms it";
+    CMsgInfo other = record;
+    other.msgId = kMsgId + 1;
+    EXPECT_NE(CIMController::RecordKey(other), key);
+
+    ctrl._onPrepareRecordMsgListDone(QStringLiteral("Bob's chats record"), {}, key);
+    EXPECT_EQ(ctrl.RecordWnd(key), nullptr) << "an empty record opens nothing";
+
+    ctrl._onPrepareRecordMsgListDone(QStringLiteral("Bob's chats record"), {RecordItem(1), RecordItem(2)}, key);
+    QPointer<CMsgListRecordWnd> wnd = ctrl.RecordWnd(key);
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(wnd->Key(), key);
+    ctrl._onPrepareRecordMsgListDone(QStringLiteral("Bob's chats record"), {RecordItem(1)}, key);
+    EXPECT_EQ(ctrl.RecordWnd(key), wnd.data()) << "the same record again is the same window";
+    // Asked again from a card, the open window answers without the model (there is none here).
+    ctrl._onPrepareRecordMsgList(record);
+    EXPECT_EQ(ctrl.RecordWnd(key), wnd.data());
+
+    ctrl._onPrepareRecordMsgListDone(QStringLiteral("other"), {RecordItem(1)}, CIMController::RecordKey(other));
+    EXPECT_NE(ctrl.RecordWnd(CIMController::RecordKey(other)), wnd.data());
+
+    wnd->close();
+    QTest::qWait(20);
+    EXPECT_EQ(ctrl.RecordWnd(key), nullptr);
+    EXPECT_TRUE(wnd.isNull()) << "a closed record window is deleted";
+    if (CMsgListRecordWnd* left = ctrl.RecordWnd(CIMController::RecordKey(other))) {
+        left->close();
+    }
+}
+
+TEST(RecordWindows, MemberSearchAnswerKeepsSixtyFourBitIds)
+{
+    SearchHotUserInfo user;
+    user.gid = 4294967360LL; // above 2^32
+    user.account = QStringLiteral("carol");
+    user.chsName = QStringLiteral("卡罗尔");
+    const QJsonObject json = CIMController::MemberSearchJson(QStringLiteral("g1"), {user}, 0);
+    EXPECT_EQ(json.value("sessionId").toString(), "g1");
+    const QJsonObject first = json.value("users").toArray().at(0).toObject();
+    EXPECT_EQ(first.value("gid").toVariant().toLongLong(), 4294967360LL);
+    EXPECT_EQ(first.value("showName").toString(), ClientUtils::FormatUserName(0, "carol", "卡罗尔"));
+}
+
+TEST(TodoPage, AddressCarriesTheRedirectInItsQueryOrRoute)
+{
+    EXPECT_EQ(CIMController::TodoPageUrl(QStringLiteral("https://todo.example/app?token=a%26b")).toString(),
+              "https://todo.example/app?token=a%26b&routeRedirect=clientPage");
+    EXPECT_EQ(CIMController::TodoPageUrl(QStringLiteral("https://todo.example/app")).toString(),
+              "https://todo.example/app?routeRedirect=clientPage");
+    EXPECT_EQ(CIMController::TodoPageUrl(QStringLiteral("https://todo.example/#/add?id=1")).toString(),
+              "https://todo.example/#/add?id=1&routeRedirect=clientPage");
 }
 
 } // namespace

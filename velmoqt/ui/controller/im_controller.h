@@ -8,6 +8,7 @@
 #include "data/msg_info.h"
 #include "data/online_doc_btn_info.h"
 #include "data/session_info.h"
+#include "data/store/org_store_records.h"
 #include "data/store/session_store_read_records.h"
 #include "model/model_meta_types.h"
 #include "model/session_header_info.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -39,6 +41,8 @@ class CLoginModel;
 class CTipWnd;
 class QTimer;
 class QMenu;
+class CWebView;
+class CMsgListRecordWnd;
 class CWorkspaceModel;
 struct ParticipantItemInfo;
 
@@ -304,6 +308,8 @@ public:
     // What the menus of that message know beside it.
     [[nodiscard]] CMsgMenu::Context MsgMenuContext(const CMsgInfo& msg) const;
     void SetCustomMenuItems(CustomMenuInfoList items) { m_msgCustomMenuList = std::move(items); }
+    // The to-do page of the enterprise, opened for adding a message.
+    static QUrl TodoPageUrl(const QString& todoUrl);
     [[nodiscard]] bool _isReplyMutedForMe(const QString& sessId) const;
     // Runs an entry's action as the menu would.
     void RunMsgMenuEntry(const CMsgMenu::Entry& entry, const CMsgInfo& msg, int type, QWidget* msgWidget, QPoint pos,
@@ -388,6 +394,34 @@ protected:
     // The sessions picked by the last document-forward start, for its finish.
     QSet<QString> m_docForwardTargets;
     // --- end of forwarding
+
+    // --- chat-record and chat-history windows (im_controller_record.cpp)
+public:
+    // The key both the session model and the record window form: session id and message id.
+    static QString RecordKey(const CMsgInfo& msg);
+    [[nodiscard]] CMsgListRecordWnd* RecordWnd(const QString& key) const;
+    [[nodiscard]] CWebView* HistoryWnd() const;
+    // The first page of the chat-history window's message list.
+    void GetLastMsgListForTotalViewWnd(const CSessionInfo& sessInfo);
+    // The answer of the chat-history window's member search.
+    static QJsonObject MemberSearchJson(const QString& sessId, const SearchHotUserInfoList& users, int nameMode);
+
+public slots:
+    void _onTotalViewPage(QString reqId, CMsgInfoList msgList, int fromType);
+
+protected:
+    void _createMsgInfoRecordWnd(const CSessionInfo& sessInfo);
+    void _connectTotalMsgViewWndToCtrl();
+    void _connectRecordWndToCtrl(CMsgListRecordWnd* wnd);
+    void _onTotalViewLoadOlder(const QString& sessId, qint64 msgId, int fromType);
+    void _onTotalViewLoadNewer(const QString& sessId, qint64 fromMsgId, int type);
+    void _onTotalViewMemberSearch(const QString& keyword, const QString& sessId);
+    void _showMainWndThenSso(int32_t mode, const QString& url, int32_t application);
+
+    QPointer<CWebView> m_historyRecordWnd;
+    QSet<QString> m_totalViewReqIds;
+    QMap<QString, QPointer<CMsgListRecordWnd>> m_recordWndMap;
+    // --- end of record windows
 
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);

@@ -35,11 +35,6 @@ void CIMController::_onRevokeMsgFailDone(QString, QString)
     ZLOG_INFO << "_onRevokeMsgFailDone: not built yet";
 }
 
-void CIMController::_onPrepareRecordMsgListDone(QString, CMsgInfoList, QString)
-{
-    ZLOG_INFO << "_onPrepareRecordMsgListDone: not built yet";
-}
-
 void CIMController::_onGetAnnouncementUpdate(QString)
 {
     ZLOG_INFO << "_onGetAnnouncementUpdate: not built yet";
@@ -98,11 +93,6 @@ void CIMController::_onUIOpenVoteWnd(QString, int)
 void CIMController::_onInsertFileObject(QString, bool)
 {
     ZLOG_INFO << "_onInsertFileObject: not built yet";
-}
-
-void CIMController::_onUIHistoryMsgShow(QString)
-{
-    ZLOG_INFO << "_onUIHistoryMsgShow: not built yet";
 }
 
 void CIMController::_onAvatarMenuShow(QString, int64_t)
@@ -253,11 +243,6 @@ void CIMController::_onUIReDownloadFile(CMsgInfo)
 void CIMController::_onUiAutoDownloadFile(CMsgInfo)
 {
     ZLOG_INFO << "_onUiAutoDownloadFile: not built yet";
-}
-
-void CIMController::_onPrepareRecordMsgList(CMsgInfo)
-{
-    ZLOG_INFO << "_onPrepareRecordMsgList: not built yet";
 }
 
 void CIMController::_onUIMsgLinkSingleSignOn(int32_t, QString, int32_t)

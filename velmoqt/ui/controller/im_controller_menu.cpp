@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -476,6 +477,24 @@ void CIMController::_copyRecordMsg(const CMsgInfo& msg, int type, QWidget* msgWi
     QApplication::clipboard()->setMimeData(mime);
 }
 
+QUrl CIMController::TodoPageUrl(const QString& todoUrl)
+{
+    // The page's own route may sit in the fragment ("#/todo?x=1"): the item joins the route's query.
+    QUrl url(todoUrl);
+    const QString fragment = url.fragment();
+    const int mark = fragment.indexOf(QLatin1Char('?'));
+    if (mark >= 0) {
+        QUrlQuery query(fragment.mid(mark + 1));
+        query.addQueryItem(QStringLiteral("routeRedirect"), QStringLiteral("clientPage"));
+        url.setFragment(fragment.left(mark + 1) + query.toString(QUrl::FullyEncoded));
+    } else {
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("routeRedirect"), QStringLiteral("clientPage"));
+        url.setQuery(query);
+    }
+    return url;
+}
+
 void CIMController::_onAddTodo(CMsgInfo msg)
 {
     if (m_todoUrl.isEmpty()) {
@@ -506,7 +525,7 @@ void CIMController::_onAddTodo(CMsgInfo msg)
             guard->close();
         }
     });
-    wnd->LoadUrl(QUrl(m_todoUrl + QStringLiteral("&routeRedirect=clientPage")));
+    wnd->LoadUrl(TodoPageUrl(m_todoUrl));
     wnd->resize(640, 242);
     ClientUtils::MoveToCursorScreenCenter(wnd);
     wnd->show();
