@@ -383,6 +383,8 @@ public:
 protected:
     void _connectForwardModels();
     void _forwardCopies(const CSessionInfo& target, const CMsgInfoList& msgs);
+    // Runs `then` with the target's record: cached, or once the store or the server gave it.
+    void _withTargetSession(const QString& targetId, std::function<void(const CSessionInfo&)> then);
     void _forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queue);
     void _sendForwarded(const CMsgInfo& msg);
     // Sessions the user picked per request of an enterprise-app page.

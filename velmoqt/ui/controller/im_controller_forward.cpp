@@ -300,35 +300,50 @@ void CIMController::_forwardMsgListOneByOne(const QString&, const CMsgInfoList& 
     if (_isMutedForMe(targetId)) {
         return;
     }
+    const QPointer<CIMController> self(this);
+    _withTargetSession(targetId, [self, msgs](const CSessionInfo& target) {
+        if (self) {
+            self->_forwardCopies(target, msgs);
+        }
+    });
+}
+
+void CIMController::_withTargetSession(const QString& targetId, std::function<void(const CSessionInfo&)> then)
+{
     const auto it = m_sessInfoCache.find(targetId);
     if (it != m_sessInfoCache.end() || !m_sessionModel) {
         CSessionInfo target = it != m_sessInfoCache.end() ? it->second : CSessionInfo();
         target.sessionId = targetId;
-        _forwardCopies(target, msgs);
+        then(target);
         return;
     }
-    // The copies carry the target's type: wait for its record.
-    QPointer<CIMController> self(this);
+    // What goes out carries the target's type: wait for its record, from the store or else the server.
+    const QPointer<CIMController> self(this);
+    const auto done = [self, targetId, then](const CSessionInfo& loaded) {
+        if (!self) {
+            return;
+        }
+        CSessionInfo target = loaded;
+        if (!loaded.sessionId.isEmpty()) {
+            self->_updateSessAndUserCache(loaded, {});
+        } else {
+            ZLOG_WARNING << "forward: no record of " << targetId;
+        }
+        target.sessionId = targetId;
+        then(target);
+    };
+    const std::shared_ptr<CSessionModel> model = m_sessionModel;
     m_sessionModel->GetSessInfoFromLocal(targetId)
-        .then([self, msgs, targetId](const CSessionInfo& loaded) {
-            if (!self) {
+        .then([model, targetId, done](const CSessionInfo& local) {
+            if (!local.sessionId.isEmpty()) {
+                done(local);
                 return;
             }
-            CSessionInfo target = loaded;
-            target.sessionId = targetId;
-            if (!loaded.sessionId.isEmpty()) {
-                self->_updateSessAndUserCache(loaded, {});
-            }
-            self->_forwardCopies(target, msgs);
+            model->GetSessInfoByIds(QSet<QString>{targetId})
+                .then([done](const QVector<CSessionInfo>& found) { done(found.isEmpty() ? CSessionInfo() : found.front()); })
+                .fail([done] { done(CSessionInfo()); });
         })
-        .fail([self, msgs, targetId] {
-            if (self) {
-                ZLOG_WARNING << "forward: no local record of " << targetId;
-                CSessionInfo target;
-                target.sessionId = targetId;
-                self->_forwardCopies(target, msgs);
-            }
-        });
+        .fail([done] { done(CSessionInfo()); });
 }
 
 void CIMController::_forwardCopies(const CSessionInfo& target, const CMsgInfoList& msgs)
@@ -488,33 +503,7 @@ void CIMController::_forwardMsgListToTargetSessionCombine(const QString& fromSes
         }
         _sendForwarded(msg);
     };
-    const auto it = m_sessInfoCache.find(targetId);
-    if (it != m_sessInfoCache.end() || !m_sessionModel) {
-        CSessionInfo target = it != m_sessInfoCache.end() ? it->second : CSessionInfo();
-        target.sessionId = targetId;
-        build(target);
-        return;
-    }
-    QPointer<CIMController> self(this);
-    m_sessionModel->GetSessInfoFromLocal(targetId)
-        .then([self, build, targetId](const CSessionInfo& loaded) {
-            if (!self) {
-                return;
-            }
-            if (!loaded.sessionId.isEmpty()) {
-                self->_updateSessAndUserCache(loaded, {});
-            }
-            CSessionInfo target = loaded;
-            target.sessionId = targetId;
-            build(target);
-        })
-        .fail([self, build, targetId] {
-            if (self) {
-                CSessionInfo target;
-                target.sessionId = targetId;
-                build(target);
-            }
-        });
+    _withTargetSession(targetId, build);
 }
 
 void CIMController::_updateSessAndUserCache(const CSessionInfo& sess, const std::vector<CUserInfo>& users)
