@@ -360,12 +360,15 @@ void CIMController::_onTotalViewPage(QString reqId, CMsgInfoList msgList, int fr
     if (first->sessionId != shown || !m_historyRecordWnd) {
         return;
     }
+    // The window puts a page above one row at a time, so that page goes newest first.
+    const bool above = fromType == kOlderKind;
+    std::stable_sort(msgList.begin(), msgList.end(), [above](const CMsgInfo& a, const CMsgInfo& b) {
+        return above ? a.msgId > b.msgId : a.msgId < b.msgId;
+    });
     if (fromType == kReloadKind) {
         m_historyRecordWnd->ClearMsgList();
-        m_historyRecordWnd->InsertMsgList(msgList, false);
-    } else {
-        m_historyRecordWnd->InsertMsgList(msgList, fromType == kOlderKind);
     }
+    m_historyRecordWnd->InsertMsgList(msgList, above);
 }
 
 QJsonObject CIMController::MemberSearchJson(const QString& sessId, const SearchHotUserInfoList& users, int nameMode)
