@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -51,6 +52,12 @@ void CIMWnd::_setupMultiSelect()
 {
     m_menuStack = ui->menuBtnStackWidget;
     SetMultiSelectMenuList({});
+    ui->prePageBtn->setIcon(QIcon(QStringLiteral(":/multiselectforwardmsg/page_pre.png")));
+    ui->nextPageBtn->setIcon(QIcon(QStringLiteral(":/multiselectforwardmsg/page_next.png")));
+    ui->prePageBtn->setFlat(true);
+    ui->nextPageBtn->setFlat(true);
+    ui->prePageBtn->setCursor(Qt::PointingHandCursor);
+    ui->nextPageBtn->setCursor(Qt::PointingHandCursor);
     connect(ui->prePageBtn, &QPushButton::clicked, this, [this] { ShowActionPage(false); });
     connect(ui->nextPageBtn, &QPushButton::clicked, this, [this] { ShowActionPage(true); });
 }
@@ -103,7 +110,8 @@ void CIMWnd::SetMultiSelectMenuList(const CustomMenuInfoList& menus)
 {
     auto* stack = new QStackedWidget(ui->multiSelectFixPage);
     stack->setObjectName(QStringLiteral("menuBtnStackWidget"));
-    stack->setFixedSize(400, 60);
+    // Tall enough for the buttons: a 40-pixel icon above its caption.
+    stack->setFixedSize(400, 100);
     if (m_menuStack != nullptr) {
         ui->toolWidgetHLayout->removeWidget(m_menuStack);
         m_menuStack->deleteLater();
