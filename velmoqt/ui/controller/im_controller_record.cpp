@@ -127,8 +127,11 @@ void CIMController::_onUIHistoryMsgShow(QString sessId)
 {
     CSessionInfo sess;
     if (!_getCacheSessInfo(sessId, sess)) {
-        ZLOG_ERROR << "SessInfo not found, sessId:" << sessId;
-        return;
+        if (sessId.isEmpty() || sessId != m_curSessInfo.sessionId) {
+            ZLOG_ERROR << "SessInfo not found, sessId:" << sessId;
+            return;
+        }
+        sess = m_curSessInfo;
     }
     if (m_historyRecordWnd && m_historyRecordWnd->SessionInfo().sessionId != sessId) {
         m_historyRecordWnd->close();
