@@ -755,3 +755,30 @@ for suffix, ink in (("n", GREY), ("h", (0, 80, 160))):
     save(f"images/commonwidget/20000_025_{suffix}.png", png(render(17, 17, [
         (ink, disc(7, 5.5, 3.2)), (ink, rounded(1.5, 10, 12.5, 16, 2.5)),
         (ink, stroke([(14, 3), (14, 9)], 1.6)), (ink, stroke([(11, 6), (17, 6)], 1.6))])))
+
+
+# The chat window's multi-select bar: forward one by one, combine and forward, delete, the custom
+# actions' default icon (32 x 32 and @2x, on a round light back), and the page switcher's arrows.
+def bar_icon(name):
+    back = [((232, 240, 250), disc(16, 16, 15))]
+    if name == "17000_109":
+        ink = [stroke([(9, 21), (9, 16), (22, 16)], 2), stroke([(18, 12), (22, 16), (18, 20)], 2)]
+    elif name == "17000_111":
+        ink = [stroke([(8, 10), (18, 10)], 2), stroke([(8, 15), (18, 15)], 2), stroke([(8, 20), (14, 20)], 2),
+               stroke([(17, 22), (24, 22)], 2), stroke([(21, 19), (24, 22), (21, 25)], 2)]
+    elif name == "17000_113":
+        ink = [stroke([(9, 11), (23, 11)], 2), stroke([(13, 11), (13, 8.5), (19, 8.5), (19, 11)], 1.6),
+               stroke([(11, 13), (12, 24), (20, 24), (21, 13)], 1.8), stroke([(16, 15), (16, 21)], 1.4)]
+    else:
+        ink = [box(9, 9, 15, 15), box(17, 9, 23, 15), box(9, 17, 15, 23), box(17, 17, 23, 23)]
+    return back + [(BLUE, fn) for fn in ink]
+
+
+for SCALE, suffix in ((1, ""), (2, "@2x")):
+    for name in ("17000_109", "17000_111", "17000_113", "17000_075_normal"):
+        save(f"images/multiselectforwardmsg/{name}{suffix}.png", png(render(32, 32, bar_icon(name))))
+    save(f"images/multiselectforwardmsg/page_pre{suffix}.png",
+         png(render(15, 15, [(GREY, stroke([(9.5, 3), (5, 7.5), (9.5, 12)], 1.6))])))
+    save(f"images/multiselectforwardmsg/page_next{suffix}.png",
+         png(render(15, 15, [(GREY, stroke([(5.5, 3), (10, 7.5), (5.5, 12)], 1.6))])))
+SCALE = 1

@@ -867,6 +867,116 @@ TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
 }
 
+// --- what the user does with shown messages: forwards, local delete, recalls by others
+
+class IMControllerActionsE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // The send step of the chat controller comes with the send road: the forwards go through
+        // the session model's send here, as that step will.
+        CIMController::ForwardHooks hooks;
+        hooks.pickTargets = [this](bool) { return m_targets; };
+        hooks.send = [this](const CMsgInfo& msg) {
+            m_handed.push_back(msg);
+            m_model->SaveUnsendMsg(msg, 0);
+            m_model->SendMsg(msg);
+        };
+        m_ctrl->SetForwardHooks(hooks);
+        m_ctrl->_onLoginDone(kAlice);
+        QObject::connect(m_model.get(), &CSessionModel::onSendMsgSucc, &m_main,
+                         [this](QString reqId, CMsgInfo msg) { m_confirmed[reqId] = static_cast<qint64>(msg.msgId); });
+    }
+    static CMsgInfo Text(const QString& sessId, const QString& text)
+    {
+        CMsgInfo m;
+        m.sessionId = sessId;
+        m.msgId = 4294968296.0;
+        m.sender = kBob;
+        m.msgType = kMsgTypeText;
+        m.sendState = 0;
+        m.sendTime = 1765000000000;
+        m.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"%1\"}]}").arg(text);
+        m.ParseContent();
+        return m;
+    }
+    bool AllConfirmed() const
+    {
+        for (const CMsgInfo& m : m_handed) {
+            if (m_confirmed.value(m.reqId) <= 0) {
+                return false;
+            }
+        }
+        return !m_handed.empty();
+    }
+    QSet<QString> m_targets;
+    std::vector<CMsgInfo> m_handed;
+    QMap<QString, qint64> m_confirmed;
+};
+
+TEST_F(IMControllerActionsE2e, ForwardsOneByOneAndCombinedReachTheServerTypedByTheirTarget)
+{
+    // g-engineering is not in the controller's cache: its record comes from the store before the
+    // copies are made.
+    m_targets = {QStringLiteral("g-engineering")};
+    m_ctrl->_onForwardMsgList(QStringLiteral("g-elsewhere"), {Text("g-elsewhere", "one"), Text("g-elsewhere", "two")},
+                              false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_handed.size() == 2 && AllConfirmed(); }, 20000));
+    for (const CMsgInfo& m : m_handed) {
+        EXPECT_EQ(m.sessionId, "g-engineering");
+        EXPECT_EQ(m.sessType, 1) << "the target's own type, read before the copies were made";
+        EXPECT_EQ(m.sender, kAlice);
+    }
+    EXPECT_GT(m_confirmed.value(m_handed[0].reqId), 0xFFFFFFFFLL) << "server ids above 2^32";
+
+    m_handed.clear();
+    m_ctrl->_onForwardMsgList(kChat, {Text(kChat, "three"), Text(kChat, "four")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_handed.size() == 1 && AllConfirmed(); }, 20000));
+    EXPECT_EQ(m_handed[0].msgType, kMsgTypeChatRecord);
+    const QJsonObject content = QJsonDocument::fromJson(m_handed[0].content.toUtf8()).object();
+    EXPECT_EQ(content.value("list").toArray().size(), 2);
+}
+
+TEST_F(IMControllerActionsE2e, LocalDeleteRemovesTheRowAndBobsRecallTurnsItsRowIntoANotice)
+{
+    const std::vector<qint64> written = Write(kChat, kBob, 5, false);
+    ASSERT_EQ(written.size(), 5u);
+    const qint64 base = written.front() - 1;
+    CSessionInfo s = Chat(base + 5, base, base + 5);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 5; }, 10000));
+
+    {
+        MessageBoxAnswer yes(QDialogButtonBox::Yes);
+        m_ctrl->_onDeleteLocalMsgList(kChat, {static_cast<qreal>(base + 2)}, {});
+        EXPECT_TRUE(yes.asked);
+    }
+    const auto row = [&](qint64 id) {
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (static_cast<qint64>(m.msgId) == id) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    // The list keeps the row, marked deleted (not drawn), once the store removed the message.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(base + 2).isDelete; }, 10000));
+    EXPECT_FALSE(row(base + 3).isDelete);
+
+    const QJsonObject act{{"as", kBob}, {"op", "revoke"}, {"sessionId", kChat}, {"msgId", base + 4}};
+    ASSERT_FALSE(g_server->Control("/control/enterprise/act", QJsonDocument(act).toJson(QJsonDocument::Compact).toStdString())
+                     .contains("error"));
+    // The server tells alice that events wait; the recall is one of them.
+    const QJsonObject notice{{"dataType", 4}, {"content", QJsonValue()}, {"events", QJsonArray()}};
+    g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row(base + 4).msgType == kMsgTypeRecall; }, 15000));
+}
+
 } // namespace
 
 int main(int argc, char** argv)

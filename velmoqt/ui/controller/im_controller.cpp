@@ -126,6 +126,36 @@ bool CIMController::Init(const Models& models)
 
     _connectModelsToCtrl();
     _connectSendSignals();
+    _connectMenuModels();
+    if (!m_menuHooks.fileAction) {
+        // The file actions of the menus are the chat controller's own.
+        m_menuHooks.fileAction = [this](CMsgMenu::Act act, const CMsgInfo& msg) {
+            switch (act) {
+            case CMsgMenu::Act::Open:
+                _menuOpenFile(msg);
+                break;
+            case CMsgMenu::Act::OpenFolder:
+                _menuOpenFileFolder(msg);
+                break;
+            case CMsgMenu::Act::Copy:
+                _menuCopyFile(msg);
+                break;
+            case CMsgMenu::Act::SaveAs:
+                if (msg.msgType == kMsgTypeImage) {
+                    _menuSaveAsImg(msg);
+                } else {
+                    _menuSaveAsFile(msg);
+                }
+                break;
+            case CMsgMenu::Act::SaveToDrive:
+                _menuSaveAsNetDiskLink(msg);
+                break;
+            default:
+                break;
+            }
+        };
+    }
+    _connectForwardModels();
 
     _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
                    [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),

@@ -8,11 +8,13 @@
 #include "data/msg_info.h"
 #include "data/online_doc_btn_info.h"
 #include "data/session_info.h"
+#include "data/store/org_store_records.h"
 #include "data/store/session_store_read_records.h"
 #include "model/model_meta_types.h"
 #include "model/session_header_info.h"
 #include "client_utils/err_info.h"
 #include "view/im_wnd.h"
+#include "controller/im_msg_menu.h"
 
 #include <QMap>
 #include <QJsonObject>
@@ -21,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -38,6 +41,9 @@ class CStateModel;
 class CLoginModel;
 class CTipWnd;
 class QTimer;
+class QMenu;
+class CWebView;
+class CMsgListRecordWnd;
 class CWorkspaceModel;
 struct ParticipantItemInfo;
 
@@ -395,6 +401,143 @@ protected:
     void _mentionInInput(qint64 gid, const QString& fallbackName);
     // --- end of recall, reply and poke
 
+    // --- message menus and their actions (im_controller_menu.cpp)
+public:
+    // The enterprise-app custom menus and the file actions live with other controllers.
+    struct MenuHooks {
+        // Title of the custom-menu window whose task has not finished; empty when none.
+        std::function<QString()> busyCustomMenuTitle;
+        // Shows the centred tip on that window.
+        std::function<void(const QString& text)> tipOnBusyCustomMenuWnd;
+        // Opens the custom-menu window for the messages and starts its task.
+        std::function<void(const CustomMenuInfo& item, const CMsgInfoList& msgs, const QString& reqId)> openCustomMenu;
+        // Open, Save as, Open folder, Copy (file), Save to drive of a file-like message.
+        std::function<void(CMsgMenu::Act act, const CMsgInfo& msg)> fileAction;
+        // The mute of a session and the members it does not silence; _isMuteSess and nobody by
+        // default, until the group settings keep the exempt sets.
+        std::function<bool(const QString& sessId)> isMuted;
+        std::function<bool(const QString& sessId, qint64 gid)> isMuteExempt;
+    };
+    void SetMenuHooks(MenuHooks hooks) { m_menuHooks = std::move(hooks); }
+    // What the menus of that message know beside it.
+    [[nodiscard]] CMsgMenu::Context MsgMenuContext(const CMsgInfo& msg) const;
+    void SetCustomMenuItems(CustomMenuInfoList items) { m_msgCustomMenuList = std::move(items); }
+    // The to-do page of the enterprise, opened for adding a message.
+    static QUrl TodoPageUrl(const QString& todoUrl);
+    [[nodiscard]] bool _isReplyMutedForMe(const QString& sessId) const;
+    // Runs an entry's action as the menu would.
+    void RunMsgMenuEntry(const CMsgMenu::Entry& entry, const CMsgInfo& msg, int type, QWidget* msgWidget, QPoint pos,
+                         bool* multiSelected);
+    // Builds the menu of the entries; the entry chosen is run by `run` inside exec.
+    static void FillMenu(QMenu* menu, const CMsgMenu::Entries& entries, const QObject* context,
+                         const std::function<void(const CMsgMenu::Entry&)>& run);
+
+public slots:
+    void _onUiForwardMsgContextMenu(CMsgInfo msg, int contextMenuType, QWidget* msgWidget, QPoint pos);
+    void _onUiShowForwardFileContextMenu(CMsgInfo msg, int fileState, QWidget* msgWidget);
+    void _onGetAdminRevokeMsgEnableSucc(bool enabled) { m_adminCanRevoke = enabled; }
+    void _onGetRevokeMsgTimeSucc(int32_t seconds) { m_revokeTimeLimit = seconds; }
+    void _onGetMsgCustomMenuListDone(QString menuType, qint64 version, CustomMenuInfoList items);
+    void _onAddTodo(CMsgInfo msg);
+
+protected:
+    void _connectMenuModels();
+    void _refreshMenuConfig();
+    void _adminRecall(const CMsgInfo& msg);
+    void _runCustomMenuItem(const CustomMenuInfo& item, const CMsgInfo& msg);
+    void _copyMsg(const CMsgInfo& msg, int type, QWidget* msgWidget);
+    void _copyRecordMsg(const CMsgInfo& msg, int type, QWidget* msgWidget);
+
+    MenuHooks m_menuHooks;
+    CustomMenuInfoList m_msgCustomMenuList;
+    bool m_netdiskExist = false;
+    // --- end of message menus
+
+    // --- forwarding (im_controller_forward.cpp)
+public:
+    struct ForwardHooks {
+        // Runs the forward picker (interconnected sessions refused when rcaForbidden) and returns
+        // the chosen session ids; the forward picker by default.
+        std::function<QSet<QString>(bool rcaForbidden)> pickTargets;
+        // Where a forwarded message goes; _sendMsgInfo by default.
+        std::function<void(const CMsgInfo& msg)> send;
+    };
+    void SetForwardHooks(ForwardHooks hooks) { m_forwardHooks = std::move(hooks); }
+    // The forwardable messages of the list (copies, sensitive words handled) and the names of
+    // the refused kinds joined by "/"; true when a message held sensitive words.
+    static bool FilterMsgListForForward(const CMsgInfoList& msgs, bool isCombine, qint64 myGid, int shownSessType,
+                                        CMsgInfoList& filtered, QString& unsupported);
+    static bool FilterSensitiveWordsInMsg(CMsgInfo& msg, int shownSessType);
+    // A rich-text message loses its mentions when forwarded.
+    static void StripAtInfoForForward(CMsgInfo& msg);
+    // The content of a combined chat-history message.
+    static QJsonObject CombinedContent(const QString& title, const CMsgInfoList& msgs,
+                                       const std::function<QString(const CMsgInfo&)>& senderName);
+    // The copy of a message forwarded into a session (request id, sender and time new).
+    static CMsgInfo ForwardCopy(const CMsgInfo& msg, const CSessionInfo& target, qint64 myGid, qint64 nowMs);
+    [[nodiscard]] QString CombinedTitle(const QString& fromSessId);
+    // The page's call with the document-forward start's result, the result as a JSON string
+    // literal (titles are user text).
+    static QString PermissionListScript(const QString& result);
+    // Muted for the user: one test (exempt set and role) for the picker's answer and the sends.
+    [[nodiscard]] bool _isMutedForMe(const QString& sessId) const;
+    // Enterprise-app requests: the picker's choice as the page's JSON; a document message and a
+    // net-disk item into the sessions picked for that request.
+    QString StartDocumentForward(const QString& request);
+    void DocumentForwardDone(const QString& request);
+    void ShareNetdiskFileToSessions(const QString& request);
+    void _forwardMsgListToTargetSession(const QString& fromSessId, const CMsgInfoList& msgs, bool isCombine);
+    void _onForwardTargetsChosen(const QString& fromSessId, const CMsgInfoList& msgs, bool isCombine,
+                                 bool hasSensitive, const QSet<QString>& targets);
+    void _forwardMsgListOneByOne(const QString& fromSessId, const CMsgInfoList& msgs, const QString& targetId);
+    void _forwardMsgListToTargetSessionCombine(const QString& fromSessId, const CMsgInfoList& msgs,
+                                               const QString& targetId, bool hasSensitive);
+    void _updateSessAndUserCache(const CSessionInfo& sess, const std::vector<CUserInfo>& users);
+
+protected:
+    void _connectForwardModels();
+    void _forwardCopies(const CSessionInfo& target, const CMsgInfoList& msgs);
+    // Runs `then` with the target's record: cached, or once the store or the server gave it.
+    void _withTargetSession(const QString& targetId, std::function<void(const CSessionInfo&)> then);
+    void _forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queue);
+    void _sendForwarded(const CMsgInfo& msg);
+    // Sessions the user picked per request of an enterprise-app page.
+    QSet<QString> _acceptedTargets(const QSet<QString>& asked, const QSet<QString>& picked) const;
+
+    ForwardHooks m_forwardHooks;
+    // Combined forwards whose sensitive-word tip waits for the server's confirmation.
+    QSet<QString> m_combineSensitiveReqIds;
+    // The sessions picked by the last document-forward start, for its finish.
+    QSet<QString> m_docForwardTargets;
+    // --- end of forwarding
+
+    // --- chat-record and chat-history windows (im_controller_record.cpp)
+public:
+    // The key both the session model and the record window form: session id and message id.
+    static QString RecordKey(const CMsgInfo& msg);
+    [[nodiscard]] CMsgListRecordWnd* RecordWnd(const QString& key) const;
+    [[nodiscard]] CWebView* HistoryWnd() const;
+    // The first page of the chat-history window's message list.
+    void GetLastMsgListForTotalViewWnd(const CSessionInfo& sessInfo);
+    // The answer of the chat-history window's member search.
+    static QJsonObject MemberSearchJson(const QString& sessId, const SearchHotUserInfoList& users, int nameMode);
+
+public slots:
+    void _onTotalViewPage(QString reqId, CMsgInfoList msgList, int fromType);
+
+protected:
+    void _createMsgInfoRecordWnd(const CSessionInfo& sessInfo);
+    void _connectTotalMsgViewWndToCtrl();
+    void _connectRecordWndToCtrl(CMsgListRecordWnd* wnd);
+    void _onTotalViewLoadOlder(const QString& sessId, qint64 msgId, int fromType);
+    void _onTotalViewLoadNewer(const QString& sessId, qint64 fromMsgId, int type);
+    void _onTotalViewMemberSearch(const QString& keyword, const QString& sessId);
+    void _showMainWndThenSso(int32_t mode, const QString& url, int32_t application);
+
+    QPointer<CWebView> m_historyRecordWnd;
+    QSet<QString> m_totalViewReqIds;
+    QMap<QString, QPointer<CMsgListRecordWnd>> m_recordWndMap;
+    // --- end of record windows
 
 signals:
     void onSessSelectedChanged(const CSessionInfo& session);

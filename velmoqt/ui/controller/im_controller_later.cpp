@@ -25,36 +25,6 @@ void CIMController::_onUpdateSessInfoDone(QString, CSessionInfo)
     ZLOG_INFO << "_onUpdateSessInfoDone: not built yet";
 }
 
-void CIMController::_onPrepareRecordMsgListDone(QString, CMsgInfoList, QString)
-{
-    ZLOG_INFO << "_onPrepareRecordMsgListDone: not built yet";
-}
-
-void CIMController::_onDeleteMsgDone(QString, CSessionInfo, std::vector<qreal>)
-{
-    ZLOG_INFO << "_onDeleteMsgDone: not built yet";
-}
-
-void CIMController::_onGetNextImageInOneSessDone(QString, QString, qint64)
-{
-    ZLOG_INFO << "_onGetNextImageInOneSessDone: not built yet";
-}
-
-void CIMController::_onGetPreImageInOneSessDone(QString, QString, qint64)
-{
-    ZLOG_INFO << "_onGetPreImageInOneSessDone: not built yet";
-}
-
-void CIMController::_onGetNextImageInOneSessFail(QString)
-{
-    ZLOG_INFO << "_onGetNextImageInOneSessFail: not built yet";
-}
-
-void CIMController::_onGetPreImageInOneSessFail(QString)
-{
-    ZLOG_INFO << "_onGetPreImageInOneSessFail: not built yet";
-}
-
 void CIMController::_onGetAnnouncementUpdate(QString)
 {
     ZLOG_INFO << "_onGetAnnouncementUpdate: not built yet";
@@ -100,11 +70,6 @@ void CIMController::_onUIOpenVoteWnd(QString, int)
     ZLOG_INFO << "_onUIOpenVoteWnd: not built yet";
 }
 
-void CIMController::_onUIHistoryMsgShow(QString)
-{
-    ZLOG_INFO << "_onUIHistoryMsgShow: not built yet";
-}
-
 void CIMController::_onAvatarMenuShow(QString, int64_t)
 {
     ZLOG_INFO << "_onAvatarMenuShow: not built yet";
@@ -143,21 +108,6 @@ void CIMController::_onParticipantClicked(int, QPoint)
 void CIMController::_onUIOpenSessionSettingWnd(QString)
 {
     ZLOG_INFO << "_onUIOpenSessionSettingWnd: not built yet";
-}
-
-void CIMController::_onForwardMsgList(QString, CMsgInfoList, bool)
-{
-    ZLOG_INFO << "_onForwardMsgList: not built yet";
-}
-
-void CIMController::_onDeleteLocalMsgList(QString, std::vector<qreal>, std::vector<QString>)
-{
-    ZLOG_INFO << "_onDeleteLocalMsgList: not built yet";
-}
-
-void CIMController::_onCurrentMultiSelectMenuItem(CustomMenuInfo, CMsgInfoList)
-{
-    ZLOG_INFO << "_onCurrentMultiSelectMenuItem: not built yet";
 }
 
 void CIMController::_onTopButtonMenuItem(CustomMenuInfo, QString)
@@ -203,31 +153,6 @@ void CIMController::_onUiVoteWidgetClick(CMsgInfo)
 void CIMController::_onOpenShareDrivePath(QString)
 {
     ZLOG_INFO << "_onOpenShareDrivePath: not built yet";
-}
-
-void CIMController::_onPrepareRecordMsgList(CMsgInfo)
-{
-    ZLOG_INFO << "_onPrepareRecordMsgList: not built yet";
-}
-
-void CIMController::_onUiShowMsgContextMenu(CMsgInfo, int, QWidget*, QPoint)
-{
-    ZLOG_INFO << "_onUiShowMsgContextMenu: not built yet";
-}
-
-void CIMController::_onUiShowMsgFileWidgetContextMenu(CMsgInfo, int, QWidget*)
-{
-    ZLOG_INFO << "_onUiShowMsgFileWidgetContextMenu: not built yet";
-}
-
-void CIMController::_onUiShowMsgRdpWidgetContextMenu(CMsgInfo, int)
-{
-    ZLOG_INFO << "_onUiShowMsgRdpWidgetContextMenu: not built yet";
-}
-
-void CIMController::_onUiShowAppLinkWidgetContextMenu(CMsgInfo, QWidget*)
-{
-    ZLOG_INFO << "_onUiShowAppLinkWidgetContextMenu: not built yet";
 }
 
 void CIMController::_onUIMsgLinkSingleSignOn(int32_t, QString, int32_t)

@@ -7,6 +7,8 @@
 #include "ent_app_mgr_sub_controller.h"
 
 #include "browser.h"
+#include "controller/im_controller.h"
+#include "view/application.h"
 #include "view/main_wnd.h"
 
 void CMainWndController::_initEntAppMgr()
@@ -14,6 +16,27 @@ void CMainWndController::_initEntAppMgr()
     m_entAppMgr = std::make_shared<CEntAppMgrSubController>(
         CEntAppMgrSubController::Models{m_workspaceModel, m_sessionModel, m_orgModel, m_fileModel});
     m_entAppMgr->SetMainWnd(std::make_shared<CEntAppMainWnd>(m_mainWnd.get()));
+    // Pages forward documents and share net-disk files through the chat controller.
+    const auto chat = [] {
+        CApplication* app = CApplication::Instance();
+        return app ? app->GetIMController() : nullptr;
+    };
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.startDocumentForward = [chat](const QString& request) {
+        const auto im = chat();
+        return im ? im->StartDocumentForward(request) : QString();
+    };
+    hooks.documentForwardDone = [chat](const QString& request) {
+        if (const auto im = chat()) {
+            im->DocumentForwardDone(request);
+        }
+    };
+    hooks.netdiskShare = [chat](const QString& request) {
+        if (const auto im = chat()) {
+            im->ShareNetdiskFileToSessions(request);
+        }
+    };
+    m_entAppMgr->SetHooks(std::move(hooks));
     for (BrowserWindow* window : {m_mainWnd->WorkbenchBrowser(), m_mainWnd->DocBrowser()}) {
         if (window) {
             window->setChannelObj(m_entAppMgr->GetEntAppChannelObj());

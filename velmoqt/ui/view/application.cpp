@@ -484,6 +484,20 @@ void CApplication::_startIMController(CIMController* im)
         receipts->ShowReceiptDetail(msgId, sessId);
     };
     im->SetHooks(hooks);
+    // The enterprise's custom message-menu entries run through the custom-menu controller.
+    CIMController::MenuHooks menuHooks;
+    menuHooks.openCustomMenu = [this](const CustomMenuInfo& item, const CMsgInfoList& msgs, const QString& reqId) {
+        if (const auto menus = GetCustomMenuOptController()) {
+            menus->OpenCustomMenuWebWnd(item, msgs, reqId);
+            menus->HandleCustomMenu(reqId, msgs, item);
+        }
+    };
+    menuHooks.busyCustomMenuTitle = [this] {
+        const auto menus = GetCustomMenuOptController();
+        QWidget* busy = menus ? menus->GetActiveMenuWnd() : nullptr;
+        return busy ? busy->windowTitle() : QString();
+    };
+    im->SetMenuHooks(std::move(menuHooks));
     im->SetUserCardHook([this](qint64 gid, QPoint pos) {
         if (const auto cards = GetInfoWndController()) {
             cards->ShowUserInfoTip(gid, pos.x(), pos.y());

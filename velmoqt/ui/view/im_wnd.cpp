@@ -140,6 +140,7 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
     m_bottomTip->hide();
     m_autoScrollTimer = new QTimer(this);
     connect(m_autoScrollTimer, &QTimer::timeout, this, &CIMWnd::_onAutoScollTimerOut);
+    _setupMultiSelect();
 }
 
 CIMWnd::~CIMWnd()
@@ -895,13 +896,6 @@ void CIMWnd::_onOutputScrollBar(int)
     emit onUIOutputRichEditScrollChanged(m_sessionId);
 }
 
-void CIMWnd::_onUiMultiCopy() {}
-void CIMWnd::_onAutoScollTimerOut() {}
-void CIMWnd::_onExitMultiSelectModel()
-{
-    ui->bottomStackedWidget->setCurrentWidget(ui->bottomStackedWidgetPage1);
-    ui->messageListWidget->SetMultiSelectEnabled(false);
-}
 
 void CIMWnd::_onForwardOneMsg(CMsgInfo msg)
 {
@@ -924,9 +918,6 @@ void CIMWnd::_onAppToolBtnClicked()
     ui->chatToolStackedWidget->setCurrentWidget(toApp ? ui->appToolWidget : ui->chatToolWidget);
 }
 
-void CIMWnd::_onMultiSelectAction(QPoint) {}
-void CIMWnd::_onChangeToMultiSelect() {}
-void CIMWnd::_onSelectMsgContentMoved(QTextEdit*) {}
 
 void CIMWnd::_onUiOpenRemoteDesktop()
 {

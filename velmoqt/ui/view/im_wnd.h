@@ -39,6 +39,7 @@ class QLabel;
 class QListWidgetItem;
 class QMimeData;
 class QTextEdit;
+class QStackedWidget;
 class QTimer;
 
 // The message font chosen in the chat window's font bar.
@@ -204,6 +205,42 @@ public:
     // else the programs this window started.
     void SetProcessKiller(std::function<void(const QString&)> killer);
     [[nodiscard]] bool IsRemoteDesktopViewerRunning() const;
+
+    // --- multi-select mode (im_wnd_multiselect.cpp)
+public:
+    [[nodiscard]] bool IsMultiSelectMode() const;
+    // The checked messages in list order, typed with the window's session.
+    [[nodiscard]] CMsgInfoList GetSelectedMsgList() const;
+    // Rebuilds the action pages: the three standard actions and two custom ones on the first,
+    // five custom ones on each further page.
+    void SetMultiSelectMenuList(const CustomMenuInfoList& menus);
+    [[nodiscard]] int ActionPageCount() const;
+    [[nodiscard]] int CurrentActionPage() const;
+    void ShowActionPage(bool next);
+    // Failed and never-sent messages go by request id, the others by id.
+    static void SplitForDelete(const CMsgInfoList& msgs, std::vector<qreal>& ids, std::vector<QString>& reqIds);
+    // The page of the custom action counted from 4 (the standard actions take 1 to 3).
+    static int ActionPageOf(int counter) { return counter / 5 - (counter % 5 == 0 ? 1 : 0); }
+    struct CopyPart {
+        QString sender;
+        QString time;
+        QString text; // the whole text when all of it is selected, else the selection
+    };
+    static QString MultiCopyText(const std::vector<CopyPart>& parts);
+    // Where a drag past the view's edge scrolls to (step -15 or +15); false: no scroll.
+    static bool AutoScrollPlan(int cursorTop, int cursorBottom, int viewTop, int viewBottom, int value, int& target,
+                               int& step);
+    // The next value of a running auto-scroll; false: stop.
+    static bool AutoScrollNext(int value, int step, int target, int maximum, int& next);
+
+private:
+    void _setupMultiSelect();
+    QWidget* _newActionPage(QStackedWidget* stack);
+    QStackedWidget* m_menuStack = nullptr;
+    int m_multiSavedHeight = 0;
+    int m_autoScrollTarget = 0;
+    int m_autoScrollStep = 0;
+    // --- end of multi-select mode
 
 signals:
     void onUISetSendBtnType(int hotKey);
