@@ -596,12 +596,6 @@ bool CIMController::_isDeletedMember(const QString& sessId, qint64 gid) const
     return it != m_sessInfoCache.end() && !it->second.members.empty() && it->second.members.count(gid) == 0;
 }
 
-bool CIMController::_isMuteSess(const QString& /*sessId*/) const
-{
-    // The mute state comes with the group settings; until it is known no session is muted.
-    return false;
-}
-
 // --- login
 
 void CIMController::_onLoginDone(qint64 gid)

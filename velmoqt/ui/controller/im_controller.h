@@ -13,8 +13,12 @@
 #include "model/session_header_info.h"
 #include "client_utils/err_info.h"
 #include "view/im_wnd.h"
+#include "view/session_setting_wnd.h"
+#include "data/datamgr/session_sync_rules.h"
 
 #include <QMap>
+#include <QMutex>
+#include <QPixmap>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +42,8 @@ class CLoginModel;
 class CTipWnd;
 class QTimer;
 class CWorkspaceModel;
+class AvatarSelectWnd;
+class CSessionSettingWnd;
 struct ParticipantItemInfo;
 
 class CIMController : public QObject, public std::enable_shared_from_this<CIMController> {
@@ -370,4 +376,53 @@ protected:
     QString m_todoUrl;
     int m_nameDisplayMode = kDefaultNameDisplayMode;
     CSessionInfo m_curSessInfo;
+
+    // --- Group settings and administration (im_controller_group.cpp)
+public:
+    // A copy of the cached session; a missing one is inserted empty.
+    CSessionInfo GetCacheSessInfo(const QString& sessId);
+    // The rows of the dialog's exempt (0) or editor (1) list, ascending gids, deleted users left out.
+    SessSettingUserRows _getAllowListUserItems(const QString& sessId, E_SESS_ALLOWLIST_TYPE type);
+    // A session's announcement editors: cached, and shown in the window and an open dialog.
+    void HandleIMWndGetAnnouncementModifiers(bool ok, const QString& sessId, const std::set<qint64>& gids);
+    [[nodiscard]] CSessionSettingWnd* SessionSettingWnd() const { return m_sessSettingWnd; }
+    [[nodiscard]] AvatarSelectWnd* GroupAvatarSelectWnd() const;
+    [[nodiscard]] SessMuteInfo CachedMuteInfo(const QString& sessId) const { return m_sessMuteMap.value(sessId); }
+    // Whether the own user may type in a group with that mute record.
+    static bool MuteBlocksInput(bool cached, int role, const SessMuteInfo& mute, qint64 myGid);
+
+public slots:
+    void _onUiSaveSetting(QString sessId);
+    void _onUiCloseWnd(QString sessId);
+    void _onUIGroupSettingQuit(QString sessId);
+    void _onUIGroupDismiss(QString sessId);
+    void _onUIGroupBeingManager(QString sessId);
+    void _onUiSessSettingAllowUserListSelect(QString sessId, std::set<qint64> gidsList, E_SESS_ALLOWLIST_TYPE type);
+    void _onUiChangeGroupAvatar();
+    void _onUiUpdateGroupAvatar(QPixmap avatar);
+    void _onUploadGroupAvatarDone(QString avatarId);
+    void _onUploadGroupAvatarFail(int32_t errType);
+    void _onAvatarSelectWndClose();
+
+protected:
+    void _connectSessionSettingWnd(CSessionSettingWnd* wnd);
+    void _handleSessMuteInfo(bool ok, const SessMuteInfo& info);
+    // The mute-read and mute-save completions.
+    void _onGetSessMuteDone(bool ok, const SessMuteInfo& info);
+    void _onSetSessMuteDone(const QString& sessId, const SessMuteInfo& info, qint64 version);
+    void _askSessMute(const QString& sessId);
+    void _updateGroupSettingWndCombo(CSessionSettingWnd* wnd, const QString& sessId, qint64 ownerGid, bool listAll);
+    void _updateGroupSettingWndMute(CSessionSettingWnd* wnd, const QString& sessId, bool editable);
+    void _clearGroupAvatars(const QString& newFilePath);
+    SessSettingUserRow _allowListUserRow(qint64 gid);
+    QString _groupAvatarPath(bool refresh) const;
+    // Closes the settings dialog of a session that is gone (dismissed, left).
+    void _closeSessionSettingWnd(const QString& sessId);
+
+    QMap<QString, SessMuteInfo> m_sessMuteMap;
+    std::map<QString, std::set<qint64>> m_announceModifiers;
+    QPointer<CSessionSettingWnd> m_sessSettingWnd;
+    QPointer<AvatarSelectWnd> m_avatarSelectWnd;
+    // Set while the dialog's own save or close ends it, so that exec's return leaves it alone.
+    QMutex m_settingWndMutex;
 };

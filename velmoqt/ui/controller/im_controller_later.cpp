@@ -15,16 +15,6 @@ void CIMController::_onGetSessMemberStateSortDone(CSessionInfo, IMShowInfo, CUse
     ZLOG_INFO << "_onGetSessMemberStateSortDone: not built yet";
 }
 
-void CIMController::_onUpdateSessMemberFail(QString, QString)
-{
-    ZLOG_INFO << "_onUpdateSessMemberFail: not built yet";
-}
-
-void CIMController::_onUpdateSessInfoDone(QString, CSessionInfo)
-{
-    ZLOG_INFO << "_onUpdateSessInfoDone: not built yet";
-}
-
 void CIMController::_onGetRevokeEvent(EventInfo, RevokeMsgShowInfo)
 {
     ZLOG_INFO << "_onGetRevokeEvent: not built yet";
@@ -78,21 +68,6 @@ void CIMController::_onGetAnnouncementUpdate(QString)
 void CIMController::_onGetAnnouncementModifiersUpdate(QString)
 {
     ZLOG_INFO << "_onGetAnnouncementModifiersUpdate: not built yet";
-}
-
-void CIMController::_onSessMuteStateUpdate(QString, qint64)
-{
-    ZLOG_INFO << "_onSessMuteStateUpdate: not built yet";
-}
-
-void CIMController::_onSessMuteUpdateFailed(QString, ErrInfo)
-{
-    ZLOG_INFO << "_onSessMuteUpdateFailed: not built yet";
-}
-
-void CIMController::_onUpdateAdminRsp(QString, bool, ErrInfo)
-{
-    ZLOG_INFO << "_onUpdateAdminRsp: not built yet";
 }
 
 void CIMController::_onGetRemoteAssistanceOnOff(bool)
@@ -155,11 +130,6 @@ void CIMController::_onUIInviteBtnClick(CSessionInfo)
     ZLOG_INFO << "_onUIInviteBtnClick: not built yet";
 }
 
-void CIMController::_onUIModifyMultiShowTitle(QString, QString)
-{
-    ZLOG_INFO << "_onUIModifyMultiShowTitle: not built yet";
-}
-
 void CIMController::_onAtBtnClicked(int64_t)
 {
     ZLOG_INFO << "_onAtBtnClicked: not built yet";
@@ -168,11 +138,6 @@ void CIMController::_onAtBtnClicked(int64_t)
 void CIMController::_onParticipantClicked(int, QPoint)
 {
     ZLOG_INFO << "_onParticipantClicked: not built yet";
-}
-
-void CIMController::_onUIOpenSessionSettingWnd(QString)
-{
-    ZLOG_INFO << "_onUIOpenSessionSettingWnd: not built yet";
 }
 
 void CIMController::_onForwardMsgList(QString, CMsgInfoList, bool)
