@@ -541,4 +541,34 @@ TEST(IMWndShake, ShakesTheMainWindowAndRestsThreePixelsUpLeft)
     EXPECT_EQ(raised, 1);
 }
 
+TEST(IMControllerGroup, MuteBlocksTheInputOfPlainMembersNotExempt)
+{
+    SessMuteInfo muted;
+    muted.sessionId = QStringLiteral("g-1");
+    muted.mute = true;
+    muted.gids = {kBob};
+    SessMuteInfo open = muted;
+    open.mute = false;
+    const struct Case {
+        const char* who;
+        bool cached;
+        int role;
+        qint64 me;
+        const SessMuteInfo& mute;
+        bool blocked;
+    } cases[] = {
+        {"owner", true, 2, kAlice, muted, false},
+        {"admin", true, 1, kAlice, muted, false},
+        {"exempt member", true, 0, kBob, muted, false},
+        {"member", true, 0, kAlice, muted, true},
+        {"member, group not muted", true, 0, kAlice, open, false},
+        // Without the session record the role is unknown: only the exempt list frees.
+        {"uncached owner", false, 2, kAlice, muted, true},
+        {"left the group", true, -1, kAlice, muted, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::MuteBlocksInput(c.cached, c.role, c.mute, c.me), c.blocked) << c.who;
+    }
+}
+
 } // namespace

@@ -334,10 +334,23 @@ void CIMController::_onUiSaveSetting(QString sessId)
             if (m_imWnd) {
                 m_imWnd->GetSessRight(isOwner, hasOwner, right);
             }
+            const bool transfer = mode == 2 && owner != 0 && owner != m_myGid;
             if (word != right) {
+                if (transfer) {
+                    // The model's requests run side by side; the rights must land while the user
+                    // still owns the group, so the owner change waits for their answer.
+                    auto once = std::make_shared<QMetaObject::Connection>();
+                    *once = connect(m_sessionModel.get(), &CSessionModel::onUpdateSessRightRsp, this,
+                                    [this, once, sessId, owner](const QString& answered, bool) {
+                                        if (answered != sessId) {
+                                            return;
+                                        }
+                                        disconnect(*once);
+                                        m_sessionModel->UpdateSessAdmin(sessId, owner);
+                                    });
+                }
                 m_sessionModel->UpdateSessRight(sessId, word);
-            }
-            if (mode == 2 && owner != 0 && owner != m_myGid) {
+            } else if (transfer) {
                 m_sessionModel->UpdateSessAdmin(sessId, owner);
             }
         }
