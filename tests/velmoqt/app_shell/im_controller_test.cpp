@@ -6,9 +6,11 @@
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
+#include "view/participant_list.h"
 #include "view/table_view/table_view.h"
 
 #include "client_utils/sensitive_words.h"
+#include "client_utils/session_id.h"
 
 #include "../ui/message_box_answer.h"
 
@@ -43,6 +45,8 @@ public:
     void ConnectWnd(CIMWnd* wnd) { _connectIMWndToCtrl(wnd); }
     void Cache(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
     using CIMController::_showTipWnd;
+    void CacheShow(const QString& sessId, const IMShowInfo& info) { m_imShowInfoCache[sessId] = info; }
+    void SetEntName(const QString& name) { m_entName = name; }
     using CIMController::_showTopTipWnd;
 };
 
@@ -568,6 +572,133 @@ TEST(IMControllerGroup, MuteBlocksTheInputOfPlainMembersNotExempt)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CIMController::MuteBlocksInput(c.cached, c.role, c.mute, c.me), c.blocked) << c.who;
+    }
+}
+
+// The member rows of the window's list, as (gid, role) with headings as (0, count).
+std::vector<std::pair<qint64, int>> MemberRows(CIMWnd& wnd)
+{
+    std::vector<std::pair<qint64, int>> rows;
+    QAbstractItemModel* model = wnd.GetParticipantListView()->model();
+    if (!model) {
+        ADD_FAILURE() << "the member list has no model";
+        return rows;
+    }
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const auto row = model->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>();
+        rows.emplace_back(row.isGroup ? 0 : row.userId, row.isGroup ? row.count : (row.isOwner ? 2 : row.isAdmin ? 1 : 0));
+    }
+    return rows;
+}
+
+IMShowInfo ShowRows(const std::vector<qint64>& gids)
+{
+    IMShowInfo info;
+    for (const qint64 gid : gids) {
+        IMShowMemberRow row;
+        row.gid = gid;
+        row.displayName = QString::number(gid);
+        info.members.push_back(row);
+    }
+    return info;
+}
+
+TEST(IMControllerMembers, OwnerThenAdminsThenTheRestInTheirOrder)
+{
+    constexpr qint64 kOwner = 4294967401LL, kA1 = 4294967402LL, kA2 = 4294967403LL, kM1 = 4294967404LL,
+                     kM2 = 4294967405LL;
+    CIMWnd wnd;
+    TestController ctrl;
+    CIMController::Hooks hooks;
+    hooks.imWnd = [&wnd] { return &wnd; };
+    ctrl.SetHooks(hooks);
+    CSessionInfo group = Session("g-members", 0, 0, 0, 1);
+    group.initiator = kOwner;
+    group.adminList = {kA1, kA2};
+    group.members = {kOwner, kA1, kA2, kM1, kM2};
+    ctrl.Cache(group);
+    ctrl.CacheShow(group.sessionId, ShowRows({kM1, kA2, kOwner, kM2, kA1}));
+    ctrl._resetMultiPaticipantList(group.sessionId);
+    EXPECT_EQ(MemberRows(wnd), (std::vector<std::pair<qint64, int>>{
+                                   {kOwner, 2}, {kA2, 1}, {kA1, 1}, {kM1, 0}, {kM2, 0}}));
+
+    // An interconnected group: the own enterprise's block first, then the others by number.
+    const int32_t ownBuin = 7;
+    ClientUtils::SetCurrentBuin(ownBuin);
+    const qint64 own1 = ownBuin * ClientUtils::kGlobalGidBase + 11;
+    const qint64 own2 = ownBuin * ClientUtils::kGlobalGidBase + 12;
+    const qint64 other9 = 9 * ClientUtils::kGlobalGidBase + 21;
+    const qint64 other8a = 8 * ClientUtils::kGlobalGidBase + 31;
+    const qint64 other8b = 8 * ClientUtils::kGlobalGidBase + 32;
+    CSessionInfo rca = Session("g-rca", 0, 0, 0, 11);
+    rca.initiator = own2;
+    rca.adminList = {other8b};
+    rca.members = {own1, own2, other9, other8a, other8b};
+    ctrl.Cache(rca);
+    ctrl.SetEntName(QStringLiteral("Own"));
+    ctrl.CacheShow(rca.sessionId, ShowRows({other9, own1, other8a, own2, other8b}));
+    ctrl._resetMultiPaticipantList(rca.sessionId);
+    EXPECT_EQ(MemberRows(wnd), (std::vector<std::pair<qint64, int>>{{0, 2}, {own2, 2}, {own1, 0}, {0, 2},
+                                   {other8b, 1}, {other8a, 0}, {0, 1}, {other9, 0}}));
+    ClientUtils::SetCurrentBuin(0);
+}
+
+TEST(IMControllerMembers, MenusByRole)
+{
+    using E = CIMController::MemberMenuEntry;
+    constexpr qint64 kMe = 4294967501LL, kOther = 4294967502LL;
+    struct Case {
+        const char* what;
+        CIMController::MemberMenuAsk ask;
+        std::vector<E> entries;
+    };
+    const auto avatar = [&](qint64 gid, bool rca, int myRole, int memberRole) {
+        CIMController::MemberMenuAsk a;
+        a.gid = gid;
+        a.myGid = kMe;
+        a.rca = rca;
+        a.myRole = myRole;
+        a.memberRole = memberRole;
+        return a;
+    };
+    const auto row = [&](qint64 gid, int myRole, int memberRole, bool isOwner) {
+        CIMController::MemberMenuAsk a = avatar(gid, false, myRole, memberRole);
+        a.rowMenu = true;
+        a.isOwner = isOwner;
+        a.ownerInSession = true;
+        return a;
+    };
+    const Case cases[] = {
+        {"own avatar in a group", avatar(kMe, false, 2, 2), {E::Chat, E::At}},
+        {"avatar in an interconnected session", avatar(kOther, true, 2, 0), {E::Chat}},
+        {"owner on an admin's avatar", avatar(kOther, false, 2, 1), {E::Chat, E::At, E::CancelAdmin}},
+        {"owner on a member's avatar", avatar(kOther, false, 2, 0), {E::Chat, E::At, E::SetAdmin}},
+        {"admin on a member's avatar", avatar(kOther, false, 1, 0), {E::Chat, E::At}},
+        {"owner on an admin's row", row(kOther, 2, 1, true), {E::Chat, E::CopyAccount, E::At, E::CancelAdmin, E::Remove}},
+        {"admin on the owner's row", row(kOther, 1, 2, false), {E::Chat, E::CopyAccount, E::At}},
+        {"admin on a member's row", row(kOther, 1, 0, false), {E::Chat, E::CopyAccount, E::At, E::Remove}},
+        {"member on a member's row", row(kOther, 0, 0, false), {E::Chat, E::CopyAccount, E::At}},
+        {"own row", row(kMe, 2, 2, true), {E::Chat, E::CopyAccount}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::MemberMenuEntries(c.ask), c.entries) << c.what;
+    }
+}
+
+TEST(IMControllerMembers, InvitePlanByTypeAndAgent)
+{
+    using S = CIMController::InviteStep;
+    const struct {
+        int type;
+        bool agent;
+        S step;
+    } cases[] = {
+        {0, false, S::CreateGroup}, {0, true, S::CreateRcaGroup}, {1, false, S::AddMembers},
+        {1, true, S::CreateRcaGroup}, {10, false, S::CreateRcaGroup}, {10, true, S::CreateRcaGroup},
+        {11, false, S::AddMembers}, {11, true, S::AddMembers}, {6, false, S::Nothing}, {3, true, S::Nothing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CIMController::InvitePlan(c.type, c.agent), c.step) << c.type << " " << c.agent;
     }
 }
 

@@ -141,7 +141,8 @@ bool CIMController::Init(const Models& models)
     }
 
     m_userStateTimer = new QTimer(this);
-    // Presence of the shown session's members; the presence Part fills the refresh.
+    // Presence of the shown session's members.
+    connect(m_userStateTimer, &QTimer::timeout, this, &CIMController::_onGetUserStateTimer);
     m_userStateTimer->start(kPresenceIntervalMs);
 
     if (CIMWnd* wnd = _imWnd()) {

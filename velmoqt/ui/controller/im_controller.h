@@ -40,6 +40,7 @@ class CSettingModel;
 class CStateModel;
 class CLoginModel;
 class CTipWnd;
+class QMenu;
 class QTimer;
 class CWorkspaceModel;
 class AvatarSelectWnd;
@@ -425,4 +426,43 @@ protected:
     QPointer<AvatarSelectWnd> m_avatarSelectWnd;
     // Set while the dialog's own save or close ends it, so that exec's return leaves it alone.
     QMutex m_settingWndMutex;
+
+    // --- Members and presence (im_controller_members.cpp)
+public:
+    enum class MemberMenuEntry { Chat, CopyAccount, At, SetAdmin, CancelAdmin, Remove };
+    // What decides a member menu: the avatar menu (rowMenu false) or a member row's.
+    struct MemberMenuAsk {
+        bool rowMenu = false;
+        qint64 gid = 0;
+        qint64 myGid = 0;
+        bool rca = false;
+        int myRole = 0;
+        int memberRole = 0;
+        // The window's flags (row menu): the user owns the group, the owner is still a member.
+        bool isOwner = false;
+        bool ownerInSession = false;
+        int right = 0;
+    };
+    static std::vector<MemberMenuEntry> MemberMenuEntries(const MemberMenuAsk& ask);
+    // Where each row goes in a block from start: owner first, administrators next, the rest appended (-1).
+    static std::vector<int> ParticipantInsertIndexes(const std::vector<int>& roles, int start);
+    enum class InviteStep { Nothing, CreateGroup, CreateRcaGroup, AddMembers };
+    static InviteStep InvitePlan(int sessType, bool withAgent);
+    // Tests see the built menu here instead of its exec.
+    void SetMemberMenuHook(std::function<void(QMenu&)> hook) { m_memberMenuHook = std::move(hook); }
+    void _inviteMembers(const QString& sessId, int sessType, const std::vector<qint64>& allGids,
+                        const std::vector<qint64>& newGids, bool isManager, bool withAgent);
+    void _resetMultiPaticipantList(const QString& sessId);
+
+public slots:
+    void _onGetUserStateTimer();
+
+protected:
+    void _updateMultiPaticipantList(const QString& sessId);
+    void _insertParticipantItems(const QString& sessId, int startIndex, const std::vector<IMShowMemberRow>& rows);
+    void _showMemberMenu(const MemberMenuAsk& ask, const QString& sessId, const QString& name);
+    void _withUserName(qint64 gid, std::function<void(const QString&)> then);
+
+    std::map<QString, zr_gen::UserStateList> m_userStateCache;
+    std::function<void(QMenu&)> m_memberMenuHook;
 };

@@ -5,16 +5,6 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
-void CIMController::_onGetSingleSessStateDone(QString, zr_gen::UserStateList)
-{
-    ZLOG_INFO << "_onGetSingleSessStateDone: not built yet";
-}
-
-void CIMController::_onGetSessMemberStateSortDone(CSessionInfo, IMShowInfo, CUserInfoList)
-{
-    ZLOG_INFO << "_onGetSessMemberStateSortDone: not built yet";
-}
-
 void CIMController::_onGetRevokeEvent(EventInfo, RevokeMsgShowInfo)
 {
     ZLOG_INFO << "_onGetRevokeEvent: not built yet";
@@ -110,29 +100,9 @@ void CIMController::_onUIHistoryMsgShow(QString)
     ZLOG_INFO << "_onUIHistoryMsgShow: not built yet";
 }
 
-void CIMController::_onAvatarMenuShow(QString, int64_t)
-{
-    ZLOG_INFO << "_onAvatarMenuShow: not built yet";
-}
-
-void CIMController::_onParticipantMenuRequest(QModelIndex)
-{
-    ZLOG_INFO << "_onParticipantMenuRequest: not built yet";
-}
-
 void CIMController::_onSessParticipantTextChange(QString)
 {
     ZLOG_INFO << "_onSessParticipantTextChange: not built yet";
-}
-
-void CIMController::_onUIInviteBtnClick(CSessionInfo)
-{
-    ZLOG_INFO << "_onUIInviteBtnClick: not built yet";
-}
-
-void CIMController::_onAtBtnClicked(int64_t)
-{
-    ZLOG_INFO << "_onAtBtnClicked: not built yet";
 }
 
 void CIMController::_onParticipantClicked(int, QPoint)

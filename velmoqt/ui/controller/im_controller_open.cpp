@@ -280,6 +280,7 @@ void CIMController::_createMultiSessIMWnd(const CSessionInfo& sessInfo, const IM
     wnd->SetPersonInfo(imShowInfo);
     wnd->ShowSidePanel(true);
     wnd->SetSidePage(1);
+    _resetMultiPaticipantList(sessInfo.sessionId);
     // Editors of the announcement: from the server at most every five minutes per session.
     if (m_sessionModel) {
         const QString sessId = sessInfo.sessionId;
