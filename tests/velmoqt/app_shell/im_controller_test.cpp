@@ -15,6 +15,7 @@
 #include "../ui/message_box_answer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QTest>
@@ -700,6 +701,84 @@ TEST(IMControllerMembers, InvitePlanByTypeAndAgent)
     for (const auto& c : cases) {
         EXPECT_EQ(CIMController::InvitePlan(c.type, c.agent), c.step) << c.type << " " << c.agent;
     }
+}
+
+TEST(IMControllerAnnouncement, EditingRight)
+{
+    constexpr qint64 kMe = 4294967601LL;
+    const struct {
+        const char* who;
+        int role;
+        std::set<qint64> editors;
+        bool may;
+    } cases[] = {
+        {"admin not among the editors", 1, {}, true},
+        {"owner", 2, {4294967602LL}, true},
+        {"member among the editors", 0, {kMe}, true},
+        {"member not among them", 0, {4294967602LL}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CIMController::MayEditAnnouncement(c.role, c.editors, kMe), c.may) << c.who;
+    }
+}
+
+TEST(IMControllerAnnouncement, ANotifyingSavePostsOneMessageMentioningTheGroupOnlyWhereShown)
+{
+    constexpr qint64 kMe = 4294967601LL;
+    CIMWnd wnd;
+    TestController ctrl;
+    CIMController::Hooks hooks;
+    hooks.imWnd = [&wnd] { return &wnd; };
+    ctrl.SetHooks(hooks);
+    ctrl.SetShown(QStringLiteral("g-ann"), kMe);
+    CSessionInfo group = Session("g-ann", 0, 0, 0, 1);
+    group.members = {kMe};
+    ctrl.Cache(group);
+    CSessionInfo other = Session("g-other", 0, 0, 0, 1);
+    ctrl.Cache(other);
+    wnd.SetMyGid(kMe);
+    wnd.SetCurSession(group);
+
+    GroupAnnouncementInfo info;
+    info.sessionId = QStringLiteral("g-ann");
+    info.gid = 4294967700LL; // the stored author: not who posts it now
+    info.time = 1000;
+    info.title = QStringLiteral("Outage");
+    info.content = QStringLiteral("Friday 18:00");
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const CMsgInfo msg = CIMController::AnnouncementMsg(info, 1, kMe, before);
+    EXPECT_EQ(msg.text, "Outage\nFriday 18:00\n");
+    EXPECT_EQ(msg.sender, kMe);
+    EXPECT_EQ(msg.sendTime, before);
+    EXPECT_EQ(msg.sessType, 1);
+    EXPECT_TRUE(msg.content.contains("Outage")) << msg.content.toStdString();
+    bool mentionsAll = false;
+    for (const auto& seg : msg.segments) {
+        if (const auto at = std::dynamic_pointer_cast<UIAtSegment>(seg)) {
+            mentionsAll = at->gids.count(1) != 0;
+        }
+    }
+    EXPECT_TRUE(mentionsAll) << msg.content.toStdString();
+
+    const auto shown = [&wnd] {
+        int count = 0;
+        for (const CMsgInfo& m : wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            count += m.text.startsWith(QStringLiteral("Outage")) ? 1 : 0;
+        }
+        return count;
+    };
+    ctrl.HandleSetAnnouncement(true, info, false);
+    EXPECT_EQ(shown(), 0) << "a plain read posts nothing";
+    ctrl.HandleSetAnnouncement(true, info, true);
+    EXPECT_EQ(shown(), 1);
+    GroupAnnouncementInfo elsewhere = info;
+    elsewhere.sessionId = QStringLiteral("g-other");
+    ctrl.HandleSetAnnouncement(true, elsewhere, true);
+    GroupAnnouncementInfo cleared = info;
+    cleared.title.clear();
+    cleared.content.clear();
+    ctrl.HandleSetAnnouncement(true, cleared, true);
+    EXPECT_EQ(shown(), 1) << "another session's and an emptied announcement post nothing";
 }
 
 } // namespace

@@ -40,6 +40,7 @@ class CSettingModel;
 class CStateModel;
 class CLoginModel;
 class CTipWnd;
+class CAnnouncementSubController;
 class QMenu;
 class QTimer;
 class CWorkspaceModel;
@@ -465,4 +466,20 @@ protected:
 
     std::map<QString, zr_gen::UserStateList> m_userStateCache;
     std::function<void(QMenu&)> m_memberMenuHook;
+
+    // --- Group announcements (im_controller_announce.cpp)
+public:
+    static bool MayEditAnnouncement(int role, const std::set<qint64>& editors, qint64 myGid);
+    // The message that posts an announcement to the whole group (a mention of gid 1).
+    static CMsgInfo AnnouncementMsg(const GroupAnnouncementInfo& info, int sessType, qint64 myGid, qint64 nowMs);
+    // Shows a read or saved announcement; sendMsg posts it into the shown group.
+    void HandleSetAnnouncement(bool ok, const GroupAnnouncementInfo& info, bool sendMsg);
+
+protected:
+    void _handleIMWndGetAnnouncement(bool ok, const GroupAnnouncementInfo& info);
+    void _handleIMWndGetAnnouncementModifiers(bool ok, const QString& sessId, const std::set<qint64>& gids);
+    // The session is cached and a group; logs why not.
+    bool _shownGroup(const QString& sessId);
+
+    std::shared_ptr<CAnnouncementSubController> m_announcementSub;
 };

@@ -109,23 +109,6 @@ void CIMController::_askSessMute(const QString& sessId)
     });
 }
 
-void CIMController::HandleIMWndGetAnnouncementModifiers(bool ok, const QString& sessId,
-                                                        const std::set<qint64>& gids)
-{
-    if (!ok) {
-        return;
-    }
-    m_announceModifiers[sessId] = gids;
-    if (m_imWnd && m_imWnd->GetSessionId() == sessId) {
-        const int role = GetMemberRole(sessId, m_myGid);
-        m_imWnd->SetAnnounceEditable(role > 0 || gids.count(m_myGid) != 0);
-    }
-    if (m_sessSettingWnd && m_sessSettingWnd->GetSessId() == sessId) {
-        m_sessSettingWnd->SetAllowUserList(_getAllowListUserItems(sessId, E_SESS_ALLOWLIST_ANNOUNCEMENT),
-                                           E_SESS_ALLOWLIST_ANNOUNCEMENT);
-    }
-}
-
 SessSettingUserRow CIMController::_allowListUserRow(qint64 gid)
 {
     const CUserInfo& user = m_userInfoCache[gid];

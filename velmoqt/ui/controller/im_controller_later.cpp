@@ -50,16 +50,6 @@ void CIMController::_onGetPreImageInOneSessFail(QString)
     ZLOG_INFO << "_onGetPreImageInOneSessFail: not built yet";
 }
 
-void CIMController::_onGetAnnouncementUpdate(QString)
-{
-    ZLOG_INFO << "_onGetAnnouncementUpdate: not built yet";
-}
-
-void CIMController::_onGetAnnouncementModifiersUpdate(QString)
-{
-    ZLOG_INFO << "_onGetAnnouncementModifiersUpdate: not built yet";
-}
-
 void CIMController::_onGetRemoteAssistanceOnOff(bool)
 {
     ZLOG_INFO << "_onGetRemoteAssistanceOnOff: not built yet";
@@ -128,11 +118,6 @@ void CIMController::_onCurrentMultiSelectMenuItem(CustomMenuInfo, CMsgInfoList)
 void CIMController::_onTopButtonMenuItem(CustomMenuInfo, QString)
 {
     ZLOG_INFO << "_onTopButtonMenuItem: not built yet";
-}
-
-void CIMController::_onShowGroupAnnouncementDetail(GroupAnnouncementInfo, bool, bool)
-{
-    ZLOG_INFO << "_onShowGroupAnnouncementDetail: not built yet";
 }
 
 void CIMController::_onUIReceiptBtnClick(QString)

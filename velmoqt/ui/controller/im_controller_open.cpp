@@ -288,7 +288,7 @@ void CIMController::_createMultiSessIMWnd(const CSessionInfo& sessInfo, const IM
         const QPointer<CIMController> self(this);
         const auto apply = [self, sessId](bool ok, const std::set<qint64>& gids) {
             if (self) {
-                self->HandleIMWndGetAnnouncementModifiers(ok, sessId, gids);
+                self->_handleIMWndGetAnnouncementModifiers(ok, sessId, gids);
             }
         };
         if (known != m_announceModifiersTime.cend() && nowMs() - known.value() <= kModifiersFreshMs) {
