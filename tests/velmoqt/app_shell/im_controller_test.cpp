@@ -19,6 +19,11 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QTest>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -779,6 +784,107 @@ TEST(IMControllerAnnouncement, ANotifyingSavePostsOneMessageMentioningTheGroupOn
     cleared.content.clear();
     ctrl.HandleSetAnnouncement(true, cleared, true);
     EXPECT_EQ(shown(), 1) << "another session's and an emptied announcement post nothing";
+}
+
+TEST(IMControllerApp, AppMenuBarReportsViewClickAndHomeAndTogglesTheInput)
+{
+    CIMWnd wnd;
+    wnd.resize(900, 700);
+    wnd.show();
+    CSessionInfo app = Session("app-1", 0, 0, 0, 6);
+    wnd.SetCurSession(app);
+    auto* input = wnd.findChild<QWidget*>(QStringLiteral("bottomStackedWidget"));
+    auto* bar = wnd.findChild<QWidget*>(QStringLiteral("appMenuWidget"));
+    auto* tools = wnd.findChild<QStackedWidget*>(QStringLiteral("chatToolStackedWidget"));
+    ASSERT_TRUE(input && bar && tools);
+    std::vector<std::pair<QString, AppMenuInfo>> clicks;
+    QObject::connect(&wnd, &CIMWnd::onUIAppMenuClick,
+                     [&clicks](const QString& sessId, const AppMenuInfo& entry) { clicks.emplace_back(sessId, entry); });
+    AppMenuInfo view{AppMenuInfo::kView, QStringLiteral("Page"), QStringLiteral("https://a/b"), QString(), {}};
+    AppMenuInfo click{AppMenuInfo::kClick, QStringLiteral("Ping"), QString(), QStringLiteral("k1"), {}};
+    AppMenuInfo home{AppMenuInfo::kHome, QStringLiteral("Home"), QString(), QString(), {}};
+    AppMenuInfo subMenu{AppMenuInfo::kMenu, QStringLiteral("Sub"), QString(), QString(), {}};
+    AppMenuInfo menu{AppMenuInfo::kMenu, QStringLiteral("More"), QString(), QString(), {click, subMenu}};
+    wnd.SetAppMenuList({view, click, home, menu});
+    EXPECT_EQ(tools->currentIndex(), 1);
+    EXPECT_EQ(input->height(), 44);
+    const auto buttons = bar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 4);
+    for (QPushButton* button : buttons) {
+        // A button with a pop-up runs it modally when clicked: its entries are triggered below.
+        if (!button->menu()) {
+            button->click();
+        }
+    }
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks.at(0).second.url, "https://a/b");
+    EXPECT_EQ(clicks.at(1).second.key, "k1");
+    EXPECT_EQ(clicks.at(2).second.type, AppMenuInfo::kHome);
+    EXPECT_EQ(clicks.at(0).first, "app-1");
+    QMenu* popup = buttons.at(3)->menu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->actions().size(), 2);
+    popup->actions().at(0)->trigger();
+    popup->actions().at(1)->trigger();
+    EXPECT_EQ(clicks.size(), 4u) << "a sub-entry of type 3 does nothing";
+
+    // Back to the input: the height it had, within 170 to 250.
+    wnd.findChild<QToolButton*>(QStringLiteral("appToolBtn2"))->click();
+    EXPECT_EQ(tools->currentIndex(), 0);
+    EXPECT_EQ(input->minimumHeight(), 170);
+    EXPECT_EQ(input->maximumHeight(), 250);
+    // A new (empty) list rebuilds the bar and toggles again.
+    wnd.SetAppMenuList({});
+    EXPECT_TRUE(bar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_EQ(tools->currentIndex(), 1);
+}
+
+TEST(IMControllerApp, PollUrlsLinkRoutesAndTokens)
+{
+    CMsgInfo poll;
+    auto first = std::make_shared<UIVoteSegment>();
+    first->voteId = 11;
+    auto zero = std::make_shared<UIVoteSegment>();
+    auto last = std::make_shared<UIOptSegment>();
+    last->type = 13;
+    last->voteId = 42;
+    poll.segments = {first, last, zero};
+    EXPECT_EQ(CIMController::VoteUrl(QStringLiteral("https://v/poll?a=1"), &poll), "https://v/poll?a=1&voteId=42");
+    EXPECT_EQ(CIMController::VoteUrl(QStringLiteral("https://v/poll?voteId=3"), &poll), "https://v/poll?voteId=42");
+    EXPECT_EQ(CIMController::VoteUrl(QStringLiteral("https://v/poll?a=1"), nullptr), "https://v/poll?a=1");
+
+    using R = CIMController::LinkRoute;
+    const struct {
+        const char* link;
+        R route;
+    } links[] = {
+        {"https://example.com/x", R::Browser}, {"HTTP://example.com", R::Browser}, {"mailto:a@b.c", R::Browser},
+        {"file:///etc/passwd", R::AskFirst}, {"smb://host/share", R::AskFirst}, {"javascript:alert(1)", R::AskFirst},
+        {"/tmp/a.txt", R::AskFirst},
+    };
+    for (const auto& l : links) {
+        EXPECT_EQ(CIMController::RouteOfLink(QString::fromLatin1(l.link)), l.route) << l.link;
+    }
+
+    const QString url = QStringLiteral("https://apps.example.com/page?x=1");
+    EXPECT_EQ(CIMController::TokenUrl(url, QStringLiteral("T"), QString(), false, false), url)
+        << "no token outside the enterprise's hosts";
+    EXPECT_TRUE(CIMController::TokenUrl(url, QStringLiteral("T"), QStringLiteral("alice"), true, true).contains("alice"));
+    EXPECT_EQ(CIMController::TokenUrl(QStringLiteral("https://apps.example.com/p?token=$TOKEN$"), QStringLiteral("T"),
+                                      QString(), false, true),
+              "https://apps.example.com/p?token=T&devtype=pc");
+}
+
+TEST(IMControllerApp, OnlyTheMessageMenuConfigurationIsKept)
+{
+    TestController ctrl;
+    CustomMenuInfo item;
+    item.menuName = QStringLiteral("Todo");
+    ctrl._onGetCustomMenuInfoListDone(QStringLiteral("chatToolbarCfg"), 1, {item});
+    EXPECT_TRUE(ctrl.MsgMenuCfg().empty());
+    ctrl._onGetCustomMenuInfoListDone(QStringLiteral("chatMsgMenuCfg"), 2, {item});
+    ASSERT_EQ(ctrl.MsgMenuCfg().size(), 1u);
+    EXPECT_EQ(ctrl.MsgMenuCfg().front().menuName, "Todo");
 }
 
 } // namespace

@@ -139,6 +139,7 @@ bool CIMController::Init(const Models& models)
     if (m_fileModel) {
         _connectFileModel();
     }
+    _connectAppSide();
 
     m_userStateTimer = new QTimer(this);
     // Presence of the shown session's members.

@@ -40,6 +40,7 @@ class CSettingModel;
 class CStateModel;
 class CLoginModel;
 class CTipWnd;
+class CWebViewContainter;
 class CAnnouncementSubController;
 class QMenu;
 class QTimer;
@@ -482,4 +483,36 @@ protected:
     bool _shownGroup(const QString& sessId);
 
     std::shared_ptr<CAnnouncementSubController> m_announcementSub;
+
+    // --- Application sessions, links and polls (im_controller_app.cpp)
+public:
+    enum class LinkRoute { Browser, AskFirst };
+    // http, https and mailto open at once; everything else is asked about first.
+    static LinkRoute RouteOfLink(const QString& link);
+    // The poll page of a message's last poll (a voteId query item), else the URL unchanged.
+    static QString VoteUrl(const QString& url, const CMsgInfo* msg);
+    // The token (and account) only into an address that may carry it; other addresses unchanged.
+    static QString TokenUrl(const QString& url, const QString& token, const QString& account, bool withAccount,
+                            bool mayCarry);
+    using CustomMenuOpt = std::function<void(const CustomMenuInfo& item, const QString& sessId)>;
+    // Runs a custom top-button menu operation (the custom-menu operation controller's).
+    void SetCustomMenuOpt(CustomMenuOpt opt) { m_customMenuOpt = std::move(opt); }
+    [[nodiscard]] CustomMenuInfoList MsgMenuCfg() const { return m_msgMenuCfg; }
+    [[nodiscard]] CWebViewContainter* VoteWnd() const;
+
+public slots:
+    void _onGetAppMenuInfoListDone(QString sessId, AppMenuInfoList menuList);
+    void _onGetCustomMenuInfoListDone(QString menuType, qint64 version, CustomMenuInfoList list);
+    void _onGetAppSessLinkPicUrlDone(QString reqId, QString linkUrl);
+    void _onGetChatExtVoteDone(QString reqId, QString url);
+
+protected:
+    void _connectAppSide();
+    void _openWithToken(const QString& url, bool withAccount, std::function<void(const QString&)> open);
+    CWebViewContainter* _ensureVoteWnd();
+
+    CustomMenuOpt m_customMenuOpt;
+    CustomMenuInfoList m_msgMenuCfg;
+    std::map<QString, CMsgInfo> m_voteMsgs;
+    QPointer<CWebViewContainter> m_voteWnd;
 };

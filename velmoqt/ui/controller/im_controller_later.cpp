@@ -75,11 +75,6 @@ void CIMController::_onUiCaptureBtnClicked(QString, QString, QStringList, QStrin
     ZLOG_INFO << "_onUiCaptureBtnClicked: not built yet";
 }
 
-void CIMController::_onUIOpenVoteWnd(QString, int)
-{
-    ZLOG_INFO << "_onUIOpenVoteWnd: not built yet";
-}
-
 void CIMController::_onInsertFileObject(QString, bool)
 {
     ZLOG_INFO << "_onInsertFileObject: not built yet";
@@ -115,11 +110,6 @@ void CIMController::_onCurrentMultiSelectMenuItem(CustomMenuInfo, CMsgInfoList)
     ZLOG_INFO << "_onCurrentMultiSelectMenuItem: not built yet";
 }
 
-void CIMController::_onTopButtonMenuItem(CustomMenuInfo, QString)
-{
-    ZLOG_INFO << "_onTopButtonMenuItem: not built yet";
-}
-
 void CIMController::_onUIReceiptBtnClick(QString)
 {
     ZLOG_INFO << "_onUIReceiptBtnClick: not built yet";
@@ -128,11 +118,6 @@ void CIMController::_onUIReceiptBtnClick(QString)
 void CIMController::_onUISetSendBtnType(int)
 {
     ZLOG_INFO << "_onUISetSendBtnType: not built yet";
-}
-
-void CIMController::_onUIAppMenuClick(QString, AppMenuInfo)
-{
-    ZLOG_INFO << "_onUIAppMenuClick: not built yet";
 }
 
 void CIMController::_onUserImgClicked(int64_t, QPoint)
@@ -190,11 +175,6 @@ void CIMController::_onReEditMsg(CMsgInfo)
     ZLOG_INFO << "_onReEditMsg: not built yet";
 }
 
-void CIMController::_onUiVoteWidgetClick(CMsgInfo)
-{
-    ZLOG_INFO << "_onUiVoteWidgetClick: not built yet";
-}
-
 void CIMController::_onRevokeSessionMsg(CMsgInfo)
 {
     ZLOG_INFO << "_onRevokeSessionMsg: not built yet";
@@ -203,11 +183,6 @@ void CIMController::_onRevokeSessionMsg(CMsgInfo)
 void CIMController::_onRelpyMsgClicked(CMsgInfo)
 {
     ZLOG_INFO << "_onRelpyMsgClicked: not built yet";
-}
-
-void CIMController::_onOpenShareDrivePath(QString)
-{
-    ZLOG_INFO << "_onOpenShareDrivePath: not built yet";
 }
 
 void CIMController::_onUIReDownloadFile(CMsgInfo)
@@ -245,19 +220,9 @@ void CIMController::_onUiShowAppLinkWidgetContextMenu(CMsgInfo, QWidget*)
     ZLOG_INFO << "_onUiShowAppLinkWidgetContextMenu: not built yet";
 }
 
-void CIMController::_onUIMsgLinkSingleSignOn(int32_t, QString, int32_t)
-{
-    ZLOG_INFO << "_onUIMsgLinkSingleSignOn: not built yet";
-}
-
 void CIMController::_onUIJumpToAppExtLinkUrl(QString, QString)
 {
     ZLOG_INFO << "_onUIJumpToAppExtLinkUrl: not built yet";
-}
-
-void CIMController::_onUiJumpToMpNewsLinkUrl(QString, QString)
-{
-    ZLOG_INFO << "_onUiJumpToMpNewsLinkUrl: not built yet";
 }
 
 void CIMController::_onUIExlinkClick(QString, QString)

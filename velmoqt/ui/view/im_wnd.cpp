@@ -918,12 +918,6 @@ void CIMWnd::_onHistoryMsgBtnClicked()
     emit onUIOpenHistoryMsgWnd(m_sessionId);
 }
 
-void CIMWnd::_onAppToolBtnClicked()
-{
-    const bool toApp = ui->chatToolStackedWidget->currentWidget() == ui->chatToolWidget;
-    ui->chatToolStackedWidget->setCurrentWidget(toApp ? ui->appToolWidget : ui->chatToolWidget);
-}
-
 void CIMWnd::_onMultiSelectAction(QPoint) {}
 void CIMWnd::_onChangeToMultiSelect() {}
 void CIMWnd::_onSelectMsgContentMoved(QTextEdit*) {}
