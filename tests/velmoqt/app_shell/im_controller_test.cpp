@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QMenu>
@@ -885,6 +886,21 @@ TEST(IMControllerApp, OnlyTheMessageMenuConfigurationIsKept)
     ctrl._onGetCustomMenuInfoListDone(QStringLiteral("chatMsgMenuCfg"), 2, {item});
     ASSERT_EQ(ctrl.MsgMenuCfg().size(), 1u);
     EXPECT_EQ(ctrl.MsgMenuCfg().front().menuName, "Todo");
+}
+
+TEST(IMControllerSms, RecordsBecomePageObjects)
+{
+    CMsgInfo sms;
+    sms.msgId = 4294968999.0;
+    sms.sendTime = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toMSecsSinceEpoch() + 999;
+    sms.text = QStringLiteral(R"({"to":["13800000000"],"text":[{"txt":"Hello "},{"txt":"there"}]})");
+    const QJsonObject record = CIMController::SmsRecord(sms);
+    EXPECT_EQ(record.value("text").toString(), "Hello there");
+    EXPECT_EQ(record.value("sendTime").toString(), "2026-03-04 05:06:07");
+    EXPECT_EQ(record.value("msgId").toDouble(), 4294968999.0);
+    EXPECT_EQ(record.value("to").toArray().size(), 1);
+    sms.text = QStringLiteral("not json");
+    EXPECT_EQ(CIMController::SmsRecord(sms).value("text").toString(), "");
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <map>
@@ -40,6 +41,8 @@ class CSettingModel;
 class CStateModel;
 class CLoginModel;
 class CTipWnd;
+class CSMSWnd;
+class CWebView;
 class CWebViewContainter;
 class CAnnouncementSubController;
 class QMenu;
@@ -515,4 +518,24 @@ protected:
     CustomMenuInfoList m_msgMenuCfg;
     std::map<QString, CMsgInfo> m_voteMsgs;
     QPointer<CWebViewContainter> m_voteWnd;
+
+    // --- SMS (im_controller_sms.cpp)
+public:
+    // One SMS record for the records page: the stored object with its send time, text and id.
+    static QJsonObject SmsRecord(const CMsgInfo& msg);
+    [[nodiscard]] CSMSWnd* SmsWnd() const;
+    [[nodiscard]] CWebView* SmsRecordsView() const;
+
+public slots:
+    void _onOpenSendSMSWnd(QString reqId, CSessionInfo sessInfo, CUserInfoList userInfoList);
+    void _onShowSMSHistroy(CMsgInfoList msgList, bool isTopShow = true);
+
+protected:
+    void _connectSmsSide();
+    bool _smsPermission() const;
+    QVector<CUserInfo> _pickSmsRecipients(const CSessionInfo& session);
+    void _showSmsRecords(const QJsonObject& payload, bool isTopShow);
+
+    QPointer<CSMSWnd> m_smsWnd;
+    QPointer<CWebView> m_smsRecordsView;
 };

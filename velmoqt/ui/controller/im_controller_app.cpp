@@ -87,6 +87,7 @@ QString CIMController::TokenUrl(const QString& url, const QString& token, const 
 
 void CIMController::_connectAppSide()
 {
+    _connectSmsSide();
     if (m_sessionModel) {
         _check(connect(m_sessionModel.get(), &CSessionModel::onGetChatExtVoteSucc, this,
                        &CIMController::_onGetChatExtVoteDone),
