@@ -465,6 +465,7 @@ public slots:
 protected:
     void _updateMultiPaticipantList(const QString& sessId);
     void _insertParticipantItems(const QString& sessId, int startIndex, const std::vector<IMShowMemberRow>& rows);
+    void _fillParticipantList(const QString& sessId, const CSessionInfo& sessInfo, const IMShowInfo& showInfo);
     void _showMemberMenu(const MemberMenuAsk& ask, const QString& sessId, const QString& name);
     void _withUserName(qint64 gid, std::function<void(const QString&)> then);
 

@@ -347,8 +347,11 @@ void CIMController::_onUiSaveSetting(QString sessId)
             auto* app = CApplication::Instance();
             const auto workspace = app ? app->GetWorkspaceController() : nullptr;
             const auto cached = m_sessInfoCache.find(sessId);
-            const int type = cached == m_sessInfoCache.end() ? 0 : cached->second.type;
-            if (type == 0) {
+            if (cached == m_sessInfoCache.end()) {
+                // Without the record the session's kind is unknown: guessing would file a group
+                // id as a contact.
+                ZLOG_WARNING << "favourite change skipped, session not cached:" << sessId;
+            } else if (cached->second.type == 0) {
                 const qint64 peer = ClientUtils::GetPeerGidFromSessId(sessId, m_myGid);
                 if (workspace) {
                     fav != 0 ? workspace->AddFavoriteUser(peer) : workspace->RemFavoriteUser(peer);

@@ -151,11 +151,25 @@ void CIMController::_resetMultiPaticipantList(const QString& sessId)
             list->SetModel(new CParticipantItemModel(list));
         }
     }
+    // One repaint for the whole rebuild, not one per row.
+    CParticipantListView* list = m_imWnd->GetParticipantListView();
+    const bool updates = list && list->updatesEnabled();
+    if (list) {
+        list->setUpdatesEnabled(false);
+    }
+    _fillParticipantList(sessId, sess->second, show->second);
+    if (list) {
+        list->setUpdatesEnabled(updates);
+    }
+}
+
+void CIMController::_fillParticipantList(const QString& sessId, const CSessionInfo& sessInfo, const IMShowInfo& showInfo)
+{
     m_imWnd->ClearParticipantList();
-    const std::vector<IMShowMemberRow>& rows = show->second.members;
+    const std::vector<IMShowMemberRow>& rows = showInfo.members;
     const int total = static_cast<int>(rows.size());
-    const int second = show->second.onlineCount;
-    if (sess->second.type != 11) {
+    const int second = showInfo.onlineCount;
+    if (sessInfo.type != 11) {
         _insertParticipantItems(sessId, 0, rows);
         m_imWnd->SetMemberCount(total, second);
         return;
