@@ -7,6 +7,7 @@
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
+#include "view/session_setting_wnd.h"
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
@@ -21,6 +22,10 @@
 #include "../ui/message_box_answer.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QPushButton>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -975,6 +980,183 @@ TEST_F(IMControllerActionsE2e, LocalDeleteRemovesTheRowAndBobsRecallTurnsItsRowI
     const QJsonObject notice{{"dataType", 4}, {"content", QJsonValue()}, {"events", QJsonArray()}};
     g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return row(base + 4).msgType == kMsgTypeRecall; }, 15000));
+}
+
+// --- the group settings dialog
+
+// The paths of the requests recorded after the first `skip`, in arrival order.
+QStringList RequestPathsAfter(int skip)
+{
+    QStringList paths;
+    const QJsonArray all = g_server->Control("/control/requests").value("requests").toArray();
+    for (int i = skip; i < all.size(); ++i) {
+        paths << all.at(i).toObject().value("path").toString();
+    }
+    return paths;
+}
+
+int RequestCount()
+{
+    return g_server->Control("/control/requests").value("requests").toArray().size();
+}
+
+QJsonObject LastBody(const QString& path)
+{
+    const QJsonArray requests = g_server->Requests(path);
+    if (requests.isEmpty()) {
+        return {};
+    }
+    const QJsonObject body =
+        QJsonDocument::fromJson(requests.last().toObject().value("body").toString().toUtf8()).object();
+    return body.contains("req") ? body.value("req").toObject() : body;
+}
+
+// Runs `operate` on the settings dialog once it shows, from inside its modal loop.
+void OnSettingWnd(CIMController& ctrl, std::function<void(CSessionSettingWnd&)> operate)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &ctrl, operate] {
+        CSessionSettingWnd* wnd = ctrl.SessionSettingWnd();
+        if (wnd && wnd->isVisible()) {
+            poll->deleteLater();
+            operate(*wnd);
+        }
+    });
+    poll->start(20);
+}
+
+template <typename T>
+T* Child(QWidget& wnd, const char* name)
+{
+    T* found = wnd.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST_F(IMControllerE2e, SavingTheGroupSettingsSendsOnlyWhatChangedInOrder)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->_onLoginDone(kAlice);
+    // A server new enough for the group mute.
+    Config({{"path_replies",
+             QJsonObject{{"/v3/api/zrinfo/serverinfo",
+                          QJsonObject{{"members", QJsonObject{{"ack", QJsonObject{{"type", "private"},
+                                                                                  {"version", 20207073}}}}}}}}}});
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The mute read the window asked for has come back (none stored: unmuted).
+    QTest::qWait(300);
+
+    // Unchanged: OK sends nothing.
+    int before = RequestCount();
+    OnSettingWnd(*m_ctrl, [](CSessionSettingWnd& wnd) {
+        EXPECT_EQ(wnd.GetOwnerMode(), 2);
+        Child<QPushButton>(wnd, "okBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    EXPECT_EQ(m_ctrl->SessionSettingWnd(), nullptr);
+    QTest::qWait(300);
+    for (const QString& path : RequestPathsAfter(before)) {
+        EXPECT_FALSE(path.contains("session.update") || path.contains("pushmode/set") ||
+                     path.contains("set.common.cfg"))
+            << path.toStdString();
+    }
+
+    // Invite on, no-disturb on, mute all with bob exempt, ownership to bob.
+    before = RequestCount();
+    OnSettingWnd(*m_ctrl, [](CSessionSettingWnd& wnd) {
+        Child<QCheckBox>(wnd, "allowInviteCheckbox")->setChecked(true);
+        Child<QCheckBox>(wnd, "noDisturbBtn")->setChecked(true);
+        Child<QCheckBox>(wnd, "muteAllBtn")->setChecked(true);
+        SessSettingUserRow bob;
+        bob.gid = kBob;
+        wnd.SetAllowUserList({bob}, E_SESS_ALLOWLIST_MUTE);
+        auto* owners = Child<QComboBox>(wnd, "comboBox");
+        for (int i = 0; i < owners->count(); ++i) {
+            if (owners->itemData(i).toLongLong() == kBob) {
+                owners->setCurrentIndex(i);
+            }
+        }
+        EXPECT_EQ(wnd.GetSelectedOwner(), kBob);
+        Child<QPushButton>(wnd, "okBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    const QString right = QStringLiteral("/v3/api/zrmsg/session.updateright");
+    const QString admin = QStringLiteral("/v3/api/zrmsg/session.updateadmin");
+    const QString push = QStringLiteral("/v3/api/zrpush/pushmode/set");
+    const QString cfg = QStringLiteral("/v3/api/zrinfo/set.common.cfg");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList paths = RequestPathsAfter(before);
+            return paths.contains(right) && paths.contains(admin) && paths.contains(push) && paths.contains(cfg);
+        },
+        10000))
+        << RequestPathsAfter(before).join(' ').toStdString();
+    const QStringList paths = RequestPathsAfter(before);
+    EXPECT_LT(paths.indexOf(right), paths.indexOf(admin)) << "the rights go before the owner change";
+    EXPECT_EQ(paths.count(right), 1);
+    EXPECT_EQ(paths.count(admin), 1);
+    EXPECT_EQ(LastBody(right).value("right").toInt(), 2);
+    EXPECT_EQ(LastBody(admin).value("initiator").toVariant().toLongLong(), kBob);
+    EXPECT_EQ(LastBody(push).value("on").toBool(), true);
+    // Only the mute was written: the editors were left as they were.
+    EXPECT_EQ(paths.count(cfg), 1);
+    const QJsonObject mute = LastBody(cfg);
+    EXPECT_EQ(mute.value("key").toString(), "mute:" + group);
+    EXPECT_TRUE(mute.value("value").toString().contains("\"mute\":true")) << mute.value("value").toString().toStdString();
+    // The saved record is cached as the model returned it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->CachedMuteInfo(group).mute; }, 5000));
+    EXPECT_EQ(m_ctrl->CachedMuteInfo(group).gids, (std::set<qint64>{kBob}));
+}
+
+TEST_F(IMControllerE2e, AnOwnerLeavingOnlySeesTheBoxAndAdminAnswersPickTheirText)
+{
+    const QString group = QStringLiteral("g-sales");
+    m_ctrl->_onLoginDone(kAlice);
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    const QString exitPath = QStringLiteral("/v3/api/zrmsg/session.exit");
+    const int exits = g_server->Requests(exitPath).size();
+    // Alice made owner in the controller's record: leaving only shows the box.
+    CSessionInfo sess = m_ctrl->GetCacheSessInfo(group);
+    ASSERT_FALSE(sess.sessionId.isEmpty());
+    sess.initiator = kAlice;
+    emit m_model->onSessionChanged(sess);
+    ASSERT_EQ(m_ctrl->GetCacheSessInfo(group).initiator, kAlice);
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        m_ctrl->_onUIGroupSettingQuit(group);
+        EXPECT_TRUE(answer.asked);
+        EXPECT_EQ(answer.text, "You are the group owner, please transfer your ownership before quiting the group.");
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(g_server->Requests(exitPath).size(), exits);
+
+    const struct Case {
+        const char* sess;
+        bool isSucc;
+        int code;
+        const char* text; // nullptr: no box
+    } cases[] = {
+        {"g-sales", false, -7,
+            "The version is too low to manage the administrator, please contact the administrator to upgrade"},
+        {"g-other", false, -7, "Failed to manage group adminstrator"},
+        {"g-other", true, 1014, "Currently, the service is parallel to VEZ, so this operation is not supported."},
+        {"g-sales", false, 5, "Failed to manage group adminstrator"},
+        {"g-sales", true, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        ErrInfo err;
+        err.code = c.code;
+        m_ctrl->_onUpdateAdminRsp(QString::fromLatin1(c.sess), c.isSucc, err);
+        QTest::qWait(c.text ? 0 : 200);
+        EXPECT_EQ(answer.asked, c.text != nullptr) << c.sess << " " << c.code;
+        if (c.text) {
+            EXPECT_EQ(answer.text, QString::fromLatin1(c.text)) << c.sess << " " << c.code;
+            EXPECT_EQ(answer.title, "Velmo Prompt");
+        }
+    }
 }
 
 } // namespace

@@ -6,16 +6,25 @@
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
+#include "view/participant_list.h"
 #include "view/table_view/table_view.h"
 
 #include "client_utils/sensitive_words.h"
+#include "client_utils/session_id.h"
 
 #include "../ui/message_box_answer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +52,8 @@ public:
     void ConnectWnd(CIMWnd* wnd) { _connectIMWndToCtrl(wnd); }
     void Cache(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
     using CIMController::_showTipWnd;
+    void CacheShow(const QString& sessId, const IMShowInfo& info) { m_imShowInfoCache[sessId] = info; }
+    void SetEntName(const QString& name) { m_entName = name; }
     using CIMController::_showTopTipWnd;
 };
 
@@ -539,6 +550,357 @@ TEST(IMWndShake, ShakesTheMainWindowAndRestsThreePixelsUpLeft)
     QTest::qWait(1700);
     EXPECT_EQ(target.pos(), start - QPoint(3, 3));
     EXPECT_EQ(raised, 1);
+}
+
+TEST(IMControllerGroup, MuteBlocksTheInputOfPlainMembersNotExempt)
+{
+    SessMuteInfo muted;
+    muted.sessionId = QStringLiteral("g-1");
+    muted.mute = true;
+    muted.gids = {kBob};
+    SessMuteInfo open = muted;
+    open.mute = false;
+    const struct Case {
+        const char* who;
+        bool cached;
+        int role;
+        qint64 me;
+        const SessMuteInfo& mute;
+        bool blocked;
+    } cases[] = {
+        {"owner", true, 2, kAlice, muted, false},
+        {"admin", true, 1, kAlice, muted, false},
+        {"exempt member", true, 0, kBob, muted, false},
+        {"member", true, 0, kAlice, muted, true},
+        {"member, group not muted", true, 0, kAlice, open, false},
+        // Without the session record the role is unknown: only the exempt list frees.
+        {"uncached owner", false, 2, kAlice, muted, true},
+        {"left the group", true, -1, kAlice, muted, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::MuteBlocksInput(c.cached, c.role, c.mute, c.me), c.blocked) << c.who;
+    }
+}
+
+// The member rows of the window's list, as (gid, role) with headings as (0, count).
+std::vector<std::pair<qint64, int>> MemberRows(CIMWnd& wnd)
+{
+    std::vector<std::pair<qint64, int>> rows;
+    QAbstractItemModel* model = wnd.GetParticipantListView()->model();
+    if (!model) {
+        ADD_FAILURE() << "the member list has no model";
+        return rows;
+    }
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const auto row = model->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>();
+        rows.emplace_back(row.isGroup ? 0 : row.userId, row.isGroup ? row.count : (row.isOwner ? 2 : row.isAdmin ? 1 : 0));
+    }
+    return rows;
+}
+
+IMShowInfo ShowRows(const std::vector<qint64>& gids)
+{
+    IMShowInfo info;
+    for (const qint64 gid : gids) {
+        IMShowMemberRow row;
+        row.gid = gid;
+        row.displayName = QString::number(gid);
+        info.members.push_back(row);
+    }
+    return info;
+}
+
+TEST(IMControllerMembers, OwnerThenAdminsThenTheRestInTheirOrder)
+{
+    constexpr qint64 kOwner = 4294967401LL, kA1 = 4294967402LL, kA2 = 4294967403LL, kM1 = 4294967404LL,
+                     kM2 = 4294967405LL;
+    CIMWnd wnd;
+    TestController ctrl;
+    CIMController::Hooks hooks;
+    hooks.imWnd = [&wnd] { return &wnd; };
+    ctrl.SetHooks(hooks);
+    CSessionInfo group = Session("g-members", 0, 0, 0, 1);
+    group.initiator = kOwner;
+    group.adminList = {kA1, kA2};
+    group.members = {kOwner, kA1, kA2, kM1, kM2};
+    ctrl.Cache(group);
+    ctrl.CacheShow(group.sessionId, ShowRows({kM1, kA2, kOwner, kM2, kA1}));
+    ctrl._resetMultiPaticipantList(group.sessionId);
+    EXPECT_EQ(MemberRows(wnd), (std::vector<std::pair<qint64, int>>{
+                                   {kOwner, 2}, {kA2, 1}, {kA1, 1}, {kM1, 0}, {kM2, 0}}));
+
+    // An interconnected group: the own enterprise's block first, then the others by number.
+    const int32_t ownBuin = 7;
+    ClientUtils::SetCurrentBuin(ownBuin);
+    const qint64 own1 = ownBuin * ClientUtils::kGlobalGidBase + 11;
+    const qint64 own2 = ownBuin * ClientUtils::kGlobalGidBase + 12;
+    const qint64 other9 = 9 * ClientUtils::kGlobalGidBase + 21;
+    const qint64 other8a = 8 * ClientUtils::kGlobalGidBase + 31;
+    const qint64 other8b = 8 * ClientUtils::kGlobalGidBase + 32;
+    CSessionInfo rca = Session("g-rca", 0, 0, 0, 11);
+    rca.initiator = own2;
+    rca.adminList = {other8b};
+    rca.members = {own1, own2, other9, other8a, other8b};
+    ctrl.Cache(rca);
+    ctrl.SetEntName(QStringLiteral("Own"));
+    ctrl.CacheShow(rca.sessionId, ShowRows({other9, own1, other8a, own2, other8b}));
+    ctrl._resetMultiPaticipantList(rca.sessionId);
+    EXPECT_EQ(MemberRows(wnd), (std::vector<std::pair<qint64, int>>{{0, 2}, {own2, 2}, {own1, 0}, {0, 2},
+                                   {other8b, 1}, {other8a, 0}, {0, 1}, {other9, 0}}));
+    ClientUtils::SetCurrentBuin(0);
+}
+
+TEST(IMControllerMembers, MenusByRole)
+{
+    using E = CIMController::MemberMenuEntry;
+    constexpr qint64 kMe = 4294967501LL, kOther = 4294967502LL;
+    struct Case {
+        const char* what;
+        CIMController::MemberMenuAsk ask;
+        std::vector<E> entries;
+    };
+    const auto avatar = [&](qint64 gid, bool rca, int myRole, int memberRole) {
+        CIMController::MemberMenuAsk a;
+        a.gid = gid;
+        a.myGid = kMe;
+        a.rca = rca;
+        a.myRole = myRole;
+        a.memberRole = memberRole;
+        return a;
+    };
+    const auto row = [&](qint64 gid, int myRole, int memberRole, bool isOwner) {
+        CIMController::MemberMenuAsk a = avatar(gid, false, myRole, memberRole);
+        a.rowMenu = true;
+        a.isOwner = isOwner;
+        a.ownerInSession = true;
+        return a;
+    };
+    const Case cases[] = {
+        {"own avatar in a group", avatar(kMe, false, 2, 2), {E::Chat, E::At}},
+        {"avatar in an interconnected session", avatar(kOther, true, 2, 0), {E::Chat}},
+        {"owner on an admin's avatar", avatar(kOther, false, 2, 1), {E::Chat, E::At, E::CancelAdmin}},
+        {"owner on a member's avatar", avatar(kOther, false, 2, 0), {E::Chat, E::At, E::SetAdmin}},
+        {"admin on a member's avatar", avatar(kOther, false, 1, 0), {E::Chat, E::At}},
+        {"owner on an admin's row", row(kOther, 2, 1, true), {E::Chat, E::CopyAccount, E::At, E::CancelAdmin, E::Remove}},
+        {"admin on the owner's row", row(kOther, 1, 2, false), {E::Chat, E::CopyAccount, E::At}},
+        {"admin on a member's row", row(kOther, 1, 0, false), {E::Chat, E::CopyAccount, E::At, E::Remove}},
+        {"member on a member's row", row(kOther, 0, 0, false), {E::Chat, E::CopyAccount, E::At}},
+        {"own row", row(kMe, 2, 2, true), {E::Chat, E::CopyAccount}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::MemberMenuEntries(c.ask), c.entries) << c.what;
+    }
+}
+
+TEST(IMControllerMembers, InvitePlanByTypeAndAgent)
+{
+    using S = CIMController::InviteStep;
+    const struct {
+        int type;
+        bool agent;
+        S step;
+    } cases[] = {
+        {0, false, S::CreateGroup}, {0, true, S::CreateRcaGroup}, {1, false, S::AddMembers},
+        {1, true, S::CreateRcaGroup}, {10, false, S::CreateRcaGroup}, {10, true, S::CreateRcaGroup},
+        {11, false, S::AddMembers}, {11, true, S::AddMembers}, {6, false, S::Nothing}, {3, true, S::Nothing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CIMController::InvitePlan(c.type, c.agent), c.step) << c.type << " " << c.agent;
+    }
+}
+
+TEST(IMControllerAnnouncement, EditingRight)
+{
+    constexpr qint64 kMe = 4294967601LL;
+    const struct {
+        const char* who;
+        int role;
+        std::set<qint64> editors;
+        bool may;
+    } cases[] = {
+        {"admin not among the editors", 1, {}, true},
+        {"owner", 2, {4294967602LL}, true},
+        {"member among the editors", 0, {kMe}, true},
+        {"member not among them", 0, {4294967602LL}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CIMController::MayEditAnnouncement(c.role, c.editors, kMe), c.may) << c.who;
+    }
+}
+
+TEST(IMControllerAnnouncement, ANotifyingSavePostsOneMessageMentioningTheGroupOnlyWhereShown)
+{
+    constexpr qint64 kMe = 4294967601LL;
+    CIMWnd wnd;
+    TestController ctrl;
+    CIMController::Hooks hooks;
+    hooks.imWnd = [&wnd] { return &wnd; };
+    ctrl.SetHooks(hooks);
+    ctrl.SetShown(QStringLiteral("g-ann"), kMe);
+    CSessionInfo group = Session("g-ann", 0, 0, 0, 1);
+    group.members = {kMe};
+    ctrl.Cache(group);
+    CSessionInfo other = Session("g-other", 0, 0, 0, 1);
+    ctrl.Cache(other);
+    wnd.SetMyGid(kMe);
+    wnd.SetCurSession(group);
+
+    GroupAnnouncementInfo info;
+    info.sessionId = QStringLiteral("g-ann");
+    info.gid = 4294967700LL; // the stored author: not who posts it now
+    info.time = 1000;
+    info.title = QStringLiteral("Outage");
+    info.content = QStringLiteral("Friday 18:00");
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const CMsgInfo msg = CIMController::AnnouncementMsg(info, 1, kMe, before);
+    EXPECT_EQ(msg.text, "Outage\nFriday 18:00\n");
+    EXPECT_EQ(msg.sender, kMe);
+    EXPECT_EQ(msg.sendTime, before);
+    EXPECT_EQ(msg.sessType, 1);
+    EXPECT_TRUE(msg.content.contains("Outage")) << msg.content.toStdString();
+    bool mentionsAll = false;
+    for (const auto& seg : msg.segments) {
+        if (const auto at = std::dynamic_pointer_cast<UIAtSegment>(seg)) {
+            mentionsAll = at->gids.count(1) != 0;
+        }
+    }
+    EXPECT_TRUE(mentionsAll) << msg.content.toStdString();
+
+    const auto shown = [&wnd] {
+        int count = 0;
+        for (const CMsgInfo& m : wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            count += m.text.startsWith(QStringLiteral("Outage")) ? 1 : 0;
+        }
+        return count;
+    };
+    ctrl.HandleSetAnnouncement(true, info, false);
+    EXPECT_EQ(shown(), 0) << "a plain read posts nothing";
+    ctrl.HandleSetAnnouncement(true, info, true);
+    EXPECT_EQ(shown(), 1);
+    GroupAnnouncementInfo elsewhere = info;
+    elsewhere.sessionId = QStringLiteral("g-other");
+    ctrl.HandleSetAnnouncement(true, elsewhere, true);
+    GroupAnnouncementInfo cleared = info;
+    cleared.title.clear();
+    cleared.content.clear();
+    ctrl.HandleSetAnnouncement(true, cleared, true);
+    EXPECT_EQ(shown(), 1) << "another session's and an emptied announcement post nothing";
+}
+
+TEST(IMControllerApp, AppMenuBarReportsViewClickAndHomeAndTogglesTheInput)
+{
+    CIMWnd wnd;
+    wnd.resize(900, 700);
+    wnd.show();
+    CSessionInfo app = Session("app-1", 0, 0, 0, 6);
+    wnd.SetCurSession(app);
+    auto* input = wnd.findChild<QWidget*>(QStringLiteral("bottomStackedWidget"));
+    auto* bar = wnd.findChild<QWidget*>(QStringLiteral("appMenuWidget"));
+    auto* tools = wnd.findChild<QStackedWidget*>(QStringLiteral("chatToolStackedWidget"));
+    ASSERT_TRUE(input && bar && tools);
+    std::vector<std::pair<QString, AppMenuInfo>> clicks;
+    QObject::connect(&wnd, &CIMWnd::onUIAppMenuClick,
+                     [&clicks](const QString& sessId, const AppMenuInfo& entry) { clicks.emplace_back(sessId, entry); });
+    AppMenuInfo view{AppMenuInfo::kView, QStringLiteral("Page"), QStringLiteral("https://a/b"), QString(), {}};
+    AppMenuInfo click{AppMenuInfo::kClick, QStringLiteral("Ping"), QString(), QStringLiteral("k1"), {}};
+    AppMenuInfo home{AppMenuInfo::kHome, QStringLiteral("Home"), QString(), QString(), {}};
+    AppMenuInfo subMenu{AppMenuInfo::kMenu, QStringLiteral("Sub"), QString(), QString(), {}};
+    AppMenuInfo menu{AppMenuInfo::kMenu, QStringLiteral("More"), QString(), QString(), {click, subMenu}};
+    wnd.SetAppMenuList({view, click, home, menu});
+    EXPECT_EQ(tools->currentIndex(), 1);
+    EXPECT_EQ(input->height(), 44);
+    const auto buttons = bar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 4);
+    for (QPushButton* button : buttons) {
+        // A button with a pop-up runs it modally when clicked: its entries are triggered below.
+        if (!button->menu()) {
+            button->click();
+        }
+    }
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks.at(0).second.url, "https://a/b");
+    EXPECT_EQ(clicks.at(1).second.key, "k1");
+    EXPECT_EQ(clicks.at(2).second.type, AppMenuInfo::kHome);
+    EXPECT_EQ(clicks.at(0).first, "app-1");
+    QMenu* popup = buttons.at(3)->menu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->actions().size(), 2);
+    popup->actions().at(0)->trigger();
+    popup->actions().at(1)->trigger();
+    EXPECT_EQ(clicks.size(), 4u) << "a sub-entry of type 3 does nothing";
+
+    // Back to the input: the height it had, within 170 to 250.
+    wnd.findChild<QToolButton*>(QStringLiteral("appToolBtn2"))->click();
+    EXPECT_EQ(tools->currentIndex(), 0);
+    EXPECT_EQ(input->minimumHeight(), 170);
+    EXPECT_EQ(input->maximumHeight(), 250);
+    // A new (empty) list rebuilds the bar and toggles again.
+    wnd.SetAppMenuList({});
+    EXPECT_TRUE(bar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_EQ(tools->currentIndex(), 1);
+}
+
+TEST(IMControllerApp, PollUrlsLinkRoutesAndTokens)
+{
+    CMsgInfo poll;
+    auto first = std::make_shared<UIVoteSegment>();
+    first->voteId = 11;
+    auto zero = std::make_shared<UIVoteSegment>();
+    auto last = std::make_shared<UIOptSegment>();
+    last->type = 13;
+    last->voteId = 42;
+    poll.segments = {first, last, zero};
+    EXPECT_EQ(CIMController::VoteUrl(QStringLiteral("https://v/poll?a=1"), &poll), "https://v/poll?a=1&voteId=42");
+    EXPECT_EQ(CIMController::VoteUrl(QStringLiteral("https://v/poll?voteId=3"), &poll), "https://v/poll?voteId=42");
+    EXPECT_EQ(CIMController::VoteUrl(QStringLiteral("https://v/poll?a=1"), nullptr), "https://v/poll?a=1");
+
+    using R = CIMController::LinkRoute;
+    const struct {
+        const char* link;
+        R route;
+    } links[] = {
+        {"https://example.com/x", R::Browser}, {"HTTP://example.com", R::Browser}, {"mailto:a@b.c", R::Browser},
+        {"file:///etc/passwd", R::AskFirst}, {"smb://host/share", R::AskFirst}, {"javascript:alert(1)", R::AskFirst},
+        {"/tmp/a.txt", R::AskFirst},
+    };
+    for (const auto& l : links) {
+        EXPECT_EQ(CIMController::RouteOfLink(QString::fromLatin1(l.link)), l.route) << l.link;
+    }
+
+    const QString url = QStringLiteral("https://apps.example.com/page?x=1");
+    EXPECT_EQ(CIMController::TokenUrl(url, QStringLiteral("T"), QString(), false, false), url)
+        << "no token outside the enterprise's hosts";
+    EXPECT_TRUE(CIMController::TokenUrl(url, QStringLiteral("T"), QStringLiteral("alice"), true, true).contains("alice"));
+    EXPECT_EQ(CIMController::TokenUrl(QStringLiteral("https://apps.example.com/p?token=$TOKEN$"), QStringLiteral("T"),
+                                      QString(), false, true),
+              "https://apps.example.com/p?token=T&devtype=pc");
+}
+
+TEST(IMControllerApp, OnlyTheMessageMenuConfigurationIsKept)
+{
+    TestController ctrl;
+    CustomMenuInfo item;
+    item.menuName = QStringLiteral("Todo");
+    ctrl._onGetCustomMenuInfoListDone(QStringLiteral("chatToolbarCfg"), 1, {item});
+    EXPECT_TRUE(ctrl.MsgMenuCfg().empty());
+    ctrl._onGetCustomMenuInfoListDone(QStringLiteral("chatMsgMenuCfg"), 2, {item});
+    ASSERT_EQ(ctrl.MsgMenuCfg().size(), 1u);
+    EXPECT_EQ(ctrl.MsgMenuCfg().front().menuName, "Todo");
+}
+
+TEST(IMControllerSms, RecordsBecomePageObjects)
+{
+    CMsgInfo sms;
+    sms.msgId = 4294968999.0;
+    sms.sendTime = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toMSecsSinceEpoch() + 999;
+    sms.text = QStringLiteral(R"({"to":["13800000000"],"text":[{"txt":"Hello "},{"txt":"there"}]})");
+    const QJsonObject record = CIMController::SmsRecord(sms);
+    EXPECT_EQ(record.value("text").toString(), "Hello there");
+    EXPECT_EQ(record.value("sendTime").toString(), "2026-03-04 05:06:07");
+    EXPECT_EQ(record.value("msgId").toDouble(), 4294968999.0);
+    EXPECT_EQ(record.value("to").toArray().size(), 1);
+    sms.text = QStringLiteral("not json");
+    EXPECT_EQ(CIMController::SmsRecord(sms).value("text").toString(), "");
 }
 
 } // namespace

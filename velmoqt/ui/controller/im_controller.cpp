@@ -171,9 +171,11 @@ bool CIMController::Init(const Models& models)
     if (m_fileModel) {
         _connectFileModel();
     }
+    _connectAppSide();
 
     m_userStateTimer = new QTimer(this);
-    // Presence of the shown session's members; the presence Part fills the refresh.
+    // Presence of the shown session's members.
+    connect(m_userStateTimer, &QTimer::timeout, this, &CIMController::_onGetUserStateTimer);
     m_userStateTimer->start(kPresenceIntervalMs);
 
     if (CIMWnd* wnd = _imWnd()) {
@@ -627,12 +629,6 @@ bool CIMController::_isDeletedMember(const QString& sessId, qint64 gid) const
 {
     const auto it = m_sessInfoCache.find(sessId);
     return it != m_sessInfoCache.end() && !it->second.members.empty() && it->second.members.count(gid) == 0;
-}
-
-bool CIMController::_isMuteSess(const QString& /*sessId*/) const
-{
-    // The mute state comes with the group settings; until it is known no session is muted.
-    return false;
 }
 
 // --- login

@@ -15,8 +15,12 @@
 #include "client_utils/err_info.h"
 #include "view/im_wnd.h"
 #include "controller/im_msg_menu.h"
+#include "view/session_setting_wnd.h"
+#include "data/datamgr/session_sync_rules.h"
 
 #include <QMap>
+#include <QMutex>
+#include <QPixmap>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 
 #include <functional>
 #include <map>
@@ -40,11 +45,18 @@ class CSettingModel;
 class CStateModel;
 class CLoginModel;
 class CTipWnd;
+class CSMSWnd;
+class CWebView;
+class CWebViewContainter;
+class CAnnouncementSubController;
+class QMenu;
 class QTimer;
 class QMenu;
 class CWebView;
 class CMsgListRecordWnd;
 class CWorkspaceModel;
+class AvatarSelectWnd;
+class CSessionSettingWnd;
 struct ParticipantItemInfo;
 
 class CIMController : public QObject, public std::enable_shared_from_this<CIMController> {
@@ -654,4 +666,160 @@ protected:
     std::function<void(const std::set<qint64>&, std::function<void(bool, std::vector<zr_gen::UserState>)>)>
         m_presenceSource;
     std::shared_ptr<CStateModel> m_stateModel;
+    // --- Group settings and administration (im_controller_group.cpp)
+public:
+    // A copy of the cached session; a missing one is inserted empty.
+    CSessionInfo GetCacheSessInfo(const QString& sessId);
+    // The rows of the dialog's exempt (0) or editor (1) list, ascending gids, deleted users left out.
+    SessSettingUserRows _getAllowListUserItems(const QString& sessId, E_SESS_ALLOWLIST_TYPE type);
+    // A session's announcement editors: cached, and shown in the window and an open dialog.
+    void HandleIMWndGetAnnouncementModifiers(bool ok, const QString& sessId, const std::set<qint64>& gids);
+    [[nodiscard]] CSessionSettingWnd* SessionSettingWnd() const { return m_sessSettingWnd; }
+    [[nodiscard]] AvatarSelectWnd* GroupAvatarSelectWnd() const;
+    [[nodiscard]] SessMuteInfo CachedMuteInfo(const QString& sessId) const { return m_sessMuteMap.value(sessId); }
+    // Whether the own user may type in a group with that mute record.
+    static bool MuteBlocksInput(bool cached, int role, const SessMuteInfo& mute, qint64 myGid);
+
+public slots:
+    void _onUiSaveSetting(QString sessId);
+    void _onUiCloseWnd(QString sessId);
+    void _onUIGroupSettingQuit(QString sessId);
+    void _onUIGroupDismiss(QString sessId);
+    void _onUIGroupBeingManager(QString sessId);
+    void _onUiSessSettingAllowUserListSelect(QString sessId, std::set<qint64> gidsList, E_SESS_ALLOWLIST_TYPE type);
+    void _onUiChangeGroupAvatar();
+    void _onUiUpdateGroupAvatar(QPixmap avatar);
+    void _onUploadGroupAvatarDone(QString avatarId);
+    void _onUploadGroupAvatarFail(int32_t errType);
+    void _onAvatarSelectWndClose();
+
+protected:
+    void _connectSessionSettingWnd(CSessionSettingWnd* wnd);
+    void _handleSessMuteInfo(bool ok, const SessMuteInfo& info);
+    // The mute-read and mute-save completions.
+    void _onGetSessMuteDone(bool ok, const SessMuteInfo& info);
+    void _onSetSessMuteDone(const QString& sessId, const SessMuteInfo& info, qint64 version);
+    void _askSessMute(const QString& sessId);
+    void _updateGroupSettingWndCombo(CSessionSettingWnd* wnd, const QString& sessId, qint64 ownerGid, bool listAll);
+    void _updateGroupSettingWndMute(CSessionSettingWnd* wnd, const QString& sessId, bool editable);
+    void _clearGroupAvatars(const QString& newFilePath);
+    SessSettingUserRow _allowListUserRow(qint64 gid);
+    QString _groupAvatarPath(bool refresh) const;
+    // Closes the settings dialog of a session that is gone (dismissed, left).
+    void _closeSessionSettingWnd(const QString& sessId);
+
+    QMap<QString, SessMuteInfo> m_sessMuteMap;
+    std::map<QString, std::set<qint64>> m_announceModifiers;
+    QPointer<CSessionSettingWnd> m_sessSettingWnd;
+    QPointer<AvatarSelectWnd> m_avatarSelectWnd;
+    // Set while the dialog's own save or close ends it, so that exec's return leaves it alone.
+    QMutex m_settingWndMutex;
+
+    // --- Members and presence (im_controller_members.cpp)
+public:
+    enum class MemberMenuEntry { Chat, CopyAccount, At, SetAdmin, CancelAdmin, Remove };
+    // What decides a member menu: the avatar menu (rowMenu false) or a member row's.
+    struct MemberMenuAsk {
+        bool rowMenu = false;
+        qint64 gid = 0;
+        qint64 myGid = 0;
+        bool rca = false;
+        int myRole = 0;
+        int memberRole = 0;
+        // The window's flags (row menu): the user owns the group, the owner is still a member.
+        bool isOwner = false;
+        bool ownerInSession = false;
+        int right = 0;
+    };
+    static std::vector<MemberMenuEntry> MemberMenuEntries(const MemberMenuAsk& ask);
+    // Where each row goes in a block from start: owner first, administrators next, the rest appended (-1).
+    static std::vector<int> ParticipantInsertIndexes(const std::vector<int>& roles, int start);
+    enum class InviteStep { Nothing, CreateGroup, CreateRcaGroup, AddMembers };
+    static InviteStep InvitePlan(int sessType, bool withAgent);
+    // Tests see the built menu here instead of its exec.
+    void SetMemberMenuHook(std::function<void(QMenu&)> hook) { m_memberMenuHook = std::move(hook); }
+    void _inviteMembers(const QString& sessId, int sessType, const std::vector<qint64>& allGids,
+                        const std::vector<qint64>& newGids, bool isManager, bool withAgent);
+    void _resetMultiPaticipantList(const QString& sessId);
+
+public slots:
+    void _onGetUserStateTimer();
+
+protected:
+    void _updateMultiPaticipantList(const QString& sessId);
+    void _insertParticipantItems(const QString& sessId, int startIndex, const std::vector<IMShowMemberRow>& rows);
+    void _fillParticipantList(const QString& sessId, const CSessionInfo& sessInfo, const IMShowInfo& showInfo);
+    void _showMemberMenu(const MemberMenuAsk& ask, const QString& sessId, const QString& name);
+    void _withUserName(qint64 gid, std::function<void(const QString&)> then);
+
+    std::map<QString, zr_gen::UserStateList> m_userStateCache;
+    std::function<void(QMenu&)> m_memberMenuHook;
+
+    // --- Group announcements (im_controller_announce.cpp)
+public:
+    static bool MayEditAnnouncement(int role, const std::set<qint64>& editors, qint64 myGid);
+    // The message that posts an announcement to the whole group (a mention of gid 1).
+    static CMsgInfo AnnouncementMsg(const GroupAnnouncementInfo& info, int sessType, qint64 myGid, qint64 nowMs);
+    // Shows a read or saved announcement; sendMsg posts it into the shown group.
+    void HandleSetAnnouncement(bool ok, const GroupAnnouncementInfo& info, bool sendMsg);
+
+protected:
+    void _handleIMWndGetAnnouncement(bool ok, const GroupAnnouncementInfo& info);
+    void _handleIMWndGetAnnouncementModifiers(bool ok, const QString& sessId, const std::set<qint64>& gids);
+    // The session is cached and a group; logs why not.
+    bool _shownGroup(const QString& sessId);
+
+    std::shared_ptr<CAnnouncementSubController> m_announcementSub;
+
+    // --- Application sessions, links and polls (im_controller_app.cpp)
+public:
+    enum class LinkRoute { Browser, AskFirst };
+    // http, https and mailto open at once; everything else is asked about first.
+    static LinkRoute RouteOfLink(const QString& link);
+    // The poll page of a message's last poll (a voteId query item), else the URL unchanged.
+    static QString VoteUrl(const QString& url, const CMsgInfo* msg);
+    // The token (and account) only into an address that may carry it; other addresses unchanged.
+    static QString TokenUrl(const QString& url, const QString& token, const QString& account, bool withAccount,
+                            bool mayCarry);
+    using CustomMenuOpt = std::function<void(const CustomMenuInfo& item, const QString& sessId)>;
+    // Runs a custom top-button menu operation (the custom-menu operation controller's).
+    void SetCustomMenuOpt(CustomMenuOpt opt) { m_customMenuOpt = std::move(opt); }
+    [[nodiscard]] CustomMenuInfoList MsgMenuCfg() const { return m_msgMenuCfg; }
+    [[nodiscard]] CWebViewContainter* VoteWnd() const;
+
+public slots:
+    void _onGetAppMenuInfoListDone(QString sessId, AppMenuInfoList menuList);
+    void _onGetCustomMenuInfoListDone(QString menuType, qint64 version, CustomMenuInfoList list);
+    void _onGetAppSessLinkPicUrlDone(QString reqId, QString linkUrl);
+    void _onGetChatExtVoteDone(QString reqId, QString url);
+
+protected:
+    void _connectAppSide();
+    void _openWithToken(const QString& url, bool withAccount, std::function<void(const QString&)> open);
+    CWebViewContainter* _ensureVoteWnd();
+
+    CustomMenuOpt m_customMenuOpt;
+    CustomMenuInfoList m_msgMenuCfg;
+    std::map<QString, CMsgInfo> m_voteMsgs;
+    QPointer<CWebViewContainter> m_voteWnd;
+
+    // --- SMS (im_controller_sms.cpp)
+public:
+    // One SMS record for the records page: the stored object with its send time, text and id.
+    static QJsonObject SmsRecord(const CMsgInfo& msg);
+    [[nodiscard]] CSMSWnd* SmsWnd() const;
+    [[nodiscard]] CWebView* SmsRecordsView() const;
+
+public slots:
+    void _onOpenSendSMSWnd(QString reqId, CSessionInfo sessInfo, CUserInfoList userInfoList);
+    void _onShowSMSHistroy(CMsgInfoList msgList, bool isTopShow = true);
+
+protected:
+    void _connectSmsSide();
+    bool _smsPermission() const;
+    QVector<CUserInfo> _pickSmsRecipients(const CSessionInfo& session);
+    void _showSmsRecords(const QJsonObject& payload, bool isTopShow);
+
+    QPointer<CSMSWnd> m_smsWnd;
+    QPointer<CWebView> m_smsRecordsView;
 };

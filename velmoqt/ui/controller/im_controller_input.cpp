@@ -432,6 +432,7 @@ void CIMController::_onRecvSessChangedSucc(CSessionInfo sessInfo, IMShowInfo sho
         wnd->SetInputForbidden(!(isOwner || isAdmin));
     }
     wnd->SetAnnounceEditable(isOwner || isAdmin);
+    _updateMultiPaticipantList(sessInfo.sessionId);
 }
 
 void CIMController::_onUIOutputRichEditScrollChanged(QString sessId)

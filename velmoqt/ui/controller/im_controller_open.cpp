@@ -280,17 +280,24 @@ void CIMController::_createMultiSessIMWnd(const CSessionInfo& sessInfo, const IM
     wnd->SetPersonInfo(imShowInfo);
     wnd->ShowSidePanel(true);
     wnd->SetSidePage(1);
+    _resetMultiPaticipantList(sessInfo.sessionId);
     // Editors of the announcement: from the server at most every five minutes per session.
     if (m_sessionModel) {
         const QString sessId = sessInfo.sessionId;
         const auto known = m_announceModifiersTime.constFind(sessId);
-        const auto ignore = [](bool, const std::set<qint64>&) {};
+        const QPointer<CIMController> self(this);
+        const auto apply = [self, sessId](bool ok, const std::set<qint64>& gids) {
+            if (self) {
+                self->_handleIMWndGetAnnouncementModifiers(ok, sessId, gids);
+            }
+        };
         if (known != m_announceModifiersTime.cend() && nowMs() - known.value() <= kModifiersFreshMs) {
-            m_sessionModel->GetAnnouncementModifiersFromLocal(sessId, ignore);
+            m_sessionModel->GetAnnouncementModifiersFromLocal(sessId, apply);
         } else {
-            m_sessionModel->GetAnnouncementModifiers(sessId, ignore);
+            m_sessionModel->GetAnnouncementModifiers(sessId, apply);
             m_announceModifiersTime[sessId] = nowMs();
         }
+        _askSessMute(sessId);
     }
 }
 
@@ -508,6 +515,7 @@ void CIMController::_onCreateAppSessionDone(CSessionInfo sessInfo, IMShowInfo im
 void CIMController::_onDestoryGroupSessEvent(QString sessId)
 {
     m_sessInfoCache.erase(sessId);
+    _closeSessionSettingWnd(sessId);
     if (m_imWnd && m_imWnd->GetSessionId() == sessId) {
         _leaveShownSession();
         if (m_hooks.showDefaultPage) {

@@ -2,6 +2,7 @@
 
 #include "application_update.h"
 #include "controller/broad_and_sys_msg_controller.h"
+#include "client_utils/session_id.h"
 #include "controller/custom_menu_opt_controller.h"
 #include "controller/im_controller.h"
 #include "controller/info_wnd_controller.h"
@@ -498,6 +499,13 @@ void CApplication::_startIMController(CIMController* im)
         return busy ? busy->windowTitle() : QString();
     };
     im->SetMenuHooks(std::move(menuHooks));
+    im->SetCustomMenuOpt([this](const CustomMenuInfo& item, const QString& sessId) {
+        if (const auto menus = GetCustomMenuOptController()) {
+            const QString reqId = ClientUtils::CreateUuid();
+            menus->OpenTopButtonMenuWnd(item, sessId, reqId);
+            menus->HandleTopButtonMenu(reqId, sessId, item);
+        }
+    });
     im->SetUserCardHook([this](qint64 gid, QPoint pos) {
         if (const auto cards = GetInfoWndController()) {
             cards->ShowUserInfoTip(gid, pos.x(), pos.y());

@@ -912,12 +912,6 @@ void CIMWnd::_onHistoryMsgBtnClicked()
     emit onUIOpenHistoryMsgWnd(m_sessionId);
 }
 
-void CIMWnd::_onAppToolBtnClicked()
-{
-    const bool toApp = ui->chatToolStackedWidget->currentWidget() == ui->chatToolWidget;
-    ui->chatToolStackedWidget->setCurrentWidget(toApp ? ui->appToolWidget : ui->chatToolWidget);
-}
-
 
 void CIMWnd::_onUiOpenRemoteDesktop()
 {

@@ -130,6 +130,9 @@ public:
     void SetVoteBtnVisible(bool visible);
     void SetVoteBtnEnabled(bool enabled);
     void SetAppToolBtnVisible(bool visible);
+    // Rebuilds an application session's menu buttons, then toggles between the chat tool bar and
+    // the menu bar once.
+    void SetAppMenuList(const AppMenuInfoList& list);
     void SetSettingBtnVisible(bool visible);
     // 0 person card, 1 announcement and members, 2 history, 3 application card, 4 empty.
     void SetSidePage(int page);
@@ -399,6 +402,8 @@ private:
     int m_sendKeyMode = kSendByEnter;
     int m_nameMode = 2;
     int m_bottomHeight = 0;
+    // The input part's height before the application menu bar replaced it.
+    int m_heightBeforeAppMenu = 0;
     int m_inputLayoutWidth = -1;
     qint64 m_lastEntryTime = -1; // send time of the list's last entry; -1 until known
     QString m_atFilterText;
