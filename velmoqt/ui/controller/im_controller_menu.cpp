@@ -573,11 +573,3 @@ void CIMController::_onDeleteMsgDone(QString sessId, CSessionInfo, std::vector<q
         wnd->_onExitMultiSelectModel();
     }
 }
-
-void CIMController::_onGetRevokeEvent(EventInfo event, RevokeMsgShowInfo revokeMsgShowInfo)
-{
-    CIMWnd* wnd = _imWnd();
-    if (wnd != nullptr && wnd->GetSessionId() == event.sessionId) {
-        wnd->SetMsgRevoked(event, revokeMsgShowInfo);
-    }
-}
