@@ -208,11 +208,15 @@ void CFileModel::CancelProxyFileFileOpt(const QString& reqId, const QString& /*u
     model_tasks::PostToPool([reqId] { CCipherHttp::CancelRequest(reqId); });
 }
 
+// The attachment records of page transfers are written and read in the order they were asked
+// for, so a read after a write sees it.
+constexpr const char* kAttachmentQueue = "file_attachment_queue";
+
 void CFileModel::GetProxyFileInfo(const std::vector<QString>& fileIds,
                                   std::function<void(bool, const std::vector<FileAttachmentInfo>&)> callback)
 {
     auto self = shared_from_this();
-    model_tasks::PostToPool([self, fileIds, callback = std::move(callback)] {
+    model_tasks::PostToQueue(kAttachmentQueue, [self, fileIds, callback = std::move(callback)] {
         std::vector<FileAttachmentInfo> records;
         const auto sessions = self->_sessionDataMgr();
         if (!sessions || !sessions->GetFileAttachmentInfoList(fileIds, records)) {
@@ -232,7 +236,7 @@ void CFileModel::GetProxyFileInfo(const std::vector<QString>& fileIds,
 void CFileModel::SetProxyFileInfo(const FileAttachmentInfo& info)
 {
     auto self = shared_from_this();
-    model_tasks::PostToPool([self, info] {
+    model_tasks::PostToQueue(kAttachmentQueue, [self, info] {
         const auto sessions = self->_sessionDataMgr();
         if (!sessions || !sessions->SetFileAttachmentInfo(info)) {
             ZLOG_ERROR << "set to local fail.";
@@ -243,7 +247,7 @@ void CFileModel::SetProxyFileInfo(const FileAttachmentInfo& info)
 void CFileModel::DeleteProxyFileInfo(const std::vector<QString>& fileIds)
 {
     auto self = shared_from_this();
-    model_tasks::PostToPool([self, fileIds] {
+    model_tasks::PostToQueue(kAttachmentQueue, [self, fileIds] {
         const auto sessions = self->_sessionDataMgr();
         if (!sessions || !sessions->DelFileAttachmentInfoList(fileIds)) {
             ZLOG_ERROR << "set to local fail.";
