@@ -6,6 +6,10 @@
 #include "controller/main_wnd_controller.h"
 #include "view/main_wnd.h"
 #include "view/water_mark.h"
+#include "view/web_history/web_view.h"
+#include "view/webapp/web_view_containter.h"
+
+#include "browser.h"
 
 #include "message_box_answer.h"
 #include "custom_message_box.h"
@@ -49,6 +53,9 @@ public:
     void CreateWaterMark() { c._createWaterMark(); }
     void SetShowWaterMark(bool on) { c.m_showWaterMark = on; }
     void SwitchAccount() { c._onSwitchAccount(); }
+    void OpenGlobalSearch() { c._onOpenGlobalSearchView(); }
+    CWebView* GlobalSearchWnd() { return c.m_globalSearchWnd; }
+    void OpenChangePwd(const QString& address) { c._openChangePwdWnd(address); }
 
 private:
     CMainWndController& c;
@@ -422,3 +429,41 @@ TEST_F(MainWndControllerTest, HotKeysAreMadeOnceOverTwoSettingsLoads)
 }
 
 } // namespace
+
+TEST_F(MainWndControllerTest, GlobalSearchWindowIsOneWindowUntilItClosesThenANewOne)
+{
+    MainWndControllerProbe probe(*controller);
+    probe.OpenGlobalSearch();
+    QPointer<CWebView> first = probe.GlobalSearchWnd();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible(); }, 5000));
+    EXPECT_EQ(first->size(), QSize(800, 546));
+    probe.OpenGlobalSearch();
+    EXPECT_EQ(probe.GlobalSearchWnd(), first.data());
+
+    emit first->onCloseWnd();
+    EXPECT_EQ(probe.GlobalSearchWnd(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    probe.OpenGlobalSearch();
+    EXPECT_NE(probe.GlobalSearchWnd(), nullptr);
+}
+
+TEST_F(MainWndControllerTest, ChangePasswordPageSignsOutEitherWay)
+{
+    MainWndControllerProbe probe(*controller);
+    probe.OpenChangePwd(QStringLiteral("about:blank"));
+    CWebViewContainter* page = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<CWebViewContainter*>(top); candidate && candidate->isVisible()) {
+            page = candidate;
+        }
+    }
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), QSize(320, 400));
+    EXPECT_TRUE(page->testAttribute(Qt::WA_ShowModal));
+    emit page->GetChannelObj()->onGoBackToLoginTab(QString());
+    emit page->GetChannelObj()->onJSOpenForgotPwd(QString());
+    EXPECT_EQ(logouts, (QList<bool>{false, true}));
+    delete page;
+}

@@ -118,13 +118,7 @@ void CMainWndController::Init(const Models& models)
             app->StartCheckStateTimer();
         }
     };
-    windowHooks.signOut = [this] {
-        if (m_hooks.logout) {
-            m_hooks.logout(false);
-        } else if (auto* app = CApplication::Instance()) {
-            app->Logout(false);
-        }
-    };
+    windowHooks.signOut = [this] { _logout(false); };
     windowHooks.ownGid = [this] { return m_myGid; };
     windowHooks.setEntAppOwnerName = [this](const QString& name) {
         if (m_entAppMgr) {
@@ -502,10 +496,15 @@ void CMainWndController::_onKickOut(qint64 gid, int32_t reason, QString message)
     ZLOG_INFO << "kick-out notice, reason:" << reason;
     CCustomMessageBox::showInformation(nullptr, tr("Tip"), text, QMessageBox::Ok);
     // The server has ended this session: the client signs out however the notice was closed.
+    _logout(false);
+}
+
+void CMainWndController::_logout(bool openForgotPwd)
+{
     if (m_hooks.logout) {
-        m_hooks.logout(false);
+        m_hooks.logout(openForgotPwd);
     } else if (auto* app = CApplication::Instance()) {
-        app->Logout(false);
+        app->Logout(openForgotPwd);
     }
 }
 

@@ -42,6 +42,7 @@ class CMainWnd;
 class COrgModel;
 class CSessionModel;
 class CAboutWnd;
+class CWebView;
 class CSettingModel;
 class CStateModel;
 class CWorkspaceModel;
@@ -102,7 +103,6 @@ public:
         std::function<void(QPoint anchor)> moveSearchWnd;
         std::function<void(QPoint anchor, bool show)> showGlobalSearchEnter;
         // Opens the password-change page at this address (the web-pages part's window).
-        std::function<void(const QString& address)> openChangePwdWnd;
     };
 
     CMainWndController();
@@ -229,6 +229,11 @@ private:
     void _showPwdNotice(int days);
     void _showResetPwdForceWebWnd();
     void _replaceResetPwdTokenAndOpenWebWnd(const QString& appId, const QString& url);
+    void _openChangePwdWnd(const QString& address);
+    void _logout(bool openForgotPwd);
+    // Global-search page requests: {"sessionId", "msgId"} of a file message to fetch or stop.
+    void _onGsDownloadFile(const QString& json);
+    void _onGsCancelDownload(const QString& json);
     void _initHotKey();
     void _showUserInfo(qint64 gid, const IMShowInfo& info, const std::vector<DisplayUserInfoAttr>& attrs,
                        const QString& sign);
@@ -273,6 +278,7 @@ private:
     QTimer* m_orgRefreshTimer = nullptr;
     QList<QPointer<CCustomMessageBox>> m_pwdNotices;
     QPointer<CAboutWnd> m_aboutWnd;
+    QPointer<CWebView> m_globalSearchWnd;
     int m_failedConnections = 0;
     Hooks m_hooks;
 };

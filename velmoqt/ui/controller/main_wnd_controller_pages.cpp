@@ -330,11 +330,6 @@ void CMainWndController::_onShowGlobalSearchWnd(bool isVisable)
     }
 }
 
-void CMainWndController::_onOpenGlobalSearchView()
-{
-    ZLOG_INFO << "global-search window: not built yet";
-}
-
 void CMainWndController::_onUiSwitchToEntAppMgrTab(QString autoOpenAppId)
 {
     Q_UNUSED(autoOpenAppId)
@@ -604,11 +599,7 @@ void CMainWndController::_replaceResetPwdTokenAndOpenWebWnd(const QString& appId
         const auto context = GetModelContext();
         const bool enterprise = context && context->IsEnterpriseUrl(QUrl(url));
         const QString address = enterprise ? AppendTokenToAppUrl(url, answer.second) : url;
-        if (m_hooks.openChangePwdWnd) {
-            m_hooks.openChangePwdWnd(address);
-        } else {
-            ZLOG_INFO << "password-change window: not built yet";
-        }
+        _openChangePwdWnd(address);
     });
 }
 
