@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -43,6 +44,7 @@ class COrgModel;
 class CSessionModel;
 class CAboutWnd;
 class CWebView;
+class CWorkspaceController;
 class CSettingModel;
 class CStateModel;
 class CWorkspaceModel;
@@ -92,6 +94,8 @@ public:
         std::function<QRect()> savedRect;
         std::function<void(const QRect&)> saveRect;
         std::function<void()> refreshFavGroups;
+        // Favourite users and sessions; the application's workspace controller when unset.
+        std::function<std::shared_ptr<CWorkspaceController>()> workspaceController;
         // The text and login record behind the watermark: Chinese name and account.
         std::function<QString()> waterMarkText;
         // Where the watermark image goes (the user's image folder by default).
@@ -231,6 +235,7 @@ private:
     void _replaceResetPwdTokenAndOpenWebWnd(const QString& appId, const QString& url);
     void _openChangePwdWnd(const QString& address);
     void _logout(bool openForgotPwd);
+    [[nodiscard]] std::shared_ptr<CWorkspaceController> _workspaceController() const;
     // Global-search page requests: {"sessionId", "msgId"} of a file message to fetch or stop.
     void _onGsDownloadFile(const QString& json);
     void _onGsCancelDownload(const QString& json);
@@ -279,6 +284,7 @@ private:
     QList<QPointer<CCustomMessageBox>> m_pwdNotices;
     QPointer<CAboutWnd> m_aboutWnd;
     QPointer<CWebView> m_globalSearchWnd;
+    QSet<const QObject*> m_appMgrLanguageViews;
     int m_failedConnections = 0;
     Hooks m_hooks;
 };

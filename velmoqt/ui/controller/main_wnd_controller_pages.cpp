@@ -5,6 +5,8 @@
 #include "ent_app_mgr_sub_controller.h"
 
 #include "browser.h"
+#include "controller/workspace_controller.h"
+#include "view/application.h"
 #include "view/main_wnd.h"
 #include "view/water_mark.h"
 #include "diplomat/niuniuscreenshot.h"
@@ -19,10 +21,12 @@
 #include "model/session_model.h"
 #include "model/setting_model.h"
 #include "model/workspace_model.h"
+#include "platform/localization.h"
 #include "data/session_info.h"
 #include "model/session_model_admin_rules.h"
 
 #include "core/log_message.h"
+#include "core/task.h"
 #include "platform/log_stream_qt.h"
 #include "qhotkey.h"
 
@@ -50,6 +54,8 @@ namespace {
 
 constexpr char kAppDoc[] = "sysDocAssistant";
 constexpr char kAppPwd[] = "sysAppPwd";
+// The app-manager tab looks once more for a browser window that had no tab yet.
+constexpr int kAppMgrRetryMs = 1000;
 
 bool g_hotKeysMade = false;
 
@@ -222,22 +228,39 @@ void CMainWndController::_onOpenBroadcastMessageWnd()
 
 void CMainWndController::_onOrgUserInfoAddFavoriteUser(QString, qint64 gid)
 {
-    ZLOG_INFO << "add favourite user" << gid << ": no favourites controller yet";
+    if (const auto workspace = _workspaceController()) {
+        workspace->AddFavoriteUser(gid);
+    }
 }
 
 void CMainWndController::_onOrgUserInfoRemFavoriteUser(QString, qint64 gid)
 {
-    ZLOG_INFO << "remove favourite user" << gid << ": no favourites controller yet";
+    if (const auto workspace = _workspaceController()) {
+        workspace->RemFavoriteUser(gid);
+    }
 }
 
 void CMainWndController::_onOrgSessTipAddFavoriteSess(QString, QString sessId)
 {
-    ZLOG_INFO << "add favourite session" << sessId << ": no favourites controller yet";
+    if (const auto workspace = _workspaceController()) {
+        workspace->AddFavoriteSess(sessId);
+    }
 }
 
 void CMainWndController::_onOrgSessTipInfoRemFavoriteSess(QString, QString sessId)
 {
-    ZLOG_INFO << "remove favourite session" << sessId << ": no favourites controller yet";
+    if (const auto workspace = _workspaceController()) {
+        workspace->RemoveFavSess(sessId);
+    }
+}
+
+std::shared_ptr<CWorkspaceController> CMainWndController::_workspaceController() const
+{
+    if (m_hooks.workspaceController) {
+        return m_hooks.workspaceController();
+    }
+    CApplication* app = CApplication::Instance();
+    return app ? app->GetWorkspaceController() : nullptr;
 }
 
 void CMainWndController::_onAddOnlineNotifyUser(QString, qint64 gid)
@@ -333,7 +356,52 @@ void CMainWndController::_onShowGlobalSearchWnd(bool isVisable)
 void CMainWndController::_onUiSwitchToEntAppMgrTab(QString autoOpenAppId)
 {
     Q_UNUSED(autoOpenAppId)
-    ZLOG_INFO << "app-manager tab: no enterprise-app sub-controller yet";
+    if (!m_entAppMgr || !m_mainWnd) {
+        return;
+    }
+    BrowserWindow* window = m_workbenchLoaded ? m_mainWnd->WorkbenchBrowser()
+                                              : WebBrowserInstance::GetInstance()->getWindow();
+    if (!window) {
+        return;
+    }
+    if (WebTab* tab = window->tabWidget()->webTab(0)) {
+        WebView* view = tab->webView();
+        // One language handler per web view, however often the tab is chosen.
+        if (view && !m_appMgrLanguageViews.contains(view)) {
+            m_appMgrLanguageViews.insert(view);
+            QPointer<BrowserWindow> guard(window);
+            connect(view, &QWebEngineView::loadFinished, this, [this, guard](bool ok) {
+                if (!ok || !m_entAppMgr) {
+                    return;
+                }
+                m_entAppMgr->LoadEntAppInfoList();
+                if (guard && guard->weView()) {
+                    guard->weView()->page()->runJavaScript(
+                        QStringLiteral("setLanguage('%1');").arg(CLocalization::GetLangLocaleName()));
+                }
+            });
+            connect(view, &QObject::destroyed, this, [this, view] { m_appMgrLanguageViews.remove(view); });
+        }
+        m_entAppMgr->_initEntAppMgrWebTabConnectFunc(tab, false, false);
+        m_entAppMgr->LoadEntAppInfoList();
+        return;
+    }
+    // The window makes its first tab a little later; one more look.
+    QPointer<BrowserWindow> guard(window);
+    const std::weak_ptr<CMainWndController> weak = weak_from_this();
+    zr::RunOnMainLoopDelayed(
+        [weak, guard] {
+            const auto self = weak.lock();
+            if (!self || !guard || !self->m_entAppMgr) {
+                return;
+            }
+            if (WebTab* tab = guard->tabWidget()->webTab(0)) {
+                guard->setChannelObj(self->m_entAppMgr->GetEntAppChannelObj());
+                self->m_entAppMgr->_initEntAppMgrWebTabConnectFunc(tab, true, self->m_workbenchLoaded);
+                self->m_entAppMgr->LoadEntAppInfoList();
+            }
+        },
+        kAppMgrRetryMs);
 }
 
 void CMainWndController::_onUiSwitchToOnlineDocTab()
