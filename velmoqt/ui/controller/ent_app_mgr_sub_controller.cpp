@@ -74,7 +74,27 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
     });
 }
 
-CEntAppMgrSubController::~CEntAppMgrSubController() = default;
+CEntAppMgrSubController::~CEntAppMgrSubController()
+{
+    // Pages outlive this controller (the browser's own window lives as long as the program): none may
+    // keep a channel that is about to go.
+    for (const QPointer<QWebEnginePage>& page : m_channelPages) {
+        if (page && page->webChannel() == m_webChannel) {
+            page->setWebChannel(nullptr);
+        }
+    }
+}
+
+void CEntAppMgrSubController::_setPageChannel(QWebEnginePage* page)
+{
+    if (!page) {
+        return;
+    }
+    page->setWebChannel(m_webChannel);
+    if (!m_channelPages.contains(page)) {
+        m_channelPages.append(page);
+    }
+}
 
 void CEntAppMgrSubController::SetEntAppMgrUrl(const QString& url)
 {
@@ -99,11 +119,11 @@ void CEntAppMgrSubController::_initEntAppMgrWebTabConnectFunc(WebTab* tab, bool 
         m_webChannel = new QWebChannel(this);
         m_webChannel->registerObject(kChannelName, &m_entAppChannelObj);
         _connectEntAppChannelObj(&m_entAppChannelObj);
-        tab->webView()->page()->setWebChannel(m_webChannel);
+        _setPageChannel(tab->webView()->page());
         _runEntAppMgrJs(QStringLiteral("InitChannelObj"), QString());
     }
     if (reInit) {
-        tab->webView()->page()->setWebChannel(m_webChannel);
+        _setPageChannel(tab->webView()->page());
         _runEntAppMgrJs(QStringLiteral("InitChannelObj"), QString());
     }
 }

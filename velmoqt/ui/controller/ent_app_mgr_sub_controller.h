@@ -201,6 +201,7 @@ public:
     void OpenEntAppTab(const QString& url, const QString& appId);
     void _openEntAppSess(const QString& appId, const QString& url, int openMode);
     void _openEntAppWindow(const QString& url);
+    void _setPageChannel(QWebEnginePage* page);
     static bool _parseNewEntAppInfo(const QString& json, EntAppInfo& info);
 
     // --- rules, apart for tests
@@ -361,6 +362,7 @@ private:
     EntAppChannelObj m_entAppChannelObj;
     QWebChannel* m_webChannel = nullptr;
     QPointer<WebTab> m_entAppMgrWebTab;
+    QList<QPointer<QWebEnginePage>> m_channelPages;
     std::vector<QPointer<BrowserWindow>> m_entAppWindows;
     bool m_isWorkbenchMode = false;
     bool m_isUnreadCountLoaded = false;
