@@ -95,7 +95,7 @@ TEST(AppTranslations, ShippedChineseFilesHaveNoUnfinishedEntry)
         const std::vector<TsEntry> entries = ReadTs(suffix);
         EXPECT_GT(entries.size(), 500u) << suffix;
         for (const TsEntry& entry : entries) {
-            EXPECT_NE(entry.type, QLatin1String("unfinished")) << suffix << " untranslated: " << Describe(entry);
+            EXPECT_TRUE(entry.type != QLatin1String("unfinished")) << suffix << " untranslated: " << Describe(entry);
         }
     }
 }
@@ -142,9 +142,9 @@ TEST(AppTranslations, FileDialogCaptionsReadAlikeInEveryContext)
             const std::vector<TsEntry>& found = byCaption[caption];
             const auto own = std::find_if(found.begin(), found.end(),
                                           [](const TsEntry& e) { return e.context == QLatin1String("QObject"); });
-            ASSERT_NE(own, found.end()) << suffix << ": no \"QObject\" entry for " << caption.toStdString();
+            ASSERT_TRUE(own != found.end()) << suffix << ": no \"QObject\" entry for " << caption.toStdString();
             for (const TsEntry& entry : found) {
-                EXPECT_EQ(entry.translation, own->translation) << suffix << ": " << Describe(entry);
+                EXPECT_EQ(entry.translation.toStdString(), own->translation.toStdString()) << suffix << ": " << Describe(entry);
             }
         }
     }
