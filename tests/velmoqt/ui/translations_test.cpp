@@ -118,7 +118,8 @@ TEST(AppTranslations, TranslationsKeepPlaceholdersAndMnemonics)
                                                                << Describe(entry);
             }
             if (entry.source.contains(mnemonic)) {
-                EXPECT_TRUE(entry.translation.contains(mnemonic)) << suffix << " lost the mnemonic: " << Describe(entry);
+                EXPECT_TRUE(entry.translation.contains(mnemonic))
+                    << suffix << " lost the mnemonic: " << Describe(entry);
             }
         }
     }
@@ -144,7 +145,8 @@ TEST(AppTranslations, FileDialogCaptionsReadAlikeInEveryContext)
                                           [](const TsEntry& e) { return e.context == QLatin1String("QObject"); });
             ASSERT_TRUE(own != found.end()) << suffix << ": no \"QObject\" entry for " << caption.toStdString();
             for (const TsEntry& entry : found) {
-                EXPECT_EQ(entry.translation.toStdString(), own->translation.toStdString()) << suffix << ": " << Describe(entry);
+                EXPECT_EQ(entry.translation.toStdString(), own->translation.toStdString())
+                    << suffix << ": " << Describe(entry);
             }
         }
     }

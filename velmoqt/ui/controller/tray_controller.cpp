@@ -87,8 +87,9 @@ QString CTrayController::_tooltip(const char* context) const
     const QString account = m_account ? m_account() : QString();
     // Named in both contexts so that the translation tools find the text in each.
     const bool beforeMenu = std::strcmp(context, "QObject") == 0;
-    const QString text = QCoreApplication::translate(context, beforeMenu ? QT_TRANSLATE_NOOP("QObject", "Velmo: %1")
-                                                                         : QT_TRANSLATE_NOOP("CTrayController", "Velmo: %1"));
+    const char* const source = beforeMenu ? QT_TRANSLATE_NOOP("QObject", "Velmo: %1")
+                                          : QT_TRANSLATE_NOOP("CTrayController", "Velmo: %1");
+    const QString text = QCoreApplication::translate(context, source);
     // The translations name the brand and the account; the source text has the brand in it and
     // a place for the account only.
     QString tooltip;

@@ -506,9 +506,11 @@ void CAppSettingWnd::_retranslateForm()
     f.generalLabel->setText(QCoreApplication::translate("CSettingWnd", "General:"));
     f.awayLabel->setText(QCoreApplication::translate("CSettingWnd", "No operation for"));
     f.awayUnitLabel->setText(QCoreApplication::translate("CSettingWnd", "minutes, switch my status to \"Away\"."));
-    f.checkbox_isPopupWindow->setText(QCoreApplication::translate("CSettingWnd", "To the new message automatically pop up the chat window"));
+    f.checkbox_isPopupWindow->setText(
+        QCoreApplication::translate("CSettingWnd", "To the new message automatically pop up the chat window"));
     f.checkbox_playTone->setText(QCoreApplication::translate("CSettingWnd", "Play the tone of the message"));
-    f.checkbox_isPopupCard->setText(QCoreApplication::translate("CSettingWnd", "Popup prompt in the lower right corner of the new message"));
+    f.checkbox_isPopupCard->setText(
+        QCoreApplication::translate("CSettingWnd", "Popup prompt in the lower right corner of the new message"));
     f.chatSessionLabel->setText(QCoreApplication::translate("CSettingWnd", "Chat Session:"));
     f.allowReceiveShakeWnd->setText(QCoreApplication::translate("CSettingWnd", "Allow receiving poke messages"));
     f.docSendTypeLabel->setText(QCoreApplication::translate("CSettingWnd", "Doc SendType:"));

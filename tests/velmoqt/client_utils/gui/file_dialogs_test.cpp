@@ -110,7 +110,8 @@ private:
             m_reported = true;
             ADD_FAILURE() << (m_answered ? "the file dialog stayed open after it was answered"
                                          : "no file dialog was found to answer")
-                          << "; after " << m_watchdogMs << " ms rejected: " << rejected.join(QStringLiteral(", ")).toStdString();
+                          << "; after " << m_watchdogMs
+                          << " ms rejected: " << rejected.join(QStringLiteral(", ")).toStdString();
         }
     }
 
@@ -293,7 +294,8 @@ TEST_F(FileDialogsTest, TheWatchdogRejectsADialogLeftOpenAndSaysSo)
                             "the file dialog stayed open after it was answered; after 300 ms rejected: QFileDialog");
 
     const auto boxOnTop = [](QFileDialog* dialog) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stray"), QStringLiteral("left open"), QMessageBox::Ok, dialog);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stray"), QStringLiteral("left open"), QMessageBox::Ok,
+                        dialog);
         box.exec();
     };
     EXPECT_NONFATAL_FAILURE(ShowWithShortWatchdog(openDialog, boxOnTop), "rejected: QMessageBox \"Stray\", QFileDialog");
