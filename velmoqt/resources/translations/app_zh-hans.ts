@@ -812,7 +812,7 @@
         </message>
         <message>
             <source>Forwarding failed, the selected session has been blocked and cannot be forwarded</source>
-            <translation>转发失败，所选会话已被屏蔽，无法转发</translation>
+            <translation>转发失败，你在所选会话中已被禁言，无法转发</translation>
         </message>
         <message>
             <source>Forwarded successfully</source>
@@ -908,7 +908,7 @@
         </message>
         <message>
             <source>There are still %1 tasks being processed, please wait</source>
-            <translation>还有%1个任务正在处理，请稍候</translation>
+            <translation>“%1”任务仍在处理中，请稍候</translation>
         </message>
         <message>
             <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>

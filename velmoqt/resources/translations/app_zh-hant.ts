@@ -812,7 +812,7 @@
         </message>
         <message>
             <source>Forwarding failed, the selected session has been blocked and cannot be forwarded</source>
-            <translation>轉傳失敗，所選會話已被封鎖，無法轉傳</translation>
+            <translation>轉傳失敗，你在所選會話中已被禁言，無法轉傳</translation>
         </message>
         <message>
             <source>Forwarded successfully</source>
@@ -908,7 +908,7 @@
         </message>
         <message>
             <source>There are still %1 tasks being processed, please wait</source>
-            <translation>還有%1個任務正在處理，請稍候</translation>
+            <translation>「%1」任務仍在處理中，請稍候</translation>
         </message>
         <message>
             <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>
