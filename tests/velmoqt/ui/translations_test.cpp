@@ -4,10 +4,61 @@
 #include "app_translations.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace {
+
+struct TsEntry {
+    QString context;
+    QString source;
+    QString translation;
+    QString type;
+};
+
+// The entries of one of the program's .ts files in the source tree.
+std::vector<TsEntry> ReadTs(const char* suffix)
+{
+    QFile file(qEnvironmentVariable("VELMO_TEST_SOURCE_DIR") +
+               QStringLiteral("/velmoqt/resources/translations/app_%1.ts").arg(QLatin1String(suffix)));
+    std::vector<TsEntry> entries;
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+        return entries;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            entries.push_back({context, {}, {}, {}});
+        } else if (xml.name() == QLatin1String("source")) {
+            entries.back().source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            entries.back().type = xml.attributes().value(QLatin1String("type")).toString();
+            entries.back().translation = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << suffix << ": " << xml.errorString().toStdString();
+    return entries;
+}
+
+std::string Describe(const TsEntry& entry)
+{
+    return (entry.context + QStringLiteral(" / \"") + entry.source + QStringLiteral("\" -> \"") + entry.translation +
+            QLatin1Char('"')).toStdString();
+}
 
 TEST(AppTranslations, SuffixOfEachLanguageCode)
 {
@@ -35,6 +86,70 @@ TEST(AppTranslations, InstallsTheLanguageInPlaceOfTheLastOne)
     EXPECT_EQ(texts().at(0), QStringLiteral("This ID is already signed in."));
     EXPECT_TRUE(AppTranslations::Install("xx").isEmpty());
     EXPECT_EQ(texts().at(2), QStringLiteral("Yesterday"));
+}
+
+// An unfinished entry of a shipped Chinese file shows its English source in the interface.
+TEST(AppTranslations, ShippedChineseFilesHaveNoUnfinishedEntry)
+{
+    for (const char* suffix : {"zh-hans", "zh-hant"}) {
+        const std::vector<TsEntry> entries = ReadTs(suffix);
+        EXPECT_GT(entries.size(), 500u) << suffix;
+        for (const TsEntry& entry : entries) {
+            EXPECT_TRUE(entry.type != QLatin1String("unfinished")) << suffix << " untranslated: " << Describe(entry);
+        }
+    }
+}
+
+// A translation may add a place (the brand name) but never lose one the code fills in, nor the
+// menu's keyboard mnemonic.
+TEST(AppTranslations, TranslationsKeepPlaceholdersAndMnemonics)
+{
+    const QRegularExpression placeholder(QStringLiteral("%(\\d+|n)"));
+    const QRegularExpression mnemonic(QStringLiteral("&(?!(quot|amp|lt|gt|apos|nbsp);)\\w"));
+    for (const char* suffix : {"en", "zh-hans", "zh-hant"}) {
+        for (const TsEntry& entry : ReadTs(suffix)) {
+            if (entry.type == QLatin1String("unfinished")) {
+                continue;
+            }
+            auto it = placeholder.globalMatch(entry.source);
+            while (it.hasNext()) {
+                const QString place = it.next().captured();
+                EXPECT_TRUE(entry.translation.contains(place)) << suffix << " lost " << place.toStdString() << ": "
+                                                               << Describe(entry);
+            }
+            if (entry.source.contains(mnemonic)) {
+                EXPECT_TRUE(entry.translation.contains(mnemonic))
+                    << suffix << " lost the mnemonic: " << Describe(entry);
+            }
+        }
+    }
+}
+
+// The file dialogs recognise their caption by its translation under "QObject", while the callers
+// translate it in their own contexts: every context has to word it alike.
+TEST(AppTranslations, FileDialogCaptionsReadAlikeInEveryContext)
+{
+    const QStringList captions{QStringLiteral("Save as"), QStringLiteral("Select folder"),
+                               QStringLiteral("Network disk upload"), QStringLiteral("Network disk download"),
+                               QStringLiteral("send file")};
+    for (const char* suffix : {"zh-hans", "zh-hant"}) {
+        std::map<QString, std::vector<TsEntry>> byCaption;
+        for (const TsEntry& entry : ReadTs(suffix)) {
+            if (captions.contains(entry.source)) {
+                byCaption[entry.source].push_back(entry);
+            }
+        }
+        for (const QString& caption : captions) {
+            const std::vector<TsEntry>& found = byCaption[caption];
+            const auto own = std::find_if(found.begin(), found.end(),
+                                          [](const TsEntry& e) { return e.context == QLatin1String("QObject"); });
+            ASSERT_TRUE(own != found.end()) << suffix << ": no \"QObject\" entry for " << caption.toStdString();
+            for (const TsEntry& entry : found) {
+                EXPECT_EQ(entry.translation.toStdString(), own->translation.toStdString())
+                    << suffix << ": " << Describe(entry);
+            }
+        }
+    }
 }
 
 } // namespace

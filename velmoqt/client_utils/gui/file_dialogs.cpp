@@ -21,6 +21,8 @@ QString Tr(const char* text)
     return QCoreApplication::translate("QObject", text);
 }
 
+// The callers translate the caption in their own contexts; the shipped translations give these
+// texts the same wording under "QObject", which is what the caption is compared with.
 bool CaptionIs(const QString& caption, const char* text)
 {
     return caption.startsWith(Tr(text), Qt::CaseSensitive);
@@ -66,21 +68,21 @@ QList<QUrl> ShowOpenFamilyDialog(const QString& startFolder, const QString& capt
     QFileDialog dialog(nullptr, caption, startFolder, nameFilter);
     PrepareDialog(dialog, fileMode);
     dialog.setLabelText(QFileDialog::Accept, Tr("save"));
-    if (CaptionIs(caption, "Save as")) {
+    if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Save as"))) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-    } else if (CaptionIs(caption, "Select folder")) {
+    } else if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Select folder"))) {
         dialog.setFileMode(static_cast<QFileDialog::FileMode>(kModeDirectoryOnly));
         dialog.setLabelText(QFileDialog::Accept, Tr("send"));
-    } else if (CaptionIs(caption, "Network disk upload")) {
+    } else if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Network disk upload"))) {
         // keeps the settings above
-    } else if (CaptionIs(caption, "Network disk download")) {
+    } else if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Network disk download"))) {
         dialog.setAcceptMode(fileMode == kModeDirectory ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     } else {
         dialog.setLabelText(QFileDialog::Accept, Tr("open"));
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     ApplyDirectoryAndSelection(dialog, fileMode, selectFile);
-    if (CaptionIs(caption, "send file")) {
+    if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "send file"))) {
         dialog.setLabelText(QFileDialog::Accept, Tr("send"));
     }
     return RunDialog(dialog, &setLastOpenPath);
@@ -104,13 +106,14 @@ QList<QUrl> ShowDownloadFileDialog(const QString& caption, const QString& nameFi
 {
     CFileDialog dialog(nullptr, caption, StartFolder(getDefaultSavePath()), nameFilter);
     PrepareDialog(dialog, fileMode);
-    if (CaptionIs(caption, "Save as") || CaptionIs(caption, "Network disk download")) {
+    if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Save as")) ||
+        CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Network disk download"))) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setLabelText(QFileDialog::Accept, Tr("save"));
-    } else if (CaptionIs(caption, "Select folder")) {
+    } else if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Select folder"))) {
         dialog.setFileMode(static_cast<QFileDialog::FileMode>(kModeDirectoryOnly));
         dialog.setLabelText(QFileDialog::Accept, Tr("save"));
-    } else if (CaptionIs(caption, "Network disk upload")) {
+    } else if (CaptionIs(caption, QT_TRANSLATE_NOOP("QObject", "Network disk upload"))) {
         // the dialog keeps its own accept label
     } else {
         dialog.setLabelText(QFileDialog::Accept, Tr("open"));

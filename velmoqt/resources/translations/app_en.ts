@@ -85,6 +85,22 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Feedback</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Check for updates</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>New Features</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copyright © Velmo. All rights reserved.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Velmo V%1</source>
             <translation type="unfinished"></translation>
         </message>
@@ -364,6 +380,17 @@
         </message>
     </context>
     <context>
+        <name>CCustomMenuOptController</name>
+        <message>
+            <source>Velmo tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CDialog</name>
         <message>
             <source>Velmo</source>
@@ -414,6 +441,59 @@
         </message>
         <message>
             <source>Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network disk download</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>All (*)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Can't create folder name of %1 </source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Your ip is forbidden to download file</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo Prompt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File does not exist or has been removed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 is a program. Run it?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The number of files exceeds %1 and cannot be uploaded.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Upload these files?
+%1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>send file</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -634,11 +714,211 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>All</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Group poll</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Files with a size of 0 bytes cannot be sent</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server size not have upload limit settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send. The maximum transmission limit is</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source> %1M</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Images over 20M in size will be sent as files</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The file is currently being opened. Please close it and try again.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Your ip is forbidden to download file</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Image not exist</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Video not exist</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>"%1" can run a program on this computer. Open it anyway?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Saved failed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The message you edited contains sensitive words and has been blocked</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Undownloaded files</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Voice</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Poll</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Voice/Video Call</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Application links</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Location</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sensitive words</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Of the selected messages, %1 cannot be forwarded</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Forwarding failed, the selected session has been blocked and cannot be forwarded</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Forwarded successfully</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>The message sent contains sensitive words and has been blocked</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source> And </source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>(No group owner)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You are the group owner, please transfer your ownership before quiting the group.</source>
+            <translation>You are the group owner, please transfer your ownership before quitting the group.</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The version is too low to manage the administrator, please contact the administrator to upgrade</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Currently, the service is parallel to VEZ, so this operation is not supported.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to manage group adminstrator</source>
+            <translation>Failed to manage group administrator</translation>
+        </message>
+        <message>
+            <source>Velmo Prompt</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The version is too low to mute the group notifications, please contact the adminis to upgrade</source>
+            <translation>The version is too low to mute the group notifications, please contact the administrator to upgrade</translation>
+        </message>
+        <message>
             <source>Word count exceeds limit!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Initiate a chat</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy the account</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>@%1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Set Group Admin</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Cancel Group Admin status</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Remove this member</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The member has been deleted</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You do not have permission to add members.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Can't revoke message of administrator</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Comfirm to recall %1's messages?</source>
+            <translation>Confirm to recall %1's messages?</translation>
+        </message>
+        <message>
+            <source>The undownloaded file does not support %1, please download it and try again</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>There are still %1 tasks being processed, please wait</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>todos</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the selected message history?</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -647,6 +927,86 @@
         </message>
         <message>
             <source>Loading</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 poked you</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>%1 があなたに Poke しました</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You poked  %1 </source>
+            <translation>你向%1发送了一个窗口抖动</translation>
+        </message>
+        <message>
+            <source>You poked %1 </source>
+            <translation>你向%1發送了一個視窗抖動</translation>
+        </message>
+        <message>
+            <source>You poked %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>あなたが %1 に Poke しました</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The other person state is Offline in to the desktop version, not to support Poke</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You send a poke too often, please send it again later</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 hours</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 mins</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send, you are offline!</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Unable to send a blank message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The message sent contains sensitive words, please edit again</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The session no longer exists, should it be recreated?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>You don't have permission to perform that action.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Receipt...</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Banned</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>SMS records</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -773,6 +1133,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>File transfer</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Press Enter to send</source>
             <translation type="unfinished"></translation>
         </message>
@@ -842,6 +1206,18 @@
         </message>
         <message>
             <source>File size too large, server limit are %1 MB</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Forward one by one</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Combine and forward</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Delete</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -1351,6 +1727,105 @@
         </message>
     </context>
     <context>
+        <name>CMsgMenu</name>
+        <message>
+            <source>Delete selected message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Resend selected message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Multi-select</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Recall</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Forward</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Add-todo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save to Velmo drive</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Display all</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Text</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Undownloaded files</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Voice</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Video</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Voice/Video Call</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Application links</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Location</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CMsgNetDisk</name>
         <message>
             <source>Network disk</source>
@@ -1801,7 +2276,7 @@
         </message>
         <message>
             <source>Seng SMS</source>
-            <translation type="unfinished"></translation>
+            <translation>Send SMS</translation>
         </message>
         <message>
             <source>Close</source>
@@ -1829,7 +2304,7 @@
         </message>
         <message>
             <source>You selected %1 phone number is invaild</source>
-            <translation type="unfinished"></translation>
+            <translation>You selected %1 phone number is invalid</translation>
         </message>
         <message>
             <source>count %1 words</source>
@@ -1837,7 +2312,7 @@
         </message>
         <message>
             <source>%1 phone number is invaild</source>
-            <translation type="unfinished"></translation>
+            <translation>%1 phone number is invalid</translation>
         </message>
         <message>
             <source>Please input mobile number</source>
@@ -2036,7 +2511,7 @@
         </message>
         <message>
             <source>Vez agent is onilne,can not revoke msg</source>
-            <translation type="unfinished"></translation>
+            <translation>Vez agent is online, can not revoke msg</translation>
         </message>
     </context>
     <context>
@@ -2138,7 +2613,7 @@
         </message>
         <message>
             <source>Please transfer your ownership before quiting the group.</source>
-            <translation type="unfinished"></translation>
+            <translation>Please transfer your ownership before quitting the group.</translation>
         </message>
         <message>
             <source>Are you sure to leave this group?</source>
@@ -2203,6 +2678,197 @@
         </message>
     </context>
     <context>
+        <name>CSettingWnd</name>
+        <message>
+            <source>Personal Info</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Hotkey</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Gender:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Male</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Female</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Sign In:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>File Storage:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Default file save path: </source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Change</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Restore default settings</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Download if less than</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>MB (0-1024)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>General:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No operation for</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>minutes, switch my status to "Away".</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>To the new message automatically pop up the chat window</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Play the tone of the message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Popup prompt in the lower right corner of the new message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Chat Session:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Allow receiving poke messages</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Doc SendType:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Local Doc</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>OnlineDoc</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Language:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Automatically translate chat conversations</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>All messages will be translated automatically.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Target language</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Translation display</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Show original and translated text</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Show translated text only</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Font:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Use FreeType (high-quality font rendering)</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Show/Hide Velmo</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Screenshot</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Server Type:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Log in with the server address</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Log in with the Corp ID</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Inner host:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>External network server Address:</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Port:</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CStateModel</name>
         <message>
             <source>on the line</source>
@@ -2218,6 +2884,10 @@
     </context>
     <context>
         <name>CTrayController</name>
+        <message>
+            <source>Velmo: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
         <message>
             <source>&amp;Open</source>
             <translation type="unfinished"></translation>
@@ -2505,6 +3175,14 @@
     <context>
         <name>QCoreApplication</name>
         <message>
+            <source>[Online Doc]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the selected message history?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>All (*)</source>
             <translation type="unfinished"></translation>
         </message>
@@ -2601,7 +3279,7 @@
         </message>
         <message>
             <source>[Retmote Desktop]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Remote Desktop]</translation>
         </message>
         <message>
             <source>Network disk</source>
@@ -2641,6 +3319,10 @@
         </message>
         <message>
             <source>To use Remote Assistance, you need to obtain some administrator privileges. Do you want to perform UAC authorization?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Administrator recalled %1's message</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -2693,6 +3375,26 @@
         </message>
         <message>
             <source>Unread</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Network disk download</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>send file</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -3340,12 +4042,20 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Announcement</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>The password has expired, please change the password again</source>
             <translation>The password has expired, please change the password again</translation>
         </message>
         <message>
             <source>The password will expire after %1 days, please change the password again</source>
             <translation>The password will expire after %1 days, please change the password again</translation>
+        </message>
+        <message>
+            <source>Velmo: %1</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Velmo Tip</source>

@@ -85,6 +85,22 @@
             <translation>关于</translation>
         </message>
         <message>
+            <source>Feedback</source>
+            <translation>意见反馈</translation>
+        </message>
+        <message>
+            <source>Check for updates</source>
+            <translation>检查更新</translation>
+        </message>
+        <message>
+            <source>New Features</source>
+            <translation>新功能</translation>
+        </message>
+        <message>
+            <source>Copyright © Velmo. All rights reserved.</source>
+            <translation>版权所有 © 维墨。保留所有权利。</translation>
+        </message>
+        <message>
             <source>Velmo V%1</source>
             <translation>%1 V%2</translation>
         </message>
@@ -364,6 +380,17 @@
         </message>
     </context>
     <context>
+        <name>CCustomMenuOptController</name>
+        <message>
+            <source>Velmo tip</source>
+            <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation>上传失败</translation>
+        </message>
+    </context>
+    <context>
         <name>CDialog</name>
         <message>
             <source>Velmo</source>
@@ -415,6 +442,60 @@
         <message>
             <source>Tip</source>
             <translation>提示</translation>
+        </message>
+        <message>
+            <source>Network disk download</source>
+            <translation>网盘下载</translation>
+        </message>
+        <message>
+            <source>All (*)</source>
+            <translation>所有文件 (*)</translation>
+        </message>
+        <message>
+            <source>Can't create folder name of %1 </source>
+            <translation>无法创建名为%1的文件夹</translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>Your ip is forbidden to download file</source>
+            <translation>你的IP已被禁止下载文件</translation>
+        </message>
+        <message>
+            <source>Velmo Prompt</source>
+            <translation>%1提示</translation>
+        </message>
+        <message>
+            <source>File does not exist or has been removed</source>
+            <translation>文件不存在或已被删除</translation>
+        </message>
+        <message>
+            <source>%1 is a program. Run it?</source>
+            <translation>%1是一个程序，要运行吗？</translation>
+        </message>
+        <message>
+            <source>The number of files exceeds %1 and cannot be uploaded.</source>
+            <translation>文件数量超过%1个，无法上传。</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>网盘上传</translation>
+        </message>
+        <message>
+            <source>Upload these files?
+%1</source>
+            <translation>确定上传以下文件吗？
+%1</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>选择文件夹</translation>
+        </message>
+        <message>
+            <source>send file</source>
+            <translation>发送文件</translation>
         </message>
         <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
@@ -634,12 +715,212 @@
             <translation>提示</translation>
         </message>
         <message>
+            <source>All</source>
+            <translation>全体成员</translation>
+        </message>
+        <message>
+            <source>Group poll</source>
+            <translation>群投票</translation>
+        </message>
+        <message>
+            <source>Files with a size of 0 bytes cannot be sent</source>
+            <translation>不能发送大小为0字节的文件</translation>
+        </message>
+        <message>
+            <source>Server size not have upload limit settings</source>
+            <translation>服务器未设置上传大小限制</translation>
+        </message>
+        <message>
+            <source>Failed to send. The maximum transmission limit is</source>
+            <translation>发送失败，最大传输限制为</translation>
+        </message>
+        <message>
+            <source> %1M</source>
+            <translation> %1M</translation>
+        </message>
+        <message>
+            <source>Images over 20M in size will be sent as files</source>
+            <translation>超过20M的图片将以文件形式发送</translation>
+        </message>
+        <message>
+            <source>The file is currently being opened. Please close it and try again.</source>
+            <translation>该文件正被打开，请关闭后重试。</translation>
+        </message>
+        <message>
+            <source>Your ip is forbidden to download file</source>
+            <translation>你的IP已被禁止下载文件</translation>
+        </message>
+        <message>
+            <source>Image not exist</source>
+            <translation>图片不存在</translation>
+        </message>
+        <message>
+            <source>Video not exist</source>
+            <translation>视频不存在</translation>
+        </message>
+        <message>
+            <source>"%1" can run a program on this computer. Open it anyway?</source>
+            <translation>“%1”可以在此电脑上运行程序，仍要打开吗？</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存为</translation>
+        </message>
+        <message>
+            <source>Saved failed</source>
+            <translation>保存失败</translation>
+        </message>
+        <message>
+            <source>The message you edited contains sensitive words and has been blocked</source>
+            <translation>你编辑的消息包含敏感词，已被拦截</translation>
+        </message>
+        <message>
+            <source>Undownloaded files</source>
+            <translation>未下载的文件</translation>
+        </message>
+        <message>
+            <source>Voice</source>
+            <translation>语音</translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation>聊天记录</translation>
+        </message>
+        <message>
+            <source>Poll</source>
+            <translation>投票</translation>
+        </message>
+        <message>
+            <source>Voice/Video Call</source>
+            <translation>语音/视频通话</translation>
+        </message>
+        <message>
+            <source>Application links</source>
+            <translation>应用链接</translation>
+        </message>
+        <message>
+            <source>Location</source>
+            <translation>位置</translation>
+        </message>
+        <message>
+            <source>Sensitive words</source>
+            <translation>敏感词</translation>
+        </message>
+        <message>
+            <source>Of the selected messages, %1 cannot be forwarded</source>
+            <translation>所选消息中的%1不能转发</translation>
+        </message>
+        <message>
+            <source>Forwarding failed, the selected session has been blocked and cannot be forwarded</source>
+            <translation>转发失败，你在所选会话中已被禁言，无法转发</translation>
+        </message>
+        <message>
+            <source>Forwarded successfully</source>
+            <translation>转发成功</translation>
+        </message>
+        <message>
             <source>The message sent contains sensitive words and has been blocked</source>
             <translation>发送的消息包含敏感词，已被拦截</translation>
         </message>
         <message>
+            <source> And </source>
+            <translation>与</translation>
+        </message>
+        <message>
+            <source>(No group owner)</source>
+            <translation>（无群主）</translation>
+        </message>
+        <message>
+            <source>You are the group owner, please transfer your ownership before quiting the group.</source>
+            <translation>你是群主，退出群聊前请先转让群主。</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation>上传失败</translation>
+        </message>
+        <message>
+            <source>The version is too low to manage the administrator, please contact the administrator to upgrade</source>
+            <translation>版本过低，无法管理群管理员，请联系管理员升级</translation>
+        </message>
+        <message>
+            <source>Currently, the service is parallel to VEZ, so this operation is not supported.</source>
+            <translation>当前服务与VEZ并行，不支持此操作。</translation>
+        </message>
+        <message>
+            <source>Failed to manage group adminstrator</source>
+            <translation>群管理员设置失败</translation>
+        </message>
+        <message>
+            <source>Velmo Prompt</source>
+            <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>The version is too low to mute the group notifications, please contact the adminis to upgrade</source>
+            <translation>版本过低，无法设置群消息免打扰，请联系管理员升级</translation>
+        </message>
+        <message>
             <source>Word count exceeds limit!</source>
             <translation>字数超出限制！</translation>
+        </message>
+        <message>
+            <source>Initiate a chat</source>
+            <translation>发起会话</translation>
+        </message>
+        <message>
+            <source>Copy the account</source>
+            <translation>复制帐号</translation>
+        </message>
+        <message>
+            <source>@%1</source>
+            <translation>@%1</translation>
+        </message>
+        <message>
+            <source>Set Group Admin</source>
+            <translation>设为群管理员</translation>
+        </message>
+        <message>
+            <source>Cancel Group Admin status</source>
+            <translation>取消群管理员</translation>
+        </message>
+        <message>
+            <source>Remove this member</source>
+            <translation>移除该成员</translation>
+        </message>
+        <message>
+            <source>The member has been deleted</source>
+            <translation>该成员已被删除</translation>
+        </message>
+        <message>
+            <source>You do not have permission to add members.</source>
+            <translation>你没有添加成员的权限。</translation>
+        </message>
+        <message>
+            <source>Can't revoke message of administrator</source>
+            <translation>无法撤回管理员的消息</translation>
+        </message>
+        <message>
+            <source>Comfirm to recall %1's messages?</source>
+            <translation>确定要撤回%1的消息吗？</translation>
+        </message>
+        <message>
+            <source>The undownloaded file does not support %1, please download it and try again</source>
+            <translation>未下载的文件不支持%1，请下载后重试</translation>
+        </message>
+        <message>
+            <source>There are still %1 tasks being processed, please wait</source>
+            <translation>“%1”任务仍在处理中，请稍候</translation>
+        </message>
+        <message>
+            <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>
+            <translation>所选消息中，%1不支持%2，其余选中的%3条消息可执行此操作</translation>
+        </message>
+        <message>
+            <source>todos</source>
+            <translation>待办</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the selected message history?</source>
+            <translation>确定要删除所选的消息记录吗？</translation>
         </message>
         <message>
             <source>Unable to locate the original message</source>
@@ -648,6 +929,86 @@
         <message>
             <source>Loading</source>
             <translation>正在加载</translation>
+        </message>
+        <message>
+            <source>%1 poked you</source>
+            <translation>%1向你发送了一个窗口抖动</translation>
+        </message>
+        <message>
+            <source>%1 があなたに Poke しました</source>
+            <translation>%1 があなたに Poke しました</translation>
+        </message>
+        <message>
+            <source>You poked  %1 </source>
+            <translation>你向%1发送了一个窗口抖动</translation>
+        </message>
+        <message>
+            <source>You poked %1 </source>
+            <translation>你向%1發送了一個視窗抖動</translation>
+        </message>
+        <message>
+            <source>You poked %1</source>
+            <translation>You poked %1</translation>
+        </message>
+        <message>
+            <source>あなたが %1 に Poke しました</source>
+            <translation>あなたが %1 に Poke しました</translation>
+        </message>
+        <message>
+            <source>The other person state is Offline in to the desktop version, not to support Poke</source>
+            <translation>对方电脑版不在线，无法发送窗口抖动</translation>
+        </message>
+        <message>
+            <source>You send a poke too often, please send it again later</source>
+            <translation>窗口抖动发送过于频繁，请稍后再试</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 hours</source>
+            <translation>撤回失败，消息已发送超过%1小时</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 mins</source>
+            <translation>撤回失败，消息已发送超过%1分钟</translation>
+        </message>
+        <message>
+            <source>Failed to send, you are offline!</source>
+            <translation>发送失败，你已离线！</translation>
+        </message>
+        <message>
+            <source>Unable to send a blank message</source>
+            <translation>不能发送空白消息</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>维墨提示</translation>
+        </message>
+        <message>
+            <source>The message sent contains sensitive words, please edit again</source>
+            <translation>发送的消息包含敏感词，请重新编辑</translation>
+        </message>
+        <message>
+            <source>The session no longer exists, should it be recreated?</source>
+            <translation>该会话已不存在，是否重新创建？</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>警告</translation>
+        </message>
+        <message>
+            <source>You don't have permission to perform that action.</source>
+            <translation>你没有执行此操作的权限。</translation>
+        </message>
+        <message>
+            <source>Receipt...</source>
+            <translation>回执消息...</translation>
+        </message>
+        <message>
+            <source>Banned</source>
+            <translation>禁言中</translation>
+        </message>
+        <message>
+            <source>SMS records</source>
+            <translation>短信记录</translation>
         </message>
     </context>
     <context>
@@ -773,6 +1134,10 @@
             <translation>图片</translation>
         </message>
         <message>
+            <source>File transfer</source>
+            <translation>文件传输</translation>
+        </message>
+        <message>
             <source>Press Enter to send</source>
             <translation>按Enter键发送</translation>
         </message>
@@ -843,6 +1208,18 @@
         <message>
             <source>File size too large, server limit are %1 MB</source>
             <translation>文件过大，服务器限制为%1 MB</translation>
+        </message>
+        <message>
+            <source>Forward one by one</source>
+            <translation>逐条转发</translation>
+        </message>
+        <message>
+            <source>Combine and forward</source>
+            <translation>合并转发</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>删除</translation>
         </message>
         <message>
             <source>You are have a connecting desktop, can not open the other.</source>
@@ -1348,6 +1725,105 @@
         <message>
             <source>Multi-select</source>
             <translation>多选</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgMenu</name>
+        <message>
+            <source>Delete selected message</source>
+            <translation>删除所选消息</translation>
+        </message>
+        <message>
+            <source>Resend selected message</source>
+            <translation>重新发送所选消息</translation>
+        </message>
+        <message>
+            <source>Multi-select</source>
+            <translation>多选</translation>
+        </message>
+        <message>
+            <source>Recall</source>
+            <translation>撤回</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>回复</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>复制</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存为</translation>
+        </message>
+        <message>
+            <source>Forward</source>
+            <translation>转发</translation>
+        </message>
+        <message>
+            <source>Add-todo</source>
+            <translation>添加待办</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>删除</translation>
+        </message>
+        <message>
+            <source>Save to Velmo drive</source>
+            <translation>保存到维墨网盘</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>打开</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>打开文件夹</translation>
+        </message>
+        <message>
+            <source>Display all</source>
+            <translation>显示全部</translation>
+        </message>
+        <message>
+            <source>Text</source>
+            <translation>文本</translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation>图片</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>文件</translation>
+        </message>
+        <message>
+            <source>Undownloaded files</source>
+            <translation>未下载的文件</translation>
+        </message>
+        <message>
+            <source>Voice</source>
+            <translation>语音</translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation>聊天记录</translation>
+        </message>
+        <message>
+            <source>Video</source>
+            <translation>视频</translation>
+        </message>
+        <message>
+            <source>Voice/Video Call</source>
+            <translation>语音/视频通话</translation>
+        </message>
+        <message>
+            <source>Application links</source>
+            <translation>应用链接</translation>
+        </message>
+        <message>
+            <source>Location</source>
+            <translation>位置</translation>
         </message>
     </context>
     <context>
@@ -2203,6 +2679,197 @@
         </message>
     </context>
     <context>
+        <name>CSettingWnd</name>
+        <message>
+            <source>Personal Info</source>
+            <translation>个人信息</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>常规</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>密码</translation>
+        </message>
+        <message>
+            <source>Hotkey</source>
+            <translation>快捷键</translation>
+        </message>
+        <message>
+            <source>Server</source>
+            <translation>服务器</translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation>姓名：</translation>
+        </message>
+        <message>
+            <source>Gender:</source>
+            <translation>性别：</translation>
+        </message>
+        <message>
+            <source>Male</source>
+            <translation>男</translation>
+        </message>
+        <message>
+            <source>Female</source>
+            <translation>女</translation>
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation>帐号：</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>职务：</translation>
+        </message>
+        <message>
+            <source>Sign In:</source>
+            <translation>登录：</translation>
+        </message>
+        <message>
+            <source>File Storage:</source>
+            <translation>文件存储：</translation>
+        </message>
+        <message>
+            <source>Default file save path: </source>
+            <translation>默认文件保存路径：</translation>
+        </message>
+        <message>
+            <source>Change</source>
+            <translation>更换</translation>
+        </message>
+        <message>
+            <source>Restore default settings</source>
+            <translation>恢复默认设置</translation>
+        </message>
+        <message>
+            <source>Download if less than</source>
+            <translation>自动下载小于</translation>
+        </message>
+        <message>
+            <source>MB (0-1024)</source>
+            <translation>MB 的文件（0-1024）</translation>
+        </message>
+        <message>
+            <source>General:</source>
+            <translation>常规：</translation>
+        </message>
+        <message>
+            <source>No operation for</source>
+            <translation>无操作超过</translation>
+        </message>
+        <message>
+            <source>minutes, switch my status to "Away".</source>
+            <translation>分钟，将我的状态切换为“离开”。</translation>
+        </message>
+        <message>
+            <source>To the new message automatically pop up the chat window</source>
+            <translation>收到新消息时自动弹出聊天窗口</translation>
+        </message>
+        <message>
+            <source>Play the tone of the message</source>
+            <translation>播放消息提示音</translation>
+        </message>
+        <message>
+            <source>Popup prompt in the lower right corner of the new message</source>
+            <translation>新消息在右下角弹出提示</translation>
+        </message>
+        <message>
+            <source>Chat Session:</source>
+            <translation>会话：</translation>
+        </message>
+        <message>
+            <source>Allow receiving poke messages</source>
+            <translation>允许接收窗口抖动</translation>
+        </message>
+        <message>
+            <source>Doc SendType:</source>
+            <translation>文档发送方式：</translation>
+        </message>
+        <message>
+            <source>Local Doc</source>
+            <translation>本地文档</translation>
+        </message>
+        <message>
+            <source>OnlineDoc</source>
+            <translation>在线文档</translation>
+        </message>
+        <message>
+            <source>Language:</source>
+            <translation>语言：</translation>
+        </message>
+        <message>
+            <source>Automatically translate chat conversations</source>
+            <translation>自动翻译聊天会话</translation>
+        </message>
+        <message>
+            <source>All messages will be translated automatically.</source>
+            <translation>所有消息将自动翻译。</translation>
+        </message>
+        <message>
+            <source>Target language</source>
+            <translation>目标语言</translation>
+        </message>
+        <message>
+            <source>Translation display</source>
+            <translation>翻译显示</translation>
+        </message>
+        <message>
+            <source>Show original and translated text</source>
+            <translation>显示原文和译文</translation>
+        </message>
+        <message>
+            <source>Show translated text only</source>
+            <translation>仅显示译文</translation>
+        </message>
+        <message>
+            <source>Font:</source>
+            <translation>字体：</translation>
+        </message>
+        <message>
+            <source>Use FreeType (high-quality font rendering)</source>
+            <translation>使用 FreeType（高质量字体渲染）</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>发送消息</translation>
+        </message>
+        <message>
+            <source>Show/Hide Velmo</source>
+            <translation>显示/隐藏维墨</translation>
+        </message>
+        <message>
+            <source>Screenshot</source>
+            <translation>截图</translation>
+        </message>
+        <message>
+            <source>Server Type:</source>
+            <translation>服务器类型：</translation>
+        </message>
+        <message>
+            <source>Log in with the server address</source>
+            <translation>通过服务器地址登录</translation>
+        </message>
+        <message>
+            <source>Log in with the Corp ID</source>
+            <translation>通过总机号登录</translation>
+        </message>
+        <message>
+            <source>Inner host:</source>
+            <translation>内网服务器地址：</translation>
+        </message>
+        <message>
+            <source>External network server Address:</source>
+            <translation>外网服务器地址：</translation>
+        </message>
+        <message>
+            <source>Port:</source>
+            <translation>端口号：</translation>
+        </message>
+    </context>
+    <context>
         <name>CStateModel</name>
         <message>
             <source>on the line</source>
@@ -2218,6 +2885,10 @@
     </context>
     <context>
         <name>CTrayController</name>
+        <message>
+            <source>Velmo: %1</source>
+            <translation>%1：%2</translation>
+        </message>
         <message>
             <source>&amp;Open</source>
             <translation>打开(&amp;O)</translation>
@@ -2505,6 +3176,14 @@
     <context>
         <name>QCoreApplication</name>
         <message>
+            <source>[Online Doc]</source>
+            <translation>[在线文档]</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the selected message history?</source>
+            <translation>确定要删除所选的消息记录吗？</translation>
+        </message>
+        <message>
             <source>All (*)</source>
             <translation>所有文件 (*)</translation>
         </message>
@@ -2644,6 +3323,10 @@
             <translation>使用远程协助需要获得部分管理员权限，是否进行授权？</translation>
         </message>
         <message>
+            <source>Administrator recalled %1's message</source>
+            <translation>管理员撤回了%1的消息</translation>
+        </message>
+        <message>
             <source>Group owner recalled %1's message</source>
             <translation>群主撤回了%1的消息</translation>
         </message>
@@ -2694,6 +3377,26 @@
         <message>
             <source>Unread</source>
             <translation>未读</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存为</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>选择文件夹</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>网盘上传</translation>
+        </message>
+        <message>
+            <source>Network disk download</source>
+            <translation>网盘下载</translation>
+        </message>
+        <message>
+            <source>send file</source>
+            <translation>发送文件</translation>
         </message>
         <message>
             <source>Yesterday</source>
@@ -3340,12 +4043,20 @@
             <translation>显示全部</translation>
         </message>
         <message>
+            <source>Announcement</source>
+            <translation>公告</translation>
+        </message>
+        <message>
             <source>The password has expired, please change the password again</source>
             <translation>密码已过期，请重新修改密码</translation>
         </message>
         <message>
             <source>The password will expire after %1 days, please change the password again</source>
             <translation>密码将在%1天后过期，请重新修改密码</translation>
+        </message>
+        <message>
+            <source>Velmo: %1</source>
+            <translation>%1：%2</translation>
         </message>
         <message>
             <source>Velmo Tip</source>

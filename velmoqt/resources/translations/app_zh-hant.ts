@@ -85,6 +85,22 @@
             <translation>關於</translation>
         </message>
         <message>
+            <source>Feedback</source>
+            <translation>意見回饋</translation>
+        </message>
+        <message>
+            <source>Check for updates</source>
+            <translation>檢查更新</translation>
+        </message>
+        <message>
+            <source>New Features</source>
+            <translation>新功能</translation>
+        </message>
+        <message>
+            <source>Copyright © Velmo. All rights reserved.</source>
+            <translation>版權所有 © 維墨。保留所有權利。</translation>
+        </message>
+        <message>
             <source>Velmo V%1</source>
             <translation>%1 V%2</translation>
         </message>
@@ -364,6 +380,17 @@
         </message>
     </context>
     <context>
+        <name>CCustomMenuOptController</name>
+        <message>
+            <source>Velmo tip</source>
+            <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation>上傳失敗</translation>
+        </message>
+    </context>
+    <context>
         <name>CDialog</name>
         <message>
             <source>Velmo</source>
@@ -415,6 +442,60 @@
         <message>
             <source>Tip</source>
             <translation>提示</translation>
+        </message>
+        <message>
+            <source>Network disk download</source>
+            <translation>網盤下載</translation>
+        </message>
+        <message>
+            <source>All (*)</source>
+            <translation>所有檔案 (*)</translation>
+        </message>
+        <message>
+            <source>Can't create folder name of %1 </source>
+            <translation>無法建立名為%1的資料夾</translation>
+        </message>
+        <message>
+            <source>Velmo tip</source>
+            <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>Your ip is forbidden to download file</source>
+            <translation>你的IP已被禁止下載檔案</translation>
+        </message>
+        <message>
+            <source>Velmo Prompt</source>
+            <translation>%1提示</translation>
+        </message>
+        <message>
+            <source>File does not exist or has been removed</source>
+            <translation>檔案不存在或已被刪除</translation>
+        </message>
+        <message>
+            <source>%1 is a program. Run it?</source>
+            <translation>%1是一個程式，要執行嗎？</translation>
+        </message>
+        <message>
+            <source>The number of files exceeds %1 and cannot be uploaded.</source>
+            <translation>檔案數量超過%1個，無法上傳。</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>網盤上傳</translation>
+        </message>
+        <message>
+            <source>Upload these files?
+%1</source>
+            <translation>確定上傳以下檔案嗎？
+%1</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>選擇資料夾</translation>
+        </message>
+        <message>
+            <source>send file</source>
+            <translation>傳送檔案</translation>
         </message>
         <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
@@ -634,12 +715,212 @@
             <translation>提示</translation>
         </message>
         <message>
+            <source>All</source>
+            <translation>全體成員</translation>
+        </message>
+        <message>
+            <source>Group poll</source>
+            <translation>群組投票</translation>
+        </message>
+        <message>
+            <source>Files with a size of 0 bytes cannot be sent</source>
+            <translation>不能發送大小為0字節的文件</translation>
+        </message>
+        <message>
+            <source>Server size not have upload limit settings</source>
+            <translation>伺服器未設定上傳大小限制</translation>
+        </message>
+        <message>
+            <source>Failed to send. The maximum transmission limit is</source>
+            <translation>傳送失敗，最大傳輸限制為</translation>
+        </message>
+        <message>
+            <source> %1M</source>
+            <translation> %1M</translation>
+        </message>
+        <message>
+            <source>Images over 20M in size will be sent as files</source>
+            <translation>超過20M的圖片將以檔案形式傳送</translation>
+        </message>
+        <message>
+            <source>The file is currently being opened. Please close it and try again.</source>
+            <translation>該檔案正被開啟，請關閉後重試。</translation>
+        </message>
+        <message>
+            <source>Your ip is forbidden to download file</source>
+            <translation>你的IP已被禁止下載檔案</translation>
+        </message>
+        <message>
+            <source>Image not exist</source>
+            <translation>圖片不存在</translation>
+        </message>
+        <message>
+            <source>Video not exist</source>
+            <translation>視頻不存在</translation>
+        </message>
+        <message>
+            <source>"%1" can run a program on this computer. Open it anyway?</source>
+            <translation>「%1」可以在此電腦上執行程式，仍要開啟嗎？</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存新檔</translation>
+        </message>
+        <message>
+            <source>Saved failed</source>
+            <translation>儲存失敗</translation>
+        </message>
+        <message>
+            <source>The message you edited contains sensitive words and has been blocked</source>
+            <translation>你編輯的訊息包含敏感詞，已被攔截</translation>
+        </message>
+        <message>
+            <source>Undownloaded files</source>
+            <translation>未下載的檔案</translation>
+        </message>
+        <message>
+            <source>Voice</source>
+            <translation>語音</translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation>聊天記錄</translation>
+        </message>
+        <message>
+            <source>Poll</source>
+            <translation>投票</translation>
+        </message>
+        <message>
+            <source>Voice/Video Call</source>
+            <translation>語音/視頻通話</translation>
+        </message>
+        <message>
+            <source>Application links</source>
+            <translation>應用連結</translation>
+        </message>
+        <message>
+            <source>Location</source>
+            <translation>位置</translation>
+        </message>
+        <message>
+            <source>Sensitive words</source>
+            <translation>敏感詞</translation>
+        </message>
+        <message>
+            <source>Of the selected messages, %1 cannot be forwarded</source>
+            <translation>所選訊息中的%1不能轉傳</translation>
+        </message>
+        <message>
+            <source>Forwarding failed, the selected session has been blocked and cannot be forwarded</source>
+            <translation>轉傳失敗，你在所選會話中已被禁言，無法轉傳</translation>
+        </message>
+        <message>
+            <source>Forwarded successfully</source>
+            <translation>轉傳成功</translation>
+        </message>
+        <message>
             <source>The message sent contains sensitive words and has been blocked</source>
             <translation>傳送的訊息包含敏感詞，已被攔截</translation>
         </message>
         <message>
+            <source> And </source>
+            <translation>與</translation>
+        </message>
+        <message>
+            <source>(No group owner)</source>
+            <translation>（無群主）</translation>
+        </message>
+        <message>
+            <source>You are the group owner, please transfer your ownership before quiting the group.</source>
+            <translation>你是群主，退出群組前請先轉讓群主。</translation>
+        </message>
+        <message>
+            <source>Upload failed</source>
+            <translation>上傳失敗</translation>
+        </message>
+        <message>
+            <source>The version is too low to manage the administrator, please contact the administrator to upgrade</source>
+            <translation>版本過低，無法管理群管理員，請聯絡管理員升級</translation>
+        </message>
+        <message>
+            <source>Currently, the service is parallel to VEZ, so this operation is not supported.</source>
+            <translation>目前服務與VEZ並行，不支援此操作。</translation>
+        </message>
+        <message>
+            <source>Failed to manage group adminstrator</source>
+            <translation>群管理員設定失敗</translation>
+        </message>
+        <message>
+            <source>Velmo Prompt</source>
+            <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>The version is too low to mute the group notifications, please contact the adminis to upgrade</source>
+            <translation>版本過低，無法設定群組訊息免打擾，請聯絡管理員升級</translation>
+        </message>
+        <message>
             <source>Word count exceeds limit!</source>
             <translation>字數超出限制！</translation>
+        </message>
+        <message>
+            <source>Initiate a chat</source>
+            <translation>發起會話</translation>
+        </message>
+        <message>
+            <source>Copy the account</source>
+            <translation>複製帳號</translation>
+        </message>
+        <message>
+            <source>@%1</source>
+            <translation>@%1</translation>
+        </message>
+        <message>
+            <source>Set Group Admin</source>
+            <translation>設為群管理員</translation>
+        </message>
+        <message>
+            <source>Cancel Group Admin status</source>
+            <translation>取消群管理員</translation>
+        </message>
+        <message>
+            <source>Remove this member</source>
+            <translation>移除此成員</translation>
+        </message>
+        <message>
+            <source>The member has been deleted</source>
+            <translation>此成員已被刪除</translation>
+        </message>
+        <message>
+            <source>You do not have permission to add members.</source>
+            <translation>你沒有新增成員的權限。</translation>
+        </message>
+        <message>
+            <source>Can't revoke message of administrator</source>
+            <translation>無法撤回管理員的訊息</translation>
+        </message>
+        <message>
+            <source>Comfirm to recall %1's messages?</source>
+            <translation>確定要撤回%1的訊息嗎？</translation>
+        </message>
+        <message>
+            <source>The undownloaded file does not support %1, please download it and try again</source>
+            <translation>未下載的檔案不支援%1，請下載後重試</translation>
+        </message>
+        <message>
+            <source>There are still %1 tasks being processed, please wait</source>
+            <translation>「%1」任務仍在處理中，請稍候</translation>
+        </message>
+        <message>
+            <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>
+            <translation>所選訊息中，%1不支援%2，其餘選中的%3則訊息可執行此操作</translation>
+        </message>
+        <message>
+            <source>todos</source>
+            <translation>待辦</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the selected message history?</source>
+            <translation>確定要刪除所選的訊息記錄嗎？</translation>
         </message>
         <message>
             <source>Unable to locate the original message</source>
@@ -648,6 +929,86 @@
         <message>
             <source>Loading</source>
             <translation>正在載入</translation>
+        </message>
+        <message>
+            <source>%1 poked you</source>
+            <translation>%1向你發送了一個視窗抖動</translation>
+        </message>
+        <message>
+            <source>%1 があなたに Poke しました</source>
+            <translation>%1 があなたに Poke しました</translation>
+        </message>
+        <message>
+            <source>You poked  %1 </source>
+            <translation>你向%1发送了一个窗口抖动</translation>
+        </message>
+        <message>
+            <source>You poked %1 </source>
+            <translation>你向%1發送了一個視窗抖動</translation>
+        </message>
+        <message>
+            <source>You poked %1</source>
+            <translation>You poked %1</translation>
+        </message>
+        <message>
+            <source>あなたが %1 に Poke しました</source>
+            <translation>あなたが %1 に Poke しました</translation>
+        </message>
+        <message>
+            <source>The other person state is Offline in to the desktop version, not to support Poke</source>
+            <translation>對方電腦版不在線，無法發送視窗抖動</translation>
+        </message>
+        <message>
+            <source>You send a poke too often, please send it again later</source>
+            <translation>視窗抖動發送過於頻繁，請稍後再試</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 hours</source>
+            <translation>撤回失敗，消息已發送超過%1小時</translation>
+        </message>
+        <message>
+            <source>Failed to recall, message has been sent over %1 mins</source>
+            <translation>撤回失敗，消息已發送超過%1分鐘</translation>
+        </message>
+        <message>
+            <source>Failed to send, you are offline!</source>
+            <translation>傳送失敗，你已離線！</translation>
+        </message>
+        <message>
+            <source>Unable to send a blank message</source>
+            <translation>不能傳送空白訊息</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>維墨提示</translation>
+        </message>
+        <message>
+            <source>The message sent contains sensitive words, please edit again</source>
+            <translation>傳送的訊息包含敏感詞，請重新編輯</translation>
+        </message>
+        <message>
+            <source>The session no longer exists, should it be recreated?</source>
+            <translation>該會話已不存在，是否重新建立？</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>警告</translation>
+        </message>
+        <message>
+            <source>You don't have permission to perform that action.</source>
+            <translation>你沒有執行此操作的權限。</translation>
+        </message>
+        <message>
+            <source>Receipt...</source>
+            <translation>回條訊息...</translation>
+        </message>
+        <message>
+            <source>Banned</source>
+            <translation>禁言中</translation>
+        </message>
+        <message>
+            <source>SMS records</source>
+            <translation>簡訊記錄</translation>
         </message>
     </context>
     <context>
@@ -773,6 +1134,10 @@
             <translation>圖片</translation>
         </message>
         <message>
+            <source>File transfer</source>
+            <translation>檔案傳輸</translation>
+        </message>
+        <message>
             <source>Press Enter to send</source>
             <translation>按Enter鍵傳送</translation>
         </message>
@@ -843,6 +1208,18 @@
         <message>
             <source>File size too large, server limit are %1 MB</source>
             <translation>檔案過大，伺服器限制為%1 MB</translation>
+        </message>
+        <message>
+            <source>Forward one by one</source>
+            <translation>逐條轉傳</translation>
+        </message>
+        <message>
+            <source>Combine and forward</source>
+            <translation>合併轉傳</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>刪除</translation>
         </message>
         <message>
             <source>You are have a connecting desktop, can not open the other.</source>
@@ -1348,6 +1725,105 @@
         <message>
             <source>Multi-select</source>
             <translation>多選</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgMenu</name>
+        <message>
+            <source>Delete selected message</source>
+            <translation>刪除所選訊息</translation>
+        </message>
+        <message>
+            <source>Resend selected message</source>
+            <translation>重新傳送所選訊息</translation>
+        </message>
+        <message>
+            <source>Multi-select</source>
+            <translation>多選</translation>
+        </message>
+        <message>
+            <source>Recall</source>
+            <translation>撤回</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>回覆</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存新檔</translation>
+        </message>
+        <message>
+            <source>Forward</source>
+            <translation>轉傳</translation>
+        </message>
+        <message>
+            <source>Add-todo</source>
+            <translation>加入待辦</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>刪除</translation>
+        </message>
+        <message>
+            <source>Save to Velmo drive</source>
+            <translation>儲存到維墨網盤</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>開啟</translation>
+        </message>
+        <message>
+            <source>Open folder</source>
+            <translation>開啟資料夾</translation>
+        </message>
+        <message>
+            <source>Display all</source>
+            <translation>顯示全部</translation>
+        </message>
+        <message>
+            <source>Text</source>
+            <translation>文字</translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation>圖片</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>檔案</translation>
+        </message>
+        <message>
+            <source>Undownloaded files</source>
+            <translation>未下載的檔案</translation>
+        </message>
+        <message>
+            <source>Voice</source>
+            <translation>語音</translation>
+        </message>
+        <message>
+            <source>Chat History</source>
+            <translation>聊天記錄</translation>
+        </message>
+        <message>
+            <source>Video</source>
+            <translation>視頻</translation>
+        </message>
+        <message>
+            <source>Voice/Video Call</source>
+            <translation>語音/視頻通話</translation>
+        </message>
+        <message>
+            <source>Application links</source>
+            <translation>應用連結</translation>
+        </message>
+        <message>
+            <source>Location</source>
+            <translation>位置</translation>
         </message>
     </context>
     <context>
@@ -2203,6 +2679,197 @@
         </message>
     </context>
     <context>
+        <name>CSettingWnd</name>
+        <message>
+            <source>Personal Info</source>
+            <translation>個人資訊</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>一般</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>密碼</translation>
+        </message>
+        <message>
+            <source>Hotkey</source>
+            <translation>快速鍵</translation>
+        </message>
+        <message>
+            <source>Server</source>
+            <translation>伺服器</translation>
+        </message>
+        <message>
+            <source>Name:</source>
+            <translation>姓名：</translation>
+        </message>
+        <message>
+            <source>Gender:</source>
+            <translation>性別：</translation>
+        </message>
+        <message>
+            <source>Male</source>
+            <translation>男</translation>
+        </message>
+        <message>
+            <source>Female</source>
+            <translation>女</translation>
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation>帳號：</translation>
+        </message>
+        <message>
+            <source>Title:</source>
+            <translation>職務：</translation>
+        </message>
+        <message>
+            <source>Sign In:</source>
+            <translation>登錄：</translation>
+        </message>
+        <message>
+            <source>File Storage:</source>
+            <translation>檔案儲存：</translation>
+        </message>
+        <message>
+            <source>Default file save path: </source>
+            <translation>預設檔案儲存路徑：</translation>
+        </message>
+        <message>
+            <source>Change</source>
+            <translation>更換</translation>
+        </message>
+        <message>
+            <source>Restore default settings</source>
+            <translation>恢復預設設定</translation>
+        </message>
+        <message>
+            <source>Download if less than</source>
+            <translation>自動下載小於</translation>
+        </message>
+        <message>
+            <source>MB (0-1024)</source>
+            <translation>MB 的檔案（0-1024）</translation>
+        </message>
+        <message>
+            <source>General:</source>
+            <translation>一般：</translation>
+        </message>
+        <message>
+            <source>No operation for</source>
+            <translation>無操作超過</translation>
+        </message>
+        <message>
+            <source>minutes, switch my status to "Away".</source>
+            <translation>分鐘，將我的狀態切換為「離開」。</translation>
+        </message>
+        <message>
+            <source>To the new message automatically pop up the chat window</source>
+            <translation>收到新訊息時自動彈出聊天視窗</translation>
+        </message>
+        <message>
+            <source>Play the tone of the message</source>
+            <translation>播放訊息提示音</translation>
+        </message>
+        <message>
+            <source>Popup prompt in the lower right corner of the new message</source>
+            <translation>新訊息在右下角彈出提示</translation>
+        </message>
+        <message>
+            <source>Chat Session:</source>
+            <translation>會話：</translation>
+        </message>
+        <message>
+            <source>Allow receiving poke messages</source>
+            <translation>允許接收視窗抖動</translation>
+        </message>
+        <message>
+            <source>Doc SendType:</source>
+            <translation>文檔傳送方式：</translation>
+        </message>
+        <message>
+            <source>Local Doc</source>
+            <translation>本機文檔</translation>
+        </message>
+        <message>
+            <source>OnlineDoc</source>
+            <translation>在線文檔</translation>
+        </message>
+        <message>
+            <source>Language:</source>
+            <translation>語言：</translation>
+        </message>
+        <message>
+            <source>Automatically translate chat conversations</source>
+            <translation>自動翻譯聊天會話</translation>
+        </message>
+        <message>
+            <source>All messages will be translated automatically.</source>
+            <translation>所有訊息將自動翻譯。</translation>
+        </message>
+        <message>
+            <source>Target language</source>
+            <translation>目標語言</translation>
+        </message>
+        <message>
+            <source>Translation display</source>
+            <translation>翻譯顯示</translation>
+        </message>
+        <message>
+            <source>Show original and translated text</source>
+            <translation>顯示原文和譯文</translation>
+        </message>
+        <message>
+            <source>Show translated text only</source>
+            <translation>僅顯示譯文</translation>
+        </message>
+        <message>
+            <source>Font:</source>
+            <translation>字型：</translation>
+        </message>
+        <message>
+            <source>Use FreeType (high-quality font rendering)</source>
+            <translation>使用 FreeType（高品質字型渲染）</translation>
+        </message>
+        <message>
+            <source>Send message</source>
+            <translation>發送訊息</translation>
+        </message>
+        <message>
+            <source>Show/Hide Velmo</source>
+            <translation>顯示/隱藏維墨</translation>
+        </message>
+        <message>
+            <source>Screenshot</source>
+            <translation>截圖</translation>
+        </message>
+        <message>
+            <source>Server Type:</source>
+            <translation>伺服器類型：</translation>
+        </message>
+        <message>
+            <source>Log in with the server address</source>
+            <translation>通過伺服器地址登錄</translation>
+        </message>
+        <message>
+            <source>Log in with the Corp ID</source>
+            <translation>通過總機號登錄</translation>
+        </message>
+        <message>
+            <source>Inner host:</source>
+            <translation>內網伺服器位址：</translation>
+        </message>
+        <message>
+            <source>External network server Address:</source>
+            <translation>外網伺服器位址：</translation>
+        </message>
+        <message>
+            <source>Port:</source>
+            <translation>端口號：</translation>
+        </message>
+    </context>
+    <context>
         <name>CStateModel</name>
         <message>
             <source>on the line</source>
@@ -2218,6 +2885,10 @@
     </context>
     <context>
         <name>CTrayController</name>
+        <message>
+            <source>Velmo: %1</source>
+            <translation>%1：%2</translation>
+        </message>
         <message>
             <source>&amp;Open</source>
             <translation>開啟(&amp;O)</translation>
@@ -2505,6 +3176,14 @@
     <context>
         <name>QCoreApplication</name>
         <message>
+            <source>[Online Doc]</source>
+            <translation>[在線文檔]</translation>
+        </message>
+        <message>
+            <source>Are you sure to delete the selected message history?</source>
+            <translation>確定要刪除所選的訊息記錄嗎？</translation>
+        </message>
+        <message>
             <source>All (*)</source>
             <translation>所有檔案 (*)</translation>
         </message>
@@ -2644,6 +3323,10 @@
             <translation>使用遠程協助需要獲得部分管理員權限，是否進行授權？</translation>
         </message>
         <message>
+            <source>Administrator recalled %1's message</source>
+            <translation>管理員撤回了%1的消息</translation>
+        </message>
+        <message>
             <source>Group owner recalled %1's message</source>
             <translation>群主撤回了%1的消息</translation>
         </message>
@@ -2694,6 +3377,26 @@
         <message>
             <source>Unread</source>
             <translation>未讀</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>另存新檔</translation>
+        </message>
+        <message>
+            <source>Select folder</source>
+            <translation>選擇資料夾</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>網盤上傳</translation>
+        </message>
+        <message>
+            <source>Network disk download</source>
+            <translation>網盤下載</translation>
+        </message>
+        <message>
+            <source>send file</source>
+            <translation>傳送檔案</translation>
         </message>
         <message>
             <source>Yesterday</source>
@@ -3340,12 +4043,20 @@
             <translation>顯示全部</translation>
         </message>
         <message>
+            <source>Announcement</source>
+            <translation>公告</translation>
+        </message>
+        <message>
             <source>The password has expired, please change the password again</source>
             <translation>密碼已過期，請重新修改密碼</translation>
         </message>
         <message>
             <source>The password will expire after %1 days, please change the password again</source>
             <translation>密碼將在%1天後過期，請重新修改密碼</translation>
+        </message>
+        <message>
+            <source>Velmo: %1</source>
+            <translation>%1：%2</translation>
         </message>
         <message>
             <source>Velmo Tip</source>

@@ -21,6 +21,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <cstring>
+
 const char CTrayController::kNormalIcon[] = ":/main_wnd/tray/300_050_016.png";
 const char CTrayController::kBlankIcon[] = ":/main_wnd/tray/300_000.png";
 
@@ -83,15 +85,18 @@ bool CTrayController::IsOnIcon(const QRect& iconGeometry, const QPoint& cursor)
 QString CTrayController::_tooltip(const char* context) const
 {
     const QString account = m_account ? m_account() : QString();
-    const QString text = QCoreApplication::translate(context, "Velmo: %1");
+    // Named in both contexts so that the translation tools find the text in each.
+    const bool beforeMenu = std::strcmp(context, "QObject") == 0;
+    const char* const source = beforeMenu ? QT_TRANSLATE_NOOP("QObject", "Velmo: %1")
+                                          : QT_TRANSLATE_NOOP("CTrayController", "Velmo: %1");
+    const QString text = QCoreApplication::translate(context, source);
     // The translations name the brand and the account; the source text has the brand in it and
     // a place for the account only.
     QString tooltip;
     if (!text.contains(QLatin1String("%2"))) {
         tooltip = text.arg(account);
     } else {
-        const QString brand = std::string(context) == "QObject" ? ClientUtils::GetBrandName(0)
-                                                                  : ClientUtils::GetBrandImName(0);
+        const QString brand = beforeMenu ? ClientUtils::GetBrandName(0) : ClientUtils::GetBrandImName(0);
         tooltip = text.arg(brand, account);
     }
     // Tooltips that look like markup are drawn as rich text: the server's account stays plain.

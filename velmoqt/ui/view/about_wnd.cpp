@@ -14,12 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString FormText(const char* text) { return QCoreApplication::translate("CAboutWnd", text); }
-
-} // namespace
-
 CAboutWnd::CAboutWnd(QWidget* parent) : CCustomDialog(parent)
 {
     QWidget* root = clientWidget();
@@ -90,10 +84,10 @@ void CAboutWnd::_retranslate()
 {
     setWndTitle(tr("About Velmo"));
     setWindowTitle(tr("About Velmo"));
-    m_feedbackBtn->setText(FormText("Feedback"));
-    m_updateBtn->setText(FormText("Check for updates"));
-    m_featureBtn->setText(FormText("New Features"));
-    m_reserverLabel->setText(FormText("Copyright \u00a9 Velmo. All rights reserved."));
+    m_feedbackBtn->setText(tr("Feedback"));
+    m_updateBtn->setText(tr("Check for updates"));
+    m_featureBtn->setText(tr("New Features"));
+    m_reserverLabel->setText(tr("Copyright \u00a9 Velmo. All rights reserved."));
     m_versionLabel->setText(QStringLiteral("build(%1)").arg(GetAppVersion()));
     // The translations put the brand name first and the version second.
     QString line = tr("Velmo V%1");

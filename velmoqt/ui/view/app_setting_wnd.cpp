@@ -37,8 +37,6 @@
 
 namespace {
 
-QString FormText(const char* text) { return QCoreApplication::translate("CSettingWnd", text); }
-
 constexpr int kRowHeight = 28;
 
 const char* const kAttrEditStyle =
@@ -483,57 +481,60 @@ void CAppSettingWnd::_setAutoStartupText()
     m_form->autoStartup->setText(text);
 }
 
+// The form's labels keep the translation context of the designer form they come from.
 void CAppSettingWnd::_retranslateForm()
 {
     Form& f = *m_form;
-    f.informationBtn->setText(FormText("Personal Info"));
-    f.generalBtn->setText(FormText("General"));
-    f.passwdBtn->setText(FormText("Password"));
-    f.shortCutWndBtn->setText(FormText("Hotkey"));
-    f.serverSettingBtn->setText(FormText("Server"));
-    f.nameLabel->setText(FormText("Name:"));
-    f.genderLabel->setText(FormText("Gender:"));
-    f.genderComboBox->setItemText(0, FormText("Male"));
-    f.genderComboBox->setItemText(1, FormText("Female"));
-    f.accountLabel->setText(FormText("Account:"));
-    f.titleLabel->setText(FormText("Title:"));
-    f.signInLabel->setText(FormText("Sign In:"));
-    f.fileStorageLabel->setText(FormText("File Storage:"));
-    f.defaultPathLabel->setText(FormText("Default file save path: "));
-    f.changeFilePathBtn->setText(FormText("Change"));
-    f.restoreRecvFilePathBtn->setText(FormText("Restore default settings"));
-    f.downloadLabel->setText(FormText("Download if less than"));
-    f.downloadUnitLabel->setText(FormText("MB (0-1024)"));
-    f.generalLabel->setText(FormText("General:"));
-    f.awayLabel->setText(FormText("No operation for"));
-    f.awayUnitLabel->setText(FormText("minutes, switch my status to \"Away\"."));
-    f.checkbox_isPopupWindow->setText(FormText("To the new message automatically pop up the chat window"));
-    f.checkbox_playTone->setText(FormText("Play the tone of the message"));
-    f.checkbox_isPopupCard->setText(FormText("Popup prompt in the lower right corner of the new message"));
-    f.chatSessionLabel->setText(FormText("Chat Session:"));
-    f.allowReceiveShakeWnd->setText(FormText("Allow receiving poke messages"));
-    f.docSendTypeLabel->setText(FormText("Doc SendType:"));
-    f.localDocTypeBtn->setText(FormText("Local Doc"));
-    f.onlineDocTypeBtn->setText(FormText("OnlineDoc"));
-    f.languageLabel->setText(FormText("Language:"));
-    f.autoTranslate->setText(FormText("Automatically translate chat conversations"));
-    f.label_13->setText(FormText("All messages will be translated automatically."));
-    f.label_11->setText(FormText("Target language"));
-    f.label_12->setText(FormText("Translation display"));
-    f.targetLangOrgAndTrans->setText(FormText("Show original and translated text"));
-    f.targetLangTransOnly->setText(FormText("Show translated text only"));
-    f.fontLabel->setText(FormText("Font:"));
-    f.useFreeType->setText(FormText("Use FreeType (high-quality font rendering)"));
-    f.sendMsgLabel->setText(FormText("Send message"));
-    f.showHideLabel->setText(FormText("Show/Hide Velmo"));
-    f.screenShotLabel->setText(FormText("Screenshot"));
-    f.restoreBtn->setText(FormText("Restore default settings"));
-    f.serverTypeLabel->setText(FormText("Server Type:"));
-    f.serverTypeComBox->setItemText(0, FormText("Log in with the server address"));
-    f.serverTypeComBox->setItemText(1, FormText("Log in with the Corp ID"));
-    f.innerOrBuinLabel->setText(FormText("Inner host:"));
-    f.outerHostLabel->setText(FormText("External network server Address:"));
-    f.portLabel->setText(FormText("Port:"));
+    f.informationBtn->setText(QCoreApplication::translate("CSettingWnd", "Personal Info"));
+    f.generalBtn->setText(QCoreApplication::translate("CSettingWnd", "General"));
+    f.passwdBtn->setText(QCoreApplication::translate("CSettingWnd", "Password"));
+    f.shortCutWndBtn->setText(QCoreApplication::translate("CSettingWnd", "Hotkey"));
+    f.serverSettingBtn->setText(QCoreApplication::translate("CSettingWnd", "Server"));
+    f.nameLabel->setText(QCoreApplication::translate("CSettingWnd", "Name:"));
+    f.genderLabel->setText(QCoreApplication::translate("CSettingWnd", "Gender:"));
+    f.genderComboBox->setItemText(0, QCoreApplication::translate("CSettingWnd", "Male"));
+    f.genderComboBox->setItemText(1, QCoreApplication::translate("CSettingWnd", "Female"));
+    f.accountLabel->setText(QCoreApplication::translate("CSettingWnd", "Account:"));
+    f.titleLabel->setText(QCoreApplication::translate("CSettingWnd", "Title:"));
+    f.signInLabel->setText(QCoreApplication::translate("CSettingWnd", "Sign In:"));
+    f.fileStorageLabel->setText(QCoreApplication::translate("CSettingWnd", "File Storage:"));
+    f.defaultPathLabel->setText(QCoreApplication::translate("CSettingWnd", "Default file save path: "));
+    f.changeFilePathBtn->setText(QCoreApplication::translate("CSettingWnd", "Change"));
+    f.restoreRecvFilePathBtn->setText(QCoreApplication::translate("CSettingWnd", "Restore default settings"));
+    f.downloadLabel->setText(QCoreApplication::translate("CSettingWnd", "Download if less than"));
+    f.downloadUnitLabel->setText(QCoreApplication::translate("CSettingWnd", "MB (0-1024)"));
+    f.generalLabel->setText(QCoreApplication::translate("CSettingWnd", "General:"));
+    f.awayLabel->setText(QCoreApplication::translate("CSettingWnd", "No operation for"));
+    f.awayUnitLabel->setText(QCoreApplication::translate("CSettingWnd", "minutes, switch my status to \"Away\"."));
+    f.checkbox_isPopupWindow->setText(
+        QCoreApplication::translate("CSettingWnd", "To the new message automatically pop up the chat window"));
+    f.checkbox_playTone->setText(QCoreApplication::translate("CSettingWnd", "Play the tone of the message"));
+    f.checkbox_isPopupCard->setText(
+        QCoreApplication::translate("CSettingWnd", "Popup prompt in the lower right corner of the new message"));
+    f.chatSessionLabel->setText(QCoreApplication::translate("CSettingWnd", "Chat Session:"));
+    f.allowReceiveShakeWnd->setText(QCoreApplication::translate("CSettingWnd", "Allow receiving poke messages"));
+    f.docSendTypeLabel->setText(QCoreApplication::translate("CSettingWnd", "Doc SendType:"));
+    f.localDocTypeBtn->setText(QCoreApplication::translate("CSettingWnd", "Local Doc"));
+    f.onlineDocTypeBtn->setText(QCoreApplication::translate("CSettingWnd", "OnlineDoc"));
+    f.languageLabel->setText(QCoreApplication::translate("CSettingWnd", "Language:"));
+    f.autoTranslate->setText(QCoreApplication::translate("CSettingWnd", "Automatically translate chat conversations"));
+    f.label_13->setText(QCoreApplication::translate("CSettingWnd", "All messages will be translated automatically."));
+    f.label_11->setText(QCoreApplication::translate("CSettingWnd", "Target language"));
+    f.label_12->setText(QCoreApplication::translate("CSettingWnd", "Translation display"));
+    f.targetLangOrgAndTrans->setText(QCoreApplication::translate("CSettingWnd", "Show original and translated text"));
+    f.targetLangTransOnly->setText(QCoreApplication::translate("CSettingWnd", "Show translated text only"));
+    f.fontLabel->setText(QCoreApplication::translate("CSettingWnd", "Font:"));
+    f.useFreeType->setText(QCoreApplication::translate("CSettingWnd", "Use FreeType (high-quality font rendering)"));
+    f.sendMsgLabel->setText(QCoreApplication::translate("CSettingWnd", "Send message"));
+    f.showHideLabel->setText(QCoreApplication::translate("CSettingWnd", "Show/Hide Velmo"));
+    f.screenShotLabel->setText(QCoreApplication::translate("CSettingWnd", "Screenshot"));
+    f.restoreBtn->setText(QCoreApplication::translate("CSettingWnd", "Restore default settings"));
+    f.serverTypeLabel->setText(QCoreApplication::translate("CSettingWnd", "Server Type:"));
+    f.serverTypeComBox->setItemText(0, QCoreApplication::translate("CSettingWnd", "Log in with the server address"));
+    f.serverTypeComBox->setItemText(1, QCoreApplication::translate("CSettingWnd", "Log in with the Corp ID"));
+    f.innerOrBuinLabel->setText(QCoreApplication::translate("CSettingWnd", "Inner host:"));
+    f.outerHostLabel->setText(QCoreApplication::translate("CSettingWnd", "External network server Address:"));
+    f.portLabel->setText(QCoreApplication::translate("CSettingWnd", "Port:"));
 }
 
 // --- values -------------------------------------------------------------------------------------

@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,25 +24,105 @@ namespace {
 
 const auto kDirectoryOnly = static_cast<QFileDialog::FileMode>(4);
 
-// Hands the next file dialog that opens to act once the dialog runs its own event loop; act
-// closes it. Closed any earlier (while exec is still showing it, which may handle events), the
-// dialog would hide before its loop starts and that loop would then never end.
-void OnNextDialog(std::function<void(QFileDialog*)> act)
+// Every dialog on show, the innermost modal one first.
+QList<QDialog*> ShownDialogs()
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    const int outerLoops = QThread::currentThread()->loopLevel();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, outerLoops] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || QThread::currentThread()->loopLevel() <= outerLoops) {
+    QList<QDialog*> shown;
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
+        shown.append(modal);
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog && dialog->isVisible() && !shown.contains(dialog)) {
+            shown.append(dialog);
+        }
+    }
+    return shown;
+}
+
+// The modal file dialog on show: Qt's active modal widget, or else any modal file dialog among the
+// top-level widgets (one whose window Qt does not count as modal, such as a platform's own).
+QFileDialog* ShownFileDialog()
+{
+    for (QDialog* dialog : ShownDialogs()) {
+        if (auto* files = qobject_cast<QFileDialog*>(dialog); files && files->isModal()) {
+            return files;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the next file dialog with act once the dialog runs its own event loop; act closes it.
+// Closed any earlier (while exec is still showing it, which may handle events), the dialog would
+// hide before its loop starts and that loop would then never end. A watchdog of its own (a timer
+// does not fire again while its slot runs, and act may open a message box) rejects every dialog
+// still on show after a bounded wait and fails the test, so that a dialog never found, or found
+// and left open, or a message box over it, ends the test instead of hanging it. Lives while the
+// code under test shows the dialog.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::function<void(QFileDialog*)> act, int watchdogMs = 20000)
+        : m_act(std::move(act)), m_outerLoops(QThread::currentThread()->loopLevel()), m_watchdogMs(watchdogMs)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { _answer(); });
+        m_poll.start(5);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] { _rejectShownDialogs(); });
+        m_watchdog.start(watchdogMs);
+    }
+    ~DialogAnswerer()
+    {
+        if (!m_answered && !m_reported) {
+            ADD_FAILURE() << "no file dialog was shown";
+        }
+    }
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+private:
+    void _answer()
+    {
+        QFileDialog* dialog = ShownFileDialog();
+        if (!dialog || QThread::currentThread()->loopLevel() <= m_outerLoops) {
             return;
         }
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
+        m_poll.stop();
+        m_answered = true;
+        m_act(dialog);
+    }
+
+    void _rejectShownDialogs()
+    {
+        // Keeps at it until the code under test returns.
+        m_watchdog.setInterval(100);
+        QStringList rejected;
+        for (const QPointer<QDialog> dialog : ShownDialogs()) {
+            if (!dialog) {
+                continue;
+            }
+            rejected.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(dialog->metaObject()->className()),
+                                                             dialog->windowTitle()));
+            dialog->reject();
+            if (dialog && dialog->isVisible()) {
+                dialog->hide();
+            }
+        }
+        if (!m_reported) {
+            m_reported = true;
+            ADD_FAILURE() << (m_answered ? "the file dialog stayed open after it was answered"
+                                         : "no file dialog was found to answer")
+                          << "; after " << m_watchdogMs
+                          << " ms rejected: " << rejected.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+
+    std::function<void(QFileDialog*)> m_act;
+    const int m_outerLoops;
+    const int m_watchdogMs;
+    QTimer m_poll;
+    QTimer m_watchdog;
+    bool m_answered = false;
+    bool m_reported = false;
+};
 
 struct Seen {
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
@@ -55,7 +138,7 @@ struct Seen {
 Seen Inspect(const std::function<QList<QUrl>()>& show)
 {
     Seen seen;
-    OnNextDialog([&seen](QFileDialog* dialog) {
+    DialogAnswerer answer([&seen](QFileDialog* dialog) {
         seen.acceptMode = dialog->acceptMode();
         seen.fileMode = dialog->fileMode();
         seen.acceptLabel = dialog->labelText(QFileDialog::Accept);
@@ -72,15 +155,25 @@ Seen Inspect(const std::function<QList<QUrl>()>& show)
 // Opens a dialog through show and chooses path in it.
 QList<QUrl> Choose(const std::function<QList<QUrl>()>& show, const QString& path)
 {
-    OnNextDialog([path](QFileDialog* dialog) {
+    DialogAnswerer answer([path](QFileDialog* dialog) {
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
     });
     return show();
 }
 
+// Shows a dialog through show while an answerer with a short watchdog acts on it.
+void ShowWithShortWatchdog(const std::function<void()>& show, std::function<void(QFileDialog*)> act)
+{
+    DialogAnswerer answer(std::move(act), 300);
+    show();
+}
+
 class FileDialogsTest : public ::testing::Test {
 protected:
+    // A platform's own dialog is no widget the answer can reach.
+    void SetUp() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
     velmo::test::TempDocuments m_documents;
 };
 
@@ -190,6 +283,31 @@ TEST_F(FileDialogsTest, ClientDialogStaysOpenOnEmptySelectionAndAnnouncesSeveral
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_GE(selected.count(), 1);
     EXPECT_EQ(selected.first().first().toStringList().size(), 2);
+}
+
+// A dialog nobody closes ends the test with a failure that says what was left open, rather than
+// holding it until the time-out.
+TEST_F(FileDialogsTest, TheWatchdogRejectsADialogLeftOpenAndSaysSo)
+{
+    const auto openDialog = [] { ShowFileDialog(QStringLiteral("Open"), QString(), QString(), 1); };
+    EXPECT_NONFATAL_FAILURE(ShowWithShortWatchdog(openDialog, [](QFileDialog*) {}),
+                            "the file dialog stayed open after it was answered; after 300 ms rejected: QFileDialog");
+
+    const auto boxOnTop = [](QFileDialog* dialog) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stray"), QStringLiteral("left open"), QMessageBox::Ok,
+                        dialog);
+        box.exec();
+    };
+    EXPECT_NONFATAL_FAILURE(ShowWithShortWatchdog(openDialog, boxOnTop), "rejected: QMessageBox \"Stray\", QFileDialog");
+
+    const auto otherDialog = [] {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Not a file dialog"));
+        dialog.exec();
+    };
+    EXPECT_NONFATAL_FAILURE(ShowWithShortWatchdog(otherDialog, [](QFileDialog*) {}),
+                            "no file dialog was found to answer; after 300 ms rejected: QDialog \"Not a file dialog\"");
+    EXPECT_TRUE(ShownDialogs().isEmpty());
 }
 
 } // namespace

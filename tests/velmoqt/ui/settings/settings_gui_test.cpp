@@ -4,6 +4,7 @@
 // ctest runs the program at QT_SCALE_FACTOR 1 and 1.5.
 
 #include "../x11_input.h"
+#include "app_translations.h"
 #include "controller/setting_controller.h"
 #include "view/about_wnd.h"
 #include "view/app_setting_wnd.h"
@@ -23,6 +24,7 @@
 #include "model/setting_model.h"
 #include "platform/device_identity.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QKeySequenceEdit>
 #include <QScrollBar>
@@ -106,6 +108,54 @@ CInfoDetailWnd* FilledCard()
     card->SetFavorite(true);
     card->SetOnlineNotify(false);
     return card;
+}
+
+// Every page of the settings window, the server page in both forms and the about window, each
+// picture's name ending in suffix.
+void ShootSettingsAndAbout(const QString& suffix)
+{
+    SetCustomServerFlag(1);
+    CAppSettingWnd wnd;
+    wnd.SetAvatar(QStringLiteral(":/common_res/200_001.png"));
+    wnd.SetAvatarModifiable(true);
+    wnd.SetName(QStringLiteral("Ada Lovelace"));
+    wnd.SetAccount(QStringLiteral("ada"));
+    wnd.SetGender(1);
+    wnd.SetUserAttrList(ProfileLines());
+    wnd.SetRecvFilePath(QDir::homePath() + QStringLiteral("/Documents/Velmo/files"));
+    wnd.SetAutoDownFileSize(5);
+    wnd.SetAwayTime(5);
+    wnd.SetPopupCard(true);
+    wnd.SetAllowRecvWinShake(true);
+    wnd.SetScreenShotHotKey(QStringLiteral("Alt+2"));
+    wnd.SetActiveWndHotKey(QStringLiteral("Alt+1"));
+    wnd.ShowServerType(1);
+    wnd.SetServerHosts(QStringLiteral("im.example.com"), QStringLiteral("10.0.4.17"));
+    wnd.SetServerPort(443);
+    wnd.SetPasswordPageHtml(QStringLiteral("<p style='font:13px sans-serif;color:#5f5f5f;padding:20px'>"
+                                           "No permission to modify password, please contact your administrator.</p>"));
+    const char* const pages[] = {"settings-personal", "settings-general", "settings-password", "settings-hotkey",
+                                 "settings-server"};
+    for (int page = 0; page < 5; ++page) {
+        wnd.SwitchToPage(page);
+        if (page == 2) {
+            QTest::qWait(600);
+        }
+        Shoot(&wnd, QLatin1String(pages[page]) + suffix);
+    }
+    wnd.close();
+    SetCustomServerFlag(0);
+    CAppSettingWnd corp;
+    corp.ShowServerType(0);
+    corp.SetBuinText(QStringLiteral("600123"));
+    corp.SwitchToPage(4);
+    Shoot(&corp, QStringLiteral("settings-server-corp-id") + suffix);
+    corp.close();
+
+    CAboutWnd about;
+    about.SetNewVersionTipVisible(true);
+    Shoot(&about, QStringLiteral("about") + suffix);
+    about.close();
 }
 
 } // namespace
@@ -193,48 +243,7 @@ TEST(SettingsGui, DraggingWithTheRealMouseMovesTheCrop)
 
 TEST(SettingsGui, Screenshots)
 {
-    SetCustomServerFlag(1);
-    CAppSettingWnd wnd;
-    wnd.SetAvatar(QStringLiteral(":/common_res/200_001.png"));
-    wnd.SetAvatarModifiable(true);
-    wnd.SetName(QStringLiteral("Ada Lovelace"));
-    wnd.SetAccount(QStringLiteral("ada"));
-    wnd.SetGender(1);
-    wnd.SetUserAttrList(ProfileLines());
-    wnd.SetRecvFilePath(QDir::homePath() + QStringLiteral("/Documents/Velmo/files"));
-    wnd.SetAutoDownFileSize(5);
-    wnd.SetAwayTime(5);
-    wnd.SetPopupCard(true);
-    wnd.SetAllowRecvWinShake(true);
-    wnd.SetScreenShotHotKey(QStringLiteral("Alt+2"));
-    wnd.SetActiveWndHotKey(QStringLiteral("Alt+1"));
-    wnd.ShowServerType(1);
-    wnd.SetServerHosts(QStringLiteral("im.example.com"), QStringLiteral("10.0.4.17"));
-    wnd.SetServerPort(443);
-    wnd.SetPasswordPageHtml(QStringLiteral("<p style='font:13px sans-serif;color:#5f5f5f;padding:20px'>"
-                                           "No permission to modify password, please contact your administrator.</p>"));
-    const char* const pages[] = {"settings-personal", "settings-general", "settings-password", "settings-hotkey",
-                                 "settings-server"};
-    for (int page = 0; page < 5; ++page) {
-        wnd.SwitchToPage(page);
-        if (page == 2) {
-            QTest::qWait(600);
-        }
-        Shoot(&wnd, QLatin1String(pages[page]));
-    }
-    wnd.close();
-    SetCustomServerFlag(0);
-    CAppSettingWnd corp;
-    corp.ShowServerType(0);
-    corp.SetBuinText(QStringLiteral("600123"));
-    corp.SwitchToPage(4);
-    Shoot(&corp, QStringLiteral("settings-server-corp-id"));
-    corp.close();
-
-    CAboutWnd about;
-    about.SetNewVersionTipVisible(true);
-    Shoot(&about, QStringLiteral("about"));
-    about.close();
+    ShootSettingsAndAbout(QString());
 
     AvatarSelectWnd picker;
     picker.SetAvatarPixmap(Landscape());
@@ -305,4 +314,26 @@ TEST(SettingsGui, Screenshots)
     Shoot(&announcement, QStringLiteral("announcement-edit"));
     announcement.hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The settings and about windows in both Chinese interfaces, for a look at texts their widgets
+// might cut off.
+TEST(SettingsGui, ScreenshotsInChinese)
+{
+    const struct {
+        const char* language;
+        const char* server;
+        const char* update;
+    } cases[] = {{"zh-cn", "服务器", "检查更新"}, {"zh-hk", "伺服器", "檢查更新"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(AppTranslations::Install(QLatin1String(c.language)).size(), 2) << c.language;
+        {
+            CAppSettingWnd wnd;
+            EXPECT_EQ(Child<QAbstractButton>(&wnd, "serverSettingBtn")->text(), QString::fromUtf8(c.server));
+            CAboutWnd about;
+            EXPECT_EQ(Child<QAbstractButton>(&about, "updateBtn")->text(), QString::fromUtf8(c.update));
+        }
+        ShootSettingsAndAbout(QLatin1Char('-') + AppTranslations::Suffix(QLatin1String(c.language)));
+    }
+    AppTranslations::Install(QString());
 }
