@@ -2,7 +2,9 @@
 // model's reports routed to the rows, and the copy, open, folder and save-as actions.
 
 #include "controller/im_controller.h"
+#include "controller/web_wnd_controller.h"
 
+#include "view/application.h"
 #include "view/application_helpers.h"
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
@@ -527,8 +529,18 @@ void CIMController::_menuOpenNetDiskLink(CMsgInfo msg)
 
 void CIMController::_menuSaveAsNetDiskLink(CMsgInfo msg)
 {
-    // The move-to-net-disk page belongs to the web windows, which are not wired to this controller.
-    ZLOG_INFO << "save to the net disk: no web window, fileId:" << msg.fileInfo.fileId;
+    std::shared_ptr<WebWndController> web;
+    if (m_webWndSource) {
+        web = m_webWndSource();
+    } else if (auto* app = CApplication::Instance()) {
+        web = app->GetWebWndController();
+    }
+    if (!web) {
+        ZLOG_WARNING << "save to the net disk: no web window controller, fileId:" << msg.fileInfo.fileId;
+        return;
+    }
+    const LocalFileInfo& file = msg.fileInfo;
+    web->OpenMoveToNetDiskWnd(file.fileId, file.filePath, file.fileName, file.fileSize, 0);
 }
 
 QString CIMController::_askSaveAsTarget(const QString& dir, const QString& name, const QString& filter)
