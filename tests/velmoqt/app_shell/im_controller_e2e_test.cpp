@@ -7,6 +7,7 @@
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
+#include "view/message_item/msg_list_record_wnd.h"
 #include "view/session_setting_wnd.h"
 
 #include "client_utils/sensitive_words.h"
@@ -817,6 +818,62 @@ TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)
     m_ctrl->_menuOpenFile(msg);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFileInfo(script).permissions() & QFileDevice::ExeUser);
+}
+
+TEST_F(IMControllerSendE2e, AFileDownloadedInsideAChatRecordReachesItsRowInTheRecordWindow)
+{
+    OpenChat();
+    const auto entry = [](const QJsonObject& inner) {
+        return QJsonObject{{"sender", kBob}, {"senderName", "Bob"}, {"sendTime", 1765000000000LL},
+                           {"content", QString::fromLatin1(QJsonDocument(inner).toJson(QJsonDocument::Compact).toBase64())}};
+    };
+    const QJsonObject text{{"msgType", 0}, {"text", QJsonArray{QJsonObject{{"txt", "the plan is attached"}}}}};
+    const QJsonObject file{{"msgType", 3}, {"name", "plan.txt"}, {"id", "file-plan-000000000001"}, {"size", 27},
+                           {"isFolder", false}, {"compress", 0}};
+    CMsgInfo record;
+    record.sessionId = kChat;
+    record.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(91));
+    record.sender = kBob;
+    record.msgType = kMsgTypeChatRecord;
+    record.content = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"msgType", 12}, {"title", "Bob"}, {"list", QJsonArray{entry(text), entry(file)}}})
+            .toJson(QJsonDocument::Compact));
+    record.ParseContent();
+    m_ctrl->_onPrepareRecordMsgList(record);
+    const QString key = CIMController::RecordKey(record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->RecordWnd(key) != nullptr; }, 10000));
+    QPointer<CMsgListRecordWnd> wnd = m_ctrl->RecordWnd(key);
+    const auto fileRow = [&] {
+        for (const CMsgInfo& m : wnd->GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.msgType == kMsgTypeFile) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    CMsgInfo row = fileRow();
+    ASSERT_EQ(row.subMsgId, 2);
+    const int chatRows = static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size());
+
+    // The download starts from the record window's row, as its button does.
+    emit wnd->GetMsgListDelegate()->onDownloadBtnClicked(row);
+    const QString landed = m_dir.path() + QStringLiteral("/file/plan.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRow().fileInfo.fileState == kFileSucc; }, 10000))
+        << fileRow().fileInfo.fileState;
+    EXPECT_EQ(QDir::cleanPath(fileRow().fileInfo.filePath), QDir::cleanPath(landed));
+    EXPECT_EQ(QFileInfo(landed).size(), 27);
+    const CMsgInfo& copy = wnd->MsgInfoList().at(1);
+    EXPECT_EQ(copy.fileInfo.fileState, kFileSucc);
+    EXPECT_EQ(QDir::cleanPath(copy.fileInfo.filePath), QDir::cleanPath(landed));
+    EXPECT_NE(wnd->MsgInfoList().at(0).fileInfo.fileState, kFileSucc) << "the record's other message is left alone";
+    EXPECT_EQ(static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size()), chatRows);
+
+    // Once the window is closed, a late report for its message changes nothing.
+    wnd->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    m_ctrl->_onFileChanged(kChat, static_cast<qint64>(record.msgId), 2, row.fileInfo.fileId, landed, kFileRecvFailed,
+                           row.reqId);
+    EXPECT_EQ(m_ctrl->RecordWnd(key), nullptr);
 }
 
 TEST_F(IMControllerSendE2e, ResendingAFailedPictureKeepsItsLocalFile)

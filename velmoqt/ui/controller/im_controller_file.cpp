@@ -8,9 +8,11 @@
 #include "view/application_helpers.h"
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
+#include "view/message_item/msg_list_record_wnd.h"
 #include "view/message_item/msg_base_item.h"
 #include "view/table_view/table_view.h"
 #include "view/table_view/table_view_cell.h"
+#include "view/web_history/web_view.h"
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/file_text_helpers.h"
@@ -340,24 +342,32 @@ void CIMController::_onFileChanged(QString sessId, qint64 msgId, qint64 forwardS
         m_saveAsMsgMap.remove(key);
     }
     if (forwardSubMsgId != 0) {
-        // A message inside a chat record: its window follows its own copy.
+        // A message inside a chat record lives only in that record's window, when it is open.
+        if (CMsgListRecordWnd* record = m_recordWndMap.value(sessId + QString::number(msgId))) {
+            record->UpdateFileState(reqId, forwardSubMsgId, state, filePath);
+        }
         return;
     }
+    // The chat window and the chat-history window each keep the session's rows in a list of their own.
+    const auto update = [&](MsgListDelegate* list, CTableView* view) {
+        CTableIndexPath row;
+        if (msgId > 0) {
+            list->UpdateFileStateByMsgId(id, state, filePath);
+            row = list->IndexPathForMsgId(id);
+        } else {
+            list->UpdateFileStateByReqId(reqId, state);
+            row = list->IndexPathForReqId(reqId);
+        }
+        if (row.IsValid() && view) {
+            view->ReloadRowAtIndexPath(row);
+        }
+    };
     CIMWnd* wnd = _imWnd();
-    if (!wnd || wnd->GetSessionId() != sessId) {
-        return;
+    if (wnd && wnd->GetSessionId() == sessId) {
+        update(wnd->GetMsgListDelegate(), wnd->GetMsgListWidget());
     }
-    MsgListDelegate* list = wnd->GetMsgListDelegate();
-    CTableIndexPath row;
-    if (msgId > 0) {
-        list->UpdateFileStateByMsgId(id, state, filePath);
-        row = list->IndexPathForMsgId(id);
-    } else {
-        list->UpdateFileStateByReqId(reqId, state);
-        row = list->IndexPathForReqId(reqId);
-    }
-    if (row.IsValid() && wnd->GetMsgListWidget()) {
-        wnd->GetMsgListWidget()->ReloadRowAtIndexPath(row);
+    if (CWebView* history = m_historyRecordWnd; history && history->SessionInfo().sessionId == sessId) {
+        update(history->GetMsgListDelegate(), history->GetTableView());
     }
 }
 
