@@ -552,6 +552,17 @@ protected:
         return out;
     }
 
+    // A file of these bytes in the folder the tests send from; empty when it could not be written.
+    QString SendFolderFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_dir.path() + QStringLiteral("/send/") + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return QString();
+        }
+        return path;
+    }
+
     std::shared_ptr<CFileModel> m_files;
     SendingController* m_sending = nullptr;
 };
@@ -622,11 +633,8 @@ TEST_F(IMControllerSendE2e, ADocumentGoesOutAsAnOnlineDocumentOnlyInSendMode2)
     EXPECT_TRUE(hooked);
     AddSettingManager();
     OpenChat();
-    const QString path = m_dir.path() + QStringLiteral("/send/report.docx");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(2500, 'd'));
-    file.close();
+    const QString path = SendFolderFile(QStringLiteral("report.docx"), QByteArray(2500, 'd'));
+    ASSERT_FALSE(path.isEmpty());
     const auto sendDocument = [&] {
         const size_t sent = SentContents().size();
         m_wnd.InsertFileObject(path);
@@ -733,11 +741,8 @@ TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
 TEST_F(IMControllerSendE2e, AFileIsStoredUploadedThenSent)
 {
     OpenChat();
-    const QString path = m_dir.path() + QStringLiteral("/send/plan.txt");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4000, 'p'));
-    file.close();
+    const QString path = SendFolderFile(QStringLiteral("plan.txt"), QByteArray(4000, 'p'));
+    ASSERT_FALSE(path.isEmpty());
     const int uploads = g_server->Requests("/v3/api/zrfile/upload.file").size();
     m_ctrl->_onSendFile(kChat, path);
     // Stored before the upload finished.
@@ -753,11 +758,8 @@ TEST_F(IMControllerSendE2e, AStalledUploadEndsFailedNotSending)
     OpenChat();
     Config({{"upload_stall", 6}});
     m_ctrl->SetUploadStallMs(1500);
-    const QString path = m_dir.path() + QStringLiteral("/send/slow.bin");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(3000, 's'));
-    file.close();
+    const QString path = SendFolderFile(QStringLiteral("slow.bin"), QByteArray(3000, 's'));
+    ASSERT_FALSE(path.isEmpty());
     m_ctrl->_onSendFile(kChat, path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
     EXPECT_EQ(OwnRows()[0].fileInfo.fileState, kFileSendCancel);
