@@ -1010,6 +1010,12 @@ TEST_F(IMControllerSendE2e, AFileDownloadedInsideAChatRecordReachesItsRowInTheRe
     EXPECT_EQ(copy.fileInfo.fileState, kFileSucc);
     EXPECT_EQ(copy.fileInfo.filePath, landed);
     EXPECT_NE(wnd->MsgInfoList().at(0).fileInfo.fileState, kFileSucc) << "the record's other message is left alone";
+    // The rows as they show now, kept in <build>/screenshots/im_controller.
+    const QString shots = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/im_controller");
+    QDir().mkpath(shots);
+    QTest::qWait(50);
+    EXPECT_TRUE(wnd->grab().save(shots + QStringLiteral("/record_wnd_file@") +
+                                 qEnvironmentVariable("QT_SCALE_FACTOR", "1") + QStringLiteral(".png")));
     EXPECT_EQ(static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size()), chatRows);
 
     // Once the window is closed, a late report for its message changes nothing.
