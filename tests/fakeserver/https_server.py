@@ -364,6 +364,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/control/enterprise/act":
             self._json(envelope(**session_service.control_act(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
             return
+        elif url.path == "/control/enterprise/cfg":
+            self._json(envelope(**settings_service.control_ent_cfg(ENTERPRISE, json.loads(body or "{}"))))
+            return
         elif url.path == "/control/enterprise/notice":
             self._json(envelope(**session_service.control_notice(ENTERPRISE, CONFIG.get, json.loads(body or "{}"))))
             return

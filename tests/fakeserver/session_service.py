@@ -666,6 +666,15 @@ def control_messages(ent, config, request):
             delivered = max(delivered, push_bridge.push_to_users(config, members, pushes[start:start + 200]))
     return {"msgIds": ids, "version": version, "pushed_to": delivered}
 
+def decoded_content(msg):
+    """A kept message's content as the object its sender wrote (its text when it is no JSON)."""
+    text = message_text(msg["content"])
+    try:
+        return json.loads(text)
+    except ValueError:
+        return text
+
+
 def control_session(ent, config, request):
     """/control/enterprise/session: a session the server made by itself, such as a broadcast
     ("broadcast-...") or system ("system-...") session. {sessionId, members, type, title,
@@ -686,7 +695,9 @@ def control_act(ent, config, request):
     """/control/enterprise/act: a member acts without a client. {"as": gid, "op", "sessionId",
     "msgId" | "msgIds"}; op "revoke" recalls a message as the sender or a manager would (recall
     events for every member, session_changed pushes), "read_receipt" reads receipt messages (with
-    "notify", each sender's devices get the read-receipt notice). Replies {} or {"error"}."""
+    "notify", each sender's devices get the read-receipt notice), "history" replies the messages
+    the member is served, {"messages": [{"msgId", "sender", "content": the decoded object}]}.
+    Replies {} or {"error"}."""
     actor, sid = int(request.get("as", 0)), request.get("sessionId")
     op = request.get("op")
     with ent.lock:
@@ -694,6 +705,9 @@ def control_act(ent, config, request):
         s = state["sessions"].get(sid)
         if s is None or actor not in s["members"]:
             return {"error": "no such session or member"}
+        if op == "history":
+            return {"messages": [{"msgId": m["msgId"], "sender": m["sender"], "content": decoded_content(m)}
+                                 for m in visible(s, actor)]}
         if op == "revoke":
             refusal = recall(state, s, actor, int(request.get("msgId", 0)))
             if refusal:

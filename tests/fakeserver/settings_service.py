@@ -67,6 +67,22 @@ def ent_cfg_single(ctx):
     _versioned(ctx, "ent_common_cfg_single")
 
 
+def control_ent_cfg(ent, request):
+    """/control/enterprise/cfg: the enterprise changes one entry of its single configuration
+    ("ent_common_cfg_single") elsewhere. {"key", "value": text, or a JSON value kept as its compact
+    text}; the entry's version moves on. Replies {"version"}."""
+    key = str(request.get("key", ""))
+    if not key:
+        return {"error": "no key"}
+    value = request.get("value", "")
+    text = value if isinstance(value, str) else json.dumps(value, separators=(",", ":"))
+    with ent.lock:
+        entry = ent.data.setdefault("ent_common_cfg_single", {}).setdefault(key, {"version": 0, "value": ""})
+        entry["value"] = text
+        entry["version"] = int(entry.get("version", 0)) + 1
+        return {"version": entry["version"]}
+
+
 def common_cfg_set(ctx):
     if not ctx.authorised():
         return

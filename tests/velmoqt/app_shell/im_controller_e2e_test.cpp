@@ -6,8 +6,11 @@
 
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
+#include "view/face_wnd.h"
 #include "view/input_textedit.h"
+#include "view/message_item/msg_list_record_wnd.h"
 #include "view/session_setting_wnd.h"
+#include "view/small_widgets.h"
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
@@ -505,6 +508,61 @@ protected:
         });
     }
 
+    // What bob is served of a session: each message's content as its sender wrote it, oldest first.
+    static QJsonArray BobsContents(const QString& sessId = kChat)
+    {
+        const QJsonObject act{{"as", kBob}, {"op", "history"}, {"sessionId", sessId}};
+        const QJsonObject reply = g_server->Control("/control/enterprise/act",
+                                                    QJsonDocument(act).toJson(QJsonDocument::Compact).toStdString());
+        QJsonArray contents;
+        for (const QJsonValue& msg : reply.value("messages").toArray()) {
+            contents.append(msg.toObject().value("content"));
+        }
+        return contents;
+    }
+    // The enterprise changes its online-document configuration and tells the client, which reads it again.
+    static void SetOnlineDocCfg(int sendMode, const QJsonArray& suffixes)
+    {
+        const QJsonObject value{{"sendFileMsgMode", sendMode}, {"previewUrl", "https://docs.acme.example/view"},
+                                {"onlineDocSuffix", suffixes}, {"btns", QJsonArray()}};
+        g_server->Control("/control/enterprise/cfg",
+                          QJsonDocument(QJsonObject{{"key", "onlineDocBtnCfg"}, {"value", value}})
+                              .toJson(QJsonDocument::Compact)
+                              .toStdString());
+        const QJsonObject notice{{"gids", QJsonArray{kAlice}}, {"dataType", CSettingModel::kSettingNoticeType},
+                                 {"content", QJsonObject{{"key", "onlineDocBtnCfg"}}}};
+        g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    }
+    // Waits for the settings model's answer of that mode; the controller's queued slot, connected
+    // before the spy, runs with the next pass of events.
+    static bool WaitDocSendMode(const QSignalSpy& answers, int mode)
+    {
+        const bool seen =
+            QTest::qWaitFor([&] { return !answers.isEmpty() && answers.last().at(2).toInt() == mode; }, 10000);
+        QCoreApplication::processEvents();
+        return seen;
+    }
+    // The sends' decoded contents that the server took, as objects.
+    static std::vector<QJsonObject> SentObjects()
+    {
+        std::vector<QJsonObject> out;
+        for (const QString& text : SentContents()) {
+            out.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
+        }
+        return out;
+    }
+
+    // A file of these bytes in the folder the tests send from; empty when it could not be written.
+    QString SendFolderFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_dir.path() + QStringLiteral("/send/") + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return QString();
+        }
+        return path;
+    }
+
     std::shared_ptr<CFileModel> m_files;
     SendingController* m_sending = nullptr;
 };
@@ -522,6 +580,98 @@ TEST_F(IMControllerSendE2e, TextFromTheInputIsSentAndItsRowTakesTheServersId)
     EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("hello bob, lunch?")));
     EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), static_cast<qint64>(rows[0].msgId));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+TEST_F(IMControllerSendE2e, AnEmoticonPickedInTheFaceWindowGoesOutAsItsCodeAndBobGetsIt)
+{
+    OpenChat();
+    QTest::mouseClick(m_wnd.findChild<QPushButton*>(QStringLiteral("faceBtn")), Qt::LeftButton);
+    CFaceWnd* faces = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<CFaceWnd*>(widget); candidate && candidate->isVisible()) {
+            faces = candidate;
+        }
+    }
+    ASSERT_NE(faces, nullptr);
+    CSysFaceItem* smile = nullptr;
+    for (CSysFaceItem* cell : faces->findChildren<CSysFaceItem*>()) {
+        if (cell->SysFace() == QLatin1String("1_Smile.png")) {
+            smile = cell;
+        }
+    }
+    ASSERT_NE(smile, nullptr);
+    QTest::mouseClick(smile, Qt::LeftButton);
+    EXPECT_FALSE(faces->isVisible());
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+
+    // On the wire: a text message whose one run is the smile's code.
+    const QJsonArray runs{QJsonObject{{"em", "/::)"}}};
+    ASSERT_FALSE(SentObjects().empty());
+    EXPECT_EQ(SentObjects().back().value("msgType").toInt(), kMsgTypeText);
+    EXPECT_EQ(SentObjects().back().value("text").toArray(), runs) << SentContents().join('\n').toStdString();
+    const QJsonArray bobs = BobsContents();
+    ASSERT_FALSE(bobs.isEmpty());
+    EXPECT_EQ(bobs.last().toObject().value("text").toArray(), runs);
+    // Bob's client reads it back as the same emoticon.
+    CMsgInfo received;
+    received.sessionId = kChat;
+    received.content = QString::fromUtf8(QJsonDocument(bobs.last().toObject()).toJson(QJsonDocument::Compact));
+    received.ParseContent();
+    ASSERT_EQ(received.segments.size(), 1u);
+    const auto face = std::dynamic_pointer_cast<UISysFaceSegment>(received.segments.front());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->code, QStringLiteral("/::)"));
+}
+
+TEST_F(IMControllerSendE2e, ADocumentGoesOutAsAnOnlineDocumentOnlyInSendMode2)
+{
+    static const bool hooked = [] {
+        CSettingModel::GetInstance()->Init();
+        return true;
+    }();
+    EXPECT_TRUE(hooked);
+    AddSettingManager();
+    OpenChat();
+    const QString path = SendFolderFile(QStringLiteral("report.docx"), QByteArray(2500, 'd'));
+    ASSERT_FALSE(path.isEmpty());
+    const auto sendDocument = [&] {
+        const size_t sent = SentContents().size();
+        m_wnd.InsertFileObject(path);
+        m_ctrl->_onUISendBtnClicked(kChat);
+        return QTest::qWaitFor([&] { return AllConfirmed() && SentContents().size() == sent + 1; }, 20000);
+    };
+    QSignalSpy read(CSettingModel::GetInstance().get(), &CSettingModel::onGetOnlineDocBtnInfoListSucc);
+
+    SetOnlineDocCfg(2, QJsonArray{"docx", "xlsx"});
+    ASSERT_TRUE(WaitDocSendMode(read, 2));
+    const int onlineUploads = g_server->Requests("/v3/api/zrfile/upload.file.online").size();
+    ASSERT_TRUE(sendDocument());
+    EXPECT_EQ(g_server->Requests("/v3/api/zrfile/upload.file.online").size(), onlineUploads + 1);
+    const QJsonObject doc = SentObjects().back();
+    EXPECT_EQ(doc.value("msgType").toInt(), kMsgTypeOnlineDoc) << SentContents().join('\n').toStdString();
+    EXPECT_EQ(doc.value("name").toString(), QStringLiteral("report.docx"));
+    const QJsonArray docRuns = doc.value("text").toArray();
+    ASSERT_EQ(docRuns.size(), 1);
+    const QJsonObject run = docRuns.at(0).toObject();
+    EXPECT_TRUE(run.value("docOwner").isDouble());
+    EXPECT_EQ(run.value("docOwner").toVariant().toLongLong(), kAlice);
+    EXPECT_TRUE(run.value("docOwnerName").isString());
+    EXPECT_TRUE(run.value("fileSize").isDouble());
+    EXPECT_EQ(run.value("fileSize").toVariant().toLongLong(), 2500);
+    EXPECT_EQ(run.value("docUrlName").toString(), QStringLiteral("report.docx"));
+    EXPECT_FALSE(run.value("fileId").toString().isEmpty());
+    EXPECT_EQ(run.value("fileId").toString(), doc.value("id").toString()) << "the server's new id in both places";
+    EXPECT_EQ(BobsContents().last().toObject().value("msgType").toInt(), kMsgTypeOnlineDoc);
+    EXPECT_EQ(OwnRows().back().msgType, kMsgTypeOnlineDoc);
+
+    // Send mode 1: the same document goes out as a file.
+    SetOnlineDocCfg(1, QJsonArray{"docx", "xlsx"});
+    ASSERT_TRUE(WaitDocSendMode(read, 1));
+    ASSERT_TRUE(sendDocument());
+    EXPECT_EQ(SentObjects().back().value("msgType").toInt(), kMsgTypeFile) << SentContents().join('\n').toStdString();
+    EXPECT_FALSE(SentObjects().back().contains("text"));
+    EXPECT_EQ(BobsContents().last().toObject().value("msgType").toInt(), kMsgTypeFile);
 }
 
 TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
@@ -591,11 +741,8 @@ TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
 TEST_F(IMControllerSendE2e, AFileIsStoredUploadedThenSent)
 {
     OpenChat();
-    const QString path = m_dir.path() + QStringLiteral("/send/plan.txt");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4000, 'p'));
-    file.close();
+    const QString path = SendFolderFile(QStringLiteral("plan.txt"), QByteArray(4000, 'p'));
+    ASSERT_FALSE(path.isEmpty());
     const int uploads = g_server->Requests("/v3/api/zrfile/upload.file").size();
     m_ctrl->_onSendFile(kChat, path);
     // Stored before the upload finished.
@@ -611,11 +758,8 @@ TEST_F(IMControllerSendE2e, AStalledUploadEndsFailedNotSending)
     OpenChat();
     Config({{"upload_stall", 6}});
     m_ctrl->SetUploadStallMs(1500);
-    const QString path = m_dir.path() + QStringLiteral("/send/slow.bin");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(3000, 's'));
-    file.close();
+    const QString path = SendFolderFile(QStringLiteral("slow.bin"), QByteArray(3000, 's'));
+    ASSERT_FALSE(path.isEmpty());
     m_ctrl->_onSendFile(kChat, path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
     EXPECT_EQ(OwnRows()[0].fileInfo.fileState, kFileSendCancel);
@@ -817,6 +961,69 @@ TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)
     m_ctrl->_menuOpenFile(msg);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFileInfo(script).permissions() & QFileDevice::ExeUser);
+}
+
+TEST_F(IMControllerSendE2e, AFileDownloadedInsideAChatRecordReachesItsRowInTheRecordWindow)
+{
+    OpenChat();
+    const auto entry = [](const QJsonObject& inner) {
+        return QJsonObject{{"sender", kBob}, {"senderName", "Bob"}, {"sendTime", 1765000000000LL},
+                           {"content", QString::fromLatin1(QJsonDocument(inner).toJson(QJsonDocument::Compact).toBase64())}};
+    };
+    const QJsonObject text{{"msgType", 0}, {"text", QJsonArray{QJsonObject{{"txt", "the plan is attached"}}}}};
+    const QJsonObject file{{"msgType", 3}, {"name", "plan.txt"}, {"id", "file-plan-000000000001"}, {"size", 27},
+                           {"isFolder", false}, {"compress", 0}};
+    CMsgInfo record;
+    record.sessionId = kChat;
+    record.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(91));
+    record.sender = kBob;
+    record.msgType = kMsgTypeChatRecord;
+    record.content = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"msgType", 12}, {"title", "Bob"}, {"list", QJsonArray{entry(text), entry(file)}}})
+            .toJson(QJsonDocument::Compact));
+    record.ParseContent();
+    m_ctrl->_onPrepareRecordMsgList(record);
+    const QString key = CIMController::RecordKey(record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->RecordWnd(key) != nullptr; }, 10000));
+    QPointer<CMsgListRecordWnd> wnd = m_ctrl->RecordWnd(key);
+    const auto fileRow = [&] {
+        for (const CMsgInfo& m : wnd->GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.msgType == kMsgTypeFile) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    CMsgInfo row = fileRow();
+    ASSERT_EQ(row.subMsgId, 2);
+    const int chatRows = static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size());
+
+    // The download starts from the record window's row, as its button does.
+    emit wnd->GetMsgListDelegate()->onDownloadBtnClicked(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRow().fileInfo.fileState == kFileSucc; }, 10000))
+        << fileRow().fileInfo.fileState;
+    // The row knows where its file landed.
+    const QString landed = fileRow().fileInfo.filePath;
+    EXPECT_EQ(QFileInfo(landed).fileName(), QStringLiteral("plan.txt"));
+    EXPECT_EQ(QFileInfo(landed).size(), 27);
+    const CMsgInfo& copy = wnd->MsgInfoList().at(1);
+    EXPECT_EQ(copy.fileInfo.fileState, kFileSucc);
+    EXPECT_EQ(copy.fileInfo.filePath, landed);
+    EXPECT_NE(wnd->MsgInfoList().at(0).fileInfo.fileState, kFileSucc) << "the record's other message is left alone";
+    // The rows as they show now, kept in <build>/screenshots/im_controller.
+    const QString shots = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/im_controller");
+    QDir().mkpath(shots);
+    QTest::qWait(50);
+    EXPECT_TRUE(wnd->grab().save(shots + QStringLiteral("/record_wnd_file@") +
+                                 qEnvironmentVariable("QT_SCALE_FACTOR", "1") + QStringLiteral(".png")));
+    EXPECT_EQ(static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size()), chatRows);
+
+    // Once the window is closed, a late report for its message changes nothing.
+    wnd->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    m_ctrl->_onFileChanged(kChat, static_cast<qint64>(record.msgId), 2, row.fileInfo.fileId, landed, kFileRecvFailed,
+                           row.reqId);
+    EXPECT_EQ(m_ctrl->RecordWnd(key), nullptr);
 }
 
 TEST_F(IMControllerSendE2e, ResendingAFailedPictureKeepsItsLocalFile)

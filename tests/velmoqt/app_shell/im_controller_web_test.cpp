@@ -108,6 +108,55 @@ TEST(IMControllerWeb, HistoryWindowIsOnePerSessionSpeaksTheLanguageAndPlacesItsP
     EXPECT_EQ(ctrl->HistoryWnd(), nullptr);
 }
 
+TEST(IMControllerWeb, FileReportsReachTheHistoryWindowsRowsOfItsSessionOnly)
+{
+    auto ctrl = std::make_shared<WebController>();
+    ctrl->Cache(Group(QStringLiteral("g1")));
+    ctrl->_onUIHistoryMsgShow(QStringLiteral("g1"));
+    QPointer<CWebView> wnd = ctrl->HistoryWnd();
+    ASSERT_NE(wnd, nullptr);
+    const auto file = [](double n, const QString& reqId) {
+        CMsgInfo m = Row(QStringLiteral("g1"), n);
+        m.msgType = kMsgTypeFile;
+        m.reqId = reqId;
+        m.content = QStringLiteral("{\"msgType\":3,\"name\":\"plan.txt\",\"id\":\"f-27\",\"size\":27}");
+        m.ParseContent();
+        m.fileInfo.fileState = kFileNone;
+        return m;
+    };
+    CMsgInfo unsent = file(0, QStringLiteral("u1"));
+    unsent.msgId = -1765000000000.0;
+    wnd->SetMsgList({file(5, QStringLiteral("r5")), unsent});
+    const auto state = [&](const QString& reqId) {
+        for (const CMsgInfo& m : wnd->GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.reqId == reqId) {
+                return std::make_pair(m.fileInfo.fileState, m.fileInfo.filePath);
+            }
+        }
+        return std::make_pair(-100, QString());
+    };
+    const qint64 served = static_cast<qint64>(kBase) + 5;
+
+    // Another session's message of the same id, and a message inside a chat record, are not these rows.
+    ctrl->_onFileChanged(QStringLiteral("g2"), served, 0, QStringLiteral("f-27"), QStringLiteral("/r/x"), kFileSucc,
+                         QStringLiteral("r5"));
+    ctrl->_onFileChanged(QStringLiteral("g1"), served, 2, QStringLiteral("f-27"), QStringLiteral("/r/x"), kFileSucc,
+                         QStringLiteral("r5"));
+    EXPECT_EQ(state(QStringLiteral("r5")), std::make_pair(static_cast<int>(kFileNone), QString()));
+
+    // A server message is found by its id, an unsent one by its request id.
+    ctrl->_onFileChanged(QStringLiteral("g1"), served, 0, QStringLiteral("f-27"), QStringLiteral("/recv/plan.txt"),
+                         kFileRecving, QString());
+    EXPECT_EQ(state(QStringLiteral("r5")), std::make_pair(static_cast<int>(kFileRecving), QStringLiteral("/recv/plan.txt")));
+    ctrl->_onFileChanged(QStringLiteral("g1"), served, 0, QStringLiteral("f-27"), QStringLiteral("/recv/plan.txt"),
+                         kFileSucc, QString());
+    EXPECT_EQ(state(QStringLiteral("r5")).first, kFileSucc);
+    ctrl->_onFileChanged(QStringLiteral("g1"), -1765000000000LL, 0, QString(), QString(), kFileSending,
+                         QStringLiteral("u1"));
+    EXPECT_EQ(state(QStringLiteral("u1")).first, kFileSending);
+    emit wnd->onCloseWnd();
+}
+
 TEST(IMControllerWeb, TodoPageGetsItsContentInBase64AndClosesOnlyOnItsOwnKey)
 {
     auto ctrl = std::make_shared<WebController>();

@@ -58,6 +58,7 @@ class CWorkspaceModel;
 class AvatarSelectWnd;
 class CSessionSettingWnd;
 struct ParticipantItemInfo;
+class WebWndController;
 
 class CIMController : public QObject, public std::enable_shared_from_this<CIMController> {
     Q_OBJECT
@@ -361,6 +362,11 @@ public:
     {
         m_saveAsDialog = std::move(dialog);
     }
+    // The web windows' controller that opens the save-to-net-disk page (the application's unless set).
+    void SetWebWndControllerSource(std::function<std::shared_ptr<WebWndController>()> source)
+    {
+        m_webWndSource = std::move(source);
+    }
 public slots:
     void _onFileChanged(QString sessId, qint64 msgId, qint64 forwardSubMsgId, QString fileId, QString filePath,
                         int state, QString reqId);
@@ -659,6 +665,7 @@ protected:
     std::function<bool(qint64&)> m_uploadLimitSource;
     std::function<bool(const QString&)> m_openRunnableAsk;
     std::function<QString(const QString&, const QString&)> m_saveAsDialog;
+    std::function<std::shared_ptr<WebWndController>()> m_webWndSource;
     // recall, reply and poke
     std::map<QString, qint64> m_lastPokeTimeMap;
     std::function<qint64()> m_clock;

@@ -2,13 +2,17 @@
 // model's reports routed to the rows, and the copy, open, folder and save-as actions.
 
 #include "controller/im_controller.h"
+#include "controller/web_wnd_controller.h"
 
+#include "view/application.h"
 #include "view/application_helpers.h"
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
+#include "view/message_item/msg_list_record_wnd.h"
 #include "view/message_item/msg_base_item.h"
 #include "view/table_view/table_view.h"
 #include "view/table_view/table_view_cell.h"
+#include "view/web_history/web_view.h"
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/file_text_helpers.h"
@@ -338,24 +342,32 @@ void CIMController::_onFileChanged(QString sessId, qint64 msgId, qint64 forwardS
         m_saveAsMsgMap.remove(key);
     }
     if (forwardSubMsgId != 0) {
-        // A message inside a chat record: its window follows its own copy.
+        // A message inside a chat record lives only in that record's window, when it is open.
+        if (CMsgListRecordWnd* record = m_recordWndMap.value(sessId + QString::number(msgId))) {
+            record->UpdateFileState(reqId, forwardSubMsgId, state, filePath);
+        }
         return;
     }
+    // The chat window and the chat-history window each keep the session's rows in a list of their own.
+    const auto update = [&](MsgListDelegate* list, CTableView* view) {
+        CTableIndexPath row;
+        if (msgId > 0) {
+            list->UpdateFileStateByMsgId(id, state, filePath);
+            row = list->IndexPathForMsgId(id);
+        } else {
+            list->UpdateFileStateByReqId(reqId, state);
+            row = list->IndexPathForReqId(reqId);
+        }
+        if (row.IsValid() && view) {
+            view->ReloadRowAtIndexPath(row);
+        }
+    };
     CIMWnd* wnd = _imWnd();
-    if (!wnd || wnd->GetSessionId() != sessId) {
-        return;
+    if (wnd && wnd->GetSessionId() == sessId) {
+        update(wnd->GetMsgListDelegate(), wnd->GetMsgListWidget());
     }
-    MsgListDelegate* list = wnd->GetMsgListDelegate();
-    CTableIndexPath row;
-    if (msgId > 0) {
-        list->UpdateFileStateByMsgId(id, state, filePath);
-        row = list->IndexPathForMsgId(id);
-    } else {
-        list->UpdateFileStateByReqId(reqId, state);
-        row = list->IndexPathForReqId(reqId);
-    }
-    if (row.IsValid() && wnd->GetMsgListWidget()) {
-        wnd->GetMsgListWidget()->ReloadRowAtIndexPath(row);
+    if (CWebView* history = m_historyRecordWnd; history && history->SessionInfo().sessionId == sessId) {
+        update(history->GetMsgListDelegate(), history->GetTableView());
     }
 }
 
@@ -527,8 +539,18 @@ void CIMController::_menuOpenNetDiskLink(CMsgInfo msg)
 
 void CIMController::_menuSaveAsNetDiskLink(CMsgInfo msg)
 {
-    // The move-to-net-disk page belongs to the web windows, which are not wired to this controller.
-    ZLOG_INFO << "save to the net disk: no web window, fileId:" << msg.fileInfo.fileId;
+    std::shared_ptr<WebWndController> web;
+    if (m_webWndSource) {
+        web = m_webWndSource();
+    } else if (auto* app = CApplication::Instance()) {
+        web = app->GetWebWndController();
+    }
+    if (!web) {
+        ZLOG_WARNING << "save to the net disk: no web window controller, fileId:" << msg.fileInfo.fileId;
+        return;
+    }
+    const LocalFileInfo& file = msg.fileInfo;
+    web->OpenMoveToNetDiskWnd(file.fileId, file.filePath, file.fileName, file.fileSize, 0);
 }
 
 QString CIMController::_askSaveAsTarget(const QString& dir, const QString& name, const QString& filter)

@@ -10,11 +10,6 @@ void CIMController::_onGetRemoteAssistanceOnOff(bool)
     ZLOG_INFO << "_onGetRemoteAssistanceOnOff: not built yet";
 }
 
-void CIMController::_onEnterAtInTextEdit()
-{
-    ZLOG_INFO << "_onEnterAtInTextEdit: not built yet";
-}
-
 void CIMController::_onUiGroupFilesBtnClicked(QString)
 {
     ZLOG_INFO << "_onUiGroupFilesBtnClicked: not built yet";

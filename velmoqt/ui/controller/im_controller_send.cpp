@@ -815,6 +815,9 @@ void CIMController::_onUIInputTextEditEnterAt(QString sessId, QPoint pt)
     wnd->ActivateInputEdit();
 }
 
+// The window itself answers the typed sign with onUIInputRichEditEnterAt.
+void CIMController::_onEnterAtInTextEdit() {}
+
 void CIMController::_onReEditMsg(CMsgInfo msg)
 {
     CIMWnd* wnd = _imWnd();

@@ -6,6 +6,7 @@
 #include "entapp_test_env.h"
 
 #include "controller/custom_menu_opt_controller.h"
+#include "controller/im_controller.h"
 #include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/web_meeting_controller.h"
 #include "controller/web_wnd_controller.h"
@@ -357,6 +358,18 @@ TEST_F(EntAppE2e, AnAppPageGetsItsTokenOnlyFromTheEnterprisesHost)
     }
 }
 
+// The last shown web window, or null.
+CWebViewContainter* ShownWebWindow()
+{
+    CWebViewContainter* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
+            window = candidate;
+        }
+    }
+    return window;
+}
+
 class WebWndE2e : public EntAppE2e {
 protected:
     void SetUp() override
@@ -375,6 +388,16 @@ protected:
         hooks.cancelRequest = [this](const QString& reqId) { m_cancelled << reqId; };
         hooks.fileModel = [this] { return m_files; };
         m_controller->SetHooks(hooks);
+    }
+
+    // The first move-to-net-disk request the server got, as text; empty when none came.
+    static QString WaitMovedToDrive()
+    {
+        const QString path = QStringLiteral("/v3/api/vmnetdisk/file.moveto.netdisk");
+        if (!QTest::qWaitFor([&] { return !g_server->Requests(path).isEmpty(); }, kWaitMs)) {
+            return QString();
+        }
+        return QString::fromUtf8(QJsonDocument(g_server->Requests(path).at(0).toObject()).toJson());
     }
 
     std::shared_ptr<WebWndController> m_controller = std::make_shared<WebWndController>();
@@ -422,17 +445,11 @@ TEST_F(WebWndE2e, TheSaveToNetDiskPageMovesItsOwnFileAndGetsTheAnswer)
 {
     m_controller->OpenMoveToNetDiskWnd(QStringLiteral("md5abc-2048"), QStringLiteral("/home/u/report.pdf"),
                                        QStringLiteral("report.pdf"), 2048, 0);
-    const QString movePath = QStringLiteral("/v3/api/vmnetdisk/file.moveto.netdisk");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !g_server->Requests(movePath).isEmpty(); }, kWaitMs));
-    const QString moved = QString::fromUtf8(QJsonDocument(g_server->Requests(movePath).at(0).toObject()).toJson());
+    const QString moved = WaitMovedToDrive();
+    ASSERT_FALSE(moved.isEmpty());
     EXPECT_TRUE(moved.contains(QStringLiteral("md5abc-2048"))) << moved.toStdString();
     EXPECT_TRUE(moved.contains(QStringLiteral("sysdisk"))) << moved.toStdString();
-    CWebViewContainter* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
-            window = candidate;
-        }
-    }
+    CWebViewContainter* window = ShownWebWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Save to Velmo drive"));
     QWebEnginePage* page = window->GetWebView()->page();
@@ -449,6 +466,34 @@ TEST_F(WebWndE2e, TheSaveToNetDiskPageMovesItsOwnFileAndGetsTheAnswer)
     QPointer<CWebViewContainter> guard(window);
     Evaluate(page, QStringLiteral("document.getElementById('close').click(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kWaitMs));
+}
+
+TEST_F(WebWndE2e, SavingAMessagesFileToTheDriveFromTheChatOpensThePageForThatFile)
+{
+    auto chat = std::make_shared<CIMController>();
+    chat->SetWebWndControllerSource([this] { return m_controller; });
+    CMsgInfo msg;
+    msg.sessionId = QStringLiteral("55-56");
+    msg.msgId = 4294967390.0;
+    msg.sender = 56;
+    msg.msgType = kMsgTypeFile;
+    msg.fileInfo.fileId = QStringLiteral("md5plan-4000");
+    msg.fileInfo.fileName = QStringLiteral("plan.txt");
+    msg.fileInfo.fileSize = 4000;
+    msg.fileInfo.filePath = QStringLiteral("/home/u/recv/plan.txt");
+    chat->_menuSaveAsNetDiskLink(msg);
+
+    const QString moved = WaitMovedToDrive();
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_TRUE(moved.contains(QStringLiteral("md5plan-4000"))) << moved.toStdString();
+    EXPECT_TRUE(moved.contains(QStringLiteral("plan.txt"))) << moved.toStdString();
+    CWebViewContainter* window = ShownWebWindow();
+    ASSERT_NE(window, nullptr);
+    const QUrlQuery query(window->GetWebView()->url());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded), QStringLiteral("plan.txt"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("fileSize")), QStringLiteral("4000"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("key")), QStringLiteral("netdisk_translate"));
+    delete window;
 }
 
 TEST_F(EntAppE2e, AMeetingCallShowsItsPageWhoseJoinStartsTheOutsideBrowserAndTakesTheWindow)

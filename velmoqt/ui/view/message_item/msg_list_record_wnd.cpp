@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CMsgListRecordWnd::CMsgListRecordWnd(QWidget* parent) : CCustomWindow(parent), m_delegate(new MsgListDelegate())
 {
     setIconVisible(false);
@@ -40,6 +42,29 @@ void CMsgListRecordWnd::SetMsgInfoList(const QString& key, const QString& title,
     m_delegate->SetShowSenderName(true);
     m_messageListView->LayoutCells();
     m_messageListView->ReloadData();
+}
+
+void CMsgListRecordWnd::UpdateFileState(const QString& reqId, qint64 subMsgId, int fileState, const QString& filePath)
+{
+    // Every message of a record carries the record's own id: only the request id or the place in
+    // the record tells them apart.
+    const auto it = std::find_if(m_msgInfoList.begin(), m_msgInfoList.end(), [&](const CMsgInfo& msg) {
+        return msg.reqId.isEmpty() || reqId.isEmpty() ? msg.subMsgId == subMsgId : msg.reqId == reqId;
+    });
+    if (it == m_msgInfoList.end()) {
+        return;
+    }
+    it->fileInfo.fileState = fileState;
+    it->fileInfo.filePath = filePath;
+    if (it->reqId.isEmpty()) {
+        return;
+    }
+    const CTableIndexPath row = m_delegate->IndexPathForReqId(it->reqId);
+    if (!row.IsValid()) {
+        return;
+    }
+    m_delegate->UpdateMsgInfo(it->reqId, *it);
+    m_messageListView->ReloadRowAtIndexPath(row);
 }
 
 void CMsgListRecordWnd::closeEvent(QCloseEvent* event)

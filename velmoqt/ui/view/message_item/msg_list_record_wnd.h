@@ -24,6 +24,11 @@ public:
     // list opens an empty window.
     void SetMsgInfoList(const QString& key, const QString& title, const std::vector<CMsgInfo>& msgList);
 
+    // The file model's report on one of the record's messages (matched by request id, else by its
+    // place in the record): its copy, its row's data and the row when shown take the new state.
+    void UpdateFileState(const QString& reqId, qint64 subMsgId, int fileState, const QString& filePath);
+    [[nodiscard]] const std::vector<CMsgInfo>& MsgInfoList() const { return m_msgInfoList; }
+
     [[nodiscard]] MsgListDelegate* GetMsgListDelegate() const { return m_delegate; }
     [[nodiscard]] CTableView* GetTableView() const { return m_messageListView; }
     [[nodiscard]] const QString& Key() const { return m_key; }
