@@ -874,7 +874,7 @@ void CIMWnd::_onParticipantClicked(QModelIndex index)
         return;
     const auto info = index.data(kParticipantInfoRole).value<ParticipantItemInfo>();
     if (!info.isGroup)
-        emit onParticipantClicked(static_cast<int>(info.userId), QCursor::pos());
+        emit onParticipantClicked(info.userId, QCursor::pos());
 }
 
 
