@@ -470,7 +470,7 @@ void CIMController::_onUIInviteBtnClick(CSessionInfo sessInfo)
     }
     const int role = std::max(0, GetMemberRole(sessId, m_myGid));
     if (role == 0) {
-        if (!m_imWnd || m_imWnd->GetSessionId() != sessId) {
+        if (!_imWnd() || m_imWnd->GetSessionId() != sessId) {
             return;
         }
         if (sessInfo.type == 1 && (sessInfo.right & kRightInvite) == 0) {
