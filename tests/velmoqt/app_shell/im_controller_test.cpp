@@ -57,6 +57,12 @@ public:
     using CIMController::_showTipWnd;
     void CacheShow(const QString& sessId, const IMShowInfo& info) { m_imShowInfoCache[sessId] = info; }
     void SetEntName(const QString& name) { m_entName = name; }
+    void UseWnd(CIMWnd& wnd)
+    {
+        CIMController::Hooks hooks;
+        hooks.imWnd = [&wnd] { return &wnd; };
+        SetHooks(hooks);
+    }
     using CIMController::_onSearchParticipantChanged;
     using CIMController::_showTopTipWnd;
 };
@@ -620,9 +626,7 @@ TEST(IMControllerMembers, OwnerThenAdminsThenTheRestInTheirOrder)
                      kM2 = 4294967405LL;
     CIMWnd wnd;
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     CSessionInfo group = Session("g-members", 0, 0, 0, 1);
     group.initiator = kOwner;
     group.adminList = {kA1, kA2};
@@ -676,9 +680,7 @@ TEST(IMControllerMembers, SearchAnswersShowOnTheSearchPageOnlyWhileTheBoxHoldsTh
     constexpr qint64 kCarol = 4294967353LL;
     CIMWnd wnd;
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     CSessionInfo group = Session("g-search", 0, 0, 0, 1);
     group.members = {kAlice, kBob, kCarol};
     wnd.SetCurSession(group);
@@ -729,9 +731,7 @@ TEST(IMControllerMembers, AClickedMemberOpensTheirCardBesideTheList)
     wnd.resize(900, 700);
     wnd.show();
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     ctrl.ConnectWnd(&wnd);
     std::vector<std::pair<qint64, QPoint>> cards;
     ctrl.SetUserCardHook([&cards](qint64 gid, QPoint pos) { cards.emplace_back(gid, pos); });
@@ -752,9 +752,7 @@ TEST(IMControllerMembers, InvitingOutsideAGroupNeedsTheGroupCreationRight)
 {
     CIMWnd wnd;
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     ctrl.SetShown(QString(), kAlice);
     int pickers = 0;
     ctrl.SetInvitePickerHook([&pickers](std::shared_ptr<COrgSelectUserController> picker) {
@@ -886,9 +884,7 @@ TEST(IMControllerAnnouncement, ANotifyingSavePostsOneMessageMentioningTheGroupOn
     constexpr qint64 kMe = 4294967601LL;
     CIMWnd wnd;
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     ctrl.SetShown(QStringLiteral("g-ann"), kMe);
     CSessionInfo group = Session("g-ann", 0, 0, 0, 1);
     group.members = {kMe};
