@@ -17,6 +17,7 @@
 #include "data/text_edit_packer.h"
 #include "model/file_model.h"
 #include "model/model_hub.h"
+#include "model/avatar_model.h"
 #include "model/search_model.h"
 #include "view/participant_list.h"
 #include "search_data_mgr.h"
@@ -1179,6 +1180,8 @@ protected:
     void BeforeSignIn() override
     {
         AddSearchManager();
+        // The group avatar's upload goes through the settings.
+        AddSettingManager();
         m_search = model_tasks::MakeSharedQObject<CSearchModel>();
         m_search->Init();
     }
@@ -1316,6 +1319,55 @@ TEST_F(IMControllerMembersE2e, TypingInTheMemberSearchListsTheGroupsMatchingMemb
     EXPECT_EQ(MemberPage(), "participantPage");
     QTest::qWait(200);
     EXPECT_EQ(MemberPage(), "participantPage");
+}
+
+TEST_F(IMControllerMembersE2e, ANewGroupAvatarIsUploadedForTheGroupAndReplacesItsFile)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The group's present avatar, as the avatar model keeps it.
+    const auto avatars = CAvatarSubModel::GetInstance();
+    avatars->GetAvatarPath(group, true);
+    QString avatarFile;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            avatarFile = avatars->GetAvatarPath(group, false);
+            return !avatarFile.isEmpty();
+        },
+        10000));
+    const QString uploadPath = QStringLiteral("/v3/api/zrfile/upload.group.client.avatar");
+    const int uploads = g_server->Requests(uploadPath).size();
+
+    QPixmap picked(64, 64);
+    picked.fill(QColor(0, 160, 0));
+    bool replaced = false;
+    OnSettingWnd(*m_ctrl, [&](CSessionSettingWnd& wnd) {
+        m_ctrl->_onUiUpdateGroupAvatar(picked);
+        // The answer reaches the open dialog: wait for it there.
+        replaced = QTest::qWaitFor(
+            [&] { return QImage(avatarFile).pixelColor(32, 32) == QColor(0, 160, 0); }, 10000);
+        Child<QPushButton>(wnd, "cancelBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    EXPECT_TRUE(replaced) << "the uploaded picture took the place of the group's avatar file";
+
+    const QJsonArray sent = g_server->Requests(uploadPath);
+    ASSERT_EQ(sent.size(), uploads + 1);
+    QJsonObject fields;
+    bool withFile = false;
+    for (const auto& part : sent.last().toObject().value("parts").toArray()) {
+        const QJsonObject p = part.toObject();
+        if (p.value("filename").isString()) {
+            withFile = p.value("size").toInt() > 0;
+        } else {
+            fields.insert(p.value("name").toString(), p.value("value"));
+        }
+    }
+    EXPECT_TRUE(withFile);
+    EXPECT_EQ(fields.value("bucketId").toString(), group) << "the upload names its group";
+    // Renamed, not copied: nothing is left in the avatars' temporary folder.
+    EXPECT_TRUE(QDir(QFileInfo(avatarFile).absolutePath() + "/tmp").entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
