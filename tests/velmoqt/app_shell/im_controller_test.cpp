@@ -801,6 +801,21 @@ TEST(IMControllerMembers, InvitingOutsideAGroupNeedsTheGroupCreationRight)
     }
 }
 
+TEST(IMControllerMembers, TheWindowsMemberActionMentionsOnlyForItsType)
+{
+    CIMWnd wnd;
+    TestController ctrl;
+    ctrl.UseWnd(wnd);
+    const auto mentions = [&wnd] {
+        return wnd.GetInputTextEdit()->toPlainText().count(QChar::ObjectReplacementCharacter);
+    };
+    ctrl._onParticipantMenuClicked(kBob, QStringLiteral("g-act"), 1);
+    EXPECT_EQ(mentions(), 1);
+    ctrl._onParticipantMenuClicked(kAlice, QStringLiteral("g-act"), 7); // no such action
+    ctrl._onParticipantMenuClicked(kAlice, QStringLiteral("g-act"), 0); // a chat, without a session model
+    EXPECT_EQ(mentions(), 1);
+}
+
 TEST(IMControllerMembers, MenusByRole)
 {
     using E = CIMController::MemberMenuEntry;

@@ -256,6 +256,8 @@ public slots:
     void _onUIHistoryMsgShow(QString sessId);
     void _onAvatarMenuShow(QString sessId, int64_t gid);
     void _onParticipantMenuRequest(QModelIndex index);
+    // The window's member actions: 0 starts a chat with the member, 1 mentions them.
+    void _onParticipantMenuClicked(int64_t gid, QString sessId, qlonglong actType);
     void _onSessParticipantTextChange(QString sessId);
     void _onUIInviteBtnClick(CSessionInfo sessInfo);
     void _onUIModifyMultiShowTitle(QString sessId, QString curShowTitle);
@@ -763,6 +765,7 @@ protected:
     void _fillParticipantList(const CSessionInfo& sessInfo, const IMShowInfo& showInfo);
     void _showMemberMenu(const MemberMenuAsk& ask, const QString& sessId, const QString& name);
     void _withUserName(qint64 gid, std::function<void(const QString&)> then);
+    void _startChatWith(qint64 gid);
     void _onSearchParticipantChanged(const QString& sessId, const QString& text, const SearchHotUserInfoList& hits);
     int32_t _groupCreationRight() const;
 

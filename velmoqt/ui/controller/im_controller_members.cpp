@@ -308,11 +308,8 @@ void CIMController::_showMemberMenu(const MemberMenuAsk& ask, const QString& ses
         const qint64 gid = ask.gid;
         switch (entry) {
         case MemberMenuEntry::Chat:
-            connect(menu.addAction(tr("Initiate a chat")), &QAction::triggered, this, [this, gid] {
-                if (gid != 0 && m_sessionModel) {
-                    m_sessionModel->PrepareCreateSingleSess(ClientUtils::CreateUuid(), m_myGid, gid);
-                }
-            });
+            connect(menu.addAction(tr("Initiate a chat")), &QAction::triggered, this,
+                    [this, gid] { _startChatWith(gid); });
             break;
         case MemberMenuEntry::CopyAccount:
             connect(menu.addAction(tr("Copy the account")), &QAction::triggered, this,
@@ -404,6 +401,22 @@ void CIMController::_onParticipantMenuRequest(QModelIndex index)
         return;
     }
     _withUserName(row.userId, [this, ask, sessId](const QString& name) { _showMemberMenu(ask, sessId, name); });
+}
+
+void CIMController::_onParticipantMenuClicked(int64_t gid, QString /*sessId*/, qlonglong actType)
+{
+    if (actType == 0) {
+        _startChatWith(gid);
+    } else if (actType == 1) {
+        _onAtBtnClicked(gid);
+    }
+}
+
+void CIMController::_startChatWith(qint64 gid)
+{
+    if (gid != 0 && m_sessionModel) {
+        m_sessionModel->PrepareCreateSingleSess(ClientUtils::CreateUuid(), m_myGid, gid);
+    }
 }
 
 void CIMController::_onAtBtnClicked(int64_t gid)
