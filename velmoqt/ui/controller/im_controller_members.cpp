@@ -215,15 +215,18 @@ void CIMController::_onSessParticipantTextChange(QString sessId)
     }
     const QString text = m_imWnd->GetSearchText();
     const auto sess = m_sessInfoCache.find(sessId);
+    std::set<qint64> members;
     if (sess == m_sessInfoCache.end()) {
+        // Searched among nobody: the search page then shows that nothing was found.
         ZLOG_ERROR << "SessInfo not found, sessId:" << sessId;
-        return;
+    } else {
+        members = sess->second.members;
     }
     if (!m_searchModel) {
         return;
     }
     const QPointer<CIMController> self(this);
-    m_searchModel->SearchUserInParticipants(text, sess->second.members,
+    m_searchModel->SearchUserInParticipants(text, members,
                                             [self, sessId, text](const SearchHotUserInfoList& hits) {
                                                 if (self) {
                                                     self->_onSearchParticipantChanged(sessId, text, hits);
