@@ -14,11 +14,16 @@
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
 #include "model/setting_model.h"
 #include "model_e2e_env.h"
 #include "data/text_edit_packer.h"
 #include "model/file_model.h"
 #include "model/model_hub.h"
+#include "model/avatar_model.h"
+#include "model/search_model.h"
+#include "view/participant_list.h"
+#include "search_data_mgr.h"
 #include "presence_forwarding_callback.h"
 #include "sqlcipher_loader.h"
 
@@ -31,6 +36,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +70,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        BeforeSignIn();
         SignIn();
         g_pushes->SetSessionModel(m_model);
         Config({{"packet_control", g_server->PacketControlPort()}});
@@ -79,7 +88,9 @@ protected:
         m_ctrl.reset();
         SignedInModelTest::TearDown();
     }
-    std::shared_ptr<CIMController> MakeController()
+    // Models that take their managers at sign-in are made here.
+    virtual void BeforeSignIn() {}
+    std::shared_ptr<CIMController> MakeController(std::shared_ptr<CSearchModel> search = nullptr)
     {
         auto ctrl = std::make_shared<CIMController>();
         CIMController::Hooks hooks;
@@ -90,6 +101,7 @@ protected:
         CIMController::Models models;
         models.session = m_model;
         models.setting = CSettingModel::GetInstance();
+        models.search = std::move(search);
         EXPECT_TRUE(ctrl->Init(models));
         return ctrl;
     }
@@ -1364,6 +1376,205 @@ TEST_F(IMControllerE2e, AnOwnerLeavingOnlySeesTheBoxAndAdminAnswersPickTheirText
             EXPECT_EQ(answer.title, "Velmo Prompt");
         }
     }
+}
+
+// The member side against the fake enterprise: the packet server answers presence, and the
+// member search runs on alice's organisation store.
+class IMControllerMembersE2e : public IMControllerE2e {
+protected:
+    static constexpr qint64 kCarol = 57;
+
+    void BeforeSignIn() override
+    {
+        AddSearchManager();
+        // The group avatar's upload goes through the settings.
+        AddSettingManager();
+        m_search = model_tasks::MakeSharedQObject<CSearchModel>();
+        m_search->Init();
+    }
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
+        g_pushes->SetStateModel(m_states);
+        m_ctrl.reset();
+        m_ctrl = MakeController(m_search);
+        m_ctrl->_onLoginDone(kAlice);
+    }
+    void TearDown() override
+    {
+        if (g_pushes) {
+            g_pushes->SetStateModel(nullptr);
+        }
+        m_ctrl.reset();
+        velmo::model_test::ReleaseAndWait(m_search);
+        m_context->search.reset();
+        IMControllerE2e::TearDown();
+    }
+    // Sets the packet server's presence table (and tells the subscribed connection).
+    static void Presence(const std::vector<std::pair<qint64, int>>& states)
+    {
+        QJsonArray list;
+        for (const auto& [gid, state] : states) {
+            list.append(QJsonObject{{"gid", gid}, {"state", state}});
+        }
+        ASSERT_TRUE(g_server->Packets({{"op", "presence"}, {"states", list}, {"rca", false}}).value("ok").toBool(true));
+    }
+    bool WaitStates(const std::map<qint64, int>& expected)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& [gid, state] : expected) {
+                    if (m_states->GetUserState(gid) != state) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            10000);
+    }
+    static std::vector<qint64> Gids(CParticipantListView* list)
+    {
+        std::vector<qint64> gids;
+        for (int i = 0; list && list->model() && i < list->model()->rowCount(); ++i) {
+            gids.push_back(list->model()->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+        }
+        return gids;
+    }
+    QString MemberCount() const
+    {
+        const auto* label = m_wnd.findChild<QLabel*>(QStringLiteral("memberNumLabel"));
+        return label ? label->text() : QString();
+    }
+    QString MemberPage() const
+    {
+        const auto* stack = m_wnd.findChild<QStackedWidget*>(QStringLiteral("participantStackWidget"));
+        return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+    }
+    // Lets the presence timer tick (as it does every 6 s) until the member list shows `gids`.
+    bool TickUntil(const std::vector<qint64>& gids)
+    {
+        for (int i = 0; i < 50; ++i) {
+            m_ctrl->_onGetUserStateTimer();
+            if (QTest::qWaitFor([&] { return Gids(m_wnd.GetParticipantListView()) == gids; }, 200)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::shared_ptr<CSearchModel> m_search;
+};
+
+TEST_F(IMControllerMembersE2e, MemberPresenceComesFromThePacketServerAndIsNotAskedWhileTheWindowIsHidden)
+{
+    const QString group = QStringLiteral("g-engineering");
+    Presence({{kAlice, 1}, {kBob, 0}, {kCarol, 1}});
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The owner first, then the members online before the one who is not.
+    ASSERT_TRUE(TickUntil({kAlice, kCarol, kBob})) << ::testing::PrintToString(Gids(m_wnd.GetParticipantListView()));
+    EXPECT_EQ(MemberCount(), "(2/3)");
+
+    // Hidden, the window's members are not asked for, whatever the server says meanwhile.
+    m_wnd.hide();
+    QSignalSpy sorted(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
+    Presence({{kBob, 1}, {kCarol, 0}});
+    ASSERT_TRUE(WaitStates({{kBob, 1}, {kCarol, 0}}));
+    for (int i = 0; i < 3; ++i) {
+        m_ctrl->_onGetUserStateTimer();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(sorted.count(), 0);
+    EXPECT_EQ(Gids(m_wnd.GetParticipantListView()), (std::vector<qint64>{kAlice, kCarol, kBob}));
+
+    // Shown again, the next tick brings the change.
+    m_wnd.show();
+    ASSERT_TRUE(TickUntil({kAlice, kBob, kCarol})) << ::testing::PrintToString(Gids(m_wnd.GetParticipantListView()));
+    EXPECT_EQ(MemberCount(), "(2/3)");
+    EXPECT_GE(sorted.count(), 1);
+}
+
+TEST_F(IMControllerMembersE2e, TypingInTheMemberSearchListsTheGroupsMatchingMembers)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    auto* box = m_wnd.findChild<QLineEdit*>(QStringLiteral("searchLineEdit"));
+    ASSERT_NE(box, nullptr);
+    CParticipantListView* results = m_wnd.GetParticipantSearchListView();
+
+    QTest::keyClicks(box, QStringLiteral("bob"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Gids(results) == std::vector<qint64>{kBob}; }, 10000))
+        << ::testing::PrintToString(Gids(results));
+    EXPECT_EQ(MemberPage(), "searchPage");
+    const auto row = results->model()->index(0, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>();
+    EXPECT_EQ(row.name, ClientUtils::FormatUserName(m_ctrl->GetNameDisplayMode(), "bob", "Bob"));
+    EXPECT_EQ(results->currentIndex().row(), 0);
+
+    // A colleague outside the group is not found in it (dave, 58, is not a member).
+    box->setText(QStringLiteral("dave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Gids(results).empty(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_TRUE(Gids(results).empty());
+    EXPECT_EQ(MemberPage(), "searchPage");
+
+    box->clear();
+    EXPECT_EQ(MemberPage(), "participantPage");
+    QTest::qWait(200);
+    EXPECT_EQ(MemberPage(), "participantPage");
+}
+
+TEST_F(IMControllerMembersE2e, ANewGroupAvatarIsUploadedForTheGroupAndReplacesItsFile)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The group's present avatar, as the avatar model keeps it.
+    const auto avatars = CAvatarSubModel::GetInstance();
+    avatars->GetAvatarPath(group, true);
+    QString avatarFile;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            avatarFile = avatars->GetAvatarPath(group, false);
+            return !avatarFile.isEmpty();
+        },
+        10000));
+    const QString uploadPath = QStringLiteral("/v3/api/zrfile/upload.group.client.avatar");
+    const int uploads = g_server->Requests(uploadPath).size();
+
+    QPixmap picked(64, 64);
+    picked.fill(QColor(0, 160, 0));
+    bool replaced = false;
+    OnSettingWnd(*m_ctrl, [&](CSessionSettingWnd& wnd) {
+        m_ctrl->_onUiUpdateGroupAvatar(picked);
+        // The answer reaches the open dialog: wait for it there.
+        replaced = QTest::qWaitFor(
+            [&] { return QImage(avatarFile).pixelColor(32, 32) == QColor(0, 160, 0); }, 10000);
+        Child<QPushButton>(wnd, "cancelBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    EXPECT_TRUE(replaced) << "the uploaded picture took the place of the group's avatar file";
+
+    const QJsonArray sent = g_server->Requests(uploadPath);
+    ASSERT_EQ(sent.size(), uploads + 1);
+    QJsonObject fields;
+    bool withFile = false;
+    for (const auto& part : sent.last().toObject().value("parts").toArray()) {
+        const QJsonObject p = part.toObject();
+        if (p.value("filename").isString()) {
+            withFile = p.value("size").toInt() > 0;
+        } else {
+            fields.insert(p.value("name").toString(), p.value("value"));
+        }
+    }
+    EXPECT_TRUE(withFile);
+    EXPECT_EQ(fields.value("bucketId").toString(), group) << "the upload names its group";
+    // Renamed, not copied: nothing is left in the avatars' temporary folder.
+    EXPECT_TRUE(QDir(QFileInfo(avatarFile).absolutePath() + "/tmp").entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

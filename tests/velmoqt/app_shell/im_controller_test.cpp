@@ -2,6 +2,7 @@
 // anchors, the first page's markers, pushed messages, the input's result codes and the drafts.
 
 #include "controller/im_controller.h"
+#include "controller/org_select_user_controller.h"
 
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
@@ -11,6 +12,7 @@
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
 
 #include "../ui/message_box_answer.h"
 
@@ -20,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 #include <QPushButton>
@@ -54,6 +57,13 @@ public:
     using CIMController::_showTipWnd;
     void CacheShow(const QString& sessId, const IMShowInfo& info) { m_imShowInfoCache[sessId] = info; }
     void SetEntName(const QString& name) { m_entName = name; }
+    void UseWnd(CIMWnd& wnd)
+    {
+        CIMController::Hooks hooks;
+        hooks.imWnd = [&wnd] { return &wnd; };
+        SetHooks(hooks);
+    }
+    using CIMController::_onSearchParticipantChanged;
     using CIMController::_showTopTipWnd;
 };
 
@@ -616,9 +626,7 @@ TEST(IMControllerMembers, OwnerThenAdminsThenTheRestInTheirOrder)
                      kM2 = 4294967405LL;
     CIMWnd wnd;
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     CSessionInfo group = Session("g-members", 0, 0, 0, 1);
     group.initiator = kOwner;
     group.adminList = {kA1, kA2};
@@ -648,6 +656,164 @@ TEST(IMControllerMembers, OwnerThenAdminsThenTheRestInTheirOrder)
     EXPECT_EQ(MemberRows(wnd), (std::vector<std::pair<qint64, int>>{{0, 2}, {own2, 2}, {own1, 0}, {0, 2},
                                    {other8b, 1}, {other8a, 0}, {0, 1}, {other9, 0}}));
     ClientUtils::SetCurrentBuin(0);
+}
+
+// The rows of a member list as (gid, name).
+std::vector<std::pair<qint64, QString>> NamedRows(CParticipantListView* list)
+{
+    std::vector<std::pair<qint64, QString>> rows;
+    for (int i = 0; list && list->model() && i < list->model()->rowCount(); ++i) {
+        const auto row = list->model()->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>();
+        rows.emplace_back(row.userId, row.name);
+    }
+    return rows;
+}
+
+QString MemberPage(CIMWnd& wnd)
+{
+    auto* stack = wnd.findChild<QStackedWidget*>(QStringLiteral("participantStackWidget"));
+    return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+}
+
+TEST(IMControllerMembers, SearchAnswersShowOnTheSearchPageOnlyWhileTheBoxHoldsTheirText)
+{
+    constexpr qint64 kCarol = 4294967353LL;
+    CIMWnd wnd;
+    TestController ctrl;
+    ctrl.UseWnd(wnd);
+    CSessionInfo group = Session("g-search", 0, 0, 0, 1);
+    group.members = {kAlice, kBob, kCarol};
+    wnd.SetCurSession(group);
+    auto* box = wnd.findChild<QLineEdit*>(QStringLiteral("searchLineEdit"));
+    ASSERT_NE(box, nullptr);
+    const auto hit = [](qint64 gid, const char* account, const char* name) {
+        SearchHotUserInfo h;
+        h.gid = gid;
+        h.account = QString::fromLatin1(account);
+        h.chsName = QString::fromLatin1(name);
+        h.stateIcon = QStringLiteral(":/common_res/status/10000_005.png");
+        return h;
+    };
+    box->setText(QStringLiteral("b"));
+    ctrl._onSearchParticipantChanged(group.sessionId, QStringLiteral("b"),
+                                     {hit(kBob, "bob", "Bob"), hit(kCarol, "carol.b", "Carol")});
+    CParticipantListView* results = wnd.GetParticipantSearchListView();
+    const int mode = ctrl.GetNameDisplayMode();
+    EXPECT_EQ(NamedRows(results), (std::vector<std::pair<qint64, QString>>{
+                                      {kBob, ClientUtils::FormatUserName(mode, "bob", "Bob")},
+                                      {kCarol, ClientUtils::FormatUserName(mode, "carol.b", "Carol")}}));
+    EXPECT_EQ(results->currentIndex().row(), 0) << "the first hit is selected";
+    EXPECT_EQ(MemberPage(wnd), "searchPage");
+
+    // An answer to an earlier text, arriving late, changes nothing.
+    box->setText(QStringLiteral("bo"));
+    ctrl._onSearchParticipantChanged(group.sessionId, QStringLiteral("b"), {hit(kCarol, "carol.b", "Carol")});
+    EXPECT_EQ(NamedRows(results).size(), 2u);
+    ctrl._onSearchParticipantChanged("g-other", QStringLiteral("bo"), {});
+    EXPECT_EQ(NamedRows(results).size(), 2u);
+
+    // Nobody found: the search page shows, empty.
+    ctrl._onSearchParticipantChanged(group.sessionId, QStringLiteral("bo"), {});
+    EXPECT_TRUE(NamedRows(results).empty());
+    EXPECT_EQ(MemberPage(wnd), "searchPage");
+
+    // An emptied box goes back to the members, and a late answer does not bring the results back.
+    box->clear();
+    EXPECT_EQ(MemberPage(wnd), "participantPage");
+    ctrl._onSearchParticipantChanged(group.sessionId, QStringLiteral("bo"), {hit(kBob, "bob", "Bob")});
+    EXPECT_EQ(MemberPage(wnd), "participantPage");
+}
+
+TEST(IMControllerMembers, AClickedMemberOpensTheirCardBesideTheList)
+{
+    constexpr qint64 kFar = 9 * 4294967296LL + 77; // needs all 64 bits
+    CIMWnd wnd;
+    wnd.resize(900, 700);
+    wnd.show();
+    TestController ctrl;
+    ctrl.UseWnd(wnd);
+    ctrl.ConnectWnd(&wnd);
+    std::vector<std::pair<qint64, QPoint>> cards;
+    ctrl.SetUserCardHook([&cards](qint64 gid, QPoint pos) { cards.emplace_back(gid, pos); });
+    CParticipantListView* list = wnd.GetParticipantListView();
+    list->SetModel(new CParticipantItemModel(list));
+    wnd.AddParticipantGroupItem("Acme", 1, false, -1);
+    wnd.AddParticipantItem(QString(), "Far", kFar, -1, 0);
+
+    emit list->clicked(list->model()->index(0, 0)); // a heading opens nothing
+    emit list->clicked(list->model()->index(1, 0));
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].first, kFar);
+    const QPoint corner = list->mapToGlobal(QPoint(list->width(), 0));
+    EXPECT_EQ(cards[0].second, QPoint(corner.x() + 5, corner.y()));
+}
+
+TEST(IMControllerMembers, InvitingOutsideAGroupNeedsTheGroupCreationRight)
+{
+    CIMWnd wnd;
+    TestController ctrl;
+    ctrl.UseWnd(wnd);
+    ctrl.SetShown(QString(), kAlice);
+    int pickers = 0;
+    ctrl.SetInvitePickerHook([&pickers](std::shared_ptr<COrgSelectUserController> picker) {
+        EXPECT_NE(picker, nullptr);
+        ++pickers;
+    });
+    int32_t right = 0;
+    ctrl.SetGroupCreationRightSource([&right] { return right; });
+
+    CSessionInfo single = Session(ClientUtils::MakeSingleSessId(kAlice, kBob), 0, 0, 0, 0);
+    single.members = {kAlice, kBob};
+    CSessionInfo rcaSingle = single;
+    rcaSingle.type = 10;
+    CSessionInfo group = Session("g-invite", 0, 0, 0, 1);
+    group.isGroup = true;
+    group.initiator = kAlice;
+    group.members = {kAlice, kBob};
+    const struct Case {
+        const char* what;
+        const CSessionInfo& sess;
+        int32_t right;
+        bool refused;
+    } cases[] = {
+        {"one-to-one, creation forbidden (1)", single, 1, true},
+        {"one-to-one, creation forbidden (2)", single, 2, true},
+        {"interconnected one-to-one, forbidden", rcaSingle, 2, true},
+        {"one-to-one, no limit", single, 0, false},
+        {"one-to-one, a limit of members", single, 50, false},
+        {"one-to-one, the enterprise sets none", single, -1, false},
+        {"existing group, creation forbidden", group, 1, false},
+    };
+    for (const Case& c : cases) {
+        wnd.SetCurSession(c.sess);
+        ctrl.Cache(c.sess);
+        right = c.right;
+        pickers = 0;
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        ctrl._onUIInviteBtnClick(c.sess);
+        QTest::qWait(c.refused ? 0 : 50);
+        EXPECT_EQ(answer.asked, c.refused) << c.what;
+        EXPECT_EQ(pickers, c.refused ? 0 : 1) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(answer.title, "Warning") << c.what;
+            EXPECT_EQ(answer.text, "No permission to create groups, please contact the administrator.") << c.what;
+        }
+    }
+}
+
+TEST(IMControllerMembers, TheWindowsMemberActionMentionsOnlyForItsType)
+{
+    CIMWnd wnd;
+    TestController ctrl;
+    ctrl.UseWnd(wnd);
+    const auto mentions = [&wnd] {
+        return wnd.GetInputTextEdit()->toPlainText().count(QChar::ObjectReplacementCharacter);
+    };
+    ctrl._onParticipantMenuClicked(kBob, QStringLiteral("g-act"), 1);
+    EXPECT_EQ(mentions(), 1);
+    ctrl._onParticipantMenuClicked(kAlice, QStringLiteral("g-act"), 7); // no such action
+    ctrl._onParticipantMenuClicked(kAlice, QStringLiteral("g-act"), 0); // a chat, without a session model
+    EXPECT_EQ(mentions(), 1);
 }
 
 TEST(IMControllerMembers, MenusByRole)
@@ -733,9 +899,7 @@ TEST(IMControllerAnnouncement, ANotifyingSavePostsOneMessageMentioningTheGroupOn
     constexpr qint64 kMe = 4294967601LL;
     CIMWnd wnd;
     TestController ctrl;
-    CIMController::Hooks hooks;
-    hooks.imWnd = [&wnd] { return &wnd; };
-    ctrl.SetHooks(hooks);
+    ctrl.UseWnd(wnd);
     ctrl.SetShown(QStringLiteral("g-ann"), kMe);
     CSessionInfo group = Session("g-ann", 0, 0, 0, 1);
     group.members = {kMe};

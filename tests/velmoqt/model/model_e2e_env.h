@@ -9,6 +9,7 @@
 #include "state_model.h"
 
 #include "org_data_mgr.h"
+#include "search_data_mgr.h"
 #include "session_data_mgr.h"
 #include "setting_data_mgr.h"
 #include "signed_in_enterprise.h"
@@ -72,6 +73,21 @@ protected:
         m_context->setting = std::make_shared<CSettingDataMgr>();
         m_context->setting->SetSleep([](int) {});
         m_context->setting->Init(kAlice);
+    }
+    // The local search manager of alice over her organisation and session stores.
+    void AddSearchManager()
+    {
+        std::weak_ptr<TestModelContext> context = m_context;
+        CSearchDataMgr::Sources sources;
+        sources.orgDataMgr = [context] {
+            const auto c = context.lock();
+            return c ? c->org : nullptr;
+        };
+        sources.sessionStore = [context] {
+            const auto c = context.lock();
+            return c && c->session ? c->session->GetStoreProxy() : nullptr;
+        };
+        m_context->search = std::make_shared<CSearchDataMgr>(std::move(sources));
     }
     // Messages of sender written into sid on the server (not pushed); their ids.
     static std::vector<qint64> WriteMessages(velmo::net_test::SignedInEnterprise* server, const QString& sid,

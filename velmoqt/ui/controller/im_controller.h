@@ -49,6 +49,7 @@ class CSMSWnd;
 class CWebView;
 class CWebViewContainter;
 class CAnnouncementSubController;
+class COrgSelectUserController;
 class QMenu;
 class QTimer;
 class QMenu;
@@ -256,11 +257,13 @@ public slots:
     void _onUIHistoryMsgShow(QString sessId);
     void _onAvatarMenuShow(QString sessId, int64_t gid);
     void _onParticipantMenuRequest(QModelIndex index);
+    // The window's member actions: 0 starts a chat with the member, 1 mentions them.
+    void _onParticipantMenuClicked(int64_t gid, QString sessId, qlonglong actType);
     void _onSessParticipantTextChange(QString sessId);
     void _onUIInviteBtnClick(CSessionInfo sessInfo);
     void _onUIModifyMultiShowTitle(QString sessId, QString curShowTitle);
     void _onAtBtnClicked(int64_t gid);
-    void _onParticipantClicked(int gid, QPoint pos);
+    void _onParticipantClicked(int64_t gid, QPoint pos);
     void _onUIOpenSessionSettingWnd(QString sessId);
     void _onForwardMsgList(QString sessId, CMsgInfoList msgList, bool isCombine);
     void _onDeleteLocalMsgList(QString sessId, std::vector<qreal> msgIds, std::vector<QString> reqIds);
@@ -739,12 +742,22 @@ public:
         int right = 0;
     };
     static std::vector<MemberMenuEntry> MemberMenuEntries(const MemberMenuAsk& ask);
-    // Where each row goes in a block from start: owner first, administrators next, the rest appended (-1).
-    static std::vector<int> ParticipantInsertIndexes(const std::vector<int>& roles, int start);
+    // The order of a block's rows by their roles: owner first, administrators next, then the rest,
+    // each in the order they came.
+    static std::vector<size_t> ParticipantOrder(const std::vector<int>& roles);
+    // 2 owner, 1 administrator, 0 anybody else and in a session that is not a group.
+    static int _getMemberRole(qint64 gid, const CSessionInfo& sess);
     enum class InviteStep { Nothing, CreateGroup, CreateRcaGroup, AddMembers };
     static InviteStep InvitePlan(int sessType, bool withAgent);
     // Tests see the built menu here instead of its exec.
     void SetMemberMenuHook(std::function<void(QMenu&)> hook) { m_memberMenuHook = std::move(hook); }
+    // Tests get the invite picker here instead of its window.
+    void SetInvitePickerHook(std::function<void(std::shared_ptr<COrgSelectUserController>)> hook)
+    {
+        m_invitePickerHook = std::move(hook);
+    }
+    // The enterprise's group-creation value (the organisation model's unless set); 1 and 2 forbid.
+    void SetGroupCreationRightSource(std::function<int32_t()> source) { m_groupCreationRight = std::move(source); }
     void _inviteMembers(const QString& sessId, int sessType, const std::vector<qint64>& allGids,
                         const std::vector<qint64>& newGids, bool isManager, bool withAgent);
     void _resetMultiPaticipantList(const QString& sessId);
@@ -754,13 +767,19 @@ public slots:
 
 protected:
     void _updateMultiPaticipantList(const QString& sessId);
-    void _insertParticipantItems(const QString& sessId, int startIndex, const std::vector<IMShowMemberRow>& rows);
-    void _fillParticipantList(const QString& sessId, const CSessionInfo& sessInfo, const IMShowInfo& showInfo);
+    void _insertParticipantItems(const CSessionInfo& sess, const std::vector<IMShowMemberRow>& rows,
+                                 std::vector<ParticipantItemInfo>& out) const;
+    void _fillParticipantList(const CSessionInfo& sessInfo, const IMShowInfo& showInfo);
     void _showMemberMenu(const MemberMenuAsk& ask, const QString& sessId, const QString& name);
     void _withUserName(qint64 gid, std::function<void(const QString&)> then);
+    void _startChatWith(qint64 gid);
+    void _onSearchParticipantChanged(const QString& sessId, const QString& text, const SearchHotUserInfoList& hits);
+    int32_t _groupCreationRight() const;
 
     std::map<QString, zr_gen::UserStateList> m_userStateCache;
     std::function<void(QMenu&)> m_memberMenuHook;
+    std::function<void(std::shared_ptr<COrgSelectUserController>)> m_invitePickerHook;
+    std::function<int32_t()> m_groupCreationRight;
 
     // --- Group announcements (im_controller_announce.cpp)
 public:

@@ -15,8 +15,8 @@
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
-#include "model/app_model.h"
 #include "model/avatar_model.h"
+#include "model/model_hub.h"
 #include "model/session_model.h"
 #include "model/setting_model.h"
 #include "model/workspace_model.h"
@@ -207,8 +207,7 @@ void CIMController::_updateGroupSettingWndMute(CSessionSettingWnd* wnd, const QS
 
 QString CIMController::_groupAvatarPath(bool refresh) const
 {
-    AppModel* app = AppModel::GetInstance();
-    const auto avatars = app ? app->GetAvatarModel() : nullptr;
+    const auto avatars = CAvatarSubModel::GetInstance();
     return avatars ? avatars->GetAvatarPath(m_curSessId, refresh) : QString();
 }
 
@@ -509,8 +508,13 @@ void CIMController::_onUiChangeGroupAvatar()
 
 void CIMController::_onUiUpdateGroupAvatar(QPixmap avatar)
 {
-    AppModel* app = AppModel::GetInstance();
-    const QString folder = (app ? app->GetAvatarDir() : QDir::tempPath()) + QStringLiteral("/tmp");
+    // Beside the avatars, so that the upload's file can be renamed over the group's in place.
+    const auto context = GetModelContext();
+    const QString folder = context ? context->GetAvatarPath(QStringLiteral("tmp")) : QString();
+    if (folder.isEmpty()) {
+        ZLOG_ERROR << "no avatar folder, sessId:" << m_curSessId;
+        return;
+    }
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/%1_tmp").arg(m_curSessId);
     if (!avatar.save(file, "PNG", 64)) {

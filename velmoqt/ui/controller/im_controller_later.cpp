@@ -15,16 +15,6 @@ void CIMController::_onUiGroupFilesBtnClicked(QString)
     ZLOG_INFO << "_onUiGroupFilesBtnClicked: not built yet";
 }
 
-void CIMController::_onSessParticipantTextChange(QString)
-{
-    ZLOG_INFO << "_onSessParticipantTextChange: not built yet";
-}
-
-void CIMController::_onParticipantClicked(int, QPoint)
-{
-    ZLOG_INFO << "_onParticipantClicked: not built yet";
-}
-
 void CIMController::_onOpenOnlineDocLink(CMsgInfo)
 {
     ZLOG_INFO << "_onOpenOnlineDocLink: not built yet";

@@ -3,6 +3,7 @@
 
 #include "controller/im_controller.h"
 
+#include "controller/main_wnd_controller.h"
 #include "controller/org_select_user_controller.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
@@ -14,6 +15,8 @@
 #include "client_utils/user_lookup.h"
 #include "client_utils/user_texts.h"
 #include "model/model_tasks.h"
+#include "model/org_model.h"
+#include "model/search_model.h"
 #include "model/session_model.h"
 
 #include "core/log_message.h"
@@ -82,38 +85,41 @@ void CIMController::_onGetSingleSessStateDone(QString /*sessId*/, zr_gen::UserSt
 
 // --- the member list
 
-std::vector<int> CIMController::ParticipantInsertIndexes(const std::vector<int>& roles, int start)
+std::vector<size_t> CIMController::ParticipantOrder(const std::vector<int>& roles)
 {
-    std::vector<int> indexes;
-    indexes.reserve(roles.size());
-    int ownerPos = start;
-    int adminPos = start;
-    for (const int role : roles) {
-        if (role == 2) {
-            indexes.push_back(ownerPos);
-            ++ownerPos;
-            ++adminPos;
-        } else if (role == 1) {
-            indexes.push_back(adminPos);
-            ++adminPos;
-        } else {
-            indexes.push_back(-1);
+    std::vector<size_t> order;
+    order.reserve(roles.size());
+    for (const int role : {2, 1, 0}) {
+        for (size_t i = 0; i < roles.size(); ++i) {
+            if (roles[i] == role) {
+                order.push_back(i);
+            }
         }
     }
-    return indexes;
+    return order;
 }
 
-void CIMController::_insertParticipantItems(const QString& sessId, int startIndex,
-                                            const std::vector<IMShowMemberRow>& rows)
+int CIMController::_getMemberRole(qint64 gid, const CSessionInfo& sess)
+{
+    if (sess.sessionId.isEmpty() || !ClientUtils::IsGroupSessType(sess.type)) {
+        return 0;
+    }
+    if (gid == sess.initiator) {
+        return 2;
+    }
+    return sess.adminList.count(gid) != 0 ? 1 : 0;
+}
+
+void CIMController::_insertParticipantItems(const CSessionInfo& sess, const std::vector<IMShowMemberRow>& rows,
+                                            std::vector<ParticipantItemInfo>& out) const
 {
     std::vector<int> roles;
     roles.reserve(rows.size());
     for (const IMShowMemberRow& row : rows) {
-        roles.push_back(std::max(0, GetMemberRole(sessId, row.gid)));
+        roles.push_back(_getMemberRole(row.gid, sess));
     }
-    const std::vector<int> indexes = ParticipantInsertIndexes(roles, startIndex);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_imWnd->AddParticipantItem(rows[i].stateIconPath, rows[i].displayName, rows[i].gid, indexes[i], roles[i]);
+    for (const size_t i : ParticipantOrder(roles)) {
+        out.push_back(MemberParticipantRow(rows[i].stateIconPath, rows[i].displayName, rows[i].gid, roles[i]));
     }
 }
 
@@ -151,55 +157,129 @@ void CIMController::_resetMultiPaticipantList(const QString& sessId)
             list->SetModel(new CParticipantItemModel(list));
         }
     }
-    // One repaint for the whole rebuild, not one per row.
-    CParticipantListView* list = m_imWnd->GetParticipantListView();
-    const bool updates = list && list->updatesEnabled();
-    if (list) {
-        list->setUpdatesEnabled(false);
-    }
-    _fillParticipantList(sessId, sess->second, show->second);
-    if (list) {
-        list->setUpdatesEnabled(updates);
-    }
+    _fillParticipantList(sess->second, show->second);
 }
 
-void CIMController::_fillParticipantList(const QString& sessId, const CSessionInfo& sessInfo, const IMShowInfo& showInfo)
+void CIMController::_fillParticipantList(const CSessionInfo& sessInfo, const IMShowInfo& showInfo)
 {
     m_imWnd->ClearParticipantList();
-    const std::vector<IMShowMemberRow>& rows = showInfo.members;
-    const int total = static_cast<int>(rows.size());
+    const std::vector<IMShowMemberRow>& members = showInfo.members;
+    const int total = static_cast<int>(members.size());
     const int second = showInfo.onlineCount;
+    // The rows are put in order here and handed over at once: row by row, the view would react to
+    // each insertion.
+    std::vector<ParticipantItemInfo> rows;
+    rows.reserve(members.size() + 1);
     if (sessInfo.type != 11) {
-        _insertParticipantItems(sessId, 0, rows);
+        _insertParticipantItems(sessInfo, members, rows);
+        if (CParticipantListView* list = m_imWnd->GetParticipantListView()) {
+            list->AddItems(rows);
+        }
         m_imWnd->SetMemberCount(total, second);
         return;
     }
     std::map<int32_t, std::vector<IMShowMemberRow>> byEnt;
-    for (const IMShowMemberRow& row : rows) {
+    for (const IMShowMemberRow& row : members) {
         byEnt[ClientUtils::GetBuinFromGid(row.gid)].push_back(row);
     }
     const int32_t ownBuin = ClientUtils::GetCurrentBuin();
-    int index = 0;
     int ownCount = 0;
     const auto own = byEnt.find(ownBuin);
     if (own != byEnt.end()) {
         ownCount = static_cast<int>(own->second.size());
-        m_imWnd->AddParticipantGroupItem(m_entName, ownCount, false, index++);
-        _insertParticipantItems(sessId, index, own->second);
-        index += ownCount;
+        rows.push_back(HeadingParticipantRow(m_entName, ownCount, false));
+        _insertParticipantItems(sessInfo, own->second, rows);
     }
     for (const auto& [buin, entRows] : byEnt) {
         if (buin == ownBuin) {
             continue;
         }
-        m_imWnd->AddParticipantGroupItem(ClientUtils::GetEntNameByBuin(buin), static_cast<int>(entRows.size()), true,
-                                         index++);
-        // The rows of this block are appended after its heading; its owner and admins go first.
-        _insertParticipantItems(sessId, index, entRows);
-        index += static_cast<int>(entRows.size());
+        rows.push_back(HeadingParticipantRow(ClientUtils::GetEntNameByBuin(buin), static_cast<int>(entRows.size()),
+                                             true));
+        _insertParticipantItems(sessInfo, entRows, rows);
+    }
+    if (CParticipantListView* list = m_imWnd->GetParticipantListView()) {
+        list->AddItems(rows);
     }
     const int enterprises = static_cast<int>(byEnt.size()) + (own == byEnt.end() ? 1 : 0);
     m_imWnd->SetMemberCountInfo(enterprises, total, total - ownCount, second);
+}
+
+// --- member search and the user card
+
+void CIMController::_onSessParticipantTextChange(QString sessId)
+{
+    if (!_imWnd()) {
+        ZLOG_ERROR << "imwnd is nullptr.";
+        return;
+    }
+    const QString text = m_imWnd->GetSearchText();
+    const auto sess = m_sessInfoCache.find(sessId);
+    std::set<qint64> members;
+    if (sess == m_sessInfoCache.end()) {
+        // Searched among nobody: the search page then shows that nothing was found.
+        ZLOG_ERROR << "SessInfo not found, sessId:" << sessId;
+    } else {
+        members = sess->second.members;
+    }
+    if (!m_searchModel) {
+        return;
+    }
+    const QPointer<CIMController> self(this);
+    m_searchModel->SearchUserInParticipants(text, members,
+                                            [self, sessId, text](const SearchHotUserInfoList& hits) {
+                                                if (self) {
+                                                    self->_onSearchParticipantChanged(sessId, text, hits);
+                                                }
+                                            });
+}
+
+void CIMController::_onSearchParticipantChanged(const QString& sessId, const QString& text,
+                                                const SearchHotUserInfoList& hits)
+{
+    if (!_imWnd()) {
+        ZLOG_ERROR << "imwnd is nullptr.";
+        return;
+    }
+    // Searches run side by side while the user types: only the answer to what the box still
+    // holds is shown (an emptied box has gone back to the member list).
+    if (m_imWnd->GetSessionId() != sessId || m_imWnd->GetSearchText() != text) {
+        return;
+    }
+    CParticipantListView* list = m_imWnd->GetParticipantSearchListView();
+    if (!list) {
+        return;
+    }
+    if (!list->model()) {
+        list->SetModel(new CParticipantItemModel(list));
+    }
+    list->Clear();
+    std::vector<ParticipantItemInfo> rows;
+    rows.reserve(static_cast<size_t>(hits.size()));
+    for (const SearchHotUserInfo& hit : hits) {
+        rows.push_back(MemberParticipantRow(
+            hit.stateIcon, ClientUtils::FormatUserName(m_nameDisplayMode, hit.account, hit.chsName), hit.gid, 0));
+    }
+    list->AddItems(rows);
+    if (!rows.empty()) {
+        list->setCurrentIndex(list->model()->index(0, 0));
+    }
+    m_imWnd->ShowParticipantSearchPage(true);
+}
+
+void CIMController::_onParticipantClicked(int64_t gid, QPoint /*pos*/)
+{
+    // The card opens beside the member list, whatever row was clicked.
+    CParticipantListView* list = _imWnd() ? m_imWnd->GetParticipantListView() : nullptr;
+    if (!list) {
+        return;
+    }
+    const QPoint corner = list->mapToGlobal(QPoint(list->width(), 0));
+    if (m_showUserCard) {
+        m_showUserCard(gid, QPoint(corner.x() + 5, corner.y()));
+    } else {
+        ZLOG_INFO << "user card: no card controller yet, gid:" << gid;
+    }
 }
 
 // --- menus
@@ -231,11 +311,8 @@ void CIMController::_showMemberMenu(const MemberMenuAsk& ask, const QString& ses
         const qint64 gid = ask.gid;
         switch (entry) {
         case MemberMenuEntry::Chat:
-            connect(menu.addAction(tr("Initiate a chat")), &QAction::triggered, this, [this, gid] {
-                if (gid != 0 && m_sessionModel) {
-                    m_sessionModel->PrepareCreateSingleSess(ClientUtils::CreateUuid(), m_myGid, gid);
-                }
-            });
+            connect(menu.addAction(tr("Initiate a chat")), &QAction::triggered, this,
+                    [this, gid] { _startChatWith(gid); });
             break;
         case MemberMenuEntry::CopyAccount:
             connect(menu.addAction(tr("Copy the account")), &QAction::triggered, this,
@@ -329,6 +406,22 @@ void CIMController::_onParticipantMenuRequest(QModelIndex index)
     _withUserName(row.userId, [this, ask, sessId](const QString& name) { _showMemberMenu(ask, sessId, name); });
 }
 
+void CIMController::_onParticipantMenuClicked(int64_t gid, QString /*sessId*/, qlonglong actType)
+{
+    if (actType == 0) {
+        _startChatWith(gid);
+    } else if (actType == 1) {
+        _onAtBtnClicked(gid);
+    }
+}
+
+void CIMController::_startChatWith(qint64 gid)
+{
+    if (gid != 0 && m_sessionModel) {
+        m_sessionModel->PrepareCreateSingleSess(ClientUtils::CreateUuid(), m_myGid, gid);
+    }
+}
+
 void CIMController::_onAtBtnClicked(int64_t gid)
 {
     if (!_imWnd() || !m_imWnd->GetInputTextEdit()) {
@@ -393,7 +486,7 @@ void CIMController::_onUIInviteBtnClick(CSessionInfo sessInfo)
     }
     const int role = std::max(0, GetMemberRole(sessId, m_myGid));
     if (role == 0) {
-        if (!m_imWnd || m_imWnd->GetSessionId() != sessId) {
+        if (!_imWnd() || m_imWnd->GetSessionId() != sessId) {
             return;
         }
         if (sessInfo.type == 1 && (sessInfo.right & kRightInvite) == 0) {
@@ -401,6 +494,16 @@ void CIMController::_onUIInviteBtnClick(CSessionInfo sessInfo)
                                            tr("You do not have permission to add members."), QMessageBox::Ok);
             return;
         }
+    }
+    // Inviting into a session that is no group creates one.
+    if (!sessInfo.isGroup && !CMainWndController::GroupCreationAllowed(_groupCreationRight())) {
+        CCustomMessageBox::showWarning(_mainWnd(), tr("Warning"),
+                                       tr("No permission to create groups, please contact the administrator."),
+                                       QMessageBox::Ok);
+        return;
+    }
+    if (InvitePlan(sessInfo.type, false) == InviteStep::Nothing) {
+        return;
     }
     std::set<qint64> current(sessInfo.members.begin(), sessInfo.members.end());
     if (ClientUtils::IsSingleSessType(sessInfo.type)) {
@@ -419,5 +522,18 @@ void CIMController::_onUIInviteBtnClick(CSessionInfo sessInfo)
         all.insert(all.end(), picked.begin(), picked.end());
         self->_inviteMembers(sessId, type, all, picked, role > 0, agent);
     });
+    if (m_invitePickerHook) {
+        m_invitePickerHook(picker);
+        return;
+    }
     picker->ShowSelectWnd();
+}
+
+int32_t CIMController::_groupCreationRight() const
+{
+    if (m_groupCreationRight) {
+        return m_groupCreationRight();
+    }
+    // Not known yet: the server decides when the group is created.
+    return m_orgModel ? m_orgModel->GetGroupMemberLimit() : -1;
 }

@@ -114,7 +114,8 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
     ui->fontBtn->hide();
     ui->historyBtn->hide();
     ui->talkieFloatWidget->hide();
-    ui->searchListView->setItemDelegate(new SessParticipantListDelegate(ui->searchListView));
+    ui->paritcipantListView->SetDelegate(new SessParticipantListDelegate(ui->paritcipantListView));
+    ui->searchListView->SetDelegate(new SessParticipantListDelegate(ui->searchListView));
     ui->historyStackedWidget->installEventFilter(this);
 
     m_delegate = std::make_shared<MsgListDelegate>();
@@ -874,7 +875,7 @@ void CIMWnd::_onParticipantClicked(QModelIndex index)
         return;
     const auto info = index.data(kParticipantInfoRole).value<ParticipantItemInfo>();
     if (!info.isGroup)
-        emit onParticipantClicked(static_cast<int>(info.userId), QCursor::pos());
+        emit onParticipantClicked(info.userId, QCursor::pos());
 }
 
 

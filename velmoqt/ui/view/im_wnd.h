@@ -274,7 +274,7 @@ signals:
     void onUIModifyMultiShowTitle(QString sessId, QString curShowTitle);
     void onUIOutputRichEditScrollChanged(QString sessId);
     void onIMWndShow(QString sessId);
-    void onParticipantClicked(int gid, QPoint pos);
+    void onParticipantClicked(int64_t gid, QPoint pos);
     void onSingleSessPeerTitleClick(int gid, QPoint pos);
     void onInsertFileObjectWnd(QString fileName, bool isLargeImg);
     void onInsertFileObjectWnd(QString fileName);

@@ -267,23 +267,12 @@ void CIMWnd::_addParticipantRow(const ParticipantItemInfo& row, int index)
 
 void CIMWnd::AddParticipantItem(const QString& avatarPath, const QString& name, qint64 gid, int index, int role)
 {
-    ParticipantItemInfo row;
-    row.avatarPath = avatarPath;
-    row.name = name;
-    row.userId = gid;
-    row.isOwner = role == 2;
-    row.isAdmin = role == 1;
-    _addParticipantRow(row, index);
+    _addParticipantRow(MemberParticipantRow(avatarPath, name, gid, role), index);
 }
 
 void CIMWnd::AddParticipantGroupItem(const QString& groupText, int count, bool highlighted, int index)
 {
-    ParticipantItemInfo row;
-    row.groupText = groupText;
-    row.count = count;
-    row.highlighted = highlighted;
-    row.isGroup = true;
-    _addParticipantRow(row, index);
+    _addParticipantRow(HeadingParticipantRow(groupText, count, highlighted), index);
 }
 
 void CIMWnd::ShowParticipantSearchPage(bool show)

@@ -68,7 +68,38 @@ const QPixmap& Sprite(const char* path)
     return *it;
 }
 
+QStandardItem* NewRowItem(const ParticipantItemInfo& info)
+{
+    auto* item = new QStandardItem;
+    item->setData(QVariant::fromValue(info), kParticipantInfoRole);
+    if (info.isGroup) {
+        item->setToolTip(PlainToolTip(info.groupText));
+    }
+    return item;
+}
+
 } // namespace
+
+ParticipantItemInfo MemberParticipantRow(const QString& avatarPath, const QString& name, qint64 gid, int role)
+{
+    ParticipantItemInfo row;
+    row.avatarPath = avatarPath;
+    row.name = name;
+    row.userId = gid;
+    row.isOwner = role == 2;
+    row.isAdmin = role == 1;
+    return row;
+}
+
+ParticipantItemInfo HeadingParticipantRow(const QString& text, int count, bool highlighted)
+{
+    ParticipantItemInfo row;
+    row.groupText = text;
+    row.count = count;
+    row.highlighted = highlighted;
+    row.isGroup = true;
+    return row;
+}
 
 CParticipantItemModel::CParticipantItemModel(QObject* parent) : QStandardItemModel(parent)
 {
@@ -118,12 +149,20 @@ void CParticipantListView::InsertItem(const ParticipantItemInfo& info, int row)
     if (!m_model) {
         return;
     }
-    auto* item = new QStandardItem;
-    item->setData(QVariant::fromValue(info), kParticipantInfoRole);
-    if (info.isGroup) {
-        item->setToolTip(PlainToolTip(info.groupText));
+    m_model->insertRow(qBound(0, row, m_model->rowCount()), NewRowItem(info));
+}
+
+void CParticipantListView::AddItems(const std::vector<ParticipantItemInfo>& rows)
+{
+    if (!m_model || rows.empty()) {
+        return;
     }
-    m_model->insertRow(qBound(0, row, m_model->rowCount()), item);
+    QList<QStandardItem*> items;
+    items.reserve(static_cast<int>(rows.size()));
+    for (const ParticipantItemInfo& info : rows) {
+        items.append(NewRowItem(info));
+    }
+    m_model->invisibleRootItem()->appendRows(items);
 }
 
 int CParticipantListView::RowCount() const

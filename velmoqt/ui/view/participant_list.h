@@ -5,6 +5,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
+#include <vector>
+
 // The member lists of the chat window's side panel, the settings dialog, the mention popup and the
 // member picker: one row record, one model, one view and the painters of the rows. Main thread.
 
@@ -27,6 +29,11 @@ struct ParticipantItemInfo {
 };
 Q_DECLARE_METATYPE(ParticipantItemInfo)
 
+// A member row with the owner (role 2) or administrator (role 1) mark.
+ParticipantItemInfo MemberParticipantRow(const QString& avatarPath, const QString& name, qint64 gid, int role);
+// A heading row with the count of the members below it.
+ParticipantItemInfo HeadingParticipantRow(const QString& text, int count, bool highlighted);
+
 // Item roles of the rows: the record, and for the picker whether the row may be changed.
 constexpr int kParticipantInfoRole = Qt::UserRole + 1; // 257
 constexpr int kParticipantChangeableRole = Qt::UserRole + 4; // 260
@@ -47,6 +54,8 @@ public:
     void Clear();
     void AddItem(const ParticipantItemInfo& info);
     void InsertItem(const ParticipantItemInfo& info, int row);
+    // Appends the rows in one insertion, so that the view lays out once for all of them.
+    void AddItems(const std::vector<ParticipantItemInfo>& rows);
     [[nodiscard]] int RowCount() const;
 
 signals:

@@ -443,6 +443,10 @@ TEST_F(IMWndTest, AnnouncementBannerAndMembers)
     EXPECT_TRUE(banner->isVisible());
 
     auto* members = m_wnd.GetParticipantListView();
+    // The rows carry their record under role 257 only: without the member painter they show blank.
+    EXPECT_NE(qobject_cast<SessParticipantListDelegate*>(members->itemDelegate()), nullptr);
+    EXPECT_NE(qobject_cast<SessParticipantListDelegate*>(m_wnd.GetParticipantSearchListView()->itemDelegate()),
+              nullptr);
     members->SetModel(new CParticipantItemModel(members));
     m_wnd.AddParticipantGroupItem("Acme", 2, false, -1);
     m_wnd.AddParticipantItem(QString(), "Li Na", 4294967301, -1, 2);

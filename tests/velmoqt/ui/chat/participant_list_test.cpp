@@ -234,4 +234,27 @@ TEST(CParticipantListView, MenuSignalOnlyOverRows)
     EXPECT_EQ(rows.view.RowCount(), 0);
 }
 
+TEST(CParticipantListView, ManyRowsGoInAsOneInsertionAfterTheRowsThere)
+{
+    Rows rows;
+    rows.Add(HeadingParticipantRow(QStringLiteral("Acme"), 2, false));
+    QSignalSpy inserted(&rows.model, &QAbstractItemModel::rowsInserted);
+    rows.view.AddItems({MemberParticipantRow(QString(), QStringLiteral("Jo"), 4294967301, 2),
+                        MemberParticipantRow(QString(), QStringLiteral("Kim"), 4294967302, 1),
+                        HeadingParticipantRow(QStringLiteral("Globex"), 0, true)});
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 3);
+    const auto row = [&rows](int i) {
+        return rows.model.index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>();
+    };
+    EXPECT_TRUE(row(1).isOwner && !row(1).isAdmin);
+    EXPECT_TRUE(row(2).isAdmin && !row(2).isOwner);
+    EXPECT_EQ(row(2).userId, 4294967302);
+    EXPECT_TRUE(row(3).isGroup && row(3).highlighted);
+    EXPECT_EQ(rows.model.index(3, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Globex"));
+    rows.view.AddItems({});
+    EXPECT_EQ(inserted.count(), 1);
+}
+
 } // namespace

@@ -108,17 +108,7 @@ protected:
         std::thread([&] { listed = m_context->session->GetRecentSessListFromNet(sessions, dropped, 100, code); })
             .join();
         ASSERT_TRUE(listed) << code;
-        std::weak_ptr<velmo::model_test::TestModelContext> context = m_context;
-        CSearchDataMgr::Sources sources;
-        sources.orgDataMgr = [context] {
-            const auto c = context.lock();
-            return c ? c->org : nullptr;
-        };
-        sources.sessionStore = [context] {
-            const auto c = context.lock();
-            return c && c->session ? c->session->GetStoreProxy() : nullptr;
-        };
-        m_context->search = std::make_shared<CSearchDataMgr>(std::move(sources));
+        AddSearchManager();
         m_context->state = std::make_shared<CStateDataMgr>();
         m_search = model_tasks::MakeSharedQObject<CSearchModel>();
         m_search->Init();
