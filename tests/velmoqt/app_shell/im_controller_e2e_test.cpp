@@ -12,6 +12,9 @@
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
 #include "model/setting_model.h"
+#include "model/workspace_model.h"
+#include "workspace_data_mgr.h"
+#include "../ui/web/desktop_handler.h"
 #include "model_e2e_env.h"
 #include "data/text_edit_packer.h"
 #include "model/file_model.h"
@@ -36,6 +39,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -1157,6 +1161,80 @@ TEST_F(IMControllerE2e, AnOwnerLeavingOnlySeesTheBoxAndAdminAnswersPickTheirText
             EXPECT_EQ(answer.title, "Velmo Prompt");
         }
     }
+}
+
+// The chat controller with the workspace model beside the session model: links that ask for
+// the identity token.
+class IMControllerLinksE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        m_context->workspace = std::make_shared<CWorkspaceDataMgr>();
+        m_context->workspace->Init(kAlice, g_server->Context()->buin);
+        m_workspace = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+        m_workspace->SetSleep([](int) {});
+        m_workspace->Init();
+        // The workspace model takes its data managers at the sign-in.
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        m_links = std::make_shared<CIMController>();
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        hooks.mainWnd = [this]() -> QWidget* { return &m_main; };
+        m_links->SetHooks(hooks);
+        CIMController::Models models;
+        models.session = m_model;
+        models.workspace = m_workspace;
+        EXPECT_TRUE(m_links->Init(models));
+    }
+    void TearDown() override
+    {
+        m_links.reset();
+        velmo::model_test::ReleaseAndWait(m_workspace);
+        m_context->workspace.reset();
+        IMControllerE2e::TearDown();
+    }
+
+    std::shared_ptr<CWorkspaceModel> m_workspace;
+    std::shared_ptr<CIMController> m_links;
+};
+
+TEST_F(IMControllerLinksE2e, ASingleSignOnLinkGetsTheTokenOnlyOnTheEnterprisesHttpsHost)
+{
+    DesktopHandler desktop;
+    const QString enterprise = QString::fromStdString(g_server->Url("/apps/sso?x=1"));
+    ASSERT_TRUE(enterprise.startsWith("https://")) << enterprise.toStdString();
+    QUrl plain(enterprise);
+    plain.setScheme(QStringLiteral("http"));
+    const struct {
+        QString url;
+        bool token;
+    } links[] = {
+        {enterprise, true},
+        {QStringLiteral("https://elsewhere.example.org/sso?x=1"), false},
+        {plain.toString(), false},
+    };
+    for (const auto& link : links) {
+        const int opened = desktop.opened.size();
+        m_links->_onUIMsgLinkSingleSignOn(1, link.url, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened.size() > opened; }, 10000))
+            << link.url.toStdString();
+        const QUrl url = desktop.opened.last();
+        const QUrlQuery query(url);
+        EXPECT_EQ(url.scheme(), QUrl(link.url).scheme()) << "never another scheme";
+        EXPECT_EQ(url.host(), QUrl(link.url).host());
+        EXPECT_EQ(query.queryItemValue("x"), "1");
+        if (link.token) {
+            EXPECT_FALSE(query.queryItemValue("token").isEmpty()) << url.toString().toStdString();
+            EXPECT_EQ(query.queryItemValue("devtype"), "pc");
+        } else {
+            EXPECT_EQ(url, QUrl(link.url)) << "opened as it stands, without the token";
+        }
+    }
+    EXPECT_GE(g_server->Requests("/v3/api/zrinfo/identify.gen").size(), 1);
 }
 
 } // namespace

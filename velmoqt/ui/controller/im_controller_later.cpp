@@ -5,19 +5,9 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
-void CIMController::_onGetRemoteAssistanceOnOff(bool)
-{
-    ZLOG_INFO << "_onGetRemoteAssistanceOnOff: not built yet";
-}
-
 void CIMController::_onEnterAtInTextEdit()
 {
     ZLOG_INFO << "_onEnterAtInTextEdit: not built yet";
-}
-
-void CIMController::_onUiGroupFilesBtnClicked(QString)
-{
-    ZLOG_INFO << "_onUiGroupFilesBtnClicked: not built yet";
 }
 
 void CIMController::_onSessParticipantTextChange(QString)
@@ -30,37 +20,3 @@ void CIMController::_onParticipantClicked(int, QPoint)
     ZLOG_INFO << "_onParticipantClicked: not built yet";
 }
 
-void CIMController::_onOpenOnlineDocLink(CMsgInfo)
-{
-    ZLOG_INFO << "_onOpenOnlineDocLink: not built yet";
-}
-
-void CIMController::_onOnlineDocMsgFirstBtnClicked(CMsgInfo)
-{
-    ZLOG_INFO << "_onOnlineDocMsgFirstBtnClicked: not built yet";
-}
-
-void CIMController::_onOnlineDocMsgSecondBtnClicked(CMsgInfo)
-{
-    ZLOG_INFO << "_onOnlineDocMsgSecondBtnClicked: not built yet";
-}
-
-void CIMController::_onOnlineDocMsgThirdBtnClicked(CMsgInfo)
-{
-    ZLOG_INFO << "_onOnlineDocMsgThirdBtnClicked: not built yet";
-}
-
-void CIMController::_onUIJumpToAppExtLinkUrl(QString, QString)
-{
-    ZLOG_INFO << "_onUIJumpToAppExtLinkUrl: not built yet";
-}
-
-void CIMController::_onUIExlinkClick(QString, QString)
-{
-    ZLOG_INFO << "_onUIExlinkClick: not built yet";
-}
-
-void CIMController::_onUIJumpToEntMailUrl(QString)
-{
-    ZLOG_INFO << "_onUIJumpToEntMailUrl: not built yet";
-}
