@@ -8,6 +8,7 @@
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
 #include "view/session_setting_wnd.h"
+#include "view/webapp/web_view_containter.h"
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
@@ -1161,6 +1162,30 @@ TEST_F(IMControllerE2e, AnOwnerLeavingOnlySeesTheBoxAndAdminAnswersPickTheirText
             EXPECT_EQ(answer.title, "Velmo Prompt");
         }
     }
+}
+
+TEST_F(IMControllerE2e, ReceiptModeFollowsWholeSessionKeysAndAGroupPreloadsItsPollHidden)
+{
+    const auto settings = CSettingModel::GetInstance();
+    auto* receipt = m_wnd.findChild<QPushButton*>(QStringLiteral("receiptBtn"));
+    ASSERT_NE(receipt, nullptr);
+    // Keys that only contain the chat's id.
+    settings->SetReceiptOpenSessList(QStringLiteral("155-56;55-567;"));
+    m_ctrl->OpenSessById(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == kChat; }, 10000));
+    EXPECT_FALSE(receipt->isChecked());
+
+    QSignalSpy sms(&m_wnd, &CIMWnd::onSendSMSPermissionChanged);
+    settings->SetReceiptOpenSessList(QStringLiteral("155-56;55-56;"));
+    m_ctrl->_onEntCommonCfgChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receipt->isChecked(); }, 5000)) << "the change follows a second later";
+    EXPECT_GE(sms.count(), 1);
+
+    EXPECT_EQ(m_ctrl->VoteWnd(), nullptr);
+    m_ctrl->OpenSessById(QStringLiteral("g-sales"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->VoteWnd() != nullptr; }, 10000));
+    EXPECT_FALSE(m_ctrl->VoteWnd()->isVisible()) << "the preload loads out of sight";
+    settings->SetReceiptOpenSessList(QString());
 }
 
 // The chat controller with the workspace model beside the session model: links that ask for
