@@ -822,6 +822,9 @@ protected:
 
     QPointer<CSMSWnd> m_smsWnd;
     QPointer<CWebView> m_smsRecordsView;
+    // The newest records for the page, and whether the page can take them yet.
+    QJsonObject m_smsRecordsPayload;
+    bool m_smsRecordsReady = false;
 
     // --- online documents, app links, group files, poll preload and watermark (im_controller_links.cpp;
     // their slots are declared with the others above)
