@@ -5,6 +5,7 @@
 
 #include "view/im_wnd.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +161,13 @@ TEST(IMControllerLinks, GroupFilesNeedAServerFrom302000)
     ctrl._onUiGroupFilesBtnClicked(QStringLiteral("g1"));
     EXPECT_TRUE(ctrl.groupFiles.isEmpty());
     EXPECT_TRUE(tipTexts().contains("Low server version, please upgrade")) << tipTexts().join('|').toStdString();
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir + QStringLiteral("/screenshots/im_controller"));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        QTest::qWait(50);
+        EXPECT_TRUE(wnd.grab().save(dir + QStringLiteral("/screenshots/im_controller/group_files_tip_%1.png").arg(scale)));
+    }
     ctrl.serverVersion = 302000;
     ctrl._onUiGroupFilesBtnClicked(QStringLiteral("g1"));
     EXPECT_EQ(ctrl.groupFiles, QStringList{"g1"});
