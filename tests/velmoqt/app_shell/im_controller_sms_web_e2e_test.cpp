@@ -13,6 +13,7 @@
 #include "view/web_history/web_view.h"
 #include "web/web_e2e_main.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -91,6 +92,14 @@ TEST_F(IMControllerSmsE2e, AnSmsToBobReachesTheServerAndItsRecordsPage)
     ASSERT_TRUE(page.WaitFor("document.querySelectorAll('.sms').length >= 1", kWaitMs))
         << page.Eval("document.body.innerText").toString().left(400).toStdString();
     EXPECT_TRUE(page.Eval("document.body.innerText").toString().contains("Server room closed"));
+    const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir + QStringLiteral("/screenshots/im_controller"));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        QTest::qWait(300);
+        EXPECT_TRUE(records->grab().save(dir + QStringLiteral("/screenshots/im_controller/sms_records_%1.png").arg(scale)));
+        EXPECT_TRUE(wnd->grab().save(dir + QStringLiteral("/screenshots/im_controller/sms_sent_%1.png").arg(scale)));
+    }
     // The page's send button opens the same window again, emptied of bob.
     page.Click("#sendSms");
     ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->RecipientsEdit()->text().isEmpty(); }, kWaitMs));
