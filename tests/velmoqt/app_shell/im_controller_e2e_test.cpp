@@ -1188,6 +1188,27 @@ TEST_F(IMControllerE2e, ReceiptModeFollowsWholeSessionKeysAndAGroupPreloadsItsPo
     settings->SetReceiptOpenSessList(QString());
 }
 
+TEST_F(IMControllerE2e, AFolderAMessageLinksToIsShownOnlyInsideTheUsersFoldersAndAfterAsking)
+{
+    DesktopHandler desktop;
+    QStringList asked;
+    CIMController::LinkHooks hooks;
+    hooks.askOpenFolder = [&asked](const QString& path) {
+        asked << path;
+        return true;
+    };
+    m_ctrl->SetLinkHooks(hooks);
+    const QString inside = m_dir.path() + QStringLiteral("/image/shared");
+    ASSERT_TRUE(QDir().mkpath(inside));
+    m_ctrl->_onOpenShareDrivePath(QStringLiteral("/etc"));
+    m_ctrl->_onOpenShareDrivePath(inside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(desktop.opened.size(), 1) << "a folder outside the user's folders is refused";
+    EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(inside));
+    EXPECT_EQ(asked, QStringList{QDir::toNativeSeparators(inside)});
+}
+
 // The chat controller with the workspace model beside the session model: links that ask for
 // the identity token.
 class IMControllerLinksE2e : public IMControllerE2e {

@@ -5,10 +5,13 @@
 
 #include "view/im_wnd.h"
 
+#include "../ui/web/desktop_handler.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -33,6 +36,10 @@ public:
         hooks.openMailApp = [this] { ++mailOpened; };
         hooks.openGroupFiles = [this](const QString& sessId) { groupFiles.push_back(sessId); };
         hooks.serverVersion = [this] { return serverVersion; };
+        hooks.askOpenFolder = [this](const QString& path) {
+            asked << path;
+            return agree;
+        };
         SetLinkHooks(hooks);
         Hooks base;
         base.openEntApp = [this](const QString& appId, const QString& params) {
@@ -52,6 +59,8 @@ public:
     QStringList groupFiles;
     qint32 serverVersion = 0;
     CIMWnd* window = nullptr;
+    QStringList asked;
+    bool agree = false;
 };
 
 // An online-document message: with a file id of its own, or only its content's.
@@ -139,6 +148,35 @@ TEST(IMControllerLinks, CardsAndAppLinksOpenThroughTheirApp)
     EXPECT_EQ(ctrl.mailOpened, 0);
     ctrl._onUIJumpToEntMailUrl(QStringLiteral("sysExmailAssistant-4294967351"));
     EXPECT_EQ(ctrl.mailOpened, 1);
+}
+
+TEST(IMControllerLinks, AMessagesLinkOpensWebAtOnceAndAFolderOnlyWhenTheUserAgrees)
+{
+    DesktopHandler desktop;
+    LinkController ctrl;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ctrl._onOpenExternalUrl(QUrl(QStringLiteral("https://example.com/a?b=1")));
+    ctrl._onOpenExternalUrl(QUrl(QStringLiteral("mailto:a@example.com")));
+    EXPECT_EQ(desktop.opened.size(), 2);
+    EXPECT_TRUE(ctrl.asked.isEmpty()) << "web and mail links open at once";
+
+    const QUrl folder = QUrl::fromLocalFile(dir.path());
+    ctrl._onOpenExternalUrl(folder);
+    EXPECT_EQ(ctrl.asked.size(), 1);
+    EXPECT_EQ(desktop.opened.size(), 2) << "refused";
+    ctrl.agree = true;
+    ctrl._onOpenExternalUrl(folder);
+    ASSERT_EQ(desktop.opened.size(), 3);
+    EXPECT_EQ(desktop.opened.last(), folder);
+
+    QFile script(dir.filePath(QStringLiteral("run.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    ctrl._onOpenExternalUrl(QUrl::fromLocalFile(script.fileName()));
+    ctrl._onOpenExternalUrl(QUrl(QStringLiteral("smb://host/share")));
+    EXPECT_EQ(desktop.opened.size(), 3) << "a file or another scheme is not opened";
+    EXPECT_EQ(ctrl.asked.size(), 2);
 }
 
 TEST(IMControllerLinks, GroupFilesNeedAServerFrom302000)

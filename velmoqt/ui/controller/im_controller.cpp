@@ -173,6 +173,7 @@ bool CIMController::Init(const Models& models)
     }
     _connectAppSide();
     _connectEntCfg();
+    _connectLinks();
 
     m_userStateTimer = new QTimer(this);
     // Presence of the shown session's members.

@@ -842,6 +842,8 @@ public:
         std::function<QString()> waterMarkPath;
         // The server version of the signed-in account.
         std::function<qint32()> serverVersion;
+        // Whether a folder a message links to may be shown (a question box by default).
+        std::function<bool(const QString& path)> askOpenFolder;
     };
     void SetLinkHooks(LinkHooks hooks) { m_linkHooks = std::move(hooks); }
     static constexpr qint32 kGroupFilesMinServerVersion = 302000;
@@ -854,10 +856,13 @@ public:
 
 public slots:
     void _onWaterMarkShow();
+    // What the session model hands back of a message's link: a web address, or a local folder.
+    void _onOpenExternalUrl(QUrl url);
 
 protected:
     void _onOnlineDocMsgBtnClicked(const CMsgInfo& msg, int n);
     void _openAppContent(const QString& appId, const QString& url, int openWay);
+    void _connectLinks();
     // The hidden poll window of a group, loaded once its address comes.
     void _preloadVoteWnd();
 

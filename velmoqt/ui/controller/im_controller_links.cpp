@@ -11,15 +11,20 @@
 #include "view/im_wnd.h"
 #include "view/webapp/web_view_containter.h"
 
+#include "client_utils/gui/link_helpers.h"
 #include "client_utils/session_id.h"
 #include "client_utils/url_token.h"
 #include "model/app_model.h"
 #include "model/login_info.h"
 #include "model/session_model.h"
 
+#include "custom_message_box.h"
+
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,6 +86,44 @@ QString CIMController::AppIdOfAppSess(const QString& sessId)
 {
     const int dash = sessId.lastIndexOf(QLatin1Char('-'));
     return dash < 0 ? QString() : sessId.left(dash);
+}
+
+void CIMController::_connectLinks()
+{
+    if (m_sessionModel) {
+        _check(connect(m_sessionModel.get(), &CSessionModel::onOpenExternalLink, this,
+                       &CIMController::_onOpenExternalUrl),
+               "onOpenExternalLink");
+    }
+}
+
+void CIMController::_onOpenExternalUrl(QUrl url)
+{
+    if (RouteOfLink(url.toString()) == LinkRoute::Browser) {
+        ClientUtils::OpenDesktopServicesUrl(url);
+        return;
+    }
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
+        ZLOG_WARNING << "a message's link neither web nor a folder was not opened, scheme:" << url.scheme();
+        return;
+    }
+    // The folder is named by a message's sender: shown only when the user agrees.
+    const QString path = QDir::toNativeSeparators(url.toLocalFile());
+    bool open = false;
+    if (m_linkHooks.askOpenFolder) {
+        open = m_linkHooks.askOpenFolder(path);
+    } else {
+        const QPointer<CIMController> self(this);
+        const QPointer<QWidget> parent = _mainWnd();
+        open = CCustomMessageBox::showQuestion(parent, tr("Tip"), tr("Open the folder \"%1\"?").arg(path),
+                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        if (!self) {
+            return;
+        }
+    }
+    if (open) {
+        ClientUtils::OpenDesktopServicesUrl(url);
+    }
 }
 
 // --- online documents
