@@ -211,6 +211,25 @@ TEST(IMControllerLinks, GroupFilesNeedAServerFrom302000)
     EXPECT_EQ(ctrl.groupFiles, QStringList{"g1"});
 }
 
+TEST(IMControllerEntCfg, TheRemoteDesktopSwitchShowsTheButtonOfOneToOneChats)
+{
+    CIMWnd wnd;
+    wnd.resize(900, 700);
+    wnd.show();
+    LinkController ctrl;
+    ctrl.window = &wnd;
+    auto* button = wnd.findChild<QWidget*>(QStringLiteral("startVncBtn"));
+    ASSERT_NE(button, nullptr);
+    CSessionInfo chat;
+    chat.sessionId = QStringLiteral("4294967351-4294967352");
+    chat.type = 0;
+    wnd.SetCurSession(chat);
+    ctrl._onGetRemoteAssistanceOnOff(true);
+    EXPECT_TRUE(button->isVisible());
+    ctrl._onGetRemoteAssistanceOnOff(false);
+    EXPECT_FALSE(button->isVisible());
+}
+
 TEST(IMControllerEntCfg, ReceiptModeComparesWholeSessionKeys)
 {
     const struct {
