@@ -179,14 +179,23 @@ TEST(IMControllerLinks, AMessagesLinkOpensWebAtOnceAndAFolderOnlyWhenTheUserAgre
     EXPECT_EQ(ctrl.asked.size(), 2);
 }
 
-TEST(IMControllerLinks, GroupFilesNeedAServerFrom302000)
-{
+// The controller over a shown chat window.
+class LinkControllerWnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wnd.resize(900, 700);
+        wnd.show();
+        ctrl.window = &wnd;
+    }
+
     CIMWnd wnd;
-    wnd.resize(900, 700);
-    wnd.show();
     LinkController ctrl;
-    ctrl.window = &wnd;
-    const auto tipTexts = [&wnd] {
+};
+
+TEST_F(LinkControllerWnd, GroupFilesNeedAServerFrom302000)
+{
+    const auto tipTexts = [this] {
         QStringList texts;
         for (auto* tip : wnd.findChildren<QWidget*>(QStringLiteral("TipWnd"))) {
             for (auto* text : tip->findChildren<QTextEdit*>()) {
@@ -211,13 +220,8 @@ TEST(IMControllerLinks, GroupFilesNeedAServerFrom302000)
     EXPECT_EQ(ctrl.groupFiles, QStringList{"g1"});
 }
 
-TEST(IMControllerEntCfg, TheRemoteDesktopSwitchShowsTheButtonOfOneToOneChats)
+TEST_F(LinkControllerWnd, TheRemoteDesktopSwitchShowsTheButtonOfOneToOneChats)
 {
-    CIMWnd wnd;
-    wnd.resize(900, 700);
-    wnd.show();
-    LinkController ctrl;
-    ctrl.window = &wnd;
     auto* button = wnd.findChild<QWidget*>(QStringLiteral("startVncBtn"));
     ASSERT_NE(button, nullptr);
     CSessionInfo chat;
