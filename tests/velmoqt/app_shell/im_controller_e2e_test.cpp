@@ -1185,6 +1185,7 @@ TEST_F(IMControllerE2e, ReceiptModeFollowsWholeSessionKeysAndAGroupPreloadsItsPo
     m_ctrl->OpenSessById(QStringLiteral("g-sales"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->VoteWnd() != nullptr; }, 10000));
     EXPECT_FALSE(m_ctrl->VoteWnd()->isVisible()) << "the preload loads out of sight";
+    delete m_ctrl->VoteWnd();
     settings->SetReceiptOpenSessList(QString());
 }
 
