@@ -30,6 +30,8 @@ SUCC, USER_NOT_EXISTS, PASSWORD_ERROR, THRID_AUTH_TYPE = 0, 1, 3, 4
 RELOGIN_KEY_INVALID, SMSAUTH_REQUIRED, LOGIN_KEY_INVALID = 10, 11, 13
 
 # The texts a refusal carries in "error_message", as a server words them for the user.
+# The version a signed-in account records: new enough for everything the client gates on it.
+SERVER_VER = 23208100
 REFUSAL_TEXTS = {USER_NOT_EXISTS: "The account does not exist", PASSWORD_ERROR: "Wrong account or password"}
 
 DEFAULT_USER = {"account": "alice", "password": "secret-1", "gid": "55", "buin": 10001, "mobile": "13800000000",
@@ -213,7 +215,7 @@ class LoginScenarios:
             answer.setdefault("identifyToken", self._next("identify"))
             answer.setdefault("user_info", {name: user[name] for name in (
                 "gid", "account", "mobile", "chs_name", "eng_name", "phone", "email", "gender", "org_id")})
-            answer.setdefault("server_info", {"server_ver": 3, "server_type": "test"})
+            answer.setdefault("server_info", {"server_ver": SERVER_VER, "server_type": "test"})
             self.sessions[conn] = user["account"]
         self.logins.append({"cmd": view["cmd"], "packet_id": view["packet_id"], "payload": view.get("payload", {}),
                             "extensions": view.get("extensions", []), "result": answer["result"],

@@ -254,8 +254,10 @@ void CSessionModel::_initMsgReceiptMap(CMsgInfo& msg, const CSessionInfo& info)
         return;
     }
     const auto context = GetModelContext();
-    const bool enabled = context && (context->GetEntReceiptSwitch() ||
-                                     context->GetReceiptOpenSessList().contains(msg.sessionId));
+    // The list holds whole session keys, each ended by ";": "2-3" is not on it because "12-3" is.
+    const bool enabled =
+        context && (context->GetEntReceiptSwitch() ||
+                    context->GetReceiptOpenSessList().split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(msg.sessionId));
     const auto org = _orgDataMgr();
     if (!enabled || !org) {
         return;

@@ -782,3 +782,9 @@ for SCALE, suffix in ((1, ""), (2, "@2x")):
     save(f"images/multiselectforwardmsg/page_next{suffix}.png",
          png(render(15, 15, [(GREY, stroke([(5.5, 3), (10, 7.5), (5.5, 12)], 1.6))])))
 SCALE = 1
+
+
+# The notice mark of the chat window's dark tips: an exclamation in a ring, white (the tip sizes
+# its label by the picture, so it has no @2x form).
+save("images/common_res/10000_001.png", png(render(16, 16, [
+    (WHITE, ring(8, 8, 6.6, 1.4)), (WHITE, stroke([(8, 4.6), (8, 8.8)], 1.7)), (WHITE, disc(8, 11.2, 1.0))])))

@@ -16,6 +16,10 @@
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "model/setting_model.h"
+#include "../ui/web/desktop_handler.h"
+#include "workspace_data_mgr.h"
+#include "model/workspace_model.h"
+#include "view/webapp/web_view_containter.h"
 #include "model_e2e_env.h"
 #include "data/text_edit_packer.h"
 #include "model/file_model.h"
@@ -47,6 +51,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -1575,6 +1580,126 @@ TEST_F(IMControllerMembersE2e, ANewGroupAvatarIsUploadedForTheGroupAndReplacesIt
     EXPECT_EQ(fields.value("bucketId").toString(), group) << "the upload names its group";
     // Renamed, not copied: nothing is left in the avatars' temporary folder.
     EXPECT_TRUE(QDir(QFileInfo(avatarFile).absolutePath() + "/tmp").entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(IMControllerE2e, ReceiptModeFollowsWholeSessionKeysAndAGroupPreloadsItsPollHidden)
+{
+    const auto settings = CSettingModel::GetInstance();
+    auto* receipt = m_wnd.findChild<QPushButton*>(QStringLiteral("receiptBtn"));
+    ASSERT_NE(receipt, nullptr);
+    // Keys that only contain the chat's id.
+    settings->SetReceiptOpenSessList(QStringLiteral("155-56;55-567;"));
+    m_ctrl->OpenSessById(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == kChat; }, 10000));
+    EXPECT_FALSE(receipt->isChecked());
+
+    QSignalSpy sms(&m_wnd, &CIMWnd::onSendSMSPermissionChanged);
+    settings->SetReceiptOpenSessList(QStringLiteral("155-56;55-56;"));
+    m_ctrl->_onEntCommonCfgChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receipt->isChecked(); }, 5000)) << "the change follows a second later";
+    EXPECT_GE(sms.count(), 1);
+
+    EXPECT_EQ(m_ctrl->VoteWnd(), nullptr);
+    m_ctrl->OpenSessById(QStringLiteral("g-sales"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->VoteWnd() != nullptr; }, 10000));
+    EXPECT_FALSE(m_ctrl->VoteWnd()->isVisible()) << "the preload loads out of sight";
+    delete m_ctrl->VoteWnd();
+    settings->SetReceiptOpenSessList(QString());
+}
+
+TEST_F(IMControllerE2e, AFolderAMessageLinksToIsShownOnlyInsideTheUsersFoldersAndAfterAsking)
+{
+    DesktopHandler desktop;
+    QStringList asked;
+    CIMController::LinkHooks hooks;
+    hooks.askOpenFolder = [&asked](const QString& path) {
+        asked << path;
+        return true;
+    };
+    m_ctrl->SetLinkHooks(hooks);
+    const QString inside = m_dir.path() + QStringLiteral("/image/shared");
+    ASSERT_TRUE(QDir().mkpath(inside));
+    m_ctrl->_onOpenShareDrivePath(QStringLiteral("/etc"));
+    m_ctrl->_onOpenShareDrivePath(inside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(desktop.opened.size(), 1) << "a folder outside the user's folders is refused";
+    EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(inside));
+    EXPECT_EQ(asked, QStringList{QDir::toNativeSeparators(inside)});
+}
+
+// The chat controller with the workspace model beside the session model: links that ask for
+// the identity token.
+class IMControllerLinksE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        m_context->workspace = std::make_shared<CWorkspaceDataMgr>();
+        m_context->workspace->Init(kAlice, g_server->Context()->buin);
+        m_workspace = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+        m_workspace->SetSleep([](int) {});
+        m_workspace->Init();
+        // The workspace model takes its data managers at the sign-in.
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        m_links = std::make_shared<CIMController>();
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        hooks.mainWnd = [this]() -> QWidget* { return &m_main; };
+        m_links->SetHooks(hooks);
+        CIMController::Models models;
+        models.session = m_model;
+        models.workspace = m_workspace;
+        EXPECT_TRUE(m_links->Init(models));
+    }
+    void TearDown() override
+    {
+        m_links.reset();
+        velmo::model_test::ReleaseAndWait(m_workspace);
+        m_context->workspace.reset();
+        IMControllerE2e::TearDown();
+    }
+
+    std::shared_ptr<CWorkspaceModel> m_workspace;
+    std::shared_ptr<CIMController> m_links;
+};
+
+TEST_F(IMControllerLinksE2e, ASingleSignOnLinkGetsTheTokenOnlyOnTheEnterprisesHttpsHost)
+{
+    DesktopHandler desktop;
+    const QString enterprise = QString::fromStdString(g_server->Url("/apps/sso?x=1"));
+    ASSERT_TRUE(enterprise.startsWith("https://")) << enterprise.toStdString();
+    QUrl plain(enterprise);
+    plain.setScheme(QStringLiteral("http"));
+    const struct {
+        QString url;
+        bool token;
+    } links[] = {
+        {enterprise, true},
+        {QStringLiteral("https://elsewhere.example.org/sso?x=1"), false},
+        {plain.toString(), false},
+    };
+    for (const auto& link : links) {
+        const int opened = desktop.opened.size();
+        m_links->_onUIMsgLinkSingleSignOn(1, link.url, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened.size() > opened; }, 10000))
+            << link.url.toStdString();
+        const QUrl url = desktop.opened.last();
+        const QUrlQuery query(url);
+        EXPECT_EQ(url.scheme(), QUrl(link.url).scheme()) << "never another scheme";
+        EXPECT_EQ(url.host(), QUrl(link.url).host());
+        EXPECT_EQ(query.queryItemValue("x"), "1");
+        if (link.token) {
+            EXPECT_FALSE(query.queryItemValue("token").isEmpty()) << url.toString().toStdString();
+            EXPECT_EQ(query.queryItemValue("devtype"), "pc");
+        } else {
+            EXPECT_EQ(url, QUrl(link.url)) << "opened as it stands, without the token";
+        }
+    }
+    EXPECT_GE(g_server->Requests("/v3/api/zrinfo/identify.gen").size(), 1);
 }
 
 } // namespace

@@ -192,8 +192,11 @@ TEST_F(SessionModelE2e, TheReceiptMapHoldsTheOtherLiveMembers)
 
     access.InitReceiptMap(msg, session);
     EXPECT_TRUE(msg.receiptMap.empty()) << "receipts are off for this session";
+    m_context->receiptSessions = QStringLiteral("xg-receipt;g-receipt2;");
+    access.InitReceiptMap(msg, session);
+    EXPECT_TRUE(msg.receiptMap.empty()) << "keys that only contain the session's id";
 
-    m_context->receiptSessions = session.sessionId;
+    m_context->receiptSessions = QStringLiteral("g-other;") + session.sessionId + QLatin1Char(';');
     access.InitReceiptMap(msg, session);
     EXPECT_EQ(msg.receiptMap.size(), 2);
     EXPECT_TRUE(msg.receiptMap.contains(kBob) && msg.receiptMap.contains(kCarol));

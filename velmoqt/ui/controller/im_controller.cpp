@@ -172,6 +172,8 @@ bool CIMController::Init(const Models& models)
         _connectFileModel();
     }
     _connectAppSide();
+    _connectEntCfg();
+    _connectLinks();
 
     m_userStateTimer = new QTimer(this);
     // Presence of the shown session's members.
@@ -186,13 +188,6 @@ bool CIMController::Init(const Models& models)
         _check(connect(m_settingModel.get(), &CSettingModel::onSetScreenShotKeySequenceSucc, this,
                        &CIMController::_onSetScreenShotKeySequenceSucc),
                "onSetScreenShotKeySequenceSucc");
-        _check(connect(m_settingModel.get(), &CSettingModel::onGetFrpServerAuthInfo, this,
-                       [this](QString json) {
-                           if (CIMWnd* wnd = _imWnd()) {
-                               wnd->SetFrpServerAuthInfo(json);
-                           }
-                       }),
-               "onGetFrpServerAuthInfo");
         _check(connect(m_settingModel.get(), &CSettingModel::onGetOnlineDocBtnInfoListSucc, this,
                        &CIMController::_onGetOnlineDocBtnInfoListSucc),
                "onGetOnlineDocBtnInfoListSucc");

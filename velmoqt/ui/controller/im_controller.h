@@ -226,9 +226,8 @@ public slots:
     void _onUiCaptureDone(QString reqId, int32_t resultType, QString imagePath, qlonglong timeMs);
     void _onGetBackDefaultDialog();
 
-    // The slots of the later parts of the controller (sending, failures and files, menus, recall and
-    // replies, records, group settings and members, links and apps): wired now, logged no-ops
-    // until their issues fill them (im_controller_later.cpp).
+    // Sending, failures and files, menus, recall and replies, records, group settings and members,
+    // links and apps.
     void _onGetSingleSessStateDone(QString sessId, zr_gen::UserStateList states);
     void _onGetSessMemberStateSortDone(CSessionInfo session, IMShowInfo showInfo, CUserInfoList users);
     void _onUpdateSessMemberFail(QString sessId, QString errTip);
@@ -848,4 +847,66 @@ protected:
 
     QPointer<CSMSWnd> m_smsWnd;
     QPointer<CWebView> m_smsRecordsView;
+    // The newest records for the page, and whether the page can take them yet.
+    QJsonObject m_smsRecordsPayload;
+    bool m_smsRecordsReady = false;
+
+    // --- online documents, app links, group files, poll preload and watermark (im_controller_links.cpp;
+    // their slots are declared with the others above)
+public:
+    // Where the links of a chat lead outside the controller; each unset one goes to the
+    // enterprise-app manager, the web-window controller or the main window controller.
+    struct LinkHooks {
+        // An enterprise app's content page: app id, address, open way.
+        std::function<void(const QString& appId, const QString& url, int openWay)> openAppContent;
+        // The enterprise mail app.
+        std::function<void()> openMailApp;
+        // The group file space of a session.
+        std::function<void(const QString& sessId)> openGroupFiles;
+        // The watermark picture, empty when none is shown.
+        std::function<QString()> waterMarkPath;
+        // The server version of the signed-in account.
+        std::function<qint32()> serverVersion;
+        // Whether a folder a message links to may be shown (a question box by default).
+        std::function<bool(const QString& path)> askOpenFolder;
+    };
+    void SetLinkHooks(LinkHooks hooks) { m_linkHooks = std::move(hooks); }
+    static constexpr qint32 kGroupFilesMinServerVersion = 302000;
+    // The address button n (from 1) of an online-document card opens; empty when nothing opens.
+    static QString OnlineDocBtnUrl(const CMsgInfo& msg, const OnlineDocBtnInfoList& buttons, int n);
+    // The address the document of an online-document message opens at; empty when nothing opens.
+    static QString OnlineDocLinkUrl(const CMsgInfo& msg, const QString& previewUrl);
+    // The app of an application session: the id before its last "-", empty when there is none.
+    static QString AppIdOfAppSess(const QString& sessId);
+
+public slots:
+    void _onWaterMarkShow();
+    // What the session model hands back of a message's link: a web address, or a local folder.
+    void _onOpenExternalUrl(QUrl url);
+
+protected:
+    void _onOnlineDocMsgBtnClicked(const CMsgInfo& msg, int n);
+    void _openAppContent(const QString& appId, const QString& url, int openWay);
+    void _connectLinks();
+    // The hidden poll window of a group, loaded once its address comes.
+    void _preloadVoteWnd();
+
+    LinkHooks m_linkHooks;
+
+    // --- remote desktop relay and the enterprise configuration (im_controller_entcfg.cpp)
+public:
+    // The receipt mode of a session's window: 0 forced by the enterprise, 2 on for the session
+    // (a whole key of the open list), 1 off.
+    static int ReceiptModeFor(bool entReceiptOn, const QString& openList, const QString& sessId);
+    // How long after a configuration change the window's receipt mode and SMS permission follow.
+    static constexpr int kEntCfgRefreshDelayMs = 1000;
+
+public slots:
+    void _onGetFrpServerAuthInfo(QString json);
+    void _onEntCommonCfgChanged();
+
+protected:
+    // The shown session's receipt mode and SMS permission, from the settings.
+    void _updateEntConfigState();
+    void _connectEntCfg();
 };

@@ -288,6 +288,11 @@ void CIMController::_onGetChatExtVoteDone(QString reqId, QString url)
     if (m_reqSessIdMap.count(reqId) == 0) {
         return;
     }
+    const bool preload = url.contains(kPreload);
+    if (preload && m_voteWnd && m_voteWnd->isVisible()) {
+        // A late preload answer must not replace the poll the user is looking at.
+        return;
+    }
     const auto msg = m_voteMsgs.find(reqId);
     const QString target = VoteUrl(url, msg == m_voteMsgs.end() ? nullptr : &msg->second);
     CWebViewContainter* wnd = _ensureVoteWnd();
@@ -298,7 +303,7 @@ void CIMController::_onGetChatExtVoteDone(QString reqId, QString url)
         view->setContextMenuPolicy(Qt::NoContextMenu);
     }
     ClientUtils::MoveToCursorScreenCenter(wnd);
-    if (!url.contains(kPreload)) {
+    if (!preload) {
         wnd->show();
         wnd->activateWindow();
     }

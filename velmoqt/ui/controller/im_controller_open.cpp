@@ -246,6 +246,7 @@ void CIMController::_createSingleSessIMWnd(const CSessionInfo& sessInfo, const I
     wnd->SetSidePage(0);
     wnd->SetCurSession(sessInfo);
     wnd->SetShakeBtnVisible(true);
+    _updateEntConfigState();
     if (m_sessionModel) {
         const QPointer<CIMWnd> guarded(wnd);
         const QString sessId = sessInfo.sessionId;
@@ -299,6 +300,8 @@ void CIMController::_createMultiSessIMWnd(const CSessionInfo& sessInfo, const IM
         }
         _askSessMute(sessId);
     }
+    _updateEntConfigState();
+    _preloadVoteWnd();
 }
 
 void CIMController::_createAppSessIMWnd(const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo)

@@ -135,15 +135,25 @@ void CIMController::_onShowSMSHistroy(CMsgInfoList msgList, bool isTopShow)
 void CIMController::_showSmsRecords(const QJsonObject& payload, bool isTopShow)
 {
     const QString function = QStringLiteral("updateSmsList");
+    m_smsRecordsPayload = payload;
     if (m_smsRecordsView) {
-        m_smsRecordsView->CallPage(function, QJsonArray{payload});
+        // A page still loading has no function to call yet: it gets the newest list when ready.
+        if (m_smsRecordsReady) {
+            m_smsRecordsView->CallPage(function, QJsonArray{payload});
+        }
     } else {
+        m_smsRecordsReady = false;
         m_smsRecordsView = new CWebView(nullptr);
         CWebView* view = m_smsRecordsView;
         view->setWindowTitle(tr("SMS records"));
         view->adjustSize();
-        connect(view, &CWebView::onPageLoadFinished, view,
-                [view, payload, function] { view->CallPage(function, QJsonArray{payload}); });
+        const QPointer<CIMController> self(this);
+        connect(view, &CWebView::onPageLoadFinished, view, [self, view, function] {
+            if (self) {
+                self->m_smsRecordsReady = true;
+                view->CallPage(function, QJsonArray{self->m_smsRecordsPayload});
+            }
+        });
         connect(view, &CWebView::onOpenSendSMS, this,
                 [this] { _onOpenSendSMSWnd(QString(), CSessionInfo(), CUserInfoList()); });
         view->GetWebView()->load(QUrl(QStringLiteral("qrc:/historymsg/smslist.html")));

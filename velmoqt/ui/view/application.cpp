@@ -4,6 +4,7 @@
 #include "controller/broad_and_sys_msg_controller.h"
 #include "client_utils/session_id.h"
 #include "controller/custom_menu_opt_controller.h"
+#include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/im_controller.h"
 #include "controller/info_wnd_controller.h"
 #include "controller/main_wnd_controller.h"
@@ -484,7 +485,17 @@ void CApplication::_startIMController(CIMController* im)
     hooks.showReceiptDetail = [receipts](qint64 msgId, const QString& sessId) {
         receipts->ShowReceiptDetail(msgId, sessId);
     };
+    // An app by id with its parameters: an app session's external link, a net-disk folder.
+    hooks.openEntApp = [main](const QString& appId, const QString& param) {
+        const auto controller = main.lock();
+        if (const auto apps = controller ? controller->GetEntAppMgr() : nullptr) {
+            apps->OpenEntAppSessContent2(appId, param);
+        }
+    };
     im->SetHooks(hooks);
+    if (const auto controller = main.lock()) {
+        connect(controller.get(), &CMainWndController::onWaterMarkShowChange, im, &CIMController::_onWaterMarkShow);
+    }
     // The enterprise's custom message-menu entries run through the custom-menu controller.
     CIMController::MenuHooks menuHooks;
     menuHooks.openCustomMenu = [this](const CustomMenuInfo& item, const CMsgInfoList& msgs, const QString& reqId) {
