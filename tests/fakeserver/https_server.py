@@ -128,6 +128,8 @@ DEFAULT_CONFIG = {
     "send_failures": None,               # {"tries", "status", "message", "after_store"}: failing sends
     "space_full": False,                 # file searches answer "exceed"
     "signed_in_gid": 55,                 # whose avatar an own-avatar upload changes
+    "changepwd_switch": None,            # 1: every user must change the password at sign-in
+                                         #   (None: the enterprise's "changepwd_switch")
     "tokens": {},                        # more http tokens: token -> the gid it signs in
     "packet_control": None,              # the packet server's control port, for pushes of sends
     "server_field_key": "PQRN27MDZEAF4LUC",  # enciphers protected user fields (client's default)

@@ -140,7 +140,8 @@ def identify_gen(ctx):
 
 def changepwd_switch(ctx):
     if ctx.authorised():
-        ctx.ok(value=ctx.enterprise.get("changepwd_switch", 1))
+        forced = ctx.config("changepwd_switch")
+        ctx.ok(value=forced if forced is not None else ctx.enterprise.get("changepwd_switch", 0))
 
 
 def userinfo_update(ctx):

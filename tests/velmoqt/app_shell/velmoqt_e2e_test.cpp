@@ -265,7 +265,7 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     // The pointer off the icon: the popup opens only when the test rests it there.
     Xdotool({"mousemove", "0", "0"});
     SignIn();
-    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("tray icon shown, tray host:%1, tooltip:Velmo: alice")
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("tray icon shown, tray host:%1, tooltip:(Velmo: |维墨即时通：)alice")
                                                .arg(GetParam().trayHost ? 1 : 0))))
         << Log().toStdString();
     EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
@@ -356,9 +356,15 @@ TEST_P(VelmoqtMainWndE2e, MainWindowNoticesCardsHotkeyAndKickOut)
                                                                                              {"deviceType", 0}}}}}};
     g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
     EXPECT_TRUE(WaitLog(QRegularExpression("password notice shown, days:0 modal:(1|true)"))) << Log().toStdString();
-    // Modal, without a close button: its one button ("go to modify") closes it.
+    // Modal, without a close button: its one button ("go to modify") closes it and opens the modal
+    // password-change page, which has no buttons either; the window manager's close ends it here.
     QTest::qWait(1000);
     Xdotool({"key", "Return"});
+    QRegularExpressionMatch pwdWnd;
+    ASSERT_TRUE(WaitLog(QRegularExpression("password-change window shown, window:(\\d+)"), &pwdWnd)) << Log().toStdString();
+    QTest::qWait(1000);
+    Xdotool({"windowactivate", "--sync", pwdWnd.captured(1)});
+    Xdotool({"key", "alt+F4"});
 
     // bob writes while the main window is minimised.
     Xdotool({"windowminimize", window});

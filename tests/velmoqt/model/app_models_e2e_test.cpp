@@ -261,14 +261,20 @@ TEST_F(AppModelsE2e, EnterpriseSwitchesAndRulesComeFromTheServersConfiguration)
     ASSERT_TRUE(avatar.wait(10000));
     EXPECT_TRUE(avatar[0][0].toBool());
 
-    bool answered = false;
-    bool mustChange = false;
-    m_settingModel->GetModifyPwdSwitch("10001", 55, [&](bool on) {
-        answered = true;
-        mustChange = on;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
-    EXPECT_TRUE(mustChange);
+    // The enterprise asks no one to change the password, until it asks everyone.
+    for (const bool forced : {false, true}) {
+        if (forced) {
+            g_server->Control("/control/config", R"({"changepwd_switch":1})");
+        }
+        bool answered = false;
+        bool mustChange = !forced;
+        m_settingModel->GetModifyPwdSwitch("10001", 55, [&](bool on) {
+            answered = true;
+            mustChange = on;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+        EXPECT_EQ(mustChange, forced);
+    }
     EXPECT_EQ(Body(Requests("/v3/api/zrinfo/get.changepwd.switch")[0]).value("gid").toInt(), 55);
 
     // The display rule fetches the configuration; the other rules read what it cached.

@@ -157,6 +157,9 @@ void CMainWndController::_openChangePwdWnd(const QString& address)
     // Both of the page's requests end in a restart of the client.
     connect(wnd->GetChannelObj(), &EntAppChannelObj::onGoBackToLoginTab, this, [this] { _logout(false); });
     connect(wnd->GetChannelObj(), &EntAppChannelObj::onJSOpenForgotPwd, this, [this] { _logout(true); });
+    // Nothing keeps a pointer to it: it goes when it closes.
+    wnd->setAttribute(Qt::WA_DeleteOnClose);
     wnd->setAttribute(Qt::WA_ShowModal);
     wnd->show();
+    ZLOG_INFO << "password-change window shown, window:" << wnd->winId();
 }

@@ -203,7 +203,10 @@ TEST_F(InfoServicesE2e, AccountChangesReachTheServer)
 {
     CInfoService service;
     CServiceError error;
-    bool allowed = false;
+    bool allowed = true;
+    ASSERT_TRUE(service.GetModifyPwdSwitch("10001", 55, allowed, error));
+    EXPECT_FALSE(allowed);
+    g_server->Control("/control/config", R"({"changepwd_switch":1})");
     ASSERT_TRUE(service.GetModifyPwdSwitch("10001", 55, allowed, error));
     EXPECT_TRUE(allowed);
     EXPECT_EQ(Sent("/v3/api/zrinfo/get.changepwd.switch").value("buin").toInt(), 10001);
