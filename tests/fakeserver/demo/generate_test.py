@@ -34,6 +34,18 @@ class GeneratorTest(unittest.TestCase):
         self.assertTrue(any("receipt" in m for msgs in self.fixture["messages"].values() for m in msgs))
         self.assertTrue(any(s.get("announcement") for s in self.fixture["sessions"]))
 
+    def test_a_long_session_list_keeps_the_rest_of_the_fixture(self):
+        long = generate.generate(sessions_total=1000)
+        self.assertEqual(1000, len(long["sessions"]))
+        self.assertEqual(1000, len({s["sessionId"] for s in long["sessions"]}))
+        self.assertEqual(self.fixture["sessions"], long["sessions"][:30])
+        self.assertEqual(self.fixture["demo"], long["demo"])
+        for s in long["sessions"][30:]:
+            msgs = long["messages"][s["sessionId"]]
+            self.assertEqual(1, len(msgs))
+            self.assertIn(msgs[0]["sender"], s["members"])
+            self.assertIn(generate.DEMO_GID, s["members"])
+
     def test_people_departments_and_ids(self):
         users = self.fixture["users"]
         self.assertEqual(201, len(users))  # the demo account and 200 colleagues
