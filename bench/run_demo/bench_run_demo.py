@@ -1,54 +1,287 @@
 #!/usr/bin/env python3
-"""Process start of velmoqt (through scripts/run --xvfb --keep) to the login page ready, against
-process start to signed in by itself (the relogin of a kept profile) and, once the program has a
-main window, to the main window with the demo's recent sessions. One first run signs in and
-fills the profile (not counted), then --runs=N (5) kept runs; prints the medians and the ratio.
+"""The program's start and memory as a user meets them (velmoqt through scripts/run --xvfb), each
+beside its floor measured in the same run:
+
+- process start to the login page ready, and to the main window shown after the automatic
+  sign-in of a kept profile (the relogin) with 1,000 sessions in the store, against a bare Qt
+  window started and painted (bare_window_floor); target: the main window within 1.5 s;
+- resident (RSS) and proportional (PSS, smaps_rollup) memory summed over the client and its web
+  engine processes at the login page, with the main window at rest, and with one enterprise app
+  open, against a bare QWebEngineView with one page (login_wnd_floor); targets: at rest under
+  200 MB, with an app open under 350 MB (resident).
+
+The demo enterprise is asked for 1,000 sessions (VELMO_DEMO_SESSIONS); a first run signs in and
+is pushed the message of each session the sign-in's list left out, so that the client keeps them
+all (not counted). Then --runs=N (5) kept runs; prints the medians and one closing-table line a figure.
 
     bench_run_demo [--runs=N]
 """
+import json
 import os
 import re
 import shutil
 import signal
+import ssl
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+import urllib.request
 
 SOURCE, BUILD = "@CMAKE_SOURCE_DIR@", "@CMAKE_BINARY_DIR@"
+BENCH = os.path.join(BUILD, "bench")
 PROFILE = os.path.join(BUILD, "bench-run-profile")
+SESSIONS = 1000
+MAIN_WINDOW_TARGET_S = 1.5
+REST_TARGET_MB = 200.0
+APP_TARGET_MB = 350.0
+REST_SETTLE_S = 5.0  # after the recent sessions came: the window at rest
+APP_SETTLE_S = 3.0
+
+sys.path.insert(0, os.path.join(SOURCE, "tests", "velmoqt", "app_shell"))
+
 STEPS = {"login page ready": "page", "signed in": "signed_in", "main window": "main_window",
          "recent sessions": "recent"}
 STEP_LINE = re.compile(r"^run: (login page ready|signed in|main window|recent sessions) after ([\d.]+) s")
+PID_LINE = re.compile(r"^run: velmoqt started \(pid (\d+)")
+HTTPS_LINE = re.compile(r"^run: demo enterprise on https://127\.0\.0\.1:(\d+)")
 
 
-def one_run():
-    """The seconds of each step of one kept run of scripts/run."""
-    env = dict(os.environ, VELMO_BUILD_DIR=BUILD, VELMO_RUN_DIR=PROFILE,
-               VELMO_RUN_SCREENSHOTS=os.path.join(PROFILE, "..", "bench-run-screenshots"))
-    env.pop("QT_QPA_PLATFORM", None)
-    process = subprocess.Popen(["bash", os.path.join(SOURCE, "scripts", "run"), "--xvfb", "--keep"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
-    figures, lines = {}, []
-    deadline = time.time() + 180
+# --- memory of a process and its descendants
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    out = [pid]
+    for p in out:
+        out.extend(children.get(p, []))
+    return out
+
+
+def kb_of(path, key):
     try:
-        for line in process.stdout:
-            lines.append(line.rstrip())
+        with open(path) as f:
+            for line in f:
+                if line.startswith(key):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def memory_mb(pid):
+    """(rss MB, pss MB, processes) of pid and every process below it."""
+    pids = descendants(pid)
+    rss = sum(kb_of("/proc/%d/status" % p, "VmRSS:") for p in pids)
+    pss = sum(kb_of("/proc/%d/smaps_rollup" % p, "Pss:") for p in pids)
+    return rss / 1024.0, pss / 1024.0, len(pids)
+
+
+# --- the floors: small programs on a display of their own
+
+def start_display():
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    return xvfb, ":" + number
+
+
+def run_floor(program, display, home):
+    """{ready_ms, rss_mb, pss_mb} of one start of a floor program, or None."""
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home, XDG_CACHE_HOME=home + "/.cache",
+               XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
+               QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu",
+               VELMO_BENCH_LAUNCH_NS=str(time.clock_gettime_ns(time.CLOCK_MONOTONIC)))
+    try:
+        out = subprocess.run([os.path.join(BENCH, program)], env=env, capture_output=True, text=True,
+                             timeout=60).stdout
+    except subprocess.TimeoutExpired:
+        return None
+    found = re.search(r"ready_ms=([\d.]+) rss_kb=(\d+) pss_kb=(\d+)", out)
+    if not found:
+        print("bench_run_demo: %s gave no figures:\n%s" % (program, out), flush=True)
+        return None
+    return {"ready_ms": float(found.group(1)), "rss_mb": int(found.group(2)) / 1024.0,
+            "pss_mb": int(found.group(3)) / 1024.0}
+
+
+# --- the client through scripts/run
+
+class Run:
+    """One scripts/run --xvfb [--keep] [--no-sign-in], read line by line."""
+
+    def __init__(self, *options):
+        env = dict(os.environ, VELMO_BUILD_DIR=BUILD, VELMO_RUN_DIR=PROFILE, VELMO_DEMO_SESSIONS=str(SESSIONS),
+                   VELMO_RUN_SCREENSHOTS=os.path.join(PROFILE, "..", "bench-run-screenshots"))
+        env.pop("QT_QPA_PLATFORM", None)
+        self.process = subprocess.Popen(["bash", os.path.join(SOURCE, "scripts", "run"), "--xvfb"] + list(options),
+                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        start_new_session=True)
+        self.figures, self.lines, self.pid, self.https = {}, [], None, None
+
+    def read_until(self, step, timeout=180):
+        """Reads the run's lines until the step's line (or the run's end); whether it came."""
+        deadline = time.time() + timeout
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip())
             found = STEP_LINE.match(line)
             if found:
-                figures[STEPS[found.group(1)]] = float(found.group(2))
-            if "press Ctrl-C to stop" in line or time.time() > deadline:
+                self.figures[STEPS[found.group(1)]] = float(found.group(2))
+            if PID_LINE.match(line):
+                self.pid = int(PID_LINE.match(line).group(1))
+            if HTTPS_LINE.match(line):
+                self.https = int(HTTPS_LINE.match(line).group(1))
+            if step in self.figures or "press Ctrl-C to stop" in line or time.time() > deadline:
                 break
-    finally:
-        os.kill(process.pid, signal.SIGINT)
+        return step in self.figures
+
+    def cdp_port(self):
         try:
-            process.wait(30)
+            with open("/proc/%d/environ" % self.pid, "rb") as f:
+                for item in f.read().split(b"\0"):
+                    if item.startswith(b"QTWEBENGINE_REMOTE_DEBUGGING="):
+                        return int(item.split(b":")[-1])
+        except (OSError, TypeError, ValueError):
+            pass
+        return None
+
+    def control(self, path, body):
+        context = ssl.create_default_context(cafile=os.path.join(PROFILE, "server", "ca-bundle.crt"))
+        request = urllib.request.Request("https://127.0.0.1:%d%s" % (self.https, path),
+                                         data=json.dumps(body).encode(), method="POST")
+        with urllib.request.urlopen(request, context=context, timeout=30) as reply:
+            return json.load(reply)
+
+    def stop(self):
+        os.kill(self.process.pid, signal.SIGINT)
+        try:
+            self.process.wait(30)
         except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-    if "signed_in" not in figures:
-        print("bench_run_demo: a run did not sign in:\n  " + "\n  ".join(lines), flush=True)
-    return figures
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+    def failed(self, what):
+        print("bench_run_demo: %s:\n  %s" % (what, "\n  ".join(self.lines[-40:])), flush=True)
+
+
+def fill_sessions(run):
+    """Tells the client of the message each of the demo's extra sessions holds (the server's own
+    pushes, as when a colleague wrote), so that it keeps every session; then waits until the
+    client's requests for them have stopped. The messages stay on the server: the next runs' server
+    agrees with the store."""
+    import socket
+    sys.path.insert(0, os.path.join(SOURCE, "tests", "fakeserver"))
+    import session_service
+    with open(os.path.join(PROFILE, "server", "demo-enterprise.json"), encoding="utf-8") as f:
+        fixture = json.load(f)
+    with open(os.path.join(PROFILE, "server", "ready")) as f:
+        packet_control = json.loads(f.readline())["packet_control"]
+    base = int(fixture.get("msg_id_base", session_service.MSG_ID_BASE))
+    pushes = []
+    for s in fixture["sessions"]:
+        if s["sessionId"].startswith("g-extra-"):
+            msg_id = base + fixture["messages"][s["sessionId"]][-1]["msgId"]
+            payload = {"session_id": s["sessionId"], "session_ver": 1}
+            pushes.append({"kind": "new_message", "payload": dict(payload, msg_id=msg_id)})
+            pushes.append({"kind": "session_changed", "payload": payload})
+    delivered = 0
+    for start in range(0, len(pushes), 200):  # the packet server reads control lines of up to 64 KiB
+        with socket.create_connection(("127.0.0.1", int(packet_control)), timeout=30) as conn:
+            conn.sendall(json.dumps({"op": "push_to_users", "gids": [fixture["demo"]["gid"]],
+                                     "pushes": pushes[start:start + 200]}).encode() + b"\n")
+            reply = json.loads(conn.makefile("rb").readline() or b"{}")
+        delivered += len(pushes[start:start + 200]) // 2 if reply.get("delivered") else 0
+        time.sleep(0.5)
+    last, quiet_since, deadline = -1, time.time(), time.time() + 180
+    while time.time() < deadline and time.time() - quiet_since < 5:
+        count = len(run.control("/control/requests", {}).get("requests", []))
+        if count != last:
+            last, quiet_since = count, time.time()
+        time.sleep(0.5)
+    return delivered, len(pushes) // 2
+
+
+def open_app(run):
+    """Opens the enterprise app "app-expenses" as the app manager's tile does, from the workbench page
+    (which carries the app channel); True once a new page is listed."""
+    import cdp_page
+    import asyncio
+    import websockets
+    port = run.cdp_port()
+    if port is None:
+        return False
+    url = cdp_page.find_page(port, "/panel/workbench", 20)
+    if url is None:
+        return False
+
+    def pages():
+        with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=5) as reply:
+            return {t["id"] for t in json.load(reply) if t.get("type") == "page"}
+    before = pages()
+    script = ("new Promise(function (done) { var s = document.createElement('script');"
+              "s.src = 'qrc:///qtwebchannel/qwebchannel.js'; s.onload = function () {"
+              "new QWebChannel(qt.webChannelTransport, function (ch) {"
+              "ch.objects.EntChannelObj.HandleJsEvent('onEntAppMgrJsOpenSess', JSON.stringify({appId: 'app-expenses'}));"
+              "done(true); }); }; s.onerror = function () { done(false); }; document.head.appendChild(s); })")
+
+    async def evaluate():
+        async with websockets.connect(url, max_size=None) as socket:
+            await socket.send(json.dumps({"id": 1, "method": "Runtime.evaluate",
+                                          "params": {"expression": script, "awaitPromise": True,
+                                                     "returnByValue": True}}))
+            while True:
+                reply = json.loads(await socket.recv())
+                if reply.get("id") == 1:
+                    return reply.get("result", {}).get("result", {}).get("value")
+    try:
+        if not asyncio.run(asyncio.wait_for(evaluate(), 20)):
+            return False
+    except Exception as error:  # noqa: BLE001 - any failure of the page's side is reported the same way
+        print("bench_run_demo: the workbench page did not open the app: %r" % error, flush=True)
+        return False
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        if pages() - before:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def result(name, figure, floor, unit, target=None, ratio_target=None):
+    """One closing-table line: with target the figure itself is held to it, with ratio_target its
+    ratio to the floor; neither: information."""
+    ratio = figure / floor if floor else float("nan")
+    if target is not None:
+        met, target_text = figure <= target, "<= %.3g %s" % (target, unit)
+    elif ratio_target is not None:
+        met, target_text = ratio <= ratio_target, "ratio <= %.2f" % ratio_target
+    else:
+        met, target_text = None, "-"
+    verdict = "info" if met is None else ("met" if met else "MISSED")
+    print("VELMO-RESULT\t%s\t%.3g %s\t%s\t%s\t%s\t%s" % (
+        name, figure, unit, "%.3g %s" % (floor, unit) if floor else "-",
+        "%.2f" % ratio if floor else "-", target_text, verdict), flush=True)
+    return met is not False
+
+
+def missed(name, why):
+    print("VELMO-RESULT\t%s\t(%s)\t-\t-\t-\tMISSED" % (name, why), flush=True)
 
 
 def main():
@@ -56,31 +289,101 @@ def main():
     for arg in sys.argv[1:]:
         if arg.startswith("--runs="):
             runs = int(arg.split("=", 1)[1])
-    shutil.rmtree(PROFILE, ignore_errors=True)
+
+    # The floors, on a display of their own.
+    xvfb, display = start_display()
+    home = tempfile.mkdtemp(prefix="velmo-bench-floor-")
     try:
-        first = one_run()
-        if "signed_in" not in first:
-            print("bench_run_demo: the first run did not sign in")
+        # The first start of each is a warm-up, not counted.
+        bare = [f for f in (run_floor("bare_window_floor", display, home) for _ in range(runs + 1)) if f][1:]
+        view = [f for f in (run_floor("login_wnd_floor", display, home) for _ in range(runs + 1)) if f][1:]
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    if not bare or not view:
+        print("bench_run_demo: a floor program gave no figures")
+        return 1
+    bare_ms = median([f["ready_ms"] for f in bare]) / 1000.0
+    view_rss, view_pss = median([f["rss_mb"] for f in view]), median([f["pss_mb"] for f in view])
+    print("floor: bare Qt window started and painted: median %.3f s; bare web view with one page: rss %.1f MB,"
+          " pss %.1f MB" % (bare_ms, view_rss, view_pss), flush=True)
+
+    shutil.rmtree(PROFILE, ignore_errors=True)
+    login_memory, rest, app = [], [], []
+    kept = []
+    try:
+        # The login page, in a profile that knows no account.
+        run = Run("--no-sign-in")
+        if run.read_until("page"):
+            time.sleep(2)
+            login_memory.append(memory_mb(run.pid))
+        else:
+            run.failed("the login page did not come")
+        run.stop()
+        shutil.rmtree(PROFILE, ignore_errors=True)
+
+        # The first kept run signs in and fills the store.
+        run = Run("--keep")
+        if not run.read_until("recent"):
+            run.failed("the first run did not sign in")
+            run.stop()
             return 1
-        kept = [one_run() for _ in range(runs)]
+        told, extra = fill_sessions(run)
+        print("the client was told of %d of %d extra sessions" % (told, extra), flush=True)
+        run.stop()
+
+        for i in range(runs):
+            run = Run("--keep")
+            if run.read_until("recent"):
+                time.sleep(REST_SETTLE_S)
+                rest.append(memory_mb(run.pid))
+                if open_app(run):
+                    time.sleep(APP_SETTLE_S)
+                    app.append(memory_mb(run.pid))
+            else:
+                run.failed("kept run %d did not show its recent sessions" % (i + 1))
+            local = re.findall(r"GetRecentSessListFromLocal size (\d+)", open(os.path.join(
+                PROFILE, "home", "Documents", "velmoqt", "log", "Client.log"), errors="replace").read())
+            run.figures["local_sessions"] = int(local[-1]) if local else 0
+            kept.append(run.figures)
+            run.stop()
+            print("kept run %d: %s; at rest %s; app open %s" % (
+                i + 1, " ".join("%s %.3g" % kv for kv in sorted(run.figures.items())),
+                "rss %.1f MB pss %.1f MB (%d processes)" % rest[-1] if len(rest) == i + 1 else "-",
+                "rss %.1f MB pss %.1f MB (%d processes)" % app[-1] if len(app) == i + 1 else "-"), flush=True)
     finally:
         shutil.rmtree(PROFILE, ignore_errors=True)
+
+    ok = True
     page = [f["page"] for f in kept if "page" in f]
-    # The main window once the program has one; until then the relogin itself.
-    target, label = ("main_window", "main window (relogin)") if all("main_window" in f for f in kept) \
-        else ("signed_in", "signed in (relogin)")
-    done = [f[target] for f in kept if target in f]
-    if len(page) != runs or len(done) != runs:
-        print("bench_run_demo: %d of %d runs reached every step: %s" % (min(len(page), len(done)), runs, kept))
-        return 1
-    page_median, done_median = statistics.median(page), statistics.median(done)
-    print("process start to login page ready:  median %.3f s  (%s)" % (page_median, " ".join("%.3f" % v for v in page)))
-    print("process start to %s:  median %.3f s  (%s)" % (label, done_median, " ".join("%.3f" % v for v in done)))
-    print("ratio %s / login page ready: %.2f" % (label, done_median / page_median))
-    # The closing table's line (scripts/bench): the figure beside its floor, for information.
-    print("VELMO-RESULT\tvelmoqt start to %s\t%.3g s\t%.3g s\t%.2f\t-\tinfo"
-          % (label, done_median, page_median, done_median / page_median), flush=True)
-    return 0
+    shown = [f["main_window"] for f in kept if "main_window" in f]
+    print("\nprocess start to login page ready:   median %.3f s (%s)" % (median(page), " ".join("%.3f" % v for v in page)))
+    print("process start to main window (relogin, %d sessions): median %.3f s (%s); local list %s" % (
+        SESSIONS, median(shown), " ".join("%.3f" % v for v in shown),
+        " ".join(str(f.get("local_sessions")) for f in kept)))
+    if page:
+        ok &= result("velmoqt start to login page ready", median(page), bare_ms, "s")
+    else:
+        ok = False
+        missed("velmoqt start to login page ready", "no run reached it")
+    if len(shown) == runs:
+        ok &= result("velmoqt start to main window (relogin, 1000 sessions)", median(shown), bare_ms, "s",
+                     target=MAIN_WINDOW_TARGET_S)
+    else:
+        ok = False
+        missed("velmoqt start to main window (relogin, 1000 sessions)", "%d of %d runs showed it" % (len(shown), runs))
+    for label, samples, target in (("login page", login_memory, None), ("main window at rest", rest, REST_TARGET_MB),
+                                   ("one enterprise app open", app, APP_TARGET_MB)):
+        if not samples:
+            ok = False
+            missed("velmoqt rss, %s" % label, "not measured")
+            continue
+        rss, pss = median([s[0] for s in samples]), median([s[1] for s in samples])
+        print("memory, %s: rss %.1f MB, pss %.1f MB, %d processes" % (label, rss, pss, samples[0][2]))
+        ok &= result("velmoqt rss, %s" % label, rss, view_rss, "MB", target=target)
+        result("velmoqt pss, %s" % label, pss, view_pss, "MB")
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
