@@ -32,8 +32,6 @@ namespace {
 constexpr int kMessages = 10000;
 constexpr int kWriteSlice = 5000;
 constexpr int kWarmRounds = 5;
-constexpr int kTimeoutMs = 60000;
-constexpr int kSettleMs = 300;
 constexpr qint64 kAlice = velmo::bench::kBenchAlice;
 // One-to-one sessions of alice with bob, carol, dave and erin: each is opened cold once.
 const qint64 kPeers[] = {56, 57, 58, 59};
@@ -45,28 +43,8 @@ QString SessionWith(qint64 peer)
     return QStringLiteral("%1-%2").arg(kAlice).arg(peer);
 }
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kTimeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Lets the last open's server phase answer, so that every open starts quiet.
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kSettleMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
+using velmo::bench::Settle;
+using velmo::bench::WaitUntil;
 
 QJsonObject Control(const char* path, const QJsonObject& body)
 {
@@ -163,11 +141,8 @@ int main(int argc, char** argv)
     velmo::sqlcipher::RegisterPluginPath();
     velmo::net_test::SignedInEnterprise server;
     QTemporaryDir dir;
-    if (!velmo::bench::StartBenchEnterprise(server, dir)) {
-        return 1;
-    }
     g_server = &server;
-    const auto context = velmo::bench::OpenBenchStores(dir);
+    const auto context = velmo::bench::StartBenchStores(server, dir);
     if (!context) {
         return 1;
     }
