@@ -1,14 +1,15 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The program's start and memory as a user meets them (velmoqt through scripts/run --xvfb), each
 beside its floor measured in the same run:
 
 - process start to the login page ready, and to the main window shown after the automatic
   sign-in of a kept profile (the relogin) with 1,000 sessions in the store, against a bare Qt
   window started and painted (bare_window_floor); target: the main window within 1.5 s;
-- resident (RSS) and proportional (PSS, smaps_rollup) memory summed over the client and its web
-  engine processes at the login page, with the main window at rest, and with one enterprise app
-  open, against a bare QWebEngineView with one page (login_wnd_floor); targets: at rest under
-  200 MB, with an app open under 350 MB (resident).
+- proportional (PSS, smaps_rollup) and resident (RSS) memory summed over the client and its web
+  engine processes at the login page, with the main window at rest, and with the demo's
+  enterprise app open in its workbench tab, against a bare QWebEngineView with one page
+  (login_wnd_floor); targets, on the proportional sum: at rest under 200 MB, with an app open
+  under 350 MB (summed resident sizes count shared libraries once a process, shown beside).
 
 The demo enterprise is asked for 1,000 sessions (VELMO_DEMO_SESSIONS); a first run signs in and
 is pushed the message of each session the sign-in's list left out, so that the client keeps them
@@ -38,6 +39,7 @@ REST_TARGET_MB = 200.0
 APP_TARGET_MB = 350.0
 REST_SETTLE_S = 5.0  # after the recent sessions came: the window at rest
 APP_SETTLE_S = 3.0
+SLICE = 50  # pushes a control line (the packet server reads lines of up to 64 KiB)
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "velmoqt", "app_shell"))
 
@@ -45,6 +47,7 @@ STEPS = {"login page ready": "page", "signed in": "signed_in", "main window": "m
          "recent sessions": "recent"}
 STEP_LINE = re.compile(r"^run: (login page ready|signed in|main window|recent sessions) after ([\d.]+) s")
 PID_LINE = re.compile(r"^run: velmoqt started \(pid (\d+)")
+RECEIVED_EXTRA = re.compile(r"_receiveNewMessage sessionId:g-extra-")
 HTTPS_LINE = re.compile(r"^run: demo enterprise on https://127\.0\.0\.1:(\d+)")
 
 
@@ -164,6 +167,12 @@ class Run:
         with urllib.request.urlopen(request, context=context, timeout=30) as reply:
             return json.load(reply)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        self.stop()
+
     def stop(self):
         os.kill(self.process.pid, signal.SIGINT)
         try:
@@ -174,6 +183,20 @@ class Run:
 
     def failed(self, what):
         print("bench_run_demo: %s:\n  %s" % (what, "\n  ".join(self.lines[-40:])), flush=True)
+
+
+def client_log(rolled=False):
+    """The client's log; with rolled, the files it rolled over too."""
+    folder = os.path.join(PROFILE, "home", "Documents", "velmoqt", "log")
+    names = sorted(os.listdir(folder)) if rolled and os.path.isdir(folder) else ["Client.log"]
+    text = ""
+    for name in names:
+        try:
+            with open(os.path.join(folder, name), errors="replace") as f:
+                text += f.read()
+        except OSError:
+            pass
+    return text
 
 
 def fill_sessions(run):
@@ -193,30 +216,34 @@ def fill_sessions(run):
     for s in fixture["sessions"]:
         if s["sessionId"].startswith("g-extra-"):
             msg_id = base + fixture["messages"][s["sessionId"]][-1]["msgId"]
-            payload = {"session_id": s["sessionId"], "session_ver": 1}
-            pushes.append({"kind": "new_message", "payload": dict(payload, msg_id=msg_id)})
-            pushes.append({"kind": "session_changed", "payload": payload})
+            pushes.append({"kind": "new_message",
+                           "payload": {"session_id": s["sessionId"], "session_ver": 1, "msg_id": msg_id}})
     delivered = 0
-    for start in range(0, len(pushes), 200):  # the packet server reads control lines of up to 64 KiB
+    for start in range(0, len(pushes), SLICE):
         with socket.create_connection(("127.0.0.1", int(packet_control)), timeout=30) as conn:
             conn.sendall(json.dumps({"op": "push_to_users", "gids": [fixture["demo"]["gid"]],
-                                     "pushes": pushes[start:start + 200]}).encode() + b"\n")
+                                     "pushes": pushes[start:start + SLICE]}).encode() + b"\n")
             reply = json.loads(conn.makefile("rb").readline() or b"{}")
-        delivered += len(pushes[start:start + 200]) // 2 if reply.get("delivered") else 0
-        time.sleep(0.5)
-    last, quiet_since, deadline = -1, time.time(), time.time() + 180
-    while time.time() < deadline and time.time() - quiet_since < 5:
-        count = len(run.control("/control/requests", {}).get("requests", []))
-        if count != last:
-            last, quiet_since = count, time.time()
-        time.sleep(0.5)
-    return delivered, len(pushes) // 2
+        delivered += len(pushes[start:start + SLICE]) if reply.get("delivered") else 0
+        time.sleep(0.2)
+    # The client takes them one by one, each with its fetch: done when it has taken them all (or has
+    # stopped taking them for a while).
+    last, progress_at, deadline = -1, time.time(), time.time() + 600
+    while time.time() < deadline and time.time() - progress_at < 20:
+        taken = len(RECEIVED_EXTRA.findall(client_log(rolled=True)))
+        if taken >= len(pushes):
+            break
+        if taken != last:
+            last, progress_at = taken, time.time()
+        time.sleep(1)
+    received = len(RECEIVED_EXTRA.findall(client_log(rolled=True)))
+    return delivered, received, len(pushes)
 
 
 def open_app(run):
-    """Opens the enterprise app "app-expenses" as the app manager's tile does, from the workbench page
-    (which carries the app channel); True once a new page is listed."""
-    import cdp_page
+    """Opens the demo's enterprise app "demo-reports" (a workbench tab) as the app manager's tile does,
+    through the app channel the workbench page carries; True once the app's page is listed."""
+    import cdp_page  # Debian's python3-websockets
     import asyncio
     import websockets
     port = run.cdp_port()
@@ -226,14 +253,10 @@ def open_app(run):
     if url is None:
         return False
 
-    def pages():
-        with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=5) as reply:
-            return {t["id"] for t in json.load(reply) if t.get("type") == "page"}
-    before = pages()
     script = ("new Promise(function (done) { var s = document.createElement('script');"
               "s.src = 'qrc:///qtwebchannel/qwebchannel.js'; s.onload = function () {"
               "new QWebChannel(qt.webChannelTransport, function (ch) {"
-              "ch.objects.EntChannelObj.HandleJsEvent('onEntAppMgrJsOpenSess', JSON.stringify({appId: 'app-expenses'}));"
+              "ch.objects.EntChannelObj.HandleJsEvent('onEntAppMgrJsOpenSess', JSON.stringify({appId: 'demo-reports'}));"
               "done(true); }); }; s.onerror = function () { done(false); }; document.head.appendChild(s); })")
 
     async def evaluate():
@@ -251,12 +274,7 @@ def open_app(run):
     except Exception as error:  # noqa: BLE001 - any failure of the page's side is reported the same way
         print("bench_run_demo: the workbench page did not open the app: %r" % error, flush=True)
         return False
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        if pages() - before:
-            return True
-        time.sleep(0.2)
-    return False
+    return cdp_page.find_page(port, "/apps/page", 20) is not None
 
 
 def median(values):
@@ -310,44 +328,42 @@ def main():
           " pss %.1f MB" % (bare_ms, view_rss, view_pss), flush=True)
 
     shutil.rmtree(PROFILE, ignore_errors=True)
-    login_memory, rest, app = [], [], []
-    kept = []
+    login_memory, rest, app, kept = [], [], [], []
+    stored = 0
     try:
         # The login page, in a profile that knows no account.
-        run = Run("--no-sign-in")
-        if run.read_until("page"):
-            time.sleep(2)
-            login_memory.append(memory_mb(run.pid))
-        else:
-            run.failed("the login page did not come")
-        run.stop()
+        with Run("--no-sign-in") as run:
+            if run.read_until("page"):
+                time.sleep(2)
+                login_memory.append(memory_mb(run.pid))
+            else:
+                run.failed("the login page did not come")
         shutil.rmtree(PROFILE, ignore_errors=True)
 
         # The first kept run signs in and fills the store.
-        run = Run("--keep")
-        if not run.read_until("recent"):
-            run.failed("the first run did not sign in")
-            run.stop()
-            return 1
-        told, extra = fill_sessions(run)
-        print("the client was told of %d of %d extra sessions" % (told, extra), flush=True)
-        run.stop()
+        with Run("--keep") as run:
+            if not run.read_until("recent"):
+                run.failed("the first run did not sign in")
+                return 1
+            told, received, extra = fill_sessions(run)
+            stored = SESSIONS - extra + received
+            print("of %d extra sessions the client was told of %d and took %d" % (extra, told, received), flush=True)
 
         for i in range(runs):
-            run = Run("--keep")
-            if run.read_until("recent"):
-                time.sleep(REST_SETTLE_S)
-                rest.append(memory_mb(run.pid))
-                if open_app(run):
-                    time.sleep(APP_SETTLE_S)
-                    app.append(memory_mb(run.pid))
-            else:
-                run.failed("kept run %d did not show its recent sessions" % (i + 1))
-            local = re.findall(r"GetRecentSessListFromLocal size (\d+)", open(os.path.join(
-                PROFILE, "home", "Documents", "velmoqt", "log", "Client.log"), errors="replace").read())
-            run.figures["local_sessions"] = int(local[-1]) if local else 0
-            kept.append(run.figures)
-            run.stop()
+            with Run("--keep") as run:
+                if run.read_until("recent"):
+                    time.sleep(REST_SETTLE_S)
+                    rest.append(memory_mb(run.pid))
+                    if open_app(run):
+                        time.sleep(APP_SETTLE_S)
+                        app.append(memory_mb(run.pid))
+                    else:
+                        print("bench_run_demo: kept run %d: the app did not open" % (i + 1), flush=True)
+                else:
+                    run.failed("kept run %d did not show its recent sessions" % (i + 1))
+                local = re.findall(r"GetRecentSessListFromLocal size (\d+)", client_log())
+                run.figures["local_list"] = int(local[-1]) if local else 0
+                kept.append(run.figures)
             print("kept run %d: %s; at rest %s; app open %s" % (
                 i + 1, " ".join("%s %.3g" % kv for kv in sorted(run.figures.items())),
                 "rss %.1f MB pss %.1f MB (%d processes)" % rest[-1] if len(rest) == i + 1 else "-",
@@ -359,30 +375,36 @@ def main():
     page = [f["page"] for f in kept if "page" in f]
     shown = [f["main_window"] for f in kept if "main_window" in f]
     print("\nprocess start to login page ready:   median %.3f s (%s)" % (median(page), " ".join("%.3f" % v for v in page)))
-    print("process start to main window (relogin, %d sessions): median %.3f s (%s); local list %s" % (
-        SESSIONS, median(shown), " ".join("%.3f" % v for v in shown),
-        " ".join(str(f.get("local_sessions")) for f in kept)))
+    print("process start to main window (relogin, %d sessions in the store): median %.3f s (%s); the start's"
+          " list from the store: %s rows" % (stored, median(shown), " ".join("%.3f" % v for v in shown),
+                                             " ".join(str(f.get("local_list")) for f in kept)))
     if page:
         ok &= result("velmoqt start to login page ready", median(page), bare_ms, "s")
     else:
         ok = False
         missed("velmoqt start to login page ready", "no run reached it")
-    if len(shown) == runs:
-        ok &= result("velmoqt start to main window (relogin, 1000 sessions)", median(shown), bare_ms, "s",
-                     target=MAIN_WINDOW_TARGET_S)
+    name = "velmoqt start to main window (relogin, %d sessions)" % stored
+    if len(shown) == runs and stored >= SESSIONS:
+        ok &= result(name, median(shown), bare_ms, "s", target=MAIN_WINDOW_TARGET_S)
+    elif len(shown) == runs:
+        ok = False
+        result(name, median(shown), bare_ms, "s")
+        missed("store of %d sessions" % SESSIONS, "the client kept %d" % stored)
     else:
         ok = False
-        missed("velmoqt start to main window (relogin, 1000 sessions)", "%d of %d runs showed it" % (len(shown), runs))
+        missed(name, "%d of %d runs showed it" % (len(shown), runs))
+    # The targets hold the proportional sum: resident sizes summed count the web engine's shared
+    # libraries once a process (the bare web view alone sums to over 300 MB); they are shown beside it.
     for label, samples, target in (("login page", login_memory, None), ("main window at rest", rest, REST_TARGET_MB),
                                    ("one enterprise app open", app, APP_TARGET_MB)):
         if not samples:
             ok = False
-            missed("velmoqt rss, %s" % label, "not measured")
+            missed("velmoqt memory, %s" % label, "not measured")
             continue
         rss, pss = median([s[0] for s in samples]), median([s[1] for s in samples])
         print("memory, %s: rss %.1f MB, pss %.1f MB, %d processes" % (label, rss, pss, samples[0][2]))
-        ok &= result("velmoqt rss, %s" % label, rss, view_rss, "MB", target=target)
-        result("velmoqt pss, %s" % label, pss, view_pss, "MB")
+        ok &= result("velmoqt pss, %s" % label, pss, view_pss, "MB", target=target)
+        result("velmoqt rss, %s" % label, rss, view_rss, "MB")
     return 0 if ok else 1
 
 

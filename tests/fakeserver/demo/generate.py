@@ -4,7 +4,7 @@
     generate.py [--seed N] [--sessions N] [--out fixture.json]     prints the fixture's SHA-256
 
 The fixture has the layout of enterprise.json (whose configuration keys it keeps: apps, menus,
-settings, server info): 200 colleagues in 12 departments with Chinese and Latin names, an avatar
+settings, server info; one app is added that opens in a workbench tab): 200 colleagues in 12 departments with Chinese and Latin names, an avatar
 each (a symmetric pattern drawn here as a PNG), 30 sessions of every kind with a few hundred
 messages of every kind the message list shows, receipts, an announcement, and the "demo" key that
 serve.py reads: the demo account, its password, the colleague who answers and the presence
@@ -258,8 +258,9 @@ class Demo:
         return sessions, peers[0]
 
     def extra_sessions(self, users, count):
-        """Small groups of one message each, for a client with a long session list (the benchmark's
-        1,000 sessions). Drawn after everything else, so the rest of the fixture stays the same."""
+        """Small groups of two messages each, for a client with a long session list (the benchmark's
+        1,000 sessions); two, as the client lists only sessions whose first and highest ids differ.
+        Drawn after everything else, so the rest of the fixture stays the same."""
         colleagues = [u["gid"] for u in users[1:]]
         sessions = []
         for i in range(count):
@@ -268,13 +269,28 @@ class Demo:
             sessions.append({"sessionId": sid, "kind": "group", "type": 1, "isGroup": True,
                              "title": "Group %d" % (i + 1), "members": members, "initiator": members[1],
                              "avatar": ""})
-            self.conversation(sid, members, 1, ["text"])
+            self.conversation(sid, members, 2, ["text", "text"])
         return sessions
 
     def presence(self, colleagues):
         """Presence changes serve.py plays in a loop: a list of steps, each a list of {gid, state}."""
         return [[{"gid": g, "state": self.rng.choice([0, 1, 1, 2, 3])} for g in self.rng.sample(colleagues, 12)]
                 for _ in range(20)]
+
+
+# An enterprise app that opens in a tab of the workbench (type 11), on the server's own app page.
+TAB_APP = {"isSso": False, "enable": True, "edit": False, "isSysApp": False, "sortId": 4, "appType": 11,
+           "appName": "Reports", "logoId": "", "appId": "demo-reports", "intro": "The team's reports", "param": ""}
+
+
+def add_tab_app(fixture):
+    listed = fixture.get("common_cfg", {}).get("entAppList:%d" % BUIN)
+    if listed is None:
+        return
+    apps = json.loads(listed["value"])
+    apps.append(TAB_APP)
+    listed["value"] = json.dumps(apps)
+    fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page"
 
 
 def generate(seed=DEFAULT_SEED, sessions_total=0):
@@ -287,6 +303,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
     presence = demo.presence([u["gid"] for u in users[1:]])
     sessions += demo.extra_sessions(users, max(0, sessions_total - len(sessions)))
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
+    add_tab_app(fixture)
     fixture.update({
         "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
         "departments": demo.departments(),
