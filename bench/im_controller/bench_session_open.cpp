@@ -1,10 +1,12 @@
 // Opening a session of 10,000 messages as the user does: from CSessionModel::OpenSess through the
 // chat controller until the chat window holds the first page and has painted it. Cold: the first
-// open of each session since sign-in (its first page fetched from the server into the store, as
-// for a session with news since the last run); warm: the same sessions opened again after another
-// one was shown (the page from the store). The very first open after sign-in is shown apart. Floor, in the same run: a QListView of the same 10,000
-// texts, given its model, laid out, scrolled to the bottom and painted. Medians; no target (the
-// figures are shown beside their floor).
+// open of each session since sign-in (its page fetched from the server into the store, as for a
+// session with news since the last run); warm: the same sessions opened again after another one
+// was shown (the page from the store). Bob's session, which the store knew at sign-in with all its
+// messages unread, opens at the first unread message and so takes in the whole range (9,999 rows):
+// its first open is shown apart, the others open at their last page. Floor, in the same run: a
+// QListView of the same 10,000 texts, given its model, laid out, scrolled to the bottom and
+// painted. Medians; no target (the figures are shown beside their floor).
 #include "bench_signed_in.h"
 #include "bench_result.h"
 #include "sqlcipher_loader.h"
@@ -33,7 +35,8 @@ constexpr int kMessages = 10000;
 constexpr int kWriteSlice = 5000;
 constexpr int kWarmRounds = 5;
 constexpr qint64 kAlice = velmo::bench::kBenchAlice;
-// One-to-one sessions of alice with bob, carol, dave and erin: each is opened cold once.
+// One-to-one sessions of alice with bob, carol, dave and erin: each is opened cold once. Bob's
+// comes first: it is the one the store knows at sign-in.
 const qint64 kPeers[] = {56, 57, 58, 59};
 
 velmo::net_test::SignedInEnterprise* g_server = nullptr;
@@ -169,7 +172,7 @@ int main(int argc, char** argv)
     std::vector<double> cold;
     std::vector<double> warm;
     std::vector<double> floor;
-    floor.push_back(FloorMs(texts)); // the first list of the process, as the first open is
+    floor.push_back(FloorMs(texts));
     for (const qint64 peer : kPeers) {
         cold.push_back(OpenMs(*model, wnd, SessionWith(peer)));
     }
@@ -183,13 +186,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a session did not open: cold %s, warm %s\n", Join(cold).c_str(), Join(warm).c_str());
         return 1;
     }
-    std::printf("opening a session of %d messages to its first page painted (ms):\n  cold %s\n  warm %s\n"
+    std::printf("opening a session of %d messages to its first page painted (ms):\n  cold (bob's, all unread, first) %s\n  warm %s\n"
                 "  floor (QListView of the same texts) %s\n",
                 kMessages, Join(cold).c_str(), Join(warm).c_str(), Join(floor).c_str());
     const double floorMs = Median(floor);
-    // The first open after sign-in also pays for what the window and the models make once.
-    PrintResult("session of 10000 opened, first after sign-in", cold.front(), floor.front(), "ms", 0);
-    PrintResult("session of 10000 opened, cold", Median(cold), floorMs, "ms", 0);
+    PrintResult("session of 10000 opened, all unread, cold", cold.front(), floorMs, "ms", 0);
+    PrintResult("session of 10000 opened, cold", Median({cold.begin() + 1, cold.end()}), floorMs, "ms", 0);
     PrintResult("session of 10000 opened, warm", Median(warm), floorMs, "ms", 0);
 
     controller.reset();
