@@ -22,13 +22,12 @@ import os
 import re
 import shutil
 import signal
-import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
-import urllib.request
 
 SOURCE, BUILD = "@CMAKE_SOURCE_DIR@", "@CMAKE_BINARY_DIR@"
 BENCH = os.path.join(BUILD, "bench")
@@ -48,7 +47,6 @@ STEPS = {"login page ready": "page", "signed in": "signed_in", "main window": "m
 STEP_LINE = re.compile(r"^run: (login page ready|signed in|main window|recent sessions) after ([\d.]+) s")
 PID_LINE = re.compile(r"^run: velmoqt started \(pid (\d+)")
 RECEIVED_EXTRA = re.compile(r"_receiveNewMessage sessionId:g-extra-")
-HTTPS_LINE = re.compile(r"^run: demo enterprise on https://127\.0\.0\.1:(\d+)")
 
 
 # --- memory of a process and its descendants
@@ -123,7 +121,8 @@ def run_floor(program, display, home):
 # --- the client through scripts/run
 
 class Run:
-    """One scripts/run --xvfb [--keep] [--no-sign-in], read line by line."""
+    """One scripts/run --xvfb [--keep] [--no-sign-in]. Its output is read all along (a full pipe
+    would stall the client, which writes to it too)."""
 
     def __init__(self, *options):
         env = dict(os.environ, VELMO_BUILD_DIR=BUILD, VELMO_RUN_DIR=PROFILE, VELMO_DEMO_SESSIONS=str(SESSIONS),
@@ -131,24 +130,38 @@ class Run:
         env.pop("QT_QPA_PLATFORM", None)
         self.process = subprocess.Popen(["bash", os.path.join(SOURCE, "scripts", "run"), "--xvfb"] + list(options),
                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                        start_new_session=True)
-        self.figures, self.lines, self.pid, self.https = {}, [], None, None
+                                        errors="replace", start_new_session=True)
+        self.figures, self.lines, self.pid, self.waiting = {}, [], None, False
+        self.text, self.relogin_failed = "", False
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip())
+                found = STEP_LINE.match(line)
+                if found:
+                    # The first of each: a relogin that fails shows the page a second time, filled in.
+                    self.figures.setdefault(STEPS[found.group(1)], float(found.group(2)))
+                    if found.group(1) == "login page ready" and "filled in" in line and "remembered" in self.text:
+                        self.relogin_failed = True
+                self.text += line
+                if PID_LINE.match(line):
+                    self.pid = int(PID_LINE.match(line).group(1))
+                if "press Ctrl-C to stop" in line:
+                    self.waiting = True
+                self.changed.notify_all()
+        with self.changed:
+            self.waiting = True
+            self.changed.notify_all()
 
     def read_until(self, step, timeout=180):
-        """Reads the run's lines until the step's line (or the run's end); whether it came."""
-        deadline = time.time() + timeout
-        for line in self.process.stdout:
-            self.lines.append(line.rstrip())
-            found = STEP_LINE.match(line)
-            if found:
-                self.figures[STEPS[found.group(1)]] = float(found.group(2))
-            if PID_LINE.match(line):
-                self.pid = int(PID_LINE.match(line).group(1))
-            if HTTPS_LINE.match(line):
-                self.https = int(HTTPS_LINE.match(line).group(1))
-            if step in self.figures or "press Ctrl-C to stop" in line or time.time() > deadline:
-                break
-        return step in self.figures
+        """Waits for the step's line (or the run's end, or its wait for the user); whether it came."""
+        with self.changed:
+            self.changed.wait_for(lambda: step in self.figures or self.waiting, timeout)
+            return step in self.figures
 
     def cdp_port(self):
         try:
@@ -159,13 +172,6 @@ class Run:
         except (OSError, TypeError, ValueError):
             pass
         return None
-
-    def control(self, path, body):
-        context = ssl.create_default_context(cafile=os.path.join(PROFILE, "server", "ca-bundle.crt"))
-        request = urllib.request.Request("https://127.0.0.1:%d%s" % (self.https, path),
-                                         data=json.dumps(body).encode(), method="POST")
-        with urllib.request.urlopen(request, context=context, timeout=30) as reply:
-            return json.load(reply)
 
     def __enter__(self):
         return self
@@ -180,9 +186,11 @@ class Run:
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+        self.reader.join(10)
 
     def failed(self, what):
-        print("bench_run_demo: %s:\n  %s" % (what, "\n  ".join(self.lines[-40:])), flush=True)
+        with self.changed:
+            print("bench_run_demo: %s:\n  %s" % (what, "\n  ".join(self.lines[-40:])), flush=True)
 
 
 def client_log(rolled=False):
@@ -281,14 +289,11 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def result(name, figure, floor, unit, target=None, ratio_target=None):
-    """One closing-table line: with target the figure itself is held to it, with ratio_target its
-    ratio to the floor; neither: information."""
+def result(name, figure, floor, unit, target=None):
+    """One closing-table line: with target the figure itself is held to it, else information."""
     ratio = figure / floor if floor else float("nan")
     if target is not None:
         met, target_text = figure <= target, "<= %.3g %s" % (target, unit)
-    elif ratio_target is not None:
-        met, target_text = ratio <= ratio_target, "ratio <= %.2f" % ratio_target
     else:
         met, target_text = None, "-"
     verdict = "info" if met is None else ("met" if met else "MISSED")
@@ -329,7 +334,7 @@ def main():
 
     shutil.rmtree(PROFILE, ignore_errors=True)
     login_memory, rest, app, kept = [], [], [], []
-    stored = 0
+    stored = relogin_failed = 0
     try:
         # The login page, in a profile that knows no account.
         with Run("--no-sign-in") as run:
@@ -363,7 +368,12 @@ def main():
                     run.failed("kept run %d did not show its recent sessions" % (i + 1))
                 local = re.findall(r"GetRecentSessListFromLocal size (\d+)", client_log())
                 run.figures["local_list"] = int(local[-1]) if local else 0
-                kept.append(run.figures)
+                if run.relogin_failed:
+                    relogin_failed += 1
+                    print("bench_run_demo: kept run %d did not sign in by itself (signed in with the form)" % (i + 1),
+                          flush=True)
+                else:
+                    kept.append(run.figures)
             print("kept run %d: %s; at rest %s; app open %s" % (
                 i + 1, " ".join("%s %.3g" % kv for kv in sorted(run.figures.items())),
                 "rss %.1f MB pss %.1f MB (%d processes)" % rest[-1] if len(rest) == i + 1 else "-",
@@ -383,16 +393,18 @@ def main():
     else:
         ok = False
         missed("velmoqt start to login page ready", "no run reached it")
+    # A kept profile signs in by itself; a run that fell back to the form is counted out above.
+    ok &= result("kept runs not signed in by themselves", relogin_failed, 0, "runs", target=0)
     name = "velmoqt start to main window (relogin, %d sessions)" % stored
-    if len(shown) == runs and stored >= SESSIONS:
+    if shown and len(shown) == len(kept) and stored >= SESSIONS:
         ok &= result(name, median(shown), bare_ms, "s", target=MAIN_WINDOW_TARGET_S)
-    elif len(shown) == runs:
+    elif shown and len(shown) == len(kept):
         ok = False
         result(name, median(shown), bare_ms, "s")
         missed("store of %d sessions" % SESSIONS, "the client kept %d" % stored)
     else:
         ok = False
-        missed(name, "%d of %d runs showed it" % (len(shown), runs))
+        missed(name, "%d of %d runs showed it" % (len(shown), len(kept)))
     # The targets hold the proportional sum: resident sizes summed count the web engine's shared
     # libraries once a process (the bare web view alone sums to over 300 MB); they are shown beside it.
     for label, samples, target in (("login page", login_memory, None), ("main window at rest", rest, REST_TARGET_MB),
