@@ -2,6 +2,9 @@
 // 1. Typing 200 characters at the end of a 10,000-character draft (text, emoticons, a mention, an
 //    "@" before the cursor, group session) in the chat window's editor, against a bare QTextEdit
 //    holding the same text (the floor). Target: at most 2x, and under 16 ms a keystroke.
+//    Also the latency of each keystroke until its change is painted (the key handled, then the
+//    window's pending paint), median and 95th percentile, against the same floor; target: the 95th
+//    percentile under 16 ms.
 // 2. 1,000 messages through the window's InsertMsg against the delegate's and the view's own
 //    inserts alone. Target: at most 1.3x.
 
@@ -20,7 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -168,6 +176,67 @@ void BM_InsertsThroughChatWindow(benchmark::State& state)
     }
 }
 
+// Counts the paints of the widget it watches.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Milliseconds from each key to its change painted, sorted; empty when a key was not painted.
+std::vector<double> KeyLatencies(QTextEdit& edit)
+{
+    QApplication::processEvents();
+    PaintCounter counter;
+    edit.viewport()->installEventFilter(&counter);
+    std::vector<double> out;
+    QElapsedTimer timer;
+    for (int k = 0; k < kTyped; ++k) {
+        const QChar c = QLatin1Char(char('a' + k % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + k % 26, Qt::NoModifier, QString(c));
+        timer.start();
+        QApplication::sendEvent(&edit, &press);
+        QApplication::processEvents();
+        out.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    edit.viewport()->removeEventFilter(&counter);
+    if (counter.paints < kTyped) {
+        std::cerr << "only " << counter.paints << " paints for " << kTyped << " keys" << std::endl;
+        return {};
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void ReportKeyLatencies()
+{
+    QTextEdit floor;
+    floor.resize(600, 150);
+    floor.show();
+    FillDraft(floor, nullptr);
+    const std::vector<double> floorMs = KeyLatencies(floor);
+    CIMWnd wnd;
+    ShowGroupWindow(wnd);
+    FillDraft(*wnd.GetInputEdit(), wnd.GetInputEdit());
+    const std::vector<double> editMs = KeyLatencies(*wnd.GetInputEdit());
+    if (floorMs.empty() || editMs.empty()) {
+        std::printf("VELMO-RESULT\ttyping latency, 10000-char draft\t(keys not painted)\t-\t-\t-\tMISSED\n");
+        return;
+    }
+    const auto at = [](const std::vector<double>& v, double q) { return v[static_cast<size_t>(q * (v.size() - 1))]; };
+    std::cout << "keystroke to paint with a " << kDraftChars << "-character draft: median " << at(editMs, 0.5)
+              << " ms, 95th percentile " << at(editMs, 0.95) << " ms (floor " << at(floorMs, 0.5) << " / "
+              << at(floorMs, 0.95) << " ms)" << std::endl;
+    PrintResult("typing latency, 10000-char draft, median", at(editMs, 0.5), at(floorMs, 0.5), "ms", 0);
+    PrintResultWithLimit("typing latency, 10000-char draft, 95th pct", at(editMs, 0.95), at(floorMs, 0.95), "ms", 16.0);
+}
+
 BENCHMARK(BM_TypingFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TypingInChatWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertsFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -185,5 +254,6 @@ int main(int argc, char** argv)
         const double perKeyMs = reporter.NsPerIteration("BM_TypingInChatWindow/iterations:5") / kTyped / 1e6;
         std::cout << "chat window keystroke: " << perKeyMs << " ms (target < 16 ms)" << std::endl;
         reporter.PrintRatio("BM_InsertsThroughChatWindow/iterations:3", "BM_InsertsFloor/iterations:3", 1.3);
+        ReportKeyLatencies();
     });
 }

@@ -9,3 +9,6 @@
 // "VELMO-RESULT<TAB>name<TAB>figure<TAB>floor<TAB>ratio<TAB>target<TAB>met|MISSED|info" and
 // returns whether the target is met.
 bool PrintResult(const std::string& name, double figure, double floor, const std::string& unit, double target);
+// The same line with a target on the figure itself (limit, in its unit), the floor and ratio shown
+// beside it for comparison.
+bool PrintResultWithLimit(const std::string& name, double figure, double floor, const std::string& unit, double limit);

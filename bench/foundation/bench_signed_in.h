@@ -13,9 +13,12 @@
 
 #include "client_utils/app_context.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace velmo::bench {
@@ -34,6 +37,31 @@ public:
     std::shared_ptr<CSessionDataMgr> session;
     std::shared_ptr<COrgDataMgr> org;
 };
+
+// Runs the event loop until done() holds; false after timeoutMs.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for a while, so that the server phase of the last step answers and the next
+// one starts quiet.
+inline void Settle(int ms = 300)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
 
 // Starts the server and makes dir alice's folder; false (said on stderr) when the server did not start.
 inline bool StartBenchEnterprise(velmo::net_test::SignedInEnterprise& server, const QTemporaryDir& dir)
@@ -64,6 +92,13 @@ inline std::shared_ptr<BenchContext> OpenBenchStores(const QTemporaryDir& dir, S
     }
     SetModelContext(context);
     return context;
+}
+
+// The server started and alice's stores open in dir: StartBenchEnterprise, then OpenBenchStores.
+inline std::shared_ptr<BenchContext> StartBenchStores(velmo::net_test::SignedInEnterprise& server,
+                                                      const QTemporaryDir& dir)
+{
+    return StartBenchEnterprise(server, dir) ? OpenBenchStores(dir) : nullptr;
 }
 
 // A session model signed in as alice, after her store read the session from the server.

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kMessages = 20;
-constexpr int kTimeoutMs = 60000;
 constexpr qint64 kAlice = 55;
 constexpr qint64 kBob = 56;
 const QString kSession = QStringLiteral("55-56");
@@ -38,18 +37,7 @@ CMsgInfoList g_sources;
 QSet<QString> g_waiting;
 int g_failed = 0;
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kTimeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using velmo::bench::WaitUntil;
 
 // Half pictures, half files of 256 KiB whose keys are the ones recorded (no new upload).
 bool MakeSources(const QTemporaryDir& dir)

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kMessages = 100000;
 constexpr int kWriteSlice = 10000;
-constexpr int kTimeoutMs = 60000;
-constexpr int kSettleMs = 300;
 const QString kSession = QStringLiteral("55-56");
 constexpr qint64 kAlice = 55;
 constexpr qint64 kBob = 56;
@@ -47,28 +45,8 @@ CIMWnd* g_wnd = nullptr;
 std::shared_ptr<CIMController> g_ctrl;
 CMsgInfoList g_firstPage;
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kTimeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Lets the server phase of the last open answer, so that every iteration starts quiet.
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kSettleMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
+using velmo::bench::Settle;
+using velmo::bench::WaitUntil;
 
 bool WriteMessages()
 {
@@ -199,11 +177,8 @@ int main(int argc, char** argv)
     velmo::sqlcipher::RegisterPluginPath();
     velmo::net_test::SignedInEnterprise server;
     QTemporaryDir dir;
-    if (!velmo::bench::StartBenchEnterprise(server, dir)) {
-        return 1;
-    }
     g_server = &server;
-    const auto context = velmo::bench::OpenBenchStores(dir);
+    const auto context = velmo::bench::StartBenchStores(server, dir);
     if (!context) {
         return 1;
     }

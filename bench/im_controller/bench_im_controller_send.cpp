@@ -31,7 +31,6 @@
 namespace {
 
 const int kMessages = qEnvironmentVariableIntValue("VELMO_BENCH_SEND_COUNT") > 0 ? qEnvironmentVariableIntValue("VELMO_BENCH_SEND_COUNT") : 1000;
-constexpr int kTimeoutMs = 60000;
 const QString kSession = QStringLiteral("55-56");
 constexpr qint64 kAlice = 55;
 
@@ -41,27 +40,8 @@ CIMWnd* g_wnd = nullptr;
 std::shared_ptr<CIMController> g_ctrl;
 int g_confirmed = 0;
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kTimeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
+using velmo::bench::Settle;
+using velmo::bench::WaitUntil;
 
 CMsgInfo Record(int i)
 {
@@ -166,11 +146,8 @@ int main(int argc, char** argv)
     velmo::sqlcipher::RegisterPluginPath();
     velmo::net_test::SignedInEnterprise server;
     QTemporaryDir dir;
-    if (!velmo::bench::StartBenchEnterprise(server, dir)) {
-        return 1;
-    }
     g_server = &server;
-    const auto context = velmo::bench::OpenBenchStores(dir);
+    const auto context = velmo::bench::StartBenchStores(server, dir);
     if (!context) {
         return 1;
     }

@@ -5,6 +5,7 @@
 //
 // Needs an X server (the web engine draws no offscreen page). Option: --runs=N (5).
 
+#include "bench_result.h"
 #include "custom_window.h"
 #include "view/main_wnd.h"
 
@@ -135,5 +136,6 @@ int main(int argc, char** argv)
     std::printf("main window construction to first paint, median of %d: %.1f ms\n", runs, mainMs);
     std::printf("floor (frameless window, three empty web views):          %.1f ms\n", floorMs);
     std::printf("ratio %.2f (target at most %.1f): %s\n", ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met");
+    PrintResult("main window construction to first paint", mainMs, floorMs, "ms", kTargetRatio);
     return 0;
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The demo enterprise, generated from one seed: the same seed gives the same fixture, byte for byte.
 
-    generate.py [--seed N] [--out fixture.json]     prints the fixture's SHA-256
+    generate.py [--seed N] [--sessions N] [--out fixture.json]     prints the fixture's SHA-256
 
 The fixture has the layout of enterprise.json (whose configuration keys it keeps: apps, menus,
-settings, server info): 200 colleagues in 12 departments with Chinese and Latin names, an avatar
+settings, server info; one app is added that opens in a workbench tab): 200 colleagues in 12 departments with Chinese and Latin names, an avatar
 each (a symmetric pattern drawn here as a PNG), 30 sessions of every kind with a few hundred
 messages of every kind the message list shows, receipts, an announcement, and the "demo" key that
 serve.py reads: the demo account, its password, the colleague who answers and the presence
@@ -257,19 +257,53 @@ class Demo:
         self.conversation("g-demo-11", [DEMO_GID] + colleagues[:60], 20, [])
         return sessions, peers[0]
 
+    def extra_sessions(self, users, count):
+        """Small groups of two messages each, for a client with a long session list (the benchmark's
+        1,000 sessions); two, as the client lists only sessions whose first and highest ids differ.
+        Drawn after everything else, so the rest of the fixture stays the same."""
+        colleagues = [u["gid"] for u in users[1:]]
+        sessions = []
+        for i in range(count):
+            members = [DEMO_GID] + self.rng.sample(colleagues, 2)
+            sid = "g-extra-%04d" % (i + 1)
+            sessions.append({"sessionId": sid, "kind": "group", "type": 1, "isGroup": True,
+                             "title": "Group %d" % (i + 1), "members": members, "initiator": members[1],
+                             "avatar": ""})
+            self.conversation(sid, members, 2, ["text", "text"])
+        return sessions
+
     def presence(self, colleagues):
         """Presence changes serve.py plays in a loop: a list of steps, each a list of {gid, state}."""
         return [[{"gid": g, "state": self.rng.choice([0, 1, 1, 2, 3])} for g in self.rng.sample(colleagues, 12)]
                 for _ in range(20)]
 
 
-def generate(seed=DEFAULT_SEED):
+# An enterprise app that opens in a tab of the workbench (type 11), on the server's own app page.
+TAB_APP = {"isSso": False, "enable": True, "edit": False, "isSysApp": False, "sortId": 4, "appType": 11,
+           "appName": "Reports", "logoId": "", "appId": "demo-reports", "intro": "The team's reports", "param": ""}
+
+
+def add_tab_app(fixture):
+    listed = fixture.get("common_cfg", {}).get("entAppList:%d" % BUIN)
+    if listed is None:
+        return
+    apps = json.loads(listed["value"])
+    apps.append(TAB_APP)
+    listed["value"] = json.dumps(apps)
+    fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page"
+
+
+def generate(seed=DEFAULT_SEED, sessions_total=0):
+    """sessions_total, when above the demo's 30 sessions, adds small groups up to that many."""
     with open(BASE_FIXTURE, encoding="utf-8") as f:
         base = json.load(f)
     demo = Demo(seed)
     users = demo.users()
     sessions, answering = demo.sessions(users)
+    presence = demo.presence([u["gid"] for u in users[1:]])
+    sessions += demo.extra_sessions(users, max(0, sessions_total - len(sessions)))
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
+    add_tab_app(fixture)
     fixture.update({
         "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
         "departments": demo.departments(),
@@ -287,7 +321,7 @@ def generate(seed=DEFAULT_SEED):
         "demo": {"seed": seed, "account": "demo", "password": "demo-pass-1", "gid": DEMO_GID, "buin": BUIN,
                  "answering_gid": answering,
                  "answering_session": "%d-%d" % (min(DEMO_GID, answering), max(DEMO_GID, answering)),
-                 "presence": demo.presence([u["gid"] for u in users[1:]])},
+                 "presence": presence},
     })
     return fixture
 
@@ -303,9 +337,10 @@ def fixture_hash(fixture):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
+    parser.add_argument("--sessions", type=int, default=0, help="at least this many sessions (small groups added)")
     parser.add_argument("--out")
     args = parser.parse_args()
-    fixture = generate(args.seed)
+    fixture = generate(args.seed, args.sessions)
     if args.out:
         with open(args.out, "w", encoding="utf-8") as f:
             f.write(dumps(fixture))

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The demo generator: one seed, one fixture; every kind the demo promises; a fixture the fake
 server serves (its pictures real PNGs, every file a message names downloadable)."""
+import json
 import os
 import sys
 import tempfile
@@ -33,6 +34,24 @@ class GeneratorTest(unittest.TestCase):
         self.assertTrue(200 <= total <= 1000, total)
         self.assertTrue(any("receipt" in m for msgs in self.fixture["messages"].values() for m in msgs))
         self.assertTrue(any(s.get("announcement") for s in self.fixture["sessions"]))
+
+    def test_an_app_opens_in_a_workbench_tab_on_the_servers_page(self):
+        apps = {a["appId"]: a for a in json.loads(self.fixture["common_cfg"]["entAppList:%d" % generate.BUIN]["value"])}
+        self.assertEqual(11, apps["demo-reports"]["appType"])
+        self.assertIn("app-expenses", apps)  # the hand-written fixture's apps stay
+        self.assertEqual("$SERVER$/apps/page", self.fixture["apps"]["urls"]["demo-reports"])
+
+    def test_a_long_session_list_keeps_the_rest_of_the_fixture(self):
+        long = generate.generate(sessions_total=1000)
+        self.assertEqual(1000, len(long["sessions"]))
+        self.assertEqual(1000, len({s["sessionId"] for s in long["sessions"]}))
+        self.assertEqual(self.fixture["sessions"], long["sessions"][:30])
+        self.assertEqual(self.fixture["demo"], long["demo"])
+        for s in long["sessions"][30:]:
+            msgs = long["messages"][s["sessionId"]]
+            self.assertEqual(2, len(msgs))
+            self.assertTrue(all(m["sender"] in s["members"] for m in msgs))
+            self.assertIn(generate.DEMO_GID, s["members"])
 
     def test_people_departments_and_ids(self):
         users = self.fixture["users"]
