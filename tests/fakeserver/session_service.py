@@ -98,7 +98,7 @@ class Call:
 
 
 def session_entry(s, gid):
-    return {"firstMsgId": s["msgs"][0]["msgId"] if s["msgs"] else 0,
+    return {"firstMsgId": s["msgs"][0]["msgId"] - 1 if s["msgs"] else 0,
             "lastReadMsgId": s["lastRead"].get(gid, s["idBase"]), "remMsgId": s["removed"].get(gid, 0),
             "sessionRight": s["right"], "visibility": 1,
             "commSession": {"sessionId": s["sessionId"], "right": s["right"], "type": s["type"],

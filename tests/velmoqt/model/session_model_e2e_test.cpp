@@ -832,13 +832,14 @@ TEST_F(SessionMessagesE2e, APageIsClampedToTheSessionAndMergesTheUnsentRowsInsid
         }
         return out;
     };
-    // This server names the session's first message as its floor (firstMsgId 1): pages start after it.
-    ASSERT_EQ(Stored("g-engineering").firstMsgIdLocal, FixtureMsgId(1));
+    // The server names the id below the session's first message as its floor: pages start after it.
+    ASSERT_EQ(Stored("g-engineering").firstMsgIdLocal, FixtureMsgId(1) - 1);
     const double local = unsent.msgId;
+    const double one = static_cast<double>(FixtureMsgId(1));
     const double two = static_cast<double>(FixtureMsgId(2));
     const double three = static_cast<double>(FixtureMsgId(3));
-    EXPECT_EQ(ids(pages[0][1]), (std::vector<double>{two, local, three}));
-    EXPECT_EQ(ids(pages[1][1]), (std::vector<double>{three, local, two}));
+    EXPECT_EQ(ids(pages[0][1]), (std::vector<double>{one, two, local, three}));
+    EXPECT_EQ(ids(pages[1][1]), (std::vector<double>{three, local, two, one}));
     EXPECT_EQ(pages[0][1].value<CMsgInfoList>().back().senderAccount, "bob");
 
     std::atomic<int> files{-1};
