@@ -862,6 +862,14 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Open the folder "%1"?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Low server version, please upgrade</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Initiate a chat</source>
             <translation type="unfinished"></translation>
         </message>
@@ -891,6 +899,14 @@
         </message>
         <message>
             <source>You do not have permission to add members.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -987,10 +1003,6 @@
         </message>
         <message>
             <source>The session no longer exists, should it be recreated?</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Warning</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -1668,6 +1680,14 @@
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
             <translation>No permission to create groups, please contact the administrator.</translation>
+        </message>
+        <message>
+            <source>advanced search</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Change password</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Refreshing organizational structure</source>

@@ -863,6 +863,14 @@
             <translation>字数超出限制！</translation>
         </message>
         <message>
+            <source>Open the folder "%1"?</source>
+            <translation>打开文件夹“%1”？</translation>
+        </message>
+        <message>
+            <source>Low server version, please upgrade</source>
+            <translation>服务器版本过低，请升级</translation>
+        </message>
+        <message>
             <source>Initiate a chat</source>
             <translation>发起会话</translation>
         </message>
@@ -893,6 +901,14 @@
         <message>
             <source>You do not have permission to add members.</source>
             <translation>你没有添加成员的权限。</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>警告</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>没有创建群组的权限，请联系管理员。</translation>
         </message>
         <message>
             <source>Can't revoke message of administrator</source>
@@ -989,10 +1005,6 @@
         <message>
             <source>The session no longer exists, should it be recreated?</source>
             <translation>该会话已不存在，是否重新创建？</translation>
-        </message>
-        <message>
-            <source>Warning</source>
-            <translation>警告</translation>
         </message>
         <message>
             <source>You don't have permission to perform that action.</source>
@@ -1669,6 +1681,14 @@
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
             <translation>没有创建群组的权限，请联系管理员。</translation>
+        </message>
+        <message>
+            <source>advanced search</source>
+            <translation>高级搜索</translation>
+        </message>
+        <message>
+            <source>Change password</source>
+            <translation>修改密码</translation>
         </message>
         <message>
             <source>Refreshing organizational structure</source>

@@ -863,6 +863,14 @@
             <translation>字數超出限制！</translation>
         </message>
         <message>
+            <source>Open the folder "%1"?</source>
+            <translation>開啟資料夾「%1」？</translation>
+        </message>
+        <message>
+            <source>Low server version, please upgrade</source>
+            <translation>伺服器版本過低，請升級</translation>
+        </message>
+        <message>
             <source>Initiate a chat</source>
             <translation>發起會話</translation>
         </message>
@@ -893,6 +901,14 @@
         <message>
             <source>You do not have permission to add members.</source>
             <translation>你沒有新增成員的權限。</translation>
+        </message>
+        <message>
+            <source>Warning</source>
+            <translation>警告</translation>
+        </message>
+        <message>
+            <source>No permission to create groups, please contact the administrator.</source>
+            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
         </message>
         <message>
             <source>Can't revoke message of administrator</source>
@@ -989,10 +1005,6 @@
         <message>
             <source>The session no longer exists, should it be recreated?</source>
             <translation>該會話已不存在，是否重新建立？</translation>
-        </message>
-        <message>
-            <source>Warning</source>
-            <translation>警告</translation>
         </message>
         <message>
             <source>You don't have permission to perform that action.</source>
@@ -1669,6 +1681,14 @@
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
             <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+        </message>
+        <message>
+            <source>advanced search</source>
+            <translation>進階搜尋</translation>
+        </message>
+        <message>
+            <source>Change password</source>
+            <translation>修改密碼</translation>
         </message>
         <message>
             <source>Refreshing organizational structure</source>
