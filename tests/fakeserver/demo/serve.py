@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The demo enterprise: the fake server's two scripts on one generated fixture, ready for a client.
 
-    serve.py --dir <folder> [--seed N] [--sessions N] [--https-port P]
+    serve.py --dir <folder> [--seed N] [--sessions N] [--https-port P] [--packet-port P]
 
 Writes the fixture (generate.py) and the CA bundle of both servers into <folder>, starts
 packet_server.py and https_server.py --fixture on 127.0.0.1, points discovery at the packet
@@ -67,9 +67,10 @@ class Child:
 
 
 class Demo:
-    def __init__(self, folder, seed, https_port, sessions=0):
+    def __init__(self, folder, seed, https_port, sessions=0, packet_port=0):
         self.folder = folder
         self.https_port = https_port
+        self.packet_port = packet_port
         self.fixture_path = os.path.join(folder, "demo-enterprise.json")
         self.fixture = generate.generate(seed, sessions)
         with open(self.fixture_path, "w", encoding="utf-8") as f:
@@ -77,7 +78,7 @@ class Demo:
         self.children = []
 
     def start(self):
-        self.packets = Child("packet_server.py", [])
+        self.packets = Child("packet_server.py", ["--port", str(self.packet_port)] if self.packet_port else [])
         self.children.append(self.packets)
         self.https = Child("https_server.py", ["--fixture", self.fixture_path, "--port", str(self.https_port)])
         self.children.append(self.https)
@@ -175,13 +176,15 @@ def main():
     # scripts/run passes its environment on: the benchmark asks for a long session list this way.
     parser.add_argument("--sessions", type=int, default=int(os.environ.get("VELMO_DEMO_SESSIONS") or 0),
                         help="at least this many sessions (small groups added; VELMO_DEMO_SESSIONS)")
+    parser.add_argument("--packet-port", type=int, default=0,
+                        help="the packet port: a kept profile's client remembers the one it signed in to")
     parser.add_argument("--https-port", type=int, default=0,
                         help="the discovery and REST port: a kept profile names it in its server setting")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     for signum in (signal.SIGTERM, signal.SIGINT):
         signal.signal(signum, lambda n, _f: sys.exit(128 + n))
-    demo = Demo(args.dir, args.seed, args.https_port, args.sessions)
+    demo = Demo(args.dir, args.seed, args.https_port, args.sessions, args.packet_port)
     try:
         demo.start()
         print(json.dumps(demo.ready_line()), flush=True)
