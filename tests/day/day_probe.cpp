@@ -72,6 +72,35 @@ QString PlainOf(const QLabel* label)
     return document.toPlainText();
 }
 
+// The row's texts and numbers under the display, tool-tip and first custom roles (the views paint
+// their rows from roles of their own).
+QJsonObject RowData(const QModelIndex& index)
+{
+    QJsonObject data;
+    QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole};
+    for (int role = Qt::UserRole; role < Qt::UserRole + 40; ++role) {
+        roles.append(role);
+    }
+    for (const int role : roles) {
+        const QVariant value = index.data(role);
+        switch (static_cast<int>(value.userType())) {
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            if (!value.toString().isEmpty()) {
+                data[QString::number(role)] = Clip(value.toString());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return data;
+}
+
 void AddRows(QJsonObject& out, const QAbstractItemView* view)
 {
     const QAbstractItemModel* model = view->model();
@@ -94,10 +123,14 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
             if (!rect.isValid() || !rect.intersects(viewport)) {
                 continue;
             }
+            int depth = 0;
+            for (QModelIndex up = parent; up.isValid(); up = up.parent()) {
+                ++depth;
+            }
             rows.append(QJsonObject{{"text", Clip(index.data(Qt::DisplayRole).toString())},
-                                    {"tip", Clip(index.data(Qt::ToolTipRole).toString())},
+                                    {"data", RowData(index)},
                                     {"rect", Rect(view->viewport(), rect)},
-                                    {"depth", [&] { int d = 0; for (QModelIndex p = parent; p.isValid(); p = p.parent()) ++d; return d; }()}});
+                                    {"depth", depth}});
         }
     }
     out["rows"] = rows;
@@ -131,12 +164,22 @@ QJsonObject Describe(QWidget* widget)
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         AddRows(out, view);
     }
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        QJsonArray actions;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator()) {
+                actions.append(QJsonObject{{"text", action->text()}, {"enabled", action->isEnabled()},
+                                           {"rect", Rect(menu, menu->actionGeometry(action))}});
+            }
+        }
+        out["actions"] = actions;
+    }
     return out;
 }
 
 bool Listed(const QWidget* window)
 {
-    return window->isVisible() && !window->isMinimized() && window->width() > 0 && window->height() > 0 &&
+    return window->isVisible() && window->width() > 0 && window->height() > 0 &&
            !window->inherits("QDesktopWidget");
 }
 
@@ -150,6 +193,7 @@ QJsonObject Tree()
         QJsonObject entry = Describe(window);
         entry["title"] = window->windowTitle();
         entry["active"] = window->isActiveWindow();
+        entry["minimized"] = window->isMinimized();
         entry["winId"] = QString::number(window->internalWinId());
         QJsonArray widgets;
         for (QWidget* child : window->findChildren<QWidget*>()) {
@@ -292,7 +336,7 @@ QJsonObject Check()
                                   {"rect", Rect(widget, widget->rect())}});
     };
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!Listed(window) || Ignored(window)) {
+        if (!Listed(window) || window->isMinimized() || Ignored(window)) {
             continue;
         }
         bool content = false;

@@ -11,10 +11,12 @@ $VELMO_TEST_BINARY_DIR/screenshots/day/<variant>/NN-<screen>.png and checked for
 a blank title-bar button and a text cut off by its widget. Waits poll the probe or the logs.
 """
 import argparse
+import base64
 import json
 import os
 import re
 import shutil
+import signal
 import socket
 import ssl
 import sys
@@ -26,6 +28,66 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  # noqa: E402
 
 ANSWERING_HINT = "Sent from the day test"
+SEND_PATH = "/v3/api/zrmsg/client.message.send"
+OFFLINE_TEXT = "Typed while the server was down"
+# The day in order; a step of the second list that fails is reported as not done and the day goes on.
+STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
+         "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree"}
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def cmdline(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
+def port_open(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def strings_of(text):
+    """Every string inside a JSON text, and what those that are Base64 or JSON themselves hold."""
+    found = [text]
+    try:
+        value = json.loads(text)
+    except ValueError:
+        try:
+            decoded = base64.b64decode(text, validate=True).decode("utf-8")
+        except (ValueError, UnicodeDecodeError):
+            return found
+        return found + strings_of(decoded)
+    todo = [value]
+    while todo:
+        item = todo.pop()
+        if isinstance(item, dict):
+            todo += list(item.values())
+        elif isinstance(item, list):
+            todo += item
+        elif isinstance(item, str) and item != text:
+            found += strings_of(item)
+    return found
 
 
 def free_port():
@@ -44,7 +106,7 @@ class Day:
         self.log = os.path.join(self.profile, "home", "Documents", "velmoqt", "log", "Client.log")
         self.shot_number = 0
         self.faults = []      # what the screens showed wrong
-        self.skipped = []     # steps the program cannot do yet
+        self.gaps = []        # what the program cannot do yet, said and passed over
         self.run = None
         self.hands = None
         self.probe = Probe(self.socket_path)
@@ -84,6 +146,11 @@ class Day:
         self.hands.move((5, 5))
         cdp = wait_until("the probe in the client", self.probe.up, 60)
         self.cdp_port = int(cdp["value"].rsplit(":", 1)[1])
+
+    def gap(self, step, why):
+        line = "%s: %s" % (step, why)
+        print("day: NOT DONE %s" % line, flush=True)
+        self.gaps.append(line)
 
     def stop(self):
         if self.hands:
@@ -166,6 +233,14 @@ class Day:
         s = self.screen().scale
         return (int((x + box[0] + box[2] / 2) * s), int((y + box[1] + box[3] / 2) * s))
 
+    TITLE = "264"    # the recent list's title role
+    UNREAD = "267"   # its unread count
+    SESS_ID = "257"
+
+    def session_rows(self, screen):
+        view = screen.widget(class_="CRecentSessListView")
+        return [r for r in view["rows"] if r["data"].get(self.TITLE)] if view else []
+
     # --- the day's steps -----------------------------------------------------------------------
 
     def login(self):
@@ -204,11 +279,206 @@ class Day:
         self.wait_log(r"AppModel::_handleLoginSucc", 60)
 
     def main_window(self):
-        screen, window = self.wait_screen("the main window with the recent sessions",
-                                          lambda s: s.window(class_="CMainWnd"), 30)
-        self.save_tree("main")
+        screen, rows = self.wait_screen("the main window with the recent sessions",
+                                        lambda s: self.session_rows(s), 45)
         self.visit("main-window")
 
+    # Helpers of the chat steps.
+
+    def fixture(self):
+        # Read once: the demo removes its file when it stops.
+        if not hasattr(self, "_fixture"):
+            with open(os.path.join(self.profile, "server", "demo-enterprise.json"), encoding="utf-8") as f:
+                self._fixture = json.load(f)
+        return self._fixture
+
+    def main_wnd(self, screen):
+        return screen.window(class_="CMainWnd")
+
+    def open_row(self, session_id):
+        """Clicks the session's row in the recent list, scrolling the list until it shows."""
+        screen = self.screen()
+        if screen.widget(class_="CRecentSessListView") is None:
+            self.click(screen.widget(name="chatsBtn"))
+            self.wait_screen("the recent list", lambda s: self.session_rows(s), 10)
+        for attempt in range(40):
+            screen = self.screen()
+            row = next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id), None)
+            if row is not None:
+                x, y, w, h = row["rect"]
+                view = screen.widget(class_="CRecentSessListView")
+                if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3]:
+                    self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+                    return row["data"][self.TITLE]
+            view = screen.widget(class_="CRecentSessListView")
+            self.hands.move(view.center(screen.scale))
+            self.hands.send("scrollMouse 0 %d" % (-120 if attempt < 20 else 120))
+            time.sleep(0.2)
+        raise StepFailed("no row of session %s in the recent list" % session_id)
+
+    def wait_chat(self, title):
+        return self.wait_screen("the chat of %s" % title,
+                                lambda s: s.widget(class_="CSessTitleLineEdit", text=title), 20)[0]
+
+    def sent_texts(self):
+        """The messages the server received from the client (its recorded requests), each as all the
+        strings of its body, Base64 contents decoded."""
+        requests = self.server_call("/control/requests").get("requests", [])
+        return [" ".join(strings_of(r.get("body", ""))) for r in requests if r.get("path") == SEND_PATH]
+
+    def wait_sent(self, text, timeout=20):
+        return wait_until("the server receiving %r" % text,
+                          lambda: [b for b in self.sent_texts() if text in b], timeout, 0.2)
+
+    def type_in_chat(self, text):
+        screen = self.screen()
+        self.click(screen.widget(class_="CInputTextEdit"))
+        self.hands.type(text)
+        wait_until("the typed text in the input", lambda: text.strip() in
+                   (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+
+    def menu_pick(self, pattern):
+        screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
+        action = next((a for a in menu.get("actions", []) if re.search(pattern, a["text"]) and a["enabled"]), None)
+        if action is None:
+            raise StepFailed("no menu entry /%s/ in %s" % (pattern, [a["text"] for a in menu.get("actions", [])]))
+        x, y, w, h = action["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+
+    # The day.
+
+    def open_session(self):
+        self.group = "g-demo-10"
+        self.group_title = self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        self.visit("chat")
+
+    def compose_and_send(self):
+        self.type_in_chat("Morning all ")
+        screen = self.screen()
+        self.click(screen.widget(name="faceBtn"))
+        screen, face = self.wait_screen("the emoticon window", lambda s: s.widget(class_="CSysFaceItem"), 10)
+        self.visit("emoticons")
+        self.click(face)
+        wait_until("the emoticon in the input", lambda: "\ufffc" in
+                   (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        self.hands.type(" @")
+        try:
+            screen, at = self.wait_screen("the mention popup", lambda s: s.window(class_="CAtUserWnd"), 5)
+            self.visit("mention")
+            self.hands.key("enter")
+        except StepFailed:
+            self.gap("mention", "typing @ in a group opened no member popup (the session's members were not read)")
+            self.hands.type("Zoe ")
+        self.hands.key("enter")
+        self.wait_sent("Morning all")
+        self.visit("sent")
+
+    def answer_arrives(self):
+        demo = self.fixture()["demo"]
+        self.answering = demo["answering_session"]
+        who = next(u for u in self.fixture()["users"] if u["gid"] == demo["answering_gid"])
+        title = self.open_by_search(who, "answering")
+        self.wait_chat(title)
+        self.type_in_chat("%s, are you there?" % ANSWERING_HINT)
+        screen = self.screen()
+        self.hands.key("enter")
+        # Away from the window before the answer comes (within a second): the card shows it.
+        self.click(screen.widget(window=self.main_wnd(screen), name="minimizeButton"))
+        self.wait_sent(ANSWERING_HINT)
+        card = self.wait_log(r"new-message card for session:%s box:(-?\d+),(-?\d+),(\d+),(\d+)" % self.answering, 30)
+        self.wait_log(r"tray flashes for session:%s" % self.answering, 10)
+        screen, row = self.wait_screen("the unread count on the colleague's row", lambda s: next(
+            (r for r in self.session_rows(s) if r["data"].get(self.SESS_ID) == self.answering
+             and int(r["data"].get(self.UNREAD, "0")) > 0), None), 10)
+        self.visit("card")
+        box = [int(v) for v in card.groups()]
+        s = screen.scale
+        self.hands.click((int((box[0] + box[2] / 2) * s), int((box[1] + box[3] / 2) * s)))
+        self.wait_log(r"card clicked, session:%s" % self.answering, 10)
+        self.wait_screen("the main window back with the colleague's chat", lambda s: (
+            self.main_wnd(s) and not self.main_wnd(s)["minimized"] and
+            s.widget(class_="CSessTitleLineEdit", text=title)), 15)
+        self.visit("from-card")
+
+    def open_by_search(self, who, name):
+        """The colleague's chat through the search box, found by the pinyin of the name."""
+        pinyin = who["engName"].replace(" ", "").lower()
+        screen = self.screen()
+        self.click(screen.widget(class_="CMainSearchLineEdit"))
+        self.hands.key("a", "control")
+        self.hands.type(pinyin)
+        screen, row = self.wait_screen("a search hit for %s" % pinyin, lambda s: next(
+            (r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]
+             if who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None), 15)
+        self.visit("search-" + name)
+        x, y, w, h = row["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        self.wait_chat(who["chsName"])
+        return who["chsName"]
+
+    def search_pinyin(self):
+        demo = self.fixture()["demo"]
+        who = [u for u in self.fixture()["users"] if re.search("[\u4e00-\u9fff]", u["chsName"]) and u["engName"]
+               and u["gid"] not in (demo["gid"], demo["answering_gid"])][3]
+        self.open_by_search(who, "pinyin")
+        self.visit("search-chat")
+
+    def offline_and_quit(self):
+        """The demo server stops; a message typed then waits; the program quits from the tray."""
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        server = [pid for pid in descendants(self.run.process.pid) if "serve.py" in cmdline(pid)]
+        if not server:
+            raise StepFailed("no demo server under scripts/run")
+        os.kill(server[0], signal.SIGTERM)
+        wait_until("the demo server gone", lambda: not port_open(self.https_port), 20)
+        self.type_in_chat(OFFLINE_TEXT)
+        self.hands.key("enter")
+        wait_until("the input emptied by the send", lambda: OFFLINE_TEXT not in
+                   (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        self.visit("offline")
+        screen = self.screen()
+        tray = screen.window(class_="QSystemTrayIconSys")
+        self.click(tray)  # a left click first: the tray's menu opens on the right one
+        self.hands.click(tray.center(screen.scale), button="right")
+        self.visit("tray-menu")
+        self.menu_pick(r"退出|Exit|結束")
+        wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
+        self.stop()
+
+    def restart(self):
+        """Signed in again by relogin, the history there, the waiting message delivered once."""
+        self.start(sign_in=True)
+        self.wait_log(r"AppModel::_handleLoginSucc", 60, "a relogin after the restart")
+        self.wait_screen("the recent sessions after the restart", lambda s: self.session_rows(s), 45)
+        self.visit("restarted")
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        self.wait_screen("the morning's message in the history", lambda s: s.widget(
+            class_="CRichEdit", text_="Morning all"), 20)
+        self.visit("history")
+        self.wait_sent(OFFLINE_TEXT, 60)
+        self.wait_log(r"_onSendMsgSucc send msg succ", 30)
+        sent = [b for b in self.sent_texts() if OFFLINE_TEXT in b]
+        if len(sent) != 1:
+            raise StepFailed("the message typed while the server was down reached it %d times" % len(sent))
+
+    def org_tree(self):
+        screen = self.screen()
+        self.click(screen.widget(name="contactBtn"))
+        screen, view = self.wait_screen("the organisation tree", lambda s: next(
+            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and w["rows"]), None), 15)
+        self.visit("contacts")
+        depth = max(r["depth"] for r in view["rows"])
+        rows = len(view["rows"])
+        # The deepest row shown so far is a department to open (the enterprise above it opens itself).
+        row = [r for r in view["rows"] if r["depth"] == depth][-1]
+        x, y, w, h = row["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        self.wait_screen("the department's people", lambda s: next(
+            (w for w in s.widgets() if w["id"] == view["id"] and len(w["rows"]) > rows), None), 15)
+        self.visit("department")
 
 def main():
     parser = argparse.ArgumentParser()
@@ -222,14 +492,20 @@ def main():
     for name in ("source", "build", "probe", "inputagent"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     day = Day(args)
-    steps = ["login", "main_window"]
     failed = None
     try:
         day.prepare_profile()
         day.start(sign_in=False)
-        for step in steps:
+        for step in STEPS:
             print("day: step %s" % step, flush=True)
-            getattr(day, step)()
+            try:
+                getattr(day, step)()
+            except StepFailed as failure:
+                if step not in SOFT:
+                    raise
+                day.gap(step, str(failure))
+                day.visit("not-done-" + step.replace("_", "-"))
+                day.hands.key("escape")
             if step == args.until:
                 print("day: stopped after %s; probe %s, display %s, cdp %d" % (step, day.socket_path, day.display,
                                                                                day.cdp_port), flush=True)
@@ -239,8 +515,8 @@ def main():
         failed = traceback.format_exc()
     finally:
         day.stop()
-    for line in day.skipped:
-        print("day: skipped: %s" % line)
+    for line in day.gaps:
+        print("day: not done: %s" % line)
     for line in day.faults:
         print("day: FAULT %s" % line)
     if failed:
