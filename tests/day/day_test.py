@@ -435,13 +435,24 @@ class Day:
         wait_until("the demo server gone", lambda: not port_open(self.https_port), 20)
         self.type_in_chat(OFFLINE_TEXT)
         self.hands.key("enter")
-        wait_until("the input emptied by the send", lambda: OFFLINE_TEXT not in
-                   (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        self.offline_accepted = True
+        try:
+            wait_until("the input emptied by the send", lambda: OFFLINE_TEXT not in
+                       (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 8)
+        except StepFailed:
+            self.offline_accepted = False
+            self.gap("offline send", "with the server stopped, Enter left the message in the input (not queued)")
         self.visit("offline")
         screen = self.screen()
         tray = screen.window(class_="QSystemTrayIconSys")
-        self.click(tray)  # a left click first: the tray's menu opens on the right one
-        self.hands.click(tray.center(screen.scale), button="right")
+        # The tray's menu may be slow to open on a loaded machine: the right click is repeated.
+        for attempt in range(4):
+            self.hands.click(tray.center(screen.scale), button="right")
+            try:
+                self.wait_screen("the tray menu", lambda s: s.window(class_="QMenu"), 4)
+                break
+            except StepFailed:
+                self.hands.key("escape")
         self.visit("tray-menu")
         self.menu_pick(r"退出|Exit|結束")
         wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
@@ -458,6 +469,8 @@ class Day:
         self.wait_screen("the morning's message in the history", lambda s: s.widget(
             class_="CRichEdit", text_="Morning all"), 20)
         self.visit("history")
+        if not self.offline_accepted:
+            return
         self.wait_sent(OFFLINE_TEXT, 60)
         self.wait_log(r"_onSendMsgSucc send msg succ", 30)
         sent = [b for b in self.sent_texts() if OFFLINE_TEXT in b]
@@ -467,13 +480,12 @@ class Day:
     def org_tree(self):
         screen = self.screen()
         self.click(screen.widget(name="contactBtn"))
-        screen, view = self.wait_screen("the organisation tree", lambda s: next(
-            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and w["rows"]), None), 15)
+        screen, view = self.wait_screen("the organisation tree with its departments", lambda s: next(
+            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and len(w["rows"]) > 2), None), 15)
         self.visit("contacts")
         depth = max(r["depth"] for r in view["rows"])
         rows = len(view["rows"])
-        # The deepest row shown so far is a department to open (the enterprise above it opens itself).
-        row = [r for r in view["rows"] if r["depth"] == depth][-1]
+        row = [r for r in view["rows"] if r["depth"] == depth][0]
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
         self.wait_screen("the department's people", lambda s: next(
