@@ -480,16 +480,19 @@ class Day:
     def org_tree(self):
         screen = self.screen()
         self.click(screen.widget(name="contactBtn"))
-        screen, view = self.wait_screen("the organisation tree with its departments", lambda s: next(
-            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and len(w["rows"]) > 2), None), 15)
+        screen, view = self.wait_screen("the organisation tree", lambda s: next(
+            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and w["rows"]), None), 15)
         self.visit("contacts")
-        depth = max(r["depth"] for r in view["rows"])
-        rows = len(view["rows"])
-        row = [r for r in view["rows"] if r["depth"] == depth][0]
-        x, y, w, h = row["rect"]
-        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
-        self.wait_screen("the department's people", lambda s: next(
-            (w for w in s.widgets() if w["id"] == view["id"] and len(w["rows"]) > rows), None), 15)
+        for what in ("the enterprise's departments", "the department's people"):
+            rows = len(view["rows"])
+            if what.startswith("the enterprise") and rows > 2:
+                continue  # opened already
+            depth = max(r["depth"] for r in view["rows"])
+            row = [r for r in view["rows"] if r["depth"] == depth][0]
+            x, y, w, h = row["rect"]
+            self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+            screen, view = self.wait_screen(what, lambda s: next(
+                (w for w in s.widgets() if w["id"] == view["id"] and len(w["rows"]) > rows), None), 15)
         self.visit("department")
 
 def main():
