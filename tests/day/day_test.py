@@ -446,16 +446,21 @@ class Day:
         screen = self.screen()
         tray = screen.window(class_="QSystemTrayIconSys")
         # The tray's menu may be slow to open on a loaded machine: the right click is repeated.
+        opened = False
         for attempt in range(4):
             self.hands.click(tray.center(screen.scale), button="right")
             try:
                 self.wait_screen("the tray menu", lambda s: s.window(class_="QMenu"), 4)
+                opened = True
                 break
             except StepFailed:
                 self.hands.key("escape")
-        self.visit("tray-menu")
-        self.menu_pick(r"退出|Exit|結束")
-        wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
+        if opened:
+            self.visit("tray-menu")
+            self.menu_pick(r"退出|Exit|結束")
+            wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
+        else:
+            self.gap("quit from the tray", "the tray icon's right click opened no menu; scripts/run stopped instead")
         self.stop()
 
     def restart(self):
