@@ -109,7 +109,7 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
     }
     QJsonArray rows;
     const QRect viewport = view->viewport()->rect();
-    // Breadth over the tree, visible rows only: collapsed children have empty rectangles.
+    // Breadth over the tree.
     QList<QModelIndex> todo{QModelIndex()};
     while (!todo.isEmpty() && rows.size() < kMaxRows) {
         const QModelIndex parent = todo.takeFirst();
@@ -120,7 +120,8 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
             if (model->hasChildren(index)) {
                 todo.append(index);
             }
-            if (!rect.isValid() || !rect.intersects(viewport)) {
+            // Collapsed children have no rectangle; rows scrolled away are listed as not shown.
+            if (!rect.isValid()) {
                 continue;
             }
             int depth = 0;
@@ -130,6 +131,7 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
             rows.append(QJsonObject{{"text", Clip(index.data(Qt::DisplayRole).toString())},
                                     {"data", RowData(index)},
                                     {"rect", Rect(view->viewport(), rect)},
+                                    {"shown", rect.intersects(viewport)},
                                     {"depth", depth}});
         }
     }

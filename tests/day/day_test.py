@@ -147,6 +147,16 @@ class Day:
         cdp = wait_until("the probe in the client", self.probe.up, 60)
         self.cdp_port = int(cdp["value"].rsplit(":", 1)[1])
 
+    def recover(self):
+        """After a step that was not done: no popup left open, the main window shown again."""
+        self.hands.key("escape")
+        screen = self.screen()
+        window = self.main_wnd(screen)
+        if window is None or window["minimized"]:
+            self.click(screen.window(class_="QSystemTrayIconSys"))
+            self.wait_screen("the main window back from the tray", lambda s: self.main_wnd(s) and
+                             not self.main_wnd(s)["minimized"], 10)
+
     def gap(self, step, why):
         line = "%s: %s" % (step, why)
         print("day: NOT DONE %s" % line, flush=True)
@@ -241,6 +251,9 @@ class Day:
         view = screen.widget(class_="CRecentSessListView")
         return [r for r in view["rows"] if r["data"].get(self.TITLE)] if view else []
 
+    def shown_rows(self, view):
+        return [r for r in view["rows"] if r["shown"]]
+
     # --- the day's steps -----------------------------------------------------------------------
 
     def login(self):
@@ -303,7 +316,8 @@ class Day:
             self.wait_screen("the recent list", lambda s: self.session_rows(s), 10)
         for attempt in range(40):
             screen = self.screen()
-            row = next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id), None)
+            row = next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id
+                        and r["shown"]), None)
             if row is not None:
                 x, y, w, h = row["rect"]
                 view = screen.widget(class_="CRecentSessListView")
@@ -336,6 +350,22 @@ class Day:
         self.hands.type(text)
         wait_until("the typed text in the input", lambda: text.strip() in
                    (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+
+    def type_checked(self, kind, text):
+        """Types key by key, each checked in the widget: the search box may drop a key pressed while
+        its popup opens, and a key is typed again until the widget shows it."""
+        for i in range(len(text)):
+            for attempt in range(3):
+                self.hands.type(text[i])
+                try:
+                    wait_until("%r in the %s" % (text[:i + 1], kind), lambda: (self.screen().widget(class_=kind) or {})
+                               .get("text", "") == text[:i + 1], 2, 0.05)
+                    break
+                except StepFailed:
+                    if attempt == 2:
+                        raise
+                    if (self.screen().widget(class_=kind) or {}).get("text", "") != text[:i]:
+                        raise
 
     def menu_pick(self, pattern):
         screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
@@ -374,23 +404,30 @@ class Day:
         self.wait_sent("Morning all")
         self.visit("sent")
 
+    def ask_and_step_away(self, text):
+        """Sends the colleague a message and minimises the main window before the answer comes
+        (within a second); returns the number of the answer's card line in the log so far."""
+        cards = len(re.findall(r"new-message card for session:%s" % self.answering, self.log_text()))
+        self.type_in_chat(text)
+        screen = self.screen()
+        self.hands.key("enter")
+        self.click(screen.widget(window=self.main_wnd(screen), name="minimizeButton"))
+        self.wait_sent(text)
+        return cards
+
     def answer_arrives(self):
         demo = self.fixture()["demo"]
         self.answering = demo["answering_session"]
         who = next(u for u in self.fixture()["users"] if u["gid"] == demo["answering_gid"])
         title = self.open_by_search(who, "answering")
-        self.wait_chat(title)
-        self.type_in_chat("%s, are you there?" % ANSWERING_HINT)
-        screen = self.screen()
-        self.hands.key("enter")
-        # Away from the window before the answer comes (within a second): the card shows it.
-        self.click(screen.widget(window=self.main_wnd(screen), name="minimizeButton"))
-        self.wait_sent(ANSWERING_HINT)
-        card = self.wait_log(r"new-message card for session:%s box:(-?\d+),(-?\d+),(\d+),(\d+)" % self.answering, 30)
-        self.wait_log(r"tray flashes for session:%s" % self.answering, 10)
+        # The answer: its card (open for five seconds), the unread count on the row, the tray flashing.
+        before = self.ask_and_step_away("%s, are you there?" % ANSWERING_HINT)
+        card = self.wait_log(r"(?s)(?:new-message card for session:%s.*){%d}new-message card for session:%s "
+                             r"box:(-?\d+),(-?\d+),(\d+),(\d+)" % (self.answering, before, self.answering), 30)
         screen, row = self.wait_screen("the unread count on the colleague's row", lambda s: next(
             (r for r in self.session_rows(s) if r["data"].get(self.SESS_ID) == self.answering
-             and int(r["data"].get(self.UNREAD, "0")) > 0), None), 10)
+             and int(r["data"].get(self.UNREAD, "0")) > 0), None), 5)
+        self.wait_log(r"tray flashes for session:", 5)
         self.visit("card")
         box = [int(v) for v in card.groups()]
         s = screen.scale
@@ -400,17 +437,31 @@ class Day:
             self.main_wnd(s) and not self.main_wnd(s)["minimized"] and
             s.widget(class_="CSessTitleLineEdit", text=title)), 15)
         self.visit("from-card")
+        # A second answer, read from the tray: resting the pointer on it lists the unread sessions.
+        before = self.ask_and_step_away("%s, one more thing." % ANSWERING_HINT)
+        self.wait_log(r"(?s)(?:new-message card for session:%s.*){%d}" % (self.answering, before + 1), 30,
+                      "the second answer's card")
+        shown = len(re.findall(r"unread popup shown", self.log_text()))
+        screen = self.screen()
+        self.hands.move(screen.window(class_="QSystemTrayIconSys").center(screen.scale))
+        self.wait_log(r"(?s)(?:unread popup shown.*){%d}" % (shown + 1), 15, "the tray's unread popup")
+        self.wait_screen("the colleague in the tray's unread popup", lambda s: next(
+            (w for w in s.windows if w["class"] != "CMainWnd" and title in json.dumps(w, ensure_ascii=False)), None), 10)
+        self.visit("tray-popup")
+        self.recover()
 
     def open_by_search(self, who, name):
         """The colleague's chat through the search box, found by the pinyin of the name."""
         pinyin = who["engName"].replace(" ", "").lower()
         screen = self.screen()
         self.click(screen.widget(class_="CMainSearchLineEdit"))
+        self.wait_screen("the search box focused", lambda s: s.widget(class_="CMainSearchLineEdit", focus=True), 10)
         self.hands.key("a", "control")
-        self.hands.type(pinyin)
+        self.hands.key("backspace")
+        self.type_checked("CMainSearchLineEdit", pinyin)
         screen, row = self.wait_screen("a search hit for %s" % pinyin, lambda s: next(
             (r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]
-             if who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None), 15)
+             if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None), 15)
         self.visit("search-" + name)
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
@@ -486,14 +537,14 @@ class Day:
         screen = self.screen()
         self.click(screen.widget(name="contactBtn"))
         screen, view = self.wait_screen("the organisation tree", lambda s: next(
-            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and w["rows"]), None), 15)
+            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and self.shown_rows(w)), None), 15)
         self.visit("contacts")
         for what in ("the enterprise's departments", "the department's people"):
             rows = len(view["rows"])
             if what.startswith("the enterprise") and rows > 2:
                 continue  # opened already
-            depth = max(r["depth"] for r in view["rows"])
-            row = [r for r in view["rows"] if r["depth"] == depth][0]
+            depth = max(r["depth"] for r in self.shown_rows(view))
+            row = [r for r in self.shown_rows(view) if r["depth"] == depth][0]
             x, y, w, h = row["rect"]
             self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
             screen, view = self.wait_screen(what, lambda s: next(
@@ -525,7 +576,7 @@ def main():
                     raise
                 day.gap(step, str(failure))
                 day.visit("not-done-" + step.replace("_", "-"))
-                day.hands.key("escape")
+                day.recover()
             if step == args.until:
                 print("day: stopped after %s; probe %s, display %s, cdp %d" % (step, day.socket_path, day.display,
                                                                                day.cdp_port), flush=True)

@@ -42,6 +42,9 @@ GIVEN = [("伟", "wei"), ("芳", "fang"), ("娜", "na"), ("敏", "min"), ("静",
          ("强", "qiang"), ("磊", "lei"), ("军", "jun"), ("洋", "yang"), ("勇", "yong"), ("艳", "yan"),
          ("杰", "jie"), ("涛", "tao"), ("明", "ming"), ("超", "chao"), ("秀英", "xiuying"), ("欣怡", "xinyi"),
          ("子轩", "zixuan"), ("浩然", "haoran"), ("雨桐", "yutong"), ("梓涵", "zihan")]
+# The syllables of the two-character given names, for the pinyin search keys.
+SYLLABLES = {"xiuying": "xiu ying", "xinyi": "xin yi", "zixuan": "zi xuan", "haoran": "hao ran", "yutong": "yu tong",
+             "zihan": "zi han"}
 FIRST = ["Anna", "Ben", "Chloe", "David", "Emma", "Felix", "Grace", "Henry", "Iris", "Jack", "Kate",
          "Liam", "Maya", "Noah", "Olivia", "Paul", "Quinn", "Rosa", "Sam", "Tara", "Uma", "Victor", "Wendy",
          "Xavier", "Yara", "Zoe"]
@@ -136,7 +139,12 @@ class Demo:
             account = "%s.%s%d" % (first.lower(), last.lower(), n)
         avatar = self.file_id("avatar", n)
         self.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
-        return {"gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": 1 + n % 2,
+        # What the enterprise's server indexes for a Chinese name: its full pinyin and its initials.
+        keys = {}
+        if n % 2 == 0:
+            syllables = [sp] + SYLLABLES.get(gp, gp).split()
+            keys = {"searchKeys": ["".join(syllables), "".join(x[0] for x in syllables)]}
+        return {**keys, "gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": 1 + n % 2,
                 "orgId": dept, "mobile": "139%08d" % (n * 7919 % 100000000), "email": "%s@velmo.example" % account,
                 "avatar": avatar,
                 "depts": [{"deptId": dept, "sortId": n, "position": rng.choice(POSITIONS), "weight": n % 5}]}
