@@ -486,13 +486,11 @@ class Day:
         wait_until("the demo server gone", lambda: not port_open(self.https_port), 20)
         self.type_in_chat(OFFLINE_TEXT)
         self.hands.key("enter")
-        self.offline_accepted = True
-        try:
-            wait_until("the input emptied by the send", lambda: OFFLINE_TEXT not in
-                       (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 8)
-        except StepFailed:
-            self.offline_accepted = False
-            self.gap("offline send", "with the server stopped, Enter left the message in the input (not queued)")
+        # Offline nothing is sent: the program says so and the text stays in the input.
+        self.wait_screen("the offline notice", lambda s: next(
+            (w for w in s.widgets() if re.search(r"offline|离线|離線", w.get("text", ""))), None), 10)
+        if OFFLINE_TEXT not in (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""):
+            raise StepFailed("the message typed offline left the input without being sent")
         self.visit("offline")
         screen = self.screen()
         tray = screen.window(class_="QSystemTrayIconSys")
@@ -525,9 +523,17 @@ class Day:
         self.wait_screen("the morning's message in the history", lambda s: s.widget(
             class_="CRichEdit", text_="Morning all"), 20)
         self.visit("history")
-        if not self.offline_accepted:
-            return
-        self.wait_sent(OFFLINE_TEXT, 60)
+        # The text typed offline waits in the input as the session's draft, and is sent now.
+        try:
+            self.wait_screen("the draft typed offline", lambda s: OFFLINE_TEXT in (
+                s.widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        except StepFailed:
+            self.gap("draft", "the text typed offline was not kept in the input across the restart: typed again")
+            self.type_in_chat(OFFLINE_TEXT)
+        self.click(self.screen().widget(class_="CInputTextEdit"))
+        self.hands.key("end", "control")
+        self.hands.key("enter")
+        self.wait_sent(OFFLINE_TEXT, 30)
         self.wait_log(r"_onSendMsgSucc send msg succ", 30)
         sent = [b for b in self.sent_texts() if OFFLINE_TEXT in b]
         if len(sent) != 1:
