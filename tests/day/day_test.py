@@ -32,8 +32,8 @@ SEND_PATH = "/v3/api/zrmsg/client.message.send"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree"}
+         "settings", "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree", "settings"}
 
 
 def descendants(pid):
@@ -367,8 +367,10 @@ class Day:
                     if (self.screen().widget(class_=kind) or {}).get("text", "") != text[:i]:
                         raise
 
-    def menu_pick(self, pattern):
+    def menu_pick(self, pattern, screen_name=None):
         screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
+        if screen_name:
+            self.visit(screen_name)
         action = next((a for a in menu.get("actions", []) if re.search(pattern, a["text"]) and a["enabled"]), None)
         if action is None:
             raise StepFailed("no menu entry /%s/ in %s" % (pattern, [a["text"] for a in menu.get("actions", [])]))
@@ -475,6 +477,31 @@ class Day:
         self.open_by_search(who, "pinyin")
         self.visit("search-chat")
 
+    def settings(self):
+        """The settings from the main menu; the message tone switched, which the settings keep."""
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="sysBtn"))
+        self.menu_pick(r"^(设置|Settings|設置)$")
+        screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
+        self.visit("settings")
+        self.click(screen.widget(name="generalBtn"))
+        screen, tone = self.wait_screen("the notification settings", lambda s: s.widget(name="checkbox_playTone"), 10)
+        self.visit("settings-general")
+        self.click(tone, dx=8)  # on the box: the row's empty right part is no button
+        self.wait_screen("the message tone switched", lambda s: s.widget(name="checkbox_playTone",
+                                                                          checked=not tone["checked"]), 10)
+        self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
+        self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+        # Opened again, the setting is as it was left.
+        self.click(self.screen().widget(name="sysBtn"))
+        self.menu_pick(r"^(设置|Settings|設置)$")
+        screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
+        self.click(screen.widget(name="generalBtn"))
+        self.wait_screen("the message tone kept", lambda s: s.widget(name="checkbox_playTone",
+                                                                      checked=not tone["checked"]), 10)
+        self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
+        self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+
     def offline_and_quit(self):
         """The demo server stops; a message typed then waits; the program quits from the tray."""
         self.open_row(self.group)
@@ -499,14 +526,12 @@ class Day:
         for attempt in range(4):
             self.hands.click(tray.center(screen.scale), button="right")
             try:
-                self.wait_screen("the tray menu", lambda s: s.window(class_="QMenu"), 4)
+                self.menu_pick(r"退出|Exit|結束", "tray-menu")
                 opened = True
                 break
             except StepFailed:
                 self.hands.key("escape")
         if opened:
-            self.visit("tray-menu")
-            self.menu_pick(r"退出|Exit|結束")
             wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
         else:
             self.gap("quit from the tray", "the tray icon's right click opened no menu; scripts/run stopped instead")

@@ -26,7 +26,9 @@ BASE_FIXTURE = os.path.join(HERE, "..", "enterprise.json")
 
 DEFAULT_SEED = 61
 BUIN = 10001
-GID_BASE = 1 << 32  # user ids above 2^32, as on a server that has run for years
+# User ids above 2^32 that carry the enterprise number as gid / 10^9, the form the client reads
+# its own enterprise's global ids in (below 10^8 an id is local; any other quotient is a connected one).
+GID_BASE = BUIN * 10 ** 9
 DEMO_GID = GID_BASE + 1000
 COLLEAGUES = 200
 START_MS = 1767225600000  # the first message's time; every later time follows from the seed
