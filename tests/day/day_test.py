@@ -216,9 +216,10 @@ class Day:
         with open(os.path.join(self.shots, "tree-%s.json" % name), "w") as f:
             json.dump(self.probe.ask({"cmd": "tree"}), f, ensure_ascii=False, indent=1)
 
-    def visit(self, name):
+    def visit(self, name, settle=True):
         """A screen of the day: its picture, and the faults the probe finds on it."""
-        time.sleep(0.3)  # the last input's repaint reaches the screen
+        if settle:
+            time.sleep(0.3)  # the last input's repaint reaches the screen
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, name))
         self.probe.ask({"cmd": "shot", "path": path})
@@ -370,7 +371,7 @@ class Day:
     def menu_pick(self, pattern, screen_name=None):
         screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
         if screen_name:
-            self.visit(screen_name)
+            self.visit(screen_name, settle=False)
         action = next((a for a in menu.get("actions", []) if re.search(pattern, a["text"]) and a["enabled"]), None)
         if action is None:
             raise StepFailed("no menu entry /%s/ in %s" % (pattern, [a["text"] for a in menu.get("actions", [])]))
@@ -398,6 +399,7 @@ class Day:
         try:
             screen, at = self.wait_screen("the mention popup", lambda s: s.window(class_="CAtUserWnd"), 5)
             self.visit("mention")
+            self.hands.key("down")  # past "All members": one colleague
             self.hands.key("enter")
         except StepFailed:
             self.gap("mention", "typing @ in a group opened no member popup (the session's members were not read)")
@@ -524,6 +526,9 @@ class Day:
         # The tray's menu may be slow to open on a loaded machine: the right click is repeated.
         opened = False
         for attempt in range(4):
+            # The unread popup, which resting on the icon opens, closes first: it would take the menu's place.
+            self.hands.move((5, 5))
+            self.wait_screen("the unread popup closed", lambda s: s.window(class_="CMiniSessWnd") is None, 10)
             self.hands.click(tray.center(screen.scale), button="right")
             try:
                 self.menu_pick(r"退出|Exit|結束", "tray-menu")
