@@ -239,7 +239,8 @@ QString CutLabel(const QLabel* label)
     if (label->wordWrap() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie() || label->hasScaledContents()) {
         return QString();
     }
-    const QString text = PlainOf(label);
+    // A label with a buddy shows its mnemonic as an underline, not as "&".
+    const QString text = label->buddy() ? Mnemonicless(PlainOf(label)) : PlainOf(label);
     if (text.trimmed().isEmpty() || text.contains(QLatin1Char('\n')) || Elided(text)) {
         return QString();
     }

@@ -19,10 +19,12 @@ import shutil
 import signal
 import socket
 import ssl
+import struct
 import sys
 import time
 import traceback
 import urllib.request
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  # noqa: E402
@@ -32,8 +34,8 @@ SEND_PATH = "/v3/api/zrmsg/client.message.send"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "settings", "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree", "settings"}
+         "send_file_and_picture", "settings", "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "settings"}
 
 
 def descendants(pid):
@@ -88,6 +90,18 @@ def strings_of(text):
         elif isinstance(item, str) and item != text:
             found += strings_of(item)
     return found
+
+
+def write_png(path, width, height):
+    """A small picture of stripes, written without any imaging library."""
+    rows = b"".join(b"\x00" + b"".join(bytes((40 + (x // 8) * 20 % 200, 90, 160 + y % 60)) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def free_port():
@@ -478,6 +492,47 @@ class Day:
                and u["gid"] not in (demo["gid"], demo["answering_gid"])][3]
         self.open_by_search(who, "pinyin")
         self.visit("search-chat")
+
+    def pick_file(self, path):
+        """The open-file dialog, driven by keys: the path typed into its name field and Enter."""
+        self.wait_screen("the file dialog's name field", lambda s: s.widget(class_="QLineEdit", name="fileNameEdit",
+                                                                            focus=True), 15)
+        self.visit("file-dialog")
+        self.hands.key("a", "control")
+        self.hands.type(path)
+        self.wait_screen("the typed path", lambda s: s.widget(name="fileNameEdit", text=path), 10)
+        self.hands.key("enter")
+        self.wait_screen("the file dialog closed", lambda s: s.widget(name="fileNameEdit") is None, 10)
+
+    def send_file_and_picture(self):
+        """A file and a picture into the group, each through its button and the file dialog (typed path):
+        the test makes no drag and drop."""
+        folder = os.path.join(self.profile, "home", "day-files")
+        os.makedirs(folder, exist_ok=True)
+        report = os.path.join(folder, "day-report.txt")
+        with open(report, "w") as f:
+            f.write("Figures of the day\n" * 40)
+        picture = os.path.join(folder, "day-picture.png")
+        write_png(picture, 96, 64)
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        screen = self.screen()
+        self.click(screen.widget(name="fileBtnTool"))
+        self.menu_pick(r"send file|发送文件|發送文件")
+        self.pick_file(report)
+        self.wait_screen("the file in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
+                         .get("text", ""), 10)
+        self.hands.key("enter")
+        self.wait_sent("day-report.txt", 60)
+        self.visit("file-sent")
+        self.click(self.screen().widget(name="picBtn"))
+        self.pick_file(picture)
+        self.wait_screen("the picture in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
+                         .get("text", ""), 10)
+        sends = len(self.sent_texts())
+        self.hands.key("enter")
+        wait_until("the picture's message on the server", lambda: len(self.sent_texts()) > sends, 60)
+        self.visit("picture-sent")
 
     def settings(self):
         """The settings from the main menu; the message tone switched, which the settings keep."""
