@@ -273,17 +273,39 @@ class Demo:
                 for _ in range(20)]
 
 
+# A connected enterprise with a few people: the client learns its own enterprise number from the
+# list of connected ones, and reads every other user id by it.
+PARTNER_BUIN = 20002
+PARTNER = [("林晓", "Lin Xiao"), ("Jonas Berg", "Jonas Berg"), ("Mira Sato", "Mira Sato")]
+
+
+def partner(demo, seed):
+    rng = random.Random(seed + PARTNER_BUIN)
+    dept = {"id": 900, "pid": 0, "name": "Partner Works 合作伙伴", "sortId": 99, "entId": PARTNER_BUIN}
+    users = []
+    for n, (chs, eng) in enumerate(PARTNER, 1):
+        account = "partner%d" % n
+        avatar = demo.file_id("avatar", 900 + n)
+        demo.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
+        users.append({"gid": PARTNER_BUIN * 10 ** 9 + n, "account": account, "chsName": chs, "engName": eng,
+                      "gender": 1 + n % 2, "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
+                      "email": "%s@partner.example" % account, "avatar": avatar,
+                      "depts": [{"deptId": 900, "sortId": n, "position": "Partner", "weight": 0}]})
+    return dept, users
+
+
 def generate(seed=DEFAULT_SEED):
     with open(BASE_FIXTURE, encoding="utf-8") as f:
         base = json.load(f)
     demo = Demo(seed)
     users = demo.users()
     sessions, answering = demo.sessions(users)
+    partner_dept, partner_users = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
     fixture.update({
         "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
-        "departments": demo.departments(),
-        "users": users,
+        "departments": demo.departments() + [partner_dept],
+        "users": users + partner_users,
         "sessions": sessions,
         "messages": demo.messages,
         "files": demo.files,
