@@ -31,11 +31,12 @@ from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  
 
 ANSWERING_HINT = "Sent from the day test"
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
+REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "send_file_and_picture", "settings", "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "settings"}
+         "send_file_and_picture", "recall", "forward", "settings", "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "recall", "forward", "settings"}
 
 
 def descendants(pid):
@@ -120,6 +121,7 @@ class Day:
         self.log = os.path.join(self.profile, "home", "Documents", "velmoqt", "log", "Client.log")
         self.shot_number = 0
         self.faults = []      # what the screens showed wrong
+        self.fault_seen = set()
         self.gaps = []        # what the program cannot do yet, said and passed over
         self.run = None
         self.hands = None
@@ -238,9 +240,10 @@ class Day:
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, name))
         self.probe.ask({"cmd": "shot", "path": path})
         for fault in self.probe.ask({"cmd": "check"})["faults"]:
-            line = "%s: %s %s %s" % (name, fault["kind"], fault["widget"], fault["detail"])
-            if line not in self.faults:
-                self.faults.append(line)
+            what = "%s %s %s" % (fault["kind"], fault["widget"], fault["detail"])
+            if what not in self.fault_seen:  # each once, on the first screen that shows it
+                self.fault_seen.add(what)
+                self.faults.append("%s: %s" % (name, what))
         print("day: screen %s" % path, flush=True)
 
     def click(self, widget, **offset):
@@ -529,10 +532,44 @@ class Day:
         self.pick_file(picture)
         self.wait_screen("the picture in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
                          .get("text", ""), 10)
-        sends = len(self.sent_texts())
+        sends = set(self.sent_texts())
         self.hands.key("enter")
-        wait_until("the picture's message on the server", lambda: len(self.sent_texts()) > sends, 60)
+        wait_until("the picture's message on the server", lambda: set(self.sent_texts()) - sends, 60)
         self.visit("picture-sent")
+
+    def context_menu(self, kind, pattern, **match):
+        """Right-clicks the last widget of the kind in the message list and picks the menu entry."""
+        screen = self.screen()
+        widgets = screen.widgets(window=self.main_wnd(screen), class_=kind, **match)
+        if not widgets:
+            raise StepFailed("no %s in the message list" % kind)
+        self.hands.click(widgets[-1].center(screen.scale), button="right")
+        self.menu_pick(pattern)
+
+    def recall(self):
+        """The picture just sent, recalled: a notice takes its place, the server is told."""
+        self.context_menu("CMsgImgLabel", r"^(Recall|撤回)$")
+        self.wait_screen("the recall notice", lambda s: s.widget(class_="QLabel", text_=r"撤回了一条消息|recalled"), 15)
+        wait_until("the server told of the recall", lambda: any(
+            r.get("path") == REVOKE_PATH for r in self.server_call("/control/requests").get("requests", [])), 15)
+        self.visit("recalled")
+
+    def forward(self):
+        """The file forwarded to two sessions picked in the forward window."""
+        before = set(self.sent_texts())  # the server keeps its newest requests only: compared, not counted
+        self.context_menu("CFileWidget", r"^(Forward|转发|轉發)$")
+        screen, view = self.wait_screen("the forward window's sessions", lambda s: next(
+            (w for w in s.widgets(class_="COrgTreeView") if len(self.shown_rows(w)) > 3), None), 15)
+        for row in self.shown_rows(view)[1:3]:
+            x, y, w, h = row["rect"]
+            self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        screen, _ = self.wait_screen("two sessions picked", lambda s: len(
+            (s.widget(name="selectedList") or {}).get("rows", [])) == 2, 10)
+        self.visit("forward")
+        self.click(screen.widget(name="okBtn"))
+        wait_until("the file forwarded twice", lambda: len(set(self.sent_texts()) - before) >= 2, 30)
+        self.wait_screen("the forward window closed", lambda s: s.window(class_="COrgSelectWnd") is None, 10)
+        self.visit("forwarded")
 
     def settings(self):
         """The settings from the main menu; the message tone switched, which the settings keep."""
