@@ -35,8 +35,9 @@ REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "send_file_and_picture", "recall", "forward", "settings", "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "recall", "forward", "settings"}
+         "send_file_and_picture", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "recall", "forward", "settings",
+        "enterprise_app"}
 
 
 def descendants(pid):
@@ -595,6 +596,19 @@ class Day:
                                                                       checked=not tone["checked"]), 10)
         self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+
+    def enterprise_app(self):
+        """The workspace tab with the enterprise's workbench page."""
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="workspaceBtn"))
+        self.wait_screen("the workbench's browser", lambda s: s.widget(class_="WebView", name="sysWorkbench"), 15)
+        page = Page(self.cdp_port, "/panel/workbench", 30)
+        wait_until("the workbench page drawn", lambda: page.eval(
+            "document.readyState === 'complete' && document.querySelectorAll('.tile').length > 0"), 30)
+        self.visit("workbench")
+        # The demo's workbench page has no app of its own to open in a tab yet.
+        self.gap("enterprise app", "the demo's workbench page offers no app that opens in a tab of its own")
+        self.click(self.screen().widget(window=self.main_wnd(self.screen()), name="chatsBtn"))
 
     def offline_and_quit(self):
         """The demo server stops; a message typed then waits; the program quits from the tray."""

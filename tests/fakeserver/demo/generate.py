@@ -35,7 +35,7 @@ START_MS = 1767225600000  # the first message's time; every later time follows f
 
 # Configuration keys of the hand-written fixture that the demo shows as they are.
 KEPT_KEYS = ("server_info", "qrcode", "version_check", "user_settings", "common_cfg", "ent_common_cfg",
-             "ent_common_cfg_single", "changepwd_switch", "apps", "avatar_switch", "netdisk")
+             "ent_common_cfg_single", "changepwd_switch", "apps", "avatar_switch", "netdisk", "panel_pages")
 
 SURNAMES = [("王", "wang"), ("李", "li"), ("张", "zhang"), ("刘", "liu"), ("陈", "chen"), ("杨", "yang"),
             ("黄", "huang"), ("赵", "zhao"), ("吴", "wu"), ("周", "zhou"), ("徐", "xu"), ("孙", "sun"),
