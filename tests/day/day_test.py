@@ -20,6 +20,7 @@ import signal
 import socket
 import ssl
 import struct
+import subprocess
 import sys
 import time
 import traceback
@@ -35,8 +36,8 @@ REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "send_file_and_picture", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "recall", "forward", "settings",
+         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app"}
 
 
@@ -547,6 +548,55 @@ class Day:
         self.hands.click(widgets[-1].center(screen.scale), button="right")
         self.menu_pick(pattern)
 
+    def drop_file(self):
+        """A file dragged with the pointer from a small window of another program and dropped on the
+        chat's input (XDND through real pointer motion), then sent."""
+        dropped = os.path.join(self.profile, "home", "day-files", "day-dropped.txt")
+        with open(dropped, "w") as f:
+            f.write("Dropped on the chat\n" * 20)
+        source = subprocess.Popen([self.args.drag_source, dropped, "1340", "40"], stdout=subprocess.PIPE, text=True,
+                                  env={k: v for k, v in dict(os.environ, DISPLAY=self.display).items()
+                                       if k != "QT_SCALE_FACTOR"})
+        try:
+            if source.stdout.readline().strip() != "shown":
+                raise StepFailed("the drag source did not start")
+            window = wait_until("the drag source's window", lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^day drag source$"], capture_output=True, text=True,
+                env=dict(os.environ, DISPLAY=self.display)).stdout.split(), 10)
+            shape = dict(line.split("=", 1) for line in subprocess.run(
+                ["xdotool", "getwindowgeometry", "--shell", window[0]], capture_output=True, text=True,
+                env=dict(os.environ, DISPLAY=self.display)).stdout.split() if "=" in line)
+            start = (int(shape["X"]) + int(shape["WIDTH"]) // 2, int(shape["Y"]) + int(shape["HEIGHT"]) // 2)
+            screen = self.screen()
+            end = screen.widget(class_="CInputTextEdit").center(screen.scale)
+            self.hands.move(start)
+            time.sleep(0.2)  # the press lands where the pointer rests
+            self.hands.send("mouseToggle down left")
+            # Paced motion: the drag starts after a few pixels and XDND follows each step.
+            for i in range(1, 31):
+                self.hands.move((start[0] + (end[0] - start[0]) * i // 30, start[1] + (end[1] - start[1]) * i // 30))
+                time.sleep(0.03)
+            self.hands.move((end[0] + 3, end[1] + 3))
+            time.sleep(0.3)
+            self.hands.send("mouseToggle up left")
+            ended = wait_until("the drag's end", lambda: source.poll() is not None or None, 15)
+            result = source.stdout.read()
+            if "drag ended 1" not in result:
+                raise StepFailed("the drop was not taken (%s)" % result.strip())
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()
+        del ended
+        self.wait_screen("the dropped file in the input", lambda s: "\ufffc" in (
+            s.widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        self.visit("dropped")
+        self.click(self.screen().widget(class_="CInputTextEdit"))
+        self.hands.key("end", "control")
+        self.hands.key("enter")
+        self.wait_sent("day-dropped.txt", 60)
+        self.visit("dropped-sent")
+
     def recall(self):
         """The picture just sent, recalled: a notice takes its place, the server is told."""
         self.context_menu("CMsgImgLabel", r"^(Recall|撤回)$")
@@ -700,9 +750,10 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--inputagent", required=True)
+    parser.add_argument("--drag-source", required=True)
     parser.add_argument("--until", help="stop after this step, leaving the program running (exploring)")
     args = parser.parse_args()
-    for name in ("source", "build", "probe", "inputagent"):
+    for name in ("source", "build", "probe", "inputagent", "drag_source"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     day = Day(args)
     failed = None
