@@ -154,6 +154,7 @@ class Day:
         if os.path.exists(self.socket_path):
             os.unlink(self.socket_path)
         self.log_offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
+        self.log_inode = os.stat(self.log).st_ino if os.path.exists(self.log) else None
         self.run = Run(self.args.source, env, ["--keep"] + ([] if sign_in else ["--no-sign-in"]))
         display = self.run.until(r"virtual display (:\d+)", 60).group(1)
         server = self.run.until(r"demo enterprise on https://127\.0\.0\.1:(\d+) \(account (\S+), password (\S+)\)", 90)
@@ -190,6 +191,10 @@ class Day:
     def log_text(self):
         try:
             with open(self.log, "rb") as f:
+                stat = os.fstat(f.fileno())
+                if stat.st_ino != self.log_inode or stat.st_size < self.log_offset:
+                    # A new file (the program rolls its log over): this run's lines start it.
+                    self.log_inode, self.log_offset = stat.st_ino, 0
                 f.seek(self.log_offset)
                 return f.read().decode("utf-8", "replace")
         except OSError:
