@@ -169,7 +169,8 @@ _publish_lock = threading.Lock()
 
 def organisation(ctx, ent):
     """(departments, users) rows of the published file: (id, name, pid, sortId) and
-    (gid, account, chsName, engName, gender, mobile, phone, email, [(deptId, position, weight, sortId)])."""
+    (gid, account, chsName, engName, gender, mobile, phone, email, [(deptId, position, weight, sortId)],
+    [search keys])."""
     generated = ctx.config("org_generated")
     if generated:
         n_users, n_depts = int(generated["users"]), int(generated["depts"])
@@ -181,7 +182,8 @@ def organisation(ctx, ent):
              for d in ent.get("departments", []) if not d.get("entId")]
     users = [(int(u["gid"]), u.get("account", ""), u.get("chsName", ""), u.get("engName", ""), u.get("gender", 0),
               u.get("mobile", ""), u.get("phone", ""), u.get("email", ""),
-              [(p["deptId"], p.get("position", ""), p.get("weight", 0), p.get("sortId", 0)) for p in places_in(ctx, u)])
+              [(p["deptId"], p.get("position", ""), p.get("weight", 0), p.get("sortId", 0)) for p in places_in(ctx, u)],
+              list(u.get("searchKeys", [])))
              for u in ent.get("users", []) if not u.get("entId") and not u.get("deleted")]
     top = min((d[0] for d in depts if d[2] == 0), default=0)
     for n in range(1, int(ctx.config("org_revision")) + 1):
@@ -215,9 +217,11 @@ def publish(ctx, ent):
         db.executemany("INSERT INTO t_user VALUES (?,?,?,?,?,?,?,?)", [u[:8] for u in users])
         db.executemany("INSERT OR REPLACE INTO t_deptuser VALUES (?,?,?,?,?)",
                        [(p[0], u[0], p[1], p[2], p[3]) for u in users for p in u[8]])
+        # Kinds 1 and 2 the account and the name; 3 on the user's "searchKeys" (pinyin and initials).
         db.executemany("INSERT INTO t_search VALUES (?,?,?)",
                        [(u[0], stype, value) for u in users
-                        for stype, value in ((1, u[1].lower()), (2, u[2].lower())) if value])
+                        for stype, value in [(1, u[1].lower()), (2, u[2].lower())]
+                        + [(3 + i, key.lower()) for i, key in enumerate(u[9] if len(u) > 9 else [])] if value])
         db.commit()
         db.close()
         packed = plain + ".gz"

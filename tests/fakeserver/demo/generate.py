@@ -26,14 +26,16 @@ BASE_FIXTURE = os.path.join(HERE, "..", "enterprise.json")
 
 DEFAULT_SEED = 61
 BUIN = 10001
-GID_BASE = 1 << 32  # user ids above 2^32, as on a server that has run for years
+# User ids above 2^32 that carry the enterprise number as gid / 10^9, the form the client reads
+# its own enterprise's global ids in (below 10^8 an id is local; any other quotient is a connected one).
+GID_BASE = BUIN * 10 ** 9
 DEMO_GID = GID_BASE + 1000
 COLLEAGUES = 200
 START_MS = 1767225600000  # the first message's time; every later time follows from the seed
 
 # Configuration keys of the hand-written fixture that the demo shows as they are.
 KEPT_KEYS = ("server_info", "qrcode", "version_check", "user_settings", "common_cfg", "ent_common_cfg",
-             "ent_common_cfg_single", "changepwd_switch", "apps", "avatar_switch", "netdisk")
+             "ent_common_cfg_single", "changepwd_switch", "apps", "avatar_switch", "netdisk", "panel_pages")
 
 SURNAMES = [("王", "wang"), ("李", "li"), ("张", "zhang"), ("刘", "liu"), ("陈", "chen"), ("杨", "yang"),
             ("黄", "huang"), ("赵", "zhao"), ("吴", "wu"), ("周", "zhou"), ("徐", "xu"), ("孙", "sun"),
@@ -42,6 +44,9 @@ GIVEN = [("伟", "wei"), ("芳", "fang"), ("娜", "na"), ("敏", "min"), ("静",
          ("强", "qiang"), ("磊", "lei"), ("军", "jun"), ("洋", "yang"), ("勇", "yong"), ("艳", "yan"),
          ("杰", "jie"), ("涛", "tao"), ("明", "ming"), ("超", "chao"), ("秀英", "xiuying"), ("欣怡", "xinyi"),
          ("子轩", "zixuan"), ("浩然", "haoran"), ("雨桐", "yutong"), ("梓涵", "zihan")]
+# The syllables of the two-character given names, for the pinyin search keys.
+SYLLABLES = {"xiuying": "xiu ying", "xinyi": "xin yi", "zixuan": "zi xuan", "haoran": "hao ran", "yutong": "yu tong",
+             "zihan": "zi han"}
 FIRST = ["Anna", "Ben", "Chloe", "David", "Emma", "Felix", "Grace", "Henry", "Iris", "Jack", "Kate",
          "Liam", "Maya", "Noah", "Olivia", "Paul", "Quinn", "Rosa", "Sam", "Tara", "Uma", "Victor", "Wendy",
          "Xavier", "Yara", "Zoe"]
@@ -136,7 +141,12 @@ class Demo:
             account = "%s.%s%d" % (first.lower(), last.lower(), n)
         avatar = self.file_id("avatar", n)
         self.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
-        return {"gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": 1 + n % 2,
+        # What the enterprise's server indexes for a Chinese name: its full pinyin and its initials.
+        keys = {}
+        if n % 2 == 0:
+            syllables = [sp] + SYLLABLES.get(gp, gp).split()
+            keys = {"searchKeys": ["".join(syllables), "".join(x[0] for x in syllables)]}
+        return {**keys, "gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": 1 + n % 2,
                 "orgId": dept, "mobile": "139%08d" % (n * 7919 % 100000000), "email": "%s@velmo.example" % account,
                 "avatar": avatar,
                 "depts": [{"deptId": dept, "sortId": n, "position": rng.choice(POSITIONS), "weight": n % 5}]}
@@ -293,6 +303,27 @@ def add_tab_app(fixture):
     fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page"
 
 
+# A connected enterprise with a few people: the client learns its own enterprise number from the
+# list of connected ones, and reads every other user id by it.
+PARTNER_BUIN = 20002
+PARTNER = [("林晓", "Lin Xiao"), ("Jonas Berg", "Jonas Berg"), ("Mira Sato", "Mira Sato")]
+
+
+def partner(demo, seed):
+    rng = random.Random(seed + PARTNER_BUIN)
+    dept = {"id": 900, "pid": 0, "name": "Partner Works 合作伙伴", "sortId": 99, "entId": PARTNER_BUIN}
+    users = []
+    for n, (chs, eng) in enumerate(PARTNER, 1):
+        account = "partner%d" % n
+        avatar = demo.file_id("avatar", 900 + n)
+        demo.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
+        users.append({"gid": PARTNER_BUIN * 10 ** 9 + n, "account": account, "chsName": chs, "engName": eng,
+                      "gender": 1 + n % 2, "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
+                      "email": "%s@partner.example" % account, "avatar": avatar,
+                      "depts": [{"deptId": 900, "sortId": n, "position": "Partner", "weight": 0}]})
+    return dept, users
+
+
 def generate(seed=DEFAULT_SEED, sessions_total=0):
     """sessions_total, when above the demo's 30 sessions, adds small groups up to that many."""
     with open(BASE_FIXTURE, encoding="utf-8") as f:
@@ -302,12 +333,13 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
     sessions, answering = demo.sessions(users)
     presence = demo.presence([u["gid"] for u in users[1:]])
     sessions += demo.extra_sessions(users, max(0, sessions_total - len(sessions)))
+    partner_dept, partner_users = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
     add_tab_app(fixture)
     fixture.update({
         "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
-        "departments": demo.departments(),
-        "users": users,
+        "departments": demo.departments() + [partner_dept],
+        "users": users + partner_users,
         "sessions": sessions,
         "messages": demo.messages,
         "files": demo.files,

@@ -55,9 +55,14 @@ class GeneratorTest(unittest.TestCase):
 
     def test_people_departments_and_ids(self):
         users = self.fixture["users"]
-        self.assertEqual(201, len(users))  # the demo account and 200 colleagues
-        self.assertEqual(13, len(self.fixture["departments"]))  # the enterprise and 12 departments
+        own = [u for u in users if not u.get("entId")]
+        self.assertEqual(201, len(own))  # the demo account and 200 colleagues
+        self.assertEqual(3, len(users) - len(own))  # and the people of one connected enterprise
+        # The enterprise and 12 departments, and the connected enterprise's top department.
+        self.assertEqual(14, len(self.fixture["departments"]))
         self.assertTrue(all(u["gid"] > 1 << 32 for u in users))
+        # Each user id carries its enterprise's number, as the client reads global ids.
+        self.assertTrue(all(u["gid"] // 10 ** 9 == u.get("entId", generate.BUIN) for u in users))
         self.assertEqual(len(users), len({u["gid"] for u in users}))
         self.assertEqual(len(users), len({u["account"] for u in users}))
         chinese = [u for u in users if any("\u4e00" <= c <= "\u9fff" for c in u["chsName"])]

@@ -170,6 +170,9 @@ TEST(MainWndControllerRules, GroupLimitPlacementAndNotices)
     }
     // Each half truncated toward zero.
     EXPECT_EQ(CMainWndController::CentredPos(QRect(0, 0, 1921, 1081), QSize(1000, 700)), QPoint(460, 190));
+    // Larger than the screen (a small screen at scale 1.5): the title bar stays on it.
+    EXPECT_EQ(CMainWndController::CentredPos(QRect(0, 0, 1066, 666), QSize(1000, 700)), QPoint(33, 0));
+    EXPECT_EQ(CMainWndController::CentredPos(QRect(0, 0, 800, 600), QSize(1000, 700)), QPoint(0, 0));
     const QRect available(0, 0, 1920, 1040);
     EXPECT_TRUE(CMainWndController::SavedRectUsable(QRect(100, 100, 900, 600), available));
     EXPECT_FALSE(CMainWndController::SavedRectUsable(QRect(1500, 100, 900, 600), available));

@@ -205,11 +205,16 @@ TEST(TrayHover, TheIconsEdgesCountAndNoGeometryNeverHolds)
     EXPECT_FALSE(CTrayController::IsOnIcon(QRect(), QPoint(0, 0)));
 }
 
-TEST(PopupPlace, AboveTheIconOrInTheScreensCornerWithoutOne)
+TEST(PopupPlace, AboveTheIconOnTheScreenOrInTheScreensCornerWithoutOne)
 {
     const QRect screen(0, 0, 1920, 1040);
+    EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1000, 1050, 16, 16), QSize(310, 190), screen),
+              QPoint(1000 - 155, 1050 - 190));
+    // An icon near either edge: the popup stays whole on the screen.
     EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1800, 1050, 16, 16), QSize(310, 190), screen),
-              QPoint(1800 - 155, 1050 - 190));
+              QPoint(1920 - 310, 1050 - 190));
+    EXPECT_EQ(CMiniSessController::PopupPosition(QRect(40, 1050, 16, 16), QSize(310, 190), screen),
+              QPoint(0, 1050 - 190));
     EXPECT_EQ(CMiniSessController::PopupPosition(QRect(), QSize(310, 190), screen), QPoint(1610, 850));
 }
 

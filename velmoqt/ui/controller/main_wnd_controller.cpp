@@ -36,6 +36,8 @@
 
 #include "custom_message_box.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -354,7 +356,8 @@ bool CMainWndController::GroupCreationAllowed(int32_t memberLimit)
 
 QPoint CMainWndController::CentredPos(const QRect& screen, const QSize& window)
 {
-    return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2};
+    // A window larger than the screen keeps its title bar on it, where it can be moved and closed.
+    return {std::max(0, (screen.width() - window.width()) / 2), std::max(0, (screen.height() - window.height()) / 2)};
 }
 
 bool CMainWndController::SavedRectUsable(const QRect& saved, const QRect& available)

@@ -139,7 +139,8 @@ public:
     static QString KickOutText(int32_t reason, const QString& message);
     // Group creation is refused only for a member limit of 1 or 2 (-1 and 0 set none).
     static bool GroupCreationAllowed(int32_t memberLimit);
-    // Where the window first shows: centred on the screen, each half truncated.
+    // Where the window first shows: centred on the screen, each half truncated, never above or left
+    // of the screen's corner.
     static QPoint CentredPos(const QRect& screen, const QSize& window);
     // A saved rectangle is used only when it is not empty and lies wholly in the available area.
     static bool SavedRectUsable(const QRect& saved, const QRect& available);

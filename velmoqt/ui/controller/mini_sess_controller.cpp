@@ -9,6 +9,8 @@
 #include "model/session_model.h"
 #include "platform/log_stream_qt.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -50,7 +52,12 @@ QPoint CMiniSessController::PopupPosition(const QRect& iconGeometry, const QSize
                 availableArea.y() + availableArea.height() - popupSize.height()};
     }
     const QPoint top = iconGeometry.topLeft();
-    return {top.x() - popupSize.width() / 2, top.y() - popupSize.height()};
+    int x = top.x() - popupSize.width() / 2;
+    // A tray at the screen's edge would push half the list off the screen: kept inside it.
+    if (!availableArea.isEmpty()) {
+        x = std::max(availableArea.left(), std::min(x, availableArea.left() + availableArea.width() - popupSize.width()));
+    }
+    return {x, top.y() - popupSize.height()};
 }
 
 void CMiniSessController::ShowWnd()

@@ -49,8 +49,9 @@ public:
 
     // The window's height for a number of rows.
     static int HeightForRows(int rows);
-    // Where the popup goes: centred above the icon's top-left point, or, when the tray tells no
-    // geometry, into the bottom-right corner of the available screen area.
+    // Where the popup goes: centred above the icon's top-left point (moved sideways as far as it
+    // takes to stay on the available screen area), or, when the tray tells no geometry, into the
+    // bottom-right corner of that area.
     static QPoint PopupPosition(const QRect& iconGeometry, const QSize& popupSize, const QRect& availableArea);
 
 public slots:

@@ -14,6 +14,7 @@
 #include "platform/log_stream_qt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -254,6 +255,10 @@ void CTrayController::_checkMousePos()
         return;
     }
     if (IsOnIcon(geometry, m_cursor())) {
+        // The icon's own menu, opened by a right click, would close under the popup.
+        if (QApplication::activePopupWidget() != nullptr) {
+            return;
+        }
         _onMouseCheckInTrayRect();
     } else {
         _hidePopupUnlessPointerInside();

@@ -4,6 +4,7 @@
 #include "controller/broad_and_sys_msg_controller.h"
 #include "client_utils/session_id.h"
 #include "controller/custom_menu_opt_controller.h"
+#include "controller/at_user_controller.h"
 #include "controller/ent_app_mgr_sub_controller.h"
 #include "controller/im_controller.h"
 #include "controller/info_wnd_controller.h"
@@ -204,6 +205,9 @@ void CApplication::_registerControllers()
     m_controllers.Register(
         ControllerSlot::IM, [] { return std::make_shared<CIMController>(); },
         [this](QObject* controller) { _startIMController(static_cast<CIMController*>(controller)); });
+    m_controllers.Register(
+        ControllerSlot::AtUser, [] { return std::make_shared<CAtUserController>(); },
+        [](QObject* controller) { static_cast<CAtUserController*>(controller)->Init(); });
     m_controllers.Register(
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
         [this](QObject* controller) {
@@ -531,6 +535,18 @@ void CApplication::_startIMController(CIMController* im)
                     controller->_onTrayClicked(QString());
                 }
             });
+            // The mention popup serves this chat window; a picked member becomes a mention in its input.
+            if (const auto mentions = CAtUserController::GetInstance()) {
+                mentions->SetIMWnd(chat);
+                mentions->SetMainWnd(window);
+                const std::weak_ptr<CIMController> chatController = im->shared_from_this();
+                mentions->SetChooseHook(
+                    [chatController](const QString& sessId, const ParticipantItemInfo& row, const QString& filter) {
+                        if (const auto controller = chatController.lock()) {
+                            controller->InsertAtParticipant(sessId, row, filter);
+                        }
+                    });
+            }
         }
     }
     // Pictures pasted into the input of an earlier run are no longer referenced.

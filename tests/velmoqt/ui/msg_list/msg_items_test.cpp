@@ -346,8 +346,10 @@ TEST(MsgItems, NoticeWidths)
     item.GetReEditButton()->show();
     item.SetNoticeBubble(shortText, true);
     const int w = metrics.horizontalAdvance(shortText);
-    EXPECT_EQ(item.CenterWidget()->width(), w + metrics.horizontalAdvance(QStringLiteral("Re-edit")) + 5 + 20);
-    EXPECT_EQ(item.MessageLabel()->width(), w + 10);
+    EXPECT_EQ(item.CenterWidget()->width(), w + metrics.horizontalAdvance(QStringLiteral("Re-edit")) + 5 + 22);
+    // The text and the label's 6-pixel paddings: nothing of the text is cut off.
+    EXPECT_EQ(item.MessageLabel()->width(), w + 12);
+    EXPECT_GE(item.MessageLabel()->contentsRect().width(), w);
     EXPECT_EQ(item.CenterLayout()->contentsMargins(), QMargins(5, 0, 10, 0));
 
     const QString longText = QString(80, QLatin1Char('w'));

@@ -16,6 +16,7 @@ int TextWidth(const QString& text)
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
+constexpr int kBubblePadding = 6;  // the left and right padding of kGreyBox
 const char* const kGreyBox = "font-size:12px; border-radius:4px; padding-left:6px; padding-right:6px; "
                              "padding-top:5px; padding-bottom:5px; background-color:#e6e7e8;";
 
@@ -79,11 +80,12 @@ void CMsgCenter::SetNoticeBubble(const QString& text, bool withButton)
     const QString reedit = tr("Re-edit");
     if (w <= kWrapWidth) {
         const int extra = withButton ? TextWidth(reedit) + 5 : 0;
-        m_centerWidget->setFixedWidth(extra + w + 20);
+        // The label's style pads it by 6 pixels on each side: its width holds the text and both.
+        m_centerWidget->setFixedWidth(extra + w + 2 * kBubblePadding + 10);
         if (withButton) {
             m_centerLayout->setContentsMargins(5, 0, 10, 0);
         }
-        m_messageLabel->setFixedWidth(w + 10);
+        m_messageLabel->setFixedWidth(w + 2 * kBubblePadding);
         m_messageLabel->setWordWrap(false);
     } else {
         m_centerWidget->setFixedWidth(400);
@@ -93,7 +95,7 @@ void CMsgCenter::SetNoticeBubble(const QString& text, bool withButton)
     const QString caption = m_reeditBtn->text();
     if (!caption.isEmpty() && caption != reedit) {
         const int cw = TextWidth(caption);
-        m_centerWidget->setFixedWidth(cw + w + 25);
+        m_centerWidget->setFixedWidth(cw + w + 2 * kBubblePadding + 15);
         m_reeditBtn->setFixedWidth(cw);
         m_centerLayout->setContentsMargins(5, 0, 10, 0);
     }

@@ -1,0 +1,425 @@
+// The day test's eyes inside the real program, loaded with LD_PRELOAD and never linked by it.
+// When the program's QApplication starts, it listens on the local socket named by
+// VELMO_PROBE_SOCKET and answers one JSON object per line:
+//   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
+//                    global logical geometry, texts, item-view rows with their rectangles)
+//   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
+//                    single-line text wider than its widget
+//   {"cmd":"shot","path":P}  the screen as a PNG
+//   {"cmd":"env","name":N}   one environment variable of the program
+// Every answer carries "scale", the factor from logical to device pixels. The probe only looks:
+// the test acts through real input.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMaxRows = 400;
+constexpr int kMaxText = 400;
+
+double Scale()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QJsonArray Rect(const QWidget* widget, const QRect& local)
+{
+    const QPoint origin = widget->mapToGlobal(local.topLeft());
+    return QJsonArray{origin.x(), origin.y(), local.width(), local.height()};
+}
+
+QString Clip(const QString& text)
+{
+    return text.size() > kMaxText ? text.left(kMaxText) : text;
+}
+
+QString PlainOf(const QLabel* label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich) {
+        return label->text();
+    }
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// The row's texts and numbers under the display, tool-tip and first custom roles (the views paint
+// their rows from roles of their own).
+QJsonObject RowData(const QModelIndex& index)
+{
+    QJsonObject data;
+    QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole};
+    for (int role = Qt::UserRole; role < Qt::UserRole + 40; ++role) {
+        roles.append(role);
+    }
+    for (const int role : roles) {
+        const QVariant value = index.data(role);
+        switch (static_cast<int>(value.userType())) {
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            if (!value.toString().isEmpty()) {
+                data[QString::number(role)] = Clip(value.toString());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return data;
+}
+
+void AddRows(QJsonObject& out, const QAbstractItemView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model) {
+        return;
+    }
+    QJsonArray rows;
+    const QRect viewport = view->viewport()->rect();
+    // Breadth over the tree.
+    QList<QModelIndex> todo{QModelIndex()};
+    while (!todo.isEmpty() && rows.size() < kMaxRows) {
+        const QModelIndex parent = todo.takeFirst();
+        const int count = model->rowCount(parent);
+        for (int row = 0; row < count && rows.size() < kMaxRows; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QRect rect = view->visualRect(index);
+            if (model->hasChildren(index)) {
+                todo.append(index);
+            }
+            // Collapsed children have no rectangle; rows scrolled away are listed as not shown.
+            if (!rect.isValid()) {
+                continue;
+            }
+            int depth = 0;
+            for (QModelIndex up = parent; up.isValid(); up = up.parent()) {
+                ++depth;
+            }
+            rows.append(QJsonObject{{"text", Clip(index.data(Qt::DisplayRole).toString())},
+                                    {"data", RowData(index)},
+                                    {"rect", Rect(view->viewport(), rect)},
+                                    {"shown", rect.intersects(viewport)},
+                                    {"depth", depth}});
+        }
+    }
+    out["rows"] = rows;
+}
+
+QJsonObject Describe(QWidget* widget)
+{
+    QJsonObject out{{"id", QString::number(reinterpret_cast<quintptr>(widget), 16)},
+                    {"class", QString::fromLatin1(widget->metaObject()->className())},
+                    {"name", widget->objectName()},
+                    {"rect", Rect(widget, widget->rect())},
+                    {"enabled", widget->isEnabled()},
+                    {"focus", widget->hasFocus()}};
+    if (!widget->toolTip().isEmpty()) {
+        out["tip"] = Clip(widget->toolTip());
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        out["text"] = Clip(PlainOf(label));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        out["text"] = button->text();
+        out["checked"] = button->isChecked();
+        out["icon"] = !button->icon().isNull();
+    } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        out["text"] = line->text();
+        out["placeholder"] = line->placeholderText();
+    } else if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
+        out["text"] = Clip(edit->toPlainText());
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        out["text"] = Clip(plain->toPlainText());
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        AddRows(out, view);
+    }
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        QJsonArray actions;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator()) {
+                actions.append(QJsonObject{{"text", action->text()}, {"enabled", action->isEnabled()},
+                                           {"rect", Rect(menu, menu->actionGeometry(action))}});
+            }
+        }
+        out["actions"] = actions;
+    }
+    return out;
+}
+
+bool Listed(const QWidget* window)
+{
+    return window->isVisible() && window->width() > 0 && window->height() > 0 &&
+           !window->inherits("QDesktopWidget");
+}
+
+QJsonObject Tree()
+{
+    QJsonArray windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!Listed(window)) {
+            continue;
+        }
+        QJsonObject entry = Describe(window);
+        entry["title"] = window->windowTitle();
+        entry["active"] = window->isActiveWindow();
+        entry["minimized"] = window->isMinimized();
+        entry["winId"] = QString::number(window->internalWinId());
+        QJsonArray widgets;
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (child->isVisible() && !child->isWindow() && child->width() > 0 && child->height() > 0) {
+                widgets.append(Describe(child));
+            }
+        }
+        entry["widgets"] = widgets;
+        windows.append(entry);
+    }
+    return QJsonObject{{"windows", windows}};
+}
+
+// --- What a user would see as broken ---------------------------------------------------------
+
+QString Path(const QWidget* widget)
+{
+    QStringList parts;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        parts.prepend(QStringLiteral("%1#%2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName()));
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+bool Elided(const QString& text)
+{
+    return text.endsWith(QChar(0x2026)) || text.endsWith(QLatin1String("..."));
+}
+
+QString Mnemonicless(QString text)
+{
+    return text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+}
+
+// Wider than its room by more than a pixel, by the widget's own font.
+QString CutLabel(const QLabel* label)
+{
+    if (label->wordWrap() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie() || label->hasScaledContents()) {
+        return QString();
+    }
+    // A label with a buddy shows its mnemonic as an underline, not as "&".
+    const QString text = label->buddy() ? Mnemonicless(PlainOf(label)) : PlainOf(label);
+    if (text.trimmed().isEmpty() || text.contains(QLatin1Char('\n')) || Elided(text)) {
+        return QString();
+    }
+    int room = label->contentsRect().width();
+    if (label->margin() > 0) {
+        room -= 2 * label->margin();
+    }
+    if (label->indent() > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight))) {
+        room -= label->indent();
+    }
+    const int needed = label->fontMetrics().horizontalAdvance(text);
+    return needed > room + 1 ? QStringLiteral("text \"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room)
+                             : QString();
+}
+
+QString CutButton(QAbstractButton* button)
+{
+    const QString text = Mnemonicless(button->text());
+    if (text.trimmed().isEmpty() || text.contains(QLatin1Char('\n')) || Elided(text)) {
+        return QString();
+    }
+    int room = button->contentsRect().width();
+    int needed = button->fontMetrics().horizontalAdvance(text);
+    if (auto* check = qobject_cast<QCheckBox*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+    } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+            return QString();
+        }
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull()) {
+            needed += tool->iconSize().width();
+        }
+    } else if (!button->icon().isNull()) {
+        needed += button->iconSize().width();
+    }
+    return needed > room + 1 ? QStringLiteral("text \"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room)
+                             : QString();
+}
+
+bool InTitleBar(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (QByteArray(w->metaObject()->className()).contains("TitleBar") ||
+            w->objectName().contains(QLatin1String("title"), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Drawn the way it is now, the button shows one colour only: no icon, no text, no picture.
+bool Blank(QAbstractButton* button)
+{
+    if (!button->text().trimmed().isEmpty() || !button->icon().isNull()) {
+        return false;
+    }
+    const QImage image = button->grab().toImage();
+    if (image.isNull()) {
+        return true;
+    }
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Ignored(const QWidget* window)
+{
+    static const char* const kinds[] = {"QMenu", "QTipLabel", "QSystemTrayIconSys", "QComboBoxPrivateContainer",
+                                        "QRubberBand", "QShapedPixmapWidget"};
+    for (const char* kind : kinds) {
+        if (window->inherits(kind)) {
+            return true;
+        }
+    }
+    // The frameless windows' shadows are windows of their own and empty on purpose.
+    return window->width() < 40 || window->height() < 24 || window->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QJsonObject Check()
+{
+    QJsonArray faults;
+    const auto fault = [&](const QString& kind, const QWidget* widget, const QString& detail) {
+        faults.append(QJsonObject{{"kind", kind}, {"widget", Path(widget)}, {"detail", detail},
+                                  {"rect", Rect(widget, widget->rect())}});
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!Listed(window) || window->isMinimized() || Ignored(window)) {
+            continue;
+        }
+        bool content = false;
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->isWindow() || child->width() <= 0 || child->height() <= 0) {
+                continue;
+            }
+            if (!child->visibleRegion().isEmpty()) {
+                content = true;
+            } else {
+                continue;  // hidden behind its parents' edges: not on the screen
+            }
+            QString cut;
+            if (auto* label = qobject_cast<QLabel*>(child)) {
+                cut = CutLabel(label);
+            } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+                cut = CutButton(button);
+                if (InTitleBar(button) && Blank(button)) {
+                    fault(QStringLiteral("blank title-bar button"), button, QString());
+                }
+            }
+            if (!cut.isEmpty()) {
+                fault(QStringLiteral("cut-off text"), child, cut);
+            }
+        }
+        if (!content && window->metaObject()->className() != QByteArray("QWidget")) {
+            fault(QStringLiteral("empty window"), window, window->windowTitle());
+        }
+    }
+    return QJsonObject{{"faults", faults}};
+}
+
+QJsonObject Answer(const QJsonObject& request)
+{
+    const QString cmd = request.value(QLatin1String("cmd")).toString();
+    QJsonObject out;
+    if (cmd == QLatin1String("tree")) {
+        out = Tree();
+    } else if (cmd == QLatin1String("check")) {
+        out = Check();
+    } else if (cmd == QLatin1String("shot")) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const bool saved = screen && screen->grabWindow(0).save(request.value(QLatin1String("path")).toString(), "PNG");
+        out["saved"] = saved;
+    } else if (cmd == QLatin1String("env")) {
+        out["value"] = qEnvironmentVariable(request.value(QLatin1String("name")).toString().toLatin1().constData());
+    } else {
+        out["error"] = QStringLiteral("unknown command");
+    }
+    out["scale"] = Scale();
+    return out;
+}
+
+void Start()
+{
+    const QString name = qEnvironmentVariable("VELMO_PROBE_SOCKET");
+    // Only the program itself: its web engine's helper processes start without the probe.
+    unsetenv("LD_PRELOAD");
+    if (name.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    auto* server = new QLocalServer(QCoreApplication::instance());
+    QLocalServer::removeServer(name);
+    if (!server->listen(name)) {
+        qWarning("day probe: cannot listen on %s", qPrintable(name));
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                while (socket->canReadLine()) {
+                    const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
+                    socket->write(QJsonDocument(Answer(request)).toJson(QJsonDocument::Compact) + '\n');
+                }
+            });
+        }
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Start)

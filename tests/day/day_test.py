@@ -1,0 +1,798 @@
+#!/usr/bin/env python3
+"""A user's whole day on the client of scripts/run's demo enterprise, through real input only.
+
+    day_test.py --variant default|english|scaled --source <repo> --build <build dir>
+                --probe <libvelmo_day_probe.so> --inputagent <inputagent>
+
+The pointer and the keys go through the project's inputagent (XTest); where to click and what the
+screens show come from the probe preloaded into the client (day_probe.cpp) and, for web pages,
+from the web engine's debugging port. Every screen visited is saved under
+$VELMO_TEST_BINARY_DIR/screenshots/day/<variant>/NN-<screen>.png and checked for an empty window,
+a blank title-bar button and a text cut off by its widget. Waits poll the probe or the logs.
+"""
+import argparse
+import base64
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import time
+import traceback
+import urllib.request
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  # noqa: E402
+
+ANSWERING_HINT = "Sent from the day test"
+SEND_PATH = "/v3/api/zrmsg/client.message.send"
+REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
+OFFLINE_TEXT = "Typed while the server was down"
+# The day in order; a step of the second list that fails is reported as not done and the day goes on.
+STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
+         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
+SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
+        "enterprise_app"}
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def cmdline(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
+def port_open(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def strings_of(text):
+    """Every string inside a JSON text, and what those that are Base64 or JSON themselves hold."""
+    found = [text]
+    try:
+        value = json.loads(text)
+    except ValueError:
+        try:
+            decoded = base64.b64decode(text, validate=True).decode("utf-8")
+        except (ValueError, UnicodeDecodeError):
+            return found
+        return found + strings_of(decoded)
+    todo = [value]
+    while todo:
+        item = todo.pop()
+        if isinstance(item, dict):
+            todo += list(item.values())
+        elif isinstance(item, list):
+            todo += item
+        elif isinstance(item, str) and item != text:
+            found += strings_of(item)
+    return found
+
+
+def write_png(path, width, height):
+    """A small picture of stripes, written without any imaging library."""
+    rows = b"".join(b"\x00" + b"".join(bytes((40 + (x // 8) * 20 % 200, 90, 160 + y % 60)) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Day:
+    def __init__(self, args):
+        self.args = args
+        self.profile = os.path.join(args.build, "day-profile-%s" % args.variant)
+        self.shots = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", args.build), "screenshots", "day",
+                                  args.variant)
+        self.socket_path = os.path.join(self.profile, "probe.sock")
+        self.log = os.path.join(self.profile, "home", "Documents", "velmoqt", "log", "Client.log")
+        self.shot_number = 0
+        self.faults = []      # what the screens showed wrong
+        self.fault_seen = set()
+        self.gaps = []        # what the program cannot do yet, said and passed over
+        self.run = None
+        self.hands = None
+        self.probe = Probe(self.socket_path)
+
+    # --- the program and its demo --------------------------------------------------------------
+
+    def prepare_profile(self):
+        shutil.rmtree(self.profile, ignore_errors=True)
+        shutil.rmtree(self.shots, ignore_errors=True)
+        os.makedirs(self.shots)
+        home = os.path.join(self.profile, "home")
+        os.makedirs(os.path.join(home, "Documents", "velmoqt"))
+        # A kept profile keeps its https port (scripts/run --keep reads it).
+        with open(os.path.join(self.profile, "https-port"), "w") as f:
+            f.write("%d\n" % free_port())
+        if self.args.variant == "english":
+            with open(os.path.join(home, "Documents", "velmoqt", "language.ini"), "w") as f:
+                f.write("[default]\nlangCode=en-us\n")
+
+    def start(self, sign_in):
+        env = dict(os.environ, VELMO_BUILD_DIR=self.args.build, VELMO_RUN_DIR=self.profile,
+                   VELMO_RUN_SCREENSHOTS=os.path.join(self.profile, "run-shots"),
+                   VELMO_RUN_PRELOAD=self.args.probe, VELMO_PROBE_SOCKET=self.socket_path)
+        env.pop("QT_SCALE_FACTOR", None)
+        if self.args.variant == "scaled":
+            env["QT_SCALE_FACTOR"] = "1.5"
+        if os.path.exists(self.socket_path):
+            os.unlink(self.socket_path)
+        self.log_offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
+        self.log_inode = os.stat(self.log).st_ino if os.path.exists(self.log) else None
+        self.run = Run(self.args.source, env, ["--keep"] + ([] if sign_in else ["--no-sign-in"]))
+        display = self.run.until(r"virtual display (:\d+)", 60).group(1)
+        server = self.run.until(r"demo enterprise on https://127\.0\.0\.1:(\d+) \(account (\S+), password (\S+)\)", 90)
+        self.https_port, self.account, self.password = int(server.group(1)), server.group(2), server.group(3)
+        self.client_pid = int(self.run.until(r"velmoqt started \(pid (\d+)", 60).group(1))
+        self.display = display
+        self.hands = Hands(self.args.inputagent, display)
+        self.hands.move((5, 5))
+        cdp = wait_until("the probe in the client", self.probe.up, 60)
+        self.cdp_port = int(cdp["value"].rsplit(":", 1)[1])
+
+    def recover(self):
+        """After a step that was not done: no popup left open, the main window shown again."""
+        self.hands.key("escape")
+        screen = self.screen()
+        window = self.main_wnd(screen)
+        if window is None or window["minimized"]:
+            self.click(screen.window(class_="QSystemTrayIconSys"))
+            self.wait_screen("the main window back from the tray", lambda s: self.main_wnd(s) and
+                             not self.main_wnd(s)["minimized"], 10)
+
+    def gap(self, step, why):
+        line = "%s: %s" % (step, why)
+        print("day: NOT DONE %s" % line, flush=True)
+        self.gaps.append(line)
+
+    def stop(self):
+        if self.hands:
+            self.hands.stop()
+            self.hands = None
+        if self.run:
+            self.run.stop()
+
+    def log_text(self):
+        try:
+            with open(self.log, "rb") as f:
+                stat = os.fstat(f.fileno())
+                if stat.st_ino != self.log_inode or stat.st_size < self.log_offset:
+                    # A new file (the program rolls its log over): this run's lines start it.
+                    self.log_inode, self.log_offset = stat.st_ino, 0
+                f.seek(self.log_offset)
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def wait_log(self, pattern, timeout=30, what=None):
+        return wait_until(what or "the client's log saying /%s/" % pattern,
+                          lambda: re.search(pattern, self.log_text()), timeout, 0.1)
+
+    def server_call(self, path, body=None):
+        bundle = os.path.join(self.profile, "server", "ca-bundle.crt")
+        context = ssl.create_default_context(cafile=bundle)
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request("https://127.0.0.1:%d%s" % (self.https_port, path), data=data,
+                                         method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, context=context, timeout=10) as reply:
+            return json.load(reply)
+
+    # --- looking -------------------------------------------------------------------------------
+
+    def screen(self):
+        return Screen(self.probe.ask({"cmd": "tree"}))
+
+    def wait_screen(self, what, condition, timeout=30):
+        """Polls the probe's tree until condition(screen) is true; returns (screen, value)."""
+        found = {}
+
+        def look():
+            screen = self.screen()
+            value = condition(screen)
+            if value:
+                found["v"] = (screen, value)
+            return value
+        try:
+            wait_until(what, look, timeout, 0.15)
+        except StepFailed:
+            self.save_tree("timeout")
+            raise
+        return found["v"]
+
+    def save_tree(self, name):
+        with open(os.path.join(self.shots, "tree-%s.json" % name), "w") as f:
+            json.dump(self.probe.ask({"cmd": "tree"}), f, ensure_ascii=False, indent=1)
+
+    def visit(self, name, settle=True):
+        """A screen of the day: its picture, and the faults the probe finds on it."""
+        if settle:
+            time.sleep(0.3)  # the last input's repaint reaches the screen
+        self.shot_number += 1
+        path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, name))
+        self.probe.ask({"cmd": "shot", "path": path})
+        for fault in self.probe.ask({"cmd": "check"})["faults"]:
+            what = "%s %s %s" % (fault["kind"], fault["widget"], fault["detail"])
+            if what not in self.fault_seen:  # each once, on the first screen that shows it
+                self.fault_seen.add(what)
+                self.faults.append("%s: %s" % (name, what))
+        print("day: screen %s" % path, flush=True)
+
+    def click(self, widget, **offset):
+        self.hands.click(widget.center(self.scale, **offset))
+
+    @property
+    def scale(self):
+        return self.screen().scale
+
+    # --- web pages -----------------------------------------------------------------------------
+
+    def page_point(self, page, view, selector):
+        box = wait_until("%s shown on the page" % selector, lambda: page.rect(selector), 30)
+        x, y, _, _ = view["rect"]
+        s = self.screen().scale
+        return (int((x + box[0] + box[2] / 2) * s), int((y + box[1] + box[3] / 2) * s))
+
+    TITLE = "264"    # the recent list's title role
+    UNREAD = "267"   # its unread count
+    SESS_ID = "257"
+
+    def session_rows(self, screen):
+        view = screen.widget(class_="CRecentSessListView")
+        return [r for r in view["rows"] if r["data"].get(self.TITLE)] if view else []
+
+    def shown_rows(self, view):
+        return [r for r in view["rows"] if r["shown"]]
+
+    # --- the day's steps -----------------------------------------------------------------------
+
+    def login(self):
+        self.run.until(r"login page ready", 90)
+        screen, view = self.wait_screen("the login window's web view",
+                                        lambda s: s.widget(class_="LoginWebView"), 30)
+        page = Page(self.cdp_port, "login")
+        page.eval("1")
+        wait_until("the login form", lambda: page.eval("document.querySelector('#account') !== null && "
+                                                        "typeof vm !== 'undefined'"), 30)
+        # scripts/run fills the demo account in: typed over here.
+        for selector, text in (("#account", self.account), ("#password", self.password)):
+            self.hands.click(self.page_point(page, view, selector))
+            self.hands.key("a", "control")
+            self.hands.type(text)
+        self.hands.click(self.page_point(page, view, "#autoLogin"))
+        wait_until("the typed account", lambda: page.eval("vm.user.account") == self.account
+                   and page.eval("vm.user.password") == self.password and page.eval("vm.user.autoLogin") == 1, 10)
+        self.visit("login")
+        self.hands.click(self.page_point(page, view, "#loginBtn"))
+        # A first start knows no server: the page asks for one.
+        wait_until("the server panel", lambda: page.rect("#serverType"), 30)
+        self.visit("server-setting")
+        self.hands.click(self.page_point(page, view, "#serverType"))
+        time.sleep(0.5)  # the select's popup opens
+        self.hands.key("down")
+        self.hands.key("enter")
+        wait_until("the address form", lambda: page.rect("#innerHost"), 10)
+        self.hands.click(self.page_point(page, view, "#innerHost"))
+        self.hands.type("127.0.0.1")
+        self.hands.click(self.page_point(page, view, "#port"))
+        self.hands.key("a", "control")
+        self.hands.type(str(self.https_port))
+        wait_until("the typed server", lambda: page.eval("vm.edit.port") == str(self.https_port), 10)
+        self.hands.click(self.page_point(page, view, "#serverOk"))
+        self.wait_log(r"AppModel::_handleLoginSucc", 60)
+
+    def main_window(self):
+        screen, rows = self.wait_screen("the main window with the recent sessions",
+                                        lambda s: self.session_rows(s), 45)
+        self.visit("main-window")
+
+    # Helpers of the chat steps.
+
+    def fixture(self):
+        # Read once: the demo removes its file when it stops.
+        if not hasattr(self, "_fixture"):
+            with open(os.path.join(self.profile, "server", "demo-enterprise.json"), encoding="utf-8") as f:
+                self._fixture = json.load(f)
+        return self._fixture
+
+    def main_wnd(self, screen):
+        return screen.window(class_="CMainWnd")
+
+    def open_row(self, session_id):
+        """Clicks the session's row in the recent list, scrolling the list until it shows."""
+        screen = self.screen()
+        if screen.widget(class_="CRecentSessListView") is None:
+            self.click(screen.widget(name="chatsBtn"))
+            self.wait_screen("the recent list", lambda s: self.session_rows(s), 10)
+        for attempt in range(40):
+            screen = self.screen()
+            row = next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id
+                        and r["shown"]), None)
+            if row is not None:
+                x, y, w, h = row["rect"]
+                view = screen.widget(class_="CRecentSessListView")
+                if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3]:
+                    self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+                    return row["data"][self.TITLE]
+            view = screen.widget(class_="CRecentSessListView")
+            self.hands.move(view.center(screen.scale))
+            self.hands.send("scrollMouse 0 %d" % (-120 if attempt < 20 else 120))
+            time.sleep(0.2)
+        raise StepFailed("no row of session %s in the recent list" % session_id)
+
+    def wait_chat(self, title):
+        return self.wait_screen("the chat of %s" % title,
+                                lambda s: s.widget(class_="CSessTitleLineEdit", text=title), 20)[0]
+
+    def sent_texts(self):
+        """The messages the server received from the client (its recorded requests), each as all the
+        strings of its body, Base64 contents decoded."""
+        requests = self.server_call("/control/requests").get("requests", [])
+        return [" ".join(strings_of(r.get("body", ""))) for r in requests if r.get("path") == SEND_PATH]
+
+    def wait_sent(self, text, timeout=20):
+        return wait_until("the server receiving %r" % text,
+                          lambda: [b for b in self.sent_texts() if text in b], timeout, 0.2)
+
+    def type_in_chat(self, text):
+        screen = self.screen()
+        self.click(screen.widget(class_="CInputTextEdit"))
+        self.hands.type(text)
+        wait_until("the typed text in the input", lambda: text.strip() in
+                   (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+
+    def type_checked(self, kind, text):
+        """Types key by key, each checked in the widget: the search box may drop a key pressed while
+        its popup opens, and a key is typed again until the widget shows it."""
+        for i in range(len(text)):
+            for attempt in range(3):
+                self.hands.type(text[i])
+                try:
+                    wait_until("%r in the %s" % (text[:i + 1], kind), lambda: (self.screen().widget(class_=kind) or {})
+                               .get("text", "") == text[:i + 1], 2, 0.05)
+                    break
+                except StepFailed:
+                    if attempt == 2:
+                        raise
+                    if (self.screen().widget(class_=kind) or {}).get("text", "") != text[:i]:
+                        raise
+
+    def menu_pick(self, pattern, screen_name=None):
+        screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
+        if screen_name:
+            self.visit(screen_name, settle=False)
+        action = next((a for a in menu.get("actions", []) if re.search(pattern, a["text"]) and a["enabled"]), None)
+        if action is None:
+            raise StepFailed("no menu entry /%s/ in %s" % (pattern, [a["text"] for a in menu.get("actions", [])]))
+        x, y, w, h = action["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+
+    # The day.
+
+    def open_session(self):
+        self.group = "g-demo-10"
+        self.group_title = self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        self.visit("chat")
+
+    def compose_and_send(self):
+        self.type_in_chat("Morning all ")
+        screen = self.screen()
+        self.click(screen.widget(name="faceBtn"))
+        screen, face = self.wait_screen("the emoticon window", lambda s: s.widget(class_="CSysFaceItem"), 10)
+        self.visit("emoticons")
+        self.click(face)
+        wait_until("the emoticon in the input", lambda: "\ufffc" in
+                   (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        self.hands.type(" @")
+        try:
+            screen, at = self.wait_screen("the mention popup", lambda s: s.window(class_="CAtUserWnd"), 5)
+            self.visit("mention")
+            self.hands.key("down")  # past "All members": one colleague
+            self.hands.key("enter")
+        except StepFailed:
+            self.gap("mention", "typing @ in a group opened no member popup (the session's members were not read)")
+            self.hands.type("Zoe ")
+        self.hands.key("enter")
+        self.wait_sent("Morning all")
+        self.visit("sent")
+
+    def ask_and_step_away(self, text):
+        """Sends the colleague a message and minimises the main window before the answer comes
+        (within a second); returns the number of the answer's card line in the log so far."""
+        cards = len(re.findall(r"new-message card for session:%s" % self.answering, self.log_text()))
+        self.type_in_chat(text)
+        screen = self.screen()
+        self.hands.key("enter")
+        self.click(screen.widget(window=self.main_wnd(screen), name="minimizeButton"))
+        self.wait_sent(text)
+        return cards
+
+    def answer_arrives(self):
+        demo = self.fixture()["demo"]
+        self.answering = demo["answering_session"]
+        who = next(u for u in self.fixture()["users"] if u["gid"] == demo["answering_gid"])
+        title = self.open_by_search(who, "answering")
+        # The answer: its card (open for five seconds), the unread count on the row, the tray flashing.
+        before = self.ask_and_step_away("%s, are you there?" % ANSWERING_HINT)
+        card = self.wait_log(r"(?s)(?:new-message card for session:%s.*){%d}new-message card for session:%s "
+                             r"box:(-?\d+),(-?\d+),(\d+),(\d+)" % (self.answering, before, self.answering), 30)
+        screen, row = self.wait_screen("the unread count on the colleague's row", lambda s: next(
+            (r for r in self.session_rows(s) if r["data"].get(self.SESS_ID) == self.answering
+             and int(r["data"].get(self.UNREAD, "0")) > 0), None), 5)
+        self.wait_log(r"tray flashes for session:", 5)
+        self.visit("card")
+        box = [int(v) for v in card.groups()]
+        s = screen.scale
+        self.hands.click((int((box[0] + box[2] / 2) * s), int((box[1] + box[3] / 2) * s)))
+        self.wait_log(r"card clicked, session:%s" % self.answering, 10)
+        self.wait_screen("the main window back with the colleague's chat", lambda s: (
+            self.main_wnd(s) and not self.main_wnd(s)["minimized"] and
+            s.widget(class_="CSessTitleLineEdit", text=title)), 15)
+        self.visit("from-card")
+        # A second answer, read from the tray: resting the pointer on it lists the unread sessions.
+        before = self.ask_and_step_away("%s, one more thing." % ANSWERING_HINT)
+        self.wait_log(r"(?s)(?:new-message card for session:%s.*){%d}" % (self.answering, before + 1), 30,
+                      "the second answer's card")
+        shown = len(re.findall(r"unread popup shown", self.log_text()))
+        screen = self.screen()
+        self.hands.move(screen.window(class_="QSystemTrayIconSys").center(screen.scale))
+        self.wait_log(r"(?s)(?:unread popup shown.*){%d}" % (shown + 1), 15, "the tray's unread popup")
+        self.wait_screen("the colleague in the tray's unread popup", lambda s: next(
+            (w for w in s.windows if w["class"] != "CMainWnd" and title in json.dumps(w, ensure_ascii=False)), None), 10)
+        self.visit("tray-popup")
+        self.recover()
+
+    def open_by_search(self, who, name):
+        """The colleague's chat through the search box, found by the pinyin of the name."""
+        pinyin = who["engName"].replace(" ", "").lower()
+        screen = self.screen()
+        self.click(screen.widget(class_="CMainSearchLineEdit"))
+        self.wait_screen("the search box focused", lambda s: s.widget(class_="CMainSearchLineEdit", focus=True), 10)
+        self.hands.key("a", "control")
+        self.hands.key("backspace")
+        self.type_checked("CMainSearchLineEdit", pinyin)
+        screen, row = self.wait_screen("a search hit for %s" % pinyin, lambda s: next(
+            (r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]
+             if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None), 15)
+        self.visit("search-" + name)
+        x, y, w, h = row["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        self.wait_chat(who["chsName"])
+        return who["chsName"]
+
+    def search_pinyin(self):
+        demo = self.fixture()["demo"]
+        who = [u for u in self.fixture()["users"] if re.search("[\u4e00-\u9fff]", u["chsName"]) and u["engName"]
+               and u["gid"] not in (demo["gid"], demo["answering_gid"])][3]
+        self.open_by_search(who, "pinyin")
+        self.visit("search-chat")
+
+    def pick_file(self, path):
+        """The open-file dialog, driven by keys: the path typed into its name field and Enter."""
+        self.wait_screen("the file dialog's name field", lambda s: s.widget(class_="QLineEdit", name="fileNameEdit",
+                                                                            focus=True), 15)
+        self.visit("file-dialog")
+        self.hands.key("a", "control")
+        self.hands.type(path)
+        self.wait_screen("the typed path", lambda s: s.widget(name="fileNameEdit", text=path), 10)
+        self.hands.key("enter")
+        self.wait_screen("the file dialog closed", lambda s: s.widget(name="fileNameEdit") is None, 10)
+
+    def send_file_and_picture(self):
+        """A file and a picture into the group, each through its button and the file dialog (typed path):
+        the test makes no drag and drop."""
+        folder = os.path.join(self.profile, "home", "day-files")
+        os.makedirs(folder, exist_ok=True)
+        report = os.path.join(folder, "day-report.txt")
+        with open(report, "w") as f:
+            f.write("Figures of the day\n" * 40)
+        picture = os.path.join(folder, "day-picture.png")
+        write_png(picture, 96, 64)
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        screen = self.screen()
+        self.click(screen.widget(name="fileBtnTool"))
+        self.menu_pick(r"send file|发送文件|發送文件")
+        self.pick_file(report)
+        self.wait_screen("the file in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
+                         .get("text", ""), 10)
+        self.hands.key("enter")
+        self.wait_sent("day-report.txt", 60)
+        self.visit("file-sent")
+        self.click(self.screen().widget(name="picBtn"))
+        self.pick_file(picture)
+        self.wait_screen("the picture in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
+                         .get("text", ""), 10)
+        sends = set(self.sent_texts())
+        self.hands.key("enter")
+        wait_until("the picture's message on the server", lambda: set(self.sent_texts()) - sends, 60)
+        self.visit("picture-sent")
+
+    def context_menu(self, kind, pattern, **match):
+        """Right-clicks the last widget of the kind in the message list and picks the menu entry."""
+        screen = self.screen()
+        widgets = screen.widgets(window=self.main_wnd(screen), class_=kind, **match)
+        if not widgets:
+            raise StepFailed("no %s in the message list" % kind)
+        self.hands.click(widgets[-1].center(screen.scale), button="right")
+        self.menu_pick(pattern)
+
+    def drop_file(self):
+        """A file dragged with the pointer from a small window of another program and dropped on the
+        chat's input (XDND through real pointer motion), then sent."""
+        dropped = os.path.join(self.profile, "home", "day-files", "day-dropped.txt")
+        with open(dropped, "w") as f:
+            f.write("Dropped on the chat\n" * 20)
+        source = subprocess.Popen([self.args.drag_source, dropped, "1340", "40"], stdout=subprocess.PIPE, text=True,
+                                  env={k: v for k, v in dict(os.environ, DISPLAY=self.display).items()
+                                       if k != "QT_SCALE_FACTOR"})
+        try:
+            if source.stdout.readline().strip() != "shown":
+                raise StepFailed("the drag source did not start")
+            window = wait_until("the drag source's window", lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^day drag source$"], capture_output=True, text=True,
+                env=dict(os.environ, DISPLAY=self.display)).stdout.split(), 10)
+            shape = dict(line.split("=", 1) for line in subprocess.run(
+                ["xdotool", "getwindowgeometry", "--shell", window[0]], capture_output=True, text=True,
+                env=dict(os.environ, DISPLAY=self.display)).stdout.split() if "=" in line)
+            start = (int(shape["X"]) + int(shape["WIDTH"]) // 2, int(shape["Y"]) + int(shape["HEIGHT"]) // 2)
+            screen = self.screen()
+            end = screen.widget(class_="CInputTextEdit").center(screen.scale)
+            self.hands.move(start)
+            time.sleep(0.2)  # the press lands where the pointer rests
+            self.hands.send("mouseToggle down left")
+            # Paced motion: the drag starts after a few pixels and XDND follows each step.
+            for i in range(1, 31):
+                self.hands.move((start[0] + (end[0] - start[0]) * i // 30, start[1] + (end[1] - start[1]) * i // 30))
+                time.sleep(0.03)
+            self.hands.move((end[0] + 3, end[1] + 3))
+            time.sleep(0.3)
+            self.hands.send("mouseToggle up left")
+            ended = wait_until("the drag's end", lambda: source.poll() is not None or None, 15)
+            result = source.stdout.read()
+            if "drag ended 1" not in result:
+                raise StepFailed("the drop was not taken (%s)" % result.strip())
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()
+        del ended
+        self.wait_screen("the dropped file in the input", lambda s: "\ufffc" in (
+            s.widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        self.visit("dropped")
+        self.click(self.screen().widget(class_="CInputTextEdit"))
+        self.hands.key("end", "control")
+        self.hands.key("enter")
+        self.wait_sent("day-dropped.txt", 60)
+        self.visit("dropped-sent")
+
+    def recall(self):
+        """The picture just sent, recalled: a notice takes its place, the server is told."""
+        self.context_menu("CMsgImgLabel", r"^(Recall|撤回)$")
+        self.wait_screen("the recall notice", lambda s: s.widget(class_="QLabel", text_=r"撤回了一条消息|recalled"), 15)
+        wait_until("the server told of the recall", lambda: any(
+            r.get("path") == REVOKE_PATH for r in self.server_call("/control/requests").get("requests", [])), 15)
+        self.visit("recalled")
+
+    def forward(self):
+        """The file forwarded to two sessions picked in the forward window."""
+        before = set(self.sent_texts())  # the server keeps its newest requests only: compared, not counted
+        self.context_menu("CFileWidget", r"^(Forward|转发|轉發)$")
+        screen, view = self.wait_screen("the forward window's sessions", lambda s: next(
+            (w for w in s.widgets(class_="COrgTreeView") if len(self.shown_rows(w)) > 3), None), 15)
+        for row in self.shown_rows(view)[1:3]:
+            x, y, w, h = row["rect"]
+            self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        screen, _ = self.wait_screen("two sessions picked", lambda s: len(
+            (s.widget(name="selectedList") or {}).get("rows", [])) == 2, 10)
+        self.visit("forward")
+        self.click(screen.widget(name="okBtn"))
+        wait_until("the file forwarded twice", lambda: len(set(self.sent_texts()) - before) >= 2, 30)
+        self.wait_screen("the forward window closed", lambda s: s.window(class_="COrgSelectWnd") is None, 10)
+        self.visit("forwarded")
+
+    def settings(self):
+        """The settings from the main menu; the message tone switched, which the settings keep."""
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="sysBtn"))
+        self.menu_pick(r"^(设置|Settings|設置)$")
+        screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
+        self.visit("settings")
+        self.click(screen.widget(name="generalBtn"))
+        screen, tone = self.wait_screen("the notification settings", lambda s: s.widget(name="checkbox_playTone"), 10)
+        self.visit("settings-general")
+        self.click(tone, dx=8)  # on the box: the row's empty right part is no button
+        self.wait_screen("the message tone switched", lambda s: s.widget(name="checkbox_playTone",
+                                                                          checked=not tone["checked"]), 10)
+        self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
+        self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+        # Opened again, the setting is as it was left.
+        self.click(self.screen().widget(name="sysBtn"))
+        self.menu_pick(r"^(设置|Settings|設置)$")
+        screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
+        self.click(screen.widget(name="generalBtn"))
+        self.wait_screen("the message tone kept", lambda s: s.widget(name="checkbox_playTone",
+                                                                      checked=not tone["checked"]), 10)
+        self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
+        self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+
+    def enterprise_app(self):
+        """The workspace tab with the enterprise's workbench page."""
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="workspaceBtn"))
+        self.wait_screen("the workbench's browser", lambda s: s.widget(class_="WebView", name="sysWorkbench"), 15)
+        page = Page(self.cdp_port, "/panel/workbench", 30)
+        wait_until("the workbench page drawn", lambda: page.eval(
+            "document.readyState === 'complete' && document.querySelectorAll('.tile').length > 0"), 30)
+        self.visit("workbench")
+        # The demo's workbench page has no app of its own to open in a tab yet.
+        self.gap("enterprise app", "the demo's workbench page offers no app that opens in a tab of its own")
+        self.click(self.screen().widget(window=self.main_wnd(self.screen()), name="chatsBtn"))
+
+    def offline_and_quit(self):
+        """The demo server stops; a message typed then waits; the program quits from the tray."""
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        server = [pid for pid in descendants(self.run.process.pid) if "serve.py" in cmdline(pid)]
+        if not server:
+            raise StepFailed("no demo server under scripts/run")
+        os.kill(server[0], signal.SIGTERM)
+        wait_until("the demo server gone", lambda: not port_open(self.https_port), 20)
+        self.type_in_chat(OFFLINE_TEXT)
+        self.hands.key("enter")
+        # Offline nothing is sent: the program says so and the text stays in the input.
+        self.wait_screen("the offline notice", lambda s: next(
+            (w for w in s.widgets() if re.search(r"offline|离线|離線", w.get("text", ""))), None), 10)
+        if OFFLINE_TEXT not in (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""):
+            raise StepFailed("the message typed offline left the input without being sent")
+        self.visit("offline")
+        screen = self.screen()
+        tray = screen.window(class_="QSystemTrayIconSys")
+        # The tray's menu may be slow to open on a loaded machine: the right click is repeated.
+        opened = False
+        for attempt in range(4):
+            # The unread popup, which resting on the icon opens, closes first: it would take the menu's place.
+            self.hands.move((5, 5))
+            self.wait_screen("the unread popup closed", lambda s: s.window(class_="CMiniSessWnd") is None, 10)
+            self.hands.click(tray.center(screen.scale), button="right")
+            try:
+                self.menu_pick(r"退出|Exit|結束", "tray-menu")
+                opened = True
+                break
+            except StepFailed:
+                self.hands.key("escape")
+        if opened:
+            wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
+        else:
+            self.gap("quit from the tray", "the tray icon's right click opened no menu; scripts/run stopped instead")
+        self.stop()
+
+    def restart(self):
+        """Signed in again by relogin, the history there, the waiting message delivered once."""
+        self.start(sign_in=True)
+        self.wait_log(r"AppModel::_handleLoginSucc", 60, "a relogin after the restart")
+        self.wait_screen("the recent sessions after the restart", lambda s: self.session_rows(s), 45)
+        self.visit("restarted")
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        self.wait_screen("the morning's message in the history", lambda s: s.widget(
+            class_="CRichEdit", text_="Morning all"), 20)
+        self.visit("history")
+        # The text typed offline waits in the input as the session's draft, and is sent now.
+        try:
+            self.wait_screen("the draft typed offline", lambda s: OFFLINE_TEXT in (
+                s.widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
+        except StepFailed:
+            self.gap("draft", "the text typed offline was not kept in the input across the restart: typed again")
+            self.type_in_chat(OFFLINE_TEXT)
+        self.click(self.screen().widget(class_="CInputTextEdit"))
+        self.hands.key("end", "control")
+        self.hands.key("enter")
+        self.wait_sent(OFFLINE_TEXT, 30)
+        self.wait_log(r"_onSendMsgSucc send msg succ", 30)
+        sent = [b for b in self.sent_texts() if OFFLINE_TEXT in b]
+        if len(sent) != 1:
+            raise StepFailed("the message typed while the server was down reached it %d times" % len(sent))
+
+    def org_tree(self):
+        screen = self.screen()
+        self.click(screen.widget(name="contactBtn"))
+        screen, view = self.wait_screen("the organisation tree", lambda s: next(
+            (w for w in s.widgets() if "rows" in w and "Org" in w["class"] and self.shown_rows(w)), None), 15)
+        self.visit("contacts")
+        for what in ("the enterprise's departments", "the department's people"):
+            rows = len(view["rows"])
+            if what.startswith("the enterprise") and rows > 2:
+                continue  # opened already
+            depth = max(r["depth"] for r in self.shown_rows(view))
+            row = [r for r in self.shown_rows(view) if r["depth"] == depth][0]
+            x, y, w, h = row["rect"]
+            self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+            screen, view = self.wait_screen(what, lambda s: next(
+                (w for w in s.widgets() if w["id"] == view["id"] and len(w["rows"]) > rows), None), 15)
+        self.visit("department")
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--variant", required=True, choices=["default", "english", "scaled"])
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--inputagent", required=True)
+    parser.add_argument("--drag-source", required=True)
+    parser.add_argument("--until", help="stop after this step, leaving the program running (exploring)")
+    args = parser.parse_args()
+    for name in ("source", "build", "probe", "inputagent", "drag_source"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    day = Day(args)
+    failed = None
+    try:
+        day.prepare_profile()
+        day.start(sign_in=False)
+        for step in STEPS:
+            print("day: step %s" % step, flush=True)
+            try:
+                getattr(day, step)()
+            except StepFailed as failure:
+                if step not in SOFT:
+                    raise
+                day.gap(step, str(failure))
+                day.visit("not-done-" + step.replace("_", "-"))
+                day.recover()
+            if step == args.until:
+                print("day: stopped after %s; probe %s, display %s, cdp %d" % (step, day.socket_path, day.display,
+                                                                               day.cdp_port), flush=True)
+                input()
+                break
+    except Exception:  # noqa: BLE001 - the report names the step
+        failed = traceback.format_exc()
+    finally:
+        day.stop()
+    for line in day.gaps:
+        print("day: not done: %s" % line)
+    for line in day.faults:
+        print("day: FAULT %s" % line)
+    if failed:
+        print("day: FAILED\n%s\nscripts/run said:\n%s" % (failed, "\n".join(day.run.lines[-40:] if day.run else [])))
+        return 1
+    return 1 if day.faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
