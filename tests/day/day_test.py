@@ -15,6 +15,7 @@ import base64
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -559,7 +560,9 @@ class Day:
         dropped = os.path.join(self.profile, "home", "day-files", "day-dropped.txt")
         with open(dropped, "w") as f:
             f.write("Dropped on the chat\n" * 20)
-        source = subprocess.Popen([self.args.drag_source, dropped, "1340", "40"], stdout=subprocess.PIPE, text=True,
+        # The source stays up until its input closes: the client fetches the file's URL from it after the drop.
+        source = subprocess.Popen([self.args.drag_source, dropped, "1340", "40"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True,
                                   env={k: v for k, v in dict(os.environ, DISPLAY=self.display).items()
                                        if k != "QT_SCALE_FACTOR"})
         try:
@@ -584,17 +587,19 @@ class Day:
             self.hands.move((end[0] + 3, end[1] + 3))
             time.sleep(0.3)
             self.hands.send("mouseToggle up left")
-            ended = wait_until("the drag's end", lambda: source.poll() is not None or None, 15)
-            result = source.stdout.read()
+            ended = select.select([source.stdout], [], [], 15)[0]
+            result = source.stdout.readline() if ended else "no end of the drag"
             if "drag ended 1" not in result:
                 raise StepFailed("the drop was not taken (%s)" % result.strip())
+            self.wait_screen("the dropped file in the input", lambda s: "\ufffc" in (
+                s.widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
         finally:
-            if source.poll() is None:
+            source.stdin.close()
+            try:
+                source.wait(5)
+            except subprocess.TimeoutExpired:
                 source.kill()
                 source.wait()
-        del ended
-        self.wait_screen("the dropped file in the input", lambda s: "\ufffc" in (
-            s.widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
         self.visit("dropped")
         self.click(self.screen().widget(class_="CInputTextEdit"))
         self.hands.key("end", "control")

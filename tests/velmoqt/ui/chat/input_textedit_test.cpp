@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -246,6 +247,31 @@ TEST_F(InputTextEditTest, DroppedFilesBecomePicturesObjectsOrFiles)
     EXPECT_FALSE(files.at(1).at(1).toBool());
     EXPECT_EQ(files.at(2).at(0).toString(), big);
     EXPECT_TRUE(files.at(2).at(1).toBool());
+}
+
+// The whole drop as a drag from another program delivers it: enter, move, drop on the viewport.
+TEST_F(InputTextEditTest, AFileDroppedFromAnotherProgramIsTaken)
+{
+    QSignalSpy files(&m_edit, &CInputTextEdit::onInsertFileObject);
+    const QString text = Write("dropped.txt", "hello");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(text)});
+    m_edit.show();
+    QWidget* target = m_edit.viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.at(0).at(0).toString(), text);
+    EXPECT_FALSE(files.at(0).at(1).toBool());
 }
 
 TEST_F(InputTextEditTest, PastedDataByKind)
