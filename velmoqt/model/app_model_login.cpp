@@ -14,6 +14,8 @@
 #include "file_data_mgr.h"
 #include "org_data_mgr.h"
 #include "platform/app_paths.h"
+#include "platform/localization.h"
+#include "data/record_context.h"
 #include "platform/log_stream_qt.h"
 #include "search_data_mgr.h"
 #include "session_data_mgr.h"
@@ -40,6 +42,29 @@ std::string ToUtf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// What records decode and pack with: the signed-in user and the interface language, fixed for the
+// session (a snapshot, so any thread may read it).
+class SignedInRecordContext final : public IRecordContext {
+public:
+    SignedInRecordContext(qint64 gid, QString chsName, QString account)
+        : m_gid(gid), m_chsName(std::move(chsName).trimmed()), m_account(std::move(account)),
+          m_langCode(CLocalization::GetLangCode()), m_langVariant(CLocalization::GetLangVariant(m_langCode).toLower())
+    {
+    }
+    qint64 SignedInGid() const override { return m_gid; }
+    QString SignedInChsName() const override { return m_chsName; }
+    QString SignedInAccount() const override { return m_account; }
+    QString LangCode() const override { return m_langCode; }
+    QString LangVariant() const override { return m_langVariant; }
+
+private:
+    const qint64 m_gid;
+    const QString m_chsName;
+    const QString m_account;
+    const QString m_langCode;
+    const QString m_langVariant;
+};
+
 bool OnMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -60,6 +85,8 @@ void AppModel::_handleLoginSucc(qint64 gid)
     const QString accountText = _fromUtf8(account);
     ZLOG_INFO << "buin:" << buin << " account:" << account << " gid:" << gid;
 
+    SetRecordContext(std::make_shared<const SignedInRecordContext>(
+        gid, info ? _fromUtf8(info->ChsName()) : QString(), accountText));
     _createUserDirs();
     api->SetupAccountDir(buin, gid, account);
     auto self = shared_from_this();

@@ -31,6 +31,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "data/record_context.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -129,6 +131,9 @@ TEST_F(AppModelE2e, TheSignInPreparesAlicesFolderAndDataManagersBeforeTheModelsH
     EXPECT_EQ(g_model->GetUserDataDir(), user);
     EXPECT_TRUE(QFileInfo::exists(user + "/db/session.db"));
     EXPECT_TRUE(QTest::qWaitFor([] { return g_model->GetSessionModel()->LoginUserId() == kAlice; }, 5000));
+    // Records decode with the signed-in user ("You recalled a message", one's own mention).
+    EXPECT_EQ(GetRecordContext()->SignedInGid(), kAlice);
+    EXPECT_EQ(GetRecordContext()->SignedInAccount(), "alice");
 
     // The identity secrets of the sign-in never reach the log, whole or in part.
     const std::string token = g_model->Api()->GetHttpToken();
