@@ -24,6 +24,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QTabBar>
+#include <QUrl>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -165,6 +167,19 @@ QJsonObject Describe(QWidget* widget)
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         AddRows(out, view);
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(widget)) {
+        QJsonArray tabs;
+        for (int i = 0; i < bar->count(); ++i) {
+            tabs.append(bar->tabText(i));
+        }
+        out["tabs"] = tabs;
+        out["current"] = bar->currentIndex();
+    }
+    // A web view by its properties: the probe links no web engine.
+    if (widget->inherits("QWebEngineView")) {
+        out["title"] = widget->property("title").toString();
+        out["url"] = widget->property("url").toUrl().toString();
     }
     if (auto* menu = qobject_cast<QMenu*>(widget)) {
         QJsonArray actions;

@@ -658,17 +658,31 @@ class Day:
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
 
     def enterprise_app(self):
-        """The workspace tab with the enterprise's workbench page."""
+        """The demo's "Reports" opened from its tile on the workbench page, in a tab of its own; then
+        back to the chats."""
+        app_id = "demo-reports"
         screen = self.screen()
         self.click(screen.widget(window=self.main_wnd(screen), name="workspaceBtn"))
-        self.wait_screen("the workbench's browser", lambda s: s.widget(class_="WebView", name="sysWorkbench"), 15)
+        screen, view = self.wait_screen("the workbench's browser", lambda s: s.widget(class_="WebView",
+                                                                                     name="sysWorkbench"), 15)
         page = Page(self.cdp_port, "/panel/workbench", 30)
-        wait_until("the workbench page drawn", lambda: page.eval(
-            "document.readyState === 'complete' && document.querySelectorAll('.tile').length > 0"), 30)
+        wait_until("the workbench page drawn", lambda: page.eval("document.readyState === 'complete'"), 30)
         self.visit("workbench")
-        # The demo's workbench page has no app of its own to open in a tab yet.
-        self.gap("enterprise app", "the demo's workbench page offers no app that opens in a tab of its own")
+        self.hands.click(self.page_point(page, view, "#app-" + app_id))
+        screen, app = self.wait_screen("the app's page in a tab of the workbench", lambda s: next(
+            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == "App"),
+            None), 20)
+        bar = next((w for w in screen.widgets(class_="TabBar") if "App" in w.get("tabs", [])
+                    and w["tabs"][w["current"]] == "App"), None)
+        if bar is None:
+            raise StepFailed("no current tab titled \"App\" beside the app's page (%s)" % [
+                w.get("tabs") for w in screen.widgets() if "tabs" in w])
+        app_page = Page(self.cdp_port, "/apps/page", 15)
+        wait_until("the app's page loaded and bound to the client", lambda: app_page.eval(
+            "document.readyState === 'complete' && ready === true"), 20)
+        self.visit("enterprise-app")
         self.click(self.screen().widget(window=self.main_wnd(self.screen()), name="chatsBtn"))
+        self.wait_screen("the chats again", lambda s: self.session_rows(s), 10)
 
     def offline_and_quit(self):
         """The demo server stops; a message typed then waits; the program quits from the tray."""
