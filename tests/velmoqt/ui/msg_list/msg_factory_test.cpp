@@ -279,6 +279,8 @@ TEST(MsgFactory, RecallNoticeReEditAndRole)
     auto* center = qobject_cast<CMsgCenter*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
     ASSERT_NE(center, nullptr);
     EXPECT_TRUE(center->GetReEditButton()->isVisibleTo(center));
+    // The list's own user (from its context, not the model) recalled it.
+    EXPECT_EQ(center->MessageLabel()->text(), QStringLiteral("You recalled a message"));
     QSignalSpy reEdit(&list.delegate, &MsgListDelegate::onReEditMsg);
     emit center->onReEditMsg(recall);
     EXPECT_EQ(reEdit.count(), 1);

@@ -51,7 +51,7 @@ void MsgListDelegate::DidPressRowAtIndexPath(CTableView* /*table*/, const CTable
     Q_ASSERT(indexPath.row >= 0 && indexPath.row < static_cast<int>(m_msgInfoList.size()));
 }
 
-qint64 MsgListDelegate::SelfGid()
+qint64 MsgListDelegate::SelfGid() const
 {
     if (m_context.selfGid != 0) {
         return m_context.selfGid;

@@ -71,7 +71,7 @@ public:
     void SetListContext(const MsgListContext& context) { m_context = context; }
     [[nodiscard]] const MsgListContext& ListContext() const { return m_context; }
     // The signed-in user (asked of the models the first time when not set).
-    [[nodiscard]] qint64 SelfGid();
+    [[nodiscard]] qint64 SelfGid() const;
 
     // Whether the checked state of a row is set (multi-select).
     [[nodiscard]] bool IsRowChecked(int row) const;
@@ -152,7 +152,7 @@ private:
     bool m_multiSelectMode = false;
     bool m_showSenderName = false;
     bool m_hideHistoryTip = false;
-    qint64 m_selfGid = 0;
+    mutable qint64 m_selfGid = 0; // read from the model context on first use
     QString m_loadMoreMsgId;
     std::vector<OnlineDocBtnInfo> m_onlineDocBtnInfoList;
     MsgListContext m_context;

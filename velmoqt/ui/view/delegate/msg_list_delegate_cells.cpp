@@ -277,7 +277,7 @@ int MailHeight(const CMsgInfo& msg)
 QString MsgListDelegate::_noticeText(const CMsgInfo& msg) const
 {
     if (msg.msgType == kMsgTypeRecall) {
-        const bool own = msg.sender != 0 && msg.sender == m_selfGid;
+        const bool own = msg.sender != 0 && msg.sender == SelfGid();
         const bool managerView = m_context.selfRole > 0 && !msg.adminRevoke;
         return ClientUtils::MakeRecallTipText(own, ShownSenderName(msg, m_context.nameMode), msg.adminRevoke,
                                               managerView);
