@@ -2,6 +2,7 @@
 // model's reports routed to the rows, and the copy, open, folder and save-as actions.
 
 #include "controller/im_controller.h"
+#include "model/file_names.h"
 #include "controller/web_wnd_controller.h"
 
 #include "view/application.h"
@@ -87,26 +88,8 @@ CIMController::TransLimitResult CIMController::CheckTransLimit(qint64 size, bool
 
 QString CIMController::SafeFileName(const QString& name)
 {
-    QString base = name;
-    const int slash = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
-    base = base.mid(slash + 1);
-    QString clean;
-    for (const QChar c : base) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Control) {
-            clean.append(c);
-        }
-    }
-    clean = clean.trimmed();
-    if (clean == QLatin1String(".") || clean == QLatin1String("..")) {
-        clean.clear();
-    }
-    while (clean.toUtf8().size() > 255) {
-        clean.chop(1);
-    }
-    if (clean.isEmpty()) {
-        clean = QStringLiteral("file-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
-    }
-    return clean;
+    // Nothing usable left: a generated name rather than a bare "file" that many downloads would share.
+    return file_names::SafeBaseName(name, QStringLiteral("file-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
 }
 
 QString CIMController::SafeTargetPath(const QString& dir, const QString& name)
