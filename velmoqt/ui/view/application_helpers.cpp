@@ -46,26 +46,6 @@ QString getLastOpenFolderIniPath()
     return path;
 }
 
-QString getLastOpenPath()
-{
-    return ReadKey("path").toString();
-}
-
-void setLastOpenPath(const QString& path)
-{
-    WriteKey("path", path);
-}
-
-QString getDefaultSavePath()
-{
-    return ReadKey("defaultSavePath").toString();
-}
-
-void setDefaultSavePath(const QString& path)
-{
-    WriteKey("defaultSavePath", path);
-}
-
 bool getDefaultAvatar()
 {
     return ReadKey("DefaultAvatar").toInt() != 0;

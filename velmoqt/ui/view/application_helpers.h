@@ -7,16 +7,14 @@
 // thread; a value that cannot be written is lost silently and an unreadable file reads as the
 // defaults (empty text, false, empty rectangle).
 
+#include "client_utils/gui/last_folder_settings.h"
+
 #include <QRect>
 #include <QString>
 
 // Plays a local sound file or an application resource ("qrc:...") through the one player.
 void playAudio(const QString& path);
 
-QString getLastOpenPath();
-void setLastOpenPath(const QString& path);
-QString getDefaultSavePath();
-void setDefaultSavePath(const QString& path);
 bool getDefaultAvatar();
 void setDefaultAvatar(bool useDefault);
 QRect getMainWndRect();

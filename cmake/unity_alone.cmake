@@ -1,0 +1,52 @@
+# Sources that stay out of the unity batches (cmake/velmo.cmake, velmo_apply_unity): each defines a
+# file-local name that another source of its target defines too. Generated protocol code and sources that
+# include X11's headers stay out by themselves.
+# Paths relative to the source tree.
+set(VELMO_UNITY_ALONE
+  framix/custom_message_box.cpp
+  framix/title_bar.cpp
+  tests/platform/sqlitecipher/sqlcipher_query_test.cpp
+  tests/velmoqt/app_shell/im_controller_forward_test.cpp
+  tests/velmoqt/app_shell/im_controller_menu_test.cpp
+  tests/velmoqt/app_shell/im_controller_send_test.cpp
+  tests/velmoqt/app_shell/im_controller_test.cpp
+  tests/velmoqt/app_shell/im_wnd_multiselect_test.cpp
+  tests/velmoqt/app_shell/im_wnd_rdp_test.cpp
+  tests/velmoqt/app_shell/notifaction_test.cpp
+  tests/velmoqt/app_shell/org_controller_test.cpp
+  tests/velmoqt/ui/lists/search_list_test.cpp
+  tests/velmoqt/ui/msg_list/msg_factory_test.cpp
+  tests/velmoqt/ui/msg_list/msg_media_test.cpp
+  tests/velmoqt/ui/msg_list/msg_text_item_test.cpp
+  tests/velmoqt/ui/settings/announcement_test.cpp
+  tests/velmoqt/ui/web/history_pages_web_test.cpp
+  velmoqt/client_utils/gui/msg_digest.cpp
+  velmoqt/client_utils/gui/remote_assistance.cpp
+  velmoqt/client_utils/gui/rich_text_render.cpp
+  velmoqt/data/net/file_service.cpp
+  velmoqt/data/net/info_service_account.cpp
+  velmoqt/data/net/info_service_apps.cpp
+  velmoqt/data/net/service_context.cpp
+  velmoqt/data/net/session_service_sess.cpp
+  velmoqt/data/net/workspace_service.cpp
+  velmoqt/data/store/session_store_files.cpp
+  velmoqt/data/store/session_store_msg_id.cpp
+  velmoqt/data/store/session_store_side_files.cpp
+  velmoqt/data/store/workspace_store.cpp
+  velmoqt/data/store/workspace_store_files.cpp
+  velmoqt/ui/controller/ent_app_mgr_chooser.cpp
+  velmoqt/ui/controller/im_controller_file.cpp
+  velmoqt/ui/controller/im_controller_members.cpp
+  velmoqt/ui/controller/im_controller_record.cpp
+  velmoqt/ui/diplomat/update_diplomat.cpp
+  velmoqt/ui/view/message_item/msg_audio.cpp
+  velmoqt/ui/view/message_item/msg_online_doc.cpp
+  velmoqt/ui/view/message_item/msg_sys_item.cpp
+  velmoqt/ui/view/message_item/msg_text_item.cpp
+  velmoqt/ui/view/notify_popup_card.cpp
+  velmoqt/ui/view/search/main_search_list_view.cpp
+  zrapi/cpp/core/gzip_file.cpp
+  zrapi/cpp/model/account_mgr_files.cpp
+  zrapi/cpp/model/cipher_http.cpp
+  zrapi/cpp/model/dns_redirect_cache.cpp
+)
