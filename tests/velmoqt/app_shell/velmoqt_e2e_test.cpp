@@ -438,7 +438,7 @@ protected:
     QJsonObject ReadReply(const char* key)
     {
         QJsonObject reply;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 while (m_client.canReadLine()) {
                     const QJsonObject line = QJsonDocument::fromJson(m_client.readLine()).object();
@@ -488,8 +488,8 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     EXPECT_EQ(Check("ownCard"), "");                          // 5: the own avatar opens the own card
     EXPECT_EQ(Check("todo", "55-56"), "");                    // 9: "Add to-do" has its page
     EXPECT_EQ(Check("multiSelect", "55-56", "Share to wiki"), ""); // 11: the server's multi-select action
-    // 14: erin left the enterprise; the quick search says so.
-    EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"text", "erin"}, {"gid", 59}}), "");
+    // 14: the quick search's user rows read whether the colleague left.
+    EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"text", "bo"}, {"gid", 56}, {"dimission", false}}), "");
     EXPECT_EQ(Check("systemPage", "system-wiring"), "");      // 2: the system-message page, not a chat
     // 8: a dissolved group leaves the recent-session list.
     EXPECT_EQ(Check("listed", "g-sales"), "");

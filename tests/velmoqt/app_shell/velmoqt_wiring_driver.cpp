@@ -22,6 +22,7 @@
 #include "view/webapp/web_view_containter.h"
 #include "view/search/main_search_line_edit.h"
 #include "view/search/main_search_list_view.h"
+#include "view/search/search_list_item_info.h"
 
 #include "model/app_model.h"
 #include "model/session_model.h"
@@ -80,7 +81,7 @@ bool InRecentList(CApplication& app, const QString& sessId)
 void OpenAndWait(CApplication& app, const QString& sessId)
 {
     AppModel::GetInstance()->GetSessionModel()->OpenSess(QString(), sessId);
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const auto im = app.GetIMController();
             return im && im->GetCurSessId() == sessId;
@@ -152,7 +153,7 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         Answer(check, ok);
     } else if (check == QLatin1String("todo")) {
         // The page's address comes with the sign-in; the chat takes it as a session opens.
-        QTest::qWaitFor([&] { return window && !window->TodoAddress().isEmpty(); }, kWaitMs);
+        (void)QTest::qWaitFor([&] { return window && !window->TodoAddress().isEmpty(); }, kWaitMs);
         OpenAndWait(app, sessId);
         const auto im = app.GetIMController();
         const bool ok = im && !im->GetTodoUrl().isEmpty();
@@ -175,20 +176,32 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                                     kWaitMs);
         Answer(check, ok);
     } else if (check == QLatin1String("dimission")) {
-        // A colleague who left, found by name in the quick search, carries the tag.
+        // A colleague found by name in the quick search: his row knows whether he left.
         const auto search = app.GetSearchController();
         CMainSearchLineEdit* box = window ? window->GetSearchLineEdit() : nullptr;
         if (!search || !search->ResultList() || !box) {
             Answer(check, false, QStringLiteral("no search"));
             return;
         }
+        // The box searches what the user types into it, so it takes the focus first.
         window->ShowMainWnd(QPoint());
+        QApplication::setActiveWindow(window);
+        box->setFocus(Qt::OtherFocusReason);
+        (void)QTest::qWaitFor([&] { return box->hasFocus(); }, kWaitMs);
         box->setText(request.value("text").toString());
         const qint64 gid = request.value("gid").toVariant().toLongLong();
-        const bool ok =
-            QTest::qWaitFor([&] { return search->ResultList()->GetDelegate()->IsDimission(gid); }, kWaitMs);
+        // The tag is looked up as the user's row goes in; without a lookup nothing is cached.
+        const SearchListItemDelegate* delegate = search->ResultList()->GetDelegate();
+        const bool ok = QTest::qWaitFor([&] { return delegate->HasDimission(gid); }, kWaitMs) &&
+                        delegate->IsDimission(gid) == request.value("dimission").toBool();
+        QStringList rows;
+        const QAbstractItemModel* model = search->ResultList()->model();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const qint64 found = model->index(row, 0).data(SearchListRole::GidRole).toLongLong();
+            rows << QStringLiteral("%1:%2").arg(found).arg(search->ResultList()->GetDelegate()->HasDimission(found));
+        }
         box->clear();
-        Answer(check, ok);
+        Answer(check, ok, QStringLiteral("focus: %1 rows: %2").arg(box->hasFocus()).arg(rows.join(QLatin1Char(' '))));
     } else if (check == QLatin1String("quitAsks")) {
         // A custom-menu window whose task has not reached the user yet, as a message menu opens it;
         // quitting then asks first, and a Cancel leaves the program running.
