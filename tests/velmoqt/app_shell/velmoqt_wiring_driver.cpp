@@ -25,6 +25,8 @@
 #include "view/search/search_list_item_info.h"
 
 #include "model/app_model.h"
+#include <evlane.h>
+#include <image_event.h>
 #include "model/session_model.h"
 #include "model/setting_model.h"
 
@@ -34,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTest>
@@ -230,6 +233,16 @@ void RunCheck(CApplication& app, const QJsonObject& request)
             menuWnd->close();
         }
         Answer(check, !quitting && answer.asked, QStringLiteral("asked: %1 text: %2").arg(answer.asked).arg(answer.text));
+    } else if (check == QLatin1String("imageStep")) {
+        // The picture viewer's Next button, as the viewer fires it on the event lane: the session
+        // model is asked for the next picture and answers, found or not.
+        const auto sessions = AppModel::GetInstance()->GetSessionModel();
+        QSignalSpy found(sessions.get(), &CSessionModel::onGetNextImageInOneSessSucc);
+        QSignalSpy missing(sessions.get(), &CSessionModel::onGetNextImageInOneSessFail);
+        CImageEvent next(true, sessId.toStdString(), 1);
+        Evlane::GetInstance()->FireEvent(next);
+        const bool ok = QTest::qWaitFor([&] { return !found.isEmpty() || !missing.isEmpty(); }, kWaitMs);
+        Answer(check, ok);
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);
