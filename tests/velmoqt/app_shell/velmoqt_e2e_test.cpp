@@ -487,6 +487,7 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     EXPECT_EQ(Check("docTab"), "");                           // 3: the Document tab of the enterprise
     EXPECT_EQ(Check("ownCard"), "");                          // 5: the own avatar opens the own card
     EXPECT_EQ(Check("imageStep", "55-56"), "");               // 6: the picture viewer's Next reaches the model
+    EXPECT_EQ(Check("hideForShot"), "");                      // 10: the screenshot that hides the window
     EXPECT_EQ(Check("todo", "55-56"), "");                    // 9: "Add to-do" has its page
     EXPECT_EQ(Check("multiSelect", "55-56", "Share to wiki"), ""); // 11: the server's multi-select action
     // 14: the quick search's user rows read whether the colleague left.

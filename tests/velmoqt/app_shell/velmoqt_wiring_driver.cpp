@@ -31,6 +31,9 @@
 #include "model/setting_model.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -242,6 +245,26 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         CImageEvent next(true, sessId.toStdString(), 1);
         Evlane::GetInstance()->FireEvent(next);
         const bool ok = QTest::qWaitFor([&] { return !found.isEmpty() || !missing.isEmpty(); }, kWaitMs);
+        Answer(check, ok);
+    } else if (check == QLatin1String("hideForShot")) {
+        // "Take a screenshot and hide current window" from the screenshot button's menu: the main
+        // window goes before the capture starts (no capture kit lies beside this program).
+        CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+        auto* shotButton = chat ? chat->findChild<QToolButton*>(QStringLiteral("cutBtn")) : nullptr;
+        QAction* hideAndShoot = nullptr;
+        for (QAction* action : shotButton && shotButton->menu() ? shotButton->menu()->actions() : QList<QAction*>()) {
+            hideAndShoot = action;
+        }
+        if (!hideAndShoot) {
+            Answer(check, false, QStringLiteral("no screenshot menu"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        (void)QTest::qWaitFor([&] { return window->isVisible(); }, kWaitMs);
+        hideAndShoot->trigger();
+        const bool ok = QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs);
+        QTest::qWait(600);
+        window->ShowMainWnd(QPoint());
         Answer(check, ok);
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
