@@ -423,6 +423,90 @@ TEST_P(VelmoqtMainWndE2e, MainWindowNoticesCardsHotkeyAndKickOut)
     EXPECT_TRUE(restarted) << "no new start of the program";
 }
 
+// The program's own composition, signed in: no hook of a controller or view left empty, every
+// start-up signal received, and each part that used to be wired only by tests working in it. The
+// program here is velmoqt's own start with the test's eyes inside (velmoqt_wiring_driver).
+class VelmoqtWiringE2e : public VelmoqtE2e {
+protected:
+    void UseDriver()
+    {
+        QFile::remove(m_program);
+        if (::link(WIRING_DRIVER_PATH, m_program.toLocal8Bit().constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(WIRING_DRIVER_PATH), m_program));
+        }
+    }
+    QJsonObject ReadReply(const char* key)
+    {
+        QJsonObject reply;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (m_client.canReadLine()) {
+                    const QJsonObject line = QJsonDocument::fromJson(m_client.readLine()).object();
+                    if (line.contains(QLatin1String(key))) {
+                        reply = line;
+                        return true;
+                    }
+                }
+                return m_client.state() == QProcess::NotRunning;
+            },
+            kWaitMs * 2);
+        return reply;
+    }
+    // Asks the program for one check and gives its answer as a failure text, empty when it passed.
+    std::string Check(const QString& check, const QString& sessionId = QString(), const QString& action = QString())
+    {
+        return Check(QJsonObject{{"check", check}, {"sessionId", sessionId}, {"action", action}});
+    }
+    std::string Check(const QJsonObject& request)
+    {
+        const QString check = request.value("check").toString();
+        m_client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + "\n");
+        const QJsonObject reply = ReadReply("check");
+        if (reply.value("ok").toBool()) {
+            return {};
+        }
+        return (check + QStringLiteral(": ") + reply.value("detail").toString()).toStdString();
+    }
+    void Post(const std::string& path, const QJsonObject& body)
+    {
+        g_server->Control(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    }
+};
+
+TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
+{
+    // A system session of the enterprise's own, beside the fixture's chats.
+    Post("/control/enterprise/session", {{"sessionId", "system-wiring"}, {"members", QJsonArray{55}}, {"type", 3},
+                                         {"title", "System"}, {"isGroup", false}});
+    UseDriver();
+    SignIn();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+
+    EXPECT_EQ(Check("wiring"), "");
+    EXPECT_EQ(Check("sendKey"), "");                          // 1: the saved send key reaches the chat
+    EXPECT_EQ(Check("docTab"), "");                           // 3: the Document tab of the enterprise
+    EXPECT_EQ(Check("ownCard"), "");                          // 5: the own avatar opens the own card
+    EXPECT_EQ(Check("imageStep", "55-56"), "");               // 6: the picture viewer's Next reaches the model
+    EXPECT_EQ(Check("hideForShot"), "");                      // 10: the screenshot that hides the window
+    EXPECT_EQ(Check("todo", "55-56"), "");                    // 9: "Add to-do" has its page
+    EXPECT_EQ(Check("multiSelect", "55-56", "Share to wiki"), ""); // 11: the server's multi-select action
+    // 14: the quick search's user rows read whether the colleague left.
+    EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"text", "bo"}, {"gid", 56}, {"dimission", false}}), "");
+    EXPECT_EQ(Check("systemPage", "system-wiring"), "");      // 2: the system-message page, not a chat
+    // 8: a dissolved group leaves the recent-session list.
+    EXPECT_EQ(Check("listed", "g-sales"), "");
+    Post("/control/enterprise/notice",
+         {{"events", QJsonArray{QJsonObject{{"eventType", 13}, {"content", QJsonObject{{"sessionId", "g-sales"}}}}}},
+          {"dataType", 4}});
+    EXPECT_EQ(Check("gone", "g-sales"), "");
+    EXPECT_EQ(Check("quitAsks"), "");                         // 7: quitting asks about a running transfer
+    Check("quit");
+    g_server->Control("/control/enterprise/reset");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, VelmoqtWiringE2e, ::testing::Values(Variant{"no_tray", false, "1"}),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Trayer, VelmoqtMainWndE2e, ::testing::Values(Variant{"trayer", true, "1"}),
                          [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 
 #include "data/user_info.h"
 
+#include <QStringList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -38,6 +39,8 @@ public:
     void SetUserSource(UserSource source) { m_userSource = std::move(source); }
     // Gets the chosen row; the chat controller inserts the mention.
     void SetChooseHook(ChooseHook hook) { m_chooseHook = std::move(hook); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     void SetNameDisplayMode(int mode) { m_nameMode = mode; }
 
     void SetAtFilter(const QString& sessId, const std::set<qint64>& userIds);

@@ -11,6 +11,7 @@
 #include "data/user_info.h"
 #include "model/session_header_info.h"
 
+#include <QStringList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -65,6 +66,8 @@ public:
     void Init(std::shared_ptr<ISpecialMsgPage> page);
     void Init(std::shared_ptr<CSessionModel> session, std::shared_ptr<ISpecialMsgPage> page);
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
 
     // The range [lower, upper] of older messages to load below message m, given the session's
     // first locally kept and highest ids; false when nothing is left to load.

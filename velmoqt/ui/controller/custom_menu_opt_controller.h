@@ -11,6 +11,7 @@
 #include "data/display_user_info_attr.h"
 #include "data/msg_info.h"
 
+#include <QStringList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,8 @@ public:
     void Init();
     void Init(const Models& models);
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
 
     void OpenCustomMenuWebWnd(CustomMenuInfo entry, CMsgInfoList msgs, const QString& reqId);
     void HandleCustomMenu(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& entry);

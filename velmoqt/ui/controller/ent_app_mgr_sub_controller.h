@@ -169,6 +169,8 @@ public:
     ~CEntAppMgrSubController() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     void SetMainWnd(std::shared_ptr<IEntAppMainWnd> mainWnd) { m_mainWnd = std::move(mainWnd); }
 
     [[nodiscard]] EntAppChannelObj* GetEntAppChannelObj() { return &m_entAppChannelObj; }

@@ -97,6 +97,8 @@ public:
     CIMController& operator=(const CIMController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     // The models the controller works with; Init() takes the application's.
     struct Models {
         std::shared_ptr<CSessionModel> session;
@@ -129,6 +131,8 @@ public:
     // Asks the range again (the recent-session list, once it loaded), as a newer page.
     void UpdateUIMsgInfoList(const QString& sessId, qint64 from, qint64 to);
     [[nodiscard]] CSessionInfo GetCurSessInfo() const { return m_curSessInfo; }
+    // The to-do page's address, taken from the main window as each session opens ("Add to-do").
+    [[nodiscard]] QString GetTodoUrl() const { return m_todoUrl; }
 
     bool _getCacheSessInfo(const QString& sessId, CSessionInfo& out) const;
     bool _getCacheImShowInfo(const QString& sessId, IMShowInfo& out) const;

@@ -123,6 +123,10 @@ void CIMController::_onGetCustomMenuInfoListDone(QString menuType, qint64 /*vers
 {
     if (menuType == kMsgMenuCfg) {
         m_msgMenuCfg = std::move(list);
+        // The multi-select bar offers the server's actions beside its own.
+        if (CIMWnd* wnd = _imWnd()) {
+            wnd->SetMultiSelectMenuList(m_msgMenuCfg);
+        }
     }
 }
 

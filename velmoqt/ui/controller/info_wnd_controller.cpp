@@ -118,6 +118,12 @@ void CInfoWndController::_requestUser(qint64 gid)
         });
 }
 
+bool CInfoWndController::IsUserInfoTipActive() const
+{
+    const CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    return card->isVisible() && card->isActiveWindow();
+}
+
 void CInfoWndController::HideUserInfoTip()
 {
     CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();

@@ -10,6 +10,7 @@
 #include "data/custom_menu_info.h"
 #include "data/display_user_info_attr.h"
 
+#include <QStringList>
 #include <QMutex>
 #include <QObject>
 #include <QPoint>
@@ -67,9 +68,13 @@ public:
     void Init();
     void Init(const Models& models);
     void SetHooks(Hooks hooks);
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
 
     void ShowUserInfoTip(qint64 gid, int32_t x, int32_t y);
     void HideUserInfoTip();
+    // The card is the active window (the main window keeps it when it loses the focus to it).
+    [[nodiscard]] bool IsUserInfoTipActive() const;
     // The card's top-left corner for a card of that size asked for at point, kept on the screen
     // whose geometry is given.
     [[nodiscard]] static QPoint PlaceCard(const QPoint& point, const QSize& card, const QRect& screen);

@@ -1,5 +1,6 @@
 #include "main_wnd_controller.h"
 #include "ent_app_mgr_sub_controller.h"
+#include "im_controller.h"
 
 #include "info_wnd_controller.h"
 #include "setting_controller.h"
@@ -696,7 +697,11 @@ void CMainWndController::_onUiShowAboutWnd()
 
 void CMainWndController::_onUIMainWndActive()
 {
-    // The chat controller hears of it when it exists.
+    // What the chat area shows counts as read once the user is back on the window.
+    auto* app = CApplication::Instance();
+    if (const auto chat = app ? app->GetIMController() : nullptr) {
+        chat->NotifyIMWndShow();
+    }
 }
 
 void CMainWndController::_onSwitchAccount()
@@ -737,9 +742,15 @@ void CMainWndController::_onLoadAllSettingsDone(std::vector<std::tuple<QString, 
 {
     Q_UNUSED(settings)
     _initHotKey();
-    if (m_settingModel) {
-        if (auto* app = CApplication::Instance()) {
-            app->SetAwayTime(m_settingModel->GetAwayTime());
-        }
+    // The chat window takes the saved send key and screenshot keys from the loaded settings.
+    auto* app = CApplication::Instance();
+    if (const auto chat = app ? app->GetIMController() : nullptr) {
+        chat->_onSetScreenShotKeySequenceSucc();
+    }
+    if (m_entAppMgr) {
+        m_entAppMgr->SyncEntAppsUnreadCount();
+    }
+    if (m_settingModel && app) {
+        app->SetAwayTime(m_settingModel->GetAwayTime());
     }
 }

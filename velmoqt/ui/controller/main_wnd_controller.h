@@ -14,6 +14,7 @@
 
 #include "zr_gen/notice_info.h"
 
+#include <QStringList>
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
@@ -113,6 +114,8 @@ public:
     ~CMainWndController() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     // Creates the main window and makes the connections, with the application model's models.
     void Init();
     void Init(const Models& models);

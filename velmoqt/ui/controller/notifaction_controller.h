@@ -11,6 +11,7 @@
 #include "data/msg_info.h"
 #include "model/recent_session_row.h"
 
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -72,6 +73,8 @@ public:
     void Init(const std::shared_ptr<CSessionModel>& sessionModel, const std::shared_ptr<CStateModel>& stateModel,
               const std::shared_ptr<CSettingModel>& settingModel);
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
 
     [[nodiscard]] CNotifyMsgBox* MsgBox() const { return m_msgBox.get(); }
     [[nodiscard]] const std::set<QString>& NotDisturbSet() const { return m_notDisturb; }

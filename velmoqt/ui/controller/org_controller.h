@@ -11,6 +11,7 @@
 #include "data/store/org_store_records.h"
 #include "data/user_info.h"
 
+#include <QStringList>
 #include <QModelIndex>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -80,6 +81,8 @@ public:
     COrgController& operator=(const COrgController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     void Init(COrgTreeView* orgTree);
     void Init(COrgTreeView* orgTree, const Models& models);
 

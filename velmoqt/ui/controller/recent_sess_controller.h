@@ -14,6 +14,7 @@
 #include "model/recent_session_row.h"
 #include "model/session_header_info.h"
 
+#include <QStringList>
 #include <QMap>
 #include <QModelIndex>
 #include <QObject>
@@ -100,6 +101,8 @@ public:
     CRecentSessController& operator=(const CRecentSessController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     // With the application model's models.
     void Init();
     void Init(const Models& models);

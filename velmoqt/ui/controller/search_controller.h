@@ -10,6 +10,7 @@
 #include "data/store/org_store_records.h"
 #include "data/store/session_store_read_records.h"
 
+#include <QStringList>
 #include <QModelIndex>
 #include <QObject>
 #include <QPoint>
@@ -58,6 +59,8 @@ public:
     CSearchController& operator=(const CSearchController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     void Init(QWidget* mainWnd);
     void Init(QWidget* mainWnd, std::shared_ptr<CSearchModel> searchModel, std::shared_ptr<CSessionModel> sessionModel);
 

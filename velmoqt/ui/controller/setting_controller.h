@@ -10,6 +10,7 @@
 #include "data/display_user_info_attr.h"
 #include "model/setting_model.h"
 
+#include <QStringList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -64,6 +65,8 @@ public:
     void Init();
     void Init(const Models& models);
     void SetHooks(Hooks hooks);
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     void SetGid(qint64 gid) { m_gid = gid; }
 
     void ShowSettingWnd(int page);

@@ -6,6 +6,7 @@
 
 #include "if_utils_singleton.h"
 
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -72,6 +73,8 @@ public:
     WebWndController();
     ~WebWndController() override;
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
 
     void ShowSessGroupFileSpace(const QString& sessId);
     void OpenMoveToNetDiskWnd(const QString& fileId, const QString& filePath, const QString& fileName, qint64 fileSize,

@@ -12,6 +12,7 @@
 
 #include "qtpromise/qpromise.h"
 
+#include <QStringList>
 #include <QMap>
 #include <QModelIndex>
 #include <QObject>
@@ -71,6 +72,8 @@ public:
     CWorkspaceController& operator=(const CWorkspaceController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     void SetAnswers(Answers answers) { m_answers = std::move(answers); }
     void Init(CFavoriteSessionsListView* groupListView);
     void Init(CFavoriteSessionsListView* groupListView, const Models& models);

@@ -25,18 +25,24 @@
 #include "controller/web_meeting_controller.h"
 #include "controller/web_wnd_controller.h"
 #include "view/login/web_login_wnd.h"
+#include "view/at_user_wnd.h"
 #include "view/im_wnd.h"
 #include "view/input_textedit.h"
 #include "view/main_wnd.h"
 #include "view/main_wnd_special_msg_page.h"
+#include "view/message_item/img_view_controller.h"
+#include "view/webapp/web_view_containter.h"
 #include "view/mini_sess_wnd.h"
 #include "view/small_widgets.h"
 #include "diplomat/update_diplomat.h"
 
+#include "client_utils/gui/link_helpers.h"
 #include "client_utils/run_guard.h"
 #include "data/net/session_service_records.h"
 #include "core/log_message.h"
 #include "model/app_model.h"
+#include "model/file_model.h"
+#include "setting_data_mgr.h"
 #include "model/login_info.h"
 #include "model/login_model.h"
 #include "model/model_meta_types.h"
@@ -46,6 +52,7 @@
 #include "sqlcipher_loader.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QDebug>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -58,6 +65,8 @@
 #include "app_translations.h"
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -89,6 +98,8 @@ CApplication::CApplication(int& argc, char** argv)
     setApplicationVersion(QString::fromLatin1(kVersion));
     m_awayTimer = new QTimer();
     connect(m_awayTimer, &QTimer::timeout, this, &CApplication::_onTimeToCheckState);
+    // The picture viewer's previous and next buttons reach the session model through it.
+    m_imgViewController = std::make_unique<CImgViewController>();
 }
 
 CApplication::~CApplication()
@@ -101,6 +112,7 @@ CApplication::~CApplication()
         m_awayTimer->deleteLater();
     }
     m_updateDiplomat.reset();
+    m_imgViewController.reset();
     m_controllers.ReleaseAll();
     for (QTranslator* translator : qAsConst(m_translators)) {
         removeTranslator(translator);
@@ -236,6 +248,7 @@ void CApplication::_registerControllers()
             };
             main->SetHooks(hooks);
             main->Init();
+            _wireMainWnd(main);
         });
     _registerContactsControllers();
     m_controllers.Register(
@@ -326,6 +339,7 @@ void CApplication::_registerControllers()
                 const auto chat = GetIMController();
                 return chat ? chat->GetCurSessId() : QString();
             };
+            hooks.singleSignOn = _singleSignOn();
             notices->SetHooks(std::move(hooks));
             const auto main = GetMainWndController();
             const auto window = main ? main->GetMainWnd() : nullptr;
@@ -362,6 +376,13 @@ void CApplication::_registerControllers()
                 const auto controller = tray.lock();
                 return controller && controller->GetTrayIcon() ? controller->GetTrayIcon()->geometry() : QRect();
             };
+            // "Show detail" of a card opens the message as the application-message page does.
+            hooks.viewSysMessage = [this](const CMsgInfo& msg) {
+                if (const auto notices = GetBroadAndSysMsgController()) {
+                    notices->_onOpenSysMessageWnd(msg);
+                }
+            };
+            hooks.singleSignOn = _singleSignOn();
             notifaction->SetHooks(hooks);
             AppModel* model = AppModel::GetInstance();
             notifaction->Init(model->GetSessionModel(), model->GetStateModel(), model->GetSettingModel());
@@ -426,6 +447,66 @@ void CApplication::OpenMemberPicker(qint64 myGid)
     picker->ShowSelectWnd();
 }
 
+std::function<void(int32_t, const QString&, int32_t)> CApplication::_singleSignOn()
+{
+    // Single-sign-on links of cards and notices open as the chat's own links do.
+    return [this](int32_t openMode, const QString& url, int32_t application) {
+        if (const auto chat = GetIMController()) {
+            chat->_onUIMsgLinkSingleSignOn(openMode, url, application);
+        }
+    };
+}
+
+void CApplication::_wireMainWnd(CMainWndController* main)
+{
+    CMainWnd* window = main ? main->GetMainWnd() : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    // The window's own hooks come from its controller; these reach the other controllers.
+    CMainWnd::Hooks hooks = window->GetHooks();
+    hooks.showUserInfoTip = [this](qint64 gid, QPoint pos) {
+        if (const auto cards = GetInfoWndController()) {
+            cards->ShowUserInfoTip(gid, pos.x(), pos.y());
+        }
+    };
+    hooks.hideUserInfoTip = [this] {
+        if (const auto cards = GetInfoWndController()) {
+            cards->HideUserInfoTip();
+        }
+    };
+    hooks.isUserInfoTipActive = [this] {
+        const auto cards = GetInfoWndController();
+        return cards && cards->IsUserInfoTipActive();
+    };
+    hooks.readPanelApps = [] {
+        const auto settings = AppModel::GetInstance()->SettingDataMgr();
+        if (!settings) {
+            return QString();
+        }
+        qint64 version = 0;
+        ErrInfo error;
+        return settings->GetEntCommonCfgSingle(QStringLiteral("clientPanelApps"), version, error);
+    };
+    // The mention popup keeps its distance to the chat input, taken the first time it follows.
+    const QPointer<CMainWnd> guard = window;
+    hooks.followMentionPopup = [guard] {
+        const auto mentions = CAtUserController::GetInstance();
+        CIMWnd* chat = guard ? guard->GetIMWnd() : nullptr;
+        QWidget* input = chat ? chat->GetInputEdit() : nullptr;
+        if (!mentions || !input || !mentions->IsAtUserWndVisible() || !mentions->GetAtUserWnd()) {
+            return;
+        }
+        static std::optional<QPoint> offset;
+        const QPoint editor = input->mapToGlobal(QPoint(0, 0));
+        if (!offset) {
+            offset = editor - mentions->GetAtUserWnd()->pos();
+        }
+        mentions->MoveAtUserWnd(editor - *offset);
+    };
+    window->SetHooks(std::move(hooks));
+}
+
 void CApplication::_installPickerBackend()
 {
     // The pickers read the chat controller's name mode and centre over the main window.
@@ -474,6 +555,16 @@ void CApplication::_startIMController(CIMController* im)
             controller->ShowDefaultPage();
         }
     };
+    hooks.todoUrl = [mainWnd] {
+        CMainWnd* window = mainWnd();
+        return window ? window->TodoAddress() : QString();
+    };
+    // A dissolved group leaves the list with its badge.
+    hooks.removeRecentSess = [this](const QString& sessId) {
+        if (const auto recent = GetRecentSessController()) {
+            recent->RemoveSessFromList(sessId);
+        }
+    };
     // The read-receipt windows live as long as the chat controller's hooks.
     auto receipts = std::make_shared<CReceiptDetailSubController>(AppModel::GetInstance()->GetSessionModel());
     CReceiptDetailSubController::Hooks receiptHooks;
@@ -499,6 +590,19 @@ void CApplication::_startIMController(CIMController* im)
     im->SetHooks(hooks);
     if (const auto controller = main.lock()) {
         connect(controller.get(), &CMainWndController::onWaterMarkShowChange, im, &CIMController::_onWaterMarkShow);
+        // A system or broadcast session shows the main window's system-message page, not the chat.
+        connect(im, SIGNAL(onOpenSystemMessageWnd()), controller.get(), SLOT(_onOpenSystemMessageWnd()));
+        connect(im, SIGNAL(onOpenBroadcastMessageWnd()), controller.get(), SLOT(_onOpenBroadcastMessageWnd()));
+    }
+    // A downloaded net-disk file the user asked for opens in its program.
+    if (const auto files = AppModel::GetInstance()->GetFileModel()) {
+        connect(files.get(), &CFileModel::onOpenExternalLink, im, [](const QUrl& url) {
+            if (url.isLocalFile()) {
+                ClientUtils::OpenDesktopServicesUrl(url);
+            } else {
+                ZLOG_WARNING << "net-disk link that is not a local file was not opened, scheme:" << url.scheme();
+            }
+        });
     }
     // The enterprise's custom message-menu entries run through the custom-menu controller.
     CIMController::MenuHooks menuHooks;
@@ -512,6 +616,12 @@ void CApplication::_startIMController(CIMController* im)
         const auto menus = GetCustomMenuOptController();
         QWidget* busy = menus ? menus->GetActiveMenuWnd() : nullptr;
         return busy ? busy->windowTitle() : QString();
+    };
+    menuHooks.tipOnBusyCustomMenuWnd = [this](const QString& text) {
+        const auto menus = GetCustomMenuOptController();
+        if (auto* busy = qobject_cast<CWebViewContainter*>(menus ? menus->GetActiveMenuWnd() : nullptr)) {
+            busy->ShowCenterTip(text, QString(), 2000, 40);
+        }
     };
     im->SetMenuHooks(std::move(menuHooks));
     im->SetCustomMenuOpt([this](const CustomMenuInfo& item, const QString& sessId) {
@@ -530,6 +640,11 @@ void CApplication::_startIMController(CIMController* im)
         if (CIMWnd* chat = window->GetIMWnd()) {
             chat->SetShakeTarget([mainWnd]() -> QWidget* { return mainWnd(); });
             chat->SetProcessKiller(&CApplication::KillProcessByName);
+            chat->SetMainWndHider([main] {
+                if (const auto controller = main.lock()) {
+                    controller->HideMainWnd();
+                }
+            });
             chat->SetMainWndRaiser([main] {
                 if (const auto controller = main.lock()) {
                     controller->_onTrayClicked(QString());

@@ -27,6 +27,7 @@
 #include <memory>
 
 class CBroadAndSysMsgController;
+class CImgViewController;
 class CIMController;
 class WebMeetingController;
 class WebWndController;
@@ -83,6 +84,11 @@ public:
     [[nodiscard]] std::shared_ptr<CInfoWndController> GetInfoWndController() const;
     [[nodiscard]] std::shared_ptr<CCustomMenuOptController> GetCustomMenuOptController() const;
     [[nodiscard]] std::shared_ptr<CBroadAndSysMsgController> GetBroadAndSysMsgController() const;
+
+    // The program's wiring (application_wiring.cpp): the hooks of the controllers and views left
+    // empty, and the start-up signals that nobody receives; both empty once the program started.
+    [[nodiscard]] QStringList UnsetHooks() const;
+    [[nodiscard]] QStringList SignalsWithoutReceivers() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -150,6 +156,9 @@ private:
     void _registerMetaTypes();
     void _registerControllers();
     void _installPickerBackend();
+    // The main window's hooks that reach the other controllers.
+    void _wireMainWnd(CMainWndController* main);
+    [[nodiscard]] std::function<void(int32_t, const QString&, int32_t)> _singleSignOn();
     void _startIMController(CIMController* im);
     void _registerWebControllers();
     void _feedUnreadList();
@@ -165,6 +174,8 @@ private:
     QWidget* _questionParent() const;
 
     ControllerRegistry m_controllers;
+    // Steps the picture viewer through a session's pictures.
+    std::unique_ptr<CImgViewController> m_imgViewController;
     QSharedPointer<CUpdateDiplomat> m_updateDiplomat;
     QList<QTranslator*> m_translators;
     QTimer* m_awayTimer = nullptr;

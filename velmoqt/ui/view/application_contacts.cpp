@@ -12,9 +12,14 @@
 #include "controller/search_controller.h"
 #include "controller/workspace_controller.h"
 #include "view/main_wnd.h"
+#include "view/org_tree_state_source.h"
+#include "view/org_tree_view.h"
 #include "view/search/main_search_line_edit.h"
+#include "view/search/main_search_list_view.h"
 
 #include "model/app_model.h"
+#include "model/state_model.h"
+#include "org_data_mgr.h"
 #include "setting_data_mgr.h"
 
 #include <QPointer>
@@ -181,6 +186,19 @@ void CApplication::_registerSearchController()
             };
             search->SetHooks(hooks);
             search->Init(window);
+            // The quick search tags colleagues who left by their record in the organisation store.
+            if (CMainSearchListView* results = search->ResultList()) {
+                results->SetDimissionLookup([](qint64 gid, bool& dimission) {
+                    const auto org = AppModel::GetInstance()->OrgDataMgr();
+                    CUserInfo user;
+                    ErrInfo error;
+                    if (!org || !org->GetUserInfo(gid, user, error)) {
+                        return false;
+                    }
+                    dimission = user.isDeleted && user.isLeft;
+                    return true;
+                });
+            }
             if (main) {
                 connect(search, &CSearchController::onOpenGlobalSearchView, main.get(),
                         &CMainWndController::_onOpenGlobalSearchView);
@@ -223,6 +241,17 @@ void CApplication::_registerOrgController()
             };
             org->SetHooks(hooks);
             org->Init(window != nullptr ? window->GetOrgTreeView() : nullptr);
+            // The frequent tree's users under a Common department show their presence too; the
+            // organisation tree's cycle runs alone, the frequent tree refreshes as it expands.
+            if (COrgTreeView* frequent = window != nullptr ? window->GetFrequentTreeView() : nullptr) {
+                AppModel* model = AppModel::GetInstance();
+                frequent->SetStateSource(MakeOrgTreeStateSource(model->GetStateModel(), model->GetSettingModel(),
+                                                                hooks.isLoggedIn));
+                if (const auto states = model->GetStateModel()) {
+                    connect(states.get(), &CStateModel::onUserStateChanged, frequent,
+                            &COrgTreeView::_onUserStateChanged);
+                }
+            }
             if (window != nullptr) {
                 connect(window, &CMainWnd::onUIOrgTabClick, org, &COrgController::_onUIOrgTabClick);
             }

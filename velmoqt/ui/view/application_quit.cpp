@@ -4,6 +4,8 @@
 #include "application.h"
 
 #include "application_helpers.h"
+#include "controller/custom_menu_opt_controller.h"
+#include "view/webapp/web_view_containter.h"
 #include "controller/im_controller.h"
 #include "controller/tray_controller.h"
 #include "view/input_textedit.h"
@@ -59,6 +61,24 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
     if (remoteAssistance) {
         KillProcessByName(QFileInfo(getProcessPath(QString::fromLatin1(ClientUtils::kRemoteAssistanceProgramName)))
                               .fileName());
+    }
+    // A custom-menu transfer still running is ended only when the user agrees.
+    if (const auto menus = GetCustomMenuOptController(); menus && menus->GetActiveMenuWnd() != nullptr) {
+        const QPointer<QWidget> parent = _questionParent();
+        if (CCustomMessageBox::showQuestion(
+                parent, tr("Tip"),
+                tr("If you exit the program, the transmission of %1 will be terminated. Are you sure to exit?")
+                    .arg(menus->GetActiveMenuSessId()),
+                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            m_quitting = false;
+            return false;
+        }
+        for (const QString& reqId : menus->MenuReqIds()) {
+            if (static_cast<QWidget*>(menus->MenuWnd(reqId)) == menus->GetActiveMenuWnd()) {
+                menus->CancelCustomMenuPost(reqId);
+                break;
+            }
+        }
     }
 
     // The windows go without close events, which would ask to quit once more.

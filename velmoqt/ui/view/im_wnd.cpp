@@ -268,6 +268,8 @@ void CIMWnd::_wire()
             emit onSingleSessPeerTitleClick(static_cast<int>(peer), QCursor::pos());
         }
     });
+    // The pending-announcement banner opens the announcement as a click on its text does.
+    connect(m_banner, &CRemindBanner::onClick, this, &CIMWnd::_openShownAnnouncement);
     connect(ui->announceEditableBtn, &QPushButton::clicked, this, [this] {
         auto info = ui->announcementContentEdit->property("announcementInfo").value<GroupAnnouncementInfo>();
         info.sessionId = m_sessionId;
@@ -803,6 +805,14 @@ void CIMWnd::_onComboFontSizeChanged(QString fontSzie)
 
 // ---- header, side panel and simple relays
 
+void CIMWnd::_openShownAnnouncement()
+{
+    const auto info = ui->announcementContentEdit->property("announcementInfo").value<GroupAnnouncementInfo>();
+    const bool isEdit = ui->announcementContentEdit->property("isEditable").toBool() && ui->inputTextEdit->isEnabled();
+    if (!info.title.isEmpty() || !info.content.isEmpty())
+        emit onShowGroupAnnouncementDetail(info, isEdit, false);
+}
+
 void CIMWnd::_onUiGroupFilesBtnClicked()
 {
     emit onUIOpenGroupFilesWnd(m_sessionId);
@@ -1012,10 +1022,7 @@ bool CIMWnd::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == ui->announcementContentEdit->viewport() && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const auto info = ui->announcementContentEdit->property("announcementInfo").value<GroupAnnouncementInfo>();
-        const bool isEdit = ui->announcementContentEdit->property("isEditable").toBool() && ui->inputTextEdit->isEnabled();
-        if (!info.title.isEmpty() || !info.content.isEmpty())
-            emit onShowGroupAnnouncementDetail(info, isEdit, false);
+        _openShownAnnouncement();
         return true;
     }
     if (watched == ui->inputTextEdit && event->type() == QEvent::FocusOut) {

@@ -13,6 +13,7 @@
 #include "model/session_model_admin_rules.h"
 #include "model/workspace_model.h"
 
+#include <QStringList>
 #include <QColor>
 #include <QModelIndex>
 #include <QPointer>
@@ -111,6 +112,8 @@ public:
     // Hides and shows the main window around a screenshot; the application sets them.
     void SetMainWndHider(std::function<void()> hide) { m_hideMainWnd = std::move(hide); }
     void SetMainWndRaiser(std::function<void()> raise) { m_raiseMainWnd = std::move(raise); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
     // The upload limit in bytes, -1 when the enterprise set none; the settings store unless set.
     void SetUploadLimitSource(std::function<qint64()> source) { m_uploadLimit = std::move(source); }
     [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
@@ -364,6 +367,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The shown announcement in its detail window (its text or the pending banner clicked).
+    void _openShownAnnouncement();
+
     void _wire();
     void _applyFont();
     // What the message items ask their list: session kind, name rule, own user.

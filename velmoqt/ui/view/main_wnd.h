@@ -86,6 +86,9 @@ public:
     ~CMainWnd() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    [[nodiscard]] const Hooks& GetHooks() const { return m_hooks; }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
 
     // --- showing and tabs
     void ShowMainWnd(const QPoint& pos);
@@ -156,6 +159,8 @@ public:
     void LoadOnlineDocPage(const QString& address);
     void LoadWorkbenchPage(const QString& address);
     void LoadTodoPage(const QString& address);
+    // The to-do page's address once loaded; empty before.
+    [[nodiscard]] QString TodoAddress() const { return m_todoAddress; }
     void PlaceWorkbench(bool useBrowserWindow);
     void SetOnlineDocBtnVisible(bool visible);
     [[nodiscard]] BrowserWindow* DocBrowser() const { return m_docBrowser; }

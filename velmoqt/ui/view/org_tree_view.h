@@ -74,6 +74,7 @@ public:
     [[nodiscard]] COrgItemModel* GetModel() const { return m_model; }
     [[nodiscard]] COrgItemDelegate* GetDelegate() const { return m_delegate; }
     void SetStateSource(StateSource source) { m_source = std::move(source); }
+    [[nodiscard]] bool HasStateSource() const { return static_cast<bool>(m_source.queryStates); }
     // Starts the 1000 ms presence cycle; once, for the organisation tree only.
     void StartStateRefresh();
     void RefreshVisibleStates();

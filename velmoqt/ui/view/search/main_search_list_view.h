@@ -56,6 +56,7 @@ public:
     // Whether the user has left the enterprise, as cached when the row was inserted.
     void SetDimission(qint64 gid, bool dimission) { m_dimission.insert(gid, dimission); }
     [[nodiscard]] bool HasDimission(qint64 gid) const { return m_dimission.contains(gid); }
+    [[nodiscard]] bool IsDimission(qint64 gid) const { return m_dimission.value(gid, false); }
     void ClearDimission() { m_dimission.clear(); }
 
 signals:
@@ -87,6 +88,7 @@ public:
     [[nodiscard]] SearchListModel* GetModel() const { return m_model; }
     [[nodiscard]] SearchListItemDelegate* GetDelegate() const { return m_delegate; }
     void SetDimissionLookup(DimissionLookup lookup) { m_lookup = std::move(lookup); }
+    [[nodiscard]] bool HasDimissionLookup() const { return static_cast<bool>(m_lookup); }
 
     void AddItem(const SearchListItemInfo& item);
     void InsertItem(const SearchListItemInfo& item, int row);
