@@ -340,7 +340,12 @@ TEST_F(EntAppFiles, ManyFilesAreRefusedAndAGroupOfFiveWaitsOnTheTimer)
         Touch(many.path() + QStringLiteral("/Big/f%1").arg(i));
     }
     chosen = {QUrl::fromLocalFile(many.path() + QStringLiteral("/Big"))};
+    // The walk stops as soon as the limit is passed.
+    const Mgr::UploadTree walked = Mgr::WalkUploadTree(chosen, 10);
+    EXPECT_TRUE(walked.tooMany);
+    EXPECT_EQ(walked.items.size(), 11U);
     emit Page()->onUIJSStartUploadFolderReq(QStringLiteral("{}"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, kWaitMs));
     EXPECT_EQ(warnings, QStringList({"Tip|The number of files exceeds 100 and cannot be uploaded."}));
     EXPECT_TRUE(scripts.isEmpty());
     EXPECT_TRUE(mgr->ProxyFileReqs().empty());
@@ -352,7 +357,7 @@ TEST_F(EntAppFiles, ManyFilesAreRefusedAndAGroupOfFiveWaitsOnTheTimer)
     chosen = {QUrl::fromLocalFile(twelve.path() + QStringLiteral("/Set"))};
     emit Page()->onUIJSStartUploadFolderReq(QStringLiteral(R"({"bucketId":"b"})"));
     const auto announced = [&] { return scripts.filter(QStringLiteral("onUploadFileResult(")).size(); };
-    EXPECT_EQ(announced(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced() == 5; }, kWaitMs));
     EXPECT_EQ(pauses, QList<int>({100}));
     // The event loop runs during the pause.
     bool ran = false;
