@@ -243,6 +243,8 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
     EXPECT_FALSE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token=&"))) << opened.at(0).toStdString();
 }
 
+CWebViewContainter* ShownWebWindow();
+
 TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
 {
     const auto add = [this](const QString& id, int type, int openType, const QString& url) {
@@ -315,16 +317,7 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     g_server->Control("/control/reset");
     m_mgr->OpenEntAppSessContent(QStringLiteral("web-outside"), outside.left(outside.indexOf(QLatin1Char('?'))));
     CWebViewContainter* linked = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<CWebViewContainter*>(widget); candidate && candidate->isVisible()) {
-                    linked = candidate;
-                }
-            }
-            return linked != nullptr;
-        },
-        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (linked = ShownWebWindow()) != nullptr; }, kWaitMs));
     EXPECT_FALSE(QUrlQuery(linked->GetWebView()->url()).hasQueryItem(QStringLiteral("token")));
     EXPECT_TRUE(g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty());
     delete linked;
