@@ -185,6 +185,23 @@ TEST_F(EntAppFiles, BatchFoldersStayInsideTheRootAndAnExistingOneGetsASuffix)
     EXPECT_TRUE(mgr->ProxyFileReqs().empty());
 }
 
+// A page cancels the transfers it started: another page naming the same file cancels nothing.
+TEST_F(EntAppFiles, APageCancelsOnlyItsOwnTransfers)
+{
+    emit Page()->onUIJSStartDownloadFileReq(QStringLiteral(R"({"fileId":"fid-7","fileName":"r.txt"})"));
+    ASSERT_FALSE(OnlyReqId().isEmpty());
+    CWebViewContainter window;
+    mgr->ConnectEntAppChannelFileSignals(window.GetChannelObj());
+    window.LoadUrl(QUrl(pages.EnterpriseUrl(QStringLiteral("/other-page"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.GetWebView()->url() == QUrl(pages.EnterpriseUrl(QStringLiteral("/other-page"))); },
+                                kWaitMs));
+    emit window.GetChannelObj()->onUIJSCancelDownloadFileReq(QStringLiteral(R"({"fileId":"fid-7"})"));
+    emit window.GetChannelObj()->onUIJSCancelUploadFileReq(QStringLiteral(R"({"clientGuid":"%1"})").arg(OnlyReqId()));
+    EXPECT_EQ(mgr->ProxyFileReqs().size(), 1U);
+    emit Page()->onUIJSCancelDownloadFileReq(QStringLiteral(R"({"fileId":"fid-7"})"));
+    EXPECT_TRUE(mgr->ProxyFileReqs().empty());
+}
+
 TEST_F(EntAppFiles, EveryTransferEndsWithOneAnswerAndLeavesBothTables)
 {
     enum class End { Done, Fail, IpFail, NetDiskFail, Cancel, Unknown };
