@@ -273,7 +273,10 @@ void CEntAppMgrSubController::_openTypeElevenTab(const EntAppInfo& app, const QS
     if (!tab) {
         return;
     }
-    tab->webView()->page()->webChannel()->setProperty("isShowNavigationBar", !app.isSysApp);
+    // A page outside the enterprise has no channel to carry it.
+    if (QWebChannel* channel = tab->webView()->page()->webChannel()) {
+        channel->setProperty("isShowNavigationBar", !app.isSysApp);
+    }
     if (app.appId == kNetdisk) {
         tab->setWebTabCanCloseInstance(false);
     }
