@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QHash>
 #include <QMetaMethod>
 #include <QTabBar>
@@ -75,12 +76,64 @@ QString& avatarPath()
     return path;
 }
 
+EntAppChannelObj::PageRule& pageRule()
+{
+    static EntAppChannelObj::PageRule rule;
+    return rule;
+}
+
+const char kRelayProperty[] = "brovixChannelRelay";
+
+// Takes the address of the first navigation of a new-window request and goes.
+class CatcherPage : public QWebEnginePage {
+public:
+    CatcherPage(QWebEngineProfile* profile, QObject* parent, WebPage::Opener take)
+        : QWebEnginePage(profile, parent), m_take(std::move(take))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && m_take) {
+            const WebPage::Opener take = std::move(m_take);
+            m_take = nullptr;
+            deleteLater();
+            take(url);
+        }
+        return false;
+    }
+
+private:
+    WebPage::Opener m_take;
+};
+
 } // namespace
 
 EntAppChannelObj::EntAppChannelObj(QObject* parent) : QObject(parent) {}
 
 void EntAppChannelObj::HandleJsEvent(const QString& name, const QString& json)
 {
+    if (m_page && !PageMayCall(m_page->url())) {
+        qWarning("brovix: a call refused for a page the channel rule does not allow");
+        return;
+    }
+    if (m_isRelay) {
+        if (m_target) {
+            m_target->_deliver(name, json, m_page);
+        }
+        return;
+    }
+    _deliver(name, json, m_page);
+}
+
+void EntAppChannelObj::_deliver(const QString& name, const QString& json, QWebEnginePage* from)
+{
+    // Restored afterwards: a slot may run a nested event loop in which another page calls.
+    const QPointer<QWebEnginePage> outer = m_calling;
+    const QPointer<EntAppChannelObj> self(this);
+    m_calling = from;
+    bool known = false;
     for (const EventEntry& entry : eventTable()) {
         if (name == QLatin1String(entry.name)) {
             if (entry.text) {
@@ -88,10 +141,68 @@ void EntAppChannelObj::HandleJsEvent(const QString& name, const QString& json)
             } else {
                 emit(this->*entry.byValue)(json);
             }
-            return;
+            known = true;
+            break;
         }
     }
-    emit onJsEvent(name, json);
+    if (!known && self) {
+        emit onJsEvent(name, json);
+    }
+    if (self) {
+        m_calling = outer;
+    }
+}
+
+void EntAppChannelObj::SetPageRule(PageRule rule)
+{
+    pageRule() = std::move(rule);
+}
+
+bool EntAppChannelObj::PageMayCall(const QUrl& url)
+{
+    return !pageRule() || pageRule()(url);
+}
+
+bool EntAppChannelObj::HasPageRule()
+{
+    return static_cast<bool>(pageRule());
+}
+
+void EntAppChannelObj::setPage(QWebEnginePage* page)
+{
+    m_page = page;
+}
+
+QWebChannel* EntAppChannelObj::BindPage(QWebEnginePage* page, EntAppChannelObj* target)
+{
+    if (!page || !target) {
+        return nullptr;
+    }
+    EntAppChannelObj* relay = RelayOf(page);
+    if (!relay) {
+        relay = new EntAppChannelObj(page);
+        relay->m_isRelay = true;
+        relay->m_page = page;
+        relay->m_text = QStringLiteral("relay of ") + target->m_text;
+        page->setProperty(kRelayProperty, QVariant::fromValue(static_cast<QObject*>(relay)));
+    }
+    relay->m_target = target;
+    QWebChannel* current = page->webChannel();
+    if (current && current->registeredObjects().value(QStringLiteral("EntChannelObj")) == relay) {
+        return current;
+    }
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("EntChannelObj"), relay);
+    page->setWebChannel(channel);
+    if (current && current->parent() == page) {
+        current->deleteLater();
+    }
+    return channel;
+}
+
+EntAppChannelObj* EntAppChannelObj::RelayOf(QWebEnginePage* page)
+{
+    return page ? qobject_cast<EntAppChannelObj*>(page->property(kRelayProperty).value<QObject*>()) : nullptr;
 }
 
 QStringList EntAppChannelObj::EventNames()
@@ -115,6 +226,76 @@ void WebPage::SetCertificateRule(CertificateRule rule)
 bool WebPage::certificateError(const QWebEngineCertificateError& error)
 {
     return certificateRule() && certificateRule()(error);
+}
+
+void WebPage::OpenExternally(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        QDesktopServices::openUrl(url);
+    }
+}
+
+bool WebPage::FollowChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url,
+                                NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame || (!page->webChannel() && !withdrawn)) {
+        return true;
+    }
+    if (type == NavigationTypeLinkClicked && !EntAppChannelObj::PageMayCall(url)) {
+        OpenExternally(url);
+        return false;
+    }
+    ApplyChannelRule(page, withdrawn, url);
+    return true;
+}
+
+void WebPage::ApplyChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url)
+{
+    if (!page || (!page->webChannel() && !withdrawn)) {
+        return;
+    }
+    if (EntAppChannelObj::PageMayCall(url)) {
+        if (withdrawn && !page->webChannel()) {
+            page->setWebChannel(withdrawn);
+        }
+        withdrawn.clear();
+    } else if (page->webChannel()) {
+        withdrawn = page->webChannel();
+        page->setWebChannel(nullptr);
+    }
+}
+
+void WebPage::PrepareLoad(QWebEnginePage* page, const QUrl& url)
+{
+    if (auto* own = qobject_cast<WebPage*>(page)) {
+        ApplyChannelRule(own, own->m_withdrawn, url);
+    }
+}
+
+QWebEnginePage* WebPage::NewWindowCatcher(QWebEngineProfile* profile, QObject* parent, Opener take)
+{
+    return new CatcherPage(profile, parent, std::move(take));
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    return FollowChannelRule(this, m_withdrawn, url, type, isMainFrame);
+}
+
+QWebEnginePage* WebPage::createWindow(WebWindowType)
+{
+    if (!webChannel() && !m_withdrawn) {
+        return nullptr;
+    }
+    QPointer<WebPage> self(this);
+    return NewWindowCatcher(profile(), this, [self](const QUrl& url) {
+        if (!EntAppChannelObj::PageMayCall(url)) {
+            OpenExternally(url);
+        } else if (self) {
+            self->load(url);
+        }
+    });
 }
 
 WebView::WebView(QWidget* parent) : QWebEngineView(parent)
@@ -165,13 +346,12 @@ int TabWidget::addWebTab(const QUrl& url, QWebChannel* channel, const QString& a
 {
     auto* tab = new WebTab(this);
     tab->setAppId(appId);
-    if (!channel) {
-        if (auto* window = qobject_cast<BrowserWindow*>(parentWidget())) {
-            channel = window->channel();
-        }
-    }
     if (channel) {
         tab->webView()->page()->setWebChannel(channel);
+    } else if (auto* window = qobject_cast<BrowserWindow*>(parentWidget())) {
+        if (window->channelObj()) {
+            EntAppChannelObj::BindPage(tab->webView()->page(), window->channelObj());
+        }
     }
     connect(tab->webView(), &QWebEngineView::titleChanged, this, [this, tab](const QString& title) {
         const int index = indexOf(tab);
@@ -180,6 +360,7 @@ int TabWidget::addWebTab(const QUrl& url, QWebChannel* channel, const QString& a
         }
     });
     if (!url.isEmpty()) {
+        WebPage::PrepareLoad(tab->webView()->page(), url);
         tab->webView()->load(url);
     }
     const int index = addTab(tab, appId);
@@ -249,18 +430,16 @@ WebView* BrowserWindow::weView() const
 void BrowserWindow::loadAddress(const QUrl& url)
 {
     if (WebView* view = weView()) {
+        WebPage::PrepareLoad(view->page(), url);
         view->load(url);
     }
 }
 
-void BrowserWindow::setChannelObj(QObject* channelObj)
+void BrowserWindow::setChannelObj(EntAppChannelObj* channelObj)
 {
-    if (!m_channel) {
-        m_channel = new QWebChannel(this);
-    }
-    m_channel->registerObject(QStringLiteral("EntChannelObj"), channelObj);
+    m_channelObj = channelObj;
     for (int i = 0; i < m_tabs->count(); ++i) {
-        m_tabs->webTab(i)->webView()->page()->setWebChannel(m_channel);
+        EntAppChannelObj::BindPage(m_tabs->webTab(i)->webView()->page(), channelObj);
     }
 }
 

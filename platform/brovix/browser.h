@@ -27,15 +27,42 @@ enum BrowserWindowType { BW_FirstAppWindow = 0, BW_OtherRestoredWindow = 1, BW_N
 // The object the enterprise-app pages reach through the web channel. A page calls
 // HandleJsEvent(name, json): a name from EventNames() emits the signal of that name with the
 // JSON text; any other name is a window request and arrives as onJsEvent(name, json).
+//
+// An object that serves one page (setPage, or a relay made for the page) judges every call by that
+// page's address at the moment of the call and drops the calls of a page the rule refuses. A relay
+// hands its page's calls on to a shared object; while the shared object's signal is delivered,
+// callingPage() names the page that called, so that the answer goes to that page only.
 class EntAppChannelObj : public QObject {
     Q_OBJECT
 
 public:
+    using PageRule = std::function<bool(const QUrl&)>;
+
     explicit EntAppChannelObj(QObject* parent = nullptr);
 
     Q_INVOKABLE void HandleJsEvent(const QString& name, const QString& json);
     // The names that map to a signal of one text argument, in declaration order.
     static QStringList EventNames();
+
+    // Which page addresses may call the client (process-wide; the client's own rule). Without a
+    // rule every address may.
+    static void SetPageRule(PageRule rule);
+    [[nodiscard]] static bool PageMayCall(const QUrl& url);
+    [[nodiscard]] static bool HasPageRule();
+
+    // The one page whose calls this object serves.
+    void setPage(QWebEnginePage* page);
+    [[nodiscard]] QWebEnginePage* page() const { return m_page; }
+    // During the delivery of a call: the page that made it; null otherwise and for calls that came
+    // from no page-bound object.
+    [[nodiscard]] QWebEnginePage* callingPage() const { return m_calling; }
+
+    // Gives page a web channel of its own (a child of the page) on which a relay to target stands
+    // under the name "EntChannelObj"; the page's calls reach target as calls of that page.
+    static QWebChannel* BindPage(QWebEnginePage* page, EntAppChannelObj* target);
+    // The relay a page's channel holds, or null.
+    [[nodiscard]] static EntAppChannelObj* RelayOf(QWebEnginePage* page);
+    [[nodiscard]] EntAppChannelObj* relayTarget() const { return m_target; }
 
     // Free for the owner: who made the object, for the log.
     QString m_text;
@@ -75,14 +102,27 @@ signals:
     void onJSOpenForgotPwd(const QString& json);
     void onGoBackToLoginTab(const QString& json);
     void onJsEvent(const QString& eventId, const QString& json);
+
+private:
+    void _deliver(const QString& name, const QString& json, QWebEnginePage* from);
+
+    QPointer<QWebEnginePage> m_page;
+    QPointer<EntAppChannelObj> m_target;
+    bool m_isRelay = false;
+    QPointer<QWebEnginePage> m_calling;
 };
 
-// A page for the client's own views.
+// A page for the client's own views. While it holds a web channel it follows the channel rule
+// (EntAppChannelObj::PageMayCall): a navigation of its main frame to an address the rule refuses
+// withdraws the channel before the new document runs (and a later one to an allowed address gives
+// it back); a clicked link or a new window to such an address opens in the desktop's browser,
+// a new window to an allowed address opens in this page.
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
     using CertificateRule = std::function<bool(const QWebEngineCertificateError&)>;
+    using Opener = std::function<void(const QUrl&)>;
 
     explicit WebPage(QObject* parent = nullptr);
     WebPage(QWebEngineProfile* profile, QObject* parent);
@@ -90,9 +130,31 @@ public:
     // Decides for every page whether a certificate the engine does not trust may pass (the
     // client's own rule); without one, none passes.
     static void SetCertificateRule(CertificateRule rule);
+    // Where addresses go that a page holding a channel may not show: the desktop's browser (web
+    // addresses only).
+    static void OpenExternally(const QUrl& url);
+
+    // The navigation rule of a page that holds (or held) a channel, shared with the client's own
+    // pages: true when the navigation may go on in the page. withdrawn keeps the channel taken away.
+    static bool FollowChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url,
+                                  NavigationType type, bool isMainFrame);
+    // Takes the channel away from a page about to show url, or gives it back. The engine prepares
+    // the frame of a load the client starts before it asks about the navigation: such loads decide
+    // here, before they start.
+    static void ApplyChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url);
+    // As above for this page; a page of another kind decides at its navigation only.
+    static void PrepareLoad(QWebEnginePage* page, const QUrl& url);
+    // A page that takes the first address of a new-window request and hands it to take; it goes
+    // away after that (or with parent).
+    static QWebEnginePage* NewWindowCatcher(QWebEngineProfile* profile, QObject* parent, Opener take);
 
 protected:
     bool certificateError(const QWebEngineCertificateError& error) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    QPointer<QWebChannel> m_withdrawn;
 };
 
 class WebView : public QWebEngineView {
@@ -170,10 +232,11 @@ public:
     // The current tab's view; null when the window has no tab.
     [[nodiscard]] WebView* weView() const;
     void loadAddress(const QUrl& url);
-    // The object the window's pages call through the web channel, under the name "EntChannelObj";
-    // tabs added later without a channel of their own use it too.
-    void setChannelObj(QObject* channelObj);
-    [[nodiscard]] QWebChannel* channel() const { return m_channel; }
+    // The object the window's pages call through the web channel, under the name "EntChannelObj":
+    // each tab's page, also of tabs added later without a channel of their own, gets a channel of
+    // its own with a relay to it (EntAppChannelObj::BindPage).
+    void setChannelObj(EntAppChannelObj* channelObj);
+    [[nodiscard]] EntAppChannelObj* channelObj() const { return m_channelObj; }
     [[nodiscard]] int tabCount() const { return m_tabs->count(); }
     void setUuid(const QString& uuid) { m_uuid = uuid; }
     [[nodiscard]] QString getUuid() const { return m_uuid; }
@@ -186,7 +249,7 @@ protected:
 
 private:
     TabWidget* m_tabs;
-    QWebChannel* m_channel = nullptr;
+    QPointer<EntAppChannelObj> m_channelObj;
     QString m_uuid;
     bool m_needAskBack = false;
 };

@@ -41,6 +41,28 @@ TEST(EntAppChannelObj, EachNameEmitsItsOwnSignalAndOthersAreWindowRequests)
     EXPECT_EQ(ready.count(), 0);
 }
 
+// A relay hands its page's calls on as that page's, and drops them while the page's address is one
+// the rule refuses.
+TEST(EntAppChannelObj, ARelayNamesItsPageAndFollowsThePageRule)
+{
+    EntAppChannelObj shared;
+    QWebEnginePage page;
+    ASSERT_NE(EntAppChannelObj::BindPage(&page, &shared), nullptr);
+    EntAppChannelObj* relay = EntAppChannelObj::RelayOf(&page);
+    ASSERT_NE(relay, nullptr);
+    QList<QWebEnginePage*> callers;
+    QObject::connect(&shared, &EntAppChannelObj::onWebReady, [&] { callers << shared.callingPage(); });
+    relay->HandleJsEvent(QStringLiteral("onWebReady"), QStringLiteral("{}"));
+    shared.HandleJsEvent(QStringLiteral("onWebReady"), QStringLiteral("{}"));
+    EXPECT_EQ(callers, QList<QWebEnginePage*>({&page, nullptr}));
+    EXPECT_EQ(shared.callingPage(), nullptr);
+
+    EntAppChannelObj::SetPageRule([](const QUrl& url) { return url.host() == QLatin1String("allowed.test"); });
+    relay->HandleJsEvent(QStringLiteral("onWebReady"), QStringLiteral("{}"));
+    EntAppChannelObj::SetPageRule({});
+    EXPECT_EQ(callers.size(), 2);
+}
+
 class BrovixTabs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,11 +94,19 @@ TEST_F(BrovixTabs, NewTabsGoToTheNamedWindowAndAreFoundByUuid)
     EXPECT_EQ(window->tabWidget()->getWebTabWithUuid(QStringLiteral("unknown")), nullptr);
     EXPECT_EQ(window->tabWidget()->webTab(7), nullptr);
 
-    // A window's channel object reaches the tabs added later without a channel.
+    // A window's channel object reaches the tabs added later without a channel, each through a
+    // relay on a channel of the tab's own page.
     EntAppChannelObj obj;
     window->setChannelObj(&obj);
     const int plain = window->tabWidget()->addWebTab(QUrl());
-    EXPECT_EQ(window->tabWidget()->webTab(plain)->webView()->page()->webChannel(), window->channel());
+    QWebEnginePage* page = window->tabWidget()->webTab(plain)->webView()->page();
+    ASSERT_NE(page->webChannel(), nullptr);
+    ASSERT_NE(EntAppChannelObj::RelayOf(page), nullptr);
+    EXPECT_EQ(EntAppChannelObj::RelayOf(page)->relayTarget(), &obj);
+    EXPECT_EQ(page->webChannel()->registeredObjects().value(QStringLiteral("EntChannelObj")),
+              EntAppChannelObj::RelayOf(page));
+    EXPECT_NE(EntAppChannelObj::RelayOf(window->tabWidget()->webTab(0)->webView()->page()),
+              EntAppChannelObj::RelayOf(page));
 
     QPointer<WebTab> gone(tab);
     tab->closeTab();

@@ -484,8 +484,8 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Upload these files?
-%1</source>
+            <source>%1 asks to upload these files:
+%2</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -697,6 +697,14 @@
     </context>
     <context>
         <name>CIMController</name>
+        <message>
+            <source>Meetings management</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Application management</source>
+            <translation type="unfinished"></translation>
+        </message>
         <message>
             <source>Save success</source>
             <translation type="unfinished"></translation>

@@ -484,10 +484,10 @@
             <translation>网盘上传</translation>
         </message>
         <message>
-            <source>Upload these files?
-%1</source>
-            <translation>确定上传以下文件吗？
-%1</translation>
+            <source>%1 asks to upload these files:
+%2</source>
+            <translation>%1 请求上传以下文件：
+%2</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -698,6 +698,14 @@
     </context>
     <context>
         <name>CIMController</name>
+        <message>
+            <source>Meetings management</source>
+            <translation>会议管理</translation>
+        </message>
+        <message>
+            <source>Application management</source>
+            <translation>应用管理</translation>
+        </message>
         <message>
             <source>Save success</source>
             <translation>保存成功</translation>

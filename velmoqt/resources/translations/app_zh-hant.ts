@@ -484,10 +484,10 @@
             <translation>網盤上傳</translation>
         </message>
         <message>
-            <source>Upload these files?
-%1</source>
-            <translation>確定上傳以下檔案嗎？
-%1</translation>
+            <source>%1 asks to upload these files:
+%2</source>
+            <translation>%1 請求上傳以下檔案：
+%2</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -698,6 +698,14 @@
     </context>
     <context>
         <name>CIMController</name>
+        <message>
+            <source>Meetings management</source>
+            <translation>會議管理</translation>
+        </message>
+        <message>
+            <source>Application management</source>
+            <translation>應用管理</translation>
+        </message>
         <message>
             <source>Save success</source>
             <translation>儲存成功</translation>

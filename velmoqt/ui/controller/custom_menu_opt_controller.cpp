@@ -1,5 +1,6 @@
 #include "custom_menu_opt_controller.h"
 
+#include "view/web_notification/notify_web_page.h"
 #include "view/webapp/web_app_support.h"
 #include "view/webapp/web_view_containter.h"
 
@@ -114,7 +115,7 @@ CWebViewContainter* CCustomMenuOptController::_openWnd(const CustomMenuInfo& ent
                 [self, reqId](const QString& json) { self->_onUIJSStartUploadFileToUrlReq(json, reqId); },
                 Qt::AutoConnection);
             connect(window, &CWebViewContainter::onUIJSCancelUploadFileToUrlReq, this,
-                    &CCustomMenuOptController::_onUIJSCancelUploadFileToUrlReq, Qt::UniqueConnection);
+                    [self, reqId](const QString& json) { self->_onUIJSCancelUploadFileToUrlReq(json, reqId); });
         }
     }
     if (entry.openType == 0 || entry.openType == 2) {
@@ -349,7 +350,7 @@ void CCustomMenuOptController::_onPrepareCustomMenuDataDone(QString reqId, QStri
 }
 
 void CCustomMenuOptController::_onPostCustomMenuSuccAndLoadResponse(QString reqId, CustomMenuInfo, QByteArray response,
-                                                                    QString)
+                                                                    QString url)
 {
     CWebViewContainter* window = MenuWnd(reqId);
     if (!window) {
@@ -357,7 +358,21 @@ void CCustomMenuOptController::_onPostCustomMenuSuccAndLoadResponse(QString reqI
     }
     window->SetOperDone(true);
     _deleteCustomMenuZipIfNeed();
+    // The answer (with the identity token for an enterprise address) is for the menu's own page: a
+    // window that has moved elsewhere since gets nothing.
+    if (!MayTakeAnswer(window->GetWebView()->url(), url)) {
+        ZLOG_WARNING << "custom menu answer dropped: the window left the menu's page, reqId:" << reqId;
+        return;
+    }
     window->RunJavaScript(JsCall(QStringLiteral("redirectChatMsgMenuUrl"), QString::fromUtf8(response)));
+}
+
+bool CCustomMenuOptController::MayTakeAnswer(const QUrl& shown, const QString& menuUrl)
+{
+    if (menuUrl.isEmpty()) {
+        return WebAppSupport::IsEnterpriseUrl(shown);
+    }
+    return NotifyWebPage::SameOrigin(shown, QUrl(menuUrl));
 }
 
 void CCustomMenuOptController::_onPostCustomMenuFailed(QString reqId, int errCode, QString errTipStr)
@@ -484,6 +499,10 @@ void CCustomMenuOptController::_onUIJSStartUploadFileToUrlReq(const QString& jso
         m_progress.insert(reqId, connect(m_fileModel->GetHttpCallback(), &CHttpCallback::onProgress, this,
                                          [self, reqId](QString id, QString fileId, int percent, QString speed,
                                                        QString left, bool, int) {
+                                             // A page sees its own transfer only.
+                                             if (id != reqId) {
+                                                 return;
+                                             }
                                              CWebViewContainter* window = self ? self->MenuWnd(reqId) : nullptr;
                                              if (!window) {
                                                  ZLOG_INFO << kNoWindow << reqId;
@@ -501,10 +520,15 @@ void CCustomMenuOptController::_onUIJSStartUploadFileToUrlReq(const QString& jso
     }
 }
 
-void CCustomMenuOptController::_onUIJSCancelUploadFileToUrlReq(const QString& json)
+void CCustomMenuOptController::_onUIJSCancelUploadFileToUrlReq(const QString& json, const QString& reqId)
 {
     const QString id = ReadObject(json).value(QStringLiteral("id")).toString();
     ZLOG_INFO << "cancel upload:" << id;
+    // A page cancels its own transfer only.
+    if (id != reqId) {
+        ZLOG_WARNING << "cancel refused: not the page's own transfer, reqId:" << reqId;
+        return;
+    }
     if (m_fileModel) {
         m_fileModel->CancelHttpReq(id);
     }

@@ -84,6 +84,9 @@ public:
     static QUrl PluginUrl(const QString& pluginUrl, const QString& reqId, const QString& filesJson,
                           const QString& token);
     [[nodiscard]] CWebViewContainter* MenuWnd(const QString& reqId) const;
+    // Whether the page a window shows now may take the answer of a post for the menu's address
+    // (the same origin; an enterprise page when the address is not known).
+    static bool MayTakeAnswer(const QUrl& shown, const QString& menuUrl);
     [[nodiscard]] QStringList MenuReqIds() const { return m_menuWnds.keys(); }
     [[nodiscard]] QMap<QString, QString> UploadFiles() const { return m_uploadFiles; }
     // Progress connections made by custom-menu uploads that are still running.
@@ -99,7 +102,8 @@ public slots:
     void _onUploadFileToUrlDone(QString reqId);
     void _onUploadFileToUrlFailed(QString reqId);
     void _onUIJSStartUploadFileToUrlReq(const QString& json, const QString& reqId);
-    void _onUIJSCancelUploadFileToUrlReq(const QString& json);
+    // reqId: the request of the window whose page asks.
+    void _onUIJSCancelUploadFileToUrlReq(const QString& json, const QString& reqId);
 
 private:
     enum class Kind { ChatMsg, TopButton, UserInfo };

@@ -111,11 +111,9 @@ QString CEntAppMgrSubController::_makeUserAvatarJson(const QString& avatarDir, c
     return Compact(QJsonObject{{QStringLiteral("avatars"), avatars}});
 }
 
-void CEntAppMgrSubController::_jsUserChooserResult(const QString& json, EntAppChannelObj* target)
+void CEntAppMgrSubController::_jsUserChooserResult(const QString& json, QObject* target)
 {
-    if (target) {
-        _jsExecuteInChannelObjWnd(WebAppSupport::JsCall(QStringLiteral("onUserChooserResult"), json), target);
-    }
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onUserChooserResult"), json), target);
 }
 
 void CEntAppMgrSubController::_onUIJsOpenUserChooser(const QString& json)
@@ -132,7 +130,8 @@ void CEntAppMgrSubController::_onUIJsOpenUserChooser(const QString& json)
         return;
     }
     auto self = shared_from_this();
-    QPointer<EntAppChannelObj> target(from);
+    // The page that asked, whatever tab is current when the choice comes back.
+    QPointer<QObject> target(AnswerTarget(from));
     auto done = [self, type, target](const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds) {
         self->_usersChosen(type, gids, deptIds, target);
     };
@@ -157,7 +156,7 @@ void CEntAppMgrSubController::_onUIJsOpenUserChooser(const QString& json)
 }
 
 void CEntAppMgrSubController::_usersChosen(int type, const std::vector<qint64>& gids,
-                                           const std::vector<int32_t>& deptIds, QPointer<EntAppChannelObj> target)
+                                           const std::vector<int32_t>& deptIds, QPointer<QObject> target)
 {
     auto self = shared_from_this();
     const auto failed = [self, type, target] {
@@ -212,28 +211,26 @@ void CEntAppMgrSubController::_onUIJsGetUserAvatar(const QString& json)
 
 void CEntAppMgrSubController::_onUIStartDocumentForward(const QString& json)
 {
-    auto* from = qobject_cast<EntAppChannelObj*>(sender());
-    QPointer<EntAppChannelObj> target(from ? from : &m_entAppChannelObj);
-    if (!m_hooks.startDocumentForward) {
+    EntAppChannelObj* from = _fileRequester("document forward");
+    if (!from || !m_hooks.startDocumentForward) {
         return;
     }
+    QPointer<QObject> target(AnswerTarget(from));
     // The forward picker is modal: the page may be gone when it returns.
     const QString permissions = m_hooks.startDocumentForward(json);
-    if (target) {
-        _jsExecuteInChannelObjWnd(WebAppSupport::JsCall(QStringLiteral("getPermissionList"), permissions), target);
-    }
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("getPermissionList"), permissions), target);
 }
 
 void CEntAppMgrSubController::_onUIDocumentForwardDone(const QString& json)
 {
-    if (m_hooks.documentForwardDone) {
+    if (_fileRequester("document forward done") && m_hooks.documentForwardDone) {
         m_hooks.documentForwardDone(json);
     }
 }
 
 void CEntAppMgrSubController::_onUIJSNetdiskShareReq(const QString& json)
 {
-    if (m_hooks.netdiskShare) {
+    if (_fileRequester("net-disk share") && m_hooks.netdiskShare) {
         m_hooks.netdiskShare(json);
     }
 }

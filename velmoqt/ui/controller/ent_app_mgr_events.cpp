@@ -64,19 +64,24 @@ void CEntAppMgrSubController::_onJSGetIdentifyToken(QString)
     if (!m_workspaceModel) {
         return;
     }
-    QPointer<EntAppChannelObj> channel(qobject_cast<EntAppChannelObj*>(sender()));
+    // The page that asked, judged again by its address when the token is there.
+    QPointer<QObject> target(AnswerTarget(qobject_cast<EntAppChannelObj*>(sender())));
+    if (!target || !WebAppSupport::IsEnterpriseUrl(PageUrl(target))) {
+        ZLOG_WARNING << "no identity token for a page outside the enterprise: " << WebAppSupport::LogForm(PageUrl(target));
+        return;
+    }
     QPointer<CEntAppMgrSubController> self(this);
     m_workspaceModel->GetEntIdentifyToken()
-        .then([self, channel](const std::pair<bool, QString>& token) {
-            if (!self || !channel) {
+        .then([self, target](const std::pair<bool, QString>& token) {
+            if (!self || !target) {
                 return;
             }
             if (!token.first) {
                 ZLOG_ERROR << "m_workspaceModel->GetEntIdentifyToken fail.";
                 return;
             }
-            self->_jsExecuteSecretInChannelObjWnd(
-                WebAppSupport::JsCallWithJson(QStringLiteral("onGetVmToken"), TokenJson(token.second)), channel);
+            self->_jsSecretToRequester(
+                WebAppSupport::JsCallWithJson(QStringLiteral("onGetVmToken"), TokenJson(token.second)), target);
         })
         .fail([] { ZLOG_ERROR << "m_workspaceModel->GetEntIdentifyToken fail."; });
 }
@@ -167,6 +172,10 @@ void CEntAppMgrSubController::_onUIJSSetVMNeedAskBack(const QString& json)
     if (!tab) {
         return;
     }
+    if (_callerIsNot(tab)) {
+        ZLOG_WARNING << "ask-back refused: a page switches only its own tab";
+        return;
+    }
     connect(tab, &WebTab::tabBeCloseNeedAsk, this, &CEntAppMgrSubController::_onTabBeCloseNeedAsk);
     tab->setIsNeedAskBack(on);
     window->setIsNeedAskBack(on);
@@ -181,7 +190,7 @@ void CEntAppMgrSubController::_onTabBeCloseNeedAsk(TabWidget* tabWidget, WebTab*
     _runScript(tab->webView()->page(),
                QStringLiteral("onVMBackClickAndAskNeedPopPc(%1)").arg(windowIdJson(tab->getTabUuid())));
     ZLOG_INFO << "call onVMBackClickAndAskNeedPopPc in _onTabBeCloseNeedAsk";
-    m_mapAskBackTabs.insert(tab->getTabUuid(), AskBackTab{tabWidget, index});
+    m_mapAskBackTabs.insert(tab->getTabUuid(), AskBackTab{tabWidget, tab, index});
 }
 
 void CEntAppMgrSubController::_onNeedAskBackWndClose(BrowserWindow* window)
@@ -197,23 +206,30 @@ void CEntAppMgrSubController::_onUIJSVmCloseWebWindow(const QString& json)
 {
     const QString uuid = readObject(json).value(QStringLiteral("windowId")).toString();
     if (m_mapAskBackTabs.contains(uuid)) {
-        const AskBackTab pending = m_mapAskBackTabs.take(uuid);
-        if (!pending.tabWidget) {
-            ZLOG_ERROR << "tabWidget == nullptr";
+        // Only the tab that asked closes, found again by its own id: tabs may have moved since.
+        WebTab* asked = m_mapAskBackTabs.value(uuid).tab;
+        if (asked && _callerIsNot(asked)) {
+            ZLOG_WARNING << "close refused: a page closes only its own tab";
             return;
         }
-        WebTab* tab = pending.tabWidget->webTab(pending.index);
+        const AskBackTab pending = m_mapAskBackTabs.take(uuid);
+        WebTab* tab = pending.tabWidget ? pending.tabWidget->getWebTabWithUuid(uuid) : nullptr;
         if (!tab) {
             ZLOG_ERROR << "tabWidget == nullptr";
             return;
         }
         ZLOG_INFO << "call tab->setIsNeedAskBack(false); in _onUIJSVmCloseWebWindow";
         tab->setIsNeedAskBack(false);
-        pending.tabWidget->closeTab(pending.index);
+        pending.tabWidget->closeTab(pending.tabWidget->indexOf(tab));
         return;
     }
     for (const QPointer<BrowserWindow>& window : m_entAppWindows) {
         if (window && window->tabWidget() && window->getUuid() == uuid) {
+            QWebEnginePage* calling = m_entAppChannelObj.callingPage();
+            if (calling && (!_tabOf(calling) || _tabOf(calling)->window() != window)) {
+                ZLOG_WARNING << "close refused: a page closes only its own window";
+                return;
+            }
             window->setIsNeedAskBack(false);
             window->close();
             return;

@@ -16,10 +16,12 @@
 #include "model/app_model.h"
 #include "model/file_model.h"
 #include "model/file_names.h"
+#include "model/model_tasks.h"
 
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -30,6 +32,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -164,17 +168,6 @@ void CEntAppMgrSubController::_jsTransferResult(const QString& script, const QSt
         _jsToRequester(script, wnd->second.data());
     } else if (req != m_mapProxyFileReq.end()) {
         _jsToRequester(script, req->second.requester.data());
-    }
-}
-
-void CEntAppMgrSubController::_jsToRequester(const QString& script, QObject* requester)
-{
-    if (auto* tab = qobject_cast<WebTab*>(requester)) {
-        if (tab->webView() && tab->webView()->page()) {
-            _runScript(tab->webView()->page(), script);
-        }
-    } else if (auto* container = qobject_cast<CWebViewContainter*>(requester)) {
-        _jsExecuteInChannelObjWnd(script, container->GetChannelObj());
     }
 }
 
@@ -509,12 +502,15 @@ void CEntAppMgrSubController::_jsGetFileDownloadStateResultRsp(const std::vector
 void CEntAppMgrSubController::_onUIJSCancelDownloadFileReq(const QString& json)
 {
     QJsonObject obj;
-    if (!_fileRequest("cancel download", json, obj)) {
+    EntAppChannelObj* from = _fileRequest("cancel download", json, obj);
+    if (!from) {
         return;
     }
     const QString fileId = obj.value(QStringLiteral("fileId")).toString();
+    // A page cancels the transfers it started, no other page's.
+    QObject* asking = AnswerTarget(from);
     for (const auto& [reqId, req] : m_mapProxyFileReq) {
-        if (req.info.fileId == fileId) {
+        if (req.info.fileId == fileId && req.requester.data() == asking) {
             const QString id = reqId;
             const ProxyFileReq found = req;
             const QString answer = found.isUpload != 0
@@ -555,12 +551,14 @@ void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
     const QString askedPath =
         QString::fromUtf8(QByteArray::fromBase64(obj.value(QStringLiteral("filePath")).toString().toLatin1()));
     QPointer<CEntAppMgrSubController> self(this);
-    QPointer<EntAppChannelObj> channel(from);
+    // The page that asked: the answer comes after a store query.
+    QPointer<QObject> channel(AnswerTarget(from));
     const auto fail = [self, channel, fileId, askedPath] {
         if (!self) {
             return;
         }
-        QWidget* parent = _webWndOf(channel) ? static_cast<QWidget*>(_webWndOf(channel)) : self->_mainWidget();
+        auto* window = qobject_cast<CWebViewContainter*>(channel.data());
+        QWidget* parent = window ? static_cast<QWidget*>(window) : self->_mainWidget();
         self->_warn(parent, tr("Velmo Prompt").arg(ClientUtils::GetBrandName(0)),
                     tr("File does not exist or has been removed"));
         if (!self || !channel) {
@@ -570,8 +568,7 @@ void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
         answer.insert(QStringLiteral("state"), 1);
         answer.insert(QStringLiteral("fileId"), fileId);
         answer.insert(QStringLiteral("fileName"), NameOf(askedPath));
-        self->_jsExecuteInChannelObjWnd(WebAppSupport::JsCall(QStringLiteral("onOpenFileResult"), Compact(answer)),
-                                        channel);
+        self->_jsToRequester(WebAppSupport::JsCall(QStringLiteral("onOpenFileResult"), Compact(answer)), channel);
     };
     if (!m_fileModel) {
         fail();
@@ -601,7 +598,8 @@ void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
             return;
         }
         if (IsExecutable(path)) {
-            QWidget* parent = _webWndOf(channel) ? static_cast<QWidget*>(_webWndOf(channel)) : self->_mainWidget();
+            auto* window = qobject_cast<CWebViewContainter*>(channel.data());
+            QWidget* parent = window ? static_cast<QWidget*>(window) : self->_mainWidget();
             const QString title = tr("Tip");
             const QString text = tr("%1 is a program. Run it?").arg(QFileInfo(path).fileName());
             if (!self->_ask(parent, title, text) || !self) {
@@ -642,21 +640,20 @@ QString CEntAppMgrSubController::_makeUploadResultJson(const QString& reqId, con
     return Compact(obj);
 }
 
-QString CEntAppMgrSubController::_parseUrlsToReqLists(const QList<QUrl>& urls, const QString& operationId,
-                                                      std::vector<UploadFileItem>& items)
+CEntAppMgrSubController::UploadTree CEntAppMgrSubController::WalkUploadTree(const QList<QUrl>& urls, int limit)
 {
-    QSet<QString> dirs;
-    qint64 total = 0;
+    UploadTree tree;
+    const auto full = [&] {
+        tree.tooMany = static_cast<int>(tree.items.size()) > limit;
+        return tree.tooMany;
+    };
     for (const QUrl& url : urls) {
         const QFileInfo item(url.toLocalFile());
         if (item.isDir()) {
             const QString rootPath = item.absoluteFilePath();
             const QString rootName = item.completeBaseName();
-            if (m_fileModel) {
-                m_fileModel->GrantUpload(rootPath);
-            }
             QDirIterator it(rootPath, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
+            while (it.hasNext() && !full()) {
                 it.next();
                 const QFileInfo found = it.fileInfo();
                 if (found.isSymLink()) {
@@ -665,39 +662,68 @@ QString CEntAppMgrSubController::_parseUrlsToReqLists(const QList<QUrl>& urls, c
                 const QString rest = found.absoluteFilePath().mid(rootPath.size());
                 if (found.isDir()) {
                     const QString rel = rootName + rest;
-                    if (!dirs.contains(rel)) {
-                        for (auto d = dirs.begin(); d != dirs.end();) {
-                            d = rel.startsWith(*d) ? dirs.erase(d) : std::next(d);
+                    // The set keeps the deepest folders: a new one drops the members it begins with,
+                    // looked up by each of its own prefixes rather than by walking the set.
+                    if (!tree.dirs.contains(rel)) {
+                        for (int n = 1; n < rel.size(); ++n) {
+                            tree.dirs.remove(rel.left(n));
                         }
                     }
-                    dirs.insert(rel);
+                    tree.dirs.insert(rel);
                 } else {
                     const QString withName = rootName + rest;
                     const QString rel = withName.left(withName.indexOf(found.fileName()));
-                    dirs.insert(rel);
-                    items.push_back({found.filePath(), rel, ClientUtils::CreateUuid()});
-                    total += found.size();
+                    tree.dirs.insert(rel);
+                    tree.items.push_back({found.filePath(), rel, ClientUtils::CreateUuid()});
+                    tree.total += found.size();
                 }
             }
         } else if (item.isFile()) {
-            if (m_fileModel) {
-                m_fileModel->GrantUpload(item.absoluteFilePath());
-            }
-            items.push_back({item.absoluteFilePath(), QString(), ClientUtils::CreateUuid()});
+            tree.items.push_back({item.absoluteFilePath(), QString(), ClientUtils::CreateUuid()});
+        }
+        if (full()) {
+            break;
         }
     }
-    if (static_cast<int>(items.size()) > kMaxUploadFiles) {
+    return tree;
+}
+
+QString CEntAppMgrSubController::_parseUrlsToReqLists(const QList<QUrl>& urls, const QString& operationId,
+                                                      std::vector<UploadFileItem>& items)
+{
+    _grantUploads(urls);
+    return _takeUploadTree(WalkUploadTree(urls, kMaxUploadFiles), operationId, items);
+}
+
+void CEntAppMgrSubController::_grantUploads(const QList<QUrl>& urls)
+{
+    if (!m_fileModel) {
+        return;
+    }
+    for (const QUrl& url : urls) {
+        const QFileInfo item(url.toLocalFile());
+        if (item.isDir() || item.isFile()) {
+            m_fileModel->GrantUpload(item.absoluteFilePath());
+        }
+    }
+}
+
+QString CEntAppMgrSubController::_takeUploadTree(const UploadTree& tree, const QString& operationId,
+                                                 std::vector<UploadFileItem>& items)
+{
+    if (tree.tooMany) {
         _warn(_mainWidget(), tr("Tip"), tr("The number of files exceeds %1 and cannot be uploaded.").arg(kMaxUploadFiles));
         items.clear();
         return QString();
     }
-    ZLOG_INFO << "---------> Upload folderSize: " << total << " fileCount: " << items.size()
-              << " folderCount:" << dirs.size();
+    items = tree.items;
+    ZLOG_INFO << "---------> Upload folderSize: " << tree.total << " fileCount: " << items.size()
+              << " folderCount:" << tree.dirs.size();
     QJsonObject obj;
     obj.insert(QStringLiteral("filePath"), QString());
     obj.insert(QStringLiteral("operationId"), operationId);
     QJsonArray list;
-    for (const QString& d : dirs) {
+    for (const QString& d : tree.dirs) {
         list.append(d);
     }
     obj.insert(QStringLiteral("dirs"), list);
@@ -728,7 +754,9 @@ void CEntAppMgrSubController::_onUIJSStartUploadFileReq(const QString& json)
         }
         if (!urls.isEmpty()) {
             const QString title = tr("Network disk upload");
-            const QString text = tr("Upload these files?\n%1").arg(names.join(QLatin1Char('\n')));
+            // The question names the page's host: the user decides who gets the files.
+            const QString text = tr("%1 asks to upload these files:\n%2")
+                                     .arg(PageUrl(AnswerTarget(from)).host(), names.join(QLatin1Char('\n')));
             QWidget* parent = _webWndOf(from) ? static_cast<QWidget*>(_webWndOf(from)) : _mainWidget();
             QPointer<EntAppChannelObj> guard(from);
             if (!_ask(parent, title, text) || !guard) {
@@ -767,24 +795,50 @@ void CEntAppMgrSubController::_uploadChosen(const QList<QUrl>& urls, const QJson
     const int svrType = req.value(QStringLiteral("svrType")).toInt();
     const QString bucketId = req.value(QStringLiteral("bucketId")).toString();
     const QString operationId = req.value(QStringLiteral("operationId")).toString();
-    std::vector<UploadFileItem> items;
-    const QString dirs = urls.isEmpty() ? QString() : _parseUrlsToReqLists(urls, operationId, items);
-    if (items.empty()) {
+    if (urls.isEmpty()) {
         ZLOG_ERROR << "To upload filePath is empty.";
         return;
     }
-    _jsExecuteInChannelObjWnd(WebAppSupport::JsCall(QStringLiteral("onSelectedUploadFolderResult"), dirs), from);
-    _uploadFileLists(items, bucketId, svrType, operationId, from);
+    _grantUploads(urls);
+    // A folder can be large: the walk runs on the pool and stops at the limit; the page that asked
+    // gets the rest on the GUI thread.
+    QPointer<QObject> requester(AnswerTarget(from));
+    std::weak_ptr<CEntAppMgrSubController> weak = weak_from_this();
+    const auto finish = [weak, requester, bucketId, svrType, operationId](const UploadTree& tree) {
+        const auto self = weak.lock();
+        if (!self || !requester) {
+            return;
+        }
+        std::vector<UploadFileItem> items;
+        const QString dirs = self->_takeUploadTree(tree, operationId, items);
+        if (items.empty()) {
+            ZLOG_ERROR << "To upload filePath is empty.";
+            return;
+        }
+        self->_jsToRequester(WebAppSupport::JsCall(QStringLiteral("onSelectedUploadFolderResult"), dirs), requester);
+        self->_uploadFileLists(items, bucketId, svrType, operationId, requester);
+    };
+    const bool folders = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return QFileInfo(url.toLocalFile()).isDir(); });
+    if (!folders || weak.expired()) {
+        finish(WalkUploadTree(urls, kMaxUploadFiles));
+        return;
+    }
+    model_tasks::PostToPool([urls, finish] {
+        const UploadTree tree = WalkUploadTree(urls, kMaxUploadFiles);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [finish, tree] { finish(tree); }, Qt::QueuedConnection);
+    });
 }
 
 void CEntAppMgrSubController::_uploadFileLists(const std::vector<UploadFileItem>& items, const QString& bucketId,
-                                               int svrType, const QString& operationId, EntAppChannelObj* from)
+                                               int svrType, const QString& operationId, QObject* requester)
 {
     const QString opId = operationId.isEmpty() ? ClientUtils::CreateUuid() : operationId;
     // The file model gets the files in groups, with a growing pause between groups that leaves the
     // event loop running.
     QPointer<CEntAppMgrSubController> self(this);
-    QPointer<EntAppChannelObj> channel(from);
+    // The page that asked, also for the files fed after a pause.
+    QPointer<QObject> channel(requester);
     const bool paced = items.size() > static_cast<size_t>(kUploadGroup);
     auto rest = std::make_shared<std::vector<UploadFileItem>>(items);
     auto next = std::make_shared<std::function<void(size_t, int)>>();
@@ -817,7 +871,7 @@ void CEntAppMgrSubController::_uploadFileLists(const std::vector<UploadFileItem>
 }
 
 void CEntAppMgrSubController::_uploadOne(const UploadFileItem& item, const QString& bucketId, int svrType,
-                                         const QString& operationId, EntAppChannelObj* from)
+                                         const QString& operationId, QObject* requester)
 {
     ProxyFileReq req;
     req.info.bucketId = bucketId;
@@ -827,8 +881,8 @@ void CEntAppMgrSubController::_uploadOne(const UploadFileItem& item, const QStri
     req.info.fileDir = item.fileDir;
     req.info.svrType = svrType;
     req.isUpload = 1;
-    req.requester = AnswerTarget(from);
-    AddProxyFileReq(item.reqId, req, _webWndOf(from));
+    req.requester = requester;
+    AddProxyFileReq(item.reqId, req, qobject_cast<CWebViewContainter*>(requester));
     _jsUploadFileResult(_makeUploadResultJson(item.reqId, req.info, QFileInfo(item.filePath).size(), 3, 0, 0, 0),
                         item.reqId);
     if (m_fileModel) {
@@ -892,24 +946,24 @@ void CEntAppMgrSubController::_onUIJSStartUploadAttachedReq(const QString&)
     if (!from) {
         return;
     }
-    QPointer<EntAppChannelObj> guard(from);
+    QPointer<QObject> target(AnswerTarget(from));
     const QList<QUrl> urls = _chooseFiles(tr("send file"), tr("All (*)"), QString(), QFileDialog::ExistingFile);
-    if (!guard || urls.isEmpty() || urls.first().isEmpty()) {
+    if (!target || urls.isEmpty() || urls.first().isEmpty()) {
         return;
     }
-    _jsExecuteInChannelObjWnd(WebAppSupport::JsCall(QStringLiteral("onChooseAttachtedResult"), urls.first().toLocalFile()),
-                              guard);
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onChooseAttachtedResult"), urls.first().toLocalFile()), target);
 }
 
 void CEntAppMgrSubController::_onUIJSCancelUploadFileReq(const QString& json)
 {
     QJsonObject obj;
-    if (!_fileRequest("cancel upload", json, obj)) {
+    EntAppChannelObj* from = _fileRequest("cancel upload", json, obj);
+    if (!from) {
         return;
     }
     const QString reqId = obj.value(QStringLiteral("clientGuid")).toString();
     ProxyFileReq req;
-    if (!_getProxyFileReq(reqId, req) || req.isUpload == 0) {
+    if (!_getProxyFileReq(reqId, req) || req.isUpload == 0 || req.requester.data() != AnswerTarget(from)) {
         return;
     }
     _jsUploadFileResult(_makeUploadResultJson(reqId, req.info, 0, 3, kErrCancelled, 0, 0), reqId);

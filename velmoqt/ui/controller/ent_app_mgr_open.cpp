@@ -269,13 +269,13 @@ void CEntAppMgrSubController::_openTypeElevenTab(const EntAppInfo& app, const QS
         ZLOG_ERROR << "no browser window " << name << " for app " << app.appId;
         return;
     }
-    auto* channel = new QWebChannel(window);
-    channel->registerObject(QStringLiteral("EntChannelObj"), &m_entAppChannelObj);
-    channel->setProperty("isShowNavigationBar", !app.isSysApp);
-    const int index = browsers->addNewTab(QUrl(url), app.appId, channel, name);
-    WebTab* tab = window->tabWidget()->webTab(index);
+    WebTab* tab = _addChannelTab(window, name, url, app.appId);
     if (!tab) {
         return;
+    }
+    // A page outside the enterprise has no channel to carry it.
+    if (QWebChannel* channel = tab->webView()->page()->webChannel()) {
+        channel->setProperty("isShowNavigationBar", !app.isSysApp);
     }
     if (app.appId == kNetdisk) {
         tab->setWebTabCanCloseInstance(false);
@@ -512,10 +512,29 @@ void CEntAppMgrSubController::OpenEntAppTab(const QString& url, const QString& a
         m_mainWnd->SwitchToWorkspaceTab();
     }
     BrowserWndCtr* browsers = WebBrowserInstance::GetInstance();
-    QObject* parent = m_isWorkbenchMode ? (m_mainWnd ? m_mainWnd->WorkbenchBrowser() : nullptr) : browsers->getWindow();
-    auto* channel = new QWebChannel(parent ? parent : this);
-    channel->registerObject(QStringLiteral("EntChannelObj"), &m_entAppChannelObj);
-    browsers->addNewTab(QUrl(url), appId, channel, m_isWorkbenchMode ? kWorkbench : QString());
+    const QString name = m_isWorkbenchMode ? kWorkbench : QString();
+    _addChannelTab(name.isEmpty() ? browsers->getWindow() : browsers->getWindowByName(name), name, url, appId);
+}
+
+WebTab* CEntAppMgrSubController::_addChannelTab(BrowserWindow* window, const QString& name, const QString& url,
+                                                const QString& appId)
+{
+    if (!window) {
+        return nullptr;
+    }
+    // The page gets its own channel before it loads anything.
+    const int index = WebBrowserInstance::GetInstance()->addNewTab(QUrl(), appId, nullptr, name);
+    WebTab* tab = window->tabWidget()->webTab(index);
+    if (!tab) {
+        return nullptr;
+    }
+    EntAppChannelObj::BindPage(tab->webView()->page(), &m_entAppChannelObj);
+    _connectEntAppChannelObj(&m_entAppChannelObj);
+    if (!url.isEmpty()) {
+        WebPage::PrepareLoad(tab->webView()->page(), QUrl(url));
+        tab->webView()->load(QUrl(url));
+    }
+    return tab;
 }
 
 void CEntAppMgrSubController::_openEntAppWindow(const QString& url)

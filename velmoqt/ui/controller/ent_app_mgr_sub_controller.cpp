@@ -23,10 +23,6 @@ const QString CEntAppMgrSubController::kRemoteAppId = QStringLiteral("sysAppRemo
 const QString CEntAppMgrSubController::kNetdisk = QStringLiteral("sysNetdisk");
 const QString CEntAppMgrSubController::kDocAssistant = QStringLiteral("sysDocAssistant");
 
-namespace {
-const QString kChannelName = QStringLiteral("EntChannelObj");
-} // namespace
-
 CEntAppMgrSubController::CEntAppMgrSubController()
     : CEntAppMgrSubController(Models{AppModel::GetInstance()->GetWorkspaceModel(),
                                      AppModel::GetInstance()->GetSessionModel(),
@@ -67,6 +63,8 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
     connect(browsers, &BrowserWndCtr::needAskBackWndClose, this, &CEntAppMgrSubController::_onNeedAskBackWndClose);
     connect(browsers, &BrowserWndCtr::activeWindowClose, this, &CEntAppMgrSubController::_onActiveWindowClose);
     m_entAppChannelObj.m_text = QStringLiteral("new in CEntAppMgrSubController");
+    // App pages call the client only from the enterprise's addresses, judged at every call.
+    WebAppSupport::InstallChannelRule();
     // App pages in the browser windows trust what the client's own pages trust.
     WebPage::SetCertificateRule([](const QWebEngineCertificateError& error) {
         return error.isOverridable()
@@ -74,25 +72,15 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
     });
 }
 
-CEntAppMgrSubController::~CEntAppMgrSubController()
-{
-    // Pages outlive this controller (the browser's own window lives as long as the program): none may
-    // keep a channel that is about to go.
-    for (const QPointer<QWebEnginePage>& page : m_channelPages) {
-        if (page && page->webChannel() == m_webChannel) {
-            page->setWebChannel(nullptr);
-        }
-    }
-}
+// Pages keep their own channels and relays; a relay whose manager is gone drops its page's calls.
+CEntAppMgrSubController::~CEntAppMgrSubController() = default;
 
 void CEntAppMgrSubController::_setPageChannel(QWebEnginePage* page)
 {
-    if (!page) {
-        return;
-    }
-    page->setWebChannel(m_webChannel);
-    if (!m_channelPages.contains(page)) {
-        m_channelPages.append(page);
+    // Each page its own channel: the manager learns which page calls, and answers that page.
+    QWebChannel* channel = EntAppChannelObj::BindPage(page, &m_entAppChannelObj);
+    if (!m_webChannel) {
+        m_webChannel = channel;
     }
 }
 
@@ -116,8 +104,6 @@ void CEntAppMgrSubController::_initEntAppMgrWebTabConnectFunc(WebTab* tab, bool 
     m_entAppMgrWebTab = tab;
     m_isWorkbenchMode = isWorkbench;
     if (!m_webChannel) {
-        m_webChannel = new QWebChannel(this);
-        m_webChannel->registerObject(kChannelName, &m_entAppChannelObj);
         _connectEntAppChannelObj(&m_entAppChannelObj);
         _setPageChannel(tab->webView()->page());
         _runEntAppMgrJs(QStringLiteral("InitChannelObj"), QString());
@@ -237,9 +223,29 @@ BrowserWindow* CEntAppMgrSubController::_answerWindow() const
     return window;
 }
 
+WebTab* CEntAppMgrSubController::_tabOf(QWebEnginePage* page)
+{
+    for (QObject* up = page; up; up = up->parent()) {
+        if (auto* tab = qobject_cast<WebTab*>(up)) {
+            return tab;
+        }
+    }
+    return nullptr;
+}
+
+bool CEntAppMgrSubController::_callerIsNot(WebTab* tab) const
+{
+    QWebEnginePage* calling = m_entAppChannelObj.callingPage();
+    return calling && _tabOf(calling) != tab;
+}
+
 QObject* CEntAppMgrSubController::AnswerTarget(EntAppChannelObj* channelObj) const
 {
     if (channelObj == &m_entAppChannelObj) {
+        if (QWebEnginePage* calling = channelObj->callingPage()) {
+            WebTab* tab = _tabOf(calling);
+            return tab && tab->webView() ? tab : nullptr;
+        }
         BrowserWindow* window = _answerWindow();
         if (!window) {
             return nullptr;
@@ -267,25 +273,37 @@ QUrl CEntAppMgrSubController::PageUrl(QObject* target)
 
 void CEntAppMgrSubController::_jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj)
 {
-    QObject* target = AnswerTarget(channelObj);
-    if (auto* tab = qobject_cast<WebTab*>(target)) {
-        _runScript(tab->webView()->page(), script);
-        ZLOG_INFO << "BrowserWindow runJavaScript:" << WebAppSupport::LogForm(script);
-    } else if (auto* container = qobject_cast<CWebViewContainter*>(target)) {
-        container->RunJavaScript(script);
-        ZLOG_INFO << "CWebViewContainter runJavaScript:" << WebAppSupport::LogForm(script);
-    }
+    _jsToRequester(script, AnswerTarget(channelObj));
 }
 
 void CEntAppMgrSubController::_jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj)
 {
-    QObject* target = AnswerTarget(channelObj);
+    _jsSecretToRequester(script, AnswerTarget(channelObj));
+}
+
+void CEntAppMgrSubController::_jsSecretToRequester(const QString& script, QObject* target)
+{
     const QUrl url = PageUrl(target);
     if (!target || !WebAppSupport::IsEnterpriseUrl(url)) {
         ZLOG_WARNING << "no identity token for a page outside the enterprise: " << WebAppSupport::LogForm(url);
         return;
     }
-    _jsExecuteInChannelObjWnd(script, channelObj);
+    _jsToRequester(script, target);
+}
+
+void CEntAppMgrSubController::_jsToRequester(const QString& script, QObject* requester)
+{
+    if (auto* tab = qobject_cast<WebTab*>(requester)) {
+        if (tab->webView() && tab->webView()->page()) {
+            _runScript(tab->webView()->page(), script);
+            ZLOG_INFO << "BrowserWindow runJavaScript:" << WebAppSupport::LogForm(script);
+        }
+    } else if (auto* container = qobject_cast<CWebViewContainter*>(requester)) {
+        if (container->GetWebPage()) {
+            container->RunJavaScript(script);
+            ZLOG_INFO << "CWebViewContainter runJavaScript:" << WebAppSupport::LogForm(script);
+        }
+    }
 }
 
 void CEntAppMgrSubController::_runScript(QWebEnginePage* page, const QString& script)

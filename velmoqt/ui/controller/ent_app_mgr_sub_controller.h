@@ -19,6 +19,7 @@
 #include "data/store/session_store_records.h"
 
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -38,7 +39,7 @@ class COrgModel;
 class CSessionModel;
 class CWebViewContainter;
 class CWorkspaceModel;
-class QWebChannel;
+#include <QWebChannel>
 class QWebEnginePage;
 class WebWndController;
 
@@ -187,8 +188,9 @@ public:
     // Records a transfer that a page asked for; window: the web window that asked, if any.
     void AddProxyFileReq(const QString& reqId, const ProxyFileReq& req, CWebViewContainter* window = nullptr);
     [[nodiscard]] const std::map<QString, ProxyFileReq>& ProxyFileReqs() const { return m_mapProxyFileReq; }
-    // The page that a script answer for this channel object goes to: the current tab of the chosen
-    // window or the web window that owns the object; null when none.
+    // The page that a script answer for this channel object goes to: the page whose call is being
+    // delivered (its tab), else the current tab of the chosen window, or the web window that owns
+    // the object; null when none.
     [[nodiscard]] QObject* AnswerTarget(EntAppChannelObj* channelObj) const;
     // The address of such a page (a tab or web window); empty for anything else.
     [[nodiscard]] static QUrl PageUrl(QObject* target);
@@ -235,6 +237,15 @@ public:
                                            int progress);
     static QString _makeUploadResultJson(const QString& reqId, const ProxyLocalFileInfo& info, qint64 fileSize,
                                          int state, int errCode, int progress, qint64 limit);
+    // What a walk of chosen files and folders found; it stops once there are more files than the limit.
+    struct UploadTree {
+        std::vector<UploadFileItem> items;
+        QSet<QString> dirs;
+        qint64 total = 0;
+        bool tooMany = false;
+    };
+    // Any thread.
+    static UploadTree WalkUploadTree(const QList<QUrl>& urls, int limit);
     // Turns chosen files and folders into upload entries; answers the Base64 folder text for the
     // page, empty (and no entries) when there are more than kMaxUploadFiles.
     QString _parseUrlsToReqLists(const QList<QUrl>& urls, const QString& operationId,
@@ -242,7 +253,7 @@ public:
 
     // --- state, for tests
     [[nodiscard]] WebTab* EntAppMgrWebTab() const { return m_entAppMgrWebTab; }
-    [[nodiscard]] QWebChannel* WebChannel() const { return m_webChannel; }
+    [[nodiscard]] QWebChannel* WebChannel() const { return m_webChannel.data(); }
     [[nodiscard]] bool IsWorkbenchMode() const { return m_isWorkbenchMode; }
     [[nodiscard]] const std::vector<QPointer<BrowserWindow>>& EntAppWindows() const { return m_entAppWindows; }
     [[nodiscard]] QMap<QString, int32_t> UnreadCounts() const { return m_mapEntAppUnreadCount; }
@@ -300,6 +311,7 @@ private:
 
     struct AskBackTab {
         QPointer<TabWidget> tabWidget;
+        QPointer<WebTab> tab;
         int index = 0;
     };
 
@@ -309,12 +321,19 @@ private:
     void _jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
     // As above for an answer that carries the identity token: only an enterprise page gets it.
     void _jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
+    void _jsSecretToRequester(const QString& script, QObject* target);
+    // The tab whose page this is, or null.
+    [[nodiscard]] static WebTab* _tabOf(QWebEnginePage* page);
+    // The page whose call is being handled when it is not the given tab's (a page acts on its own tab only).
+    [[nodiscard]] bool _callerIsNot(WebTab* tab) const;
     void _connectEntAppChannelObj(EntAppChannelObj* channelObj);
     void _runScript(QWebEnginePage* page, const QString& script);
     void _openUrl(const QUrl& url);
     void _onTypeElevenTabClose(QPointer<WebTab> tab);
     void _openEntAppRecord(const EntAppInfo& app);
     void _openTypeElevenTab(const EntAppInfo& app, const QString& url);
+    // A tab of the named window whose page calls through its own relay to the shared object.
+    WebTab* _addChannelTab(BrowserWindow* window, const QString& name, const QString& url, const QString& appId);
     void _openWebWindow(const QString& url, const QString& title, bool connectFiles);
     void _openFixedWebWindow(const QString& url);
     void _startRemoteAssistance();
@@ -323,8 +342,8 @@ private:
     [[nodiscard]] QString _redirected(const QString& url) const;
 
     void _usersChosen(int type, const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds,
-                      QPointer<EntAppChannelObj> target);
-    void _jsUserChooserResult(const QString& json, EntAppChannelObj* target);
+                      QPointer<QObject> target);
+    void _jsUserChooserResult(const QString& json, QObject* target);
     QString m_avatarDir;
 
     // --- page file services (ent_app_mgr_files.cpp)
@@ -341,9 +360,11 @@ private:
     void _startDownload(const QString& path, const DownloadFileItem& item, int svrType, EntAppChannelObj* from);
     void _uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, EntAppChannelObj* from);
     void _uploadFileLists(const std::vector<UploadFileItem>& items, const QString& bucketId, int svrType,
-                          const QString& operationId, EntAppChannelObj* from);
+                          const QString& operationId, QObject* requester);
+    void _grantUploads(const QList<QUrl>& urls);
+    QString _takeUploadTree(const UploadTree& tree, const QString& operationId, std::vector<UploadFileItem>& items);
     void _uploadOne(const UploadFileItem& item, const QString& bucketId, int svrType, const QString& operationId,
-                    EntAppChannelObj* from);
+                    QObject* requester);
     void _jsDownloadFileResult(const QString& json, const QString& reqId);
     void _jsUploadFileResult(const QString& json, const QString& reqId);
     void _jsTransferResult(const QString& script, const QString& reqId);
@@ -362,9 +383,8 @@ private:
     std::shared_ptr<COrgModel> m_orgModel;
     std::shared_ptr<CFileModel> m_fileModel;
     EntAppChannelObj m_entAppChannelObj;
-    QWebChannel* m_webChannel = nullptr;
+    QPointer<QWebChannel> m_webChannel;
     QPointer<WebTab> m_entAppMgrWebTab;
-    QList<QPointer<QWebEnginePage>> m_channelPages;
     std::vector<QPointer<BrowserWindow>> m_entAppWindows;
     bool m_isWorkbenchMode = false;
     bool m_isUnreadCountLoaded = false;

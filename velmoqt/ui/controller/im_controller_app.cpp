@@ -191,12 +191,14 @@ void CIMController::_onTopButtonMenuItem(CustomMenuInfo menuItem, QString sessId
 
 // --- links
 
-void CIMController::_onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t /*application*/)
+void CIMController::_onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t application)
 {
-    _openWithToken(url, true, [mode](const QString& withToken) {
+    // The tab's text; the app manager's opening by id takes an app id, never an address.
+    const QString title = application == 1 ? tr("Meetings management") : tr("Application management");
+    _openWithToken(url, true, [mode, title](const QString& withToken) {
         if (mode == 2) {
             if (const auto apps = CEntAppMgrSubController::GetInstance()) {
-                apps->OpenEntAppSessContent2(withToken, QString());
+                apps->OpenEntAppTab(withToken, title);
             }
             return;
         }

@@ -10,12 +10,15 @@
 #include "controller/im_controller.h"
 #include "view/application.h"
 #include "view/main_wnd.h"
+#include "view/page_clipboard.h"
 
 void CMainWndController::_initEntAppMgr()
 {
     m_entAppMgr = std::make_shared<CEntAppMgrSubController>(
         CEntAppMgrSubController::Models{m_workspaceModel, m_sessionModel, m_orgModel, m_fileModel});
     m_entAppMgr->SetMainWnd(std::make_shared<CEntAppMainWnd>(m_mainWnd.get()));
+    // The browser component's pages read and write the clipboard only where the client's own may.
+    WebBrowserInstance::GetInstance()->setNewPageHook(&FollowPageClipboardRule);
     // Pages forward documents and share net-disk files through the chat controller.
     const auto chat = [] {
         CApplication* app = CApplication::Instance();

@@ -7,6 +7,7 @@
 #include "participant_list.h"
 #include "remind_banner.h"
 #include "sess_title_line_edit.h"
+#include "view_text.h"
 
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
@@ -109,7 +110,7 @@ void CIMWnd::ShowSidePanel(bool visible)
 void CIMWnd::SetPersonInfo(const IMShowInfo& info)
 {
     ui->userNameText->setText(Elided(ui->userNameText, info.title, 165));
-    ui->userNameText->setToolTip(info.title);
+    ui->userNameText->setToolTip(PlainToolTip(info.title));
     ui->userNameText->setProperty("account", info.peerAccount);
     SetPeerState(info.peerState);
     QLabel* sub = ui->subTitleLabel;

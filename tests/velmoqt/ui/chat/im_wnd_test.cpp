@@ -417,6 +417,13 @@ TEST_F(IMWndTest, PersonCard)
 
     m_wnd.SetUserSign(QString());
     EXPECT_EQ(Child<QPlainTextEdit>(&m_wnd, "worknoteTextEdit")->toPlainText(), "Not Filled");
+
+    // The peer's name in the tool tip is shown as it stands, never as markup.
+    info.title = "<img src=\"file:///etc/hostname\">Li";
+    m_wnd.SetPersonInfo(info);
+    const QString tip = Child<QWidget>(&m_wnd, "userNameText")->toolTip();
+    EXPECT_TRUE(tip.contains("&lt;img")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
 }
 
 TEST_F(IMWndTest, AnnouncementBannerAndMembers)
@@ -433,6 +440,8 @@ TEST_F(IMWndTest, AnnouncementBannerAndMembers)
     note.title = "Freeze";
     note.content = "No merges after Friday";
     m_wnd.SetAnnouncement("Announcement", note);
+    // The title another user wrote is plain text.
+    EXPECT_EQ(Child<QLabel>(&m_wnd, "announcementTitle")->textFormat(), Qt::PlainText);
     EXPECT_EQ(Child<QStackedWidget>(&m_wnd, "noticeContentStackedWidget")->currentWidget()->objectName(),
         "noticeContentPage");
     auto* banner = m_wnd.findChild<CRemindBanner*>();

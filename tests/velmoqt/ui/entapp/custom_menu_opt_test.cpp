@@ -184,6 +184,8 @@ TEST_F(CustomMenus, OnlyTheWindowsOwnArchiveGoesToAnEnterpriseAddressWithOneProg
     emit window->onUIJSStartUploadFileToUrlReq(ok);
     EXPECT_EQ(menus->ProgressConnectionCount(), 1);
     emit file->GetHttpCallback()->onProgress("{own}", "md5-9", 42, "1KB/s", "00:00:01", true, 0);
+    // Another transfer's progress is not the page's business.
+    emit file->GetHttpCallback()->onProgress("{other}", "md5-8", 7, "1KB/s", "00:00:09", true, 0);
     EXPECT_EQ(scripts.filter("handleUploadFileProcess(").size(), 1);
     EXPECT_EQ(scripts.filter("handleUploadFileProcess(").value(0),
               QStringLiteral(R"(handleUploadFileProcess("{own}","md5-9",42,"1KB/s","00:00:01"))"));
@@ -202,6 +204,10 @@ TEST_F(CustomMenus, AnswersOfAPostReachThePageAsTheyStandAndTheArchiveGoes)
     QFile zip(dir.path() + "/upload.zip");
     zip.open(QIODevice::WriteOnly);
     zip.close();
+    LoopbackPages pages;
+    window->LoadUrl(QUrl(pages.EnterpriseUrl(QStringLiteral("/menu"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url() == QUrl(pages.EnterpriseUrl(QStringLiteral("/menu"))); },
+                                kWaitMs));
     const QByteArray answer = R"({"url":"https://x/it's","token":"t"})";
     menus->_onPostCustomMenuSuccAndLoadResponse("{p}", Entry(3), answer, QString());
     ASSERT_EQ(scripts.size(), 1);
@@ -213,6 +219,32 @@ TEST_F(CustomMenus, AnswersOfAPostReachThePageAsTheyStandAndTheArchiveGoes)
     zip.close();
     menus->_onPostCustomMenuFailed("{gone}", -2, "Failed to get access token!");
     EXPECT_FALSE(zip.exists());
+}
+
+// The answer of a post carries the token approved for the menu's address: a window that has moved to
+// another page since gets nothing, while the menu's own page gets it.
+TEST_F(CustomMenus, APostAnswerGoesOnlyToTheMenusOwnPage)
+{
+    LoopbackPages pages;
+    menus->Init(Menus::Models{});
+    menus->OpenCustomMenuWebWnd(Entry(3), {}, "{m}");
+    CWebViewContainter* window = menus->MenuWnd("{m}");
+    QStringList scripts;
+    QObject::connect(window, &CWebViewContainter::scriptRun, [&](const QString& s) { scripts << s; });
+    const QString menuUrl = pages.EnterpriseUrl(QStringLiteral("/menu"));
+    const auto show = [&](const QString& url) {
+        window->LoadUrl(QUrl(url));
+        return QTest::qWaitFor([&] { return window->GetWebView()->url() == QUrl(url); }, kWaitMs);
+    };
+    const QByteArray answer = R"({"token":"t"})";
+    for (const QString& elsewhere : {pages.OtherUrl(QStringLiteral("/menu")), QStringLiteral("about:blank")}) {
+        ASSERT_TRUE(show(elsewhere)) << elsewhere.toStdString();
+        menus->_onPostCustomMenuSuccAndLoadResponse("{m}", Entry(3), answer, menuUrl);
+        EXPECT_TRUE(scripts.isEmpty()) << elsewhere.toStdString();
+    }
+    ASSERT_TRUE(show(menuUrl));
+    menus->_onPostCustomMenuSuccAndLoadResponse("{m}", Entry(3), answer, menuUrl);
+    EXPECT_EQ(scripts.size(), 1);
 }
 
 } // namespace

@@ -243,6 +243,8 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
     EXPECT_FALSE(opened.at(0).startsWith(QStringLiteral("https://apps.acme.example/mail?token=&"))) << opened.at(0).toStdString();
 }
 
+CWebViewContainter* ShownWebWindow();
+
 TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
 {
     const auto add = [this](const QString& id, int type, int openType, const QString& url) {
@@ -265,6 +267,9 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     add(QStringLiteral("web-pop"), 1, 1, Url("/apps/page?pop=1&t=$TOKEN$"));
     add(QStringLiteral("sysTodos"), 11, 0, QString());
     add(QStringLiteral("sysAppRemoteId"), 11, 0, QString());
+    // An app on another host than the enterprise's.
+    const QString outside = Url("/apps/page?t=$TOKEN$").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    add(QStringLiteral("web-outside"), 1, 0, outside);
 
     QStringList opened;
     QList<QStringList> remote;
@@ -301,6 +306,21 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     ASSERT_TRUE(openedOnce) << logFile.readAll().toStdString();
     EXPECT_TRUE(opened.at(0).startsWith(Url("/apps/page?t=")));
     EXPECT_FALSE(opened.at(0).startsWith(Url("/apps/page?t=&")));
+
+    // The app outside the enterprise opens with an empty token.
+    open(QStringLiteral("web-outside"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, kWaitMs));
+    const QString outsideBase = outside.left(outside.indexOf(QLatin1String("$TOKEN$")));
+    EXPECT_TRUE(opened.at(1).startsWith(outsideBase + QLatin1Char('&')) || opened.at(1) == outsideBase)
+        << opened.at(1).toStdString();
+    // A link from a message to the outside host asks for no token and carries none.
+    g_server->Control("/control/reset");
+    m_mgr->OpenEntAppSessContent(QStringLiteral("web-outside"), outside.left(outside.indexOf(QLatin1Char('?'))));
+    CWebViewContainter* linked = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (linked = ShownWebWindow()) != nullptr; }, kWaitMs));
+    EXPECT_FALSE(QUrlQuery(linked->GetWebView()->url()).hasQueryItem(QStringLiteral("token")));
+    EXPECT_TRUE(g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty());
+    delete linked;
 
     open(QStringLiteral("web-pop"));
     CWebViewContainter* pop = nullptr;
@@ -344,16 +364,18 @@ TEST_F(EntAppE2e, AnAppPageGetsItsTokenOnlyFromTheEnterprisesHost)
         const int index = m_workbench->tabWidget()->addWebTab(QUrl(c.url));
         m_workbench->tabWidget()->setCurrentIndex(index);
         QWebEnginePage* page = m_workbench->tabWidget()->webTab(index)->webView()->page();
-        ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetClientVersion'; })")));
         if (c.answered) {
+            ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetClientVersion'; })")));
             ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetVmToken'; })")));
             const QString token = Evaluate(page, QStringLiteral("answers.filter(function (a) { return a[0] == 'onGetVmToken'; })[0][1].token"));
             EXPECT_FALSE(token.isEmpty());
         } else {
-            // The token was made for the request, and never reached the page.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty(); }, 10000));
-            QTest::qWait(500);
-            EXPECT_FALSE(AnswerNames(page).contains(QStringLiteral("onGetVmToken")));
+            // The page of another host has no channel at all: no answer, and no token was even made.
+            ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.readyState == 'complete'")));
+            EXPECT_EQ(Evaluate(page, QStringLiteral("String(typeof qt == 'undefined' || !qt.webChannelTransport)")),
+                      QStringLiteral("true"));
+            EXPECT_TRUE(AnswerNames(page).isEmpty());
+            EXPECT_TRUE(g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty());
         }
     }
 }
@@ -695,6 +717,7 @@ TEST_F(EntAppE2e, AChosenFolderIsUploadedWithItsFolders)
     };
     StartFileManager(hooks);
     emit m_mgr->GetEntAppChannelObj()->onUIJSStartUploadFolderReq(QStringLiteral(R"({"svrType":2,"bucketId":"sysdisk"})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_scripts.filter(QStringLiteral("onSelectedUploadFolderResult(")).isEmpty(); }, kWaitMs));
     const QStringList selected = m_scripts.filter(QStringLiteral("onSelectedUploadFolderResult("));
     ASSERT_EQ(selected.size(), 1);
     const int open = selected.at(0).indexOf('"');

@@ -185,6 +185,23 @@ TEST_F(EntAppFiles, BatchFoldersStayInsideTheRootAndAnExistingOneGetsASuffix)
     EXPECT_TRUE(mgr->ProxyFileReqs().empty());
 }
 
+// A page cancels the transfers it started: another page naming the same file cancels nothing.
+TEST_F(EntAppFiles, APageCancelsOnlyItsOwnTransfers)
+{
+    emit Page()->onUIJSStartDownloadFileReq(QStringLiteral(R"({"fileId":"fid-7","fileName":"r.txt"})"));
+    ASSERT_FALSE(OnlyReqId().isEmpty());
+    CWebViewContainter window;
+    mgr->ConnectEntAppChannelFileSignals(window.GetChannelObj());
+    window.LoadUrl(QUrl(pages.EnterpriseUrl(QStringLiteral("/other-page"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.GetWebView()->url() == QUrl(pages.EnterpriseUrl(QStringLiteral("/other-page"))); },
+                                kWaitMs));
+    emit window.GetChannelObj()->onUIJSCancelDownloadFileReq(QStringLiteral(R"({"fileId":"fid-7"})"));
+    emit window.GetChannelObj()->onUIJSCancelUploadFileReq(QStringLiteral(R"({"clientGuid":"%1"})").arg(OnlyReqId()));
+    EXPECT_EQ(mgr->ProxyFileReqs().size(), 1U);
+    emit Page()->onUIJSCancelDownloadFileReq(QStringLiteral(R"({"fileId":"fid-7"})"));
+    EXPECT_TRUE(mgr->ProxyFileReqs().empty());
+}
+
 TEST_F(EntAppFiles, EveryTransferEndsWithOneAnswerAndLeavesBothTables)
 {
     enum class End { Done, Fail, IpFail, NetDiskFail, Cancel, Unknown };
@@ -340,7 +357,12 @@ TEST_F(EntAppFiles, ManyFilesAreRefusedAndAGroupOfFiveWaitsOnTheTimer)
         Touch(many.path() + QStringLiteral("/Big/f%1").arg(i));
     }
     chosen = {QUrl::fromLocalFile(many.path() + QStringLiteral("/Big"))};
+    // The walk stops as soon as the limit is passed.
+    const Mgr::UploadTree walked = Mgr::WalkUploadTree(chosen, 10);
+    EXPECT_TRUE(walked.tooMany);
+    EXPECT_EQ(walked.items.size(), 11U);
     emit Page()->onUIJSStartUploadFolderReq(QStringLiteral("{}"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, kWaitMs));
     EXPECT_EQ(warnings, QStringList({"Tip|The number of files exceeds 100 and cannot be uploaded."}));
     EXPECT_TRUE(scripts.isEmpty());
     EXPECT_TRUE(mgr->ProxyFileReqs().empty());
@@ -352,7 +374,7 @@ TEST_F(EntAppFiles, ManyFilesAreRefusedAndAGroupOfFiveWaitsOnTheTimer)
     chosen = {QUrl::fromLocalFile(twelve.path() + QStringLiteral("/Set"))};
     emit Page()->onUIJSStartUploadFolderReq(QStringLiteral(R"({"bucketId":"b"})"));
     const auto announced = [&] { return scripts.filter(QStringLiteral("onUploadFileResult(")).size(); };
-    EXPECT_EQ(announced(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced() == 5; }, kWaitMs));
     EXPECT_EQ(pauses, QList<int>({100}));
     // The event loop runs during the pause.
     bool ran = false;

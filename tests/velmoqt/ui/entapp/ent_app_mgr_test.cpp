@@ -1,4 +1,5 @@
 #include "entapp_test_env.h"
+#include "../web/desktop_handler.h"
 
 #include "controller/ent_app_mgr_sub_controller.h"
 #include "view/webapp/web_view_containter.h"
@@ -64,6 +65,8 @@ protected:
             questions << title + QLatin1Char('|') + text;
             return answer;
         };
+        hooks.chooseUsers = [this](int type, const CEntAppMgrSubController::ChooserSets&, auto) { pickers << type; };
+        hooks.recvFileDir = [this] { return downloads.path(); };
         mgr->SetHooks(hooks);
     }
     void TearDown() override { WebAppSupport::SetEnterpriseUrlCheck({}); }
@@ -89,8 +92,20 @@ protected:
     std::shared_ptr<CEntAppMgrSubController> mgr;
     std::vector<Script> scripts;
     QStringList questions;
+    QList<int> pickers;
+    QTemporaryDir downloads;
     bool answer = false;
 };
+
+QWebEnginePage* TabPage(WebTab* tab)
+{
+    return tab->webView()->page();
+}
+
+bool WaitForUrl(WebTab* tab, const QString& url)
+{
+    return QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(url); }, kWaitMs);
+}
 
 TEST_F(EntAppMgr, BindingMakesOneChannelAndRunsInitChannelObjAsAsked)
 {
@@ -404,6 +419,10 @@ TEST_F(EntAppMgr, TheOutsideBrowserGetsTwoBase64PartsAndTheAskingWindowKeepsItsC
     QPointer<EntAppChannelObj> channel = window.GetChannelObj();
     mgr->ConnectEntAppChannelFileSignals(channel);
     mgr->ConnectEntAppChannelFileSignals(channel);
+    // The asking page is the enterprise's.
+    LoopbackPages pages;
+    window.LoadUrl(QUrl(pages.EnterpriseUrl()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.GetWebView()->url() == QUrl(pages.EnterpriseUrl()); }, kWaitMs));
 
     const QString outside = QStringLiteral("http://localhost:1/velmo_meeting/meeting?meetingId=1");
     channel->HandleJsEvent(QStringLiteral("openUrlWithPelkin"),
@@ -487,6 +506,91 @@ TEST_F(EntAppMgr, ClosedWindowsLeaveTheListAndUnknownOnesChangeNothing)
     ASSERT_EQ(mgr->EntAppWindows().size(), 1U);
     mgr->EntAppWindows().at(0)->close();
     EXPECT_TRUE(mgr->EntAppWindows().empty());
+}
+
+// Two pages on the shared object: the one that left for another host loses its channel before its
+// new document runs and its calls are dropped; the enterprise page's calls are judged and answered by
+// that page itself, not by whichever tab is current; its links to another host go to the desktop.
+TEST_F(EntAppMgr, EachPageOnTheSharedObjectIsJudgedAndAnsweredByItself)
+{
+    LoopbackPages pages;
+    DesktopHandler desktop;
+    workbench->setChannelObj(mgr->GetEntAppChannelObj());
+    TabWidget* tabs = workbench->tabWidget();
+    mgr->_initEntAppMgrWebTabConnectFunc(tabs->webTab(0), true, true);
+    WebTab* own = tabs->webTab(tabs->addWebTab(QUrl(pages.EnterpriseUrl(QStringLiteral("/own")))));
+    WebTab* leaving = tabs->webTab(tabs->addWebTab(QUrl(pages.EnterpriseUrl(QStringLiteral("/leaving")))));
+    ASSERT_TRUE(WaitForTrue(TabPage(own), QStringLiteral("window.ent")));
+    ASSERT_TRUE(WaitForTrue(TabPage(leaving), QStringLiteral("window.ent")));
+
+    const QString away = pages.OtherUrl(QStringLiteral("/away"));
+    Evaluate(TabPage(leaving), QStringLiteral("location.href = '%1'; 1").arg(away));
+    ASSERT_TRUE(WaitForUrl(leaving, away));
+    ASSERT_TRUE(WaitForTrue(TabPage(leaving), QStringLiteral("document.readyState == 'complete'")));
+    EXPECT_EQ(Evaluate(TabPage(leaving), QStringLiteral("String(typeof qt == 'undefined' || !qt.webChannelTransport)")),
+              QStringLiteral("true"));
+    tabs->setCurrentWidget(leaving);
+    scripts.clear();
+
+    // Whatever reaches the client for the page that left is dropped: no answer, no transfer, no picker.
+    EntAppChannelObj* relay = EntAppChannelObj::RelayOf(TabPage(leaving));
+    ASSERT_NE(relay, nullptr);
+    relay->HandleJsEvent(QStringLiteral("onUIJSGetClientVersion"), QStringLiteral("{}"));
+    relay->HandleJsEvent(QStringLiteral("onUIJSStartDownloadFileReq"), QStringLiteral(R"({"fileId":"f1","fileName":"a.txt"})"));
+    relay->HandleJsEvent(QStringLiteral("onUIJsOpenUserChooser"), QStringLiteral(R"({"type":0})"));
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_TRUE(mgr->ProxyFileReqs().empty());
+    EXPECT_TRUE(pickers.isEmpty());
+
+    // The enterprise page is answered itself while the other tab is current.
+    Evaluate(TabPage(own), QStringLiteral("window.ent.HandleJsEvent('onUIJSGetClientVersion', '{}'); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TextsFor(TabPage(own)).isEmpty(); }, kWaitMs));
+    EXPECT_EQ(TextsFor(TabPage(own)), QStringList({"onGetClientVersion(\"9.8.7\");"}));
+    EXPECT_TRUE(TextsFor(TabPage(leaving)).isEmpty());
+    Evaluate(TabPage(own), QStringLiteral("window.ent.HandleJsEvent('onUIJSStartDownloadFileReq', "
+                                         "'{\"fileId\":\"f2\",\"fileName\":\"b.txt\"}'); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mgr->ProxyFileReqs().size() == 1; }, kWaitMs));
+    EXPECT_EQ(mgr->ProxyFileReqs().begin()->second.requester.data(), own);
+
+    // A link to another host opens in the desktop's browser and the page stays with its channel.
+    const QString link = pages.OtherUrl(QStringLiteral("/link"));
+    Evaluate(TabPage(own), QStringLiteral("var a = document.createElement('a'); a.href = '%1'; "
+                                         "document.body.appendChild(a); a.click(); 1").arg(link));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(desktop.opened, QList<QUrl>({QUrl(link)}));
+    Evaluate(TabPage(own), QStringLiteral("window.open('%1'); 1").arg(pages.OtherUrl(QStringLiteral("/popup"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened.size() == 2; }, kWaitMs));
+    EXPECT_EQ(own->webView()->url(), QUrl(pages.EnterpriseUrl(QStringLiteral("/own"))));
+    EXPECT_EQ(Evaluate(TabPage(own), QStringLiteral("String(!!window.ent)")), QStringLiteral("true"));
+
+    // Back on the enterprise's host, the client's own load gives the page its channel again.
+    tabs->setCurrentWidget(leaving);
+    workbench->loadAddress(QUrl(pages.EnterpriseUrl(QStringLiteral("/back"))));
+    ASSERT_TRUE(WaitForTrue(TabPage(leaving), QStringLiteral("window.ent")));
+}
+
+// The page's confirmation closes the tab that asked, found again by its own id after the tabs moved.
+TEST_F(EntAppMgr, AnAskBackConfirmationClosesTheTabThatAskedWhereverItMoved)
+{
+    TabWidget* tabs = workbench->tabWidget();
+    mgr->_initEntAppMgrWebTabConnectFunc(tabs->webTab(0), false, true);
+    QPointer<WebTab> before = tabs->webTab(tabs->addWebTab(QUrl()));
+    QPointer<WebTab> asking = tabs->webTab(tabs->addWebTab(QUrl()));
+    QPointer<WebTab> after = tabs->webTab(tabs->addWebTab(QUrl()));
+    const QString uuid = asking->getTabUuid();
+    mgr->GetEntAppChannelObj()->HandleJsEvent(
+        QStringLiteral("onUIJSSetVMNeedAskBack"), QStringLiteral(R"({"windowId":"%1","vmNeedAskBack":"on"})").arg(uuid));
+    tabs->requestCloseTab(tabs->indexOf(asking));
+    ASSERT_EQ(mgr->AskBackTabCount(), 1);
+    tabs->closeTab(tabs->indexOf(before));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    mgr->GetEntAppChannelObj()->HandleJsEvent(QStringLiteral("onUIJSVmCloseWebWindow"),
+                                              QStringLiteral(R"({"windowId":"%1"})").arg(uuid));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(asking);
+    EXPECT_TRUE(after);
+    EXPECT_EQ(mgr->AskBackTabCount(), 0);
 }
 
 } // namespace

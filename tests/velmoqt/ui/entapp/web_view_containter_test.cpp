@@ -1,4 +1,5 @@
 #include "entapp_test_env.h"
+#include "../web/desktop_handler.h"
 
 #include "view/webapp/web_view_containter.h"
 #include "win_titlebar.h"
@@ -84,6 +85,49 @@ TEST_F(WebViewContainter, HeadImagesComeOnlyForIdsWithAFile)
     const QImage sent = QImage::fromData(
         QByteArray::fromBase64(Evaluate(Page(), QStringLiteral("window.head.headImg[0].avatar")).toLatin1()), "PNG");
     EXPECT_EQ(sent.size(), QSize(50, 33));
+}
+
+// window.open and script navigations to another host never reach a page holding the channel: the
+// first goes to the desktop, the second is refused. A page the client loads on another host gets no
+// channel and its calls set no title and get no avatars; back on the enterprise's host it has them.
+TEST_F(WebViewContainter, AnotherHostGetsNeitherTheWindowNorItsChannel)
+{
+    DesktopHandler desktop;
+    const QString home = pages.EnterpriseUrl(QStringLiteral("/page"));
+    const QString popup = pages.OtherUrl(QStringLiteral("/popup"));
+    Evaluate(Page(), QStringLiteral("window.open('%1'); 1").arg(popup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(desktop.opened, QList<QUrl>({QUrl(popup)}));
+    Evaluate(Page(), QStringLiteral("location.href = '%1'; 1").arg(pages.OtherUrl(QStringLiteral("/moved"))));
+    Event(QStringLiteral("setPageTitle"), QStringLiteral("{\"title\":\"still here\"}"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QLatin1String("still here"); }, kWaitMs));
+    EXPECT_EQ(window->GetWebView()->url(), QUrl(home));
+    // The same host opens in the window itself.
+    Evaluate(Page(), QStringLiteral("window.open('%1'); 1").arg(pages.EnterpriseUrl(QStringLiteral("/second"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url() == QUrl(pages.EnterpriseUrl(QStringLiteral("/second"))); },
+                                kWaitMs));
+    ASSERT_TRUE(WaitForTrue(Page(), QStringLiteral("window.ent")));
+    EXPECT_EQ(desktop.opened.size(), 1);
+
+    QImage picture(10, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(avatars.path() + QStringLiteral("/4294967302"), "PNG"));
+    const QString other = pages.OtherUrl(QStringLiteral("/other"));
+    window->LoadUrl(QUrl(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url() == QUrl(other); }, kWaitMs));
+    ASSERT_TRUE(WaitForTrue(Page(), QStringLiteral("document.readyState == 'complete'")));
+    EXPECT_EQ(Evaluate(Page(), QStringLiteral("String(typeof qt == 'undefined' || !qt.webChannelTransport)")),
+              QStringLiteral("true"));
+    QSignalSpy scripts(window.get(), &CWebViewContainter::scriptRun);
+    window->GetChannelObj()->HandleJsEvent(QStringLiteral("setPageTitle"), QStringLiteral("{\"title\":\"sign in again\"}"));
+    window->GetChannelObj()->HandleJsEvent(QStringLiteral("getHeadImg"), QStringLiteral("{\"gids\":[4294967302]}"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("still here"));
+    EXPECT_EQ(scripts.count(), 0);
+
+    window->LoadUrl(QUrl(home));
+    ASSERT_TRUE(WaitForTrue(Page(), QStringLiteral("window.ent")));
+    Event(QStringLiteral("setPageTitle"), QStringLiteral("{\"title\":\"back\"}"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QLatin1String("back"); }, kWaitMs));
 }
 
 TEST_F(WebViewContainter, CloseButtonModesAndTheOwnersCloseMode)

@@ -72,6 +72,24 @@ TEST(NotifyWebPage, ClickedLinksLeaveForTheDesktopOnlyWhenAskedAndOnlyAsWebAddre
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
+// Without a limit a page keeps to its own: the client's loads, its origin; links elsewhere leave for
+// the desktop, other navigations elsewhere are refused.
+TEST(NotifyWebPage, WithoutALimitThePageKeepsToItsOwnOrigin)
+{
+    using P = QWebEnginePage;
+    DesktopHandler desktop;
+    TestPage page;
+    ASSERT_TRUE(LoadHtml(&page, "<p>one</p>", QUrl("https://im.example.test/one")));
+    EXPECT_TRUE(page.acceptNavigationRequest(QUrl("https://im.example.test/two"), P::NavigationTypeRedirect, true));
+    EXPECT_TRUE(page.acceptNavigationRequest(QUrl("https://evil.test/typed"), P::NavigationTypeTyped, true));
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://evil.test/moved"), P::NavigationTypeRedirect, true));
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://evil.test/post"), P::NavigationTypeFormSubmitted, true));
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://im.example.test:8443/port"), P::NavigationTypeOther, true));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://evil.test/link"), P::NavigationTypeLinkClicked, true));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl("https://evil.test/link")});
+}
+
 TEST(NotifyWebPage, NewWindowsOpenInThePageWhichKeepsItsOwnFirstUrl)
 {
     TestPage first;
@@ -79,9 +97,12 @@ TEST(NotifyWebPage, NewWindowsOpenInThePageWhichKeepsItsOwnFirstUrl)
     ASSERT_TRUE(LoadHtml(&first, "<p>one</p>", QUrl("https://im.example.test/one")));
     ASSERT_TRUE(LoadHtml(&second, "<p>two</p>", QUrl("https://im.example.test/two")));
     EXPECT_TRUE(first.FirstUrl().isEmpty());
-    EXPECT_EQ(first.createWindow(QWebEnginePage::WebBrowserTab), &first);
+    // The request gets a page of its own that takes the target; the page itself is never handed over.
+    QWebEnginePage* taker = first.createWindow(QWebEnginePage::WebBrowserTab);
+    EXPECT_NE(taker, nullptr);
+    EXPECT_NE(taker, &first);
     EXPECT_EQ(first.FirstUrl(), QUrl("https://im.example.test/one"));
-    EXPECT_EQ(second.createWindow(QWebEnginePage::WebDialog), &second);
+    EXPECT_NE(second.createWindow(QWebEnginePage::WebDialog), &second);
     EXPECT_EQ(second.FirstUrl(), QUrl("https://im.example.test/two"));
     // A later request keeps the first URL.
     ASSERT_TRUE(LoadHtml(&first, "<p>three</p>", QUrl("https://im.example.test/three")));

@@ -2,6 +2,7 @@
 
 #include "../avatar_loader.h"
 #include "../list_row_paint.h"
+#include "../view_text.h"
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
@@ -276,7 +277,7 @@ void SearchListItemDelegate::paintSearchUser(QPainter* painter, const QStyleOpti
             palette.setColor(QPalette::Base, Qt::white);
             QToolTip::setPalette(palette);
             const QPoint spot(row.width() - 40, row.y() + 28);
-            QToolTip::showText(option.widget->mapToGlobal(spot), detail, const_cast<QWidget*>(option.widget),
+            QToolTip::showText(option.widget->mapToGlobal(spot), PlainToolTip(detail), const_cast<QWidget*>(option.widget),
                                QRect(spot, QSize(200, 20)), 5000);
         }
     }

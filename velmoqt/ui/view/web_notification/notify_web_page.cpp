@@ -1,5 +1,7 @@
 #include "notify_web_page.h"
 
+#include "browser.h"
+
 #include "client_utils/gui/link_helpers.h"
 #include "core/log_message.h"
 #include "data/net/info_service.h"
@@ -225,12 +227,45 @@ QWebEnginePage* NotifyWebPage::createWindow(WebWindowType)
         // A limited page opens no pop-ups that would escape the limit.
         return nullptr;
     }
-    // Each page keeps its own first URL; the engine then opens the request's own target here.
+    // Each page keeps its own first URL.
     if (m_firstUrl.isEmpty()) {
         m_firstUrl = url();
     }
     ZLOG_INFO << "NotifyWebPage createWindow firstUrl:" << Loggable(m_firstUrl) << " now url:" << Loggable(url());
-    return this;
+    // The target opens in this page when the page may go there, else in the desktop's browser; the
+    // page itself is never handed over to the new window.
+    QPointer<NotifyWebPage> self(this);
+    return WebPage::NewWindowCatcher(profile(), this, [self](const QUrl& target) {
+        if (!self) {
+            return;
+        }
+        if (self->_mayGo(target)) {
+            self->load(target);
+            return;
+        }
+        ZLOG_INFO << "NotifyWebPage new window to the desktop: " << Loggable(target);
+        if (IsWebScheme(target)) {
+            ClientUtils::OpenDesktopServicesUrl(target);
+        }
+    });
+}
+
+void NotifyWebPage::PrepareLoad(const QUrl& url)
+{
+    if (m_origin.isEmpty()) {
+        WebPage::ApplyChannelRule(this, m_withdrawnChannel, url);
+    }
+}
+
+bool NotifyWebPage::MayHave(const QUrl& url)
+{
+    return IsEnterpriseOrigin(url) || (EntAppChannelObj::HasPageRule() && EntAppChannelObj::PageMayCall(url));
+}
+
+bool NotifyWebPage::_mayGo(const QUrl& target) const
+{
+    const QUrl now = url();
+    return SameOrigin(target, now) || MayHave(target);
 }
 
 bool NotifyWebPage::certificateError(const QWebEngineCertificateError& error)
@@ -250,22 +285,45 @@ bool NotifyWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
         ZLOG_WARNING << "navigation refused (" << (isMainFrame ? "page" : "frame") << "): " << Loggable(url);
         return false;
     }
-    if (type != NavigationTypeLinkClicked || !m_openLinksExternally) {
-        return true;
+    if (type == NavigationTypeLinkClicked && m_openLinksExternally) {
+        ZLOG_INFO << "NotifyWebPage request open url:" << Loggable(url) << " old url:" << Loggable(this->url())
+                  << " firstUrl:" << Loggable(m_firstUrl);
+        _handToDesktop(url);
+        // A new-window request gave this page a fresh document: show the first URL again.
+        if (!m_firstUrl.isEmpty() && this->url() != m_firstUrl) {
+            const QUrl first = m_firstUrl;
+            QTimer::singleShot(0, this, [this, first] { load(first); });
+        }
+        return false;
     }
-    ZLOG_INFO << "NotifyWebPage request open url:" << Loggable(url) << " old url:" << Loggable(this->url())
-              << " firstUrl:" << Loggable(m_firstUrl);
+    if (m_origin.isEmpty() && isMainFrame) {
+        // Without a limit the page keeps to its own: the client's loads, its first document, its
+        // origin and the enterprise's; links elsewhere go to the desktop, the rest is refused.
+        const QUrl now = this->url();
+        const bool first = now.isEmpty() || now == QUrl(QStringLiteral("about:blank"));
+        const bool own = type == NavigationTypeTyped || type == NavigationTypeReload || first || _mayGo(url);
+        if (!own) {
+            ZLOG_WARNING << "navigation refused: " << Loggable(url) << " from " << Loggable(now);
+            if (type == NavigationTypeLinkClicked) {
+                _handToDesktop(url);
+            }
+            return false;
+        }
+    }
+    // A page that goes where it may not call the client loses its channel before the document runs.
+    if (m_origin.isEmpty()) {
+        return WebPage::FollowChannelRule(this, m_withdrawnChannel, url, type, isMainFrame);
+    }
+    return true;
+}
+
+void NotifyWebPage::_handToDesktop(const QUrl& url)
+{
     if (IsWebScheme(url)) {
         ClientUtils::OpenDesktopServicesUrl(url);
     } else {
         ZLOG_WARNING << "link not handed to the desktop, scheme " << url.scheme();
     }
-    // A new-window request gave this page a fresh document: show the first URL again.
-    if (!m_firstUrl.isEmpty() && this->url() != m_firstUrl) {
-        const QUrl first = m_firstUrl;
-        QTimer::singleShot(0, this, [this, first] { load(first); });
-    }
-    return false;
 }
 
 void NotifyWebPage::handleAuthenticationRequired(const QUrl&, QAuthenticator*)

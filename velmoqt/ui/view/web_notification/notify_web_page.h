@@ -2,11 +2,17 @@
 // The page of the client's embedded web views that show the enterprise server's pages (and the
 // login window's own). It decides where clicked links and new-window requests go, which
 // certificates pass and who may use the camera, microphone or screen. With its default settings
-// every navigation is accepted; SetAllowedOrigin keeps a page on the place it was made for: a
-// server's page on that server, a page of the program's resources in its own resource folder.
+// the page keeps to its own: the client's loads, its first document, its own origin and the
+// enterprise's (MayHave); links elsewhere go to the desktop's browser, new windows open in the page
+// when it may go there and in the desktop's browser otherwise, and a page holding a web channel
+// loses it on the way to an address the channel rule refuses. SetAllowedOrigin keeps a page on the
+// place it was made for: a server's page on that server, a page of the program's resources in its
+// own resource folder.
 // Main thread.
 #include <QAuthenticator>
 #include <QList>
+#include <QPointer>
+#include <QWebChannel>
 #include <QSslCertificate>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -34,6 +40,9 @@ public:
     // The URL the page returns to after a link left for the desktop: the page's URL at its first
     // new-window request. Empty until then.
     [[nodiscard]] QUrl FirstUrl() const { return m_firstUrl; }
+    // Before the client loads url into the page: a page without a limit that holds a web channel
+    // keeps it only for an address the channel rule allows.
+    void PrepareLoad(const QUrl& url);
     [[nodiscard]] QUrl HoveredUrl() const { return m_hoveredUrl; }
 
     // The enterprise's own origins (https servers): only they may ask for the camera, the
@@ -41,6 +50,9 @@ public:
     // the identity token may go to) count. Process-wide.
     static void SetEnterpriseOrigins(const QList<QUrl>& origins);
     [[nodiscard]] static bool IsEnterpriseOrigin(const QUrl& origin);
+    // Where a page without a limit may go besides its own origin: the enterprise's origins and the
+    // addresses the channel rule lets call the client.
+    [[nodiscard]] static bool MayHave(const QUrl& url);
     // Forgets the users' answers about device access (a new sign-in; tests).
     static void ForgetPermissionAnswers();
 
@@ -65,8 +77,12 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    [[nodiscard]] bool _mayGo(const QUrl& target) const;
+    void _handToDesktop(const QUrl& url);
+
     QUrl m_hoveredUrl;
     QUrl m_firstUrl;
     bool m_openLinksExternally = false;
     QUrl m_origin;
+    QPointer<QWebChannel> m_withdrawnChannel;
 };

@@ -2,6 +2,8 @@
 
 #include "view/application_helpers.h"
 
+#include "browser.h"
+
 #include "data/net/info_service.h"
 #include "model/app_model.h"
 #include "core/log_message.h"
@@ -46,6 +48,11 @@ bool IsEnterpriseUrl(const QUrl& url)
 void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check)
 {
     enterpriseCheck() = std::move(check);
+}
+
+void InstallChannelRule()
+{
+    EntAppChannelObj::SetPageRule([](const QUrl& url) { return IsEnterpriseUrl(url); });
 }
 
 QString AvatarDir()

@@ -16,6 +16,9 @@ namespace WebAppSupport {
 bool IsEnterpriseUrl(const QUrl& url);
 // Tests: replaces the check above; an empty function restores it.
 void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check);
+// The browser component's channel rule: only pages of such addresses call the client, judged at each
+// call by the calling page's own address. Idempotent; every maker of app pages installs it.
+void InstallChannelRule();
 
 // The signed-in user's avatar folder.
 QString AvatarDir();

@@ -45,6 +45,9 @@ CWebViewContainter::CWebViewContainter(QWidget* parent) : CCustomWindow(parent)
 
     m_webChannel = new QWebChannel(this);
     m_channelObj = new EntAppChannelObj(this);
+    // Every call is judged by the address the window's page shows at that moment.
+    WebAppSupport::InstallChannelRule();
+    m_channelObj->setPage(m_webPage);
     m_webChannel->registerObject(QStringLiteral("EntChannelObj"), m_channelObj);
     m_webChannel->registerObject(QStringLiteral("JsChannelObj"), m_channelObj);
     m_webPage->setWebChannel(m_webChannel);
@@ -83,16 +86,19 @@ CWebViewContainter::~CWebViewContainter() = default;
 
 void CWebViewContainter::LoadUrl(const QUrl& url)
 {
+    m_webPage->PrepareLoad(url);
     m_webView->load(url);
 }
 
 void CWebViewContainter::LoadRequest(const QWebEngineHttpRequest& request)
 {
+    m_webPage->PrepareLoad(request.url());
     m_webView->load(request);
 }
 
 void CWebViewContainter::SetHtml(const QString& html)
 {
+    m_webPage->PrepareLoad(QUrl(QStringLiteral("about:blank")));
     m_webView->setContent(html.toUtf8(), QString(), QUrl());
 }
 
