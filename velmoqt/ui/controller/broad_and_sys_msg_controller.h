@@ -46,6 +46,7 @@ class CBroadAndSysMsgController final : public QObject,
     Q_OBJECT
 
 public:
+    // The kind both pages' history requests carry, whatever kind the list asks with.
     static constexpr int kFromType = 3;
     static constexpr int kAskAboveUnread = 3;
     static constexpr int kReopenDelayMs = 100;
@@ -95,7 +96,7 @@ public slots:
     void _onUIMarkAllMsgHasReadClick(QString sessId);
 
 private:
-    void _markRead(double msgId);
+    void _markRead(qint64 msgId);
     void _showMarkedReadTip(const QString& text);
     [[nodiscard]] QString _curSessId() const;
 
@@ -105,5 +106,7 @@ private:
     WindowTable<qint64, CMsgViewWnd> m_viewers;
     // Requests of _onOpenSessDone still waiting for their answer.
     QSet<QString> m_reqIds;
+    // History pages this controller asked for: only they fill the page.
+    QSet<QString> m_historyReqIds;
     Hooks m_hooks;
 };
