@@ -8,6 +8,8 @@
 #include "message_item/msg_text_item.h"
 #include "avatar_loader.h"
 #include "client_utils/time_text.h"
+#include "client_utils/user_lookup.h"
+#include "data/session_info.h"
 #include "model/avatar_model.h"
 #include "message_item/msg_list_record_wnd.h"
 #include "message_item/msg_view_wnd.h"
@@ -720,8 +722,7 @@ CMsgInfo TextMsg(qint64 sender, const QString& text, double id)
 
 QImage Shown(IMsgBaseItem* item)
 {
-    const QPixmap* pixmap = item->GetAvatarLabel() ? item->GetAvatarLabel()->pixmap() : nullptr;
-    return pixmap ? pixmap->toImage() : QImage();
+    return item->GetAvatarLabel() ? item->GetAvatarLabel()->pixmap(Qt::ReturnByValue).toImage() : QImage();
 }
 
 } // namespace
@@ -847,4 +848,25 @@ TEST(MsgListDelegate, HidingManyMessagesTakesALoneDividerAlong)
     unsent.reqId = QStringLiteral("req-1");
     list.delegate.AddMsgInfo(unsent, false);
     EXPECT_EQ(list.delegate.HideMsgInfos({}, QStringLiteral("req-1")), (std::vector<int>{5}));
+}
+
+TEST(MsgFactory, EverySessionKindHasADefaultPicture)
+{
+    struct Kind {
+        int type;
+        bool flagged;
+        const char* id;
+    };
+    const std::vector<Kind> kinds = {{0, false, "1-2"},           {1, false, "g1"},       {2, false, "broadcast-1"},
+                                     {3, false, "system-1"},      {4, false, "sms-1"},    {6, false, "app-1"},
+                                     {6, false, "sysFileAssistant-1"}, {10, false, "1-3"}, {11, false, "g2"}};
+    for (const Kind& kind : kinds) {
+        CSessionInfo session;
+        session.type = kind.type;
+        session.isGroup = kind.flagged;
+        session.sessionId = QLatin1String(kind.id);
+        const QString picture = ClientUtils::GetSessionDefaultAvatar(session, QString());
+        EXPECT_FALSE(QImage(picture).isNull()) << kind.id << " " << picture.toStdString();
+    }
+    EXPECT_FALSE(QImage(QStringLiteral(":/common_res/400_018.png")).isNull()); // an application's default
 }

@@ -417,7 +417,7 @@ protected:
 
 TEST_F(LongSpecialSessionsE2e, BothPagesPageBackToTheirFirstMessage)
 {
-    for (const QString sess : {QStringLiteral("broadcast-10002"), QStringLiteral("system-10002")}) {
+    for (const QString& sess : {QStringLiteral("broadcast-10002"), QStringLiteral("system-10002")}) {
         auto page = std::make_shared<FakePage>();
         auto controller = std::make_shared<CBroadAndSysMsgController>();
         controller->SetHooks({[sess] { return sess; }, nullptr, [] { return qint64(kAlice); }});

@@ -68,11 +68,11 @@ constexpr int kDividerHeight = 40;
 constexpr int kHistoryTipHeight = 30;
 constexpr int kFileBubbleHeight = 66; // card 60 and the bubble's border
 constexpr int kVoteBubbleHeight = 68;
+constexpr int kOneLineVoteCard = 63;
 // A text bubble's estimate: the width the bubble leaves the text (and an own bubble's receipt
-// button), the document's margins and the bubble's padding.
+// button), and the bubble's padding around its document.
 constexpr int kTextReserve = 166;
 constexpr int kReceiptReserve = 30;
-constexpr int kDocumentMargins = 8;
 constexpr int kBubblePadding = 18;
 
 template <typename Item>
@@ -757,19 +757,32 @@ int MsgListDelegate::EstimatedHeightForRowAtIndexPath(CTableView* table, const C
     return height;
 }
 
-// Lines of the text at the bubble's wrap width, in the bubble's font; pictures and emoticons
-// inside the text are left to the measurement.
+// Lines of the text at the bubble's wrap width, laid out as the bubble's document lays out one
+// line and each further one; pictures and emoticons inside the text are left to the measurement.
 int MsgListDelegate::_estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const
 {
-    static const QFontMetrics metrics(AppFont(14));
+    static const struct Lines {
+        QFontMetrics metrics{QFont()};
+        double first = 0;
+        double next = 0;
+    } lines = [] {
+        QFont font = AppFont(14);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setPlainText(QStringLiteral("x"));
+        const double one = document.size().height();
+        document.setPlainText(QStringLiteral("x\nx"));
+        return Lines{QFontMetrics(font), one, document.size().height() - one};
+    }();
     const int wrap = qMax(40, (table ? table->width() : 700) - kTextReserve - (own ? kReceiptReserve : 0));
     const QString& text = msg.text.isEmpty() ? msg.plainInfo.text : msg.text;
-    int lines = 0;
+    int count = 0;
     for (const QStringRef& line : text.splitRef(QLatin1Char('\n'))) {
-        lines += qMax(1, (metrics.horizontalAdvance(line.toString()) + wrap - 1) / wrap);
+        count += qMax(1, (lines.metrics.horizontalAdvance(line.toString()) + wrap - 1) / wrap);
     }
-    const int document = qMax(1, lines) * metrics.lineSpacing() + kDocumentMargins;
-    return document + kBubblePadding + (_showsName(msg, own) ? 30 : 10);
+    const double document = lines.first + (qMax(1, count) - 1) * lines.next;
+    return static_cast<int>(document + kBubblePadding) + (_showsName(msg, own) ? 30 : 10);
 }
 
 MsgListDelegate::HeightKey MsgListDelegate::_heightKeyOf(const CMsgInfo& msg, int width)
@@ -808,7 +821,9 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
     case kMsgTypeHistoryTip:
         return kHistoryTipHeight;
     case kMsgTypePoll:
-        return kVoteBubbleHeight + (own ? 20 : 50);
+        // A two-line title makes the card taller.
+        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(msg.ContentString())) -
+               kOneLineVoteCard + (own ? 20 : 50);
     case kMsgTypeBroadcast:
         return PopupHeight(msg) + 20;
     case kMsgTypeSystem:
