@@ -148,7 +148,7 @@ CRecentSessListView* CRecentSessController::ListView() const
 void CRecentSessController::SetListView(CRecentSessListView* view)
 {
     m_listView = view;
-    if (!view) {
+    if (!view || view->HasAvatarPathSource()) {
         return;
     }
     // A row refreshes its picture from the avatar model once the picture arrived.

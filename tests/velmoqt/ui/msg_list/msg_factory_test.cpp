@@ -850,16 +850,17 @@ TEST(MsgListDelegate, HidingManyMessagesTakesALoneDividerAlong)
     EXPECT_EQ(list.delegate.HideMsgInfos({}, QStringLiteral("req-1")), (std::vector<int>{5}));
 }
 
-TEST(MsgFactory, EverySessionKindHasADefaultPicture)
+TEST(MsgFactory, EveryPersonAndNoticeSessionHasADefaultPicture)
 {
     struct Kind {
         int type;
         bool flagged;
         const char* id;
     };
-    const std::vector<Kind> kinds = {{0, false, "1-2"},           {1, false, "g1"},       {2, false, "broadcast-1"},
-                                     {3, false, "system-1"},      {4, false, "sms-1"},    {6, false, "app-1"},
-                                     {6, false, "sysFileAssistant-1"}, {10, false, "1-3"}, {11, false, "g2"}};
+    // Groups fall back to the loader's own group picture.
+    const std::vector<Kind> kinds = {{0, false, "1-2"},      {2, false, "broadcast-1"}, {3, false, "system-1"},
+                                     {4, false, "sms-1"},    {6, false, "app-1"},       {6, false, "sysFileAssistant-1"},
+                                     {10, false, "1-3"}};
     for (const Kind& kind : kinds) {
         CSessionInfo session;
         session.type = kind.type;
