@@ -1,9 +1,9 @@
 // A session of 10,000 mixed messages (text with emoticons and links, pictures, files, and the time
 // dividers between them) opened in the message list and paged through to the top, against a bare
 // QListView (word wrap, rows of their own heights laid out in one pass, pixel scrolling) of the
-// same texts. Figures: time to first paint, the worst frame while paging up one view at a time,
-// and resident memory per 1,000 rows. Targets: first paint and worst frame at most 2x the floor's,
-// and the worst frame under 33 ms.
+// same texts. Figures: time to first paint (the chat opened), a resize to another width, the worst
+// frame while paging up one view at a time, and resident memory per 1,000 rows. Targets: first
+// paint, resize and worst frame at most 2x the floor's, and the worst frame under 16 ms.
 #include "ratio_reporter.h"
 
 #include "delegate/msg_list_delegate.h"
@@ -169,6 +169,38 @@ void BM_PlainListFirstPaintFloor(benchmark::State& state)
 BENCHMARK(BM_PlainListFirstPaintFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MsgListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The opened chat made narrower and wider again, one width per iteration, painted.
+int ResizedWidth(int iteration)
+{
+    return kViewSize.width() - (iteration % 2 == 0 ? 160 : 0);
+}
+
+void BM_MsgListResize(benchmark::State& state)
+{
+    MsgList list;
+    list.Open(Messages());
+    int iteration = 0;
+    for (auto _ : state) {
+        list.table.resize(ResizedWidth(iteration++), kViewSize.height());
+        list.table.repaint();
+    }
+}
+
+void BM_PlainListResizeFloor(benchmark::State& state)
+{
+    PlainList plain;
+    plain.Open(Texts());
+    int iteration = 0;
+    for (auto _ : state) {
+        plain.view.resize(ResizedWidth(iteration++), kViewSize.height());
+        plain.view.doItemsLayout();
+        plain.view.viewport()->repaint();
+    }
+}
+
+BENCHMARK(BM_PlainListResizeFloor)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_MsgListResize)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 // Pages up one view at a time from the bottom to the top; the slowest page in ms.
 template <class Step>
 double WorstFrame(Step step)
@@ -195,6 +227,7 @@ int main(int argc, char** argv)
     QImage(640, 400, QImage::Format_RGB32).save(g_picture);
     return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
         reporter.PrintRatio("BM_MsgListFirstPaint/iterations:3", "BM_PlainListFirstPaintFloor/iterations:3", 2.0);
+        reporter.PrintRatio("BM_MsgListResize/iterations:4", "BM_PlainListResizeFloor/iterations:4", 2.0);
 
         const long before = ResidentKb();
         MsgList list;
@@ -223,7 +256,7 @@ int main(int argc, char** argv)
         std::printf("resident memory per 1,000 rows: %.0f kB (floor %.0f kB)\n", listKb * 1000.0 / kMessages,
                     plainKb * 1000.0 / kMessages);
         PrintResult("msg_list worst frame / floor", worst, plainWorst, "ms", 2.0);
-        PrintResult("msg_list worst frame", worst, 0, "ms", 33.0);
+        PrintResult("msg_list worst frame", worst, 0, "ms", 16.0);
         PrintResult("msg_list kB per 1000 rows", listKb * 1000.0 / kMessages, plainKb * 1000.0 / kMessages, "kB", 0);
     });
 }

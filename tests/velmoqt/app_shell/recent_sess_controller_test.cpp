@@ -13,7 +13,9 @@
 #include "data/ent_app_info.h"
 #include "data/net/session_service_records.h"
 #include "data/revoke_msg_show_info.h"
+#include "model/model_hub.h"
 #include "model/session_model.h"
+#include "view/avatar_loader.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -540,3 +542,39 @@ TEST_F(RecentSessControllerTest, RemovingFromTheListDropsTheRowAndTheSelection)
 }
 
 } // namespace
+
+namespace {
+
+// The avatar folder of the signed-in user, and nothing else of the models.
+class AvatarFolder final : public IModelContext {
+public:
+    explicit AvatarFolder(QString dir) : m_dir(std::move(dir)) {}
+    std::shared_ptr<CSessionDataMgr> SessionDataMgr() const override { return nullptr; }
+    std::shared_ptr<COrgDataMgr> OrgDataMgr() const override { return nullptr; }
+    std::shared_ptr<CWorkspaceDataMgr> WorkspaceDataMgr() const override { return nullptr; }
+    std::shared_ptr<CSettingDataMgr> SettingDataMgr() const override { return nullptr; }
+    std::shared_ptr<CStateDataMgr> StateDataMgr() const override { return nullptr; }
+    qint64 GetGid() const override { return kMe; }
+    QString GetAvatarPath(const QString& name) const override { return m_dir + QLatin1Char('/') + name; }
+
+private:
+    QString m_dir;
+};
+
+} // namespace
+
+TEST_F(RecentSessControllerTest, AOneToOneRowTakesThePeersPictureWhenItArrives)
+{
+    QTemporaryDir dir;
+    SetModelContext(std::make_shared<AvatarFolder>(dir.path()));
+    ShowView();
+    LoadLocal({Info(bobSess, 0, 0, kNow)});
+    ASSERT_EQ(Rows(), QStringList{bobSess});
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = dir.filePath(QString::number(kBob));
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    emit AvatarLoader::GetInstance()->onAvatarChanged(QString(), kBob);
+    EXPECT_EQ(view->GetItem(bobSess).avatarPath, file);
+    SetModelContext(nullptr);
+}

@@ -225,11 +225,14 @@ void InsertEmoticon(QTextCursor& cursor, const UISysFaceSegment& face)
     cursor.insertImage(format);
 }
 
-void InsertPicture(QTextCursor& cursor, CMsgInfo& msg, const UIImageSegment& image, bool forInput)
+// The message's one file path belongs to its picture only when it has a single one; with several,
+// each picture is its own file and the message's path is only a fallback.
+void InsertPicture(QTextCursor& cursor, CMsgInfo& msg, const UIImageSegment& image, bool forInput, bool onlyPicture)
 {
     const QSize size = PictureSize(image, forInput);
     QString& filePath = msg.fileInfo.filePath;
-    const QString path = filePath.isEmpty() ? ReceivedPicturePath(image) : filePath;
+    const QString received = onlyPicture && !filePath.isEmpty() ? QString() : ReceivedPicturePath(image);
+    const QString path = received.isEmpty() ? filePath : received;
     if (path.isEmpty()) {
         ZLOG_WARNING << "picture segment without a usable local name, id: " << image.id.left(64);
         const QImage unavailable(QString::fromLatin1(kUnavailablePicture));
@@ -410,6 +413,9 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     const bool ownMessage = IsOwnMessage(msg);
     // A copy: the list may not change while it is walked, but the segments are shared.
     const UISegmentList segments = msg.segments;
+    const bool onlyPicture = std::count_if(segments.begin(), segments.end(), [](const UISegmentPtr& segment) {
+                                 return segment && segment->type == 2;
+                             }) <= 1;
     for (const UISegmentPtr& segment : segments) {
         if (!segment) {
             continue;
@@ -427,7 +433,7 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             break;
         case 2:
             if (const auto image = SegmentAs<UIImageSegment>(segment)) {
-                InsertPicture(cursor, msg, *image, forInput);
+                InsertPicture(cursor, msg, *image, forInput, onlyPicture);
             }
             break;
         case 3:

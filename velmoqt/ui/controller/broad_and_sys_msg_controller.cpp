@@ -92,8 +92,10 @@ void CBroadAndSysMsgController::_onOpenSessDone(QString, CSessionInfo sessInfo, 
     const qint64 first = sessInfo.firstMsgIdLocal;
     if (max != first) {
         const qint64 from = qMax(max - 10, first + 1);
-        m_sessionModel->GetSessMsgInfoList(ClientUtils::CreateUuid(), sessId, static_cast<double>(from),
-                                           static_cast<double>(max), false, kFromType);
+        const QString historyReq = ClientUtils::CreateUuid();
+        m_historyReqIds.insert(historyReq);
+        m_sessionModel->GetSessMsgInfoList(historyReq, sessId, static_cast<double>(from), static_cast<double>(max),
+                                           false, kFromType);
     }
     const QString unreadReq = ClientUtils::CreateUuid();
     m_reqIds.insert(unreadReq);
@@ -101,9 +103,9 @@ void CBroadAndSysMsgController::_onOpenSessDone(QString, CSessionInfo sessInfo, 
     m_sessionModel->UpdateRecentSessSepcialSysInfo(sessId);
 }
 
-void CBroadAndSysMsgController::_onGetSessHistoryMsgInfoListDone(QString, CMsgInfoList list, int fromType)
+void CBroadAndSysMsgController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList list, int fromType)
 {
-    if (fromType != kFromType || !m_page) {
+    if (fromType != kFromType || !m_historyReqIds.remove(reqId) || !m_page) {
         return;
     }
     MsgListDelegate* delegate = m_page->Delegate();
@@ -146,7 +148,9 @@ QString CBroadAndSysMsgController::LoadMoreKey(const QString& sessId, double m)
     return sessId + QLatin1Char('-') + QString::number(IntegerId(m)) + QLatin1Char('.') + QString::number(Fraction(m));
 }
 
-void CBroadAndSysMsgController::_onLoadMoreMsgAtBottom(QString sessId, double msgId, int fromType)
+// The list asks with 6 below broadcasts and 3 below system messages; both pages are answered as
+// this page's own kind.
+void CBroadAndSysMsgController::_onLoadMoreMsgAtBottom(QString sessId, double msgId, int /*fromType*/)
 {
     if (!ClientUtils::IsSystemSessId(sessId) && !ClientUtils::IsBroadcastSessId(sessId)) {
         return;
@@ -154,7 +158,9 @@ void CBroadAndSysMsgController::_onLoadMoreMsgAtBottom(QString sessId, double ms
     double lower = 0;
     double upper = 0;
     if (LoadMoreRange(msgId, m_curSess.firstMsgIdLocal, m_curSess.maxMsgId, lower, upper) && m_sessionModel) {
-        m_sessionModel->GetSessMsgInfoList(ClientUtils::CreateUuid(), sessId, lower, upper, false, fromType);
+        const QString historyReq = ClientUtils::CreateUuid();
+        m_historyReqIds.insert(historyReq);
+        m_sessionModel->GetSessMsgInfoList(historyReq, sessId, lower, upper, false, kFromType);
     }
     if (m_page) {
         m_page->Delegate()->SetLoadMoreMsgId(LoadMoreKey(sessId, msgId));
@@ -284,13 +290,20 @@ void CBroadAndSysMsgController::_onUIMsgLinkSingleSignOn(int32_t openMode, QStri
 
 // --- read marks ----------------------------------------------------------------------------------
 
-void CBroadAndSysMsgController::_markRead(double msgId)
+// The server names a message by its integer id: every row sharing it (fractional ids number the
+// parts of one message) is read.
+void CBroadAndSysMsgController::_markRead(qint64 msgId)
 {
     MsgListDelegate* delegate = m_page->Delegate();
-    delegate->SetAudioMsgPlayed(msgId);
-    const CTableIndexPath row = delegate->IndexPathForMsgId(msgId);
-    if (row.IsValid()) {
-        m_page->List()->ReloadRowAtIndexPath(row);
+    for (const CMsgInfo& row : delegate->GetMsgInfoList()) {
+        if (row.msgId <= 0 || IntegerId(row.msgId) != msgId) {
+            continue;
+        }
+        delegate->SetAudioMsgPlayed(row.msgId);
+        const CTableIndexPath index = delegate->IndexPathForMsgId(row.msgId);
+        if (index.IsValid()) {
+            m_page->List()->ReloadRowAtIndexPath(index);
+        }
     }
 }
 
@@ -302,7 +315,7 @@ void CBroadAndSysMsgController::_onUpdateSpecialMsgHasReadDone(QString, QString,
     if (m_page->GetUnreadCount() > 0) {
         m_page->SetUnreadCount(m_page->GetUnreadCount() - 1);
     }
-    _markRead(static_cast<double>(msgId));
+    _markRead(msgId);
 }
 
 void CBroadAndSysMsgController::_onUpdateSpecialMsgListHasReadDone(QString, QString sessId,
@@ -312,7 +325,7 @@ void CBroadAndSysMsgController::_onUpdateSpecialMsgListHasReadDone(QString, QStr
         return;
     }
     for (qint64 id : msgIdList) {
-        _markRead(static_cast<double>(id));
+        _markRead(id);
     }
     m_page->SetUnreadCount(qMax(0, m_page->GetUnreadCount() - static_cast<int>(msgIdList.size())));
     _showMarkedReadTip(tr("All messages are marked as read"));

@@ -47,6 +47,7 @@ class CBroadAndSysMsgController final : public QObject,
     Q_OBJECT
 
 public:
+    // The kind both pages' history requests carry, whatever kind the list asks with.
     static constexpr int kFromType = 3;
     static constexpr int kAskAboveUnread = 3;
     static constexpr int kReopenDelayMs = 100;
@@ -98,7 +99,7 @@ public slots:
     void _onUIMarkAllMsgHasReadClick(QString sessId);
 
 private:
-    void _markRead(double msgId);
+    void _markRead(qint64 msgId);
     void _showMarkedReadTip(const QString& text);
     [[nodiscard]] QString _curSessId() const;
 
@@ -108,5 +109,7 @@ private:
     WindowTable<qint64, CMsgViewWnd> m_viewers;
     // Requests of _onOpenSessDone still waiting for their answer.
     QSet<QString> m_reqIds;
+    // History pages this controller asked for: only they fill the page.
+    QSet<QString> m_historyReqIds;
     Hooks m_hooks;
 };

@@ -148,6 +148,17 @@ CRecentSessListView* CRecentSessController::ListView() const
 void CRecentSessController::SetListView(CRecentSessListView* view)
 {
     m_listView = view;
+    if (!view || view->HasAvatarPathSource()) {
+        return;
+    }
+    // A row refreshes its picture from the avatar model once the picture arrived.
+    const std::shared_ptr<CAvatarSubModel> avatars = m_models.avatar ? m_models.avatar : CAvatarSubModel::GetInstance();
+    view->SetAvatarPathSource([avatars](bool single, const QString& sessId, qint64 gid) {
+        if (!avatars) {
+            return QString();
+        }
+        return single ? avatars->GetSingleAvatar(gid, false) : avatars->GetAvatarPath(sessId, false);
+    });
 }
 
 SessionItemInfo CRecentSessController::_row(const QString& sessId) const
@@ -210,7 +221,7 @@ void CRecentSessController::_onLoginDone(LoginInfo loginInfo)
 void CRecentSessController::_onMainWndInitDone()
 {
     if (m_listView.isNull() && m_hooks.listView) {
-        m_listView = m_hooks.listView();
+        SetListView(m_hooks.listView());
     }
     CRecentSessListView* view = _view();
     if (view == nullptr) {

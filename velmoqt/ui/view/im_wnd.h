@@ -381,6 +381,8 @@ private:
     void _refreshUnreadTipTexts();
     void _moveUnreadTip(CAtTip* tip, bool top);
     void _refreshUnreadTip(CAtTip* tip, bool top);
+    // Shows the rows the delegate just hid.
+    void _hideRows(const std::vector<int>& rows);
     void _initInputControls();
     void _wireCardMenu(QWidget* field);
     void _addParticipantRow(const ParticipantItemInfo& row, int index);

@@ -138,36 +138,25 @@ void CIMWnd::InsertHistoryMsgList(const CMsgInfoList& page, bool atTop)
 
 void CIMWnd::DeleteMsg(double msgId, const QString& reqId)
 {
-    std::vector<CMsgInfo> list = m_delegate->GetMsgInfoList();
-    int index = -1;
-    for (int i = 0; i < int(list.size()); ++i) {
-        const CMsgInfo& m = list[size_t(i)];
-        if (msgId > 0 ? m.msgId == msgId : m.reqId == reqId) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0)
-        return;
-    CMsgInfo entry = list[size_t(index)];
-    entry.isDelete = true;
-    if (msgId > 0)
-        m_delegate->UpdateMsgInfo(entry);
-    else
-        m_delegate->UpdateMsgInfo(reqId, entry);
-    const CTableIndexPath path = msgId > 0 ? m_delegate->IndexPathForMsgId(msgId) : m_delegate->IndexPathForReqId(reqId);
-    if (path.IsValid())
-        m_msgView->ReloadRowAtIndexPath(path);
-    // The divider above a lone message stays: the delegate has no way yet to hide an entry
-    // without an id of its own.
+    _hideRows(m_delegate->HideMsgInfos(msgId > 0 ? std::vector<double>{msgId} : std::vector<double>{},
+                                       msgId > 0 ? QString() : reqId));
 }
 
 void CIMWnd::DeleteMsgList(const QString& sessId, const std::vector<double>& msgIds)
 {
     if (sessId != m_sessionId)
         return;
-    for (const double id : msgIds)
-        DeleteMsg(id, QString());
+    _hideRows(m_delegate->HideMsgInfos(msgIds));
+}
+
+// One row is reloaded in place; many at once lay the list out once.
+void CIMWnd::_hideRows(const std::vector<int>& rows)
+{
+    if (rows.size() == 1) {
+        m_msgView->ReloadRowAtIndexPath(CTableIndexPath(0, rows.front()));
+    } else if (!rows.empty()) {
+        m_msgView->ReloadVisibleCells();
+    }
 }
 
 void CIMWnd::GetMsgIdRange(qint64& minId, qint64& maxId, int& count) const

@@ -120,6 +120,35 @@ CInputTextEdit::CInputTextEdit(QWidget* parent) : QTextEdit(parent)
         if (value == 4)
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     });
+    // Once the input is emptied (sent or cleared) no animation has a picture left to drive.
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (document()->isEmpty())
+            _stopMovies();
+    });
+}
+
+void CInputTextEdit::_stopMovies()
+{
+    if (m_faceMovies.isEmpty() && m_pictureMovies.isEmpty())
+        return;
+    const QList<QMovie*> movies = m_faceMovies.keys() + m_pictureMovies.keys();
+    m_faceMovies.clear();
+    m_pictureMovies.clear();
+    m_faceUrls.clear();
+    m_pictureUrls.clear();
+    for (QMovie* movie : movies) {
+        movie->stop();
+        movie->deleteLater();
+    }
+}
+
+int CInputTextEdit::RunningMovieCount() const
+{
+    int running = 0;
+    for (QMovie* movie : m_faceMovies.keys() + m_pictureMovies.keys()) {
+        running += movie->state() == QMovie::Running ? 1 : 0;
+    }
+    return running;
 }
 
 CInputTextEdit::~CInputTextEdit()

@@ -22,6 +22,8 @@ class CInputTextEdit : public QTextEdit {
 public:
     explicit CInputTextEdit(QWidget* parent = nullptr);
     ~CInputTextEdit() override;
+    // Animations of inserted GIF pictures and stickers that are still playing.
+    [[nodiscard]] int RunningMovieCount() const;
 
     // Pictures over this size go on as files.
     static constexpr qint64 kMaxInlineImageBytes = 20971520;
@@ -97,6 +99,7 @@ private:
     bool _insertDataImages(const QString& html);
     bool _insertUrls(const QMimeData* source);
     void _startPictureMovie(const QUrl& url, const QString& path);
+    void _stopMovies();
     void _refreshLayout();
     [[nodiscard]] int _hitPosition(const QPoint& viewportPos) const;
     void _openFileObject(const QString& path);

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] CRecentSessItemDelegate* GetDelegate() const { return m_delegate; }
     [[nodiscard]] const QMap<QString, SessionItemInfo>& GetItemMap() const { return m_itemMap; }
     void SetAvatarPathSource(AvatarPathSource source) { m_avatarSource = std::move(source); }
+    [[nodiscard]] bool HasAvatarPathSource() const { return static_cast<bool>(m_avatarSource); }
 
     // A full reload; an empty list keeps the rows. Type-5 and removed sessions get no row.
     void SetRecentSessList(const RecentSessShowInfoList& infos, const std::vector<CSessionInfo>& removed,

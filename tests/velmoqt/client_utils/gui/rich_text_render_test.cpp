@@ -504,3 +504,29 @@ TEST_F(RichTextRenderTest, OtherKindsAddNothing)
 }
 
 } // namespace
+
+TEST_F(RichTextRenderTest, EachOfTwoPicturesShowsItsOwnFile)
+{
+    CMsgInfo msg = Message();
+    for (const char* id : {"a1b2", "c3d4"}) {
+        auto image = Add<UIImageSegment>(msg);
+        image->id = QLatin1String(id);
+        image->name = QStringLiteral("shot.png");
+        image->width = 60;
+        image->height = 40;
+        guitest::SavePicture(m_user.ImageDir() + QLatin1Char('/') + image->id + QStringLiteral(".png"), QSize(60, 40));
+    }
+    Render(msg);
+    const auto images = Images(m_document);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].anchorHref(), m_user.ImageDir() + QStringLiteral("/a1b2.png"));
+    EXPECT_EQ(images[1].anchorHref(), m_user.ImageDir() + QStringLiteral("/c3d4.png"));
+
+    // Rendered again (the list re-measures a row), the path kept by the first pass changes nothing.
+    QTextDocument again;
+    QTextCursor cursor(&again);
+    InsertMsgContentToCursor(cursor, msg, false);
+    const auto second = Images(again);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].anchorHref(), m_user.ImageDir() + QStringLiteral("/c3d4.png"));
+}

@@ -471,3 +471,26 @@ TEST_F(InputTextEditTest, DoubleClickOnRunnableFilesAsksFirst)
 }
 
 } // namespace
+
+TEST_F(InputTextEditTest, DroppedAnimationsStopOnceTheInputIsEmptied)
+{
+    const QString gif = m_dir.filePath("spinner.gif");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/im_wnd/20000_005_s16.gif"), gif));
+    QMimeData data;
+    QList<QUrl> urls;
+    for (int i = 0; i < 20; ++i) {
+        const QString copy = m_dir.filePath(QStringLiteral("drop%1.gif").arg(i));
+        ASSERT_TRUE(QFile::copy(gif, copy));
+        urls.append(QUrl::fromLocalFile(copy));
+    }
+    data.setUrls(urls);
+    m_edit.insertFromMimeData(&data);
+    EXPECT_EQ(m_edit.RunningMovieCount(), 20);
+    m_edit.clear(); // as after sending
+    EXPECT_EQ(m_edit.RunningMovieCount(), 0);
+    // A picture dropped again animates again.
+    QMimeData again;
+    again.setUrls({urls.first()});
+    m_edit.insertFromMimeData(&again);
+    EXPECT_EQ(m_edit.RunningMovieCount(), 1);
+}

@@ -4,6 +4,13 @@
 #include "delegate/msg_list_delegate.h"
 #include "delegate/msg_list_rules.h"
 #include "message_item/msg_center.h"
+#include "message_item/msg_file.h"
+#include "message_item/msg_text_item.h"
+#include "avatar_loader.h"
+#include "client_utils/time_text.h"
+#include "client_utils/user_lookup.h"
+#include "data/session_info.h"
+#include "model/avatar_model.h"
 #include "message_item/msg_list_record_wnd.h"
 #include "message_item/msg_view_wnd.h"
 #include "message_item/file_widget.h"
@@ -30,6 +37,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -695,4 +703,171 @@ TEST(MsgOnlineDoc, ButtonsHeightsProgressAndActions)
     doc->Button(1)->click();
     EXPECT_EQ(first.count(), 0);
     EXPECT_EQ(second.count(), 1);
+}
+
+namespace {
+
+// A long text message with its text segment, as the session model delivers it.
+CMsgInfo TextMsg(qint64 sender, const QString& text, double id)
+{
+    CMsgInfo msg = Msg(kMsgTypeText, sender);
+    msg.msgId = id;
+    msg.text = text;
+    msg.plainInfo.text = text;
+    auto segment = std::make_shared<UITxtSegment>();
+    segment->text = text;
+    msg.segments.push_back(segment);
+    return msg;
+}
+
+QImage Shown(IMsgBaseItem* item)
+{
+    return item->GetAvatarLabel() ? item->GetAvatarLabel()->pixmap(Qt::ReturnByValue).toImage() : QImage();
+}
+
+} // namespace
+
+TEST(MsgFactory, RowsShowTheSendersOwnAvatarAndFollowItsArrival)
+{
+    msg_test::Env env(kSelf);
+    const auto save = [&](qint64 gid, const QColor& color) {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(color);
+        return picture.save(env.dir.filePath(QString::number(gid)), "PNG");
+    };
+    const auto avatarOf = [&](qint64 gid) {
+        return AvatarLoader::GetRoundPixmap(env.dir.filePath(QString::number(gid)), 32).toImage();
+    };
+    ASSERT_TRUE(save(kPeer, Qt::red));
+    ASSERT_TRUE(save(kSelf, Qt::blue));
+    List list(1);
+    for (const int type : {kMsgTypeText, kMsgTypeFile}) {
+        for (const qint64 sender : {kPeer, kSelf}) {
+            const int row = list.Show(Msg(type, sender));
+            auto* item = qobject_cast<IMsgBaseItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(Shown(item), avatarOf(sender)) << type << " " << sender;
+        }
+    }
+    // A picture that is not here yet shows the default, then the picture once it arrived.
+    constexpr qint64 kLate = 4294967296LL * 2 + 99;
+    const int row = list.Show(Msg(kMsgTypeText, kLate));
+    auto* item = qobject_cast<IMsgBaseItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(Shown(item), avatarOf(kPeer));
+    ASSERT_TRUE(save(kLate, Qt::green));
+    emit CAvatarSubModel::GetInstance()->onAvatarChanged(QString(), kLate);
+    EXPECT_EQ(Shown(item), avatarOf(kLate));
+}
+
+TEST(MsgFactory, ADividerInAReusedNoticeCellIsWholeAndReadsTheMessageTime)
+{
+    List list(1);
+    CMsgInfo notice = Msg(kMsgTypeOptNotice, 0);
+    notice.text = QStringLiteral("ok");
+    list.delegate.AddMsgInfo(notice, false);
+    list.table.ReloadData();
+    auto* bubble = qobject_cast<CMsgCenter*>(list.table.CellForIndexPath({0, 0}));
+    ASSERT_NE(bubble, nullptr);
+
+    const qint64 yesterday = QDateTime::currentDateTime().addDays(-1).toMSecsSinceEpoch();
+    list.delegate.ClearMsgInfoList();
+    list.delegate.AddMsgInfo(MakeDivider(yesterday), false);
+    list.table.ReloadVisibleCells();
+    auto* divider = qobject_cast<CMsgCenter*>(list.table.CellForIndexPath({0, 0}));
+    ASSERT_EQ(divider, bubble); // the notice's cell, reused
+    const QString text = ClientUtils::FormatMsgTime(yesterday);
+    EXPECT_EQ(divider->MessageLabel()->text(), text);
+    EXPECT_NE(text, ClientUtils::FormatDateTimeMinutes(yesterday));
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const int needed = QFontMetrics(font).horizontalAdvance(text);
+    EXPECT_GE(divider->MessageLabel()->maximumWidth(), needed);
+    EXPECT_GE(divider->CenterWidget()->maximumWidth(), needed);
+    EXPECT_FALSE(divider->MessageLabel()->wordWrap());
+}
+
+TEST(MsgFactory, EveryTextRowHoldsItsBubbleAndOwnRowsOnlyDropTheNameRow)
+{
+    msg_test::Env env(kSelf);
+    List list(1);
+    // Texts that wrap at every length around the bubble's width, from both sides, with receipts.
+    const QString words = QStringLiteral("The quarterly report is ready for review, please read the summary first. ");
+    QMap<qint64, bool> receipts{{kPeer, true}, {kPeer + 1, false}, {kPeer + 2, false}};
+    for (int length = 40; length <= 400; length += 10) {
+        for (const qint64 sender : {kSelf, kPeer}) {
+            CMsgInfo msg = TextMsg(sender, words.repeated(6).left(length), kId + length);
+            if (sender == kSelf) {
+                msg.receiptMap = receipts;
+            }
+            const int row = list.Show(msg);
+            const int height = list.delegate.HeightForRowAtIndexPath(&list.table, {0, row});
+            auto* item = qobject_cast<CMsgTextItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+            ASSERT_NE(item, nullptr);
+            item->setFixedSize(list.table.width(), height);
+            item->layout()->activate();
+            const int needed = item->layout()->totalMinimumSize().height();
+            EXPECT_LE(needed, height) << "length " << length << (sender == kSelf ? " own" : " received");
+            EXPECT_LE(item->RichEdit()->geometry().bottom(), height) << length;
+        }
+    }
+    // In a group one's own row has no name row and is exactly that much shorter.
+    const int ownRow = list.Show(TextMsg(kSelf, QStringLiteral("Hello"), kId));
+    const int ownHeight = list.delegate.HeightForRowAtIndexPath(&list.table, {0, ownRow});
+    auto* own = qobject_cast<IMsgBaseItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, ownRow}));
+    const int otherRow = list.Show(TextMsg(kPeer, QStringLiteral("Hello"), kId));
+    const int otherHeight = list.delegate.HeightForRowAtIndexPath(&list.table, {0, otherRow});
+    auto* other = qobject_cast<IMsgBaseItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, otherRow}));
+    ASSERT_TRUE(own && other);
+    EXPECT_FALSE(own->IsNameVisible());
+    EXPECT_TRUE(other->GetNameLabel() && !other->GetNameLabel()->isHidden());
+    EXPECT_EQ(otherHeight - ownHeight, 20);
+}
+
+TEST(MsgListDelegate, HidingManyMessagesTakesALoneDividerAlong)
+{
+    List list(1);
+    CMsgInfo a = Msg(kMsgTypeText, kPeer);
+    CMsgInfo b = Msg(kMsgTypeText, kPeer);
+    b.msgId = kId + 1;
+    b.sendTime = kT + 1000;
+    CMsgInfo c = Msg(kMsgTypeText, kPeer);
+    c.msgId = kId + 2;
+    c.sendTime = kT + 120000;
+    list.delegate.SetMsgInfoList({a, b, c}, false); // divider, a, b, divider, c
+    ASSERT_EQ(list.delegate.GetMsgInfoList().size(), 5u);
+    EXPECT_EQ(list.delegate.HideMsgInfos({c.msgId}), (std::vector<int>{3, 4}));
+    EXPECT_EQ(list.delegate.HideMsgInfos({a.msgId}), (std::vector<int>{1})); // b still under its divider
+    EXPECT_EQ(list.delegate.HideMsgInfos({a.msgId, b.msgId}), (std::vector<int>{0, 2}));
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 0) << row;
+    }
+    // An unsent message goes by its request id.
+    CMsgInfo unsent = Msg(kMsgTypeText, kSelf);
+    unsent.msgId = 0;
+    unsent.reqId = QStringLiteral("req-1");
+    list.delegate.AddMsgInfo(unsent, false);
+    EXPECT_EQ(list.delegate.HideMsgInfos({}, QStringLiteral("req-1")), (std::vector<int>{5}));
+}
+
+TEST(MsgFactory, EveryPersonAndNoticeSessionHasADefaultPicture)
+{
+    struct Kind {
+        int type;
+        bool flagged;
+        const char* id;
+    };
+    // Groups fall back to the loader's own group picture.
+    const std::vector<Kind> kinds = {{0, false, "1-2"},      {2, false, "broadcast-1"}, {3, false, "system-1"},
+                                     {4, false, "sms-1"},    {6, false, "app-1"},       {6, false, "sysFileAssistant-1"},
+                                     {10, false, "1-3"}};
+    for (const Kind& kind : kinds) {
+        CSessionInfo session;
+        session.type = kind.type;
+        session.isGroup = kind.flagged;
+        session.sessionId = QLatin1String(kind.id);
+        const QString picture = ClientUtils::GetSessionDefaultAvatar(session, QString());
+        EXPECT_FALSE(QImage(picture).isNull()) << kind.id << " " << picture.toStdString();
+    }
+    EXPECT_FALSE(QImage(QStringLiteral(":/common_res/400_018.png")).isNull()); // an application's default
 }

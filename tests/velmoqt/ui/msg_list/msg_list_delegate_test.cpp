@@ -142,12 +142,12 @@ TEST(MsgListDelegate, LoadMoreKeysAndRepeats)
     list.LoadMoreMsgAtBottom(nullptr);
     EXPECT_EQ(bottom.count(), 1);
 
-    // A broadcast row asks with type 3; it is not itself the row asked from.
+    // A system row asks with type 3, from itself like any other row.
     list.AddMsgInfo(Msg(12347, 3000, 6), false);
     list.SetLoadMoreMsgId(QString());
     list.LoadMoreMsgAtBottom(nullptr);
     ASSERT_EQ(bottom.count(), 2);
-    EXPECT_EQ(bottom.at(1).at(1).toDouble(), 12346.0);
+    EXPECT_EQ(bottom.at(1).at(1).toDouble(), 12347.0);
     EXPECT_EQ(bottom.at(1).at(2).toInt(), 3);
 }
 

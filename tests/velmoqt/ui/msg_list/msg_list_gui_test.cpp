@@ -32,10 +32,14 @@
 #include "x11_wheel.h"
 
 #include "audio_player.h"
+#include "avatar_loader.h"
 
 #include <picvue.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -303,6 +307,14 @@ TEST(MsgListGui, PicturesOfEveryItemForm)
     QFile file(present);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    // Both people have pictures of their own.
+    for (const auto& [gid, color] : {std::pair<qint64, QColor>{kPeer, QColor(200, 60, 60)}, {kSelf, QColor(60, 90, 200)}}) {
+        QImage avatar(64, 64, QImage::Format_RGB32);
+        avatar.fill(color);
+        ASSERT_TRUE(avatar.save(env.dir.filePath(QString::number(gid)), "PNG"));
+    }
+    QFont noticeFont = QApplication::font();
+    noticeFont.setPixelSize(12);
     for (int sessType : {0, 1}) {
         Window w(sessType);
         std::vector<CMsgInfo> list;
@@ -343,6 +355,30 @@ TEST(MsgListGui, PicturesOfEveryItemForm)
             const QString name = cell->ReuseIdentifier() + QStringLiteral("_%1").arg(sessType) +
                                  QStringLiteral("_row%1").arg(w.table->IndexPathAtPoint(cell->pos()).row);
             Shoot(cell, name);
+            // What the picture must show: the content inside its row, the sender's own picture,
+            // whole notice texts.
+            if (auto* text = qobject_cast<CMsgTextItem*>(cell)) {
+                const QWidget* bubble = text->RichEdit();
+                EXPECT_LE(bubble->mapTo(cell, QPoint(0, bubble->height())).y(), cell->height()) << name.toStdString();
+            }
+            if (auto* vote = qobject_cast<CMsgVote*>(cell)) {
+                for (const QWidget* part : vote->findChildren<QWidget*>(QStringLiteral("widget"))) {
+                    EXPECT_LE(part->mapTo(cell, QPoint(0, part->height())).y(), cell->height()) << name.toStdString();
+                }
+            }
+            auto* item = qobject_cast<IMsgBaseItem*>(cell);
+            ASSERT_NE(item, nullptr);
+            QLabel* avatar = item->GetAvatarLabel();
+            if (avatar && avatar->isVisibleTo(cell) && item->GetMsgInfo()->sender != 0) {
+                const QString own = env.dir.filePath(QString::number(item->GetMsgInfo()->sender));
+                EXPECT_EQ(avatar->pixmap(Qt::ReturnByValue).toImage(), AvatarLoader::GetRoundPixmap(own, 32).toImage())
+                    << name.toStdString();
+            }
+            if (auto* center = qobject_cast<CMsgCenter*>(cell)) {
+                QLabel* label = center->MessageLabel();
+                EXPECT_GE(label->width(), QFontMetrics(noticeFont).horizontalAdvance(label->text()))
+                    << name.toStdString();
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include "table_view/table_view_cell.h"
 #include "table_view/table_view_delegate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -26,7 +27,7 @@ public:
 };
 
 // Rows of given heights; counts what the table asked.
-class RowsDelegate final : public ITableViewDelegate {
+class RowsDelegate : public ITableViewDelegate {
 public:
     int NumberOfSectionsInTableView(CTableView*) override { return 1; }
     int NumberOfRowsInSection(CTableView*, int) override { return static_cast<int>(heights.size()); }
@@ -305,4 +306,99 @@ TEST(TableView, ADropIsAcceptedAndReported)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&f.table, &drop);
     EXPECT_EQ(dropped, (std::vector<const QMimeData*>{&data}));
+}
+
+TEST(CTableView, KeyboardFocusStaysOnItsRowWhileScrollingAndLeavesWithIt)
+{
+    Fixture f(std::vector<int>(40, 50));
+    f.table.show();
+    QApplication::setActiveWindow(&f.table);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.table));
+    auto* focused = static_cast<RowCell*>(f.table.CellForIndexPath({0, 2}));
+    ASSERT_NE(focused, nullptr);
+    focused->box->setFocus();
+    ASSERT_TRUE(focused->box->hasFocus());
+    for (int step = 1; step <= 100; step += 7) {
+        f.table.SetScrollValue(step);
+        ASSERT_TRUE(focused->box->hasFocus()) << "scroll " << step;
+    }
+    // Scrolled out of view, the row gives its focus to the list, not to another row.
+    f.table.SetScrollValue(1000);
+    EXPECT_FALSE(focused->box->hasFocus());
+    QWidget* holder = QApplication::focusWidget();
+    for (CTableViewCell* cell : f.table.GetVisibleCells()) {
+        EXPECT_FALSE(holder && (holder == cell || cell->isAncestorOf(holder)));
+    }
+}
+
+namespace {
+
+// Rows whose real heights cost a measurement: the table lays out with a flat estimate first.
+class EstimatingDelegate final : public RowsDelegate {
+public:
+    int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& ip) override
+    {
+        ++measured;
+        return RowsDelegate::HeightForRowAtIndexPath(table, ip);
+    }
+    bool EstimatesRowHeights() const override { return true; }
+    int EstimatedHeightForRowAtIndexPath(CTableView*, const CTableIndexPath&) override { return 40; }
+
+    int measured = 0;
+};
+
+void ExpectContiguous(const CTableView& table)
+{
+    const QList<int>& offsets = *table.GetRowOffsets().at(0);
+    const QList<int>& heights = *table.GetRowHeights().at(0);
+    for (int r = 1; r < offsets.size(); ++r) {
+        ASSERT_EQ(offsets[r], offsets[r - 1] + heights[r - 1]) << "row " << r;
+    }
+    EXPECT_EQ(table.GetContentHeight(), offsets.last() + heights.last());
+}
+
+} // namespace
+
+TEST(CTableView, LongListsAreLaidOutFromEstimatesAndMeasuredNearTheView)
+{
+    EstimatingDelegate delegate;
+    for (int i = 0; i < 10000; ++i) {
+        delegate.heights.push_back(i % 3 == 0 ? 90 : 30);
+    }
+    CTableView table(nullptr);
+    table.resize(400, 300);
+    table.SetDelegate(&delegate);
+    table.ReloadData();
+    EXPECT_LT(delegate.measured, 60); // the rows near the view, not all 10,000
+    ExpectContiguous(table);
+
+    table.ScrollToBottom();
+    EXPECT_LT(delegate.measured, 120);
+    ExpectContiguous(table);
+    EXPECT_EQ(table.GetScrollValue(), table.GetScrollMaximum());
+    const QList<int>& heights = *table.GetRowHeights().at(0);
+    for (CTableViewCell* cell : table.GetVisibleCells()) {
+        const int row = static_cast<RowCell*>(cell)->row;
+        EXPECT_EQ(cell->height(), delegate.heights[static_cast<size_t>(row)]) << row;
+        EXPECT_EQ(heights[row], delegate.heights[static_cast<size_t>(row)]) << row;
+    }
+    // The last row ends at the view's bottom.
+    auto* last = table.CellForIndexPath({0, 9999});
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->geometry().bottom() + 1, table.height());
+
+    // Paging up, what is on screen stays where it is while the rows above get measured.
+    for (int step = 0; step < 20; ++step) {
+        const QVector<CTableViewCell*> shown = table.GetVisibleCells();
+        ASSERT_FALSE(shown.isEmpty());
+        auto* anchor = static_cast<RowCell*>(shown.last());
+        const int row = anchor->row;
+        const int y = anchor->y();
+        table.SetScrollValue(table.GetScrollValue() - 100);
+        auto* again = static_cast<RowCell*>(table.CellForIndexPath({0, row}));
+        if (again) {
+            EXPECT_EQ(again->y(), y + 100) << "step " << step;
+        }
+        ExpectContiguous(table);
+    }
 }

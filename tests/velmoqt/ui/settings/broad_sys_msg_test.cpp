@@ -163,3 +163,52 @@ TEST(CBroadAndSysMsgController, OpeningFillsThePageAndForgetsAnsweredRequests)
     emit session->onOpenSessSucc(QStringLiteral("open"), info, header, {});
     EXPECT_EQ(f.controller->CurrentSession().sessionId, kBroadcast);
 }
+
+TEST(CBroadAndSysMsgController, AMessageWithAFractionalIdTurnsReadByItsIntegerId)
+{
+    Fixture f;
+    CMsgInfo part = Msg(1234.000003);
+    part.msgType = kMsgTypeBroadcast;
+    CMsgInfo other = Msg(1000);
+    other.msgType = kMsgTypeBroadcast;
+    f.page->delegate.SetMsgInfoList({part, other}, false);
+    f.page->list.ReloadData();
+    f.page->unread = 2;
+    f.controller->_onUpdateSpecialMsgHasReadDone(QStringLiteral("r"), kBroadcast, 1234);
+    for (const CMsgInfo& row : f.page->delegate.GetMsgInfoList()) {
+        if (row.msgId > 0) {
+            EXPECT_EQ(row.readState, row.msgId > 1200 ? 1 : 0) << row.msgId;
+        }
+    }
+    EXPECT_EQ(f.page->unread, 1);
+}
+
+TEST(CBroadAndSysMsgController, BothListsAskForTheMessagesBelowTheirLastRow)
+{
+    const struct {
+        QString sess;
+        int type;
+    } pages[] = {{kBroadcast, kMsgTypeBroadcast}, {kSystem, kMsgTypeSystem}};
+    for (const auto& p : pages) {
+        Fixture f;
+        std::vector<CMsgInfo> rows;
+        for (double id : {130.0, 125.0, 120.000002}) {
+            CMsgInfo msg = Msg(id, p.sess);
+            msg.msgType = p.type;
+            rows.push_back(msg);
+        }
+        f.page->delegate.SetMsgInfoList(rows, false);
+        QSignalSpy asked(&f.page->delegate, &MsgListDelegate::onLoadMoreMsgAtBottom);
+        f.page->delegate.LoadMoreMsgAtBottom(&f.page->list);
+        ASSERT_EQ(asked.count(), 1) << p.type;
+        EXPECT_EQ(asked[0][0].toString(), p.sess);
+        EXPECT_EQ(asked[0][1].toDouble(), 120.0);
+    }
+    // A page this controller did not ask for leaves the list alone.
+    Fixture f;
+    f.page->delegate.SetMsgInfoList({Msg(10)}, false);
+    const size_t before = f.page->delegate.GetMsgInfoList().size();
+    f.controller->_onGetSessHistoryMsgInfoListDone(QStringLiteral("elsewhere"), {Msg(5), Msg(6)},
+                                                   CBroadAndSysMsgController::kFromType);
+    EXPECT_EQ(f.page->delegate.GetMsgInfoList().size(), before);
+}

@@ -333,22 +333,35 @@ TEST_F(DialogsE2e, AnOwnAvatarIsPickedUploadedAndShownAgain)
 // two share their integer message ids.
 class SpecialSessionsE2e : public DialogsE2e {
 protected:
-    void SetUp() override
+    void SetUp() override { SetUpSessions("10001", 3, false); }
+
+    // A broadcast and a system session "broadcast-<number>" and "system-<number>" of count
+    // messages each from bob; typed: the messages carry their session's message type. Signs in.
+    void SetUpSessions(const char* number, int count, bool typed)
     {
         PrepareManagers(g_server, g_startFailure);
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        for (const auto& [sid, type] : {std::pair<const char*, int>{"broadcast-10001", 2}, {"system-10001", 3}}) {
+        for (const auto& [kind, type] : {std::pair<const char*, int>{"broadcast-", 2}, {"system-", 3}}) {
+            const QString sid = QLatin1String(kind) + QLatin1String(number);
             const QJsonObject session{{"sessionId", sid}, {"members", QJsonArray{kAlice, 56}}, {"type", type},
-                                      {"title", QString::fromLatin1(sid)}};
+                                      {"title", sid}};
             g_server->Control("/control/enterprise/session", QJsonDocument(session).toJson().toStdString());
-            const QJsonObject messages{{"sessionId", sid}, {"sender", 56}, {"count", 3}, {"push", false}};
-            g_server->Control("/control/enterprise/messages", QJsonDocument(messages).toJson().toStdString());
+            QJsonObject messages{{"sessionId", sid}, {"sender", 56}, {"count", count}, {"push", false}};
+            if (typed) {
+                messages.insert(QStringLiteral("msgType"), type == 2 ? 5 : 6);
+            }
+            const QJsonObject reply =
+                g_server->Control("/control/enterprise/messages", QJsonDocument(messages).toJson().toStdString());
+            const QJsonArray ids = reply.value(QStringLiteral("msgIds")).toArray();
+            ASSERT_FALSE(ids.isEmpty());
+            m_firstIds[sid] = ids.first().toVariant().toLongLong();
         }
         AddSettingManager();
         SignIn();
     }
+    QMap<QString, qint64> m_firstIds;
 };
 
 TEST_F(SpecialSessionsE2e, TheBroadcastPageIsFilledAMessageIsReadAndAllAreMarkedRead)
@@ -393,6 +406,43 @@ TEST_F(SpecialSessionsE2e, TheBroadcastPageIsFilledAMessageIsReadAndAllAreMarked
     controller->_onUIMarkAllMsgHasReadClick(broadcast);
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.count() > opens; }, kWaitMs));
     EXPECT_FALSE(g_server->Requests(QStringLiteral("/v3/api/zrinfo/msg.state.set")).isEmpty());
+}
+
+// A broadcast and a system session of 40 messages each, typed as the server types them, longer
+// than the page that opening shows.
+class LongSpecialSessionsE2e : public SpecialSessionsE2e {
+protected:
+    void SetUp() override { SetUpSessions("10002", 40, true); }
+};
+
+TEST_F(LongSpecialSessionsE2e, BothPagesPageBackToTheirFirstMessage)
+{
+    for (const QString& sess : {QStringLiteral("broadcast-10002"), QStringLiteral("system-10002")}) {
+        auto page = std::make_shared<FakePage>();
+        auto controller = std::make_shared<CBroadAndSysMsgController>();
+        controller->SetHooks({[sess] { return sess; }, nullptr, [] { return qint64(kAlice); }});
+        controller->Init(m_model, page);
+        const auto lowest = [&] {
+            qint64 low = 0;
+            for (const CMsgInfo& msg : page->delegate.GetMsgInfoList()) {
+                if (msg.msgId > 0 && msg.sessionId == sess && (low == 0 || msg.msgId < low)) {
+                    low = static_cast<qint64>(msg.msgId);
+                }
+            }
+            return low;
+        };
+        m_model->OpenSess(QStringLiteral("open-") + sess, sess);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lowest() != 0; }, kWaitMs)) << sess.toStdString();
+        // The user scrolls to the bottom of the page again and again, as long as pages come.
+        for (int page_ = 0; page_ < 10 && lowest() != m_firstIds.value(sess); ++page_) {
+            const qint64 before = lowest();
+            page->delegate.LoadMoreMsgAtBottom(&page->list);
+            if (!QTest::qWaitFor([&] { return lowest() < before; }, kWaitMs)) {
+                break;
+            }
+        }
+        EXPECT_EQ(lowest(), m_firstIds.value(sess)) << sess.toStdString();
+    }
 }
 
 int main(int argc, char** argv)

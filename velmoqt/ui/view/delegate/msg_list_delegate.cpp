@@ -10,6 +10,9 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 using namespace msg_list_rules;
 
 namespace {
@@ -163,6 +166,41 @@ void MsgListDelegate::RemoveMsgInfoByReqId(const QString& reqId)
     }
 }
 
+std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds, const QString& reqId)
+{
+    const std::unordered_set<double> ids(msgIds.begin(), msgIds.end());
+    std::vector<int> changed;
+    int divider = -1; // the divider above the rows being walked
+    bool shows = false; // a row under it is still shown
+    bool hitUnder = false; // a row under it was hidden now
+    const auto closeDivider = [&] {
+        if (divider >= 0 && hitUnder && !shows && !m_msgInfoList[static_cast<size_t>(divider)].isDelete) {
+            m_msgInfoList[static_cast<size_t>(divider)].isDelete = true;
+            changed.push_back(divider);
+        }
+    };
+    for (int i = 0; i < static_cast<int>(m_msgInfoList.size()); ++i) {
+        CMsgInfo& row = m_msgInfoList[static_cast<size_t>(i)];
+        if (IsDivider(row)) {
+            closeDivider();
+            divider = i;
+            shows = false;
+            hitUnder = false;
+            continue;
+        }
+        const bool hit = row.msgId > 0 ? ids.count(row.msgId) != 0 : !reqId.isEmpty() && row.reqId == reqId;
+        if (hit && !row.isDelete) {
+            row.isDelete = true;
+            changed.push_back(i);
+            hitUnder = true;
+        }
+        shows = shows || !row.isDelete;
+    }
+    closeDivider();
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
 void MsgListDelegate::SetMsgCheckedByReqId(const QString& reqId, bool checked)
 {
     if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
@@ -262,9 +300,12 @@ void MsgListDelegate::LoadMoreMsgAtBottom(CTableView* /*table*/)
     for (const CMsgInfo& msg : m_msgInfoList) {
         if (msg.msgType == 6) {
             fromType = 3;
-        } else if (IsDivider(msg) || msg.msgType == kMsgTypeHistoryTip) {
+        }
+        // A system message is a row to page below like any other.
+        if (IsDivider(msg) || msg.msgType == kMsgTypeHistoryTip) {
             continue;
-        } else if (msg.msgId >= 0) {
+        }
+        if (msg.msgId >= 0) {
             sessionId = msg.sessionId;
             msgId = static_cast<qint64>(msg.msgId);
         }

@@ -34,6 +34,9 @@ public:
     int NumberOfRowsInSection(CTableView* table, int section) override;
     CTableViewCell* CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
     int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
+    // Text rows are estimated from their text's width until the table shows them.
+    [[nodiscard]] bool EstimatesRowHeights() const override { return true; }
+    int EstimatedHeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
     void DidPressRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
     void LoadMoreMsgAtTop(CTableView* table) override;
     void LoadMoreMsgAtBottom(CTableView* table) override;
@@ -60,6 +63,9 @@ public:
 
     virtual void SetMsgReceipt(double msgId, const QMap<qint64, bool>& receipts);
     virtual void RemoveMsgInfoByReqId(const QString& reqId);
+    // Hides the messages of those ids (exact) or, for unsent ones, that request id, in one pass,
+    // and a time divider left with nothing to show under it. Returns the rows that changed.
+    std::vector<int> HideMsgInfos(const std::vector<double>& msgIds, const QString& reqId = QString());
 
     // The key of the history request the owner started; the same key is not asked again.
     void SetLoadMoreMsgId(const QString& key) { m_loadMoreMsgId = key; }
@@ -134,6 +140,7 @@ public slots:
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+    [[nodiscard]] int _estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const;
     // The picture or video cell; msg is the row's copy, completed on the way.
     class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
@@ -159,7 +166,10 @@ private:
     // Multi-select check flags by row key (message id above 0, else request id): the record has
     // no field of its own for them.
     QMap<QString, bool> m_checked;
+    // Text rows are measured on items of the delegate's own, never shown: one per side, since an
+    // own bubble leaves room for its receipt button.
     std::unique_ptr<CMsgTextItem> m_measureItem;
+    std::unique_ptr<CMsgTextItem> m_measureOwnItem;
     // What a row's height was measured from; measured again when any of it or the width changes.
     struct HeightKey {
         int width = 0;
@@ -183,5 +193,6 @@ private:
         HeightKey key;
         int height = 0;
     };
+    [[nodiscard]] static HeightKey _heightKeyOf(const CMsgInfo& msg, int width);
     QHash<QString, MeasuredHeight> m_heights;
 };

@@ -32,9 +32,11 @@
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/datamgr/session_data_mgr.h"
+#include "model/avatar_model.h"
 #include "model/file_model.h"
 #include "model/file_names.h"
 #include "model/model_hub.h"
+#include "model/model_tasks.h"
 #include "model/session_model.h"
 #include "model/setting_model.h"
 #include "platform/localization.h"
@@ -66,6 +68,12 @@ constexpr int kDividerHeight = 40;
 constexpr int kHistoryTipHeight = 30;
 constexpr int kFileBubbleHeight = 66; // card 60 and the bubble's border
 constexpr int kVoteBubbleHeight = 68;
+constexpr int kOneLineVoteCard = 63;
+// A text bubble's estimate: the width the bubble leaves the text (and an own bubble's receipt
+// button), and the bubble's padding around its document.
+constexpr int kTextReserve = 166;
+constexpr int kReceiptReserve = 30;
+constexpr int kBubblePadding = 18;
 
 template <typename Item>
 Item* Dequeue(CTableView* table, const QString& identifier)
@@ -178,6 +186,31 @@ bool IsPopupKind(int32_t type)
     return type == kMsgTypeBroadcast || type == kMsgTypeSystem;
 }
 
+// A row whose height is the measured text bubble (the kinds no fixed rule covers).
+bool IsTextRow(const CMsgInfo& msg)
+{
+    switch (msg.msgType) {
+    case kMsgTypeVoice:
+    case kMsgTypeRdp:
+    case kMsgTypeNetDisk:
+    case kMsgTypeOnlineDoc:
+    case kMsgTypeAppNews:
+    case kMsgTypeLinkCard:
+    case kMsgTypeEntMail:
+    case kMsgTypeHistoryTip:
+    case kMsgTypePoll:
+    case kMsgTypeBroadcast:
+    case kMsgTypeSystem:
+    case kMsgTypeChatRecord:
+    case kMsgTypeRecall:
+    case kMsgTypeOptNotice:
+    case kMsgTypeLocalOptNotice:
+        return false;
+    default:
+        return !IsDivider(msg) && !IsFileKind(msg.msgType) && !IsMediaKind(msg);
+    }
+}
+
 QFont AppFont(int pixels)
 {
     QFont font = QApplication::font();
@@ -192,6 +225,25 @@ QString ShownSenderName(const CMsgInfo& msg, int nameMode)
     QString name = ClientUtils::FormatUserName(nameMode, msg.senderAccount, msg.senderName);
     name.remove(QStringLiteral("()"));
     return name.isEmpty() ? msg.senderName : name;
+}
+
+// The sender's own picture: an application's messages carry its icon, a person's comes from the
+// avatar model, which asks for it when it is not here yet.
+QString SenderAvatar(const CMsgInfo& msg)
+{
+    if (msg.sender == 1 || !msg.senderAvatar.isEmpty()) {
+        return msg.senderAvatar;
+    }
+    const auto avatars = CAvatarSubModel::GetInstance();
+    return avatars ? avatars->GetSingleAvatar(msg.sender, true) : QString();
+}
+
+// The store is written on its message queue: building a row never waits for the disk.
+void SaveFileFacts(const std::shared_ptr<CSessionDataMgr>& store, const LocalFileInfo& file)
+{
+    if (store) {
+        model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [store, file] { store->UpdateLocalFileInfo(file); });
+    }
 }
 
 int PopupHeight(const CMsgInfo& msg)
@@ -303,8 +355,8 @@ void MsgListDelegate::_checkFileState(CMsgInfo& msg)
     file.fileState = check.fileState;
     const auto context = GetModelContext();
     const auto store = context ? context->SessionDataMgr() : nullptr;
-    if (check.save && store) {
-        store->UpdateLocalFileInfo(file);
+    if (check.save) {
+        SaveFileFacts(store, file);
     }
     if (!exists && size < limit && msg.sendState != 1 && file.fileState != kFileExpired
         && file.fileState != kFileRecvFailed) {
@@ -325,9 +377,7 @@ void MsgListDelegate::_checkFileState(CMsgInfo& msg)
         } else {
             file.fileState = kFileSucc;
         }
-        if (store) {
-            store->UpdateLocalFileInfo(file);
-        }
+        SaveFileFacts(store, file);
     }
 }
 
@@ -445,7 +495,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
         center->SetMsgInfo(msg);
         center->GetReEditButton()->hide();
-        center->SetNoticeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
+        center->SetNoticeText(ClientUtils::FormatMsgTime(msg.sendTime));
         item = center;
     } else if (IsMediaKind(msg)) {
         item = _cellForMedia(table, msg, own);
@@ -646,7 +696,12 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         }
     }
     item->SetNameAndTime(ShownSenderName(msg, m_context.nameMode), suffix);
-    item->SetAvatar(msg.senderAvatar);
+    item->SetAvatar(SenderAvatar(msg));
+    if (const auto avatars = CAvatarSubModel::GetInstance()) {
+        // The picture asked for above arrives later.
+        connect(avatars.get(), &CAvatarSubModel::onAvatarChanged, item, &IMsgBaseItem::UpdateAvatar,
+                Qt::UniqueConnection);
+    }
     item->SetMultiSelectVisible(m_multiSelectMode);
     item->SetChecked(IsRowChecked(indexPath.row));
     item->UpdateSendState();
@@ -666,9 +721,7 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableInde
     const int width = table ? table->width() : 0;
     const auto cached = m_heights.constFind(_heightKey(msg));
     int height = 0;
-    const HeightKey key{width, msg.content, msg.text, msg.fileInfo.fileState, msg.sendState,
-                        static_cast<int>(msg.receiptMap.keys(false).size()), msg.readState,
-                        msg.msgType,   msg.sessType,  msg.sender};
+    const HeightKey key = _heightKeyOf(msg, width);
     if (cached != m_heights.constEnd() && cached->key == key) {
         height = cached->height;
     } else {
@@ -680,6 +733,63 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableInde
         height += 26;
     }
     return height;
+}
+
+int MsgListDelegate::EstimatedHeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
+        return 0;
+    }
+    const CMsgInfo& msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    if (msg.isDelete || !IsTextRow(msg)) {
+        return HeightForRowAtIndexPath(table, indexPath);
+    }
+    const auto cached = m_heights.constFind(_heightKey(msg));
+    int height = 0;
+    if (cached != m_heights.constEnd() && cached->key == _heightKeyOf(msg, table ? table->width() : 0)) {
+        height = cached->height;
+    } else {
+        height = _estimatedTextHeight(table, msg, msg.sender != 0 && msg.sender == SelfGid());
+    }
+    if (msg.sessType == 10 && indexPath.row == static_cast<int>(m_msgInfoList.size()) - 1) {
+        height += 26;
+    }
+    return height;
+}
+
+// Lines of the text at the bubble's wrap width, laid out as the bubble's document lays out one
+// line and each further one; pictures and emoticons inside the text are left to the measurement.
+int MsgListDelegate::_estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const
+{
+    static const struct Lines {
+        QFontMetrics metrics{QFont()};
+        double first = 0;
+        double next = 0;
+    } lines = [] {
+        QFont font = AppFont(14);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setPlainText(QStringLiteral("x"));
+        const double one = document.size().height();
+        document.setPlainText(QStringLiteral("x\nx"));
+        return Lines{QFontMetrics(font), one, document.size().height() - one};
+    }();
+    const int wrap = qMax(40, (table ? table->width() : 700) - kTextReserve - (own ? kReceiptReserve : 0));
+    const QString& text = msg.text.isEmpty() ? msg.plainInfo.text : msg.text;
+    int count = 0;
+    for (const QStringRef& line : text.splitRef(QLatin1Char('\n'))) {
+        count += qMax(1, (lines.metrics.horizontalAdvance(line.toString()) + wrap - 1) / wrap);
+    }
+    const double document = lines.first + (qMax(1, count) - 1) * lines.next;
+    return static_cast<int>(document + kBubblePadding) + (_showsName(msg, own) ? 30 : 10);
+}
+
+MsgListDelegate::HeightKey MsgListDelegate::_heightKeyOf(const CMsgInfo& msg, int width)
+{
+    return {width,        msg.content,  msg.text,     msg.fileInfo.fileState,
+            msg.sendState, static_cast<int>(msg.receiptMap.keys(false).size()), msg.readState, msg.msgType,
+            msg.sessType,  msg.sender};
 }
 
 QString MsgListDelegate::_heightKey(const CMsgInfo& msg)
@@ -711,7 +821,9 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
     case kMsgTypeHistoryTip:
         return kHistoryTipHeight;
     case kMsgTypePoll:
-        return kVoteBubbleHeight + (own ? 20 : 50);
+        // A two-line title makes the card taller.
+        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(msg.ContentString())) -
+               kOneLineVoteCard + (own ? 20 : 50);
     case kMsgTypeBroadcast:
         return PopupHeight(msg) + 20;
     case kMsgTypeSystem:
@@ -750,14 +862,21 @@ bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
 
 int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own)
 {
-    if (!m_measureItem) {
-        m_measureItem = std::make_unique<CMsgTextItem>(nullptr, QLatin1String(CMsgTextItem::kLeftId));
-        m_measureItem->setAttribute(Qt::WA_DontShowOnScreen);
+    std::unique_ptr<CMsgTextItem>& slot = own ? m_measureOwnItem : m_measureItem;
+    if (!slot) {
+        slot = std::make_unique<CMsgTextItem>(nullptr, own ? QStringLiteral("CMsgTextRightItem")
+                                                           : QLatin1String(CMsgTextItem::kLeftId));
+        slot->setAttribute(Qt::WA_DontShowOnScreen);
     }
+    CMsgTextItem* item = slot.get();
+    item->SetListView(table);
     CMsgInfo measured = msg;
-    m_measureItem->SetSenderId(measured.sender);
-    m_measureItem->SetContent(measured, true);
-    m_measureItem->UpdateSize(table ? table->size() : QSize(700, 600));
+    // As the cell is built: the receipt button's text (and so its width) comes with the message.
+    item->SetMsgInfo(measured);
+    item->SetSenderId(measured.sender);
+    item->SetContent(measured, true);
+    item->UpdateSize(table ? table->size() : QSize(700, 600));
+    item->SetListView(nullptr);
     // The bubble, and the name row of a received message in a group.
-    return m_measureItem->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
+    return item->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
 }

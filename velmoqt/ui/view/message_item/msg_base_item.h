@@ -83,6 +83,8 @@ public:
     void SetMsgInfo(const CMsgInfo& msg);
     void UpdateAvatar(const QString& sessionId, qint64 gid);
     void InitItemConnections();
+    // An item measured off screen for a list it is no cell of: it reads that list's context.
+    void SetListView(QWidget* list) { m_listView = list; }
     [[nodiscard]] bool IsSelf() const { return m_isSelf; }
     [[nodiscard]] bool IsSendFailed() const { return m_sendFailed; }
 

@@ -67,6 +67,13 @@ QAbstractButton* CMsgCenter::GetReEditButton()
 
 void CMsgCenter::SetNoticeText(const QString& text)
 {
+    // A reused cell drops the bubble's fixed widths and margins: a divider sizes to its own text.
+    m_centerWidget->setMinimumWidth(0);
+    m_centerWidget->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_messageLabel->setMinimumWidth(0);
+    m_messageLabel->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_messageLabel->setWordWrap(false);
+    m_centerLayout->setContentsMargins(0, 0, 0, 0);
     m_messageLabel->setText(text);
     m_messageLabel->setStyleSheet(QStringLiteral("#messageLabel{background: transparent}"));
     m_centerWidget->setStyleSheet(QStringLiteral("#centerWidget{background-color: transparent;}"));

@@ -32,16 +32,37 @@ QString CMsgVote::TitleFromSummary(const QString& summary)
     return title;
 }
 
-void CMsgVote::SetTitle(const QString& title)
+namespace {
+
+QFontMetrics TitleMetrics()
 {
     QFont font = QApplication::font();
     font.setPixelSize(14);
-    const QFontMetrics metrics(font);
+    return QFontMetrics(font);
+}
+
+// A title that fits 446 pixels still wraps in the 228-pixel title box: it needs two lines too.
+bool TwoLineTitle(const QString& title, const QFontMetrics& metrics)
+{
+    return metrics.elidedText(title, Qt::ElideRight, CMsgVote::kTitleWidth) != title ||
+           metrics.horizontalAdvance(title) > CMsgVote::kTitleBoxWidth;
+}
+
+} // namespace
+
+int CMsgVote::CardHeightFor(const QString& title)
+{
+    const QFontMetrics metrics = TitleMetrics();
+    return TwoLineTitle(title, metrics) ? metrics.height() + 67 : 63;
+}
+
+void CMsgVote::SetTitle(const QString& title)
+{
+    const QFontMetrics metrics = TitleMetrics();
     const int h = metrics.height();
     const QString elided = metrics.elidedText(title, Qt::ElideRight, kTitleWidth);
     int textHeight = 0;
-    // A title that fits 446 pixels still wraps in the 228-pixel title box: it needs two lines too.
-    if (elided != title || metrics.horizontalAdvance(title) > kTitleBoxWidth) {
+    if (TwoLineTitle(title, metrics)) {
         m_form.fileWidget->SetCardHeight(h + 67);
         setFixedHeight(h + 75);
         textHeight = 2 * (h + 5);

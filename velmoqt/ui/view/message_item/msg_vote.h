@@ -12,6 +12,8 @@ public:
     static constexpr const char* kLeftId = "CMsgVoteLeft";
     static constexpr int kTitleWidth = 446;
     static constexpr int kTitleBoxWidth = 228;
+    // The card's height for a title: one line or two.
+    [[nodiscard]] static int CardHeightFor(const QString& title);
 
     CMsgVote(QWidget* parent, const QString& reuseIdentifier);
 

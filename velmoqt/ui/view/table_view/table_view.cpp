@@ -5,12 +5,16 @@
 
 #include "delegate/msg_list_delegate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 CTableView::CTableView(QWidget* parent, bool headersUnpinned)
     : QWidget(parent), m_scrollBar(new QScrollBar(Qt::Vertical, this)), m_headersUnpinned(headersUnpinned)
@@ -49,6 +53,7 @@ void CTableView::_clearGeometry()
     qDeleteAll(m_rowOffsets);
     m_rowHeights.clear();
     m_rowOffsets.clear();
+    m_estimated.clear();
 }
 
 void CTableView::ReloadData()
@@ -97,14 +102,18 @@ void CTableView::LayoutCells()
         auto* heights = new QList<int>;
         auto* offsets = new QList<int>;
         const int rows = m_delegate->NumberOfRowsInSection(this, s);
+        QVector<char> estimated(rows, 0);
+        heights->reserve(rows);
+        offsets->reserve(rows);
         for (int r = 0; r < rows; ++r) {
-            const int rh = m_delegate->HeightForRowAtIndexPath(this, {s, r});
+            const int rh = _initialHeight({s, r}, estimated[r]);
             heights->append(rh);
             offsets->append(sum);
             sum += rh;
         }
         m_rowHeights.append(heights);
         m_rowOffsets.append(offsets);
+        m_estimated.append(estimated);
     }
     m_contentHeight = sum;
     _layoutFrom({0, 0});
@@ -161,6 +170,7 @@ void CTableView::InsertRowAtIndexPath(const CTableIndexPath& indexPath)
     const int y = row < offsets.size() ? offsets.at(row) : _sectionEnd(s);
     offsets.insert(row, y);
     heights.insert(row, h);
+    m_estimated[s].insert(row, 0);
     _shiftAfter({s, row}, h);
 
     QMap<CTableIndexPath, CTableViewCell*> rekeyed;
@@ -192,8 +202,9 @@ void CTableView::InsertSection(int section)
     int y = top + hh;
     auto* heights = new QList<int>;
     auto* offsets = new QList<int>;
+    QVector<char> estimated(rows, 0);
     for (int r = 0; r < rows; ++r) {
-        const int rh = m_delegate->HeightForRowAtIndexPath(this, {section, r});
+        const int rh = _initialHeight({section, r}, estimated[r]);
         heights->append(rh);
         offsets->append(y);
         y += rh;
@@ -201,6 +212,7 @@ void CTableView::InsertSection(int section)
     }
     m_rowHeights.insert(section, heights);
     m_rowOffsets.insert(section, offsets);
+    m_estimated.insert(section, estimated);
     for (int s = section + 1; s < m_sectionOffsets.size(); ++s) {
         m_sectionOffsets[s] += sectionHeight;
         for (int& offset : *m_rowOffsets[s]) {
@@ -228,6 +240,7 @@ void CTableView::ReloadRowAtIndexPath(const CTableIndexPath& indexPath)
         return;
     }
     const int h = m_delegate->HeightForRowAtIndexPath(this, indexPath);
+    m_estimated[indexPath.section][indexPath.row] = 0;
     int& stored = (*m_rowHeights[indexPath.section])[indexPath.row];
     const int d = h - stored;
     if (d != 0) {
@@ -250,6 +263,16 @@ void CTableView::_recycle(CTableViewCell* cell)
     cell->hide();
 }
 
+// A row scrolled away keeps no focus: the list takes it rather than the next row in tab order.
+void CTableView::_leave(CTableViewCell* cell)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == cell || cell->isAncestorOf(focus))) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    _recycle(cell);
+}
+
 void CTableView::_addToPool(CTableViewCell* cell)
 {
     auto*& cells = m_reusePool[cell->ReuseIdentifier()];
@@ -270,19 +293,82 @@ void CTableView::_paintSelection(CTableViewCell* cell, const CTableIndexPath& ke
     cell->SetSelected(selected, false);
 }
 
+int CTableView::_initialHeight(const CTableIndexPath& indexPath, char& estimated)
+{
+    estimated = m_delegate->EstimatesRowHeights() ? 1 : 0;
+    return estimated != 0 ? m_delegate->EstimatedHeightForRowAtIndexPath(this, indexPath)
+                          : m_delegate->HeightForRowAtIndexPath(this, indexPath);
+}
+
+void CTableView::_measureNearView()
+{
+    if (!m_delegate || !m_delegate->EstimatesRowHeights()) {
+        return;
+    }
+    const int value = m_scrollBar->value();
+    const int viewHeight = height();
+    // One view above and one below are measured too: they are what the next scroll step shows.
+    const int bandTop = value - viewHeight;
+    const int bandBottom = value + 2 * viewHeight;
+    int total = 0; // the change of every section so far, added to the later ones
+    int above = 0; // the part of it above the view
+    for (int s = 0; s < m_rowOffsets.size(); ++s) {
+        m_sectionOffsets[s] += total;
+        QList<int>& offsets = *m_rowOffsets[s];
+        QList<int>& heights = *m_rowHeights[s];
+        QVector<char>& estimated = m_estimated[s];
+        const int count = offsets.size();
+        // The last row starting at or above the band's top (rows end where the next begins).
+        int r = static_cast<int>(std::upper_bound(offsets.begin(), offsets.end(), bandTop - total) - offsets.begin());
+        r = qMax(0, r - 1);
+        for (int i = 0; i < r; ++i) {
+            offsets[i] += total;
+        }
+        for (; r < count; ++r) {
+            const int top = offsets[r] + total;
+            if (top >= bandBottom + above) {
+                break;
+            }
+            offsets[r] = top;
+            if (estimated[r] == 0) {
+                continue;
+            }
+            estimated[r] = 0;
+            const int h = m_delegate->HeightForRowAtIndexPath(this, {s, r});
+            const int d = h - heights[r];
+            if (top + heights[r] <= value + above) {
+                above += d;
+            }
+            heights[r] = h;
+            total += d;
+        }
+        for (; r < count; ++r) {
+            offsets[r] += total;
+        }
+    }
+    if (total == 0) {
+        return;
+    }
+    m_contentHeight += total;
+    const QSignalBlocker quiet(m_scrollBar);
+    m_scrollBar->setMaximum(qMax(0, m_contentHeight - viewHeight));
+    m_scrollBar->setValue(value + above);
+}
+
 void CTableView::_layoutFrom(const CTableIndexPath& start)
 {
+    _measureNearView();
     const int value = m_scrollBar->value();
     const int viewHeight = height();
     QVector<CTableIndexPath> placed;
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
         const CTableIndexPath key = it.key();
         CTableViewCell* cell = it.value();
-        _recycle(cell);
         const bool known = key.section < m_rowOffsets.size() && key.row < m_rowOffsets.at(key.section)->size();
         const int y = known ? m_rowOffsets.at(key.section)->at(key.row) - value : -1;
         const int h = known ? m_rowHeights.at(key.section)->at(key.row) : 0;
         if (known && y <= viewHeight && y + h >= 0) {
+            // A cell that stays is only moved: hiding it would hand its keyboard focus to another row.
             placed.append(key);
             _paintSelection(cell, key);
             cell->setFixedSize(width(), h);
@@ -291,6 +377,7 @@ void CTableView::_layoutFrom(const CTableIndexPath& start)
             cell->show();
             ++it;
         } else {
+            _leave(cell);
             it = m_visibleCells.erase(it);
         }
     }
@@ -409,6 +496,10 @@ void CTableView::SetScrollValue(int value)
 void CTableView::ScrollToBottom()
 {
     m_scrollBar->setValue(m_scrollBar->maximum());
+    // Rows measured on the way in may move the bottom; a few rounds reach the real one.
+    for (int round = 0; round < 4 && m_scrollBar->value() != m_scrollBar->maximum(); ++round) {
+        m_scrollBar->setValue(m_scrollBar->maximum());
+    }
 }
 
 void CTableView::UpdateScrollBar()

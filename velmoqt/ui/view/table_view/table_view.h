@@ -101,10 +101,16 @@ private:
     void _paintSelection(CTableViewCell* cell, const CTableIndexPath& key) const;
     void _addToPool(CTableViewCell* cell);
     void _recycle(CTableViewCell* cell);
+    void _leave(CTableViewCell* cell);
     // The section's end in content coordinates.
     [[nodiscard]] int _sectionEnd(int section) const;
     [[nodiscard]] CTableIndexPath _keyOf(const CTableViewCell* cell) const;
     void _shiftAfter(const CTableIndexPath& indexPath, int delta);
+    // A new row's height: an estimate when the delegate gives them (flagged in m_estimated).
+    int _initialHeight(const CTableIndexPath& indexPath, char& estimated);
+    // Rows near the view get their real heights; rows above it move the scroll value along, so
+    // that what is shown stays where it is.
+    void _measureNearView();
 
     QScrollBar* m_scrollBar = nullptr;
     QMap<QString, QVector<CTableViewCell*>*> m_reusePool;
@@ -116,6 +122,8 @@ private:
     QList<int> m_sectionOffsets;
     QList<QList<int>*> m_rowHeights;
     QList<QList<int>*> m_rowOffsets;
+    // Per section and row: 1 while the height is the delegate's estimate.
+    QList<QVector<char>> m_estimated;
     QVector<CTableIndexPath> m_selectedIndexPaths;
     bool m_headersUnpinned = false;
     CTableIndexPath m_selectedIndexPath{-1, -1};

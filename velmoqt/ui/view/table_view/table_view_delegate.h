@@ -25,6 +25,13 @@ public:
     // Dequeued from the table's pool or made with the table as parent; null leaves the row empty.
     virtual CTableViewCell* CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) = 0;
     virtual int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) = 0;
+    // A delegate whose heights cost a measurement may let the table lay out with cheap estimates
+    // and ask HeightForRowAtIndexPath only for the rows that come near the view.
+    [[nodiscard]] virtual bool EstimatesRowHeights() const { return false; }
+    virtual int EstimatedHeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
+    {
+        return HeightForRowAtIndexPath(table, indexPath);
+    }
     virtual int HeightForHeaderInSection(int /*section*/) { return 0; }
     virtual CTableViewHeader* ViewForHeaderInSection(CTableView* /*table*/, int /*section*/) { return nullptr; }
     virtual void DidSelectHeaderInSection(CTableView* /*table*/, int /*section*/) {}
