@@ -354,7 +354,7 @@ bool CForwardSelectSessController::_isRcaSearchRow(const QModelIndex& index) con
 {
     const auto type = static_cast<SearchItemType>(index.data(SearchListRole::TypeRole).toInt());
     if (type == SearchItemType::SelectUser) {
-        return ClientUtils::IsGlobalGid(index.data(SearchListRole::GidRole).toLongLong());
+        return ClientUtils::IsConnectedEnterpriseGid(index.data(SearchListRole::GidRole).toLongLong());
     }
     const QString sessId = index.data(SearchListRole::ItemIdRole).toString();
     for (const SearchShowSessionInfo& hit : m_searchSessions) {
@@ -484,14 +484,14 @@ void CForwardSelectSessController::_createSessOf(const QString& reqId, const std
         return;
     }
     if (gids.size() == 1) {
-        if (ClientUtils::IsGlobalGid(gids.front())) {
+        if (ClientUtils::IsConnectedEnterpriseGid(gids.front())) {
             m_backend->CreateRcaSingleSession(reqId, m_myGid, gids.front(), QString(), true);
         } else {
             m_backend->CreateSingleSess(reqId, gids.front(), true);
         }
         return;
     }
-    if (ClientUtils::HasGlobalGid(gids)) {
+    if (ClientUtils::HasConnectedEnterpriseGid(gids)) {
         m_backend->CreateRcaMultipleSess(reqId, QString(), false, gids, true, true);
     } else {
         m_backend->CreateMultipleSess(reqId, QString(), false, gids, true, true);

@@ -228,7 +228,7 @@ void CInfoDetailWnd::SetUser(qint64 gid, bool isSelf)
     }
     m_sendBtn->setText(tr("Send message"));
     m_editBtnWidget->hide();
-    const bool otherEnterprise = ClientUtils::IsGlobalGid(gid);
+    const bool otherEnterprise = ClientUtils::IsConnectedEnterpriseGid(gid);
     m_favBtn->setVisible(!otherEnterprise);
     m_onlineBtn->setVisible(!otherEnterprise);
 }
