@@ -136,6 +136,9 @@ class Demo:
             try:
                 if time.time() - last_presence > 4:
                     self.packet_call({"op": "presence", "states": demo["presence"][step % len(demo["presence"])]})
+                    if demo.get("rca_presence"):
+                        self.packet_call({"op": "presence", "rca": True,
+                                          "states": demo["rca_presence"][step % len(demo["rca_presence"])]})
                     step, last_presence = step + 1, time.time()
                 keys = self.packet_call({"op": "login_info"}).get("relogin_keys")
                 if keys and keys != saved_keys:
