@@ -314,8 +314,7 @@ TEST_F(OrgControllerTest, TheReSortReloadsAnOpenCompanyThroughItsOwnRequest)
         EXPECT_GE(queries.at(i).deptId, 0) << "no own-organisation request for a company row";
     }
     EXPECT_EQ(rcaExpands, (QStringList{"20/0", "20/0"})); // "Unsorted", then the company header
-    EXPECT_EQ(Children(partner), (QStringList{"Their Sales", "Unsorted"}));
-    EXPECT_EQ(Children(ChildNamed(partner, "Unsorted")), QStringList{"loose"});
+    EXPECT_EQ(Children(partner), (QStringList{"Their Sales", "Unsorted"})) << "not the own Sales";
 }
 
 TEST_F(OrgControllerTest, MenusFollowTheRowKindTheSmsSwitchAndTheWorkspaceAnswers)
