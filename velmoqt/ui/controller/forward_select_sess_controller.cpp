@@ -1,6 +1,7 @@
 #include "forward_select_sess_controller.h"
 
 #include "org_select_user_controller.h"
+#include "search_controller.h"
 
 #include "view/org_item_data.h"
 #include "view/org_select_wnd.h"
@@ -33,13 +34,6 @@ CForwardSelectSessController::RecentSessSource& RecentSource()
 bool IsRcaSessType(int32_t type)
 {
     return type == 10 || type == 11;
-}
-
-// The escaped text with the first case-insensitive occurrence of the keyword marked.
-QString Marked(const QString& text, const QString& keyword)
-{
-    const int at = keyword.isEmpty() ? -1 : text.indexOf(keyword, 0, Qt::CaseInsensitive);
-    return SearchRowText::Make(text, at < 0 ? 0 : at, at < 0 ? 0 : keyword.size());
 }
 
 SearchListItemInfo TitleRow(const QString& text)
@@ -131,6 +125,10 @@ void CForwardSelectSessController::_fillRecentTree(const QVector<SessionItemInfo
     fileTransfer.iconFlag = false;
     append(OrgItemKind::CheckSess, fileTransfer);
     for (const SessionItemInfo& row : rows) {
+        // The file assistant has its row already, first.
+        if (ClientUtils::IsFileAssistantSessId(row.sessionId)) {
+            continue;
+        }
         CSessItemData sess;
         sess.sessId = row.sessionId;
         sess.title = row.title;
@@ -262,7 +260,7 @@ bool CForwardSelectSessController::_isSearchTextNow(const QString& keyword) cons
     return m_selectWnd && m_selectWnd->GetSearchLineEdit()->text() == keyword;
 }
 
-SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInfo& hit, const QString& keyword) const
+SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInfo& hit, const QString& /*keyword*/) const
 {
     SearchListItemInfo row;
     row.type = static_cast<int32_t>(SearchItemType::SelectUser);
@@ -270,7 +268,7 @@ SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInf
     const QString name = hit.displayName.isEmpty()
                              ? ClientUtils::FormatUserName(m_backend->NameDisplayMode(), hit.account, hit.chsName)
                              : hit.displayName;
-    row.text = Marked(name, keyword);
+    row.text = CSearchController::MarkedUserName(name, hit);
     row.avatar = m_backend->AvatarPath(hit.gid);
     row.detail = hit.depts;
     row.itemId = hit.gid == m_myGid ? ClientUtils::MakeFileAssistantSessId(m_myGid)
@@ -313,12 +311,12 @@ std::vector<SearchShowSessionInfo> CForwardSelectSessController::_listableSessio
     return listable;
 }
 
-SearchListItemInfo CForwardSelectSessController::_sessRow(const SearchShowSessionInfo& hit, const QString& keyword) const
+SearchListItemInfo CForwardSelectSessController::_sessRow(const SearchShowSessionInfo& hit, const QString& /*keyword*/) const
 {
     SearchListItemInfo row;
     row.type = static_cast<int32_t>(SearchItemType::SelectSession);
     row.itemId = hit.sessionId;
-    row.text = Marked(hit.title, keyword);
+    row.text = CSearchController::MarkedSessTitle(hit);
     row.isGroup = hit.sessionInfo.isGroup;
     row.avatar = row.isGroup ? QStringLiteral(":/common_res/10000_039.png") : hit.avatar;
     row.count = static_cast<int32_t>(hit.sessionInfo.members.size());
