@@ -130,9 +130,10 @@ TEST(OrgSelectWnd, TheSelectedSetFollowsTheSelectedListWhoeverChangesIt)
     EXPECT_FALSE(w.wnd.HasSelectedUser(14));
     // A row whose user is written over in place.
     w.wnd.GetSelectedModel()->item(0)->setData(QVariant::fromValue(Row(21, QStringLiteral("Di"))), Qt::UserRole + 1);
-    EXPECT_EQ(w.wnd.HasSelectedUser(21), w.wnd.GetSelectedUserGids().front() == 21);
-    w.wnd.GetSelectedModel()->clear();
+    EXPECT_TRUE(w.wnd.HasSelectedUser(21));
     EXPECT_FALSE(w.wnd.HasSelectedUser(11));
+    w.wnd.GetSelectedModel()->clear();
+    EXPECT_FALSE(w.wnd.HasSelectedUser(21));
     EXPECT_FALSE(w.wnd.HasSelectedUser(13));
 }
 
