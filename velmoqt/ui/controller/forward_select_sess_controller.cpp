@@ -1,7 +1,6 @@
 #include "forward_select_sess_controller.h"
 
 #include "org_select_user_controller.h"
-#include "search_controller.h"
 
 #include "view/org_item_data.h"
 #include "view/org_select_wnd.h"
@@ -268,7 +267,7 @@ SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInf
     const QString name = hit.displayName.isEmpty()
                              ? ClientUtils::FormatUserName(m_backend->NameDisplayMode(), hit.account, hit.chsName)
                              : hit.displayName;
-    row.text = CSearchController::MarkedUserName(name, hit);
+    row.text = SearchRowText::MarkedUserName(name, hit);
     row.avatar = m_backend->AvatarPath(hit.gid);
     row.detail = hit.depts;
     row.itemId = hit.gid == m_myGid ? ClientUtils::MakeFileAssistantSessId(m_myGid)
@@ -316,7 +315,7 @@ SearchListItemInfo CForwardSelectSessController::_sessRow(const SearchShowSessio
     SearchListItemInfo row;
     row.type = static_cast<int32_t>(SearchItemType::SelectSession);
     row.itemId = hit.sessionId;
-    row.text = CSearchController::MarkedSessTitle(hit);
+    row.text = SearchRowText::MarkedSessTitle(hit);
     row.isGroup = hit.sessionInfo.isGroup;
     row.avatar = row.isGroup ? QStringLiteral(":/common_res/10000_039.png") : hit.avatar;
     row.count = static_cast<int32_t>(hit.sessionInfo.members.size());

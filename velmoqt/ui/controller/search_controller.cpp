@@ -114,20 +114,6 @@ bool CSearchController::_isAwaited(const QString& reqId, const QString& keyword)
     return keyword == m_keyword && m_reqIds.count(reqId) > 0;
 }
 
-QString CSearchController::MarkedUserName(const QString& name, const SearchHotUserInfo& hit)
-{
-    const bool marked = hit.match && hit.match->visible;
-    return marked ? SearchRowText::Make(name, hit.match->start + hit.highlightOffset, hit.match->length)
-                  : SearchRowText::Make(name, 0, 0);
-}
-
-QString CSearchController::MarkedSessTitle(const SearchShowSessionInfo& hit)
-{
-    const bool marked = hit.match && hit.match->matchType != kMemberMatch;
-    return marked ? SearchRowText::Make(hit.title, hit.match->start, hit.match->length)
-                  : SearchRowText::Make(hit.title, 0, 0);
-}
-
 SearchListItemInfo CSearchController::_userRow(const SearchHotUserInfo& hit) const
 {
     SearchListItemInfo item;
@@ -138,7 +124,7 @@ SearchListItemInfo CSearchController::_userRow(const SearchHotUserInfo& hit) con
         const int mode = m_hooks.nameDisplayMode ? m_hooks.nameDisplayMode() : CIMController::kDefaultNameDisplayMode;
         name = ClientUtils::FormatUserName(mode, hit.account, hit.chsName);
     }
-    item.text = MarkedUserName(name, hit);
+    item.text = SearchRowText::MarkedUserName(name, hit);
     item.detail = hit.depts;
     if (m_hooks.userAvatar) {
         item.avatar = m_hooks.userAvatar(hit.gid);
@@ -153,7 +139,7 @@ SearchListItemInfo CSearchController::_sessRow(const SearchShowSessionInfo& hit)
     SearchListItemInfo item;
     item.type = int32_t(SearchItemType::Session);
     item.itemId = hit.sessionId;
-    item.text = MarkedSessTitle(hit);
+    item.text = SearchRowText::MarkedSessTitle(hit);
     if (hit.sessionInfo.isGroup) {
         item.avatar = QString::fromLatin1(kGroupAvatar);
     } else if (!hit.avatar.isEmpty() && QFileInfo::exists(hit.avatar)) {

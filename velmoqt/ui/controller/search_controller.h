@@ -33,11 +33,6 @@ class CSearchController final : public QObject, public std::enable_shared_from_t
 public:
     static constexpr int kGroupRows = 5;
 
-    // A hit's row text with the search's own match marked (pinyin and initials matches too), as the
-    // main search and the forward picker show it.
-    static QString MarkedUserName(const QString& name, const SearchHotUserInfo& hit);
-    static QString MarkedSessTitle(const SearchShowSessionInfo& hit);
-
     struct Hooks {
         // Starts a search (the search model's by default).
         std::function<void(const QString& reqId, const QString& keyword)> search;
