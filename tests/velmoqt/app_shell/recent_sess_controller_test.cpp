@@ -227,7 +227,7 @@ TEST_F(RecentSessControllerTest, TheServersRowsAreMergedIntoTheStoredOnesAndSort
 TEST_F(RecentSessControllerTest, UnreadTotalsLeaveOutMutedAndTypes4And5AndSubtractRecalledIds)
 {
     using Recalls = QMap<QString, QSet<qint64>>;
-    constexpr qint64 kNew = 4294967296 + 99; // above every Info's read mark
+    constexpr qint64 kNew = 4294967296 + 100; // every Info's newest message: above its read mark when unread
     constexpr qint64 kOld = 4294967296 + 10; // at or below it: read already
     struct Case {
         const char* name;
@@ -241,7 +241,7 @@ TEST_F(RecentSessControllerTest, UnreadTotalsLeaveOutMutedAndTypes4And5AndSubtra
         {"muted left out", {Info("a", 0, 2, 100), Info("b", 1, 3, 200, true)}, {}, 2, {"a"}},
         {"types 4 and 5", {Info("a", 4, 2, 100), Info("b", 5, 3, 200), Info("c", 2, 1, 50)}, {}, 1, {"c"}},
         {"recalled ids", {Info("a", 0, 2, 100), Info("b", 1, 3, 200)}, {{"b", {kNew, kNew - 1}}}, 3, {"b", "a"}},
-        {"never below 0 per session", {Info("a", 0, 1, 100), Info("b", 1, 2, 50)}, {{"a", {kNew, kNew - 1, kNew - 2}}},
+        {"never below 0 per session", {Info("a", 0, 1, 100), Info("b", 1, 2, 50)}, {{"a", {kNew, kNew + 1, kNew + 2}}},
          2, {"a", "b"}},
         {"a muted session's recalls", {Info("a", 0, 2, 100), Info("b", 1, 3, 200, true)}, {{"b", {kNew, kNew - 1}}},
          2, {"a"}},
