@@ -272,6 +272,7 @@ class Day:
     TITLE = "264"    # the recent list's title role
     UNREAD = "267"   # its unread count
     SESS_ID = "257"
+    STATE = "260"    # the peer's presence
 
     def session_rows(self, screen):
         view = screen.widget(class_="CRecentSessListView")
@@ -321,6 +322,12 @@ class Day:
         screen, rows = self.wait_screen("the main window with the recent sessions",
                                         lambda s: self.session_rows(s), 45)
         self.visit("main-window")
+        # Presence reaches the rows: the answering colleague (a global gid of the own enterprise),
+        # online all day, shows so once the poll has asked the user table for it.
+        answering = self.fixture()["demo"]["answering_session"]
+        self.wait_screen("the answering colleague shown online", lambda s: any(
+            r["data"].get(self.SESS_ID) == answering and r["data"].get(self.STATE) == "1"
+            for r in self.session_rows(s)), 30)
 
     # Helpers of the chat steps.
 
