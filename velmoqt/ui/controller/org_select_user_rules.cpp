@@ -99,15 +99,13 @@ void COrgSelectUserController::_requestUsersInAllDepts(int32_t deptId, int32_t s
     if (gids.empty()) {
         return;
     }
-    // One look-up for all the users' departments: the last of each path is a department they are in.
+    // One look-up for all the users' departments, then one pass per department.
     auto self = shared_from_this();
-    m_backend->GetUsersFullDeptIdList(gids, [self, state](const std::map<qint64, IPickerBackend::DeptPaths>& paths) {
+    m_backend->GetUsersInAllDeptList(gids, [self, state](const std::map<qint64, std::vector<int32_t>>& deptIds) {
         std::map<int32_t, std::vector<qint64>> byDept;
-        for (const auto& [gid, userPaths] : paths) {
-            for (const std::list<int32_t>& path : userPaths) {
-                if (!path.empty()) {
-                    byDept[path.back()].push_back(gid);
-                }
+        for (const auto& [gid, depts] : deptIds) {
+            for (const int32_t dept : depts) {
+                byDept[dept].push_back(gid);
             }
         }
         for (const auto& [dept, deptGids] : byDept) {
