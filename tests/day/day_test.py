@@ -272,6 +272,7 @@ class Day:
     TITLE = "264"    # the recent list's title role
     UNREAD = "267"   # its unread count
     SESS_ID = "257"
+    STATE = "260"    # the peer's presence
 
     def session_rows(self, screen):
         view = screen.widget(class_="CRecentSessListView")
@@ -321,6 +322,12 @@ class Day:
         screen, rows = self.wait_screen("the main window with the recent sessions",
                                         lambda s: self.session_rows(s), 45)
         self.visit("main-window")
+        # Presence reaches the rows: the answering colleague (a global gid of the own enterprise),
+        # online all day, shows so once the poll has asked the user table for it.
+        answering = self.fixture()["demo"]["answering_session"]
+        self.wait_screen("the answering colleague shown online", lambda s: any(
+            r["data"].get(self.SESS_ID) == answering and r["data"].get(self.STATE) == "1"
+            for r in self.session_rows(s)), 30)
 
     # Helpers of the chat steps.
 
@@ -626,9 +633,29 @@ class Day:
             self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
         screen, _ = self.wait_screen("two sessions picked", lambda s: len(
             (s.widget(name="selectedList") or {}).get("rows", [])) == 2, 10)
+        # And the answering colleague found in the window's search: the file goes to the one-to-one
+        # session of the two, whose id carries the enterprise number once.
+        demo = self.fixture()["demo"]
+        who = next(u for u in self.fixture()["users"] if u["gid"] == demo["answering_gid"])
+        picker = screen.window(class_="COrgSelectWnd")
+        self.click(screen.widget(window=picker, class_="CMainSearchLineEdit"))
+        self.hands.type(who["engName"].replace(" ", "").lower())
+        screen, hit = self.wait_screen("the colleague in the forward search", lambda s: next(
+            (r for w in s.widgets(window=s.window(class_="COrgSelectWnd"), class_="CMainSearchListView")
+             for r in w["rows"] if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)),
+            None), 15)
+        # Its row shows whether the colleague's session is picked already (among the recent ones).
+        if hit["data"].get("275") != "true":
+            x, y, w, h = hit["rect"]
+            self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+            self.wait_screen("the colleague picked", lambda s: any(
+                r["data"].get("275") == "true" and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)
+                for w in s.widgets(class_="CMainSearchListView") for r in w["rows"]), 10)
         self.visit("forward")
-        self.click(screen.widget(name="okBtn"))
-        wait_until("the file forwarded twice", lambda: len(set(self.sent_texts()) - before) >= 2, 30)
+        self.click(self.screen().widget(name="okBtn"))
+        wait_until("the file forwarded to each", lambda: len(set(self.sent_texts()) - before) >= 2, 30)
+        wait_until("the file forwarded to the colleague's session", lambda: any(
+            demo["answering_session"] in t for t in set(self.sent_texts()) - before), 30)
         self.wait_screen("the forward window closed", lambda s: s.window(class_="COrgSelectWnd") is None, 10)
         self.visit("forwarded")
 

@@ -79,6 +79,18 @@ def in_enterprise(item, ent_id):
     return item.get("entId", 0) == ent_id
 
 
+def below(dept_id, parents):
+    """dept_id and every department under it, from (id, pid) pairs."""
+    found, todo = {dept_id}, [dept_id]
+    while todo:
+        parent = todo.pop()
+        for d, p in parents:
+            if p == parent and d not in found:
+                found.add(d)
+                todo.append(d)
+    return found
+
+
 def expand_generated(ctx, ent, dept_id):
     """dept.expand over the generated organisation ("org_generated"), as its published file holds it."""
     gen_depts, gen_users = organisation(ctx, ent)
@@ -87,7 +99,9 @@ def expand_generated(ctx, ent, dept_id):
     users = [{"gid": u[0], "account": u[1], "chsName": u[2], "engName": u[3], "gender": u[4], "mobile": u[5],
               "phone": u[6], "email": u[7]} for u, _ in rows]
     relation = [{"gid": u[0], "sortId": place[3], "position": place[1], "weight": place[2]} for u, place in rows]
-    ctx.ok(deptExpandAck={"dept": depts, "relation": relation, "user": users, "nestUserCount": len(users)})
+    inside = below(dept_id, [(d[0], d[2]) for d in gen_depts])
+    nested = sum(1 for u in gen_users if any(place[0] in inside for place in u[8]))
+    ctx.ok(deptExpandAck={"dept": depts, "relation": relation, "user": users, "nestUserCount": nested})
 
 
 def expand(ent_id):
@@ -101,8 +115,13 @@ def expand(ent_id):
                  and any(p["deptId"] == dept_id for p in places_in(ctx, u))]
         relation = [{"gid": u["gid"], "sortId": p.get("sortId", 0), "position": p.get("position", ""),
                      "weight": p.get("weight", 0)} for u in users for p in places_in(ctx, u) if p["deptId"] == dept_id]
+        # The users of the department and of every department below it, each once.
+        inside = below(dept_id, [(d["id"], d.get("pid", 0)) for d in ent.get("departments", [])
+                                 if in_enterprise(d, ent_id)])
+        nested = sum(1 for u in ent.get("users", []) if in_enterprise(u, ent_id) and not u.get("deleted")
+                     and any(p["deptId"] in inside for p in places_in(ctx, u)))
         ctx.ok(deptExpandAck={"dept": [dept_object(d) for d in depts], "relation": relation,
-                              "user": [user_object(u) for u in users], "nestUserCount": len(users)})
+                              "user": [user_object(u) for u in users], "nestUserCount": nested})
     return route
 
 

@@ -227,6 +227,7 @@ class Server:
         self.channels = {"packet": Channel("packet"), "qr": Channel("qr")}
         self.scenarios = push_scenarios.PushScenarios(protocol, frame)
         self.logins = login_scenarios.LoginScenarios(protocol, frame, self.scenarios)
+        self.scenarios.gid_of = self._gid_of
 
     # --- the TLS packet socket
 
@@ -375,6 +376,11 @@ class Server:
         if op in self.logins.OPS:
             return await self.logins.command(self.channels, request)
         raise ValueError(f"unknown op {op!r}")
+
+    def _gid_of(self, conn):
+        account = self.logins.sessions.get(conn)
+        user = self.logins._user(account=account) if account is not None else None
+        return None if user is None else user["gid"]
 
     async def push_to_users(self, gids, pushes):
         """The pushes to every open connection signed in as one of the gids; how many got them."""

@@ -35,6 +35,7 @@ class PushScenarios:
     def __init__(self, protocol, frame):
         self.protocol = protocol
         self.frame = frame
+        self.gid_of = lambda conn: None  # the signed-in gid of a connection, set by the packet server
         self.reset()
 
     def reset(self):
@@ -96,6 +97,10 @@ class PushScenarios:
             await self._send(conn, answer, view["packet_id"], {})
         elif cmd == SET_MY_STATE_REQ:
             self.my_states.append(payload.get("state"))
+            # One's own state is what the user table then answers for one's gid.
+            gid = self.gid_of(conn)
+            if gid is not None and payload.get("state") is not None:
+                self.states["user"][int(gid)] = int(payload["state"])
             await self._send(conn, SET_MY_STATE_RSP, view["packet_id"], {"result": self.my_state_result})
         elif cmd == CUSTOM_STATIS_RSP:
             self.statis_answers.append({"packet_id": view["packet_id"],

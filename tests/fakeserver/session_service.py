@@ -368,7 +368,7 @@ def history_snippet(call, state):
     entries = []
     for s in mine[start:start + count]:
         full = session_entry(s, call.gid)
-        entry = {k: full[k] for k in ("firstMsgId", "lastReadMsgId", "remMsgId")}
+        entry = {k: full[k] for k in ("firstMsgId", "lastReadMsgId", "remMsgId", "visibility")}
         entry.update({k: full["commSession"][k] for k in ("sessionId", "activeTime", "maxMsgId", "version")})
         entry["member"] = s["members"]
         entries.append(entry)

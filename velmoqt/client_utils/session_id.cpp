@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 namespace ClientUtils {
@@ -31,7 +32,8 @@ QString MakeSingleSessId(qint64 ownGid, qint64 peerGid)
 {
     qint64 own = ownGid;
     const int32_t buin = GetCurrentBuin();
-    if (static_cast<double>(peerGid) >= static_cast<double>(kGlobalGidBase) && buin != 0) {
+    // An own gid already in its global form carries the enterprise number once.
+    if (static_cast<double>(peerGid) >= static_cast<double>(kGlobalGidBase) && buin != 0 && !IsGlobalGid(ownGid)) {
         own = ownGid + static_cast<qint64>(static_cast<double>(buin) * static_cast<double>(kGlobalGidBase));
     }
     if (own < peerGid) {
@@ -98,6 +100,20 @@ bool IsRcaSessType(int32_t type) { return type == 10 || type == 11; }
 bool IsGlobalGid(qint64 gid)
 {
     return static_cast<double>(gid) >= static_cast<double>(kGlobalGidBase);
+}
+
+bool IsConnectedEnterpriseGid(qint64 gid)
+{
+    if (!IsGlobalGid(gid)) {
+        return false;
+    }
+    const int32_t own = GetCurrentBuin();
+    return own == 0 || gid / kGlobalGidBase != own;
+}
+
+bool HasConnectedEnterpriseGid(const std::vector<qint64>& gids)
+{
+    return std::any_of(gids.begin(), gids.end(), IsConnectedEnterpriseGid);
 }
 
 bool HasGlobalGid(const std::vector<qint64>& gids)

@@ -39,6 +39,11 @@ bool IsGroupSessType(int32_t type);
 bool IsRcaSessType(int32_t type);
 
 bool IsGlobalGid(qint64 gid);
+// A user of a connected enterprise: a global gid whose enterprise number is not the own one. The
+// own enterprise's users carry global gids too where the server hands them out so; while the own
+// number is unknown (0) every global gid counts as connected.
+bool IsConnectedEnterpriseGid(qint64 gid);
+bool HasConnectedEnterpriseGid(const std::vector<qint64>& gids);
 bool HasGlobalGid(const std::vector<qint64>& gids);
 int32_t GetBuinFromGid(qint64 gid);
 // The signed-in user's own enterprise number; 0 until the rca enterprise list sets it.

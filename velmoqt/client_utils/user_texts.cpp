@@ -108,8 +108,11 @@ QString GetStateBadgeIconPath(int state, bool showOnline)
         return StatusIcon("10000_021.png");
     case 9:
         return StatusIcon("10000_033.png");
-    default:
+    case 0:
         return StatusIcon("10000_022.png");
+    default:
+        // 6 and unknown states (-1) have no badge picture: not the offline one.
+        return QString();
     }
 }
 

@@ -64,6 +64,11 @@ void CSessionInfo::UpdateFromJson(const QJsonObject& entry)
     // Unsigned on the wire; the bits are kept as they are.
     remMsgId = static_cast<qint64>(entry.value(QLatin1String("remMsgId")).toVariant().toULongLong());
     version = JsonToInt64(entry.value(QLatin1String("version")));
+    // The snippet's visibility replaces the stored one when merged: read it, or a restart would
+    // count the hidden messages as unread.
+    if (entry.contains(QLatin1String("visibility"))) {
+        visibility = entry.value(QLatin1String("visibility")).toInt();
+    }
     sessionId = entry.value(QLatin1String("sessionId")).toString();
     AddIds(entry.value(QLatin1String("member")), members);
 }

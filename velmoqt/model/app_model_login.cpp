@@ -6,6 +6,7 @@
 #include "login_model.h"
 
 #include "client_utils/protected_fields.h"
+#include "client_utils/session_id.h"
 #include "client_utils/time_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
@@ -95,6 +96,11 @@ void AppModel::_handleLoginSucc(qint64 gid)
     }
     zr::PostTask([self] { self->_setCrashUploadUrl(); });
     SetCurrentUserKey(QString::number(buin), gid, accountText);
+    // An own gid in global form names the own enterprise before the rca list does, so that
+    // colleagues' global gids are not taken for a connected enterprise's.
+    if (ClientUtils::IsGlobalGid(gid) && ClientUtils::GetCurrentBuin() == 0) {
+        ClientUtils::SetCurrentBuin(ClientUtils::GetBuinFromGid(gid));
+    }
     api->SetUserAccout(buin, gid, account);
     api->SaveLoginAccountIndex(ClientUtils::GetCurrentMSecsSinceEpoch());
     _removeUserDnsStore(buin, gid, accountText);

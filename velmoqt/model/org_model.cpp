@@ -332,6 +332,26 @@ void COrgModel::GetUsersFullDeptIdList(const std::vector<qint64>& gids, UsersDep
     });
 }
 
+void COrgModel::GetUsersInAllDeptList(const std::vector<qint64>& gids, UsersDeptIdsCallback callback)
+{
+    auto self = shared_from_this();
+    model_tasks::PostToPool([self, gids, callback = std::move(callback)] {
+        std::map<qint64, std::vector<int32_t>> deptIds;
+        const auto org = self->_orgDataMgr();
+        if (!org || !org->GetUsersDeptIdList(gids, deptIds)) {
+            ZLOG_ERROR << "the departments of" << gids.size() << "users not read";
+        }
+        for (auto& entry : deptIds) {
+            org_rules::RootToUnspecified(entry.second);
+        }
+        self->_onMain([callback, deptIds](COrgModel&) {
+            if (callback) {
+                callback(deptIds);
+            }
+        });
+    });
+}
+
 void COrgModel::GetUserInAllDeptList(const QString& reqId, qint64 gid)
 {
     auto self = shared_from_this();

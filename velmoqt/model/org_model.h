@@ -110,6 +110,10 @@ public:
     void GetUsersFullDeptIdList(const std::vector<qint64>& gids, UsersDeptPathsCallback callback);
     // The root is reported as -1. Nothing is emitted when the lookup fails.
     void GetUserInAllDeptList(const QString& reqId, qint64 gid);
+    // The departments of many users at once, as GetUserInAllDeptList gives them one by one; the
+    // callback runs on the main thread, also with an empty map when the lookup fails.
+    using UsersDeptIdsCallback = std::function<void(std::map<qint64, std::vector<int32_t>>)>;
+    void GetUsersInAllDeptList(const std::vector<qint64>& gids, UsersDeptIdsCallback callback);
 
     // --- other enterprises (org_model_rca.cpp); the callbacks run on success only
     void GetRcaInfoListFromNet(RcaListCallback callback);

@@ -24,9 +24,11 @@ namespace {
 
 const QString kDefaultAppPicture = QStringLiteral(":/common_res/400_018.png");
 
+// The workspace store strips an app session's "-<gid>" ending itself: the app id before it may
+// hold dashes of its own ("vm-notices"), so the id is handed over whole.
 QString AppIdOfSession(const QString& sessId)
 {
-    return sessId.section(QLatin1Char('-'), 0, 0);
+    return sessId;
 }
 
 } // namespace

@@ -130,7 +130,7 @@ void CSessionModel::_getSingleSessionImShowInfo(const CUserInfo& user, IMShowInf
     info.peerDeleted = user.isDeleted;
     info.peerLeft = user.isLeft;
     _getUserDeptPositionText(user.gid, info.peerDeptText, info.peerPositionText);
-    if (ClientUtils::IsGlobalGid(user.gid)) {
+    if (ClientUtils::IsConnectedEnterpriseGid(user.gid)) {
         info.peerOtherEnt = true;
         info.peerEntName = ClientUtils::GetEntNameByBuin(ClientUtils::GetBuinFromGid(user.gid));
     }

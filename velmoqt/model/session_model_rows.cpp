@@ -221,7 +221,8 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
             ok = false;
         }
     }
-    row.time = session_rules::RowTime(session);
+    // A newest message never shows older than itself, whatever time the stored record kept.
+    row.time = std::max(session_rules::RowTime(session), shown.sendTime);
     const auto context = GetModelContext();
     row.avatarPath = context ? context->GetSessAvatar(session) : QString();
     row.title = _getSessDisplayName(members, session, app);

@@ -54,7 +54,7 @@ void CStateModel::GetUserState(const std::set<qint64>& gids, std::vector<zr_gen:
             if (it != m_cache.end()) {
                 states.push_back(it->second);
             } else {
-                (ClientUtils::IsGlobalGid(gid) ? global : own).push_back(gid);
+                (ClientUtils::IsConnectedEnterpriseGid(gid) ? global : own).push_back(gid);
             }
         }
     }

@@ -321,7 +321,9 @@ def partner(demo, seed):
                       "gender": 1 + n % 2, "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
                       "email": "%s@partner.example" % account, "avatar": avatar,
                       "depts": [{"deptId": 900, "sortId": n, "position": "Partner", "weight": 0}]})
-    return dept, users
+    # Their presence lives in the server's connected-enterprise (rca) table, apart from the colleagues'.
+    presence = [[{"gid": u["gid"], "state": rng.choice([0, 1, 1, 2])} for u in users] for _ in range(20)]
+    return dept, users, presence
 
 
 def generate(seed=DEFAULT_SEED, sessions_total=0):
@@ -333,7 +335,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
     sessions, answering = demo.sessions(users)
     presence = demo.presence([u["gid"] for u in users[1:]])
     sessions += demo.extra_sessions(users, max(0, sessions_total - len(sessions)))
-    partner_dept, partner_users = partner(demo, seed)
+    partner_dept, partner_users, partner_presence = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
     add_tab_app(fixture)
     fixture.update({
@@ -353,7 +355,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
         "demo": {"seed": seed, "account": "demo", "password": "demo-pass-1", "gid": DEMO_GID, "buin": BUIN,
                  "answering_gid": answering,
                  "answering_session": "%d-%d" % (min(DEMO_GID, answering), max(DEMO_GID, answering)),
-                 "presence": presence},
+                 "presence": presence, "rca_presence": partner_presence},
     })
     return fixture
 

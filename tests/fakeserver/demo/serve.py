@@ -100,6 +100,8 @@ class Demo:
             with open(self.keys_path) as f:
                 self.packet_call({"op": "login_config", "relogin_keys": json.load(f)})
         self.packet_call({"op": "presence_config", "answer": True})
+        # The colleague who answers is online all day.
+        self.packet_call({"op": "presence", "states": [{"gid": demo["answering_gid"], "state": 1}]})
         self.control("/control/config", {
             "servers": {"zrmfront": [{"host": "127.0.0.1", "port": self.packets.ready["ports"]["packet"],
                                       "proto": "https"}]},
@@ -135,7 +137,12 @@ class Demo:
             time.sleep(0.3)  # a plain sleep: the stop signal's SystemExit may land in it
             try:
                 if time.time() - last_presence > 4:
-                    self.packet_call({"op": "presence", "states": demo["presence"][step % len(demo["presence"])]})
+                    states = [s for s in demo["presence"][step % len(demo["presence"])]
+                              if s["gid"] != demo["answering_gid"]]
+                    self.packet_call({"op": "presence", "states": states})
+                    if demo.get("rca_presence"):
+                        self.packet_call({"op": "presence", "rca": True,
+                                          "states": demo["rca_presence"][step % len(demo["rca_presence"])]})
                     step, last_presence = step + 1, time.time()
                 keys = self.packet_call({"op": "login_info"}).get("relogin_keys")
                 if keys and keys != saved_keys:

@@ -209,6 +209,7 @@ TEST_F(Notifaction, OnlineNoticesShareOneCardAndAClickOpensTheColleague)
     FinishAnimations(box);
     ASSERT_EQ(box->Cards().size(), 1);
     EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->Cards().first()->GetPeerGid(), 5000000003) << "the card opens the colleague it shows now";
 
     box->_onNewMsgTipShowDetail(box->Cards().first(), QString());
     EXPECT_EQ(mainShown, 1);

@@ -294,6 +294,29 @@ TEST_F(OrgControllerTest, TheReSortReloadsOpenDepartmentsDeepestFirstButNotTheRo
     EXPECT_EQ(queries.at(before).fromNet, 0);
 }
 
+TEST_F(OrgControllerTest, TheReSortReloadsAnOpenCompanyThroughItsOwnRequest)
+{
+    companies = {Company(20, "Partner A", true)};
+    OpenRootWithTwoDepts();
+    const QModelIndex partner = tree->GetModel()->index(1, 0);
+    rcaDepts = {CDeptInfo(1, "Their Sales", 1, 0)}; // the same id as an own department
+    rcaUsers = {User(20000000007, "loose")};
+    controller->_onOrgItemClicked(partner);
+    const QModelIndex unsorted = ChildNamed(partner, "Unsorted");
+    controller->_onOrgItemClicked(unsorted);
+    ASSERT_TRUE(tree->isExpanded(partner));
+    ASSERT_TRUE(tree->isExpanded(unsorted));
+
+    rcaExpands.clear();
+    const size_t before = queries.size();
+    controller->_onUiReSortUserList(QModelIndex());
+    for (size_t i = before; i < queries.size(); ++i) {
+        EXPECT_GE(queries.at(i).deptId, 0) << "no own-organisation request for a company row";
+    }
+    EXPECT_EQ(rcaExpands, (QStringList{"20/0", "20/0"})); // "Unsorted", then the company header
+    EXPECT_EQ(Children(partner), (QStringList{"Their Sales", "Unsorted"})) << "not the own Sales";
+}
+
 TEST_F(OrgControllerTest, MenusFollowTheRowKindTheSmsSwitchAndTheWorkspaceAnswers)
 {
     struct Case {

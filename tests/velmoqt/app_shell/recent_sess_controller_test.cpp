@@ -216,22 +216,40 @@ TEST_F(RecentSessControllerTest, TheLocalListThenTheServersMergedWithRemovedSess
     EXPECT_EQ(controller->GetRecentSessItemList().size(), 2);
 }
 
+TEST_F(RecentSessControllerTest, TheServersRowsAreMergedIntoTheStoredOnesAndSortedAgain)
+{
+    ShowView();
+    LoadLocal({Info(bobSess, 0, 0, 300), Info("g1", 1, 0, 200)});
+    EXPECT_EQ(Rows(), (QStringList{bobSess, "g1"}));
+    emit session->onGetRecentSessListSucc(1, {}, {Info("g1", 1, 0, 500)});
+    EXPECT_EQ(Rows(), (QStringList{"g1", bobSess}));
+    EXPECT_EQ(Ids(controller->ShowInfoList()), (QStringList{"g1", bobSess}));
+}
+
 TEST_F(RecentSessControllerTest, UnreadTotalsLeaveOutMutedAndTypes4And5AndSubtractRecalledIds)
 {
+    using Recalls = QMap<QString, QSet<qint64>>;
+    constexpr qint64 kNew = 4294967296 + 100; // every Info's newest message: above its read mark when unread
+    constexpr qint64 kOld = 4294967296 + 10; // at or below it: read already
     struct Case {
         const char* name;
         RecentSessShowInfoList infos;
-        int recalled;
+        Recalls recalled;
         int total;
         QStringList ids;
     };
     const Case cases[] = {
-        {"plain", {Info("a", 0, 2, 100), Info("b", 1, 3, 200)}, 0, 5, {"b", "a"}},
-        {"muted left out", {Info("a", 0, 2, 100), Info("b", 1, 3, 200, true)}, 0, 2, {"a"}},
-        {"types 4 and 5", {Info("a", 4, 2, 100), Info("b", 5, 3, 200), Info("c", 2, 1, 50)}, 0, 1, {"c"}},
-        {"recalled ids", {Info("a", 0, 2, 100), Info("b", 1, 3, 200)}, 2, 3, {"b", "a"}},
-        {"never below 0", {Info("a", 0, 1, 100)}, 4, 0, {"a"}},
-        {"nothing unread", {Info("a", 0, 0, 100), Info("b", 0, -3, 100)}, 0, 0, {}},
+        {"plain", {Info("a", 0, 2, 100), Info("b", 1, 3, 200)}, {}, 5, {"b", "a"}},
+        {"muted left out", {Info("a", 0, 2, 100), Info("b", 1, 3, 200, true)}, {}, 2, {"a"}},
+        {"types 4 and 5", {Info("a", 4, 2, 100), Info("b", 5, 3, 200), Info("c", 2, 1, 50)}, {}, 1, {"c"}},
+        {"recalled ids", {Info("a", 0, 2, 100), Info("b", 1, 3, 200)}, {{"b", {kNew, kNew - 1}}}, 3, {"b", "a"}},
+        {"never below 0 per session", {Info("a", 0, 1, 100), Info("b", 1, 2, 50)}, {{"a", {kNew, kNew + 1, kNew + 2}}},
+         2, {"a", "b"}},
+        {"a muted session's recalls", {Info("a", 0, 2, 100), Info("b", 1, 3, 200, true)}, {{"b", {kNew, kNew - 1}}},
+         2, {"a"}},
+        {"a session read elsewhere", {Info("a", 0, 5, 100), Info("b", 1, 0, 200)}, {{"b", {kNew, kNew - 1}}}, 5, {"a"}},
+        {"recalls already read", {Info("a", 0, 5, 100)}, {{"a", {kOld}}}, 5, {"a"}},
+        {"nothing unread", {Info("a", 0, 0, 100), Info("b", 0, -3, 100)}, {}, 0, {}},
     };
     for (const Case& c : cases) {
         int total = -1;
@@ -413,7 +431,9 @@ TEST_F(RecentSessControllerTest, AvatarChangesBeforeTheLoadAreAppliedAgainAfterI
 TEST_F(RecentSessControllerTest, ThePresencePollTouchesOnlyRowsWhoseStateChanged)
 {
     ShowView();
-    LoadLocal({Info(bobSess, 0, 0, 500), Info(carolSess, 0, 0, 400), Info("g1", 1, 0, 300)});
+    // The file assistant is a type-0 session without a peer: nobody's presence is asked for it.
+    LoadLocal({Info(bobSess, 0, 0, 500), Info(carolSess, 0, 0, 400), Info("g1", 1, 0, 300),
+               Info(ClientUtils::MakeFileAssistantSessId(kMe), 0, 0, 200)});
     ASSERT_FALSE(polled.empty());
     EXPECT_EQ(polled.back(), (std::set<qint64>{kBob, kCarol}));
     QSignalSpy changed(view->GetModel(), &QAbstractItemModel::dataChanged);

@@ -39,6 +39,38 @@ TEST(SessionIdTest, SingleSessionIdWithAnotherEnterpriseUsesTheGlobalOwnGid)
     EXPECT_EQ(MakeSingleSessId(12, 34), "12-34");
 }
 
+TEST(SessionIdTest, AGlobalOwnGidIsNotGivenTheEnterpriseNumberASecondTime)
+{
+    // Users whose own gid is already global: a colleague of the same enterprise and a partner.
+    const CurrentBuin own(10001);
+    const qint64 me = 10001 * kBillion + 1000;
+    const qint64 colleague = 10001 * kBillion + 7;
+    const qint64 partner = 20002 * kBillion + 1;
+    EXPECT_EQ(MakeSingleSessId(me, colleague), QString("%1-%2").arg(colleague).arg(me));
+    EXPECT_EQ(MakeSingleSessId(me, partner), QString("%1-%2").arg(me).arg(partner));
+    EXPECT_EQ(GetPeerGidFromSessId(MakeSingleSessId(me, colleague), me), colleague);
+}
+
+TEST(SessionIdTest, ConnectedEnterpriseGidsAreThoseOfAnotherEnterpriseNumber)
+{
+    struct Case {
+        int32_t ownBuin;
+        qint64 gid;
+        bool connected;
+    };
+    const Case cases[] = {
+        {0, 55, false},                          // local
+        {0, 20002 * kBillion + 1, true},         // own number unknown: any global gid
+        {10001, 55, false},                      // local
+        {10001, 10001 * kBillion + 1000, false}, // own enterprise in global form
+        {10001, 20002 * kBillion + 1, true},     // a partner
+    };
+    for (const Case& c : cases) {
+        const CurrentBuin buin(c.ownBuin);
+        EXPECT_EQ(IsConnectedEnterpriseGid(c.gid), c.connected) << c.ownBuin << " " << c.gid;
+    }
+}
+
 TEST(SessionIdTest, PeerGidFromSessionId)
 {
     const CurrentBuin none(0);

@@ -27,19 +27,20 @@ TEST(UserTexts, PresenceTextsAndIcons)
         {3, "VEZ Online", "10000_016", "10000_017", "10000_026"},
         {4, "Mobile Online", "10000_010", "10000_011", "10000_023"},
         {5, "Mobile Online", "10000_010", "10000_011", "10000_023"},
-        {6, "", "10000_005", "10000_005", "10000_022"},
+        {6, "", "10000_005", "10000_005", ""},
         {7, "Leave", "10000_007", "10000_008", "10000_021"},
         {8, "Leave", "10000_007", "10000_008", "10000_021"},
         {9, "Mac Online", "10000_012", "10000_013", "10000_033"},
         {10, "Leave", "10000_007", "10000_008", "10000_021"},
-        {42, "", "10000_005", "10000_005", "10000_022"},
+        {42, "", "10000_005", "10000_005", ""},
+        {-1, "", "10000_005", "10000_005", ""},
     };
     const auto icon = [](const char* file) { return QStringLiteral(":/common_res/status/%1.png").arg(QLatin1String(file)); };
     for (const auto& c : cases) {
         EXPECT_EQ(GetStateText(c.state), QString::fromLatin1(c.text)) << c.state;
         EXPECT_EQ(GetStateIconPath(false, c.state), icon(c.icon)) << c.state;
         EXPECT_EQ(GetStateIconPath(true, c.state), icon(c.highlighted)) << c.state;
-        EXPECT_EQ(GetStateBadgeIconPath(c.state, true), icon(c.badge)) << c.state;
+        EXPECT_EQ(GetStateBadgeIconPath(c.state, true), *c.badge ? icon(c.badge) : QString()) << c.state;
         EXPECT_EQ(HasStateBadge(c.state), c.state != 0 && c.state != 1) << c.state;
     }
     EXPECT_EQ(GetStateBadgeIconPath(1, false), QString());

@@ -100,6 +100,11 @@ TEST(SessionInfoTest, UpdateFromHistorySnippet)
     EXPECT_EQ(session.members, (std::set<qint64>{1, 2}));
     EXPECT_EQ(session.title, "kept");
     EXPECT_EQ(session.type, 1);
+    EXPECT_EQ(session.visibility, 0);
+
+    // The snippet's visibility, which a merge takes over, is read when the entry carries it.
+    session.UpdateFromJson(Json(R"({"sessionId":"s","maxMsgId":"12","visibility":1})"));
+    EXPECT_EQ(session.visibility, 1);
 }
 
 TEST(UserInfoTest, ParseFromUserObject)

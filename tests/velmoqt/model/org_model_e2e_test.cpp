@@ -273,6 +273,12 @@ TEST_F(OrgModelE2e, UnderSortRuleZeroPresentColleaguesComeFirstOnceTheirPresence
     EXPECT_EQ(fromServer.nestUserCount, 2);
     Children(3, 1);
     EXPECT_EQ(m_slept.load(), COrgModel::kPresenceWaitMs);
+
+    // The count is of every user below: the company counts its departments' users, each once
+    // (a user in two departments too), though none sits directly under it.
+    const ChildAnswer company = Children(1, 1);
+    EXPECT_TRUE(company.users.empty());
+    EXPECT_EQ(company.nestUserCount, 4);
 }
 
 TEST_F(OrgModelE2e, DepartmentsUsersAndPathsComeFromTheLocalOrganisation)

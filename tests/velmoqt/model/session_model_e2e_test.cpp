@@ -393,6 +393,18 @@ TEST_F(SessionMessagesE2e, TwoAccountsExchangeMessagesAndTheRecentListOrdersAndC
     EXPECT_EQ(rows[0].lastMsgText, "hello bob");
     EXPECT_EQ(rows[2].unreadCount, 2) << "3 messages, one counted as seen by the server's visibility";
     EXPECT_EQ(rows[2].title, "Engineering");
+
+    // The next load, as after a restart, merges the server's snippets into the stored sessions:
+    // the same counts, and the newest message keeps its time and place.
+    m_model->GetRecentSessListFromNet(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 2; }, 15000));
+    const auto again = listed[1][2].value<RecentSessShowInfoList>();
+    ASSERT_EQ(again.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(again[i].sessionId, rows[i].sessionId);
+        EXPECT_EQ(again[i].unreadCount, rows[i].unreadCount) << rows[i].sessionId.toStdString();
+        EXPECT_EQ(again[i].time, rows[i].time) << rows[i].sessionId.toStdString();
+    }
 }
 
 TEST_F(SessionMessagesE2e, AGapIsFilledAndAPushDeliveredTwiceIsStoredAndShownOnce)

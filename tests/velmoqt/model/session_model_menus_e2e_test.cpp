@@ -89,6 +89,18 @@ protected:
     }
 };
 
+TEST_F(SessionModelMenusE2e, AnAppWhoseIdHoldsADashOpensItsSessionWithItsOwnHeader)
+{
+    ASSERT_TRUE(m_context->workspace->GetEntAppInfoListFromNet());
+    QSignalSpy created(m_model.get(), &CSessionModel::onCreateAppSessionSucc);
+    QSignalSpy failed(m_model.get(), &CSessionModel::onSessFail);
+    m_model->CreateAppSession("vm-notices", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !created.isEmpty() || !failed.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(failed.isEmpty()) << failed.at(0).at(1).toString().toStdString();
+    EXPECT_TRUE(created.at(0).at(0).value<CSessionInfo>().sessionId.startsWith("vm-notices-"));
+    EXPECT_EQ(created.at(0).at(1).value<IMShowInfo>().title, "Notices");
+}
+
 TEST_F(SessionModelMenusE2e, AMenuListIsRefreshedFromTheEnterprisesCommonConfiguration)
 {
     QSignalSpy updated(m_model.get(), &CSessionModel::onCustomMenuInfoListUpdateSucc);

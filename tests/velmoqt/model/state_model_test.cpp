@@ -6,6 +6,8 @@
 #include "session_model_test_access.h"
 #include "state_model.h"
 
+#include "client_utils/session_id.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -69,6 +71,21 @@ TEST_F(StateModelTest, CachedStatesAnswerAtOnceAndOnlyMissingGidsAreAskedOwnAndG
     EXPECT_EQ(m_model->GetUserState(qint64{99}), -1);
     EXPECT_EQ(m_api->Calls("user").size(), 1u);
     EXPECT_TRUE(m_api->Calls("rca").empty()) << "an empty list is never sent";
+}
+
+TEST_F(StateModelTest, OwnEnterpriseGlobalGidsAreAskedOfTheUserTableAndPartnersOfTheRcaTable)
+{
+    const int32_t saved = ClientUtils::GetCurrentBuin();
+    ClientUtils::SetCurrentBuin(10001);
+    const qint64 colleague = 10001 * 1000000000LL + 7;
+    const qint64 partner = 20002 * 1000000000LL + 1;
+    std::vector<zr_gen::UserState> states;
+    m_model->GetUserState({55, colleague, partner}, states);
+    ClientUtils::SetCurrentBuin(saved);
+    ASSERT_EQ(m_api->Calls("user").size(), 1u);
+    EXPECT_EQ(m_api->Calls("user")[0].args, (std::vector<int64_t>{55, colleague}));
+    ASSERT_EQ(m_api->Calls("rca").size(), 1u);
+    EXPECT_EQ(m_api->Calls("rca")[0].args, (std::vector<int64_t>{partner}));
 }
 
 TEST_F(StateModelTest, APushFromAnotherThreadReachesMainThreadListenersWithItsGids)

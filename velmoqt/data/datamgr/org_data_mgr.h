@@ -83,6 +83,7 @@ public:
     bool GetDeptAllUserGidList(int32_t deptId, std::set<qint64>& gids);
     bool GetDeptInfoList(const QVector<int32_t>& deptIds, QVector<CDeptInfo>& depts, ErrInfo& err);
     bool GetUserDeptIdList(qint64 gid, std::vector<int32_t>& deptIds);
+    bool GetUsersDeptIdList(const std::vector<qint64>& gids, std::map<qint64, std::vector<int32_t>>& deptIds);
     bool GetUserDeptFullPath(qint64 gid, std::vector<QList<int32_t>>& idLists);
     bool GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions);
     // GetUserFullDeptPosition for many users in one turn of "main_org_db_thread", started without

@@ -333,6 +333,11 @@ bool COrgDataMgr::GetDeptInfoList(const QVector<int32_t>& deptIds, QVector<CDept
     return fromNet;
 }
 
+bool COrgDataMgr::GetUsersDeptIdList(const std::vector<qint64>& gids, std::map<qint64, std::vector<int32_t>>& deptIds)
+{
+    return _local([&gids, &deptIds](COrgStore& store) { return store.GetUsersDeptIdList(gids, deptIds); });
+}
+
 bool COrgDataMgr::GetUserDeptIdList(qint64 gid, std::vector<int32_t>& deptIds)
 {
     _local([gid, &deptIds](COrgStore& store) { return store.GetUserDeptIdList(gid, deptIds); });

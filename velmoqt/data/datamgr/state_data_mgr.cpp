@@ -23,7 +23,7 @@ void CStateDataMgr::GetUserStates(const std::set<qint64>& gids, std::list<zr_gen
             state.gid = gid;
             m_requested.emplace(gid, state);
             states.push_back(state);
-            (ClientUtils::IsGlobalGid(gid) ? global : own).push_back(gid);
+            (ClientUtils::IsConnectedEnterpriseGid(gid) ? global : own).push_back(gid);
         }
     }
     const auto api = GetServiceApi();

@@ -95,6 +95,8 @@ public:
     // also when a gid is not a decimal integer.
     QString GetUserInfoByGids(const QSet<QString>& gids, bool unknownTable);
     bool GetUserDeptIdList(qint64 gid, std::vector<int32_t>& deptIds);
+    // The same for many users in one read transaction; a user whose read fails is left out.
+    bool GetUsersDeptIdList(const std::vector<qint64>& gids, std::map<qint64, std::vector<int32_t>>& deptIds);
 
     // Colleague search: the index joined with t_user, else t_user alone, topped up with users
     // who left; at most 200 users. The keyword is matched literally (no wildcards). Always true;

@@ -364,6 +364,33 @@ QString COrgStore::GetUserInfoByGids(const QSet<QString>& gids, bool unknownTabl
     return json + QLatin1Char('}');
 }
 
+bool COrgStore::GetUsersDeptIdList(const std::vector<qint64>& gids, std::map<qint64, std::vector<int32_t>>& deptIds)
+{
+    // One read transaction and one prepared statement for all: per-statement locking costs more
+    // than the statement.
+    const bool inTransaction = m_db.transaction();
+    bool all = true;
+    {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("select deptId from t_deptuser where gid = ?"));
+        for (const qint64 gid : gids) {
+            query.bindValue(0, gid);
+            if (!query.exec()) {
+                all = false;
+                continue;
+            }
+            std::vector<int32_t>& ids = deptIds[gid];
+            while (query.next()) {
+                ids.push_back(query.value(0).toInt());
+            }
+        }
+    }
+    if (inTransaction) {
+        _endTransaction();
+    }
+    return all;
+}
+
 bool COrgStore::GetUserDeptIdList(qint64 gid, std::vector<int32_t>& deptIds)
 {
     QSqlQuery query(m_db);

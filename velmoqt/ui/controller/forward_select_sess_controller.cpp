@@ -35,13 +35,6 @@ bool IsRcaSessType(int32_t type)
     return type == 10 || type == 11;
 }
 
-// The escaped text with the first case-insensitive occurrence of the keyword marked.
-QString Marked(const QString& text, const QString& keyword)
-{
-    const int at = keyword.isEmpty() ? -1 : text.indexOf(keyword, 0, Qt::CaseInsensitive);
-    return SearchRowText::Make(text, at < 0 ? 0 : at, at < 0 ? 0 : keyword.size());
-}
-
 SearchListItemInfo TitleRow(const QString& text)
 {
     SearchListItemInfo row;
@@ -131,6 +124,10 @@ void CForwardSelectSessController::_fillRecentTree(const QVector<SessionItemInfo
     fileTransfer.iconFlag = false;
     append(OrgItemKind::CheckSess, fileTransfer);
     for (const SessionItemInfo& row : rows) {
+        // The file assistant has its row already, first.
+        if (ClientUtils::IsFileAssistantSessId(row.sessionId)) {
+            continue;
+        }
         CSessItemData sess;
         sess.sessId = row.sessionId;
         sess.title = row.title;
@@ -262,7 +259,7 @@ bool CForwardSelectSessController::_isSearchTextNow(const QString& keyword) cons
     return m_selectWnd && m_selectWnd->GetSearchLineEdit()->text() == keyword;
 }
 
-SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInfo& hit, const QString& keyword) const
+SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInfo& hit, const QString& /*keyword*/) const
 {
     SearchListItemInfo row;
     row.type = static_cast<int32_t>(SearchItemType::SelectUser);
@@ -270,7 +267,7 @@ SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInf
     const QString name = hit.displayName.isEmpty()
                              ? ClientUtils::FormatUserName(m_backend->NameDisplayMode(), hit.account, hit.chsName)
                              : hit.displayName;
-    row.text = Marked(name, keyword);
+    row.text = SearchRowText::MarkedUserName(name, hit);
     row.avatar = m_backend->AvatarPath(hit.gid);
     row.detail = hit.depts;
     row.itemId = hit.gid == m_myGid ? ClientUtils::MakeFileAssistantSessId(m_myGid)
@@ -313,12 +310,12 @@ std::vector<SearchShowSessionInfo> CForwardSelectSessController::_listableSessio
     return listable;
 }
 
-SearchListItemInfo CForwardSelectSessController::_sessRow(const SearchShowSessionInfo& hit, const QString& keyword) const
+SearchListItemInfo CForwardSelectSessController::_sessRow(const SearchShowSessionInfo& hit, const QString& /*keyword*/) const
 {
     SearchListItemInfo row;
     row.type = static_cast<int32_t>(SearchItemType::SelectSession);
     row.itemId = hit.sessionId;
-    row.text = Marked(hit.title, keyword);
+    row.text = SearchRowText::MarkedSessTitle(hit);
     row.isGroup = hit.sessionInfo.isGroup;
     row.avatar = row.isGroup ? QStringLiteral(":/common_res/10000_039.png") : hit.avatar;
     row.count = static_cast<int32_t>(hit.sessionInfo.members.size());
@@ -354,7 +351,7 @@ bool CForwardSelectSessController::_isRcaSearchRow(const QModelIndex& index) con
 {
     const auto type = static_cast<SearchItemType>(index.data(SearchListRole::TypeRole).toInt());
     if (type == SearchItemType::SelectUser) {
-        return ClientUtils::IsGlobalGid(index.data(SearchListRole::GidRole).toLongLong());
+        return ClientUtils::IsConnectedEnterpriseGid(index.data(SearchListRole::GidRole).toLongLong());
     }
     const QString sessId = index.data(SearchListRole::ItemIdRole).toString();
     for (const SearchShowSessionInfo& hit : m_searchSessions) {
@@ -484,14 +481,14 @@ void CForwardSelectSessController::_createSessOf(const QString& reqId, const std
         return;
     }
     if (gids.size() == 1) {
-        if (ClientUtils::IsGlobalGid(gids.front())) {
+        if (ClientUtils::IsConnectedEnterpriseGid(gids.front())) {
             m_backend->CreateRcaSingleSession(reqId, m_myGid, gids.front(), QString(), true);
         } else {
             m_backend->CreateSingleSess(reqId, gids.front(), true);
         }
         return;
     }
-    if (ClientUtils::HasGlobalGid(gids)) {
+    if (ClientUtils::HasConnectedEnterpriseGid(gids)) {
         m_backend->CreateRcaMultipleSess(reqId, QString(), false, gids, true, true);
     } else {
         m_backend->CreateMultipleSess(reqId, QString(), false, gids, true, true);

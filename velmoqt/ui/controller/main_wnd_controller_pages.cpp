@@ -163,6 +163,10 @@ void CMainWndController::_onShowSessInfoTab(QString sessId)
         CSessionInfo session;
         session.sessionId = sessId;
         session.title = info.title;
+        // The page counts the members: they travel as the header's member rows.
+        for (const IMShowMemberRow& member : info.members) {
+            session.members.insert(member.gid);
+        }
         m_mainWnd->SetSessInfo(sessId, session);
         const auto avatars = AppModel::GetInstance() ? AppModel::GetInstance()->GetAvatarModel() : nullptr;
         const QString path = avatars ? avatars->GetAvatarPath(sessId, true) : QString();

@@ -236,26 +236,7 @@ void COrgController::_onOrgItemClicked(const QModelIndex& index)
         tree->resizeColumnToContents(index.column());
         tree->expand(index);
         if (data.isRca) {
-            const QPersistentModelIndex row(index);
-            const int32_t entId = data.entId;
-            const int32_t deptId = data.deptId;
-            const std::weak_ptr<COrgController> weak = weak_from_this();
-            auto done = [weak, row, entId, deptId](const CDeptInfoList& depts, const CUserInfoList& users) {
-                const auto self = weak.lock();
-                // The company headers may have been rebuilt meanwhile.
-                if (!self || !row.isValid()) {
-                    return;
-                }
-                self->_insertChildDeptAndUserInfoToTree(entId, deptId, depts, users, row);
-            };
-            const int32_t asked = deptId < 0 ? 0 : deptId;
-            if (m_hooks.rcaExpand) {
-                m_hooks.rcaExpand(entId, asked, done);
-            } else if (m_models.org) {
-                m_models.org->ExpandRcaDept(entId, asked,
-                                            [done](const CDeptInfoList& depts, const CUserInfoList& users,
-                                                   const QVector<CDeptUser>&) { done(depts, users); });
-            }
+            _rcaExpand(data.entId, data.deptId, index);
         } else {
             _deptExpand(data.deptId, index, false);
         }
@@ -484,6 +465,28 @@ void COrgController::_insertChildDeptAndUserInfoToTree(int32_t entId, int32_t de
     _appendDepts(parent, shownDepts, entId, true);
 }
 
+void COrgController::_rcaExpand(int32_t entId, int32_t deptId, const QModelIndex& index)
+{
+    const QPersistentModelIndex row(index);
+    const std::weak_ptr<COrgController> weak = weak_from_this();
+    auto done = [weak, row, entId, deptId](const CDeptInfoList& depts, const CUserInfoList& users) {
+        const auto self = weak.lock();
+        // The company headers may have been rebuilt meanwhile.
+        if (!self || !row.isValid()) {
+            return;
+        }
+        self->_insertChildDeptAndUserInfoToTree(entId, deptId, depts, users, row);
+    };
+    const int32_t asked = deptId < 0 ? 0 : deptId;
+    if (m_hooks.rcaExpand) {
+        m_hooks.rcaExpand(entId, asked, done);
+    } else if (m_models.org) {
+        m_models.org->ExpandRcaDept(entId, asked,
+                                    [done](const CDeptInfoList& depts, const CUserInfoList& users,
+                                           const QVector<CDeptUser>&) { done(depts, users); });
+    }
+}
+
 void COrgController::_onUiReSortUserList(const QModelIndex& parent)
 {
     COrgTreeView* tree = m_orgTree.data();
@@ -500,7 +503,10 @@ void COrgController::_onUiReSortUserList(const QModelIndex& parent)
         if (model->hasChildren(row)) {
             _onUiReSortUserList(row);
         }
-        if (data.deptId != kOwnHeaderDeptId) {
+        // A connected company's rows reload through its own request, never the own organisation's.
+        if (data.isRca) {
+            _rcaExpand(data.entId, data.deptId, row);
+        } else if (data.deptId != kOwnHeaderDeptId) {
             _deptExpand(data.deptId, row, false);
         }
     }

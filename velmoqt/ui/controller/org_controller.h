@@ -117,6 +117,8 @@ private:
 
     void _connectSignals();
     void _deptExpand(int32_t deptId, const QModelIndex& index, bool inFrequentTree);
+    // Loads a connected company's row (header, department or "Unsorted") through its own request.
+    void _rcaExpand(int32_t entId, int32_t deptId, const QModelIndex& index);
     void _query(int32_t deptId, const QModelIndex& index, bool inFrequentTree, int32_t fromNet);
     void _insertRcaHeaderToTree();
     void _onRcaList(const std::list<ClientUtils::RcaInfo>& list);

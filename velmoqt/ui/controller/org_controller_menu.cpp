@@ -132,7 +132,7 @@ void COrgController::_onUiShowUserMenu(qint64 gid, QPoint pos)
             }
         });
     }
-    if (!ClientUtils::IsGlobalGid(gid)) {
+    if (!ClientUtils::IsConnectedEnterpriseGid(gid)) {
         const auto workspace = m_models.workspace;
         const auto workspaceController = [self] {
             return self->m_hooks.workspaceController ? self->m_hooks.workspaceController() : nullptr;

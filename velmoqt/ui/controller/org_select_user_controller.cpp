@@ -134,7 +134,7 @@ ParticipantItemInfo COrgSelectUserController::_userRow(const CUserInfo& user) co
     row.avatarPath = m_backend->AvatarPath(user.gid);
     row.name = ClientUtils::FormatUserName(m_backend->NameDisplayMode(), user.account, user.chsName);
     row.userId = user.gid;
-    row.interconnected = ClientUtils::IsGlobalGid(user.gid);
+    row.interconnected = ClientUtils::IsConnectedEnterpriseGid(user.gid);
     return row;
 }
 
@@ -359,7 +359,7 @@ void COrgSelectUserController::_handleSearchUserInUserSelector(const SearchHotUs
         row.name = ClientUtils::FormatUserName(mode, hit.account, hit.chsName);
         row.userId = hit.gid;
         row.genderFlag = hit.gender != 0;
-        row.interconnected = ClientUtils::IsGlobalGid(hit.gid);
+        row.interconnected = ClientUtils::IsConnectedEnterpriseGid(hit.gid);
         const bool fixed = m_fixedUserGids.count(hit.gid) > 0;
         const bool checked = fixed || m_selectedUserGids.count(hit.gid) > 0;
         m_window->AddSearchRow(row, checked ? PickState::Checked : PickState::Unchecked, !fixed);
@@ -392,7 +392,7 @@ void COrgSelectUserController::_onUiOkBtnClicked()
         return;
     }
     const std::vector<qint64> gids = m_window->GetSelectedUserGids();
-    const bool global = ClientUtils::HasGlobalGid(gids);
+    const bool global = ClientUtils::HasConnectedEnterpriseGid(gids);
     switch (m_mode) {
     case CallbackMode:
         if (m_callbackKind == 0) {

@@ -94,6 +94,7 @@ private:
     void _updateSelectedUsers(int32_t deptId, const CUserInfoList& users, bool checked);
     void _requestUsersInAllDepts(int32_t deptId, int32_t state, const CUserInfoList& users);
     void _setUserStateInDept(int32_t deptId, qint64 gid, int32_t state);
+    void _setUsersStateInDept(int32_t deptId, const std::vector<qint64>& gids, int32_t state);
     void _handleUserInAllDept(qint64 gid, int32_t state);
     void _selectDept(int32_t deptId, int32_t state);
     void _revertDept(int32_t entId, int32_t deptId, int32_t state);

@@ -73,28 +73,45 @@ void COrgSelectUserController::_updateSelectedUsers(int32_t deptId, const CUserI
         }
         return;
     }
+    std::set<qint64> leaving;
     for (const CUserInfo& user : users) {
         if (m_fixedUserGids.count(user.gid) == 0) {
-            m_window->RemoveSelectedUser(user.gid);
+            leaving.insert(user.gid);
         }
     }
+    m_window->RemoveSelectedUsers(leaving);
 }
 
 void COrgSelectUserController::_requestUsersInAllDepts(int32_t deptId, int32_t state, const CUserInfoList& users)
 {
+    Q_UNUSED(deptId)
     m_deptFetches = std::max(0, m_deptFetches - 1);
     _updateOkEnabled();
     if (state != PickState::Checked && state != PickState::Unchecked) {
         return;
     }
+    std::vector<qint64> gids;
     for (const CUserInfo& user : users) {
-        if (m_fixedUserGids.count(user.gid) > 0) {
-            continue;
+        if (m_fixedUserGids.count(user.gid) == 0) {
+            gids.push_back(user.gid);
         }
-        const QString reqId = ClientUtils::CreateUuid();
-        m_userDeptRequests[reqId] = UserDeptRequest{state, user.gid, deptId};
-        m_backend->GetUserInAllDeptList(reqId, user.gid);
     }
+    if (gids.empty()) {
+        return;
+    }
+    // One look-up for all the users' departments, then one pass per department.
+    auto self = shared_from_this();
+    m_backend->GetUsersInAllDeptList(gids, [self, state](const std::map<qint64, std::vector<int32_t>>& deptIds) {
+        std::map<int32_t, std::vector<qint64>> byDept;
+        for (const auto& [gid, depts] : deptIds) {
+            for (const int32_t dept : depts) {
+                byDept[dept].push_back(gid);
+            }
+        }
+        for (const auto& [dept, deptGids] : byDept) {
+            self->_setUsersStateInDept(dept, deptGids, state);
+        }
+    });
 }
 
 void COrgSelectUserController::_onGetUserInAllDeptListDone(const QString& reqId, const std::vector<int32_t>& deptIdList)
@@ -112,10 +129,15 @@ void COrgSelectUserController::_onGetUserInAllDeptListDone(const QString& reqId,
 
 void COrgSelectUserController::_setUserStateInDept(int32_t deptId, qint64 gid, int32_t state)
 {
+    _setUsersStateInDept(deptId, {gid}, state);
+}
+
+void COrgSelectUserController::_setUsersStateInDept(int32_t deptId, const std::vector<qint64>& gids, int32_t state)
+{
     if (!m_window || !m_window->HasDeptNode(0, deptId)) {
         return;
     }
-    m_window->SetUserCheckState(deptId, gid, state);
+    m_window->SetUsersCheckState(deptId, gids, state);
     // The department's mark is already what this change could make it.
     if (m_window->GetDeptCheckState(0, deptId) == state) {
         return;
@@ -241,14 +263,16 @@ void COrgSelectUserController::_selectDept(int32_t deptId, int32_t state)
                     if (!self->m_window) {
                         return;
                     }
+                    std::set<qint64> below;
                     for (const auto& [gid, userPaths] : paths) {
                         for (const std::list<int32_t>& path : userPaths) {
                             if (std::find(path.begin(), path.end(), deptId) != path.end()) {
-                                self->m_window->RemoveSelectedUser(gid);
+                                below.insert(gid);
                                 break;
                             }
                         }
                     }
+                    self->m_window->RemoveSelectedUsers(below);
                 });
         }
     });

@@ -167,6 +167,16 @@ void CPickerBackend::GetUserInAllDeptList(const QString& reqId, qint64 gid)
     }
 }
 
+void CPickerBackend::GetUsersInAllDeptList(const std::vector<qint64>& gids,
+                                           std::function<void(std::map<qint64, std::vector<int32_t>>)> done)
+{
+    if (!m_models.org) {
+        done({});
+        return;
+    }
+    m_models.org->GetUsersInAllDeptList(gids, std::move(done));
+}
+
 void CPickerBackend::GetUserFullDeptIdList(qint64 gid, std::function<void(DeptPaths)> done)
 {
     if (!m_models.org) {

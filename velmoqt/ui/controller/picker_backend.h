@@ -49,6 +49,9 @@ public:
     virtual void GetDeptAllUserGids(int32_t deptId, std::function<void(bool, std::set<qint64>)> done) = 0;
     // Every department the user is in; answered by onGetUserInAllDeptListSucc, nothing on failure.
     virtual void GetUserInAllDeptList(const QString& reqId, qint64 gid) = 0;
+    // The same for many users in one look-up; called back also when it fails (with what was read).
+    virtual void GetUsersInAllDeptList(const std::vector<qint64>& gids,
+                                       std::function<void(std::map<qint64, std::vector<int32_t>>)> done) = 0;
     virtual void GetUserFullDeptIdList(qint64 gid, std::function<void(DeptPaths)> done) = 0;
     virtual void GetUsersFullDeptIdList(const std::vector<qint64>& gids,
                                         std::function<void(std::map<qint64, DeptPaths>)> done) = 0;
@@ -120,6 +123,8 @@ public:
     void GetDeptAllUserInfoList(int32_t deptId, std::function<void(bool, CUserInfoList)> done) override;
     void GetDeptAllUserGids(int32_t deptId, std::function<void(bool, std::set<qint64>)> done) override;
     void GetUserInAllDeptList(const QString& reqId, qint64 gid) override;
+    void GetUsersInAllDeptList(const std::vector<qint64>& gids,
+                               std::function<void(std::map<qint64, std::vector<int32_t>>)> done) override;
     void GetUserFullDeptIdList(qint64 gid, std::function<void(DeptPaths)> done) override;
     void GetUsersFullDeptIdList(const std::vector<qint64>& gids,
                                 std::function<void(std::map<qint64, DeptPaths>)> done) override;

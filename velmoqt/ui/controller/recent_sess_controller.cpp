@@ -189,13 +189,12 @@ RecentSessShowInfo* CRecentSessController::_findShowInfo(const QString& sessId)
     return nullptr;
 }
 
-int CRecentSessController::_recalledCount() const
+void CRecentSessController::_recordPeer(qint64 peerGid, const QString& sessId)
 {
-    int count = 0;
-    for (const QSet<qint64>& ids : m_recallUnreadMap) {
-        count += ids.size();
+    // The file assistant's id names no peer (0): nobody's presence to ask for.
+    if (peerGid > 0) {
+        m_peerSessMap.insert(peerGid, sessId);
     }
-    return count;
 }
 
 QString CRecentSessController::GetSelectedSessId() const
@@ -355,7 +354,7 @@ SessionItemInfo CRecentSessController::_sessInfoConvertToSessItemInfo(const CSes
     item.isUncheckedAnnoce = session.announcePending;
     item.isRcaSess = session.type == 10 || session.type == 11;
     if (IsSingleType(session.type)) {
-        m_peerSessMap.insert(ClientUtils::GetPeerGidFromSessId(session.sessionId, _myGid()), session.sessionId);
+        _recordPeer(ClientUtils::GetPeerGidFromSessId(session.sessionId, _myGid()), session.sessionId);
         item.userState = m_userStateMap.value(session.sessionId, 0);
     }
     return item;
@@ -395,7 +394,7 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
     } else {
         m_showInfoList.append(info);
         if (IsSingleType(session.type)) {
-            m_peerSessMap.insert(info.peerGid, session.sessionId);
+            _recordPeer(info.peerGid, session.sessionId);
         }
         SortInListOrder(m_showInfoList);
         if (view != nullptr) {
@@ -412,8 +411,8 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
     emit onRefreshUnreadList(m_unreadList);
 }
 
-RecentSessShowInfoList CRecentSessController::UnreadListOf(const RecentSessShowInfoList& infos, int recalled,
-                                                           int& total)
+RecentSessShowInfoList CRecentSessController::UnreadListOf(const RecentSessShowInfoList& infos,
+                                                           const QMap<QString, QSet<qint64>>& recalled, int& total)
 {
     RecentSessShowInfoList list;
     qint64 sum = 0;
@@ -422,17 +421,23 @@ RecentSessShowInfoList CRecentSessController::UnreadListOf(const RecentSessShowI
             continue;
         }
         list.append(info);
-        sum += info.unreadCount;
+        // Only recalls the session's own count holds: above its read mark, at most that count.
+        qint64 gone = 0;
+        for (const qint64 id : recalled.value(info.sessionId)) {
+            if (id > static_cast<qint64>(info.lastReadMsgId)) {
+                ++gone;
+            }
+        }
+        sum += std::max<qint64>(0, info.unreadCount - gone);
     }
     SortInListOrder(list);
-    sum -= recalled;
     total = static_cast<int>(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
     return list;
 }
 
 void CRecentSessController::_updateUnreadCount()
 {
-    m_unreadList = UnreadListOf(m_showInfoList, _recalledCount(), m_totalUnread);
+    m_unreadList = UnreadListOf(m_showInfoList, m_recallUnreadMap, m_totalUnread);
     emit onTotalUnreadCountChange(m_totalUnread);
 }
 
@@ -510,10 +515,10 @@ void CRecentSessController::_onGetRecentSessListDone(int32_t fromType, CSessionI
         if (IsSingleType(info.sessType)) {
             const qint64 peer =
                 info.peerGid != 0 ? info.peerGid : ClientUtils::GetPeerGidFromSessId(info.sessionId, _myGid());
-            m_peerSessMap.insert(peer, info.sessionId);
+            _recordPeer(peer, info.sessionId);
         }
     }
-    m_unreadList = UnreadListOf(m_showInfoList, 0, m_totalUnread);
+    m_unreadList = UnreadListOf(m_showInfoList, m_recallUnreadMap, m_totalUnread);
     emit onRefreshUnreadList(m_unreadList);
     emit onTotalUnreadCountChange(m_totalUnread);
     _onGetSingleSessUserStates();

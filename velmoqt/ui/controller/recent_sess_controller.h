@@ -122,8 +122,9 @@ public:
 
     // --- rules, apart for tests
     // The sessions counted in the unread total (not type 4 or 5, not muted, count above 0) in list
-    // order, and the total less the recalled unread ids.
-    static RecentSessShowInfoList UnreadListOf(const RecentSessShowInfoList& infos, int recalled, int& total);
+    // order, and the total less the recalled ids that each counted session still holds unread.
+    static RecentSessShowInfoList UnreadListOf(const RecentSessShowInfoList& infos,
+                                               const QMap<QString, QSet<qint64>>& recalled, int& total);
 
 signals:
     void onRefreshUnreadList(RecentSessShowInfoList unreadList);
@@ -171,7 +172,7 @@ private:
     [[nodiscard]] qint64 _myGid();
     [[nodiscard]] qint64 _now() const;
     [[nodiscard]] std::shared_ptr<CIMController> _im() const;
-    [[nodiscard]] int _recalledCount() const;
+    void _recordPeer(qint64 peerGid, const QString& sessId);
     void _applyUserStates(const std::vector<std::pair<qint64, int32_t>>& states);
     // The stored show info of the session in the list, or nullptr.
     RecentSessShowInfo* _findShowInfo(const QString& sessId);

@@ -124,9 +124,7 @@ SearchListItemInfo CSearchController::_userRow(const SearchHotUserInfo& hit) con
         const int mode = m_hooks.nameDisplayMode ? m_hooks.nameDisplayMode() : CIMController::kDefaultNameDisplayMode;
         name = ClientUtils::FormatUserName(mode, hit.account, hit.chsName);
     }
-    const bool marked = hit.match && hit.match->visible;
-    item.text = marked ? SearchRowText::Make(name, hit.match->start + hit.highlightOffset, hit.match->length)
-                       : SearchRowText::Make(name, 0, 0);
+    item.text = SearchRowText::MarkedUserName(name, hit);
     item.detail = hit.depts;
     if (m_hooks.userAvatar) {
         item.avatar = m_hooks.userAvatar(hit.gid);
@@ -141,9 +139,7 @@ SearchListItemInfo CSearchController::_sessRow(const SearchShowSessionInfo& hit)
     SearchListItemInfo item;
     item.type = int32_t(SearchItemType::Session);
     item.itemId = hit.sessionId;
-    const bool marked = hit.match && hit.match->matchType != kMemberMatch;
-    item.text = marked ? SearchRowText::Make(hit.title, hit.match->start, hit.match->length)
-                       : SearchRowText::Make(hit.title, 0, 0);
+    item.text = SearchRowText::MarkedSessTitle(hit);
     if (hit.sessionInfo.isGroup) {
         item.avatar = QString::fromLatin1(kGroupAvatar);
     } else if (!hit.avatar.isEmpty() && QFileInfo::exists(hit.avatar)) {

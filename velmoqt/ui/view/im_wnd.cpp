@@ -296,6 +296,9 @@ void CIMWnd::SetCurSession(const CSessionInfo& session)
     if (session.sessionId != m_sessionId) {
         ui->inputTextEdit->clear();
         ui->inputTextEdit->setFocus();
+        // The tips count the previous chat's messages.
+        ClearUnreadMsgList();
+        ClearNewMsgList();
     }
     m_sessionId = session.sessionId;
     if (session.type == kGroupSession)

@@ -157,8 +157,11 @@ void CIMWnd::_refreshUnreadTip(CAtTip* tip, bool top)
 
 void CIMWnd::UpdateMsgTips()
 {
-    if (m_unreadMsgIds.isEmpty() && m_newMsgIds.isEmpty())
+    if (m_unreadMsgIds.isEmpty() && m_newMsgIds.isEmpty()) {
+        m_topTip->hide();
+        m_bottomTip->hide();
         return;
+    }
     if (m_unreadMsgIds.isEmpty())
         m_topTip->hide();
     if (m_newMsgIds.isEmpty())

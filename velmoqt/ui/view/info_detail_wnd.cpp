@@ -228,7 +228,7 @@ void CInfoDetailWnd::SetUser(qint64 gid, bool isSelf)
     }
     m_sendBtn->setText(tr("Send message"));
     m_editBtnWidget->hide();
-    const bool otherEnterprise = ClientUtils::IsGlobalGid(gid);
+    const bool otherEnterprise = ClientUtils::IsConnectedEnterpriseGid(gid);
     m_favBtn->setVisible(!otherEnterprise);
     m_onlineBtn->setVisible(!otherEnterprise);
 }
@@ -261,8 +261,12 @@ void CInfoDetailWnd::SetState(const IMShowInfo& info)
 
 void CInfoDetailWnd::SetGender(int32_t gender)
 {
-    m_genderIcon->setPixmap(QPixmap(gender != 0 ? QStringLiteral(":/common_res/status/10000_006.png")
-                                                : QStringLiteral(":/common_res/status/10000_005.png")));
+    // The presence pictures read as online or offline marks; a gender sign cannot be taken for one.
+    const bool female = gender != 0;
+    m_genderIcon->setPixmap(QPixmap());
+    m_genderIcon->setText(female ? QStringLiteral("\u2640") : QStringLiteral("\u2642"));
+    m_genderIcon->setStyleSheet(female ? QStringLiteral("QLabel{color:#e0609a;font-size:14px;}")
+                                       : QStringLiteral("QLabel{color:#3681cc;font-size:14px;}"));
 }
 
 void CInfoDetailWnd::SetAccount(const QString& account) { m_accountLineEdit->setText(account); }
@@ -344,9 +348,9 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     column->addLayout(signRow, 32);
     AddSeparator(column, content);
 
-    // The first department line after the ordinary lines carries "Dept.:"; the flag starts afresh
-    // with every fill, so every card shows it.
-    bool labelFlag = false;
+    // The first department line, and the first after ordinary lines, carries "Dept.:"; the flag
+    // starts set with every fill, so a card of department lines only labels them too.
+    bool labelFlag = true;
     bool deptSeparator = false;
     for (const DisplayUserInfoAttr& attr : attrs) {
         QString label = attr.label;

@@ -282,7 +282,7 @@ void CMainWnd::SetUserSendBtn(qint64 gid, bool fileTransfer)
         return;
     }
     ui->sendBtn->setText(tr("Send messages"));
-    const bool otherEnterprise = ClientUtils::IsGlobalGid(gid);
+    const bool otherEnterprise = ClientUtils::IsConnectedEnterpriseGid(gid);
     ui->favBtn->setVisible(!otherEnterprise);
     ui->onlineBtn->setVisible(!otherEnterprise);
 }

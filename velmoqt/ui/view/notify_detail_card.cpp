@@ -125,7 +125,10 @@ void CNotifyDetialCard::RestartCloseTimer()
 
 void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
 {
+    // A click opens what the card shows now, not what it first showed.
+    m_showInfo = info;
     m_sessId = info.sessionId;
+    m_peerGid = info.peerGid;
     m_isAtMe = isAtMe;
     _show(info);
 }

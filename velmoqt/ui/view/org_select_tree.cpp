@@ -375,7 +375,9 @@ void COrgUserSelectTreeView::mouseReleaseEvent(QMouseEvent* event)
         m_model->Toggle(index);
         emit onUserNodeClick(index, before != PickState::Checked);
     };
-    if (UserTreeItemDelegate::CheckBoxRect(visualRect(index)).contains(event->pos())) {
+    // An interconnected tree paints no department boxes: there a department row opens wherever clicked.
+    const bool boxShown = !(node->IsDept() && m_model->Interconnected());
+    if (boxShown && UserTreeItemDelegate::CheckBoxRect(visualRect(index)).contains(event->pos())) {
         if (before == PickState::Fixed) {
             return;
         }

@@ -70,6 +70,7 @@ COrgSelectWnd::COrgSelectWnd(QWidget* parent) : CCustomDialog(parent)
     m_selectedList->SetDelegate(m_selectedDelegate);
     m_selectedModel = new CParticipantItemModel(m_selectedList);
     m_selectedList->SetModel(m_selectedModel);
+    _trackSelectedRows();
     m_forwardTree->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical {background: transparent;width: 6px;}"));
 
@@ -399,6 +400,21 @@ void COrgSelectWnd::SetUserCheckState(int32_t deptId, qint64 gid, int state)
     }
 }
 
+void COrgSelectWnd::SetUsersCheckState(int32_t deptId, const std::vector<qint64>& gids, int state)
+{
+    bool changed = false;
+    for (const qint64 gid : gids) {
+        TreeNode* node = _userNode(deptId, gid);
+        if (node && node->IsUser()) {
+            _setNodeState(node, state);
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_orgTree->RefreshLayout();
+    }
+}
+
 void COrgSelectWnd::SetDeptSubtreeCheckState(int32_t entId, int32_t deptId, int state)
 {
     TreeNode* node = _deptNode(entId, deptId);
@@ -495,14 +511,60 @@ std::vector<int32_t> COrgSelectWnd::GetSelectedDeptIds() const
     return ids;
 }
 
-bool COrgSelectWnd::HasSelectedUser(qint64 gid) const
+void COrgSelectWnd::_trackSelectedRows()
 {
-    for (int row = 0; row < m_selectedModel->rowCount(); ++row) {
-        if (InfoOf(m_selectedModel->item(row)).userId == gid) {
-            return true;
+    connect(m_selectedModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid()) {
+                    _countSelectedRows(first, last, 1);
+                }
+            });
+    connect(m_selectedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid()) {
+                    _countSelectedRows(first, last, -1);
+                }
+            });
+    // A row's user changed in place, rows moved or the model was reset: count again when asked.
+    const auto stale = [this] { m_selectedUsersStale = true; };
+    connect(m_selectedModel, &QAbstractItemModel::dataChanged, this, stale);
+    connect(m_selectedModel, &QAbstractItemModel::modelReset, this, stale);
+    connect(m_selectedModel, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(m_selectedModel, &QAbstractItemModel::layoutChanged, this, stale);
+}
+
+void COrgSelectWnd::_countSelectedRows(int first, int last, int delta)
+{
+    if (m_selectedUsersStale) {
+        return; // recounted whole at the next question
+    }
+    for (int row = first; row <= last; ++row) {
+        const QStandardItem* item = m_selectedModel->item(row);
+        const qint64 gid = item ? InfoOf(item).userId : 0;
+        if (gid <= 0) {
+            continue;
+        }
+        int& count = m_selectedUserRows[gid];
+        count += delta;
+        if (count <= 0) {
+            m_selectedUserRows.erase(gid);
         }
     }
-    return false;
+}
+
+bool COrgSelectWnd::HasSelectedUser(qint64 gid) const
+{
+    if (m_selectedUsersStale) {
+        m_selectedUserRows.clear();
+        for (int row = 0; row < m_selectedModel->rowCount(); ++row) {
+            const qint64 id = InfoOf(m_selectedModel->item(row)).userId;
+            if (id > 0) {
+                ++m_selectedUserRows[id];
+            }
+        }
+        m_selectedUsersStale = false;
+    }
+    return m_selectedUserRows.count(gid) > 0;
 }
 
 void COrgSelectWnd::AddSelectedRow(const ParticipantItemInfo& info)
@@ -512,10 +574,27 @@ void COrgSelectWnd::AddSelectedRow(const ParticipantItemInfo& info)
 
 void COrgSelectWnd::RemoveSelectedUser(qint64 gid)
 {
-    for (int row = m_selectedModel->rowCount() - 1; row >= 0; --row) {
-        if (InfoOf(m_selectedModel->item(row)).userId == gid) {
-            m_selectedModel->removeRow(row);
+    if (!HasSelectedUser(gid)) {
+        return;
+    }
+    RemoveSelectedUsers({gid});
+}
+
+void COrgSelectWnd::RemoveSelectedUsers(const std::set<qint64>& gids)
+{
+    // From the end, each run of neighbouring matches in one removal.
+    int row = m_selectedModel->rowCount() - 1;
+    while (row >= 0) {
+        if (gids.count(InfoOf(m_selectedModel->item(row)).userId) == 0) {
+            --row;
+            continue;
         }
+        int first = row;
+        while (first > 0 && gids.count(InfoOf(m_selectedModel->item(first - 1)).userId) > 0) {
+            --first;
+        }
+        m_selectedModel->removeRows(first, row - first + 1);
+        row = first - 1;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QModelIndex>
 
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,8 @@ public:
     [[nodiscard]] int GetUserCheckState(int32_t deptId, qint64 gid) const;
     void SetDeptCheckState(int32_t entId, int32_t deptId, int state);
     void SetUserCheckState(int32_t deptId, qint64 gid, int state);
+    // The same for many users of one department, with one refresh of the tree.
+    void SetUsersCheckState(int32_t deptId, const std::vector<qint64>& gids, int state);
     void SetDeptSubtreeCheckState(int32_t entId, int32_t deptId, int state);
     void UpdateDeptCheckState(int32_t entId, int32_t deptId, int state);
     void ApplyDeptCheckState(int32_t entId, int32_t deptId, int state);
@@ -83,6 +87,8 @@ public:
     [[nodiscard]] bool HasSelectedUser(qint64 gid) const;
     void AddSelectedRow(const ParticipantItemInfo& info);
     void RemoveSelectedUser(qint64 gid);
+    // Every selected row of these users, in one pass.
+    void RemoveSelectedUsers(const std::set<qint64>& gids);
     void RemoveSelectedDept(int32_t deptId);
     // A search row: checked 2 or 0, changeable or not.
     void AddSearchRow(const ParticipantItemInfo& info, int checkState, bool changeable);
@@ -117,6 +123,9 @@ private:
     [[nodiscard]] TreeNode* _userNode(int32_t deptId, qint64 gid) const;
     [[nodiscard]] COrgUserSelectTreeView* _treeOf(const TreeNode* node) const;
     void _setNodeState(TreeNode* node, int state);
+    // The selected rows' users, kept in step with the selected model whoever changes it.
+    void _trackSelectedRows();
+    void _countSelectedRows(int first, int last, int delta);
 
     int m_wndType = Members;
     std::map<std::pair<int32_t, int32_t>, TreeNode*> m_deptNodes;
@@ -124,6 +133,8 @@ private:
     std::map<qint64, std::vector<int32_t>> m_userDepts;
     CParticipantItemModel* m_searchModel = nullptr;
     CParticipantItemModel* m_selectedModel = nullptr;
+    mutable std::unordered_map<qint64, int> m_selectedUserRows; // gid -> number of selected rows
+    mutable bool m_selectedUsersStale = false;
     OrgUserSelectedDelegate* m_selectedDelegate = nullptr;
     QButtonGroup* m_tabGroup = nullptr;
     COrgUserSelectTreeView* m_orgTree = nullptr;

@@ -245,6 +245,21 @@ TEST_F(IMWndMsgListTest, TipsPlacesAndVisits)
     EXPECT_TRUE(m_wnd.GetUnreadMsgList().isEmpty());
     EXPECT_EQ(m_wnd.GetAtMsgList(), QList<qint64>{qint64(kBase + 3)});
     EXPECT_EQ(m_wnd.AtTip()->Text(), "1 Messages");
+
+    // The next chat opened shows none of this chat's unread tips.
+    m_wnd.SetUnreadMsgList({qint64(kBase + 2)}, sess);
+    m_wnd.AddNewMsgList(sess, qint64(kBase + 90));
+    m_wnd.InitMsgList({Msg(1, 1000), Msg(2, 2000), Msg(3, 3000)});
+    ASSERT_TRUE(m_wnd.TopUnreadTip()->isVisible());
+    CSessionInfo next;
+    next.sessionId = QStringLiteral("g-next");
+    next.type = 1;
+    m_wnd.SetCurSession(next);
+    m_wnd.InitMsgList({Msg(1, 1000)});
+    m_wnd.UpdateMsgTips();
+    EXPECT_TRUE(m_wnd.GetUnreadMsgList().isEmpty());
+    EXPECT_FALSE(m_wnd.TopUnreadTip()->isVisible());
+    EXPECT_FALSE(m_wnd.BottomUnreadTip()->isVisible());
 }
 
 } // namespace

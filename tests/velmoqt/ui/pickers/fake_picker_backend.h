@@ -158,6 +158,16 @@ public:
         const std::vector<int32_t> out = DeptsOf(gid);
         Later([this, reqId, out] { emit onGetUserInAllDeptListSucc(reqId, out); });
     }
+    void GetUsersInAllDeptList(const std::vector<qint64>& gids,
+                               std::function<void(std::map<qint64, std::vector<int32_t>>)> done) override
+    {
+        ++usersInAllDeptLookups;
+        std::map<qint64, std::vector<int32_t>> out;
+        for (const qint64 gid : gids) {
+            out[gid] = DeptsOf(gid);
+        }
+        Later([done, out] { done(out); });
+    }
     void GetUserFullDeptIdList(qint64 gid, std::function<void(DeptPaths)> done) override
     {
         DeptPaths paths;
@@ -256,6 +266,7 @@ public:
     std::vector<int32_t> childRequests;
     std::list<ClientUtils::RcaInfo> rcaList;
     int rcaListRequests = 0;
+    int usersInAllDeptLookups = 0;
     std::map<std::pair<int32_t, int32_t>, CDeptInfoList> rcaDepts;
     std::map<std::pair<int32_t, int32_t>, CUserInfoList> rcaUsers;
     std::map<QString, SearchHotUserInfoList> hits;

@@ -138,12 +138,48 @@ TEST_F(ForwardPicker, FileTransferComesFirstThenTheListableRecentSessions)
     EXPECT_EQ(RecentModel()->rowCount(), 1);
 }
 
+TEST_F(ForwardPicker, TheFileAssistantIsListedOnceAndHitsAreMarkedAsTheSearchMatchedThem)
+{
+    recent.push_back(Recent(ClientUtils::MakeFileAssistantSessId(kMe), 0, QStringLiteral("File transfer")));
+    Make();
+    int assistants = 0;
+    for (int row = 0; row < RecentModel()->rowCount(); ++row) {
+        const QString id = RecentModel()->item(row)->data(OrgItemRole::SessDataRole).value<CSessItemData>().sessId;
+        assistants += ClientUtils::IsFileAssistantSessId(id) ? 1 : 0;
+    }
+    EXPECT_EQ(assistants, 1);
+
+    // An initials match ("zs" for 张三) marks the name's characters, not a substring of the keyword.
+    SearchHotUserInfo zhang = Hit(13, QStringLiteral("张三"));
+    zhang.match = std::make_shared<ClientUtils::SearchMatchInfo>();
+    zhang.match->matchType = 5;
+    zhang.match->start = 0;
+    zhang.match->length = 2;
+    zhang.match->visible = true;
+    SearchShowSessionInfo team = SessHit(QStringLiteral("g7"), 1, QStringLiteral("张三的组"));
+    team.match = std::make_shared<ClientUtils::SearchMatchInfo>();
+    team.match->matchType = 5;
+    team.match->start = 0;
+    team.match->length = 2;
+    Search(QStringLiteral("zs"), {zhang}, {team});
+    const auto& rows = SearchList()->GetModel()->Rows();
+    ASSERT_GE(SearchRowOf(SearchItemType::SelectUser), 0);
+    EXPECT_EQ(rows[SearchRowOf(SearchItemType::SelectUser)].text, QStringLiteral("<mark>张三</mark>"));
+    ASSERT_GE(SearchRowOf(SearchItemType::SelectSession), 0);
+    EXPECT_EQ(rows[SearchRowOf(SearchItemType::SelectSession)].text, QStringLiteral("<mark>张三</mark>的组"));
+}
+
 TEST_F(ForwardPicker, RecentAndSearchTicksMirrorEachOther)
 {
     Make();
     ClickRecent(peerSess);
     EXPECT_EQ(RecentTick(peerSess), 2);
-    Search(QStringLiteral("an"), {Hit(11, QStringLiteral("Ann")), Hit(kMe, QStringLiteral("Me"))}, {});
+    SearchHotUserInfo ann11 = Hit(11, QStringLiteral("Ann"));
+    ann11.match = std::make_shared<ClientUtils::SearchMatchInfo>();
+    ann11.match->start = 0;
+    ann11.match->length = 2;
+    ann11.match->visible = true;
+    Search(QStringLiteral("an"), {ann11, Hit(kMe, QStringLiteral("Me"))}, {});
     const int ann = SearchRowOf(SearchItemType::SelectUser);
     ASSERT_GE(ann, 0);
     EXPECT_TRUE(SearchList()->GetModel()->Rows()[ann].isChecked);

@@ -211,6 +211,7 @@ TEST_F(MemberPicker, CheckingADepartmentInUsersModeSelectsAndMarksItsUsers)
     QTRY_VERIFY(wnd()->IsOkBtnEnabled());
     Settle();
     EXPECT_EQ(Selected(), (std::vector<qint64>{11, 12, 14}));
+    EXPECT_EQ(backend->usersInAllDeptLookups, 1) << "one look-up for all the department's users";
     // Bob is marked under Support too, which is not complete (Cy, Me).
     EXPECT_EQ(wnd()->GetUserCheckState(3, 12), 2);
     EXPECT_EQ(wnd()->GetDeptCheckState(0, 3), 0);

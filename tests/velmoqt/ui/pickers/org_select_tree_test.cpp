@@ -174,6 +174,27 @@ TEST(OrgSelectTree, ClicksByArea)
     EXPECT_EQ(expands.size(), 3);
 }
 
+TEST(OrgSelectTree, AnInterconnectedDepartmentOpensWhereItsUnpaintedBoxWouldBe)
+{
+    qRegisterMetaType<int32_t>("int32_t");
+    Tree tree;
+    tree.view.SetInterconnected(true);
+    tree.view.show();
+    TreeNode* company = tree.view.InsertDeptNode(0, Dept(-20013, QStringLiteral("Partner Works"), 20002));
+    QSignalSpy boxes(&tree.view, &COrgUserSelectTreeView::onUIDeptSelIconClick);
+    QSignalSpy expands(&tree.view, &COrgUserSelectTreeView::itemDeptExpand);
+    tree.Click(company, true);
+    EXPECT_EQ(company->CheckState(), 0) << "not ticked";
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(expands.size(), 1);
+    EXPECT_TRUE(expands.at(0).at(1).toBool());
+    // Its users still tick wherever they are clicked.
+    TreeNode* user = tree.view.InsertUserNode(20002, -20013, User(20002000000001LL, QStringLiteral("Lin")));
+    tree.view.expand(tree.IndexOf(company));
+    tree.Click(user, true);
+    EXPECT_EQ(user->CheckState(), 2);
+}
+
 TEST(OrgSelectTree, RowsCarryTheirRoles)
 {
     Tree tree;

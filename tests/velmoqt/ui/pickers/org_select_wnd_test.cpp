@@ -114,6 +114,29 @@ TEST(OrgSelectWnd, SearchRowsAddAUserOnceAndLaterRowsStartChecked)
     EXPECT_EQ(w.wnd.GetSelectedUserGids().size(), 1u);
 }
 
+TEST(OrgSelectWnd, TheSelectedSetFollowsTheSelectedListWhoeverChangesIt)
+{
+    Wnd w;
+    for (qint64 gid : {11, 12, 13, 12, 14}) {
+        w.wnd.AddSelectedRow(Row(gid, QStringLiteral("u%1").arg(gid)));
+    }
+    EXPECT_TRUE(w.wnd.HasSelectedUser(12));
+    // Removed by the list itself (its remove mark), not through the window's operations.
+    w.wnd.GetSelectedModel()->removeRow(1);
+    EXPECT_TRUE(w.wnd.HasSelectedUser(12)) << "a second row of the same user stays";
+    w.wnd.RemoveSelectedUsers({12, 14, 99});
+    EXPECT_EQ(w.wnd.GetSelectedUserGids(), (std::vector<qint64>{11, 13}));
+    EXPECT_FALSE(w.wnd.HasSelectedUser(12));
+    EXPECT_FALSE(w.wnd.HasSelectedUser(14));
+    // A row whose user is written over in place.
+    w.wnd.GetSelectedModel()->item(0)->setData(QVariant::fromValue(Row(21, QStringLiteral("Di"))), Qt::UserRole + 1);
+    EXPECT_TRUE(w.wnd.HasSelectedUser(21));
+    EXPECT_FALSE(w.wnd.HasSelectedUser(11));
+    w.wnd.GetSelectedModel()->clear();
+    EXPECT_FALSE(w.wnd.HasSelectedUser(21));
+    EXPECT_FALSE(w.wnd.HasSelectedUser(13));
+}
+
 TEST(OrgSelectWnd, RemovingASelectedUserClearsItsMarksEverywhere)
 {
     Wnd w;

@@ -154,6 +154,31 @@ TEST(CInfoDetailWnd, HeightFollowsTheContentUpToItsLimit)
     EXPECT_EQ(card->height(), 460);
 }
 
+TEST(CInfoDetailWnd, ACardOfDepartmentLinesOnlyLabelsTheFirstAndTheGenderIsNoPresenceMark)
+{
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    card->SetAttrList(QString(), {Attr(QStringLiteral("Dept.:"), QStringLiteral("Research"), 2),
+                                  Attr(QStringLiteral("Dept.:"), QStringLiteral("Sales"), 2)});
+    QWidget* content = Child<QScrollArea>(card, "scrollArea")->widget();
+    QStringList labels;
+    for (QLabel* label : content->findChildren<QLabel*>()) {
+        labels << label->text();
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Signature:"), QStringLiteral("Dept.:"), QString()}));
+
+    auto* gender = Child<QLabel>(card, "genderIcon");
+    ASSERT_NE(gender, nullptr);
+    QStringList signs;
+    for (int value : {0, 1}) {
+        card->SetGender(value);
+        EXPECT_TRUE(gender->pixmap() == nullptr || gender->pixmap()->isNull()) << value;
+        signs << gender->text();
+    }
+    EXPECT_FALSE(signs.at(0).isEmpty());
+    EXPECT_FALSE(signs.at(1).isEmpty());
+    EXPECT_NE(signs.at(0), signs.at(1));
+}
+
 TEST(CInfoDetailWnd, DepartmentLabelAndEmptyLinesOverTwoFills)
 {
     CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();

@@ -68,6 +68,9 @@ struct SearchListItemInfo {
     bool isChecked = false;
 };
 
+struct SearchHotUserInfo;
+struct SearchShowSessionInfo;
+
 namespace SearchRowText {
 
 // The row text of a plain name: HTML-escaped, with "<mark>" and "</mark>" around the matched
@@ -80,5 +83,9 @@ QString Plain(const QString& rowText);
 // start, running to the end (ellipsis included) when the cut falls inside it, and goes when the
 // cut comes before it.
 QString ElideMarked(const QString& rowText, const QFontMetrics& metrics, int width);
+// A hit's row text with the search's own match marked (pinyin and initials matches too), as the
+// main search and the forward picker show it; a member match marks nothing in a session title.
+QString MarkedUserName(const QString& name, const SearchHotUserInfo& hit);
+QString MarkedSessTitle(const SearchShowSessionInfo& hit);
 
 } // namespace SearchRowText

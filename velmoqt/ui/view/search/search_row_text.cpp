@@ -1,5 +1,9 @@
 #include "search_list_item_info.h"
 
+#include "data/datamgr/search_data_mgr.h"
+#include "data/store/org_store_records.h"
+#include "data/store/session_store_read_records.h"
+
 #include <QFontMetrics>
 
 namespace SearchRowText {
@@ -19,6 +23,18 @@ QString Unescape(QString text)
 }
 
 } // namespace
+
+QString MarkedUserName(const QString& name, const SearchHotUserInfo& hit)
+{
+    const bool marked = hit.match && hit.match->visible;
+    return marked ? Make(name, hit.match->start + hit.highlightOffset, hit.match->length) : Make(name, 0, 0);
+}
+
+QString MarkedSessTitle(const SearchShowSessionInfo& hit)
+{
+    const bool marked = hit.match && hit.match->matchType != CSearchDataMgr::kMatchMember;
+    return marked ? Make(hit.title, hit.match->start, hit.match->length) : Make(hit.title, 0, 0);
+}
 
 QString Make(const QString& plainName, int start, int length)
 {
