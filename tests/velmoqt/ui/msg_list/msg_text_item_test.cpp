@@ -320,7 +320,8 @@ TEST(MsgTextItem, TheSameTextAtTheSameWidthIsNotLaidOutAgain)
     item.UpdateSize(QSize(700, 300));
     EXPECT_EQ(relaid.count(), 0);
     EXPECT_EQ(item.RichEdit()->size(), fitted);
-    // Another width fits again.
+    // Another width fits again, and the spy sees that layout.
     item.UpdateSize(QSize(500, 600));
+    EXPECT_GT(relaid.count(), 0);
     EXPECT_LT(item.RichEdit()->width(), fitted.width());
 }
