@@ -1,12 +1,10 @@
 // What a sender's text costs as it doubles: the link scan, the forwarded-history digest, the
-// mention colouring, the decoding of mention runs and the text cell's layout. Target: time at 2n within 2.5x of time at n (linear), on the inputs that
+// mention colouring and the decoding of mention runs (the text cell: bench_hostile_text_cell). Target: time at 2n within 2.5x of time at n (linear), on the inputs that
 // were quadratic.
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/msg_digest.h"
 #include "client_utils/gui/rich_text_render.h"
-#include "message_item/msg_text_item.h"
-#include "widget/rich_edit.h"
 #include "data/msg_info.h"
 #include "ratio_reporter.h"
 
@@ -25,7 +23,7 @@ namespace {
 constexpr int kTextChars = 100000;
 constexpr int kPairs = 2000;
 constexpr int kNames = 2000;
-constexpr int kNearMissChars = 32000;
+constexpr int kNearMissChars = kTextChars;
 
 // Random digits, dots and blanks: many address-like candidates.
 QString DottedDigits(int length)
@@ -156,29 +154,6 @@ void BM_DecodeRepeatedMentionRun(benchmark::State& state)
     }
 }
 
-// A text cell showing one long unbreakable message at the list's width: "1.1.1..." (one link
-// piece after another) and lone surrogates.
-void TextItemShows(benchmark::State& state, const QString& text)
-{
-    CMsgInfo message;
-    message.sessionId = QStringLiteral("1-9");
-    message.msgId = 4294967296.0 * 7;
-    message.sender = 4294967296LL * 2 + 77;
-    auto segment = std::make_shared<UITxtSegment>();
-    segment->text = text;
-    message.segments.push_back(segment);
-    for (auto _ : state) {
-        CMsgTextItem item(nullptr, QStringLiteral("CMsgTextLeftItem"));
-        CMsgInfo msg = message;
-        item.SetContent(msg, false);
-        item.UpdateSize(QSize(720, 640));
-        benchmark::DoNotOptimize(item.RichEdit()->height());
-    }
-}
-
-void BM_TextItemDottedDigits(benchmark::State& state) { TextItemShows(state, Repeated("1.", int(state.range(0)))); }
-void BM_TextItemLoneSurrogates(benchmark::State& state) { TextItemShows(state, QString(int(state.range(0)), QChar(0xd800))); }
-
 BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinksAddressLike)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinksDomains)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
@@ -187,8 +162,6 @@ BENCHMARK(BM_MentionsDisplay)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMi
 BENCHMARK(BM_MentionsInput)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MentionLongNearMissDisplay)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRepeatedMentionRun)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextItemDottedDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextItemLoneSurrogates)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MentionLongNearMissInput)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -210,7 +183,5 @@ int main(int argc, char** argv)
         doubling("BM_MentionLongNearMissDisplay", kNearMissChars);
         doubling("BM_MentionLongNearMissInput", kNearMissChars);
         doubling("BM_DecodeRepeatedMentionRun", kTextChars);
-        doubling("BM_TextItemDottedDigits", kTextChars);
-        doubling("BM_TextItemLoneSurrogates", kTextChars);
     });
 }
