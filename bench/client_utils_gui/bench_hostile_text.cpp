@@ -171,9 +171,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        const auto doubling = [&reporter](const char* name, int n) {
-            reporter.PrintRatio(std::string(name) + "/" + std::to_string(2 * n), std::string(name) + "/" + std::to_string(n), 2.5);
-        };
+        const auto doubling = [&reporter](const char* name, int n) { reporter.PrintDoubling(name, n, 2.5); };
         doubling("BM_SplitLinksDigits", kTextChars);
         doubling("BM_SplitLinksAddressLike", kTextChars);
         doubling("BM_SplitLinksDomains", kTextChars);
