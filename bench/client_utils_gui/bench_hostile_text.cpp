@@ -1,6 +1,6 @@
 // What a sender's text costs as it doubles: the link scan, the forwarded-history digest, the
-// mention colouring and the decoding of mention runs (the text cell: bench_hostile_text_cell). Target: time at 2n within 2.5x of time at n (linear), on the inputs that
-// were quadratic.
+// mention colouring and the decoding of mention runs (the text cell: bench_hostile_text_cell).
+// Target: time at 2n within 2.5x of time at n (linear), on the inputs that were quadratic.
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/msg_digest.h"
@@ -144,8 +144,9 @@ void BM_MentionLongNearMissInput(benchmark::State& state) { LongNearMiss(state, 
 void BM_DecodeRepeatedMentionRun(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const QString content = QStringLiteral("{\"msgType\":10,\"atUser\":[5000000001],\"text\":[{\"txt\":\"@%1\"},{\"txt\":\"%2\"}]}")
-                                .arg(QString(n / 2, QLatin1Char('a')), QString(n, QLatin1Char('a')));
+    const QString content =
+        QStringLiteral(R"({"msgType":10,"atUser":[5000000001],"text":[{"txt":"@%1"},{"txt":"%2"}]})")
+            .arg(QString(n / 2, QLatin1Char('a')), QString(n, QLatin1Char('a')));
     for (auto _ : state) {
         CMsgInfo msg;
         msg.content = content;

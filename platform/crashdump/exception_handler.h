@@ -5,9 +5,10 @@
 // The dump "<dump folder>/<id>.dmp" is text: the signal, its code and faulting address,
 // every thread's program counter, stack pointer and return addresses (all threads are asked at
 // once; one that blocks the asking signal is marked "blocks-signals" and not waited for, one that
-// does not answer in time "no-answer"), and the process's memory map for symbolising them later. One handler is active per process; construct and
-// destroy it on one thread (the dump is written from the crashing thread). A fatal signal
-// inside the dump writing itself (or the callback) ends the process by that signal at once.
+// does not answer in time "no-answer"), and the process's memory map for symbolising them later.
+// One handler is active per process; construct and destroy it on one thread (the dump is written
+// from the crashing thread). A fatal signal inside the dump writing itself (or the callback) ends
+// the process by that signal at once.
 
 #include <functional>
 #include <string>

@@ -102,7 +102,10 @@ private:
         std::vector<std::pair<int, int>> children;
     };
 
-    static quint64 Key(int node, int symbol) { return (static_cast<quint64>(node) << 17) | static_cast<quint64>(symbol); }
+    static quint64 Key(int node, int symbol)
+    {
+        return (static_cast<quint64>(node) << 17) | static_cast<quint64>(symbol);
+    }
 
     [[nodiscard]] bool _isLive(int node) const
     {
