@@ -59,10 +59,16 @@ function(_velmo_links_qt target root out)
   endforeach()
 endfunction()
 
-# Called once at the end of the top-level CMakeLists.txt.
+# Called once at the end of the top-level CMakeLists.txt. A library that hides its symbols compiles
+# without: the hosts' headers were compiled with default visibility, which clang refuses to mix.
 function(velmo_apply_pch)
   get_property(libs GLOBAL PROPERTY VELMO_PCH_LIBRARIES)
   foreach(lib ${libs})
+    get_target_property(visibility ${lib} CXX_VISIBILITY_PRESET)
+    get_target_property(inlinesHidden ${lib} VISIBILITY_INLINES_HIDDEN)
+    if((visibility AND NOT visibility STREQUAL "default") OR inlinesHidden)
+      continue()
+    endif()
     set_property(GLOBAL PROPERTY _VELMO_PCH_SEEN "")
     _velmo_links_qt(${lib} TRUE qt)
     if(qt)

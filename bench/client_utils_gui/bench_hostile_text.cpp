@@ -1,6 +1,6 @@
-// What a sender's text costs as it doubles: the link scan, the forwarded-history digest and the
-// mention colouring. Target: time at 2n within 2.5x of time at n (linear), on the inputs that
-// were quadratic.
+// What a sender's text costs as it doubles: the link scan, the forwarded-history digest, the
+// mention colouring and the decoding of mention runs (the text cell: bench_hostile_text_cell).
+// Target: time at 2n within 2.5x of time at n (linear), on the inputs that were quadratic.
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/msg_digest.h"
@@ -23,6 +23,7 @@ namespace {
 constexpr int kTextChars = 100000;
 constexpr int kPairs = 2000;
 constexpr int kNames = 2000;
+constexpr int kNearMissChars = kTextChars;
 
 // Random digits, dots and blanks: many address-like candidates.
 QString DottedDigits(int length)
@@ -113,12 +114,56 @@ void Mentions(benchmark::State& state, bool forInput)
 void BM_MentionsDisplay(benchmark::State& state) { Mentions(state, false); }
 void BM_MentionsInput(benchmark::State& state) { Mentions(state, true); }
 
+// One name "a...ab" of n/2 characters on a text "a" x n: it almost matches at every place.
+void LongNearMiss(benchmark::State& state, bool forInput)
+{
+    const int n = int(state.range(0));
+    CMsgInfo message;
+    auto text = std::make_shared<UITxtSegment>();
+    text->text = QString(n, QLatin1Char('a'));
+    message.segments.push_back(text);
+    const QString name = QString(n / 2 - 1, QLatin1Char('a')) + QLatin1Char('b');
+    auto at = std::make_shared<UIAtSegment>();
+    at->names.insert(name);
+    message.segments.push_back(at);
+    message.atGidToName.push_back({5000000001, name});
+    for (auto _ : state) {
+        CMsgInfo msg = message;
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        ClientUtils::InsertMsgContentToCursor(cursor, msg, forInput);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+
+void BM_MentionLongNearMissDisplay(benchmark::State& state) { LongNearMiss(state, false); }
+void BM_MentionLongNearMissInput(benchmark::State& state) { LongNearMiss(state, true); }
+
+// A mention run "@a...a" of n/2 characters, then a run "a" x n: the check whether the second run
+// repeats the first nearly matches at every place.
+void BM_DecodeRepeatedMentionRun(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString content =
+        QStringLiteral(R"({"msgType":10,"atUser":[5000000001],"text":[{"txt":"@%1"},{"txt":"%2"}]})")
+            .arg(QString(n / 2, QLatin1Char('a')), QString(n, QLatin1Char('a')));
+    for (auto _ : state) {
+        CMsgInfo msg;
+        msg.content = content;
+        msg.ParseContent();
+        benchmark::DoNotOptimize(msg.text.size());
+    }
+}
+
 BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinksAddressLike)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinksDomains)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigestTextAndEmoticons)->Arg(kPairs)->Arg(2 * kPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MentionsDisplay)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MentionsInput)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionLongNearMissDisplay)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRepeatedMentionRun)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionLongNearMissInput)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -127,14 +172,15 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        const auto doubling = [&reporter](const char* name, int n) {
-            reporter.PrintRatio(std::string(name) + "/" + std::to_string(2 * n), std::string(name) + "/" + std::to_string(n), 2.5);
-        };
+        const auto doubling = [&reporter](const char* name, int n) { reporter.PrintDoubling(name, n, 2.5); };
         doubling("BM_SplitLinksDigits", kTextChars);
         doubling("BM_SplitLinksAddressLike", kTextChars);
         doubling("BM_SplitLinksDomains", kTextChars);
         doubling("BM_DigestTextAndEmoticons", kPairs);
         doubling("BM_MentionsDisplay", kNames);
         doubling("BM_MentionsInput", kNames);
+        doubling("BM_MentionLongNearMissDisplay", kNearMissChars);
+        doubling("BM_MentionLongNearMissInput", kNearMissChars);
+        doubling("BM_DecodeRepeatedMentionRun", kTextChars);
     });
 }

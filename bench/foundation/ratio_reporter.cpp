@@ -37,3 +37,8 @@ double RatioReporter::NsPerIteration(const std::string& name) const
     const auto it = m_nsPerIteration.find(name);
     return it == m_nsPerIteration.end() ? -1.0 : it->second;
 }
+
+bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const
+{
+    return PrintRatio(name + "/" + std::to_string(2 * n), name + "/" + std::to_string(n), limit);
+}

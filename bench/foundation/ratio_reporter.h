@@ -17,6 +17,9 @@ public:
     // returns whether the ratio is within it. With a target it also prints the result line of
     // the closing table (PrintResult).
     bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
+    // PrintRatio of "<name>/<2n>" against "<name>/<n>": whether the cost stays linear as the
+    // input doubles.
+    bool PrintDoubling(const std::string& name, long n, double limit) const;
     // The benchmark's time per iteration in nanoseconds; negative when it did not run.
     double NsPerIteration(const std::string& name) const;
 

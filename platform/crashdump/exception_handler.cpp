@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace crashdump {
 
@@ -27,13 +28,15 @@ constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
 constexpr int kMaxThreads = 512;
 constexpr int kMaxFrames = 64;
 constexpr std::size_t kAltStackSize = 256 * 1024;
-// Longest wait for one other thread to report its stack, and for all of them together.
-constexpr long kThreadWaitMs = 200;
+// Longest wait for the other threads to report their stacks, all asked at once.
 constexpr long kTotalWaitMs = 3000;
+
+enum class ThreadAnswer : int { Asked, Answered, Blocked, Unreachable };
 
 struct ThreadRecord
 {
     pid_t tid = 0;
+    std::atomic<int> answer{static_cast<int>(ThreadAnswer::Asked)};
     std::uintptr_t pc = 0;
     std::uintptr_t sp = 0;
     int frameCount = 0;
@@ -104,8 +107,8 @@ std::atomic<bool> g_installed{false};
 // The kernel id of the thread writing the dump; 0 while none is.
 std::atomic<pid_t> g_dumpingTid{0};
 ThreadRecord g_threads[kMaxThreads];
-std::atomic<ThreadRecord*> g_request{nullptr};
-std::atomic<bool> g_answered{false};
+// How many records the threads that are asked may look for themselves in; 0 while nobody asks.
+std::atomic<int> g_askedCount{0};
 
 pid_t CurrentTid()
 {
@@ -130,12 +133,18 @@ void FillRecord(ThreadRecord& record, const void* context)
 
 void OnCollect(int, siginfo_t*, void* context)
 {
-    ThreadRecord* record = g_request.load(std::memory_order_acquire);
-    if (!record || record->tid != CurrentTid()) {
-        return;
+    const int count = g_askedCount.load(std::memory_order_acquire);
+    const pid_t self = CurrentTid();
+    for (int i = 1; i < count; ++i) {
+        ThreadRecord& record = g_threads[i];
+        int asked = static_cast<int>(ThreadAnswer::Asked);
+        if (record.tid == self && record.answer.load(std::memory_order_acquire) == asked) {
+            FillRecord(record, context);
+            record.answer.compare_exchange_strong(asked, static_cast<int>(ThreadAnswer::Answered),
+                                                  std::memory_order_acq_rel);
+            return;
+        }
     }
-    FillRecord(*record, context);
-    g_answered.store(true, std::memory_order_release);
 }
 
 void SleepMs(long ms)
@@ -145,12 +154,64 @@ void SleepMs(long ms)
     }
 }
 
-// Asks every other thread for its stack; returns how many records hold something.
+// Whether the thread blocks signal sig, from "SigBlk:" of /proc/self/task/<tid>/status. Such a
+// thread (a graphics driver's, for one) would never answer: it is not asked, and not waited for.
+bool BlocksSignal(pid_t tid, int sig)
+{
+    char path[64] = "/proc/self/task/";
+    std::size_t len = std::strlen(path);
+    char digits[16];
+    int n = 0;
+    for (pid_t rest = tid; rest > 0 && n < 16; rest /= 10) {
+        digits[n++] = static_cast<char>('0' + rest % 10);
+    }
+    while (n > 0) {
+        path[len++] = digits[--n];
+    }
+    std::memcpy(path + len, "/status", 8);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[4096];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, text + size, sizeof(text) - 1 - size);
+        if (got <= 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    text[size] = '\0';
+    const char* field = std::strstr(text, "\nSigBlk:");
+    if (!field) {
+        return false;
+    }
+    field += 8;
+    while (*field == ' ' || *field == '\t') {
+        ++field;
+    }
+    std::uint64_t mask = 0;
+    for (;; ++field) {
+        const char c = *field;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+            break;
+        }
+        mask = (mask << 4) | static_cast<std::uint64_t>(digit);
+    }
+    return sig >= 1 && sig <= 64 && (mask & (std::uint64_t{1} << (sig - 1))) != 0;
+}
+
+// Asks every other thread for its stack, all at once, and waits for their answers within one
+// budget; returns how many records there are.
 int CollectThreads(pid_t crashedTid, const void* crashContext)
 {
     int count = 0;
     g_threads[count].tid = crashedTid;
     FillRecord(g_threads[count], crashContext);
+    g_threads[count].answer.store(static_cast<int>(ThreadAnswer::Answered), std::memory_order_relaxed);
     ++count;
 
     struct sigaction collect {};
@@ -163,8 +224,6 @@ int CollectThreads(pid_t crashedTid, const void* crashContext)
     if (dir < 0) {
         return count;
     }
-    const pid_t pid = ::getpid();
-    long waited = 0;
     char entries[4096];
     for (;;) {
         const long got = ::syscall(SYS_getdents64, dir, entries, sizeof(entries));
@@ -189,21 +248,41 @@ int CollectThreads(pid_t crashedTid, const void* crashContext)
             }
             ThreadRecord& record = g_threads[count++];
             record.tid = tid;
-            if (waited >= kTotalWaitMs) {
-                continue;
-            }
-            g_answered.store(false, std::memory_order_relaxed);
-            g_request.store(&record, std::memory_order_release);
-            if (::syscall(SYS_tgkill, pid, tid, CollectSignal()) != 0) {
-                continue;
-            }
-            for (long ms = 0; ms < kThreadWaitMs && !g_answered.load(std::memory_order_acquire); ++ms, ++waited) {
-                SleepMs(1);
-            }
-            g_request.store(nullptr, std::memory_order_release);
+            record.answer.store(static_cast<int>(BlocksSignal(tid, CollectSignal()) ? ThreadAnswer::Blocked
+                                                                                     : ThreadAnswer::Asked),
+                                std::memory_order_relaxed);
         }
     }
     ::close(dir);
+
+    g_askedCount.store(count, std::memory_order_release);
+    const pid_t pid = ::getpid();
+    int waiting = 0;
+    for (int i = 1; i < count; ++i) {
+        ThreadRecord& record = g_threads[i];
+        if (record.answer.load(std::memory_order_acquire) != static_cast<int>(ThreadAnswer::Asked)) {
+            continue;
+        }
+        if (::syscall(SYS_tgkill, pid, record.tid, CollectSignal()) != 0) {
+            int asked = static_cast<int>(ThreadAnswer::Asked);
+            record.answer.compare_exchange_strong(asked, static_cast<int>(ThreadAnswer::Unreachable));
+            continue;
+        }
+        ++waiting;
+    }
+    for (long waited = 0; waiting > 0 && waited < kTotalWaitMs; ++waited) {
+        SleepMs(1);
+        waiting = 0;
+        for (int i = 1; i < count; ++i) {
+            waiting += g_threads[i].answer.load(std::memory_order_acquire) == static_cast<int>(ThreadAnswer::Asked);
+        }
+    }
+    // A thread that answers later finds no record of its own any more.
+    g_askedCount.store(0, std::memory_order_release);
+    for (int i = 1; i < count; ++i) {
+        int asked = static_cast<int>(ThreadAnswer::Asked);
+        g_threads[i].answer.compare_exchange_strong(asked, static_cast<int>(ThreadAnswer::Unreachable));
+    }
     return count;
 }
 
@@ -247,7 +326,12 @@ bool WriteDump(int fd, int sig, const siginfo_t* info, pid_t crashedTid, int thr
     for (int i = 0; i < threadCount; ++i) {
         const ThreadRecord& record = g_threads[i];
         out.Text("thread ").Decimal(record.tid);
-        if (record.frameCount == 0 && record.pc == 0) {
+        const int answer = record.answer.load(std::memory_order_acquire);
+        if (answer == static_cast<int>(ThreadAnswer::Blocked)) {
+            out.Text(" blocks-signals\n");
+            continue;
+        }
+        if (answer != static_cast<int>(ThreadAnswer::Answered)) {
             out.Text(" no-answer\n");
             continue;
         }
@@ -351,6 +435,11 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
 void InstallThreadAltStack()
 {
     t_altStack.Install();
+}
+
+void StartThread(std::function<void()> fn)
+{
+    std::thread(WithAltStack(std::move(fn))).detach();
 }
 
 ExceptionHandler::ExceptionHandler(const std::string& dumpFolder, DumpCallback callback, void* context)

@@ -3,11 +3,14 @@
 // Writes a crash dump when the process receives a fatal signal (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT, SIGTRAP, SIGSYS), then lets it end by that signal as it would have.
 // The dump "<dump folder>/<id>.dmp" is text: the signal, its code and faulting address,
-// every thread's program counter, stack pointer and return addresses, and the process's
-// memory map for symbolising them later. One handler is active per process; construct and
-// destroy it on one thread (the dump is written from the crashing thread). A fatal signal
-// inside the dump writing itself (or the callback) ends the process by that signal at once.
+// every thread's program counter, stack pointer and return addresses (all threads are asked at
+// once; one that blocks the asking signal is marked "blocks-signals" and not waited for, one that
+// does not answer in time "no-answer"), and the process's memory map for symbolising them later.
+// One handler is active per process; construct and destroy it on one thread (the dump is written
+// from the crashing thread). A fatal signal inside the dump writing itself (or the callback) ends
+// the process by that signal at once.
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -24,8 +27,9 @@ using DumpCallback = bool (*)(const char* dumpFolder, const char* id, void* cont
 // Any thread; a second call, or a thread that has an alternate stack already, changes nothing.
 void InstallThreadAltStack();
 
-// fn wrapped so that the thread running it has its alternate stack first: for the threads started
-// with std::thread or QtConcurrent::run directly, e.g. std::thread(crashdump::WithAltStack(loop)).
+// fn wrapped so that the thread running it has its alternate stack first: for work handed to a
+// pool that Qt runs (QThreadPool::start, QtConcurrent::run), and for a thread object that must be
+// joined, e.g. std::thread(crashdump::WithAltStack(loop)).
 template <class Fn>
 auto WithAltStack(Fn fn)
 {
@@ -34,6 +38,10 @@ auto WithAltStack(Fn fn)
         return fn();
     };
 }
+
+// The way to start a thread of the program's own that nobody joins: fn runs on a new detached
+// thread that has its alternate stack before fn starts.
+void StartThread(std::function<void()> fn);
 
 class ExceptionHandler final
 {

@@ -20,8 +20,8 @@ struct MentionHit {
 
 // For each pattern, in order, its first occurrence in text. A paragraph separator (U+2029) ends a
 // match as a block end would. With exclusive, occurrences never overlap: the leftmost wins, and at
-// one place the earlier pattern. Costs the text's length times the longest walk into the names
-// still unfound, never the names times the text. Any thread.
+// one place the earlier pattern. Costs the length of the text and the names plus, with exclusive, the
+// number of distinct names starting at each place something is found. Any thread.
 [[nodiscard]] std::vector<MentionHit> FindMentions(const QString& text, const std::vector<MentionPattern>& patterns,
     bool caseSensitive, bool exclusive);
 

@@ -1,5 +1,7 @@
 #include "client_utils/user_lookup.h"
 
+#include "client_utils/user_texts.h"
+
 #include "data/revoke_msg_show_info.h"
 #include "data/session_info.h"
 #include "data/user_info.h"
@@ -45,7 +47,7 @@ QString GetUserNameByGid(qint64 gid)
     if (lookup) {
         lookup(gid, user);
     }
-    return user.chsName.isEmpty() ? user.account : user.chsName;
+    return StripBidiControls(user.chsName.isEmpty() ? user.account : user.chsName);
 }
 
 CUserInfo GetPeerUserInfo(const std::vector<CUserInfo>& users, qint64 gid)
@@ -89,20 +91,22 @@ QString GetSessionDefaultAvatar(const CSessionInfo& session, const QString& appP
 
 QString GetRecallTipText(const RevokeMsgShowInfo& info)
 {
+    // The name stands inside a sentence: nothing in it may turn the sentence around.
+    const QString senderName = StripBidiControls(info.senderName);
     if (info.adminRevoke) {
         if (!info.isSelf) {
             // An administrator's recall names the administrator's role, not the owner's.
             if (info.managerRevoke) {
-                return Tr("Administrator recalled %1's message").arg(info.senderName);
+                return Tr("Administrator recalled %1's message").arg(senderName);
             }
-            return Tr("Group owner recalled %1's message").arg(info.senderName);
+            return Tr("Group owner recalled %1's message").arg(senderName);
         }
         return info.isMyselfAdmin ? Tr("You recalled a message") : Tr("Group owner recalled your message");
     }
     if (info.isSelf) {
         return Tr("You recalled a message");
     }
-    return info.senderName + Tr(" Recalled a message");
+    return senderName + Tr(" Recalled a message");
 }
 
 QString MakeRecallTipText(bool isSelf, const QString& senderName, bool adminRevoke, bool isMyselfAdmin)

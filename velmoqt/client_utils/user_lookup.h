@@ -19,7 +19,8 @@ namespace ClientUtils {
 using UserInfoLookup = std::function<bool(qint64 gid, CUserInfo& user)>;
 void SetUserInfoLookup(UserInfoLookup lookup);
 
-// The user's Chinese name, or the account when it is empty; "" for an unknown gid.
+// The user's Chinese name, or the account when it is empty, without direction controls; "" for
+// an unknown gid.
 QString GetUserNameByGid(qint64 gid);
 // The first user whose gid differs from gid; an empty record when there is none.
 CUserInfo GetPeerUserInfo(const std::vector<CUserInfo>& users, qint64 gid);
@@ -28,7 +29,8 @@ CUserInfo GetPeerUserInfo(const std::vector<CUserInfo>& users, qint64 gid);
 // application's picture file (appPicturePath) when it exists.
 QString GetSessionDefaultAvatar(const CSessionInfo& session, const QString& appPicturePath);
 
-// The line shown in place of a recalled message (context "QObject").
+// The line shown in place of a recalled message (context "QObject"); the name loses its direction
+// controls.
 QString GetRecallTipText(const RevokeMsgShowInfo& info);
 QString MakeRecallTipText(bool isSelf, const QString& senderName, bool adminRevoke, bool isMyselfAdmin);
 

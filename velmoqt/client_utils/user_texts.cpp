@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 
 namespace ClientUtils {
@@ -126,21 +127,43 @@ QString GetSessBadgeIconPath()
     return StatusIcon("10000_038.png");
 }
 
+bool IsBidiControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString StripBidiControls(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), IsBidiControl)) {
+        return text;
+    }
+    QString plain;
+    plain.reserve(text.size());
+    for (const QChar c : text) {
+        if (!IsBidiControl(c)) {
+            plain.append(c);
+        }
+    }
+    return plain;
+}
+
 QString FormatUserName(int nameMode, const QString& account, const QString& chsName)
 {
     if (account.isEmpty() && chsName.isEmpty()) {
         return QString();
     }
-    const QString name = chsName.isEmpty() ? account : chsName;
+    const QString plainAccount = StripBidiControls(account);
+    const QString name = chsName.isEmpty() ? plainAccount : StripBidiControls(chsName);
     switch (nameMode) {
     case 0:
-        return QStringLiteral("%1 (%2)").arg(name, account);
+        return QStringLiteral("%1 (%2)").arg(name, plainAccount);
     case 1:
-        return QStringLiteral("%1 (%2)").arg(account, name);
+        return QStringLiteral("%1 (%2)").arg(plainAccount, name);
     case 2:
         return name;
     default:
-        return account;
+        return plainAccount;
     }
 }
 

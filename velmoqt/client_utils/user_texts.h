@@ -18,8 +18,14 @@ QString GetStateBadgeIconPath(int state, bool showOnline);
 bool HasStateBadge(int state);
 QString GetSessBadgeIconPath();
 
+// The text without the characters that steer the direction of what follows them (embeddings,
+// overrides, isolates and the direction marks): a name or file name written by someone else must
+// not turn the surrounding text around, nor hide a file's real extension.
+[[nodiscard]] bool IsBidiControl(QChar c);
+[[nodiscard]] QString StripBidiControls(const QString& text);
+
 // Mode 0 "name (account)", 1 "account (name)", 2 the name, others the account; the name falls
-// back to the account when empty.
+// back to the account when empty; direction controls are dropped.
 QString FormatUserName(int nameMode, const QString& account, const QString& chsName);
 
 // "All members have read", "Read", "3 unread" or "Unread".

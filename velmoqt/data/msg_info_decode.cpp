@@ -3,6 +3,7 @@
 
 #include "client_utils/untrusted_json.h"
 #include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
 #include "compact_json.h"
 #include "core/log_message.h"
 #include "json_read.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -103,6 +105,52 @@ std::shared_ptr<UIImageSegment> ImageSegment(const QJsonObject& img)
 QString LangKey(const IRecordContext& context)
 {
     return context.LangCode().toLower();
+}
+
+// text without every occurrence of needle, taken from the left without overlaps (as
+// QString::remove does), in one walk over both (the library's search can cost their product).
+// False when needle does not occur or is empty.
+bool RemoveOccurrences(QString& text, const QString& needle)
+{
+    const int m = needle.size();
+    if (m == 0 || m > text.size()) {
+        return false;
+    }
+    std::vector<int> border(static_cast<size_t>(m), 0);
+    for (int i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && needle.at(i) != needle.at(k)) {
+            k = border[static_cast<size_t>(k - 1)];
+        }
+        if (needle.at(i) == needle.at(k)) {
+            ++k;
+        }
+        border[static_cast<size_t>(i)] = k;
+    }
+    QString kept;
+    int copiedTo = 0;
+    bool found = false;
+    for (int i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text.at(i) != needle.at(k)) {
+            k = border[static_cast<size_t>(k - 1)];
+        }
+        if (text.at(i) == needle.at(k)) {
+            ++k;
+        }
+        if (k == m) {
+            if (!found) {
+                kept.reserve(text.size() - m);
+                found = true;
+            }
+            kept.append(text.constData() + copiedTo, i + 1 - m - copiedTo);
+            copiedTo = i + 1;
+            k = 0;
+        }
+    }
+    if (found) {
+        kept.append(text.constData() + copiedTo, text.size() - copiedTo);
+        text = kept;
+    }
+    return found;
 }
 
 } // namespace
@@ -281,7 +329,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         }
         const QJsonObject file = content.value(QLatin1String("file")).toObject();
         auto segment = std::make_shared<UIFileSegment>();
-        segment->name = Str(file, "name");
+        segment->name = ClientUtils::StripBidiControls(Str(file, "name"));
         segment->size = JsonTruncToInt64(file.value(QLatin1String("size")));
         segment->id = Str(file, "id");
         summary = Tr("[File]", untranslated) + QLatin1Char(' ') + segment->name;
@@ -303,7 +351,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         if (sender == GetRecordContext()->SignedInGid()) {
             summary = Tr("You recalled a message", untranslated);
         } else {
-            summary = senderName + Tr(" Recalled a message", untranslated);
+            summary = ClientUtils::StripBidiControls(senderName) + Tr(" Recalled a message", untranslated);
         }
         break;
     case kMsgTypeOptNotice:
@@ -408,7 +456,8 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
 void CMsgInfo::_decodeFile(QJsonObject& content, QString& summary, UISegmentList& list, bool isFolder,
     bool untranslated, QJsonObject& received)
 {
-    QString name = Str(content, "name");
+    // Shown names keep no direction controls: they could hide the real extension.
+    QString name = ClientUtils::StripBidiControls(Str(content, "name"));
     if (isFolder) {
         if (name.endsWith(QLatin1String(".zip"))) {
             name = BeforeFirstZip(name);
@@ -466,7 +515,7 @@ void CMsgInfo::_decodeChatRecord(
         const QJsonObject inner = ClientUtils::ParseUntrustedJson(item.content.toUtf8()).object();
         item.msgType = inner.value(QLatin1String("msgType")).toInt();
         if (item.msgType == kMsgTypeFile || item.msgType == kMsgTypeLargeFile) {
-            const QString name = Str(inner, "name");
+            const QString name = ClientUtils::StripBidiControls(Str(inner, "name"));
             if (inner.value(QLatin1String("isFolder")).toBool()) {
                 item.summary = Tr("[Folder] %1", untranslated).arg(BeforeFirstZip(name));
             } else {
@@ -594,8 +643,8 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
                 QString text = Str(run, "txt");
                 if (mentionForm) {
                     // A run may repeat the @-name of the run before it.
-                    if (text.contains(previous) && previous.contains(QLatin1Char('@'))) {
-                        text.remove(previous);
+                    if (previous.contains(QLatin1Char('@'))) {
+                        RemoveOccurrences(text, previous);
                     }
                     previous = text;
                 }
@@ -658,7 +707,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
         inner.content = ToCompactJson(content);
         inner.ParseContent();
         inner.InitFileInfoFromContent();
-        summary += Tr("[File]", untranslated) + inner.fileInfo.fileName;
+        summary += Tr("[File]", untranslated) + ClientUtils::StripBidiControls(inner.fileInfo.fileName);
     }
 }
 

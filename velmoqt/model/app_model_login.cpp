@@ -254,7 +254,7 @@ QString AppModel::GetShowName(const QString& chsName, const QString& engName, co
 QString AppModel::ShowNameByRule(int rule, const QString& chsName, const QString& engName, const QString& account)
 {
     if (chsName.isEmpty() || engName.isEmpty()) {
-        return chsName.isEmpty() ? (engName.isEmpty() ? account : engName) : chsName;
+        return ClientUtils::StripBidiControls(chsName.isEmpty() ? (engName.isEmpty() ? account : engName) : chsName);
     }
     // With both names the rules are the shared name modes, the Chinese name taking the first place.
     return ClientUtils::FormatUserName(rule, chsName, engName);

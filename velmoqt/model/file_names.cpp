@@ -1,5 +1,6 @@
 #include "file_names.h"
 
+#include "client_utils/user_texts.h"
 #include "model/storage_names.h"
 
 #include <QDir>
@@ -15,7 +16,9 @@ QString Reduce(const QString& name)
     QString base;
     base.reserve(name.size() - separator);
     for (const QChar c : name.midRef(separator + 1)) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Control) {
+        // Direction controls would show "exe.pdf" for a name that ends in ".exe".
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Control &&
+            !ClientUtils::IsBidiControl(c)) {
             base.append(c);
         }
     }

@@ -8,9 +8,9 @@
 namespace file_names {
 
 // A name that can only be one plain entry of its folder: whatever precedes the last "/" or "\"
-// goes, control characters go, surrounding blanks go; "", "." and ".." become fallback (itself
-// reduced the same way, "file" when nothing is left); at most kMaxNameBytes of UTF-8, cut before
-// the extension so that it survives.
+// goes, control and direction characters go, surrounding blanks go; "", "." and ".." become
+// fallback (itself reduced the same way, "file" when nothing is left); at most kMaxNameBytes of
+// UTF-8, cut before the extension so that it survives.
 constexpr int kMaxNameBytes = 255;
 [[nodiscard]] QString SafeBaseName(const QString& name, const QString& fallback = QString());
 

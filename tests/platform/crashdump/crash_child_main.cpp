@@ -1,10 +1,12 @@
 // A program that crashes on purpose under the crash handler, for the crash dump tests.
 //   crash_child <dump folder> <mode>
 // Modes: segv, abort, segv-worker (a std::thread), abort-in-callback (segv, then the
-// callback aborts); overflow (stack overflow on the main thread), overflow-thread (on a
+// callback aborts), segv-behind-blockers (segv with 20 threads blocking all signals started
+// before the idle workers); overflow (stack overflow on the main thread), overflow-thread (on a
 // std::thread that installed its alternate stack), and overflow on the client's workers:
 // overflow-pool (worker pools and serial queues), overflow-factory (the core library's
-// threads), overflow-task-pool (the numbered task pools).
+// threads), overflow-task-pool (the numbered task pools), overflow-started (a thread started by
+// crashdump::StartThread), overflow-qt-pool (work handed to Qt's global thread pool).
 // Prints "code <crash from> <to> <worker from> <to>", the address ranges of the crashing
 // and of the idle workers' code, before it crashes with two idle workers running; the
 // handler's callback prints "dumped <id> <0|1>".
@@ -17,6 +19,7 @@
 #include "platform/thread_pool.h"
 #include "zr_gen/async_task.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <signal.h>
@@ -35,6 +38,8 @@ extern "C" char __start_velmo_crash_code[], __stop_velmo_crash_code[];
 extern "C" char __start_velmo_worker_code[], __stop_velmo_worker_code[];
 
 namespace {
+
+constexpr int kBlockers = 20;
 
 std::mutex g_mutex;
 std::condition_variable g_changed;
@@ -104,11 +109,25 @@ int main(int argc, char** argv)
     int abortFlag = 1;
     crashdump::ExceptionHandler handler(argv[1], &OnDump, mode == "abort-in-callback" ? &abortFlag : nullptr);
 
+    // Threads that block every signal, as a graphics driver's do, listed before the workers.
+    const int blockers = mode == "segv-behind-blockers" ? kBlockers : 0;
+    for (int i = 0; i < blockers; ++i) {
+        std::thread([] {
+            sigset_t all;
+            sigfillset(&all);
+            ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            WorkerMain();
+        }).detach();
+    }
+    {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_changed.wait(lock, [blockers] { return g_ready == blockers; });
+    }
     std::thread(WorkerMain).detach();
     std::thread(WorkerMain).detach();
     {
         std::unique_lock<std::mutex> lock(g_mutex);
-        g_changed.wait(lock, [] { return g_ready == 2; });
+        g_changed.wait(lock, [blockers] { return g_ready == blockers + 2; });
     }
     std::printf("code %p %p %p %p\n", static_cast<void*>(__start_velmo_crash_code),
                 static_cast<void*>(__stop_velmo_crash_code), static_cast<void*>(__start_velmo_worker_code),
@@ -128,6 +147,15 @@ int main(int argc, char** argv)
         std::thread(crashdump::WithAltStack(OverflowNow)).join();
     } else if (mode == "overflow-concurrent") {
         QtConcurrent::run(crashdump::WithAltStack(OverflowNow)).waitForFinished();
+    } else if (mode == "overflow-started" || mode == "overflow-qt-pool") {
+        if (mode == "overflow-started") {
+            crashdump::StartThread(OverflowNow);
+        } else {
+            QThreadPool::globalInstance()->start(crashdump::WithAltStack(OverflowNow));
+        }
+        for (;;) {
+            ::pause();
+        }
     } else if (mode == "overflow-pool" || mode == "overflow-factory" || mode == "overflow-task-pool") {
         if (mode == "overflow-pool") {
             GetGlobalThreadPool()->enqueue(OverflowNow);
@@ -140,7 +168,7 @@ int main(int argc, char** argv)
             ::pause();
         }
     } else {
-        CrashNow(mode == "abort-in-callback" ? "segv" : mode);
+        CrashNow(mode == "abort-in-callback" || mode == "segv-behind-blockers" ? "segv" : mode);
     }
     return 0;
 }

@@ -20,6 +20,7 @@ struct ThreadDump
     quint64 sp = 0;
     QVector<quint64> frames;
     bool answered = false;
+    bool blocksSignals = false;
 };
 
 struct Dump
@@ -58,6 +59,7 @@ Dump ReadDump(const QString& path)
         } else if (f[0] == "thread") {
             current = &dump.threads[f.value(1).toLongLong()];
             current->answered = f.value(2) == "pc";
+            current->blocksSignals = f.value(2) == "blocks-signals";
             current->pc = f.value(3).mid(2).toULongLong(nullptr, 16);
             current->sp = f.value(5).mid(2).toULongLong(nullptr, 16);
         } else if (f[0] == "frame" && current) {
@@ -172,6 +174,37 @@ TEST(CrashDump, CrashingChildLeavesAReadableDump)
     }
 }
 
+TEST(CrashDump, ThreadsThatBlockSignalsLeaveTheOthersTheirStacks)
+{
+    // Twenty threads that block every signal come before the idle workers; asked one by one with
+    // a wait each, they used up the budget and the workers were never asked.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ChildRun run = Crash(folder.path(), "segv-behind-blockers");
+    EXPECT_EQ(run.status, QProcess::CrashExit);
+    EXPECT_EQ(run.exitCode, SIGSEGV);
+    const QRegularExpressionMatch code =
+        QRegularExpression(R"(code 0x([0-9a-f]+) 0x([0-9a-f]+) 0x([0-9a-f]+) 0x([0-9a-f]+))").match(run.output);
+    const QRegularExpressionMatch dumped = QRegularExpression(R"(dumped ([0-9a-f-]{36}) 1)").match(run.output);
+    ASSERT_TRUE(code.hasMatch() && dumped.hasMatch()) << run.output.toStdString();
+    const Range workerCode{code.captured(3).toULongLong(nullptr, 16), code.captured(4).toULongLong(nullptr, 16)};
+    const Dump dump = ReadDump(folder.filePath(dumped.captured(1) + ".dmp"));
+    ASSERT_TRUE(dump.complete);
+    ASSERT_EQ(dump.threads.size(), 23);
+    int blocking = 0;
+    int idleWorkers = 0;
+    for (auto it = dump.threads.cbegin(); it != dump.threads.cend(); ++it) {
+        blocking += it->blocksSignals ? 1 : 0;
+        EXPECT_TRUE(it->answered || it->blocksSignals) << it.key();
+        const bool inWorker =
+            std::any_of(it->frames.cbegin(), it->frames.cend(), [&](quint64 f) { return workerCode.Holds(f); });
+        idleWorkers += it->answered && inWorker ? 1 : 0;
+    }
+    EXPECT_EQ(blocking, 20);
+    EXPECT_EQ(idleWorkers, 2);
+    EXPECT_TRUE(dump.threads[dump.crashedThread].answered);
+}
+
 TEST(CrashDump, MissingFolderIsReportedAndTheProcessStillEnds)
 {
     QTemporaryDir parent;
@@ -196,6 +229,8 @@ TEST(CrashDump, StackOverflowOnAnyThreadLeavesADump)
         {"overflow-task-pool", false},
         {"overflow-wrapped", false},
         {"overflow-concurrent", false},
+        {"overflow-started", false},
+        {"overflow-qt-pool", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -114,6 +114,72 @@ TEST(VelmoqtInstances, LaterStartsHandTheirRequestToTheRunningOneExceptSingleSig
     Stop(*first);
 }
 
+// Whether each thread of a running process blocks signal sig, from "SigBlk:" of its status.
+QMap<qint64, bool> ThreadsBlocking(qint64 pid, int sig)
+{
+    QMap<qint64, bool> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigBlk:")) {
+                const quint64 mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                threads.insert(tid.toLongLong(), (mask >> (sig - 1)) & 1U);
+            }
+        }
+    }
+    return threads;
+}
+
+TEST(VelmoqtCrash, TheDumpOfTheRealProgramHoldsTheStackOfEveryThreadThatCanBeAsked)
+{
+    // The graphics driver's threads block every signal: asked one after the other, they used up
+    // the wait before the program's own threads were asked.
+    Profile profile;
+    auto app = profile.Start(VELMOQT_PATH, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profile.Log().contains("Application Init _checkUpdate"); }, kWaitMs))
+        << app->readAllStandardError().toStdString();
+    const qint64 pid = app->processId();
+    const QMap<qint64, bool> blocking = ThreadsBlocking(pid, SIGRTMAX - 3);
+    ASSERT_FALSE(blocking.isEmpty());
+    ::kill(static_cast<pid_t>(pid), SIGSEGV);
+    ASSERT_TRUE(app->waitForFinished(kWaitMs));
+    EXPECT_EQ(app->exitStatus(), QProcess::CrashExit);
+
+    const QDir folder(profile.Home() + QStringLiteral("/Documents/velmoqt/crashrpt"));
+    const QStringList dumps = folder.entryList({QStringLiteral("*.dmp")}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << folder.path().toStdString();
+    QFile file(folder.filePath(dumps.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<qint64, QByteArray> answers; // tid -> "pc", "no-answer" or "blocks-signals"
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 3 && fields[0] == "thread") {
+            answers.insert(fields[1].toLongLong(), fields[2]);
+        }
+    }
+    EXPECT_EQ(answers.value(pid), QByteArray("pc"));
+    int askable = 0;
+    int answered = 0;
+    for (auto it = blocking.cbegin(); it != blocking.cend(); ++it) {
+        if (!answers.contains(it.key())) {
+            continue; // ended before the crash
+        }
+        if (it.value()) {
+            EXPECT_EQ(answers.value(it.key()), QByteArray("blocks-signals")) << it.key();
+        } else {
+            ++askable;
+            answered += answers.value(it.key()) == "pc" ? 1 : 0;
+        }
+    }
+    // A thread may block signals for a moment (while starting another one, say).
+    EXPECT_GE(answered, askable - 1) << answered << " of " << askable;
+    EXPECT_GT(askable, 3);
+}
+
 // One run of the helper: its JSON lines and exit code.
 struct HelperRun {
     int exitCode = -1;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace ClientUtils;
 
 namespace {
@@ -40,6 +43,89 @@ TEST(MentionScan, FindsEachNamesFirstOccurrenceUnderItsRules)
             EXPECT_EQ(hits[i].start, c.expected[i].first) << c.text << " pattern " << i;
             if (hits[i].start >= 0) {
                 EXPECT_EQ(hits[i].length, c.expected[i].second) << c.text << " pattern " << i;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The rules walked out place by place, names by index: what the scan must agree with.
+std::vector<MentionHit> Reference(const QString& text, const std::vector<MentionPattern>& patterns,
+    bool caseSensitive, bool exclusive)
+{
+    const auto fold = [&](const QString& s) { return caseSensitive ? s : s.toCaseFolded(); };
+    const auto word = [&](int at) { return at >= 0 && at < text.size() && text.at(at).isLetterOrNumber(); };
+    const auto matches = [&](const MentionPattern& p, int at) {
+        const int end = at + p.text.size();
+        if (p.text.isEmpty() || end > text.size() || fold(text.mid(at, p.text.size())) != fold(p.text) ||
+            text.mid(at, p.text.size()).contains(QChar(0x2029))) {
+            return false;
+        }
+        return !p.wholeWord || (!word(at - 1) && !word(end));
+    };
+    std::vector<MentionHit> hits(patterns.size());
+    int at = 0;
+    while (at < text.size()) {
+        int chosen = -1;
+        std::vector<std::pair<QString, bool>> takenHere;
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            const std::pair<QString, bool> key(fold(patterns[i].text), patterns[i].wholeWord);
+            if (hits[i].start >= 0 || !matches(patterns[i], at) ||
+                std::find(takenHere.begin(), takenHere.end(), key) != takenHere.end()) {
+                continue;
+            }
+            if (exclusive) {
+                chosen = static_cast<int>(i);
+                break;
+            }
+            hits[i] = {at, patterns[i].text.size()};
+            takenHere.push_back(key);
+        }
+        if (chosen >= 0) {
+            hits[static_cast<size_t>(chosen)] = {at, patterns[static_cast<size_t>(chosen)].text.size()};
+            at += patterns[static_cast<size_t>(chosen)].text.size();
+        } else {
+            ++at;
+        }
+    }
+    return hits;
+}
+
+} // namespace
+
+TEST(MentionScan, AgreesWithThePlaceByPlaceRulesOnRandomTexts)
+{
+    const QChar alphabet[] = {QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('A'), QLatin1Char(' '),
+        QLatin1Char('@'), QChar(0x2029)};
+    std::mt19937 random(85);
+    const auto pick = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i) {
+            s += alphabet[random() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+        }
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = pick(static_cast<int>(random() % 40));
+        std::vector<MentionPattern> patterns;
+        const int count = static_cast<int>(random() % 6);
+        for (int i = 0; i < count; ++i) {
+            patterns.push_back({pick(static_cast<int>(random() % 4)), random() % 2 == 0});
+        }
+        if (count > 1 && random() % 3 == 0) {
+            patterns.push_back(patterns.front()); // the same name twice
+        }
+        const bool caseSensitive = random() % 2 == 0;
+        const bool exclusive = random() % 2 == 0;
+        const auto hits = FindMentions(text, patterns, caseSensitive, exclusive);
+        const auto expected = Reference(text, patterns, caseSensitive, exclusive);
+        ASSERT_EQ(hits.size(), expected.size());
+        for (size_t i = 0; i < hits.size(); ++i) {
+            ASSERT_EQ(hits[i].start, expected[i].start)
+                << "round " << round << " pattern " << i << " exclusive " << exclusive;
+            if (hits[i].start >= 0) {
+                ASSERT_EQ(hits[i].length, expected[i].length) << "round " << round;
             }
         }
     }

@@ -23,12 +23,15 @@ TEST(UserLookup, NameByGid)
             user.chsName = QStringLiteral("张三");
         } else if (gid == 6) {
             user.account = QStringLiteral("lisi");
+        } else if (gid == 8) {
+            user.chsName = QStringLiteral("\u202eEve\u202c");
         }
-        return gid == 5 || gid == 6;
+        return gid == 5 || gid == 6 || gid == 8;
     });
     EXPECT_EQ(GetUserNameByGid(5), QStringLiteral("张三"));
     EXPECT_EQ(GetUserNameByGid(6), QStringLiteral("lisi"));
     EXPECT_EQ(GetUserNameByGid(7), QString());
+    EXPECT_EQ(GetUserNameByGid(8), QStringLiteral("Eve"));
     SetUserInfoLookup(nullptr);
 }
 
@@ -88,6 +91,12 @@ TEST(UserLookup, RecallTexts)
     info.managerRevoke = true; // not read
     info.content = QStringLiteral("{}");
     EXPECT_EQ(GetRecallTipText(info), QStringLiteral("张三 Recalled a message"));
+    // Direction controls in a name leak into the sentence around it ("egassem a dellaceR").
+    for (const ushort control : {0x202e, 0x202b, 0x2067, 0x200f}) {
+        const QString hostile = QStringLiteral("Eve") + QChar(control);
+        EXPECT_EQ(MakeRecallTipText(false, hostile, false, false), QStringLiteral("Eve Recalled a message"));
+        EXPECT_EQ(MakeRecallTipText(false, hostile, true, true), QStringLiteral("Group owner recalled Eve's message"));
+    }
 }
 
 } // namespace

@@ -69,6 +69,9 @@ TEST(UserTexts, NameModes)
         {2, account, QString(), account},
         {2, QString(), name, name},
         {0, QString(), name, QStringLiteral("张三 ()")},
+        // Names written by others lose what would turn the text around them.
+        {0, QStringLiteral("eve\u202e"), QStringLiteral("\u2067Eve\u2069"), QStringLiteral("Eve (eve)")},
+        {1, QStringLiteral("\u200feve"), QString(), QStringLiteral("eve (eve)")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatUserName(c.mode, c.account, c.name), c.expected) << c.mode;

@@ -44,6 +44,9 @@ std::vector<DecodeCase> Cases()
         {"mention form drops a repeated @-name",
             R"({"msgType":10,"atUser":[5,"6"],"text":[{"atList":["@Bob "]},{"txt":"@Bob "},{"txt":"@Bob hello"}]})",
             {"txt(@Bob )", "txt(hello)", "at(5,6,|@Bob ,)"}, "@Bob hello", 10},
+        {"mention form drops repeats from the left without overlaps",
+            R"({"msgType":10,"atUser":[],"text":[{"txt":"@a@a"},{"txt":"@a@a@a x@a@"}]})",
+            {"txt(@a@a)", "txt(@a x@a@)", "at(|)"}, "@a@a@a x@a@", 10},
         {"quote goes first", R"({"msgType":10,"atUser":[],"reference":{"senderName":"Ann","time":5,"sender":7,)"
                              R"("msgId":12345,"sessionId":"s1","text":[{"txt":"q"}]},"text":[{"txt":"re"}]})",
             {"ref(Ann:q)", "txt(re)", "at(|)"}, "re", 10},
@@ -191,6 +194,40 @@ TEST_F(ContentDecodeTest, RecallByAnotherUserNamesTheSender)
     msg.content = R"({"msgType":20,"text":[{"txt":"x"}]})";
     msg.ParseContent();
     EXPECT_EQ(msg.text, "Bob Recalled a message");
+}
+
+TEST_F(ContentDecodeTest, DirectionControlsInNamesStayOutOfSummariesAndFileNames)
+{
+    // A right-to-left override in a name would turn the words after it around, and in a file name
+    // would show "invoicexe.pdf" for "invoice...exe".
+    const QString rlo = QString(QChar(0x202e));
+    CMsgInfo recall;
+    recall.sender = 5;
+    recall.senderName = "Eve" + rlo + QString(QChar(0x2066));
+    recall.content = R"({"msgType":20,"text":[{"txt":"x"}]})";
+    recall.ParseContent();
+    EXPECT_EQ(recall.text, "Eve Recalled a message");
+
+    struct Case {
+        const char* content;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"{\"msgType\":3,\"id\":\"f1\",\"name\":\"invoice\u202efdp.exe\"}", "[File] invoicefdp.exe"},
+        {"{\"msgType\":3,\"id\":\"f1\",\"isFolder\":true,\"name\":\"Docs\u200f\u202b.zip\"}", "[Folder] Docs"},
+        {"{\"msgType\":18,\"file\":{\"id\":\"f2\",\"name\":\"a\u2067b\u2069\u061c.txt\"}}", "[File] ab.txt"},
+    };
+    for (const Case& c : cases) {
+        CMsgInfo msg;
+        msg.msgId = 4294967301.0;
+        msg.content = QString::fromUtf8(c.content);
+        msg.ParseContent();
+        EXPECT_EQ(msg.text, QString::fromUtf8(c.summary)) << c.content;
+        ASSERT_EQ(msg.segments.size(), 1u) << c.content;
+        const auto* file = dynamic_cast<const UIFileSegment*>(msg.segments.front().get());
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(file->name.contains(rlo)) << c.content;
+    }
 }
 
 TEST_F(ContentDecodeTest, ContentIsRewrittenCompactWithSortedKeysAndTheDraftFlag)

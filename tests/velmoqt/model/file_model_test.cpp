@@ -176,6 +176,10 @@ TEST(FileNames, NamesFromOutsideStayOnePlainEntryOfTheirFolder)
         {"  tab\tand\nnewline.txt ", "tabandnewline.txt"},
         {QString::fromUtf8("照片.jpg"), QString::fromUtf8("照片.jpg")},
         {"", "fallback"},
+        // Direction controls would show another extension than the one the file has.
+        {QString::fromUtf8("invoice\u202efdp.exe"), "invoicefdp.exe"},
+        {QString::fromUtf8("\u2066a\u2069\u200e\u200f\u061c\u202a\u202b\u202c\u202d.txt"), "a.txt"},
+        {QString::fromUtf8("\u202e"), "fallback"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(file_names::SafeBaseName(name, "fallback"), expected) << name.toStdString();

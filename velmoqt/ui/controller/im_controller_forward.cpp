@@ -11,6 +11,7 @@
 #include "client_utils/user_texts.h"
 #include "controller/forward_select_sess_controller.h"
 #include "core/log_message.h"
+#include "crashdump/exception_handler.h"
 #include "custom_message_box.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
@@ -373,7 +374,7 @@ void CIMController::_forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queu
         }
         QPointer<CIMController> self(this);
         const QString path = msg.fileInfo.filePath;
-        QThreadPool::globalInstance()->start([self, queue, path] {
+        QThreadPool::globalInstance()->start(crashdump::WithAltStack([self, queue, path] {
             const QString key = ClientUtils::GetFileMd5SizeKey(path);
             QMetaObject::invokeMethod(
                 qApp,
@@ -400,7 +401,7 @@ void CIMController::_forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queu
                     self->_forwardNextCopy(queue);
                 },
                 Qt::QueuedConnection);
-        });
+        }));
         return;
     }
 }

@@ -12,6 +12,7 @@
 #include "view/web_history/web_view.h"
 
 #include "client_utils/gui/widget_helpers.h"
+#include "crashdump/exception_handler.h"
 #include "model/session_model.h"
 
 #include <QDateTime>
@@ -127,9 +128,13 @@ void CIMController::_onShowSMSHistroy(CMsgInfoList msgList, bool isTopShow)
                                   isTopShow);
         }
     });
-    watcher->setFuture(QtConcurrent::mappedReduced<QJsonArray>(
-        records, &CIMController::SmsRecord, [](QJsonArray& out, const QJsonObject& one) { out.append(one); },
-        QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce));
+    watcher->setFuture(QtConcurrent::run(crashdump::WithAltStack([records] {
+        QJsonArray list;
+        for (const CMsgInfo& record : records) {
+            list.append(SmsRecord(record));
+        }
+        return list;
+    })));
 }
 
 void CIMController::_showSmsRecords(const QJsonObject& payload, bool isTopShow)

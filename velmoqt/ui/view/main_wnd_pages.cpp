@@ -9,6 +9,7 @@
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
+#include "crashdump/exception_handler.h"
 #include "data/session_info.h"
 #include "favorite_sessions_list_view.h"
 #include "main_dialog.h"
@@ -46,7 +47,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include <thread>
 
 namespace {
 
@@ -547,7 +547,7 @@ void CMainWnd::_startOnlineDocSwitch()
     // application object, and reaches the window only while it lives.
     QPointer<CMainWnd> self(this);
     std::function<QString()> read = m_hooks.readPanelApps;
-    std::thread([self, read] {
+    crashdump::StartThread([self, read] {
         const std::optional<PanelDocSwitch> docSwitch = ParsePanelApps(read());
         if (!docSwitch) {
             return;
@@ -560,7 +560,7 @@ void CMainWnd::_startOnlineDocSwitch()
                 }
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void CMainWnd::SetOnlineDocBtnVisible(bool visible)

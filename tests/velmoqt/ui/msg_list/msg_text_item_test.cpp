@@ -273,3 +273,55 @@ TEST(MsgTextItem, BubbleFitsItsText)
     EXPECT_LE(item.RichEdit()->width(), 700 - 166 + 24);
     EXPECT_GE(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 2);
 }
+
+TEST(MsgTextItem, LongUnbrokenRunsBreakAnywhereAndWordsStayWhole)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    struct Case {
+        QString text;
+        QTextOption::WrapMode mode;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1.").repeated(1500), QTextOption::WrapAnywhere},
+        {QString(3000, QChar(0xd800)), QTextOption::WrapAnywhere},
+        {QStringLiteral("word ").repeated(600), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {QString(900, QLatin1Char('x')), QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const Case& c : cases) {
+        CMsgInfo msg = TextMsg(c.text);
+        item.SetContent(msg, false);
+        item.UpdateSize(QSize(700, 600));
+        EXPECT_EQ(item.RichEdit()->wordWrapMode(), c.mode) << c.text.left(8).toStdString();
+        EXPECT_EQ(item.RichEdit()->toPlainText(), c.text);
+        EXPECT_LE(item.RichEdit()->width(), 700 - 166 + 24);
+        EXPECT_GE(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 2);
+    }
+    // SetSimpleText follows the same rule; a later short text words again.
+    item.SetSimpleText(QString(2000, QLatin1Char('y')));
+    EXPECT_EQ(item.RichEdit()->wordWrapMode(), QTextOption::WrapAnywhere);
+    CMsgInfo shortMsg = TextMsg(QStringLiteral("hello there"));
+    item.SetContent(shortMsg, false);
+    EXPECT_EQ(item.RichEdit()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+TEST(MsgTextItem, TheSameTextAtTheSameWidthIsNotLaidOutAgain)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo msg = TextMsg(QStringLiteral("a few words that wrap ").repeated(40));
+    item.SetContent(msg, false);
+    item.UpdateSize(QSize(700, 600));
+    const QSize fitted = item.RichEdit()->size();
+    QSignalSpy relaid(item.RichEdit()->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    item.UpdateSize(QSize(700, 600));
+    item.UpdateSize(QSize(700, 300));
+    EXPECT_EQ(relaid.count(), 0);
+    EXPECT_EQ(item.RichEdit()->size(), fitted);
+    // Another width fits again, and the spy sees that layout.
+    item.UpdateSize(QSize(500, 600));
+    EXPECT_GT(relaid.count(), 0);
+    EXPECT_LT(item.RichEdit()->width(), fitted.width());
+}

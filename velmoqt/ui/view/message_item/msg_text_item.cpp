@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
@@ -70,6 +71,26 @@ W* Named(QWidget* parent, const char* name)
 bool IsNetworkPath(const QString& anchor)
 {
     return anchor.startsWith(QLatin1String("//")) || anchor.startsWith(QLatin1String("\\\\"));
+}
+
+// Qt looks for the end of an unbreakable run again for each line it lays out, so a long run costs
+// its length squared; past this length every character may end a line.
+constexpr int kLongestUnbrokenRun = 1000;
+
+bool HasLongUnbrokenRun(const QString& text)
+{
+    if (text.size() <= kLongestUnbrokenRun) {
+        return false;
+    }
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    int previous = 0;
+    for (int at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        if (at - previous > kLongestUnbrokenRun) {
+            return true;
+        }
+        previous = at;
+    }
+    return text.size() - previous > kLongestUnbrokenRun;
 }
 
 } // namespace
@@ -211,7 +232,10 @@ void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly)
 {
     m_richEdit->clear();
     m_pictures.clear();
+    m_fitWidth = -1;
     QTextCursor cursor = m_richEdit->textCursor();
+    // One layout when the content is complete, not one of the whole block per inserted piece.
+    cursor.beginEditBlock();
     const QFont font = ContentFont();
     m_richEdit->setFont(font);
     QTextCharFormat format;
@@ -224,6 +248,8 @@ void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly)
     }
     ClientUtils::InsertMsgContentToCursor(cursor, msg, false);
     _fitPictures(msg, ClientUtils::IsGroupSessType(ListContext().sessType));
+    _chooseWrapMode();
+    cursor.endEditBlock();
 
     if (measureOnly || msg.fileInfo.fileId.isEmpty()) {
         return;
@@ -295,9 +321,21 @@ void CMsgTextItem::SetSimpleText(const QString& text)
 {
     m_richEdit->clear();
     m_pictures.clear();
+    m_fitWidth = -1;
     QTextCharFormat format;
     format.setFont(ContentFont());
-    m_richEdit->textCursor().insertText(text, format);
+    QTextCursor cursor = m_richEdit->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text, format);
+    _chooseWrapMode();
+    cursor.endEditBlock();
+}
+
+void CMsgTextItem::_chooseWrapMode()
+{
+    // Words stay whole unless a run too long to lay out line by line is in the text.
+    const bool anywhere = HasLongUnbrokenRun(m_richEdit->document()->toPlainText());
+    m_richEdit->setWordWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QSize CMsgTextItem::UpdateSize(QSize viewSize)
@@ -306,16 +344,29 @@ QSize CMsgTextItem::UpdateSize(QSize viewSize)
     QFont font = m_richEdit->font();
     font.setPixelSize(14);
     font.setHintingPreference(QFont::PreferFullHinting);
-    document->setDefaultFont(font);
+    // Each of these lays the whole text out again: only what changes is set.
+    if (document->defaultFont() != font) {
+        document->setDefaultFont(font);
+        m_fitWidth = -1;
+    }
     int reserved = 102 + 64;
     if (m_receiptButton) {
         reserved += qMax(20, m_receiptButton->width());
     }
+    const int width = qMax(1, viewSize.width() - reserved);
+    if (width == m_fitWidth) {
+        return viewSize; // the same text was fitted to this width already
+    }
+    m_fitWidth = width;
     // The wrap width is the view's own setting, so a later resize of the view keeps it.
-    m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    m_richEdit->setLineWrapColumnOrWidth(qMax(1, viewSize.width() - reserved));
+    if (m_richEdit->lineWrapMode() != QTextEdit::FixedPixelWidth || m_richEdit->lineWrapColumnOrWidth() != width) {
+        m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        m_richEdit->setLineWrapColumnOrWidth(width);
+    }
     const int ideal = qMax(1, static_cast<int>(std::ceil(document->idealWidth())));
-    m_richEdit->setLineWrapColumnOrWidth(ideal);
+    if (ideal != width) {
+        m_richEdit->setLineWrapColumnOrWidth(ideal);
+    }
     m_richEdit->setFixedSize(static_cast<int>(document->size().width() + 24),
                              static_cast<int>(document->size().height() + 18));
     return viewSize;

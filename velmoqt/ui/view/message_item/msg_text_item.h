@@ -87,6 +87,8 @@ private:
     // Pictures in a group list are shown in the smaller box; records what was inserted.
     void _fitPictures(const CMsgInfo& msg, bool group);
     [[nodiscard]] bool _isOwn();
+    // Breaks lines anywhere when the text holds a run too long to lay out word by word.
+    void _chooseWrapMode();
     // Whether a click may open this path in the viewer: a picture of this item, in the image folder.
     [[nodiscard]] bool _mayOpenPicture(const QString& path) const;
     [[nodiscard]] QWidget* _list() const { return parentWidget(); }
@@ -104,4 +106,6 @@ private:
     QPushButton* m_receiptButton = nullptr;
     QVBoxLayout* m_topLayout = nullptr;
     QSet<QString> m_pictures;
+    // The wrap width the current text was last fitted to; -1 after the text changed.
+    int m_fitWidth = -1;
 };

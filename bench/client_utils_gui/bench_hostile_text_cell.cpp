@@ -1,0 +1,62 @@
+// What the message list's text cell costs to show one long unbreakable message as the message
+// doubles: "1.1.1..." (one link piece after another) and lone surrogates, laid out at the list's
+// width. Target: time at 2n within 2.5x of time at n (linear).
+
+#include "message_item/msg_text_item.h"
+#include "ratio_reporter.h"
+#include "widget/rich_edit.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kTextChars = 100000;
+
+void TextItemShows(benchmark::State& state, const QString& text)
+{
+    CMsgInfo message;
+    message.sessionId = QStringLiteral("1-9");
+    message.msgId = 4294967296.0 * 7;
+    message.sender = 4294967296LL * 2 + 77;
+    auto segment = std::make_shared<UITxtSegment>();
+    segment->text = text;
+    message.segments.push_back(segment);
+    for (auto _ : state) {
+        CMsgTextItem item(nullptr, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo msg = message;
+        item.SetContent(msg, false);
+        item.UpdateSize(QSize(720, 640));
+        benchmark::DoNotOptimize(item.RichEdit()->height());
+    }
+}
+
+void BM_TextItemDottedDigits(benchmark::State& state)
+{
+    TextItemShows(state, QStringLiteral("1.").repeated(int(state.range(0)) / 2));
+}
+
+void BM_TextItemLoneSurrogates(benchmark::State& state)
+{
+    TextItemShows(state, QString(int(state.range(0)), QChar(0xd800)));
+}
+
+BENCHMARK(BM_TextItemDottedDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextItemLoneSurrogates)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        const auto doubling = [&reporter](const char* name, int n) { reporter.PrintDoubling(name, n, 2.5); };
+        doubling("BM_TextItemDottedDigits", kTextChars);
+        doubling("BM_TextItemLoneSurrogates", kTextChars);
+    });
+}
