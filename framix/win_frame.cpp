@@ -4,6 +4,7 @@
 #include "frameless_shared.h"
 #include "framix_log.h"
 #include "win_titlebar.h"
+#include "window_keeper.h"
 #include "window/frame_geometry.h"
 #include "window/hit_test.h"
 #include "window/x11_window.h"
@@ -93,6 +94,7 @@ void CWinFrame::Build()
     m_clientWidget->setParent(m_host);
     m_clientWidget->show();
     new CFrameEdge(m_host, false);
+    new framix_detail::CWindowKeeper(m_host);
 
     SetWindowIcon(kInitialIcon);
     SetWindowTitle(m_host->windowTitle());
