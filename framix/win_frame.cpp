@@ -67,6 +67,9 @@ void CWinFrame::Build()
     // handle and starts watching it): created earlier, window managers may ignore its position.
     m_hwnd = HWND(m_host->internalWinId());
     _watchWindow();
+    // Its own watch on the host as well: a window class that filters its own events need not pass
+    // WinIdChange on to the host's handler, and the frame must still find the native window.
+    m_host->installEventFilter(this);
     if (dialog) {
         ShowInTaskbar(false);
     }
@@ -304,6 +307,12 @@ void CWinFrame::RecalcFrame()
 
 bool CWinFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_host) {
+        if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+            OnWinIdChange();
+        }
+        return false;
+    }
     if (watched != m_window) {
         return QObject::eventFilter(watched, event);
     }

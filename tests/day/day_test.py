@@ -321,6 +321,30 @@ class Day:
         screen, rows = self.wait_screen("the main window with the recent sessions",
                                         lambda s: self.session_rows(s), 45)
         self.visit("main-window")
+        self.resize_by_edge()
+
+    def resize_by_edge(self):
+        """The main window's right edge dragged by the pointer, pixel row by row as a hand moves it:
+        the window grows with it and stays where it was."""
+        screen = self.screen()
+        x, y, w, h = self.main_wnd(screen)["rect"]
+        s = screen.scale
+        grab = (int((x + w) * s) - 1, int((y + h / 2) * s))  # the window's last column of pixels
+        self.hands.move(grab)
+        time.sleep(0.2)  # the press lands where the pointer rests
+        self.hands.send("mouseToggle down left")
+        try:
+            for i in range(1, 31):
+                self.hands.move((grab[0] + 3 * i, grab[1]))
+                time.sleep(0.02)
+            self.wait_screen("the main window grown by its edge", lambda s: abs(
+                self.main_wnd(s)["rect"][2] - (w + 90 / s)) <= 2, 10)
+        finally:
+            self.hands.send("mouseToggle up left")
+        screen = self.screen()
+        if tuple(self.main_wnd(screen)["rect"][:2]) != (x, y):
+            raise StepFailed("the edge drag moved the window from %s to %s" % ((x, y), self.main_wnd(screen)["rect"][:2]))
+        self.visit("main-window-resized")
 
     # Helpers of the chat steps.
 

@@ -3193,6 +3193,25 @@
         </message>
     </context>
     <context>
+        <name>Picvue</name>
+        <message>
+            <source>Picture</source>
+            <translation>Picture</translation>
+        </message>
+        <message>
+            <source>Previous</source>
+            <translation>Previous</translation>
+        </message>
+        <message>
+            <source>Next</source>
+            <translation>Next</translation>
+        </message>
+        <message>
+            <source>The picture cannot be shown</source>
+            <translation>The picture cannot be shown</translation>
+        </message>
+    </context>
+    <context>
         <name>QCoreApplication</name>
         <message>
             <source>[Online Doc]</source>

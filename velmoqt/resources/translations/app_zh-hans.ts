@@ -3194,6 +3194,25 @@
         </message>
     </context>
     <context>
+        <name>Picvue</name>
+        <message>
+            <source>Picture</source>
+            <translation>图片</translation>
+        </message>
+        <message>
+            <source>Previous</source>
+            <translation>上一张</translation>
+        </message>
+        <message>
+            <source>Next</source>
+            <translation>下一张</translation>
+        </message>
+        <message>
+            <source>The picture cannot be shown</source>
+            <translation>无法显示这张图片</translation>
+        </message>
+    </context>
+    <context>
         <name>QCoreApplication</name>
         <message>
             <source>[Online Doc]</source>

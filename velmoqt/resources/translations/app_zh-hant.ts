@@ -3194,6 +3194,25 @@
         </message>
     </context>
     <context>
+        <name>Picvue</name>
+        <message>
+            <source>Picture</source>
+            <translation>圖片</translation>
+        </message>
+        <message>
+            <source>Previous</source>
+            <translation>上一張</translation>
+        </message>
+        <message>
+            <source>Next</source>
+            <translation>下一張</translation>
+        </message>
+        <message>
+            <source>The picture cannot be shown</source>
+            <translation>無法顯示這張圖片</translation>
+        </message>
+    </context>
+    <context>
         <name>QCoreApplication</name>
         <message>
             <source>[Online Doc]</source>
