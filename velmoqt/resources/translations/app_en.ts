@@ -2913,6 +2913,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>&amp;Unread messages</source>
+            <translation>&amp;Unread messages</translation>
+        </message>
+        <message>
             <source>&amp;Exit</source>
             <translation type="unfinished"></translation>
         </message>

@@ -2914,6 +2914,10 @@
             <translation>打开(&amp;O)</translation>
         </message>
         <message>
+            <source>&amp;Unread messages</source>
+            <translation>未读消息(&amp;U)</translation>
+        </message>
+        <message>
             <source>&amp;Exit</source>
             <translation>退出(&amp;E)</translation>
         </message>

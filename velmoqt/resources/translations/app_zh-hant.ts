@@ -2914,6 +2914,10 @@
             <translation>開啟(&amp;O)</translation>
         </message>
         <message>
+            <source>&amp;Unread messages</source>
+            <translation>未讀訊息(&amp;U)</translation>
+        </message>
+        <message>
             <source>&amp;Exit</source>
             <translation>結束(&amp;E)</translation>
         </message>
