@@ -694,12 +694,12 @@ class Day:
         self.visit("workbench")
         self.hands.click(self.page_point(page, view, "#app-" + app_id))
         screen, app = self.wait_screen("the app's page in a tab of the workbench", lambda s: next(
-            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == "App"),
+            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == "Reports"),
             None), 20)
-        bar = next((w for w in screen.widgets(class_="TabBar") if "App" in w.get("tabs", [])
-                    and w["tabs"][w["current"]] == "App"), None)
+        bar = next((w for w in screen.widgets(class_="TabBar") if "Reports" in w.get("tabs", [])
+                    and w["tabs"][w["current"]] == "Reports"), None)
         if bar is None:
-            raise StepFailed("no current tab titled \"App\" beside the app's page (%s)" % [
+            raise StepFailed("no current tab titled \"Reports\" beside the app's page (%s)" % [
                 w.get("tabs") for w in screen.widgets() if "tabs" in w])
         app_page = Page(self.cdp_port, "/apps/page", 15)
         wait_until("the app's page loaded and bound to the client", lambda: app_page.eval(

@@ -300,7 +300,17 @@ def add_tab_app(fixture):
     apps = json.loads(listed["value"])
     apps.append(TAB_APP)
     listed["value"] = json.dumps(apps)
-    fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page"
+    fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page?title=%s" % TAB_APP[
+        "appName"]
+
+
+# The main window's panels under the demo enterprise's own name.
+DEMO_PANEL_PAGES = {
+    # "Workspace": the title the client knows the workbench by.
+    "workbench": {"title": "Workspace", "text": "The apps of Velmo Demo"},
+    "doc": {"title": "Documents", "text": "The shared documents of Velmo Demo"},
+    "todo": {"title": "To-dos", "text": "Your to-dos at Velmo Demo"},
+}
 
 
 # A connected enterprise with a few people: the client learns its own enterprise number from the
@@ -336,6 +346,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
     partner_dept, partner_users = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
     add_tab_app(fixture)
+    fixture["panel_pages"] = copy.deepcopy(DEMO_PANEL_PAGES)
     fixture.update({
         "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
         "departments": demo.departments() + [partner_dept],
