@@ -93,6 +93,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</translation>
+        </message>
+        <message>
             <source>New Features</source>
             <translation type="unfinished"></translation>
         </message>

@@ -93,6 +93,10 @@
             <translation>检查更新</translation>
         </message>
         <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>无法在此检查更新：未安装更新程序。请向管理员索取最新版本。</translation>
+        </message>
+        <message>
             <source>New Features</source>
             <translation>新功能</translation>
         </message>

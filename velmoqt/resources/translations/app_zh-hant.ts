@@ -93,6 +93,10 @@
             <translation>檢查更新</translation>
         </message>
         <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>無法在此檢查更新：未安裝更新程式。請向管理員索取最新版本。</translation>
+        </message>
+        <message>
             <source>New Features</source>
             <translation>新功能</translation>
         </message>
