@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framix_global.h"
+
 #include <QObject>
 #include <QRect>
 
@@ -9,11 +11,11 @@ namespace framix_detail {
 
 // The rectangle a window of `frame` takes inside `work`: no larger than it, and moved in where it
 // sticks out, so that its title bar stays reachable.
-QRect FittedInto(const QRect& frame, const QRect& work);
+FRAMIX_EXPORT QRect FittedInto(const QRect& frame, const QRect& work);
 
 // The first widget of the window's focus chain a user types into: a shown, enabled, editable line
 // or text edit; null when there is none.
-QWidget* FirstTypingWidget(QWidget* window);
+FRAMIX_EXPORT QWidget* FirstTypingWidget(QWidget* window);
 
 // Watches a top-level window's showing: it opens inside the work area of its screen, however large
 // its contents ask it to be, and with the focus where the user types. Main thread.

@@ -434,6 +434,20 @@ class Day:
         self.group_title = self.open_row(self.group)
         self.wait_chat(self.group_title)
         self.visit("chat")
+        self.check_download_retries()
+
+    def check_download_retries(self):
+        """A picture that fails is not fetched again and again while its chat stays open: a few
+        seconds of the open chat ask for each file a handful of times at most."""
+        time.sleep(3)
+        counts = {}
+        for r in self.server_call("/control/requests").get("requests", []):
+            if "/zrfile/download" in r.get("path", ""):
+                key = "%s %s %s" % (r.get("path", ""), r.get("query", ""), r.get("body", ""))
+                counts[key] = counts.get(key, 0) + 1
+        worst = max(counts.items(), key=lambda kv: kv[1]) if counts else None
+        if worst and worst[1] > 6:
+            self.faults.append("chat: one download asked for %d times: %s" % (worst[1], worst[0][:200]))
 
     def compose_and_send(self):
         self.type_in_chat("Morning all ")

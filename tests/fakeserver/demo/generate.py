@@ -180,7 +180,8 @@ class Demo:
         elif kind == "picture":
             fid = self.file_id("picture", n)
             data = picture_png(rng)
-            self.files[fid] = {"name": "photo%d.png" % n, "base64": b64(data)}
+            # Sent compressed, as the client expects of a picture whose message names no "compress".
+            self.files[fid] = {"name": "photo%d.png" % n, "base64": b64(data), "compress": 2}
             content = {"img": {"id": fid, "name": "photo%d.png" % n, "width": 160, "height": 100, "size": len(data),
                                "isGif": 0}}
         elif kind == "file":
@@ -190,7 +191,7 @@ class Demo:
             content = {"fileId": fid, "name": "minutes-%d.txt" % n, "size": len(text.encode()), "compress": 0}
         elif kind == "voice":
             fid = self.file_id("voice", n)
-            self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000)}
+            self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000), "compress": 2}
             content = {"fileId": fid, "duration": rng.randrange(2, 40), "size": self.files[fid]["size"]}
         elif kind == "vote":
             content = {"title": "Where shall we go for the team lunch?", "voteId": 100 + n,

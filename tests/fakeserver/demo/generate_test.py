@@ -93,6 +93,11 @@ class GeneratorTest(unittest.TestCase):
                     if fid:
                         self.assertIsNotNone(ent.file(fid), fid)
                         self.assertGreater(len(fid), 20)
+                    # The client unpacks a picture or a voice whose message names no "compress":
+                    # the server sends it compressed, or it never loads.
+                    if "img" in m["content"] or "duration" in m["content"]:
+                        if "compress" not in m["content"] and "compress" not in m["content"].get("img", {}):
+                            self.assertGreater(int(ent.file(fid).get("compress", 0)), 0, fid)
         finally:
             ent.close()
             os.unlink(f.name)

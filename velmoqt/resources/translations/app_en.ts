@@ -508,6 +508,10 @@
     <context>
         <name>CFaceWnd</name>
         <message>
+            <source>Emoticons</source>
+            <translation>Emoticons</translation>
+        </message>
+        <message>
             <source>Unread</source>
             <translation type="unfinished"></translation>
         </message>
@@ -1050,7 +1054,7 @@
         </message>
         <message>
             <source>messages record</source>
-            <translation type="unfinished"></translation>
+            <translation>Chat history</translation>
         </message>
         <message>
             <source>Chat session settings</source>
@@ -1066,7 +1070,7 @@
         </message>
         <message>
             <source>face</source>
-            <translation type="unfinished"></translation>
+            <translation>Emoticons</translation>
         </message>
         <message>
             <source>picture</source>
@@ -1174,11 +1178,11 @@
         </message>
         <message>
             <source>"Enter"send,"Ctrl+Enter"line feed</source>
-            <translation type="unfinished"></translation>
+            <translation>Enter to send, Ctrl+Enter for a new line</translation>
         </message>
         <message>
             <source> "Ctrl+Enter"send,"Enter"line feed</source>
-            <translation type="unfinished"></translation>
+            <translation>Ctrl+Enter to send, Enter for a new line</translation>
         </message>
         <message>
             <source>The administrator has turned on the Read receipt</source>
@@ -1608,7 +1612,7 @@
         </message>
         <message>
             <source>feedback</source>
-            <translation>feedback</translation>
+            <translation>Feedback</translation>
         </message>
         <message>
             <source>Switch Account</source>
@@ -1732,7 +1736,7 @@
         <name>CMsgHistoryTip</name>
         <message>
             <source>Above is history messages</source>
-            <translation type="unfinished"></translation>
+            <translation>Earlier messages are above</translation>
         </message>
     </context>
     <context>
@@ -2132,7 +2136,7 @@
         </message>
         <message>
             <source>Chat selected</source>
-            <translation type="unfinished"></translation>
+            <translation>Chats selected</translation>
         </message>
         <message>
             <source>Members Selected</source>
@@ -3310,7 +3314,7 @@
         </message>
         <message>
             <source>cancel</source>
-            <translation type="unfinished"></translation>
+            <translation>Cancel</translation>
         </message>
         <message>
             <source>save</source>

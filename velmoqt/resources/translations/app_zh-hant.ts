@@ -509,6 +509,10 @@
     <context>
         <name>CFaceWnd</name>
         <message>
+            <source>Emoticons</source>
+            <translation>表情</translation>
+        </message>
+        <message>
             <source>Unread</source>
             <translation>未讀</translation>
         </message>
