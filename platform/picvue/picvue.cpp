@@ -7,13 +7,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -63,8 +62,15 @@ public:
         layout->addLayout(buttons);
         QObject::connect(m_prev, &QPushButton::clicked, this, [this] { Step(false); });
         QObject::connect(m_next, &QPushButton::clicked, this, [this] { Step(true); });
-        auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        QObject::connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
     // Opened in the middle of the screen the user works on, within its work area.

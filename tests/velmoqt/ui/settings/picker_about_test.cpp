@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "message_box_answer.h"
+#include "../message_box_answer.h"
 #include "settings_test_util.h"
 
 #include <gtest/gtest.h>
