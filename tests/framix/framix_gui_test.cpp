@@ -254,9 +254,12 @@ TEST(FramixGui, EdgesResizeAWindowThatFiltersItsOwnEvents)
         OwnFilteringWindow window;
         ShowAt(window, QRect(300, 200, 500, 350));
         const QPoint from = window.mapToGlobal(c.grab);
+        QSignalSpy nonClientPress(&window, &CWinWindow::_onHideInfoWnd);
         PointerTo(from);
         PointerButton(true);
         ButtonGuard release;
+        // The press reached the frame, as a border press, before the pointer moves on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nonClientPress.count() == 1; }, kDeadlineMs));
         const QPoint step(c.by.x() ? 2 : 0, c.by.y() ? 2 : 0);
         ASSERT_TRUE(StepUntilFollowed(from, step, [&](const QPoint& d) {
             return window.size() == QSize(500 + d.x(), 350 + d.y());
