@@ -115,6 +115,7 @@ TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
         const char* key; // nullptr: only the two that are always stored
         Read shown;      // the value the window shows after the edit
         Stored stored;   // the value the model keeps for the key
+        const char* alsoKey = nullptr; // a second key the edit changes
     } cases[] = {
         {"unchanged", [](CAppSettingWnd*) {}, nullptr, nullptr, nullptr},
         {"tone", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_playTone")->toggle(); },
@@ -126,6 +127,17 @@ TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
         {"popup window", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_isPopupWindow")->toggle(); },
          CSettingModel::kPopupWindow, box("checkbox_isPopupWindow"),
          [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }},
+        // Both popups switched, to opposite values: neither is stored with the other's.
+        {"popup window beside the card",
+         [](CAppSettingWnd* w) {
+             auto* card = Child<QCheckBox>(w, "checkbox_isPopupCard");
+             auto* window = Child<QCheckBox>(w, "checkbox_isPopupWindow");
+             card->toggle();
+             window->toggle();
+             ASSERT_NE(card->isChecked(), window->isChecked());
+         },
+         CSettingModel::kPopupWindow, box("checkbox_isPopupWindow"),
+         [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }, CSettingModel::kPopupCard},
         {"poke", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "allowReceiveShakeWnd")->toggle(); },
          CSettingModel::kAllowRecvWinShake, box("allowReceiveShakeWnd"),
          [flag](const CSettingModel& m) { return flag(m.GetIsAllowRecvWinShake()); }},
@@ -151,8 +163,10 @@ TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
         c.edit(wnd);
         const QString shown = c.shown ? c.shown(wnd) : QString();
         std::set<QString> expected{kFreeType, kAutoStartup};
-        if (c.key) {
-            expected.insert(QLatin1String(c.key));
+        for (const char* key : {c.key, c.alsoKey}) {
+            if (key) {
+                expected.insert(QLatin1String(key));
+            }
         }
         EXPECT_EQ(f.CloseAndCollect(expected.size()), expected);
         EXPECT_EQ(f.controller->GetSettingWnd(), nullptr);
