@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -360,6 +361,8 @@ bool LatinWordChar(QChar c)
 QString BrokenWord(const QTextDocument* document, int width)
 {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // Laid out now: a block the layout has not reached yet holds lines of an earlier pass.
+        document->documentLayout()->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
         const QString text = block.text();
         if (!layout || layout->lineCount() < 2) {

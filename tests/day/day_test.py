@@ -36,9 +36,9 @@ SEND_PATH = "/v3/api/zrmsg/client.message.send"
 REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
-STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
+STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
          "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
+SOFT = {"pictures", "answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app"}
 
 
@@ -337,8 +337,8 @@ class Day:
             for i in range(1, 31):
                 self.hands.move((grab[0] + 3 * i, grab[1]))
                 time.sleep(0.02)
-            self.wait_screen("the main window grown by its edge", lambda s: abs(
-                self.main_wnd(s)["rect"][2] - (w + 90 / s)) <= 2, 10)
+            self.wait_screen("the main window grown by its edge", lambda shown: abs(
+                self.main_wnd(shown)["rect"][2] - (w + 90 / s)) <= 2, 10)
         finally:
             self.hands.send("mouseToggle up left")
         screen = self.screen()
@@ -434,6 +434,26 @@ class Day:
         self.group_title = self.open_row(self.group)
         self.wait_chat(self.group_title)
         self.visit("chat")
+        self.check_download_retries()
+
+    def pictures(self):
+        """A chat of the demo with pictures in it: they arrive in the client's picture folder, and
+        none fails."""
+        self.wait_chat(self.open_row("g-demo-02"))  # its last message is a picture
+        home = os.path.join(self.profile, "home")
+
+        def arrived():
+            found = []
+            for folder, _, files in os.walk(home):
+                found += [f for f in files if re.match(r"photo\d+\.png$", f)]
+            return found
+        try:
+            wait_until("the chat's pictures downloaded", arrived, 20, 0.3)
+        finally:
+            self.visit("pictures")
+        failed = re.findall(r"picture (\S+) failed", self.log_text())
+        if failed:
+            raise StepFailed("pictures failed to download: %s" % sorted(set(failed)))
         self.check_download_retries()
 
     def check_download_retries(self):
