@@ -156,10 +156,7 @@ class RunScriptTest(unittest.TestCase):
             if run.process.poll() is None:
                 os.killpg(run.process.pid, signal.SIGKILL)
                 run.process.wait()
-        deadline = time.time() + 10
-        while time.time() < deadline and any(alive(p) for p in processes):
-            time.sleep(0.2)
-        self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
+        self.assert_all_ended(processes)
         for port in ports:
             with socket.socket() as probe:
                 self.assertNotEqual(0, probe.connect_ex(("127.0.0.1", port)), "port %d still listens" % port)
@@ -217,10 +214,13 @@ class RunScriptTest(unittest.TestCase):
             if run.process.poll() is None:
                 os.killpg(run.process.pid, signal.SIGKILL)
                 run.process.wait()
+        self.assert_all_ended(servers)
+
+    def assert_all_ended(self, processes):
         deadline = time.time() + 10
-        while time.time() < deadline and any(alive(p) for p in servers):
+        while time.time() < deadline and any(alive(p) for p in processes):
             time.sleep(0.2)
-        self.assertEqual([], [p for p in servers if alive(p)], "processes left behind")
+        self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
 
 
 if __name__ == "__main__":
