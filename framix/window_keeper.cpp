@@ -50,10 +50,19 @@ QScreen* ScreenOf(const QWidget* window)
 
 QWidget* FirstTypingWidget(QWidget* window)
 {
-    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+    // The window's own widgets, in focus-chain order. The chain is one ring for the whole
+    // application and may not lead back to this window (widgets moved between windows): the walk
+    // ends where it began, and after every widget there is at most.
+    const QList<QWidget*> own = window->findChildren<QWidget*>();
+    QWidget* const start = window->nextInFocusChain();
+    int left = own.size() + 1;
+    for (QWidget* w = start; w && w != window && left > 0; w = w->nextInFocusChain(), --left) {
         if (w->window() == window && Editable(w) && w->isVisibleTo(window) && w->isEnabled()
             && (w->focusPolicy() & Qt::TabFocus)) {
             return w;
+        }
+        if (w->nextInFocusChain() == start) {
+            break;
         }
     }
     return nullptr;

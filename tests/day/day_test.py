@@ -330,6 +330,12 @@ class Day:
         x, y, w, h = self.main_wnd(screen)["rect"]
         s = screen.scale
         grab = (int((x + w) * s) - 1, int((y + h / 2) * s))  # the window's last column of pixels
+        display_width = int(subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                                           env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0])
+        if grab[0] + 90 >= display_width:
+            # Filling the screen's width (a large scale on a small screen): no room for the pointer.
+            self.gap("resize by the edge", "the main window fills the screen's width at scale %s" % s)
+            return
         self.hands.move(grab)
         time.sleep(0.2)  # the press lands where the pointer rests
         self.hands.send("mouseToggle down left")
