@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+class QWindow;
 
 // A 1-pixel edge around a frameless window, in the window's frame colour (its palette's Mid),
 // shown while no compositor runs: without one there is no shadow, and a white window on a white
@@ -17,6 +20,8 @@ protected:
 
 private:
     void _follow();
+    void _watchWindow();
 
     bool m_always;
+    QPointer<QWindow> m_window;
 };

@@ -1,10 +1,13 @@
 #include "screen_placement.h"
 
+#include "window_keeper.h"
 #include "window/frame_geometry.h"
 #include "window/x11_window.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -36,7 +39,11 @@ QRect ScreenGeometry(const QWidget* widget, int waitMs)
 QPoint CentredOver(const QWidget* widget, const QSize& size)
 {
     const QRect area = ScreenGeometry(widget);
-    return area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+    const QRect centred(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+                        size);
+    // Over a window near the screen's edge, the title bar still stays on the screen.
+    QScreen* screen = QGuiApplication::screenAt(area.center());
+    return screen ? framix_detail::FittedInto(centred, screen->availableGeometry()).topLeft() : centred.topLeft();
 }
 
 } // namespace framix

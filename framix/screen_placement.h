@@ -16,7 +16,7 @@ namespace framix {
 FRAMIX_EXPORT QRect ScreenGeometry(const QWidget* widget, int waitMs = 1000);
 
 // The top-left corner that centres a rectangle of the given size over the widget as it is on the
-// screen.
+// screen, kept inside the screen's work area.
 FRAMIX_EXPORT QPoint CentredOver(const QWidget* widget, const QSize& size);
 
 } // namespace framix

@@ -4,6 +4,7 @@
 #include "frameless_helper.h"
 #include "shadow_widget.h"
 #include "title_bar.h"
+#include "window_keeper.h"
 #include "window/x11_window.h"
 
 #include <QDialog>
@@ -64,6 +65,8 @@ CShadowWindow<Base>::CShadowWindow(QWidget* parent, bool maximizable, int shadow
     if (m_shadowSize == 0) {
         new CFrameEdge(this, true);
     }
+
+    new framix_detail::CWindowKeeper(this);
 
     m_framelessHelper = new CFramelessHelper(this);
     m_framelessHelper->setShadowWidth(kHelperShadowWidth);

@@ -42,6 +42,8 @@ CTitleBar::CTitleBar(QWidget* parent, QWidget* window, QWidget* marginWidget, bo
     m_logoLabel->setScaledContents(true);
     for (QPushButton* button : {m_settingButton, m_minimizeButton, m_maximizeButton, m_closeButton}) {
         button->setFixedSize(kButtonSize, kButtonSize);
+        // Clicked, never focused: a window's first key must not minimise or close it.
+        button->setFocusPolicy(Qt::NoFocus);
     }
     m_titleLabel->setObjectName("titleLabel");
     m_settingButton->setObjectName("settingButton");

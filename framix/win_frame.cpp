@@ -4,6 +4,7 @@
 #include "frameless_shared.h"
 #include "framix_log.h"
 #include "win_titlebar.h"
+#include "window_keeper.h"
 #include "window/frame_geometry.h"
 #include "window/hit_test.h"
 #include "window/x11_window.h"
@@ -66,6 +67,9 @@ void CWinFrame::Build()
     // handle and starts watching it): created earlier, window managers may ignore its position.
     m_hwnd = HWND(m_host->internalWinId());
     _watchWindow();
+    // Its own watch on the host as well: a window class that filters its own events need not pass
+    // WinIdChange on to the host's handler, and the frame must still find the native window.
+    m_host->installEventFilter(this);
     if (dialog) {
         ShowInTaskbar(false);
     }
@@ -93,6 +97,7 @@ void CWinFrame::Build()
     m_clientWidget->setParent(m_host);
     m_clientWidget->show();
     new CFrameEdge(m_host, false);
+    new framix_detail::CWindowKeeper(m_host);
 
     SetWindowIcon(kInitialIcon);
     SetWindowTitle(m_host->windowTitle());
@@ -302,6 +307,12 @@ void CWinFrame::RecalcFrame()
 
 bool CWinFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_host) {
+        if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+            OnWinIdChange();
+        }
+        return false;
+    }
     if (watched != m_window) {
         return QObject::eventFilter(watched, event);
     }

@@ -84,6 +84,8 @@ CWinTitlebar::CWinTitlebar(QWidget* parent)
 
     for (QPushButton* button : {&m_minimizeButton, &m_maximizeButton, &m_closeButton}) {
         button->setFlat(true);
+        // Clicked, never focused: a window's first key must not minimise or close it.
+        button->setFocusPolicy(Qt::NoFocus);
     }
     _applyGlyphs();
     installEventFilter(this);

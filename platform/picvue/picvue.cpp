@@ -2,7 +2,12 @@
 
 #include "image_event.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -13,27 +18,78 @@
 
 namespace {
 
+// Translated in the program's own dictionary, under this context.
+QString Text(const char* source)
+{
+    return QCoreApplication::translate("Picvue", source);
+}
+
+const char kStyle[] =
+    "QWidget#pictureViewer {background: #F5F6F7;}"
+    "QLabel#picture {background: white; border: 1px solid #E3E5E8; color: #666666; font-size: 14px;}"
+    "QPushButton {min-width: 80px; height: 28px; padding: 0 12px; font-size: 13px; border-radius: 2px;"
+    " background: #1E83E9; color: white; border: none;}"
+    "QPushButton:hover {background: #3497FB;}"
+    "QPushButton:disabled {background: #B3D9FF;}";
+
 class ViewerWindow final : public QWidget {
 public:
     ViewerWindow()
     {
-        setWindowTitle(QObject::tr("Picture"));
+        setObjectName(QStringLiteral("pictureViewer"));
+        setWindowTitle(Text("Picture"));
         setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QString::fromLatin1(kStyle));
         m_picture = new QLabel(this);
+        m_picture->setObjectName(QStringLiteral("picture"));
         m_picture->setAlignment(Qt::AlignCenter);
         m_picture->setMinimumSize(200, 150);
-        m_prev = new QPushButton(QObject::tr("Previous"), this);
-        m_next = new QPushButton(QObject::tr("Next"), this);
+        m_prev = new QPushButton(Text("Previous"), this);
+        m_prev->setObjectName(QStringLiteral("previousButton"));
+        m_next = new QPushButton(Text("Next"), this);
+        m_next->setObjectName(QStringLiteral("nextButton"));
         auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
         buttons->addStretch();
         buttons->addWidget(m_prev);
         buttons->addWidget(m_next);
         buttons->addStretch();
         auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->setSpacing(12);
         layout->addWidget(m_picture, 1);
         layout->addLayout(buttons);
         QObject::connect(m_prev, &QPushButton::clicked, this, [this] { Step(false); });
         QObject::connect(m_next, &QPushButton::clicked, this, [this] { Step(true); });
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    // Opened in the middle of the screen the user works on, within its work area.
+    void Centre()
+    {
+        adjustSize();
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (QWidget* active = QApplication::activeWindow(); active && active != this) {
+            screen = active->screen();
+        }
+        if (!screen) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (!screen) {
+            return;
+        }
+        const QRect work = screen->availableGeometry();
+        resize(size().boundedTo(work.size()));
+        move(work.center() - QPoint(width() / 2, height() / 2));
     }
 
     void Show(const std::string& path, double msgId, const std::string& sessionId)
@@ -49,7 +105,7 @@ public:
             }
         }
         m_picture->setPixmap(pixmap);
-        m_picture->setText(pixmap.isNull() ? QObject::tr("The picture cannot be shown") : QString());
+        m_picture->setText(pixmap.isNull() ? Text("The picture cannot be shown") : QString());
     }
 
     void Step(bool next)
@@ -78,10 +134,14 @@ void Picvue::showPicture(const std::string& imagePath, double msgId, const std::
                          bool /*fromMessage*/)
 {
     auto& viewer = Viewer();
-    if (!viewer) {
+    const bool opening = !viewer;
+    if (opening) {
         viewer = new ViewerWindow;
     }
     viewer->Show(imagePath, msgId, sessionId);
+    if (opening) {
+        viewer->Centre();
+    }
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

@@ -4,7 +4,9 @@
 //   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
 //                    global logical geometry, texts, item-view rows with their rectangles)
 //   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
-//                    single-line text wider than its widget
+//                    single-line text wider than its widget, a word broken mid-word, a window
+//                    larger than the work area or with its title bar off it, the focus on a
+//                    title-bar button
 //   {"cmd":"shot","path":P}  the screen as a PNG
 //   {"cmd":"env","name":N}   one environment variable of the program
 // Every answer carries "scale", the factor from logical to device pixels. The probe only looks:
@@ -33,7 +35,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWindow>
@@ -346,6 +351,51 @@ bool Ignored(const QWidget* window)
     return window->width() < 40 || window->height() < 24 || window->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// A line of a wrapped text that ends inside a word: a letter or digit on both sides of the break,
+// in a word that would have fitted its line. Scripts without spaces between words wrap anywhere.
+bool LatinWordChar(QChar c)
+{
+    return c.isLetterOrNumber() && c.unicode() < 0x2E80;
+}
+
+QString BrokenWord(const QTextDocument* document, int width)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // Laid out now: a block the layout has not reached yet holds lines of an earlier pass.
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        const QString text = block.text();
+        if (!layout || layout->lineCount() < 2) {
+            continue;
+        }
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            if (end <= 0 || end >= text.size() || !LatinWordChar(text.at(end - 1)) || !LatinWordChar(text.at(end))) {
+                continue;
+            }
+            int from = end - 1;
+            while (from > 0 && LatinWordChar(text.at(from - 1))) {
+                --from;
+            }
+            int to = end;
+            while (to < text.size() && LatinWordChar(text.at(to))) {
+                ++to;
+            }
+            const QString word = text.mid(from, to - from);
+            if (QFontMetrics(document->defaultFont()).horizontalAdvance(word) < width) {
+                return QStringLiteral("\"%1\" broken after \"%2\"").arg(word, text.mid(from, end - from));
+            }
+        }
+    }
+    return QString();
+}
+
+bool TitleBarButton(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) && InTitleBar(widget);
+}
+
 QJsonObject Check()
 {
     QJsonArray faults;
@@ -379,6 +429,31 @@ QJsonObject Check()
             if (!cut.isEmpty()) {
                 fault(QStringLiteral("cut-off text"), child, cut);
             }
+            if (auto* edit = qobject_cast<QTextEdit*>(child);
+                edit && edit->lineWrapMode() != QTextEdit::NoWrap) {
+                const QString broken = BrokenWord(edit->document(), edit->viewport()->width());
+                if (!broken.isEmpty()) {
+                    fault(QStringLiteral("word broken mid-word"), child, broken);
+                }
+            }
+        }
+        // The whole window on the screen's work area, its title bar reachable.
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            QScreen* screen = QGuiApplication::screenAt(window->frameGeometry().center());
+            const QRect work = screen ? screen->availableGeometry() : QRect();
+            const QRect frame = window->frameGeometry();
+            if (work.isValid() && (frame.width() > work.width() || frame.height() > work.height())) {
+                fault(QStringLiteral("window larger than the work area"), window,
+                      QStringLiteral("%1x%2 on %3x%4").arg(frame.width()).arg(frame.height())
+                          .arg(work.width()).arg(work.height()));
+            } else if (work.isValid() && (frame.top() < work.top() || frame.top() + 30 > work.bottom() + 1
+                                          || work.intersected(frame).width() < qMin(frame.width(), 100))) {
+                fault(QStringLiteral("title bar off the work area"), window,
+                      QStringLiteral("at %1,%2").arg(frame.x()).arg(frame.y()));
+            }
+        }
+        if (QWidget* focus = window->focusWidget(); focus && window->isActiveWindow() && TitleBarButton(focus)) {
+            fault(QStringLiteral("focus on a title-bar button"), focus, window->windowTitle());
         }
         if (!content && window->metaObject()->className() != QByteArray("QWidget")) {
             fault(QStringLiteral("empty window"), window, window->windowTitle());

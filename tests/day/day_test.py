@@ -36,9 +36,9 @@ SEND_PATH = "/v3/api/zrmsg/client.message.send"
 REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
-STEPS = ["login", "main_window", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
+STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
          "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
-SOFT = {"answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
+SOFT = {"pictures", "answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app"}
 
 
@@ -328,6 +328,36 @@ class Day:
         self.wait_screen("the answering colleague shown online", lambda s: any(
             r["data"].get(self.SESS_ID) == answering and r["data"].get(self.STATE) == "1"
             for r in self.session_rows(s)), 30)
+        self.resize_by_edge()
+
+    def resize_by_edge(self):
+        """The main window's right edge dragged by the pointer, pixel row by row as a hand moves it:
+        the window grows with it and stays where it was."""
+        screen = self.screen()
+        x, y, w, h = self.main_wnd(screen)["rect"]
+        s = screen.scale
+        grab = (int((x + w) * s) - 1, int((y + h / 2) * s))  # the window's last column of pixels
+        display_width = int(subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                                           env=dict(os.environ, DISPLAY=self.display)).stdout.split()[0])
+        if grab[0] + 90 >= display_width:
+            # Filling the screen's width (a large scale on a small screen): no room for the pointer.
+            self.gap("resize by the edge", "the main window fills the screen's width at scale %s" % s)
+            return
+        self.hands.move(grab)
+        time.sleep(0.2)  # the press lands where the pointer rests
+        self.hands.send("mouseToggle down left")
+        try:
+            for i in range(1, 31):
+                self.hands.move((grab[0] + 3 * i, grab[1]))
+                time.sleep(0.02)
+            self.wait_screen("the main window grown by its edge", lambda shown: abs(
+                self.main_wnd(shown)["rect"][2] - (w + 90 / s)) <= 2, 10)
+        finally:
+            self.hands.send("mouseToggle up left")
+        screen = self.screen()
+        if tuple(self.main_wnd(screen)["rect"][:2]) != (x, y):
+            raise StepFailed("the edge drag moved the window from %s to %s" % ((x, y), self.main_wnd(screen)["rect"][:2]))
+        self.visit("main-window-resized")
 
     # Helpers of the chat steps.
 
@@ -417,6 +447,40 @@ class Day:
         self.group_title = self.open_row(self.group)
         self.wait_chat(self.group_title)
         self.visit("chat")
+        self.check_download_retries()
+
+    def pictures(self):
+        """A chat of the demo with pictures in it: they arrive in the client's picture folder, and
+        none fails."""
+        self.wait_chat(self.open_row("g-demo-02"))  # its last message is a picture
+        home = os.path.join(self.profile, "home")
+
+        def arrived():
+            found = []
+            for folder, _, files in os.walk(home):
+                found += [f for f in files if re.match(r"photo\d+\.png$", f)]
+            return found
+        try:
+            wait_until("the chat's pictures downloaded", arrived, 20, 0.3)
+        finally:
+            self.visit("pictures")
+        failed = re.findall(r"picture (\S+) failed", self.log_text())
+        if failed:
+            raise StepFailed("pictures failed to download: %s" % sorted(set(failed)))
+        self.check_download_retries()
+
+    def check_download_retries(self):
+        """A picture that fails is not fetched again and again while its chat stays open: a few
+        seconds of the open chat ask for each file a handful of times at most."""
+        time.sleep(3)
+        counts = {}
+        for r in self.server_call("/control/requests").get("requests", []):
+            if "/zrfile/download" in r.get("path", ""):
+                key = "%s %s %s" % (r.get("path", ""), r.get("query", ""), r.get("body", ""))
+                counts[key] = counts.get(key, 0) + 1
+        worst = max(counts.items(), key=lambda kv: kv[1]) if counts else None
+        if worst and worst[1] > 6:
+            self.faults.append("chat: one download asked for %d times: %s" % (worst[1], worst[0][:200]))
 
     def compose_and_send(self):
         self.type_in_chat("Morning all ")
@@ -697,12 +761,12 @@ class Day:
         self.visit("workbench")
         self.hands.click(self.page_point(page, view, "#app-" + app_id))
         screen, app = self.wait_screen("the app's page in a tab of the workbench", lambda s: next(
-            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == "App"),
+            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == "Reports"),
             None), 20)
-        bar = next((w for w in screen.widgets(class_="TabBar") if "App" in w.get("tabs", [])
-                    and w["tabs"][w["current"]] == "App"), None)
+        bar = next((w for w in screen.widgets(class_="TabBar") if "Reports" in w.get("tabs", [])
+                    and w["tabs"][w["current"]] == "Reports"), None)
         if bar is None:
-            raise StepFailed("no current tab titled \"App\" beside the app's page (%s)" % [
+            raise StepFailed("no current tab titled \"Reports\" beside the app's page (%s)" % [
                 w.get("tabs") for w in screen.widgets() if "tabs" in w])
         app_page = Page(self.cdp_port, "/apps/page", 15)
         wait_until("the app's page loaded and bound to the client", lambda: app_page.eval(

@@ -94,7 +94,8 @@ def _manager(ctx):
 
 
 def _app(ctx):
-    _html(ctx, APP.format(title="App"))
+    # The app's own name where its address gives one ("?title=Reports").
+    _html(ctx, APP.format(title=html.escape(ctx.query.get("title", "") or "App")))
 
 
 def _group_files(ctx):

@@ -14,7 +14,7 @@ PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>{title}</title
 padding:8px;box-sizing:border-box}}</style>
 <script>var setLanguageCalls = 0;
 function setLanguage(locale) {{ setLanguageCalls += 1; document.body.setAttribute("data-lang", locale); }}</script>
-</head><body><h2>{title}</h2><p>{text}</p><div class="tile">1</div><div class="tile">2</div><div class="tile">3</div>
+</head><body><h2>{title}</h2><p>{text}</p>
 {apps}</body></html>"""
 
 PORTAL = """<div id="apps"></div><script src="qrc:///qtwebchannel/qwebchannel.js"></script><script>

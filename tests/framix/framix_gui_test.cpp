@@ -217,6 +217,117 @@ TEST(FramixGui, CornerDragResizesTheWindow)
     EXPECT_EQ(window.pos(), QPoint(300, 200));
 }
 
+// As the client's main window is built: it filters its own events without passing them on, and a
+// title bar of its own, installed on it after construction, swallows its resize events.
+class OwnFilteringWindow : public CCustomWindow {
+public:
+    OwnFilteringWindow()
+    {
+        auto* layout = new QVBoxLayout(clientWidget());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QLabel("contents to the edges"));
+        m_bar = new CWinTitlebar(this);
+        installEventFilter(m_bar);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+
+private:
+    CWinTitlebar* m_bar;
+};
+
+TEST(FramixGui, EdgesResizeAWindowThatFiltersItsOwnEvents)
+{
+    // The right edge, the bottom edge and the corner, each grabbed on the window's last pixels.
+    const struct {
+        QPoint grab;
+        QPoint by;
+        QSize size;
+    } cases[] = {
+        {QPoint(499, 175), QPoint(60, 0), QSize(560, 350)},
+        {QPoint(250, 349), QPoint(0, 40), QSize(500, 390)},
+        {QPoint(498, 348), QPoint(60, 40), QSize(560, 390)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grab.x());
+        OwnFilteringWindow window;
+        ShowAt(window, QRect(300, 200, 500, 350));
+        const QPoint from = window.mapToGlobal(c.grab);
+        QSignalSpy nonClientPress(&window, &CWinWindow::_onHideInfoWnd);
+        PointerTo(from);
+        PointerButton(true);
+        ButtonGuard release;
+        // The press reached the frame, as a border press, before the pointer moves on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nonClientPress.count() == 1; }, kDeadlineMs));
+        const QPoint step(c.by.x() ? 2 : 0, c.by.y() ? 2 : 0);
+        ASSERT_TRUE(StepUntilFollowed(from, step, [&](const QPoint& d) {
+            return window.size() == QSize(500 + d.x(), 350 + d.y());
+        })) << window.width() << "x" << window.height();
+        PointerTo(from + c.by);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == c.size; }, kDeadlineMs))
+            << window.width() << "x" << window.height();
+        PointerButton(false);
+        EXPECT_EQ(window.pos(), QPoint(300, 200));
+        // The frame's edge follows the window, though the window's own resize events are swallowed.
+        const auto* edge = window.findChild<QWidget*>("frameEdge");
+        ASSERT_NE(edge, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edge->geometry() == window.rect(); }, kDeadlineMs))
+            << edge->width() << "x" << edge->height();
+    }
+}
+
+TEST(FramixGui, MaximisedAndRestoredTheEdgeFollowsTheWindow)
+{
+    OwnFilteringWindow window;
+    ShowAt(window, QRect(300, 200, 500, 350));
+    const auto* edge = window.findChild<QWidget*>("frameEdge");
+    ASSERT_NE(edge, nullptr);
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() > 500 && edge->geometry() == window.rect(); },
+                                kDeadlineMs))
+        << edge->width() << "x" << edge->height();
+    // No stale line left inside: the old right edge's column is the window's own colour there.
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixel(499, 200) & 0xFFFFFF, shot.pixel(520, 200) & 0xFFFFFF);
+    window.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.width() == 500 && edge->geometry() == window.rect(); },
+                                kDeadlineMs));
+}
+
+TEST(FramixGui, NoWindowOpensLargerThanTheWorkAreaOrWithItsTitleBarOffIt)
+{
+    TestDock panel(QRect(0, 1040, 1920, 40), 40);
+    ASSERT_TRUE(QTest::qWaitFor([] { return NetWorkArea() == QRect(0, 0, 1920, 1040); }, kDeadlineMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::primaryScreen()->availableGeometry()
+                                             == QRect(0, 0, 1920, 1040); }, kDeadlineMs));
+    {
+        // Contents that ask for more than the screen has.
+        CCustomWindow window;
+        window.clientWidget()->setMinimumSize(2000, 1200);
+        window.move(-50, -20);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RootGeometry(window) == QRect(0, 0, 1920, 1040); }, kDeadlineMs))
+            << RootGeometry(window).x() << "," << RootGeometry(window).y() << " " << RootGeometry(window).width()
+            << "x" << RootGeometry(window).height();
+    }
+    {
+        // Placed with its title bar above the screen, and a dialog hanging off the bottom.
+        CCustomWindow window;
+        window.setGeometry(200, -100, 600, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RootGeometry(window) == QRect(200, 0, 600, 400); }, kDeadlineMs));
+        CCustomDialog dialog;
+        dialog.setGeometry(1700, 900, 400, 300);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RootGeometry(dialog) == QRect(1520, 740, 400, 300); }, kDeadlineMs))
+            << RootGeometry(dialog).x() << "," << RootGeometry(dialog).y();
+    }
+}
+
 TEST(FramixGui, DoubleClickMaximisesToTheWorkAreaAndRestores)
 {
     TestDock panel(QRect(0, 1040, 1920, 40), 40);

@@ -1,5 +1,16 @@
 #include "win_titlebar.h"
 
+#include "custom_dialog.h"
+#include "custom_window.h"
+#include "window_keeper.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
 #include <QIcon>
 #include <QResizeEvent>
 #include <QSignalSpy>
@@ -69,4 +80,70 @@ TEST(WinTitlebar, ShowsTheLibrarysGlyphsUnlessAStyleSheetNamesTheButton)
     EXPECT_FALSE(bar.minimizeButton()->icon().isNull());
     qApp->setStyleSheet(before);
     EXPECT_FALSE(bar.closeButton()->icon().isNull());
+}
+
+// A window's first keys go where the user types: Space on a focused title-bar button would
+// minimise or close the window.
+TEST(WindowFocus, StartsWhereTheUserTypesAndNeverOnATitleBarButton)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"window", [] { return static_cast<QWidget*>(new CCustomWindow); }},
+        {"dialog", [] { return static_cast<QWidget*>(new CCustomDialog); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window(c.make());
+        QWidget* client = nullptr;
+        if (auto* w = qobject_cast<CWinWindow*>(window.get())) {
+            client = w->clientWidget();
+        } else {
+            client = static_cast<CCustomDialog*>(window.get())->clientWidget();
+        }
+        auto* layout = new QVBoxLayout(client);
+        auto* button = new QPushButton("Apply", client);
+        auto* readOnly = new QLineEdit("read only", client);
+        readOnly->setReadOnly(true);
+        auto* hidden = new QLineEdit(client);
+        hidden->hide();
+        auto* typing = new QTextEdit(client);
+        layout->addWidget(button);
+        layout->addWidget(readOnly);
+        layout->addWidget(hidden);
+        layout->addWidget(typing);
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
+            if (b != button) {
+                EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(framix_detail::FirstTypingWidget(window.get()), typing);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_EQ(window->focusWidget(), typing);
+    }
+    // No typing widget: the focus is left to the window's first control, not a title-bar button.
+    CCustomWindow plain;
+    EXPECT_EQ(framix_detail::FirstTypingWidget(&plain), nullptr);
+}
+
+TEST(WindowFit, InsideTheWorkAreaNoLargerThanIt)
+{
+    const QRect work(0, 0, 1280, 704);
+    const struct {
+        QRect frame;
+        QRect fitted;
+    } cases[] = {
+        {QRect(100, 100, 400, 300), QRect(100, 100, 400, 300)},   // inside: unchanged
+        {QRect(120, 0, 1560, 1092), QRect(0, 0, 1280, 704)},      // larger than the screen
+        {QRect(200, -40, 400, 300), QRect(200, 0, 400, 300)},     // title bar above the screen
+        {QRect(1100, 600, 400, 300), QRect(880, 404, 400, 300)},  // hanging off the right and bottom
+        {QRect(-500, 50, 400, 300), QRect(0, 50, 400, 300)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(framix_detail::FittedInto(c.frame, work), c.fitted) << c.frame.x() << "," << c.frame.y();
+    }
+    EXPECT_EQ(framix_detail::FittedInto(QRect(1, 2, 3, 4), QRect()), QRect(1, 2, 3, 4));
 }

@@ -2,7 +2,8 @@
 """scripts/run on the built tree: without a display it stops with exit code 2; with --xvfb it
 signs in to the demo enterprise (the client's log says so, with no error lines), writes its
 screenshots, and Ctrl-C (SIGINT to the script) leaves no process and no listening port behind;
-with --keep the next run signs in again by itself. The main window with the recent sessions is
+with --keep the next run signs in again by itself; a client that restarts itself is followed, the
+demo staying up until the restarted client ends. The main window with the recent sessions is
 checked once the program has one; until then that step is reported as skipped.
 
     run_script_e2e_test.py <source dir> <build dir>
@@ -61,6 +62,14 @@ def listening_ports(pids):
                 if fields[3] == "0A" and fields[9] in inodes:
                     ports.add(int(fields[1].rsplit(":", 1)[1], 16))
     return ports
+
+
+def cmdline(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+    except OSError:
+        return ""
 
 
 def alive(pid):
@@ -147,10 +156,7 @@ class RunScriptTest(unittest.TestCase):
             if run.process.poll() is None:
                 os.killpg(run.process.pid, signal.SIGKILL)
                 run.process.wait()
-        deadline = time.time() + 10
-        while time.time() < deadline and any(alive(p) for p in processes):
-            time.sleep(0.2)
-        self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
+        self.assert_all_ended(processes)
         for port in ports:
             with socket.socket() as probe:
                 self.assertNotEqual(0, probe.connect_ex(("127.0.0.1", port)), "port %d still listens" % port)
@@ -166,6 +172,55 @@ class RunScriptTest(unittest.TestCase):
 
     def test_3_keep_signs_in_again_by_itself(self):
         self.signed_in_then_ctrl_c(expect_remembered=True)
+
+    def test_4_a_client_that_restarts_itself_is_followed_and_the_demo_stays(self):
+        """As a language change or Switch Account restarts the program: its process ends and the
+        same program starts again on its own, detached from the script."""
+        run = Run("--xvfb", "--keep")
+        restarted = None
+        try:
+            started = run.until(r"run: velmoqt started \(pid (\d+)", 120)
+            self.assertIsNotNone(started, run.output())
+            self.assertIsNotNone(run.until(r"press Ctrl-C to stop", 120), run.output())
+            old = int(started.group(1))
+            with open("/proc/%d/environ" % old, "rb") as f:
+                env = dict(e.split("=", 1) for e in f.read().decode().split("\0") if "=" in e)
+            program = os.readlink("/proc/%d/exe" % old)
+            servers = [p for p in descendants(run.process.pid) if p != old and re.search(
+                r"serve\.py|https_server|packet_server|Xvfb|openbox|dbus-daemon|gnome-keyring", cmdline(p))]
+            self.assertGreaterEqual(len(servers), 5, [cmdline(p) for p in descendants(run.process.pid)])
+            ports = listening_ports(servers)
+            os.kill(old, signal.SIGKILL)
+            restarted = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         start_new_session=True)
+            followed = run.until(r"run: velmoqt restarted \(pid (\d+)\)", 30)
+            self.assertIsNotNone(followed, run.output())
+            self.assertEqual(restarted.pid, int(followed.group(1)))
+            # The demo, its bus and keyring stay for the new process.
+            self.assertIsNone(run.process.poll())
+            self.assertTrue(all(alive(p) for p in servers), "the script stopped the demo")
+            for port in ports:
+                with socket.socket() as probe:
+                    self.assertEqual(0, probe.connect_ex(("127.0.0.1", port)), "port %d closed" % port)
+            # The user quits the restarted program: now everything stops.
+            restarted.terminate()
+            restarted.wait(30)
+            self.assertIsNotNone(run.until(r"run: velmoqt ended", 30), run.output())
+            run.process.wait(30)
+        finally:
+            if restarted and restarted.poll() is None:
+                restarted.kill()
+                restarted.wait()
+            if run.process.poll() is None:
+                os.killpg(run.process.pid, signal.SIGKILL)
+                run.process.wait()
+        self.assert_all_ended(servers)
+
+    def assert_all_ended(self, processes):
+        deadline = time.time() + 10
+        while time.time() < deadline and any(alive(p) for p in processes):
+            time.sleep(0.2)
+        self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
 
 
 if __name__ == "__main__":

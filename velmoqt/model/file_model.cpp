@@ -19,6 +19,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 const char kDownloadQueue[] = "process_download_thread";
@@ -82,6 +85,54 @@ void CFileModel::SetZipTimeoutMs(int timeoutMs)
 void CFileModel::SetSleep(std::function<void(int)> sleep)
 {
     m_sleep.Set(std::move(sleep));
+}
+
+void CFileModel::SetClock(std::function<qint64()> now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clock = std::move(now);
+}
+
+qint64 CFileModel::_nowMs() const
+{
+    std::function<qint64()> clock;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        clock = m_clock;
+    }
+    if (clock) {
+        return clock();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool CFileModel::_imagePaused(const QString& fileId) const
+{
+    const qint64 now = _nowMs();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_failedImages.constFind(fileId);
+    return it != m_failedImages.constEnd() && now < it->retryAtMs;
+}
+
+void CFileModel::_noteImageOutcome(const QString& fileId, bool failed)
+{
+    const qint64 now = _nowMs();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!failed) {
+        m_failedImages.remove(fileId);
+        return;
+    }
+    FailedImage& record = m_failedImages[fileId];
+    qint64 pause = kImageBackoffFirstMs;
+    for (int i = 0; i < record.failures && pause < kImageBackoffLastMs; ++i) {
+        pause *= 2;
+    }
+    pause = std::min(pause, kImageBackoffLastMs);
+    record.failures += 1;
+    record.retryAtMs = now + pause;
+    ZLOG_WARNING << "picture " << fileId << " failed " << record.failures << " times: next try in " << pause / 1000
+                 << " s or on the user's click";
 }
 
 
@@ -291,6 +342,10 @@ void CFileModel::DownloadImg(CMsgInfo& msg, bool notifyMissing)
         file.fileState == kFileExpired) {
         return;
     }
+    // Asked again by every repaint of the list: a failing picture waits out its pause.
+    if (!notifyMissing && _imagePaused(file.fileId)) {
+        return;
+    }
     if (!_claimDownload(file.fileId)) {
         return;
     }
@@ -343,6 +398,7 @@ void CFileModel::_downloadImgTask(CMsgInfo msg, bool notifyMissing)
             m_sleep(kImageRetryPauseMs);
         }
     }
+    _noteImageOutcome(block.fileId, state == kFileRecvFailed);
     _releaseDownload(block.fileId);
     if (state == kFileRecvFailed && before == kFileExpired) {
         state = kFileExpired;

@@ -55,6 +55,10 @@ public:
     // Pictures are tried this many times, this far apart.
     static constexpr int kImageTries = 3;
     static constexpr int kImageRetryPauseMs = 100;
+    // A picture whose tries all failed is not asked for again before a pause that doubles with each
+    // failure, from the first to the last, unless the user asks for it.
+    static constexpr qint64 kImageBackoffFirstMs = 5 * 1000;
+    static constexpr qint64 kImageBackoffLastMs = 10 * 60 * 1000;
     // A zip of a folder that takes longer than this is stopped and fails.
     static constexpr int kDefaultZipTimeoutMs = 30 * 60 * 1000;
 
@@ -79,13 +83,18 @@ public:
     void SetZipTimeoutMs(int timeoutMs);
     // The pause between picture tries; tests replace it. Any thread.
     void SetSleep(std::function<void(int ms)> sleep);
+    // The monotonic clock (ms) that times the pause after a failed picture; tests replace it.
+    void SetClock(std::function<qint64()> now);
 
     // --- message downloads (file_model.cpp)
     // force: download again even when the own file is there; also the full video, not its preview.
     void DownloadFile(const CMsgInfo& msg, bool force, bool withProgress);
     void DownloadVideo(const CMsgInfo& msg);
     void SaveFileAs(const CMsgInfo& msg, bool withProgress);
-    // Sets msg.fileInfo.fileState to 5 when a download is queued.
+    // Sets msg.fileInfo.fileState to 5 when a download is queued. notifyMissing: the user asked for
+    // the picture (a click on it), so it is tried at once even while an earlier failure's pause
+    // runs, and a picture the server no longer has is said to be missing. Without it, a picture
+    // that failed is not tried again before its pause is over.
     void DownloadImg(CMsgInfo& msg, bool notifyMissing);
     // callback(ok) runs on the main thread.
     void DownloadNewsImg(const QString& reqId, const NewsItem& item, std::function<void(bool)> callback);
@@ -180,6 +189,10 @@ private:
     void _emitFileChanged(const CMsgInfo& msg, int state, qint64 size);
     [[nodiscard]] bool _claimDownload(const QString& fileId);
     void _releaseDownload(const QString& fileId);
+    // Whether a failed picture's pause still runs; a picture's outcome starts or ends its pause.
+    [[nodiscard]] bool _imagePaused(const QString& fileId) const;
+    void _noteImageOutcome(const QString& fileId, bool failed);
+    [[nodiscard]] qint64 _nowMs() const;
     [[nodiscard]] std::shared_ptr<QMutex> _uploadLock(const QString& fileId);
     [[nodiscard]] int _preparingState(const QString& reqId) const;
     // Whether a page may have path read and sent: picked by the user, or a staging file of ours.
@@ -202,6 +215,12 @@ private:
     std::shared_ptr<CFileDataMgr> m_fileDataMgr;
     std::shared_ptr<CSettingDataMgr> m_settingDataMgr;
     QSet<QString> m_downloading; // file ids queued or running
+    struct FailedImage {
+        int failures = 0;
+        qint64 retryAtMs = 0;
+    };
+    QMap<QString, FailedImage> m_failedImages; // by file id
+    std::function<qint64()> m_clock;
     QMap<QString, CMsgInfo> m_preparingFolders; // by request id
     QMap<QString, std::shared_ptr<QMutex>> m_uploadLocks; // by file id, kept for the process's life
     QSet<QString> m_cancelled; // keys cancelled while their message download may still run

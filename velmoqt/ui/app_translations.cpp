@@ -19,6 +19,12 @@ namespace {
     QT_TRANSLATE_NOOP("Brand", "VelmoIMEnOnly"), QT_TRANSLATE_NOOP("Brand", "VelmoIMZhOnly"),
 };
 
+// The picture viewer's texts, which it translates under its own context.
+[[maybe_unused]] const char* const kPicvueTexts[] = {
+    QT_TRANSLATE_NOOP("Picvue", "Picture"), QT_TRANSLATE_NOOP("Picvue", "Previous"),
+    QT_TRANSLATE_NOOP("Picvue", "Next"), QT_TRANSLATE_NOOP("Picvue", "The picture cannot be shown"),
+};
+
 // The translation files, in the order they are installed (a later one is asked first).
 const char* const kFiles[] = {"app", "framix"};
 

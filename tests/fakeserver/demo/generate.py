@@ -180,7 +180,8 @@ class Demo:
         elif kind == "picture":
             fid = self.file_id("picture", n)
             data = picture_png(rng)
-            self.files[fid] = {"name": "photo%d.png" % n, "base64": b64(data)}
+            # Sent compressed, as the client expects of a picture whose message names no "compress".
+            self.files[fid] = {"name": "photo%d.png" % n, "base64": b64(data), "compress": 2}
             content = {"img": {"id": fid, "name": "photo%d.png" % n, "width": 160, "height": 100, "size": len(data),
                                "isGif": 0}}
         elif kind == "file":
@@ -190,7 +191,7 @@ class Demo:
             content = {"fileId": fid, "name": "minutes-%d.txt" % n, "size": len(text.encode()), "compress": 0}
         elif kind == "voice":
             fid = self.file_id("voice", n)
-            self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000)}
+            self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000), "compress": 2}
             content = {"fileId": fid, "duration": rng.randrange(2, 40), "size": self.files[fid]["size"]}
         elif kind == "vote":
             content = {"title": "Where shall we go for the team lunch?", "voteId": 100 + n,
@@ -300,7 +301,17 @@ def add_tab_app(fixture):
     apps = json.loads(listed["value"])
     apps.append(TAB_APP)
     listed["value"] = json.dumps(apps)
-    fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page"
+    fixture.setdefault("apps", {}).setdefault("urls", {})[TAB_APP["appId"]] = "$SERVER$/apps/page?title=%s" % TAB_APP[
+        "appName"]
+
+
+# The main window's panels under the demo enterprise's own name.
+DEMO_PANEL_PAGES = {
+    # "Workspace": the title the client knows the workbench by.
+    "workbench": {"title": "Workspace", "text": "The apps of Velmo Demo"},
+    "doc": {"title": "Documents", "text": "The shared documents of Velmo Demo"},
+    "todo": {"title": "To-dos", "text": "Your to-dos at Velmo Demo"},
+}
 
 
 # A connected enterprise with a few people: the client learns its own enterprise number from the
@@ -338,6 +349,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
     partner_dept, partner_users, partner_presence = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
     add_tab_app(fixture)
+    fixture["panel_pages"] = copy.deepcopy(DEMO_PANEL_PAGES)
     fixture.update({
         "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
         "departments": demo.departments() + [partner_dept],

@@ -39,7 +39,11 @@ class GeneratorTest(unittest.TestCase):
         apps = {a["appId"]: a for a in json.loads(self.fixture["common_cfg"]["entAppList:%d" % generate.BUIN]["value"])}
         self.assertEqual(11, apps["demo-reports"]["appType"])
         self.assertIn("app-expenses", apps)  # the hand-written fixture's apps stay
-        self.assertEqual("$SERVER$/apps/page", self.fixture["apps"]["urls"]["demo-reports"])
+        # The page is titled with the app's own name, and the panels with the demo enterprise's.
+        self.assertEqual("$SERVER$/apps/page?title=Reports", self.fixture["apps"]["urls"]["demo-reports"])
+        pages = json.dumps(self.fixture["panel_pages"])
+        self.assertNotIn("Acme", pages)
+        self.assertIn("Velmo Demo", pages)
 
     def test_a_long_session_list_keeps_the_rest_of_the_fixture(self):
         long = generate.generate(sessions_total=1000)
@@ -89,6 +93,11 @@ class GeneratorTest(unittest.TestCase):
                     if fid:
                         self.assertIsNotNone(ent.file(fid), fid)
                         self.assertGreater(len(fid), 20)
+                    # The client unpacks a picture or a voice whose message names no "compress":
+                    # the server sends it compressed, or it never loads.
+                    if "img" in m["content"] or "duration" in m["content"]:
+                        if "compress" not in m["content"] and "compress" not in m["content"].get("img", {}):
+                            self.assertGreater(int(ent.file(fid).get("compress", 0)), 0, fid)
         finally:
             ent.close()
             os.unlink(f.name)

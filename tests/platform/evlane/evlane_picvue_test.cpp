@@ -4,7 +4,13 @@
 #include "image_event.h"
 #include "picvue.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -98,4 +104,44 @@ TEST(Picvue, ShowsPicturesAndFiresItsSteps)
     EXPECT_FALSE(recorder.steps[1].next);
     Evlane::GetInstance()->RemoveHandler(registration);
     window->close();
+}
+
+TEST(Picvue, OpensInTheMiddleOfTheWorkAreaTranslatedAndClosesOnEscape)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(path));
+    // The program's dictionary translates the viewer's texts under their own context.
+    struct Dictionary final : QTranslator {
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (QByteArray(context) != "Picvue") {
+                return QString();
+            }
+            return QStringLiteral("<%1>").arg(QString::fromLatin1(source));
+        }
+    } dictionary;
+    // The viewer of an earlier test, closed, is gone: this one opens afresh.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Picvue::window(), nullptr);
+    QCoreApplication::installTranslator(&dictionary);
+    Picvue::showPicture(path.toStdString(), 1, "2-7", true);
+    QCoreApplication::removeTranslator(&dictionary);
+    QPointer<QWidget> window = Picvue::window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "<Picture>");
+    EXPECT_EQ(window->findChild<QPushButton*>("previousButton")->text(), "<Previous>");
+    EXPECT_EQ(window->findChild<QPushButton*>("nextButton")->text(), "<Next>");
+    EXPECT_FALSE(window->styleSheet().isEmpty());
+
+    const QRect work = window->screen()->availableGeometry();
+    EXPECT_TRUE(work.contains(window->geometry()));
+    EXPECT_LE((window->geometry().center() - work.center()).manhattanLength(), 3);
+
+    // Escape pressed on a button of the viewer reaches the viewer, which closes.
+    QTest::keyClick(window->findChild<QPushButton*>("nextButton"), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
 }

@@ -44,6 +44,7 @@ protected:
         tray->SetMiniSessController(popup);
         tray->SetAccountSource([] { return QStringLiteral("alice"); });
         tray->SetCursorSource([this] { return cursor; });
+        tray->SetIconGeometrySource([this] { return iconGeometry; });
         popup->SetOpenSession([this](const QString& id) { opened.append(id); });
         tray->Init(nullptr, nullptr);
         popup->Init(nullptr);
@@ -53,6 +54,8 @@ protected:
     std::shared_ptr<CTrayController> tray;
     std::shared_ptr<CMiniSessController> popup;
     QPoint cursor;
+    // A host that tells where the icon is, unless a test says otherwise.
+    QRect iconGeometry = QRect(1000, 1050, 16, 16);
     QStringList opened;
 };
 
@@ -167,15 +170,65 @@ TEST_F(TrayAndPopup, OneMenuForEverySignIn)
     ASSERT_NE(menu, nullptr);
     tray->_onLoginDone(55);
     EXPECT_EQ(tray->GetTrayMenu(), menu);
-    ASSERT_EQ(menu->actions().size(), 2);
+    ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions().at(0)->text(), CTrayController::tr("&Open"));
-    EXPECT_EQ(menu->actions().at(1)->text(), CTrayController::tr("&Exit"));
+    EXPECT_EQ(menu->actions().at(1)->text(), CTrayController::tr("&Unread messages"));
+    EXPECT_EQ(menu->actions().at(2)->text(), CTrayController::tr("&Exit"));
     EXPECT_TRUE(tray->GetTrayIcon()->toolTip().endsWith("alice"));
 
     int exits = 0;
     tray->SetExitHandler([&exits] { ++exits; });
-    menu->actions().at(1)->trigger();
+    menu->actions().at(2)->trigger();
     EXPECT_EQ(exits, 1);
+}
+
+// StatusNotifierItem hosts tell no geometry: resting on the icon cannot open the popup, so a
+// click on the icon, or "Unread messages" in its menu, opens it near the pointer.
+TEST_F(TrayAndPopup, WithoutTheIconsGeometryAClickOrTheMenuOpensThePopupAtThePointer)
+{
+    iconGeometry = QRect();
+    cursor = QPoint(400, 450);
+    QSignalSpy clicked(tray.get(), &CTrayController::onTrayClicked);
+    CMenu* menu = tray->GetTrayMenu();
+    QAction* unread = menu->actions().at(1);
+    emit menu->aboutToShow();
+    EXPECT_FALSE(unread->isVisible()); // nothing waits
+
+    const RecentSessShowInfoList waiting{Row("u1", 0, 2), Row("g1", 1, 1)};
+    popup->_onRefreshUnreadList(waiting);
+    tray->_onRefreshUnreadList(waiting);
+    ASSERT_TRUE(tray->IsFlashing());
+    tray->_checkMousePos(); // resting gives nothing to go on
+    EXPECT_FALSE(popup->IsShown());
+
+    tray->_onIconActivated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(clicked.count(), 0);
+    ASSERT_TRUE(popup->IsShown());
+    CMiniSessWnd* wnd = popup->GetWnd();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_TRUE(wnd->isVisible());
+    // Above the pointer, on the screen.
+    EXPECT_EQ(wnd->y() + wnd->height(), cursor.y());
+    EXPECT_LE(qAbs(wnd->x() + wnd->width() / 2 - cursor.x()), 1);
+    tray->_onIconActivated(QSystemTrayIcon::Trigger); // a second click puts it away
+    EXPECT_FALSE(popup->IsShown());
+
+    emit menu->aboutToShow();
+    EXPECT_TRUE(unread->isVisible());
+    unread->trigger();
+    EXPECT_TRUE(popup->IsShown());
+    // "Cancel the flashing" is reachable there.
+    wnd->StopFlashButton()->click();
+    EXPECT_FALSE(tray->IsFlashing());
+    EXPECT_FALSE(popup->IsShown());
+    emit menu->aboutToShow();
+    EXPECT_FALSE(unread->isVisible());
+}
+
+TEST(PopupPlace, NearTheScreensTopItOpensBelow)
+{
+    const QRect screen(0, 0, 1920, 1040);
+    EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1000, 10, 1, 1), QSize(310, 190), screen), QPoint(845, 11));
 }
 
 TEST(TrayTooltip, AnAccountThatLooksLikeMarkupIsShownAsItIs)

@@ -245,6 +245,64 @@ TEST_F(FileModelE2e, APictureIsTriedThreeTimesAndANameFromOutsideStaysInTheImage
     EXPECT_EQ(missing.size(), 1);
 }
 
+TEST_F(FileModelE2e, AFailingPictureWaitsAGrowingPauseUnlessTheUserAsks)
+{
+    // The list asks for a missing picture at every repaint: a failing one must not be fetched in a loop.
+    const QString image = QStringLiteral("/v3/api/zrfile/download.original.image");
+    Script(image, 7);
+    std::atomic<qint64> now{1000};
+    m_model->SetClock([&now] { return now.load(); });
+    QSignalSpy changed(m_model.get(), &CFileModel::onFileChanged);
+    CMsgInfo msg = FileMsg("{img-3}", 16, "image-logo-00000000001", "");
+    msg.fileInfo.fileName = "paused.png";
+    msg.SetHasImage(true);
+    const auto ask = [&](bool user) {
+        CMsgInfo copy = msg;
+        m_model->DownloadImg(copy, user);
+        return copy.fileInfo.fileState == kFileRecving;
+    };
+    const auto fails = [&] {
+        const int before = changed.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return changed.size() > before; }, 20000));
+        EXPECT_EQ(changed.last()[5].toInt(), kFileRecvFailed);
+    };
+    ASSERT_TRUE(ask(false));
+    fails();
+    const int tries = g_server->Requests(image).size();
+    EXPECT_EQ(tries, CFileModel::kImageTries);
+
+    struct Case {
+        qint64 afterMs;
+        bool user;
+        bool tried;
+    };
+    // The pause doubles: 5 s after the first failure, 10 s after the second; a click never waits.
+    const Case cases[] = {
+        {0, false, false}, {4999, false, false}, {5000, false, true},      // second failure here
+        {9999, false, false}, {0, true, true},                              // the user's click: third
+        {19999, false, false}, {20000, false, true},
+    };
+    qint64 failedAt = now;
+    int expected = tries;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterMs);
+        now = failedAt + c.afterMs;
+        EXPECT_EQ(ask(c.user), c.tried);
+        if (c.tried) {
+            fails();
+            failedAt = now;
+            expected += CFileModel::kImageTries;
+        }
+        EXPECT_EQ(g_server->Requests(image).size(), expected);
+    }
+
+    // Once the server has it, the picture arrives and its pause is forgotten.
+    g_server->Control("/control/config/reset");
+    now = failedAt + 10 * 60 * 1000;
+    ASSERT_TRUE(ask(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.last()[5].toInt() == kFileSucc; }, 20000));
+}
+
 TEST_F(FileModelE2e, CancellingADownloadMidTransferReportsTheCancelAndNothingAfter)
 {
     Config({{"files", QJsonObject{{"slow-file-000000000002",

@@ -93,6 +93,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</translation>
+        </message>
+        <message>
             <source>New Features</source>
             <translation type="unfinished"></translation>
         </message>
@@ -503,6 +507,10 @@
     </context>
     <context>
         <name>CFaceWnd</name>
+        <message>
+            <source>Emoticons</source>
+            <translation>Emoticons</translation>
+        </message>
         <message>
             <source>Unread</source>
             <translation type="unfinished"></translation>
@@ -1054,7 +1062,7 @@
         </message>
         <message>
             <source>messages record</source>
-            <translation type="unfinished"></translation>
+            <translation>Chat history</translation>
         </message>
         <message>
             <source>Chat session settings</source>
@@ -1070,7 +1078,7 @@
         </message>
         <message>
             <source>face</source>
-            <translation type="unfinished"></translation>
+            <translation>Emoticons</translation>
         </message>
         <message>
             <source>picture</source>
@@ -1178,11 +1186,11 @@
         </message>
         <message>
             <source>"Enter"send,"Ctrl+Enter"line feed</source>
-            <translation type="unfinished"></translation>
+            <translation>Enter to send, Ctrl+Enter for a new line</translation>
         </message>
         <message>
             <source> "Ctrl+Enter"send,"Enter"line feed</source>
-            <translation type="unfinished"></translation>
+            <translation>Ctrl+Enter to send, Enter for a new line</translation>
         </message>
         <message>
             <source>The administrator has turned on the Read receipt</source>
@@ -1612,7 +1620,7 @@
         </message>
         <message>
             <source>feedback</source>
-            <translation>feedback</translation>
+            <translation>Feedback</translation>
         </message>
         <message>
             <source>Switch Account</source>
@@ -1736,7 +1744,7 @@
         <name>CMsgHistoryTip</name>
         <message>
             <source>Above is history messages</source>
-            <translation type="unfinished"></translation>
+            <translation>Earlier messages are above</translation>
         </message>
     </context>
     <context>
@@ -2136,7 +2144,7 @@
         </message>
         <message>
             <source>Chat selected</source>
-            <translation type="unfinished"></translation>
+            <translation>Chats selected</translation>
         </message>
         <message>
             <source>Members Selected</source>
@@ -2921,6 +2929,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>&amp;Unread messages</source>
+            <translation>&amp;Unread messages</translation>
+        </message>
+        <message>
             <source>&amp;Exit</source>
             <translation type="unfinished"></translation>
         </message>
@@ -3201,6 +3213,25 @@
         </message>
     </context>
     <context>
+        <name>Picvue</name>
+        <message>
+            <source>Picture</source>
+            <translation>Picture</translation>
+        </message>
+        <message>
+            <source>Previous</source>
+            <translation>Previous</translation>
+        </message>
+        <message>
+            <source>Next</source>
+            <translation>Next</translation>
+        </message>
+        <message>
+            <source>The picture cannot be shown</source>
+            <translation>The picture cannot be shown</translation>
+        </message>
+    </context>
+    <context>
         <name>QCoreApplication</name>
         <message>
             <source>[Online Doc]</source>
@@ -3291,7 +3322,7 @@
         </message>
         <message>
             <source>cancel</source>
-            <translation type="unfinished"></translation>
+            <translation>Cancel</translation>
         </message>
         <message>
             <source>save</source>

@@ -93,6 +93,10 @@
             <translation>检查更新</translation>
         </message>
         <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>无法在此检查更新：未安装更新程序。请向管理员索取最新版本。</translation>
+        </message>
+        <message>
             <source>New Features</source>
             <translation>新功能</translation>
         </message>
@@ -504,6 +508,10 @@
     </context>
     <context>
         <name>CFaceWnd</name>
+        <message>
+            <source>Emoticons</source>
+            <translation>表情</translation>
+        </message>
         <message>
             <source>Unread</source>
             <translation>未读</translation>
@@ -2922,6 +2930,10 @@
             <translation>打开(&amp;O)</translation>
         </message>
         <message>
+            <source>&amp;Unread messages</source>
+            <translation>未读消息(&amp;U)</translation>
+        </message>
+        <message>
             <source>&amp;Exit</source>
             <translation>退出(&amp;E)</translation>
         </message>
@@ -3199,6 +3211,25 @@
         <message>
             <source>Allow %1 to open all %2 links?</source>
             <translation>允许%1打开所有%2链接吗？</translation>
+        </message>
+    </context>
+    <context>
+        <name>Picvue</name>
+        <message>
+            <source>Picture</source>
+            <translation>图片</translation>
+        </message>
+        <message>
+            <source>Previous</source>
+            <translation>上一张</translation>
+        </message>
+        <message>
+            <source>Next</source>
+            <translation>下一张</translation>
+        </message>
+        <message>
+            <source>The picture cannot be shown</source>
+            <translation>无法显示这张图片</translation>
         </message>
     </context>
     <context>

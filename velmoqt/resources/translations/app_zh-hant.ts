@@ -93,6 +93,10 @@
             <translation>檢查更新</translation>
         </message>
         <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>無法在此檢查更新：未安裝更新程式。請向管理員索取最新版本。</translation>
+        </message>
+        <message>
             <source>New Features</source>
             <translation>新功能</translation>
         </message>
@@ -504,6 +508,10 @@
     </context>
     <context>
         <name>CFaceWnd</name>
+        <message>
+            <source>Emoticons</source>
+            <translation>表情</translation>
+        </message>
         <message>
             <source>Unread</source>
             <translation>未讀</translation>
@@ -2922,6 +2930,10 @@
             <translation>開啟(&amp;O)</translation>
         </message>
         <message>
+            <source>&amp;Unread messages</source>
+            <translation>未讀訊息(&amp;U)</translation>
+        </message>
+        <message>
             <source>&amp;Exit</source>
             <translation>結束(&amp;E)</translation>
         </message>
@@ -3199,6 +3211,25 @@
         <message>
             <source>Allow %1 to open all %2 links?</source>
             <translation>允許%1開啟所有%2連結嗎？</translation>
+        </message>
+    </context>
+    <context>
+        <name>Picvue</name>
+        <message>
+            <source>Picture</source>
+            <translation>圖片</translation>
+        </message>
+        <message>
+            <source>Previous</source>
+            <translation>上一張</translation>
+        </message>
+        <message>
+            <source>Next</source>
+            <translation>下一張</translation>
+        </message>
+        <message>
+            <source>The picture cannot be shown</source>
+            <translation>無法顯示這張圖片</translation>
         </message>
     </context>
     <context>

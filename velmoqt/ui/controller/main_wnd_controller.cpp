@@ -121,7 +121,12 @@ void CMainWndController::Init(const Models& models)
             app->StartCheckStateTimer();
         }
     };
-    windowHooks.signOut = [this] { _logout(false); };
+    // "Sign out" ends the program; signing in as someone else is "Switch Account".
+    windowHooks.signOut = [] {
+        if (auto* app = CApplication::Instance()) {
+            app->PrepareQuitApp(false, false);
+        }
+    };
     windowHooks.ownGid = [this] { return m_myGid; };
     windowHooks.setEntAppOwnerName = [this](const QString& name) {
         if (m_entAppMgr) {

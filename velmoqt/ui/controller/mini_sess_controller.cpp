@@ -57,13 +57,27 @@ QPoint CMiniSessController::PopupPosition(const QRect& iconGeometry, const QSize
     if (!availableArea.isEmpty()) {
         x = std::max(availableArea.left(), std::min(x, availableArea.left() + availableArea.width() - popupSize.width()));
     }
-    return {x, top.y() - popupSize.height()};
+    int y = top.y() - popupSize.height();
+    // A tray (or a pointer) near the screen's top: the list opens below it instead.
+    if (!availableArea.isEmpty() && y < availableArea.top()) {
+        y = std::min(iconGeometry.bottom() + 1, availableArea.top() + availableArea.height() - popupSize.height());
+    }
+    return {x, y};
 }
 
 void CMiniSessController::ShowWnd()
 {
     const auto tray = CTrayController::GetInstance();
-    const QRect iconGeometry = tray && tray->GetTrayIcon() ? tray->GetTrayIcon()->geometry() : QRect();
+    _show(tray ? tray->IconGeometry() : QRect());
+}
+
+void CMiniSessController::ShowWndNear(const QPoint& pointer)
+{
+    _show(QRect(pointer, QSize(1, 1)));
+}
+
+void CMiniSessController::_show(const QRect& iconGeometry)
+{
     if (!m_wnd) {
         m_wnd = new CMiniSessWnd();
         connect(m_wnd->GetListView(), &QAbstractItemView::clicked, this,
@@ -75,7 +89,10 @@ void CMiniSessController::ShowWnd()
         ZLOG_WARNING << "miniSessWnd ListViewModel Count:  0";
         return;
     }
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = iconGeometry.isEmpty() ? nullptr : QGuiApplication::screenAt(iconGeometry.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
     m_wnd->move(PopupPosition(iconGeometry, m_wnd->size(), available));
     if (!m_shown || !m_wnd->isVisible()) {

@@ -39,7 +39,10 @@ public:
     // How a row's session is opened (the session model's OpenSess by default).
     void SetOpenSession(std::function<void(const QString& sessId)> open) { m_openSess = std::move(open); }
 
+    // Above the tray icon, where the host tells its geometry.
     void ShowWnd();
+    // Near the pointer: for a host that tells no geometry, opened by a click on the icon or its menu.
+    void ShowWndNear(const QPoint& pointer);
     void HideWnd();
     [[nodiscard]] CMiniSessWnd* GetWnd() const { return m_wnd; }
     // Only sessionId and time are filled.
@@ -62,6 +65,7 @@ public slots:
 
 private:
     void _refreshList();
+    void _show(const QRect& iconGeometry);
 
     QPointer<CMiniSessWnd> m_wnd;
     RecentSessShowInfoList m_unreadList;

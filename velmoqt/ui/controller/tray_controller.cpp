@@ -131,6 +131,9 @@ void CTrayController::_initTray()
 
     m_openAction = new QAction(tr("&Open"), this);
     connect(m_openAction, &QAction::triggered, this, [this] { emit onTrayClicked(QString()); });
+    m_unreadAction = new QAction(tr("&Unread messages"), this);
+    m_unreadAction->setVisible(false);
+    connect(m_unreadAction, &QAction::triggered, this, [this] { _showPopupNearPointer(); });
     m_exitAction = new QAction(tr("&Exit"), this);
     connect(m_exitAction, &QAction::triggered, this, [this] {
         if (m_exit) {
@@ -139,7 +142,12 @@ void CTrayController::_initTray()
     });
     m_trayMenu = new CMenu();
     m_trayMenu->addAction(m_openAction);
+    m_trayMenu->addAction(m_unreadAction);
     m_trayMenu->addAction(m_exitAction);
+    // Offered while the icon flashes, where the popup cannot be reached by resting on the icon.
+    connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
+        m_unreadAction->setVisible(m_flashing && !m_unreadList.isEmpty() && IconGeometry().isEmpty());
+    });
     m_trayMenu->setMinimumSize(40, 40);
     m_trayIcon->setContextMenu(m_trayMenu);
 
@@ -167,7 +175,7 @@ void CTrayController::_onOneRecentSessUpdateDone(const QString& sessId, int32_t 
         }
     }
     if (!m_flashing) {
-        const QRect icon = m_trayIcon->geometry();
+        const QRect icon = IconGeometry();
         const QScreen* screen = QGuiApplication::screenAt(icon.center());
         ZLOG_INFO << "tray flashes for session:" << sessId << ", icon geometry:" << icon.x() << "," << icon.y() << ","
                   << icon.width() << "," << icon.height() << " scale:" << (screen ? screen->devicePixelRatio() : 1.0);
@@ -204,6 +212,10 @@ void CTrayController::StopFlash()
 void CTrayController::_onIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason != QSystemTrayIcon::Trigger) {
+        return;
+    }
+    // A host that tells no geometry gives no icon to rest on: the click opens the popup instead.
+    if (_showPopupNearPointer()) {
         return;
     }
     if (m_unreadList.isEmpty()) {
@@ -247,9 +259,31 @@ void CTrayController::_onRefreshUnreadList(const RecentSessShowInfoList& unreadS
     }
 }
 
+QRect CTrayController::IconGeometry() const
+{
+    if (m_iconGeometry) {
+        return m_iconGeometry();
+    }
+    return m_trayIcon ? m_trayIcon->geometry() : QRect();
+}
+
+bool CTrayController::_showPopupNearPointer()
+{
+    const auto miniSess = m_miniSess.lock();
+    if (!miniSess || !m_flashing || m_unreadList.isEmpty() || !IconGeometry().isEmpty()) {
+        return false;
+    }
+    if (miniSess->IsShown() && miniSess->GetWnd() && miniSess->GetWnd()->isVisible()) {
+        miniSess->HideWnd(); // a second click puts it away
+    } else {
+        miniSess->ShowWndNear(m_cursor());
+    }
+    return true;
+}
+
 void CTrayController::_checkMousePos()
 {
-    const QRect geometry = m_trayIcon->geometry();
+    const QRect geometry = IconGeometry();
     // A host that tells no geometry gives nothing to rest the pointer on.
     if (geometry.isEmpty()) {
         return;

@@ -55,6 +55,10 @@ public:
     void SetAccountSource(std::function<QString()> account) { m_account = std::move(account); }
     // Where the pointer is (QCursor::pos by default).
     void SetCursorSource(std::function<QPoint()> cursor) { m_cursor = std::move(cursor); }
+    // Where the host shows the icon (QSystemTrayIcon::geometry by default; empty where the host
+    // does not tell, as StatusNotifierItem hosts do not).
+    void SetIconGeometrySource(std::function<QRect()> geometry) { m_iconGeometry = std::move(geometry); }
+    [[nodiscard]] QRect IconGeometry() const;
 
     [[nodiscard]] CTray* GetTrayIcon() const { return m_trayIcon; }
     [[nodiscard]] CMenu* GetTrayMenu() const { return m_trayMenu; }
@@ -90,6 +94,9 @@ private:
     void _initTray();
     void _showImage(const QString& path);
     void _hidePopupUnlessPointerInside();
+    // Opens (or, shown, hides) the unread popup at the pointer when the host tells no geometry
+    // and the icon flashes; false when that does not apply.
+    bool _showPopupNearPointer();
     QString _tooltip(const char* context) const;
 
     std::shared_ptr<CSessionModel> m_sessionModel;
@@ -102,6 +109,7 @@ private:
     bool m_flashCancelled = false;
     QAction* m_openAction = nullptr;
     QAction* m_exitAction = nullptr;
+    QAction* m_unreadAction = nullptr;
     QString m_iconPath;
     RecentSessShowInfoList m_unreadList;
     int32_t m_broadcastCountAtClick = 0;
@@ -113,4 +121,5 @@ private:
     std::function<void()> m_exit;
     std::function<QString()> m_account;
     std::function<QPoint()> m_cursor;
+    std::function<QRect()> m_iconGeometry;
 };

@@ -7,10 +7,15 @@
 #include "client_utils/user_texts.h"
 #include "platform/app_info.h"
 
+#include "custom_message_box.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,6 +77,13 @@ CAboutWnd::CAboutWnd(QWidget* parent) : CCustomDialog(parent)
     m_featureBtn->hide();
     setIconVisible(false);
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/aboutwnd.qss"), clientWidget());
+    // The program's own logo where it has one, not the style's stand-in picture.
+    const QIcon logo = QApplication::windowIcon();
+    if (!logo.isNull()) {
+        m_iconLabel->setStyleSheet(QStringLiteral("#iconLabel {border-image: none;}"));
+        m_iconLabel->setScaledContents(true);
+        m_iconLabel->setPixmap(logo.pixmap(m_iconLabel->size() * devicePixelRatioF()));
+    }
     resize(320, 430);
     setFixedSize(size());
     connect(m_updateBtn, &QPushButton::clicked, this, &CAboutWnd::_onUpgradeBtnClicked);
@@ -107,7 +119,14 @@ void CAboutWnd::_onUpgradeBtnClicked()
         m_startUpdate();
         return;
     }
-    CheckUpdate(QStringLiteral("foreground"), qApp);
+    const QProcess* updater = CheckUpdate(QStringLiteral("foreground"), qApp);
+    if (updater->state() == QProcess::NotRunning && updater->error() == QProcess::FailedToStart) {
+        // Nothing else would show that the click did anything.
+        CCustomMessageBox::showInformation(this, tr("Check for updates"),
+                                           tr("Updates cannot be checked here: the update program is not installed. "
+                                              "Ask your administrator for the latest version."),
+                                           QMessageBox::Ok);
+    }
 }
 
 void CAboutWnd::closeEvent(QCloseEvent* event)

@@ -99,7 +99,7 @@ void CFaceWnd::_setupUi()
 {
     setObjectName(QStringLiteral("CFaceWnd"));
     setFixedSize(425, 340);
-    setWindowTitle(tr("Unread"));
+    setWindowTitle(tr("Emoticons"));
     auto* outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_6"));
     outer->setSpacing(0);

@@ -646,9 +646,9 @@ void CIMWnd::_onInputTextEditTextChange()
     const int width = ui->bottomStackedWidget->width() - 30;
     if (width != m_inputLayoutWidth) {
         m_inputLayoutWidth = width;
-        QTextDocument* doc = ui->inputTextEdit->document();
-        doc->setTextWidth(width);
-        doc->setTextWidth(doc->idealWidth());
+        // The width of the area, not the ideal width of the text so far: narrowed to the first
+        // letter typed, every later word would break after it ("M|orning").
+        ui->inputTextEdit->document()->setTextWidth(width);
     }
     m_bottomHeight = ui->bottomStackedWidget->height();
     if (std::abs(max - value) < 48)

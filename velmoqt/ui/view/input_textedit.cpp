@@ -114,7 +114,8 @@ CInputTextEdit::CInputTextEdit(QWidget* parent) : QTextEdit(parent)
     QFont font = QApplication::font();
     font.setHintingPreference(QFont::PreferFullHinting);
     setFont(font);
-    setWordWrapMode(QTextOption::WrapAnywhere);
+    // Words stay whole; only a word longer than the line breaks.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // The first layout pass leaves the bar at 4 pixels; the bottom is where typing happens.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value == 4)

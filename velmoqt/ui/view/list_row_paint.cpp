@@ -71,8 +71,30 @@ QString GroupTagText(const char* context, bool rca, int groupType)
     return QString();
 }
 
-QString ElideRight(const QFontMetrics& metrics, const QString& text, int width)
+QString OneLine(const QString& text)
 {
+    // The lines of a message read on as words: each break becomes one space.
+    QString line;
+    line.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator) {
+            pendingSpace = !line.isEmpty();
+            continue;
+        }
+        if (pendingSpace && !c.isSpace() && !line.at(line.size() - 1).isSpace()) {
+            line.append(QLatin1Char(' '));
+        }
+        pendingSpace = false;
+        line.append(c);
+    }
+    return line;
+}
+
+QString ElideRight(const QFontMetrics& metrics, const QString& shown, int width)
+{
+    const QString text = OneLine(shown);
     const int limit = qMax(0, width) + 8;
     if (text.size() <= limit) {
         return metrics.elidedText(text, Qt::ElideRight, width);

@@ -20,8 +20,11 @@ void PaintGroupTag(QPainter* painter, const QPoint& topLeft, const QString& text
 // The tag text of a group row: RCA before all-staff (2) and department (3) groups.
 QString GroupTagText(const char* context, bool rca, int groupType);
 
+// The text on one line: its line breaks become single spaces ("a\nb" reads "a b").
+QString OneLine(const QString& text);
+
 // QFontMetrics::elidedText at the right, without shaping more of a long text than the width can
-// show: no visible glyph is narrower than a pixel.
+// show: no visible glyph is narrower than a pixel. The text is put on one line first.
 QString ElideRight(const QFontMetrics& metrics, const QString& text, int width);
 
 // Draws one line of text in rect with the horizontal (left or right) and vertical (top, centre,

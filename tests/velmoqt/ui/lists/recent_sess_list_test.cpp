@@ -447,6 +447,26 @@ TEST(ListRowPaint, ElidingALongTextShowsWhatTheWholeWouldShow)
     }
 }
 
+TEST(ListRowPaint, APreviewJoinsTheLinesOfAMessageWithASpace)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"send key test\nsecond line", "send key test second line"},
+        {"Quarterly report\nFigures", "Quarterly report Figures"},
+        {"a\r\n\r\nb", "a b"},
+        {"ends with a space \nnext", "ends with a space next"},
+        {"\nleading", "leading"},
+        {"\u7b2c\u4e00\u884c\n\u7b2c\u4e8c\u884c", "\u7b2c\u4e00\u884c \u7b2c\u4e8c\u884c"},
+        {"one line", "one line"},
+    };
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(ListRowPaint::OneLine(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
+        EXPECT_EQ(ListRowPaint::ElideRight(metrics, QString::fromUtf8(text), 1000), QString::fromUtf8(shown)) << text;
+    }
+}
+
 TEST(RecentSessListView, RecallPinsAndCountsChangeTheRightRows)
 {
     CRecentSessListView view;

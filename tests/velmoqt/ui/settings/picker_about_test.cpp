@@ -5,6 +5,7 @@
 #include "view/modifyselfavatar/drag_scroll_area.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "../message_box_answer.h"
 #include "settings_test_util.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +181,23 @@ TEST(CAboutWnd, NewVersionDotHiddenButtonsAndUpdater)
     wnd.show();
     wnd.close();
     EXPECT_EQ(closing.count(), 1);
+}
+
+TEST(CAboutWnd, ShowsTheProgramsLogoAndSaysWhenTheUpdaterIsMissing)
+{
+    QPixmap logo(64, 64);
+    logo.fill(QColor(30, 131, 233));
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon(logo));
+    CAboutWnd wnd;
+    QApplication::setWindowIcon(before);
+    const QImage shown = Child<QLabel>(&wnd, "iconLabel")->pixmap(Qt::ReturnByValue).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(30, 131, 233));
+
+    // No updater beside the test program: the click says so instead of doing nothing visible.
+    MessageBoxAnswer answer(QDialogButtonBox::Ok);
+    Child<QPushButton>(&wnd, "updateBtn")->click();
+    EXPECT_TRUE(answer.asked);
+    EXPECT_TRUE(answer.text.contains(QStringLiteral("update program is not installed"))) << answer.text.toStdString();
 }

@@ -98,30 +98,61 @@ const QString kAutoStartup = QLatin1String(CSettingModel::kAutoStartup);
 
 } // namespace
 
-TEST(SettingController, StoresOnCloseOnlyWhatChanged)
+TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
 {
+    using Read = std::function<QString(CAppSettingWnd*)>;
+    using Stored = std::function<QString(const CSettingModel&)>;
+    const auto box = [](const char* name) -> Read {
+        return [name](CAppSettingWnd* w) { return QString::number(int(Child<QCheckBox>(w, name)->isChecked())); };
+    };
+    const auto spin = [](const char* name) -> Read {
+        return [name](CAppSettingWnd* w) { return QString::number(Child<QSpinBox>(w, name)->value()); };
+    };
+    const auto flag = [](bool on) { return QString::number(int(on)); };
     const struct Case {
         const char* name;
         std::function<void(CAppSettingWnd*)> edit;
         const char* key; // nullptr: only the two that are always stored
+        Read shown;      // the value the window shows after the edit
+        Stored stored;   // the value the model keeps for the key
+        const char* alsoKey = nullptr; // a second key the edit changes
     } cases[] = {
-        {"unchanged", [](CAppSettingWnd*) {}, nullptr},
+        {"unchanged", [](CAppSettingWnd*) {}, nullptr, nullptr, nullptr},
         {"tone", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_playTone")->toggle(); },
-         CSettingModel::kPlayMessgaeTone},
+         CSettingModel::kPlayMessgaeTone, box("checkbox_playTone"),
+         [flag](const CSettingModel& m) { return flag(m.GetIsPlayMessgaeTone()); }},
         {"popup card", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_isPopupCard")->toggle(); },
-         CSettingModel::kPopupCard},
+         CSettingModel::kPopupCard, box("checkbox_isPopupCard"),
+         [flag](const CSettingModel& m) { return flag(m.GetIsPopupCard()); }},
         {"popup window", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_isPopupWindow")->toggle(); },
-         CSettingModel::kPopupWindow},
+         CSettingModel::kPopupWindow, box("checkbox_isPopupWindow"),
+         [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }},
+        // Both popups switched, to opposite values: neither is stored with the other's.
+        {"popup window beside the card",
+         [](CAppSettingWnd* w) {
+             auto* card = Child<QCheckBox>(w, "checkbox_isPopupCard");
+             auto* window = Child<QCheckBox>(w, "checkbox_isPopupWindow");
+             card->toggle();
+             window->toggle();
+             ASSERT_NE(card->isChecked(), window->isChecked());
+         },
+         CSettingModel::kPopupWindow, box("checkbox_isPopupWindow"),
+         [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }, CSettingModel::kPopupCard},
         {"poke", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "allowReceiveShakeWnd")->toggle(); },
-         CSettingModel::kAllowRecvWinShake},
+         CSettingModel::kAllowRecvWinShake, box("allowReceiveShakeWnd"),
+         [flag](const CSettingModel& m) { return flag(m.GetIsAllowRecvWinShake()); }},
         {"download size", [](CAppSettingWnd* w) { Child<QSpinBox>(w, "autoDownloadSpinBox")->setValue(7); },
-         CSettingModel::kAutoDownFileSize},
+         CSettingModel::kAutoDownFileSize, spin("autoDownloadSpinBox"),
+         [](const CSettingModel& m) { return QString::number(m.GetAutoDownFileSize()); }},
         {"away time", [](CAppSettingWnd* w) { Child<QSpinBox>(w, "awayTimeSpinBox")->setValue(9); },
-         CSettingModel::kAwayTime},
+         CSettingModel::kAwayTime, spin("awayTimeSpinBox"),
+         [](const CSettingModel& m) { return QString::number(m.GetAwayTime()); }},
         {"send key", [](CAppSettingWnd* w) { Child<QComboBox>(w, "sendBtnBox")->setCurrentIndex(1); },
-         CSettingModel::kHotKeySendMsg},
+         CSettingModel::kHotKeySendMsg,
+         [](CAppSettingWnd* w) { return QString::number(Child<QComboBox>(w, "sendBtnBox")->currentIndex()); },
+         [](const CSettingModel& m) { return QString::number(m.GetSendMsgHotKey()); }},
         {"emptied hotkey", [](CAppSettingWnd* w) { Child<QKeySequenceEdit>(w, "keySequenceEdit")->clear(); },
-         nullptr},
+         nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,12 +161,19 @@ TEST(SettingController, StoresOnCloseOnlyWhatChanged)
         ASSERT_NE(wnd, nullptr);
         EXPECT_TRUE(wnd->isVisible());
         c.edit(wnd);
+        const QString shown = c.shown ? c.shown(wnd) : QString();
         std::set<QString> expected{kFreeType, kAutoStartup};
-        if (c.key) {
-            expected.insert(QLatin1String(c.key));
+        for (const char* key : {c.key, c.alsoKey}) {
+            if (key) {
+                expected.insert(QLatin1String(key));
+            }
         }
         EXPECT_EQ(f.CloseAndCollect(expected.size()), expected);
         EXPECT_EQ(f.controller->GetSettingWnd(), nullptr);
+        // Each key with the value of its own control, not of a neighbour's.
+        if (c.stored) {
+            EXPECT_EQ(c.stored(*f.model), shown);
+        }
         EXPECT_EQ(f.away, c.key == CSettingModel::kAwayTime ? 9 : 0);
         EXPECT_EQ(f.sendKey, c.key == CSettingModel::kHotKeySendMsg ? 1 : -1);
     }

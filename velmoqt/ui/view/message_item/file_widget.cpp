@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QPainterPath>
 
 namespace {
@@ -185,7 +186,10 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
     }
     painter.setFont(PixelFont(14));
     painter.setPen(m_state == kFileExpired ? QColor(kGrey) : QColor(Qt::black));
-    painter.drawText(m_nameRect, Qt::AlignLeft | Qt::TextWrapAnywhere, m_fileName);
+    // Words stay whole (a vote's title); a name without spaces still breaks where it must.
+    QTextOption nameOption(Qt::AlignLeft);
+    nameOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(m_nameRect), m_fileName, nameOption);
     if (m_stripCount >= 1 && m_stripCount <= 4) {
         const int y0 = height() - 40;
         painter.setPen(QPen(QColor(QStringLiteral("#ededed")), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
