@@ -6,4 +6,32 @@
 #include <gtest/gtest.h>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
+#include <QtTest/qtestsystem.h>
+
+#include <cstdlib>
+
+namespace QTest {
+
+// A wait ends when its event comes; its deadline only bounds a failure. VELMO_TEST_DEADLINE_SCALE
+// (scripts/test sets it) stretches every deadline for a machine slower or busier than a developer's.
+inline int VelmoDeadline(int ms)
+{
+    static const double scale = [] {
+        const char* text = std::getenv("VELMO_TEST_DEADLINE_SCALE");
+        const double value = text ? std::atof(text) : 1.0;
+        return value > 1.0 ? value : 1.0;
+    }();
+    return static_cast<int>(ms * scale);
+}
+
+template <typename Functor>
+bool VelmoWaitFor(Functor predicate, int timeout = 5000)
+{
+    return qWaitFor(predicate, VelmoDeadline(timeout));
+}
+
+} // namespace QTest
+
+// Every test's QTest::qWaitFor goes through the scaled deadline.
+#define qWaitFor VelmoWaitFor
 #endif

@@ -29,7 +29,8 @@ class StepFailed(AssertionError):
 
 def wait_until(what, condition, timeout=30.0, interval=0.1):
     """Polls until condition() gives a true value, which is returned; fails with `what` otherwise."""
-    deadline = time.time() + timeout
+    # The deadline bounds a failure only; scripts/test stretches it for slow or busy machines.
+    deadline = time.time() + timeout * max(1.0, float(os.environ.get("VELMO_TEST_DEADLINE_SCALE", "1")))
     while True:
         value = condition()
         if value:
