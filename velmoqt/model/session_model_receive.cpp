@@ -72,9 +72,10 @@ bool CSessionModel::_isStoredAlready(const QString& sessId, double msgId, const 
     if (fetched.empty() || !sessions->GetSessHistoryOneMsgInfoFromLocal(sessId, msgId, stored)) {
         return false;
     }
+    // By id and sender only: one's own stored copy may differ from the server's in its time or
+    // content (a picture's upload, a clock), and is still that message.
     const CMsgInfo& server = fetched.front();
-    return server.msgId == stored.msgId && server.sendTime == stored.sendTime &&
-           server.sender == stored.sender;
+    return server.msgId == stored.msgId && server.sender == stored.sender;
 }
 
 bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double id, double lowestId)

@@ -55,6 +55,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using velmo::model_test::FixtureMsgId;
@@ -423,6 +425,7 @@ TEST_F(IMControllerE2e, DraftsReachTheStoreAndAnEarlyQuitKeepsThem)
 class SendingController : public CIMController {
 public:
     using CIMController::_sendInputTextEditMsgInfo;
+    void CacheSess(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
 };
 
 class IMControllerSendE2e : public IMControllerE2e {
@@ -709,6 +712,214 @@ TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
     EXPECT_EQ(OwnRows().size(), 1u);
     EXPECT_EQ(SentContents().filter(QStringLiteral("resend me")).size(), before + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000)) << Unsent().size();
+}
+
+// A send refused once is retried; the server pushes it to alice's device before it answers the
+// retry. Text, picture and file each end in one confirmed row and no unsent copy.
+TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow)
+{
+    OpenChat();
+    const QString picture = m_dir.path() + QStringLiteral("/image/retried.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    const QString file = SendFolderFile(QStringLiteral("retried.txt"), QByteArray(3000, 'r'));
+    ASSERT_FALSE(file.isEmpty());
+    const struct {
+        const char* match;
+        std::function<void()> send;
+    } cases[] = {
+        {"retried text",
+         [&] {
+             Type(QStringLiteral("retried text"));
+             m_ctrl->_onUISendBtnClicked(kChat);
+         }},
+        {"retried.png",
+         [&] {
+             CMsgInfo msg;
+             msg.sessionId = kChat;
+             msg.sender = kAlice;
+             msg.msgType = kMsgTypeImage;
+             msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"retried.png\"}");
+             msg.fileInfo.filePath = picture;
+             msg.fileInfo.fileName = QStringLiteral("retried.png");
+             msg.fileInfo.fileSize = QFileInfo(picture).size();
+             std::vector<CMsgInfo> list{msg};
+             m_sending->_sendInputTextEditMsgInfo(list, 0);
+         }},
+        {"retried.txt", [&] { m_ctrl->_onSendFile(kChat, file); }},
+    };
+    size_t rows = 0;
+    for (const auto& c : cases) {
+        Config({{"send_failures",
+                 QJsonObject{{"tries", 1}, {"status", 9}, {"match", c.match}, {"late_reply_ms", 1200}}}});
+        const int tries = SentContents().filter(QLatin1String(c.match)).size();
+        c.send();
+        ++rows;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QLatin1String(c.match)).size() == tries + 2; },
+                                    20000))
+            << c.match;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == rows && AllConfirmed() && Unsent().empty(); },
+                                    20000))
+            << c.match << ": " << OwnRows().size() << " rows, " << Unsent().size() << " unsent";
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
+
+// Messages sent while the chat shows an older page wait for the newest page: each keeps its own
+// text, they go out in the order sent, and the input, holding the next message by then, is left alone.
+TEST_F(IMControllerSendE2e, MessagesParkedForTheNewestPageGoOutInOrderAndLeaveTheInputAlone)
+{
+    const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
+    const qint64 newest = Write(kChat, kBob, 3, false).back();
+    CSessionInfo sess = m_wnd.GetSessInfo();
+    sess.maxMsgId = newest;
+    sess.firstMsgIdLocal = FixtureMsgId(1);
+    m_sending->CacheSess(sess);
+
+    Type(QStringLiteral("message 001"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty()) << "taken by the send";
+    Type(QStringLiteral("message 002"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    Type(QStringLiteral("ren"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("message 00")).size() == 2; }, 15000))
+        << SentContents().join('\n').toStdString();
+    const QStringList sent = SentContents().filter(QStringLiteral("message 00"));
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("message 001")));
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("message 002")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 2 && AllConfirmed(); }, 10000));
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("ren"));
+}
+
+// The user leaves a chat while its page (with a parked message), and a group's presence answer,
+// are on their way: the chat shown then keeps its rows, its input and its member list, and the
+// parked message still goes out to its own chat.
+TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorItsInput)
+{
+    ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
+    Write(QStringLiteral("g-sales"), 57, 2, true);
+    const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
+    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 2; }, 10000));
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
+    const qint64 newest = Write(kChat, kBob, 3, false).back();
+    CSessionInfo sess = m_wnd.GetSessInfo();
+    sess.maxMsgId = newest;
+    sess.firstMsgIdLocal = FixtureMsgId(1);
+    m_sending->CacheSess(sess);
+
+    Type(QStringLiteral("parked for bob"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    CSessionInfo engineering;
+    engineering.sessionId = QStringLiteral("g-engineering");
+    engineering.type = 1;
+    engineering.members = {kAlice, kBob, 57};
+    QSignalSpy presence(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
+    m_model->GetSessUserState(engineering, {});
+    // Before either answer is handled, the user is in the sales group and types there.
+    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 2; }, 10000));
+    const std::vector<qint64> salesRows = ShownIds();
+    Type(QStringLiteral("typed in sales"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("parked for bob")).size() == 1; },
+                                15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownIds(), salesRows);
+    EXPECT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("typed in sales"));
+    std::vector<qint64> members;
+    if (CParticipantListView* list = m_wnd.GetParticipantListView(); list && list->model()) {
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            members.push_back(list->model()->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+        }
+    }
+    EXPECT_EQ(std::count(members.begin(), members.end(), kBob), 0) << "the engineering group's members";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 10000));
+    CSessionInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal(kChat, stored));
+    EXPECT_GT(stored.maxMsgId, newest) << "the parked message reached bob's chat";
+}
+
+// A one-to-one peer deleted from the enterprise: the chat still lists both users, but neither a
+// text nor a file is sent to them.
+TEST_F(IMControllerSendE2e, ADeletedPeerIsRefusedAtSend)
+{
+    CSessionInfo s;
+    s.sessionId = kChat;
+    s.type = 0;
+    s.members = {kAlice, kBob};
+    m_wnd.SetMyGid(kAlice);
+    CUserInfo bob;
+    bob.gid = kBob;
+    bob.account = QStringLiteral("bob");
+    bob.isDeleted = true;
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), s, IMShowInfo(), {bob});
+    ASSERT_EQ(m_wnd.GetSessionId(), kChat);
+    const QString path = SendFolderFile(QStringLiteral("for-a-deleted-peer.txt"), QByteArray(100, 'd'));
+    ASSERT_FALSE(path.isEmpty());
+    const std::function<void()> sends[] = {[&] {
+                                               Type(QStringLiteral("to a deleted peer"));
+                                               m_ctrl->_onUISendBtnClicked(kChat);
+                                           },
+                                           [&] { m_ctrl->_onSendFile(kChat, path); }};
+    for (const auto& send : sends) {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        send();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.asked; }, 5000));
+        EXPECT_EQ(answer.text, QStringLiteral("The member has been deleted"));
+    }
+    EXPECT_TRUE(OwnRows().empty());
+    EXPECT_TRUE(Unsent().empty());
+    EXPECT_TRUE(SentContents().filter(QStringLiteral("deleted peer")).isEmpty());
+}
+
+// A relogin of the same run while a file uploads: its row stays "sending" in the store (only rows
+// an earlier run left are failed) and the upload goes on to one confirmed message.
+TEST_F(IMControllerSendE2e, ARelogInDuringAnUploadLeavesTheUploadLive)
+{
+    OpenChat();
+    Config({{"upload_stall", 2}});
+    m_ctrl->SetUploadStallMs(20000);
+    const QString path = SendFolderFile(QStringLiteral("long upload.bin"), QByteArray(3000, 'u'));
+    ASSERT_FALSE(path.isEmpty());
+    m_ctrl->_onSendFile(kChat, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u; }, 5000));
+    m_ctrl->_onLoginDone(kAlice);
+    bool failedMeanwhile = false;
+    const bool confirmed = QTest::qWaitFor(
+        [&] {
+            for (const CMsgInfo& row : Unsent()) {
+                failedMeanwhile = failedMeanwhile || row.sendState == 2;
+            }
+            return AllConfirmed();
+        },
+        20000);
+    Config({{"upload_stall", 0}});
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(failedMeanwhile) << "the relogin failed a live send";
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+// Opening a group reads its announcement for the side panel (and the unconfirmed banner).
+TEST_F(IMControllerSendE2e, OpeningAGroupReadsItsAnnouncement)
+{
+    const auto asked = [] {
+        int count = 0;
+        for (const QJsonValue& request : g_server->Requests("/v3/api/zrinfo/get.common.cfg")) {
+            count += request.toObject().value("body").toString().contains(QStringLiteral("announcement:g-sales"));
+        }
+        return count;
+    };
+    const int before = asked();
+    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, 10000));
 }
 
 TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)

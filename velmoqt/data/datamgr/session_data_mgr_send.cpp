@@ -10,6 +10,8 @@
 #include "platform/log_stream_qt.h"
 #include "platform/thread_pool.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using session_data::SendPath;
@@ -100,12 +102,12 @@ void CSessionDataMgr::_sendAndRecord(CMsgInfo msg, const SendDone& done)
     }
 }
 
-int CSessionDataMgr::ResendUnsentMessages(SendDone done)
+void CSessionDataMgr::_forEachSessionSending(
+    const std::function<void(const CSessionInfo&, std::vector<CMsgInfo>&)>& visit)
 {
-    int queued = 0;
     SearchShowSessionInfoList titles;
     if (!m_store->GetAllSessionTitles(titles)) {
-        return 0;
+        return;
     }
     QStringList ids;
     for (const SearchShowSessionInfo& title : titles) {
@@ -117,17 +119,71 @@ int CSessionDataMgr::ResendUnsentMessages(SendDone done)
                                            std::numeric_limits<qint64>::max(), unsent)) {
             continue;
         }
+        // Failed rows wait for the user's resend.
+        unsent.erase(std::remove_if(unsent.begin(), unsent.end(), [](const CMsgInfo& msg) { return msg.sendState != 1; }),
+                     unsent.end());
+        if (!unsent.empty()) {
+            visit(session, unsent);
+        }
+    }
+}
+
+int CSessionDataMgr::ResendUnsentMessages(SendDone done)
+{
+    int queued = 0;
+    _forEachSessionSending([&](const CSessionInfo& session, std::vector<CMsgInfo>& unsent) {
         for (CMsgInfo& msg : unsent) {
-            if (msg.sendState != 1) {
-                continue; // failed rows wait for the user's resend
-            }
             msg.sessType = session.type;
             if (PostSendMessage(msg, done)) {
                 ++queued;
             }
         }
-    }
+    });
     return queued;
+}
+
+int CSessionDataMgr::SettleUnsentHeldByServer()
+{
+    // How far past the oldest row's parent the server is asked: a crash leaves the messages in
+    // flight among the newest.
+    constexpr qint64 kSpan = 500;
+    int settled = 0;
+    _forEachSessionSending([&](const CSessionInfo& session, std::vector<CMsgInfo>& unsent) {
+        qint64 low = std::numeric_limits<qint64>::max();
+        for (const CMsgInfo& row : unsent) {
+            low = std::min(low, std::max<qint64>(row.parentMsgId, 0));
+        }
+        std::vector<CMsgInfo> held;
+        ErrInfo error;
+        if (!m_service->GetMsgInfoList(session.sessionId, low + 1, low + kSpan, held, error)) {
+            return; // nothing there, or not reachable: the rows fail as before
+        }
+        for (CMsgInfo& msg : held) {
+            msg.ParseContent();
+        }
+        std::sort(held.begin(), held.end(), [](const CMsgInfo& a, const CMsgInfo& b) { return a.msgId < b.msgId; });
+        std::vector<bool> taken(held.size(), false);
+        for (const CMsgInfo& row : unsent) {
+            for (size_t i = 0; i < held.size(); ++i) {
+                const CMsgInfo& msg = held[i];
+                if (taken[i] || msg.sender != m_gid || msg.msgId <= static_cast<double>(row.parentMsgId) ||
+                    msg.msgType != row.msgType) {
+                    continue;
+                }
+                // A picture's or file's content changes with its upload; a text's stays.
+                const bool same = msg.content == row.content || (!row.text.isEmpty() && msg.text == row.text);
+                if (!same) {
+                    continue;
+                }
+                taken[i] = true;
+                if (m_store->SettleUnsendMsg(row.reqId, static_cast<qint64>(msg.msgId))) {
+                    ++settled;
+                }
+                break;
+            }
+        }
+    });
+    return settled;
 }
 
 bool CSessionDataMgr::SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result)
@@ -189,6 +245,11 @@ bool CSessionDataMgr::RemoveUnsendMsg(const QString& reqId)
 bool CSessionDataMgr::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
 {
     return m_store->SaveSentMsg(msg, reqId);
+}
+
+bool CSessionDataMgr::SettleUnsendMsg(const QString& reqId, qint64 msgId)
+{
+    return m_store->SettleUnsendMsg(reqId, msgId);
 }
 
 bool CSessionDataMgr::UpdateMsgInfoToFail(const CMsgInfo& msg)
