@@ -922,6 +922,46 @@ TEST_F(IMControllerSendE2e, OpeningAGroupReadsItsAnnouncement)
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, 10000));
 }
 
+// A text and a picture made from one input at one instant of a frozen clock keep apart: each has
+// its own local id in the window and in its stored unsent copy.
+TEST_F(IMControllerSendE2e, TwoMessagesOfOneInputGetDistinctLocalIdsUnderAFrozenClock)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 10}, {"status", 1004}}}});
+    m_ctrl->SetClock([] { return qint64(1765000000000); });
+    const QString path = m_dir.path() + QStringLiteral("/image/frozen.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(path));
+    CMsgInfo text;
+    text.sessionId = kChat;
+    text.sender = kAlice;
+    text.msgType = kMsgTypeText;
+    text.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"and a picture\"}]}");
+    text.ParseContent();
+    CMsgInfo picture = text;
+    picture.msgType = kMsgTypeImage;
+    picture.content = QStringLiteral("{\"msgType\":16,\"name\":\"frozen.png\"}");
+    picture.fileInfo.filePath = path;
+    picture.fileInfo.fileName = QStringLiteral("frozen.png");
+    picture.fileInfo.fileSize = QFileInfo(path).size();
+    std::vector<CMsgInfo> list{text, picture};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].msgId, rows[1].msgId);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto stored = Unsent();
+            return stored.size() == 2 && stored[0].sendState == 2 && stored[1].sendState == 2;
+        },
+        20000));
+    const auto stored = Unsent();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(stored[0].msgId, stored[1].msgId);
+    Config({{"send_failures", QJsonValue()}});
+}
+
 TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)
 {
     OpenChat();

@@ -597,8 +597,8 @@ TEST_F(SessionMessagesE2e, AtSignInARowWhoseMessageTheServerHoldsIsSettledAndThe
     CMsgInfo repeated = Outgoing("55-56", 0, "same words");
     repeated.sendTime = inFlight.sendTime + 2;
     repeated.msgId = -static_cast<double>(repeated.sendTime);
-    for (const CMsgInfo* row : {&inFlight, &neverSent, &repeated}) {
-        m_model->SaveUnsendMsg(*row, parent);
+    for (const CMsgInfo& row : {inFlight, neverSent, repeated}) {
+        m_model->SaveUnsendMsg(row, parent);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").size() == 3; }, 10000));
     Write("55-56", kAlice, {"same words"}, false); // the one in flight, kept by the server
