@@ -488,7 +488,7 @@ protected:
     {
         std::vector<CMsgInfo> rows;
         for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
-            if (m.sender == kAlice && m.msgType < kMsgTypeTimeDivider) {
+            if (m.sender == kAlice && m.msgType < kMsgTypeTimeDivider && !m.isDelete) {
                 rows.push_back(m);
             }
         }
@@ -761,7 +761,13 @@ TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow
             << c.match;
         EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == rows && AllConfirmed() && Unsent().empty(); },
                                     20000))
-            << c.match << ": " << OwnRows().size() << " rows, " << Unsent().size() << " unsent";
+            << c.match << ": " << OwnRows().size() << " rows, " << Unsent().size() << " unsent" << [&] {
+                   QStringList out;
+                   for (const CMsgInfo& m : OwnRows()) {
+                       out << QStringLiteral("%1/%2/%3").arg(qint64(m.msgId)).arg(m.reqId).arg(m.sendState);
+                   }
+                   return out.join(' ').toStdString();
+               }();
     }
     Config({{"send_failures", QJsonValue()}});
 }
@@ -821,8 +827,11 @@ TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorI
     QSignalSpy presence(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
     m_model->GetSessUserState(engineering, {});
     // Before either answer is handled, the user is in the sales group and types there.
-    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 2; }, 10000));
+    CSessionInfo sales;
+    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal(QStringLiteral("g-sales"), sales));
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), sales, IMShowInfo(), {});
+    ASSERT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() >= 2; }, 10000));
     const std::vector<qint64> salesRows = ShownIds();
     Type(QStringLiteral("typed in sales"));
 

@@ -11,6 +11,7 @@
 #include "diplomat/niuniuscreenshot.h"
 
 #include "client_utils/sensitive_words.h"
+#include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "model/app_model.h"
 #include "model/file_model.h"

@@ -510,11 +510,21 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
     msgInfo.sendState = 0;
     MsgListDelegate* list = wnd->GetMsgListDelegate();
     if (id > 0 && list->IndexPathForMsgId(msgInfo.msgId).IsValid() && list->IndexPathForReqId(reqId).IsValid()) {
-        // The server's push of this very message got into the list first: one row is enough.
+        // The server's push of this very message got into the list first: the two merge by the
+        // server's id into the pushed row, settled, and the waiting row goes.
         const std::vector<CMsgInfo> rows = list->GetMsgInfoList();
         const auto own = std::find_if(rows.begin(), rows.end(), [&reqId](const CMsgInfo& m) { return m.reqId == reqId; });
-        if (own != rows.end() && own->msgId <= 0) {
+        const auto pushed = std::find_if(rows.begin(), rows.end(), [&msgInfo, &reqId](const CMsgInfo& m) {
+            return m.msgId == msgInfo.msgId && m.reqId != reqId;
+        });
+        if (own != rows.end() && own->msgId <= 0 && pushed != rows.end()) {
             wnd->DeleteMsg(own->msgId, reqId);
+            CMsgInfo merged = msgInfo;
+            merged.reqId = pushed->reqId;
+            list->UpdateMsgInfo(merged);
+            if (CTableView* view = wnd->GetMsgListWidget()) {
+                view->ReloadVisibleCells();
+            }
             return;
         }
     }
