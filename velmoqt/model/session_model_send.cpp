@@ -12,6 +12,7 @@
 #include "session_data_mgr.h"
 #include "session_data_rules.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QUuid>
 
@@ -196,12 +197,14 @@ void CSessionModel::UpdateMsgInfoToFail(const CMsgInfo& msg)
 
 void CSessionModel::UpdateAllUnsendMsgInfoToFail()
 {
+    // The rows an earlier run left: written before this call. A message sent since, while this
+    // task waits on the pool or asks the server, is a live send.
+    const qint64 signedInAt = QDateTime::currentMSecsSinceEpoch();
     auto self = shared_from_this();
-    model_tasks::PostToPool([self] {
+    model_tasks::PostToPool([self, signedInAt] {
         if (const auto sessions = self->_sessionDataMgr()) {
-            // A row whose message the server holds was sent: its answer was lost with the run.
-            sessions->SettleUnsentHeldByServer();
-            sessions->UpdateAllUnsendMsgInfoToFail();
+            // A row whose message the server holds was sent: its answer was lost with that run.
+            sessions->SettleOrFailEarlierUnsent(signedInAt);
         }
     });
 }

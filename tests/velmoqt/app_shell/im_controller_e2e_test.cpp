@@ -439,6 +439,9 @@ protected:
         for (const char* sub : {"/image", "/file", "/upload", "/send"}) {
             QDir().mkpath(m_dir.path() + QLatin1String(sub));
         }
+        // The settings model outlives the test: received files go to this test's folder, not to
+        // one an earlier test's rows asked for.
+        CSettingModel::GetInstance()->SetRecvFilePath(QString(), m_dir.path() + QStringLiteral("/file"));
         m_files = model_tasks::MakeSharedQObject<CFileModel>();
         m_files->SetSleep([](int) {});
         m_files->Init();

@@ -90,10 +90,12 @@ public:
     // Sends again, through PostSendMessage, every unsent row still marked as being sent (left by a
     // run that ended between saving and sending). Returns how many were queued.
     int ResendUnsentMessages(SendDone done = {});
-    // Settles every unsent row still marked as being sent whose message the server already holds
-    // (its answer was lost with the run that sent it): same sender, type and content, after the
-    // row's parent, each server message taken once. Returns how many were settled.
-    int SettleUnsentHeldByServer();
+    // The rows still marked as being sent that were written by writtenBefore (by an earlier
+    // run): each whose message the server already holds (its answer was lost with that run: same
+    // sender, type and content, after the row's parent, each server message taken once) is
+    // settled, the others are marked failed. Rows written later are live sends, left alone.
+    // Returns how many were settled.
+    int SettleOrFailEarlierUnsent(qint64 writtenBefore);
     bool SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result);
     bool RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
     bool RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
@@ -230,8 +232,6 @@ private:
     [[nodiscard]] bool _stopped() const { return m_stopped.load(); }
     bool _sendOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
     void _sendAndRecord(CMsgInfo msg, const SendDone& done);
-    // Each session's unsent rows still marked as being sent, oldest first.
-    void _forEachSessionSending(const std::function<void(const CSessionInfo&, std::vector<CMsgInfo>&)>& visit);
     bool _saveSessionInfo(const CSessionInfo& session);
     // Appends the stored records of the ids; returns the ids without one.
     QVector<QString> _readStoredSessions(const QStringList& sessionIds, QVector<CSessionInfo>& sessions);

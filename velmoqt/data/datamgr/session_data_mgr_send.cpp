@@ -11,8 +11,8 @@
 #include "platform/thread_pool.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
+#include <map>
 
 using session_data::SendPath;
 
@@ -102,12 +102,12 @@ void CSessionDataMgr::_sendAndRecord(CMsgInfo msg, const SendDone& done)
     }
 }
 
-void CSessionDataMgr::_forEachSessionSending(
-    const std::function<void(const CSessionInfo&, std::vector<CMsgInfo>&)>& visit)
+int CSessionDataMgr::ResendUnsentMessages(SendDone done)
 {
+    int queued = 0;
     SearchShowSessionInfoList titles;
     if (!m_store->GetAllSessionTitles(titles)) {
-        return;
+        return 0;
     }
     QStringList ids;
     for (const SearchShowSessionInfo& title : titles) {
@@ -119,44 +119,44 @@ void CSessionDataMgr::_forEachSessionSending(
                                            std::numeric_limits<qint64>::max(), unsent)) {
             continue;
         }
-        // Failed rows wait for the user's resend.
-        unsent.erase(std::remove_if(unsent.begin(), unsent.end(), [](const CMsgInfo& msg) { return msg.sendState != 1; }),
-                     unsent.end());
-        if (!unsent.empty()) {
-            visit(session, unsent);
-        }
-    }
-}
-
-int CSessionDataMgr::ResendUnsentMessages(SendDone done)
-{
-    int queued = 0;
-    _forEachSessionSending([&](const CSessionInfo& session, std::vector<CMsgInfo>& unsent) {
         for (CMsgInfo& msg : unsent) {
+            if (msg.sendState != 1) {
+                continue; // failed rows wait for the user's resend
+            }
             msg.sessType = session.type;
             if (PostSendMessage(msg, done)) {
                 ++queued;
             }
         }
-    });
+    }
     return queued;
 }
 
-int CSessionDataMgr::SettleUnsentHeldByServer()
+int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore)
 {
     // How far past the oldest row's parent the server is asked: a crash leaves the messages in
     // flight among the newest.
     constexpr qint64 kSpan = 500;
+    std::vector<CMsgInfo> sending;
+    if (!m_store->GetSendingUnsendMsgs(sending)) {
+        return 0;
+    }
+    std::map<QString, std::vector<CMsgInfo>> bySession;
+    for (CMsgInfo& row : sending) {
+        if (row.sendTime <= writtenBefore) {
+            bySession[row.sessionId].push_back(std::move(row));
+        }
+    }
     int settled = 0;
-    _forEachSessionSending([&](const CSessionInfo& session, std::vector<CMsgInfo>& unsent) {
+    for (const auto& [sessionId, unsent] : bySession) {
         qint64 low = std::numeric_limits<qint64>::max();
         for (const CMsgInfo& row : unsent) {
             low = std::min(low, std::max<qint64>(row.parentMsgId, 0));
         }
         std::vector<CMsgInfo> held;
         ErrInfo error;
-        if (!m_service->GetMsgInfoList(session.sessionId, low + 1, low + kSpan, held, error)) {
-            return; // nothing there, or not reachable: the rows fail as before
+        if (!m_service->GetMsgInfoList(sessionId, low + 1, low + kSpan, held, error)) {
+            held.clear(); // nothing there, or not reachable: the rows fail
         }
         for (CMsgInfo& msg : held) {
             msg.ParseContent();
@@ -164,25 +164,29 @@ int CSessionDataMgr::SettleUnsentHeldByServer()
         std::sort(held.begin(), held.end(), [](const CMsgInfo& a, const CMsgInfo& b) { return a.msgId < b.msgId; });
         std::vector<bool> taken(held.size(), false);
         for (const CMsgInfo& row : unsent) {
-            for (size_t i = 0; i < held.size(); ++i) {
+            bool rowSettled = false;
+            for (size_t i = 0; i < held.size() && !rowSettled; ++i) {
                 const CMsgInfo& msg = held[i];
                 if (taken[i] || msg.sender != m_gid || msg.msgId <= static_cast<double>(row.parentMsgId) ||
                     msg.msgType != row.msgType) {
                     continue;
                 }
                 // A picture's or file's content changes with its upload; a text's stays.
-                const bool same = msg.content == row.content || (!row.text.isEmpty() && msg.text == row.text);
-                if (!same) {
+                if (msg.content != row.content && (row.text.isEmpty() || msg.text != row.text)) {
                     continue;
                 }
                 taken[i] = true;
-                if (m_store->SettleUnsendMsg(row.reqId, static_cast<qint64>(msg.msgId))) {
-                    ++settled;
-                }
-                break;
+                rowSettled = m_store->SettleUnsendMsg(row.reqId, static_cast<qint64>(msg.msgId));
+            }
+            if (rowSettled) {
+                ++settled;
+            } else {
+                CMsgInfo failed = row;
+                failed.sendState = 2;
+                m_store->UpdateMsgInfoToFail(failed);
             }
         }
-    });
+    }
     return settled;
 }
 

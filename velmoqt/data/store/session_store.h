@@ -125,6 +125,7 @@ private:
     // Runs body in a transaction: rolled back when body answers false, else committed.
     // Unsent rows of reqId's session sent after it and parented before msgId move behind msgId.
     bool _reparentUnsentAfter(const QString& reqId, qint64 msgId);
+    void _readUnsendRows(QSqlQuery& query, std::vector<CMsgInfo>& msgs);
     bool _runInTransaction(const std::function<bool()>& body, const char* commitFailure);
 
     // Opening and schema.
@@ -267,6 +268,8 @@ public:
     std::map<QString, std::vector<CMsgInfo>> GetSessDraftList();
 
     // Unsent messages whose parent id lies in [lowParentId, highParentId], oldest first.
+    // Every unsent message still marked as being sent, oldest first.
+    bool GetSendingUnsendMsgs(std::vector<CMsgInfo>& msgs);
     bool GetUnsendMsgInfoList(const QString& sessionId, qint64 lowParentId, qint64 highParentId,
                               std::vector<CMsgInfo>& msgs);
     // The SMS messages of a sender in every session, newest first, content not decoded.

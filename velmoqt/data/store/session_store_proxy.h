@@ -107,6 +107,7 @@ public:
     std::map<QString, std::vector<CMsgInfo>> GetSessDraftList();
     bool GetUnsendMsgInfoList(const QString& sessionId, qint64 lowParentId, qint64 highParentId,
                               std::vector<CMsgInfo>& msgs);
+    bool GetSendingUnsendMsgs(std::vector<CMsgInfo>& msgs);
     bool GetSMSMsgInfoList(qint64 sender, std::vector<CMsgInfo>& msgs);
     bool GetSpecialMsgStateList(const QString& sessionId, std::vector<CMsgInfo>& msgs);
 
