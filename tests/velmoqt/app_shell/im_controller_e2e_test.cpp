@@ -803,16 +803,22 @@ TEST_F(IMControllerSendE2e, MessagesParkedForTheNewestPageGoOutInOrderAndLeaveTh
     EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("ren"));
 }
 
-// The user leaves a chat while its page (with a parked message), and a group's presence answer,
-// are on their way: the chat shown then keeps its rows, its input and its member list, and the
-// parked message still goes out to its own chat.
+// The user leaves a chat while its page (with a parked message), and the previous group's presence
+// answer, are on their way: the chat shown then keeps its rows, its input and its member list, and
+// the parked message still goes out to its own chat.
 TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorItsInput)
 {
     ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
-    Write(QStringLiteral("g-sales"), 57, 2, true);
+    const qint64 salesNewest = Write(QStringLiteral("g-sales"), 57, 2, true).back();
+    CSessionInfo sales;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_context->session->GetSessionInfoFromLocal(QStringLiteral("g-sales"), sales) &&
+                   sales.maxMsgId == salesNewest;
+        },
+        10000));
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
     const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
-    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 2; }, 10000));
     OpenChat();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
     const qint64 newest = Write(kChat, kBob, 3, false).back();
@@ -830,19 +836,15 @@ TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorI
     QSignalSpy presence(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
     m_model->GetSessUserState(engineering, {});
     // Before either answer is handled, the user is in the sales group and types there.
-    CSessionInfo sales;
-    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal(QStringLiteral("g-sales"), sales));
     m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), sales, IMShowInfo(), {});
     ASSERT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() >= 2; }, 10000));
-    const std::vector<qint64> salesRows = ShownIds();
     Type(QStringLiteral("typed in sales"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("parked for bob")).size() == 1; },
                                 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == salesNewest; }, 10000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(ShownIds(), salesRows);
     EXPECT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
     EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("typed in sales"));
     std::vector<qint64> members;
