@@ -332,7 +332,6 @@ protected:
     void _insertOwnRow(const CMsgInfo& msg);
     // Sends what waited for the newest page.
     void _sendQueuedInput(const QString& sessId);
-    // A push of the user's own message that came before the send's answer confirms its row.
     // The product name put into a translated text whose translation has a place for it.
     static QString _brandText(const QString& translated, int variant);
     // Stores the unsent copy once per request id: the store keeps every copy it is given.

@@ -46,6 +46,8 @@
 namespace {
 
 const char kTipIcon[] = ":/common_res/10000_001.png";
+// How long parked messages wait for their page: past it they go out without it.
+constexpr int kParkedLimitMs = 15000;
 
 QJsonObject parseObject(const QString& json)
 {
@@ -233,6 +235,8 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
         m_waitSendMsgList.push_back(std::move(msg));
     }
     _onUIReLoadUnreadMsgListAtBottom(sessionId, newest - 20, newest, -1);
+    // The text has left the input: a page that never comes must not keep it from going out.
+    QTimer::singleShot(kParkedLimitMs, this, [this, sessionId] { _sendQueuedInput(sessionId); });
 }
 
 void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType)
