@@ -26,6 +26,8 @@
 #include "model/model_hub.h"
 #include "model/avatar_model.h"
 #include "model/search_model.h"
+#include "controller/at_user_controller.h"
+#include "view/at_user_wnd.h"
 #include "view/participant_list.h"
 #include "search_data_mgr.h"
 #include "presence_forwarding_callback.h"
@@ -974,6 +976,35 @@ TEST_F(IMControllerSendE2e, TwoMessagesOfOneInputGetDistinctLocalIdsUnderAFrozen
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_NE(stored[0].msgId, stored[1].msgId);
     Config({{"send_failures", QJsonValue()}});
+}
+
+// The window's "@" in a group that includes the user opens the mention popup through the controller
+// with the group's other members only.
+TEST_F(IMControllerSendE2e, TheMentionPopupOpenedThroughTheControllerLeavesTheUserOut)
+{
+    auto popup = std::make_shared<CAtUserController>();
+    popup->Init();
+    popup->SetIMWnd(&m_wnd);
+    popup->SetUserSource([](const std::set<qint64>& gids, QVector<CUserInfo>& out) {
+        for (const qint64 gid : gids) {
+            CUserInfo user;
+            user.gid = gid;
+            user.account = QStringLiteral("user%1").arg(gid);
+            user.chsName = user.account;
+            out.append(user);
+        }
+        return true;
+    });
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    m_wnd.GetInputEdit()->textCursor().insertText(QStringLiteral("@"));
+    emit m_wnd.onUIInputRichEditEnterAt(QStringLiteral("g-engineering"), QPoint(10, 10));
+    std::set<qint64> offered;
+    QAbstractItemModel* rows = popup->GetAtUserWnd()->GetListView()->model();
+    for (int i = 0; rows && i < rows->rowCount(); ++i) {
+        offered.insert(rows->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+    }
+    EXPECT_EQ(offered, (std::set<qint64>{1, kBob, 57})) << "all members, then the others";
+    popup->SetAtUserWndVisible(false);
 }
 
 TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)
