@@ -268,7 +268,14 @@ void CIMController::_updateReceiptMsgIds(const QString& sessId, const CMsgInfoLi
         ids.erase(std::remove_if(ids.begin(), ids.end(), [&settled](qint64 id) { return settled.contains(id); }),
                   ids.end());
     }
-    ids += added;
+    // A page read again adds nothing twice.
+    QSet<qint64> known(ids.begin(), ids.end());
+    for (const qint64 id : added) {
+        if (!known.contains(id)) {
+            known.insert(id);
+            ids.append(id);
+        }
+    }
 }
 
 void CIMController::_checkAndUpdateReceiptMsgStatus(const QString& sessId)
