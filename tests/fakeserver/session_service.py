@@ -71,6 +71,7 @@ class Call:
         self.gid = None
         self.req = {}
         self.dropped = False  # answer nothing: the connection closes
+        self.late_ms = 0      # the answer waits this long after the pushes went out
 
     def start(self):
         ctx = self.ctx
@@ -151,6 +152,8 @@ def served(handler):
         if call.dropped:
             ctx.drop()
             return
+        if call.late_ms:
+            time.sleep(call.late_ms / 1000.0)
         ctx.ok(**members)
     return route
 
@@ -196,6 +199,9 @@ def send(call, state):
         # Kept, but the answer is lost on the way: the client sees only the failure.
         call.fail(failing["status"], failing["message"])
         return None
+    plan = call.ctx.config("send_failures") or {}
+    if plan.get("late_reply_ms") and (not plan.get("match") or plan["match"] in message_text(call.req.get("content", ""))):
+        call.late_ms = int(plan["late_reply_ms"])
     return {"result": result}, pushes, gids
 
 

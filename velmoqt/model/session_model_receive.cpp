@@ -72,9 +72,15 @@ bool CSessionModel::_isStoredAlready(const QString& sessId, double msgId, const 
     if (fetched.empty() || !sessions->GetSessHistoryOneMsgInfoFromLocal(sessId, msgId, stored)) {
         return false;
     }
+    // Never by content. One's own stored copy is the one this client sent, and may differ from the
+    // server's (a picture's upload, the time of the answer): its id and sender are enough. Another
+    // sender's was stored as the server handed it: its time tells a renumbered server's new message
+    // under an old id.
     const CMsgInfo& server = fetched.front();
-    return server.msgId == stored.msgId && server.sendTime == stored.sendTime &&
-           server.sender == stored.sender;
+    if (server.msgId != stored.msgId || server.sender != stored.sender) {
+        return false;
+    }
+    return server.sender == m_loginUserId || server.sendTime == stored.sendTime;
 }
 
 bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double id, double lowestId)

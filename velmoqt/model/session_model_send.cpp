@@ -12,6 +12,7 @@
 #include "session_data_mgr.h"
 #include "session_data_rules.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QUuid>
 
@@ -116,13 +117,21 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
     const QString& s = msg.sessionId;
     CSessionInfo current;
     const qint64 storedMax = sessions->GetSessionInfo(s, current) ? current.maxMsgId : 0;
+    CMsgInfo confirmed = msg;
+    confirmed.sendTime = timex;
+    confirmed.msgId = static_cast<double>(serverId);
+    confirmed.fileInfo.msgId = static_cast<double>(serverId);
+    confirmed.fileInfo.fileState = 0;
     if (serverId <= std::max(previousMax, storedMax)) {
-        // Its push was here first (or the retries let it overtake): the receive road shows it once.
+        // Its push was here first (or the retries let it overtake): the receive road stores and
+        // shows it once, and the answer still settles the waiting row, which merges with the
+        // pushed one by the server's id.
         zr_gen::PushMsgInfo push;
         push.sessionId = s.toStdString();
         push.msgId = static_cast<double>(serverId);
         OnNewMessage(push);
-        sessions->RemoveUnsendMsg(msg.reqId);
+        sessions->SettleUnsendMsg(msg.reqId, serverId);
+        model_tasks::RunOnObjectThread(this, [self, confirmed] { emit self->onSendMsgSucc(confirmed.reqId, confirmed); });
         resolve(true);
         return;
     }
@@ -134,10 +143,14 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
     ZLOG_INFO << "send msg time:" << ClientUtils::GetCurrentMSecsSinceEpoch();
     QElapsedTimer timer;
     timer.start();
+    // Stored as the server hands it back to this user: a later push of it is known by id and sender.
     CMsgInfo stored = msg;
     stored.sendTime = timex;
     stored.msgId = static_cast<double>(serverId);
     stored.sendState = 0;
+    if (m_loginUserId != 0) {
+        stored.sender = m_loginUserId;
+    }
     // The server's answer and the unsent row's removal in one transaction, before the success is
     // announced: a crash leaves either the unsent row or the sent message, never both or neither.
     if (!sessions->SaveSentMsg(stored, msg.reqId)) {
@@ -145,11 +158,6 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
     }
     ZLOG_INFO << "save msg after send msg" << timer.elapsed() / 1000.0 << "s";
 
-    CMsgInfo confirmed = msg;
-    confirmed.sendTime = timex;
-    confirmed.msgId = static_cast<double>(serverId);
-    confirmed.fileInfo.msgId = static_cast<double>(serverId);
-    confirmed.fileInfo.fileState = 0;
     model_tasks::RunOnObjectThread(this, [self, confirmed] { emit self->onSendMsgSucc(confirmed.reqId, confirmed); });
 
     sessions->UpdateLastReadMsgId(s, serverId, timex);
@@ -189,10 +197,14 @@ void CSessionModel::UpdateMsgInfoToFail(const CMsgInfo& msg)
 
 void CSessionModel::UpdateAllUnsendMsgInfoToFail()
 {
+    // The rows an earlier run left: written before this call. A message sent since, while this
+    // task waits on the pool or asks the server, is a live send.
+    const qint64 signedInAt = QDateTime::currentMSecsSinceEpoch();
     auto self = shared_from_this();
-    model_tasks::PostToPool([self] {
+    model_tasks::PostToPool([self, signedInAt] {
         if (const auto sessions = self->_sessionDataMgr()) {
-            sessions->UpdateAllUnsendMsgInfoToFail();
+            // A row whose message the server holds was sent: its answer was lost with that run.
+            sessions->SettleOrFailEarlierUnsent(signedInAt);
         }
     });
 }

@@ -26,6 +26,8 @@
 #include "model/model_hub.h"
 #include "model/avatar_model.h"
 #include "model/search_model.h"
+#include "controller/at_user_controller.h"
+#include "view/at_user_wnd.h"
 #include "view/participant_list.h"
 #include "search_data_mgr.h"
 #include "presence_forwarding_callback.h"
@@ -54,6 +56,8 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -423,6 +427,7 @@ TEST_F(IMControllerE2e, DraftsReachTheStoreAndAnEarlyQuitKeepsThem)
 class SendingController : public CIMController {
 public:
     using CIMController::_sendInputTextEditMsgInfo;
+    void CacheSess(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
 };
 
 class IMControllerSendE2e : public IMControllerE2e {
@@ -436,6 +441,9 @@ protected:
         for (const char* sub : {"/image", "/file", "/upload", "/send"}) {
             QDir().mkpath(m_dir.path() + QLatin1String(sub));
         }
+        // The settings model outlives the test: received files go to this test's folder, not to
+        // one an earlier test's rows asked for.
+        CSettingModel::GetInstance()->SetRecvFilePath(QString(), m_dir.path() + QStringLiteral("/file"));
         m_files = model_tasks::MakeSharedQObject<CFileModel>();
         m_files->SetSleep([](int) {});
         m_files->Init();
@@ -485,7 +493,7 @@ protected:
     {
         std::vector<CMsgInfo> rows;
         for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
-            if (m.sender == kAlice && m.msgType < kMsgTypeTimeDivider) {
+            if (m.sender == kAlice && m.msgType < kMsgTypeTimeDivider && !m.isDelete) {
                 rows.push_back(m);
             }
         }
@@ -709,6 +717,294 @@ TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
     EXPECT_EQ(OwnRows().size(), 1u);
     EXPECT_EQ(SentContents().filter(QStringLiteral("resend me")).size(), before + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000)) << Unsent().size();
+}
+
+// A send refused once is retried; the server pushes it to alice's device before it answers the
+// retry. Text, picture and file each end in one confirmed row and no unsent copy.
+TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow)
+{
+    OpenChat();
+    const QString picture = m_dir.path() + QStringLiteral("/image/retried.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    const QString file = SendFolderFile(QStringLiteral("retried.txt"), QByteArray(3000, 'r'));
+    ASSERT_FALSE(file.isEmpty());
+    const struct {
+        const char* match;
+        std::function<void()> send;
+    } cases[] = {
+        {"retried text",
+         [&] {
+             Type(QStringLiteral("retried text"));
+             m_ctrl->_onUISendBtnClicked(kChat);
+         }},
+        {"retried.png",
+         [&] {
+             CMsgInfo msg;
+             msg.sessionId = kChat;
+             msg.sender = kAlice;
+             msg.msgType = kMsgTypeImage;
+             msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"retried.png\"}");
+             msg.fileInfo.filePath = picture;
+             msg.fileInfo.fileName = QStringLiteral("retried.png");
+             msg.fileInfo.fileSize = QFileInfo(picture).size();
+             std::vector<CMsgInfo> list{msg};
+             m_sending->_sendInputTextEditMsgInfo(list, 0);
+         }},
+        {"retried.txt", [&] { m_ctrl->_onSendFile(kChat, file); }},
+    };
+    size_t rows = 0;
+    for (const auto& c : cases) {
+        Config({{"send_failures",
+                 QJsonObject{{"tries", 1}, {"status", 9}, {"match", c.match}, {"late_reply_ms", 1200}}}});
+        const int tries = SentContents().filter(QLatin1String(c.match)).size();
+        c.send();
+        ++rows;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QLatin1String(c.match)).size() == tries + 2; },
+                                    20000))
+            << c.match;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == rows && AllConfirmed() && Unsent().empty(); },
+                                    20000))
+            << c.match << ": " << OwnRows().size() << " rows, " << Unsent().size() << " unsent" << [&] {
+                   QStringList out;
+                   for (const CMsgInfo& m : OwnRows()) {
+                       out << QStringLiteral("%1/%2/%3").arg(qint64(m.msgId)).arg(m.reqId).arg(m.sendState);
+                   }
+                   return out.join(' ').toStdString();
+               }();
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
+
+// Messages sent while the chat shows an older page wait for the newest page: each keeps its own
+// text, they go out in the order sent, and the input, holding the next message by then, is left alone.
+TEST_F(IMControllerSendE2e, MessagesParkedForTheNewestPageGoOutInOrderAndLeaveTheInputAlone)
+{
+    const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
+    const qint64 newest = Write(kChat, kBob, 3, false).back();
+    CSessionInfo sess = m_wnd.GetSessInfo();
+    sess.maxMsgId = newest;
+    sess.firstMsgIdLocal = FixtureMsgId(1);
+    m_sending->CacheSess(sess);
+
+    Type(QStringLiteral("message 001"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty()) << "taken by the send";
+    Type(QStringLiteral("message 002"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    Type(QStringLiteral("ren"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("message 00")).size() == 2; }, 15000))
+        << SentContents().join('\n').toStdString();
+    const QStringList sent = SentContents().filter(QStringLiteral("message 00"));
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("message 001")));
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("message 002")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 2 && AllConfirmed(); }, 10000));
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("ren"));
+}
+
+// The user leaves a chat while its page (with a parked message), and the previous group's presence
+// answer, are on their way: the chat shown then keeps its rows, its input and its member list, and
+// the parked message still goes out to its own chat.
+TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorItsInput)
+{
+    ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
+    const qint64 salesNewest = Write(QStringLiteral("g-sales"), 57, 2, true).back();
+    CSessionInfo sales;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_context->session->GetSessionInfoFromLocal(QStringLiteral("g-sales"), sales) &&
+                   sales.maxMsgId == salesNewest;
+        },
+        10000));
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
+    const qint64 newest = Write(kChat, kBob, 3, false).back();
+    CSessionInfo sess = m_wnd.GetSessInfo();
+    sess.maxMsgId = newest;
+    sess.firstMsgIdLocal = FixtureMsgId(1);
+    m_sending->CacheSess(sess);
+
+    Type(QStringLiteral("parked for bob"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    CSessionInfo engineering;
+    engineering.sessionId = QStringLiteral("g-engineering");
+    engineering.type = 1;
+    engineering.members = {kAlice, kBob, 57};
+    QSignalSpy presence(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
+    m_model->GetSessUserState(engineering, {});
+    // Before either answer is handled, the user is in the sales group and types there.
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), sales, IMShowInfo(), {});
+    ASSERT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
+    Type(QStringLiteral("typed in sales"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("parked for bob")).size() == 1; },
+                                15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == salesNewest; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("typed in sales"));
+    std::vector<qint64> members;
+    if (CParticipantListView* list = m_wnd.GetParticipantListView(); list && list->model()) {
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            members.push_back(list->model()->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+        }
+    }
+    EXPECT_EQ(std::count(members.begin(), members.end(), kBob), 0) << "the engineering group's members";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 10000));
+    CSessionInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal(kChat, stored));
+    EXPECT_GT(stored.maxMsgId, newest) << "the parked message reached bob's chat";
+}
+
+// A one-to-one peer deleted from the enterprise: the chat still lists both users, but neither a
+// text nor a file is sent to them.
+TEST_F(IMControllerSendE2e, ADeletedPeerIsRefusedAtSend)
+{
+    CSessionInfo s;
+    s.sessionId = kChat;
+    s.type = 0;
+    s.members = {kAlice, kBob};
+    m_wnd.SetMyGid(kAlice);
+    CUserInfo bob;
+    bob.gid = kBob;
+    bob.account = QStringLiteral("bob");
+    bob.isDeleted = true;
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), s, IMShowInfo(), {bob});
+    ASSERT_EQ(m_wnd.GetSessionId(), kChat);
+    const QString path = SendFolderFile(QStringLiteral("for-a-deleted-peer.txt"), QByteArray(100, 'd'));
+    ASSERT_FALSE(path.isEmpty());
+    const std::function<void()> sends[] = {[&] {
+                                               Type(QStringLiteral("to a deleted peer"));
+                                               m_ctrl->_onUISendBtnClicked(kChat);
+                                           },
+                                           [&] { m_ctrl->_onSendFile(kChat, path); }};
+    for (const auto& send : sends) {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        send();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.asked; }, 5000));
+        EXPECT_EQ(answer.text, QStringLiteral("The member has been deleted"));
+    }
+    EXPECT_TRUE(OwnRows().empty());
+    EXPECT_TRUE(Unsent().empty());
+    EXPECT_TRUE(SentContents().filter(QStringLiteral("deleted peer")).isEmpty());
+}
+
+// A relogin of the same run while a file uploads: its row stays "sending" in the store (only rows
+// an earlier run left are failed) and the upload goes on to one confirmed message.
+TEST_F(IMControllerSendE2e, ARelogInDuringAnUploadLeavesTheUploadLive)
+{
+    OpenChat();
+    Config({{"upload_stall", 2}});
+    m_ctrl->SetUploadStallMs(20000);
+    const QString path = SendFolderFile(QStringLiteral("long upload.bin"), QByteArray(3000, 'u'));
+    ASSERT_FALSE(path.isEmpty());
+    m_ctrl->_onSendFile(kChat, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u; }, 5000));
+    m_ctrl->_onLoginDone(kAlice);
+    bool failedMeanwhile = false;
+    const bool confirmed = QTest::qWaitFor(
+        [&] {
+            for (const CMsgInfo& row : Unsent()) {
+                failedMeanwhile = failedMeanwhile || row.sendState == 2;
+            }
+            return AllConfirmed();
+        },
+        20000);
+    Config({{"upload_stall", 0}});
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(failedMeanwhile) << "the relogin failed a live send";
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+// Opening a group reads its announcement for the side panel (and the unconfirmed banner).
+TEST_F(IMControllerSendE2e, OpeningAGroupReadsItsAnnouncement)
+{
+    const auto asked = [] {
+        int count = 0;
+        for (const QJsonValue& request : g_server->Requests("/v3/api/zrinfo/get.common.cfg")) {
+            count += request.toObject().value("body").toString().contains(QStringLiteral("announcement:g-sales"));
+        }
+        return count;
+    };
+    const int before = asked();
+    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, 10000));
+}
+
+// A text and a picture made from one input at one instant of a frozen clock keep apart: each has
+// its own local id in the window and in its stored unsent copy.
+TEST_F(IMControllerSendE2e, TwoMessagesOfOneInputGetDistinctLocalIdsUnderAFrozenClock)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 10}, {"status", 1004}}}});
+    m_ctrl->SetClock([] { return qint64(1765000000000); });
+    const QString path = m_dir.path() + QStringLiteral("/image/frozen.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(path));
+    CMsgInfo text;
+    text.sessionId = kChat;
+    text.sender = kAlice;
+    text.msgType = kMsgTypeText;
+    text.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"and a picture\"}]}");
+    text.ParseContent();
+    CMsgInfo picture = text;
+    picture.msgType = kMsgTypeImage;
+    picture.content = QStringLiteral("{\"msgType\":16,\"name\":\"frozen.png\"}");
+    picture.fileInfo.filePath = path;
+    picture.fileInfo.fileName = QStringLiteral("frozen.png");
+    picture.fileInfo.fileSize = QFileInfo(path).size();
+    std::vector<CMsgInfo> list{text, picture};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].msgId, rows[1].msgId);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto stored = Unsent();
+            return stored.size() == 2 && stored[0].sendState == 2 && stored[1].sendState == 2;
+        },
+        20000));
+    const auto stored = Unsent();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(stored[0].msgId, stored[1].msgId);
+    Config({{"send_failures", QJsonValue()}});
+}
+
+// The window's "@" in a group that includes the user opens the mention popup through the controller
+// with the group's other members only.
+TEST_F(IMControllerSendE2e, TheMentionPopupOpenedThroughTheControllerLeavesTheUserOut)
+{
+    auto popup = std::make_shared<CAtUserController>();
+    popup->Init();
+    popup->SetIMWnd(&m_wnd);
+    popup->SetUserSource([](const std::set<qint64>& gids, QVector<CUserInfo>& out) {
+        for (const qint64 gid : gids) {
+            CUserInfo user;
+            user.gid = gid;
+            user.account = QStringLiteral("user%1").arg(gid);
+            user.chsName = user.account;
+            out.append(user);
+        }
+        return true;
+    });
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    m_wnd.GetInputEdit()->textCursor().insertText(QStringLiteral("@"));
+    emit m_wnd.onUIInputRichEditEnterAt(QStringLiteral("g-engineering"), QPoint(10, 10));
+    std::set<qint64> offered;
+    QAbstractItemModel* rows = popup->GetAtUserWnd()->GetListView()->model();
+    for (int i = 0; rows && i < rows->rowCount(); ++i) {
+        offered.insert(rows->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+    }
+    EXPECT_EQ(offered, (std::set<qint64>{1, kBob, 57})) << "all members, then the others";
+    popup->SetAtUserWndVisible(false);
 }
 
 TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)

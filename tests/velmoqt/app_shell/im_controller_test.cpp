@@ -65,6 +65,7 @@ public:
     }
     using CIMController::_onSearchParticipantChanged;
     using CIMController::_showTopTipWnd;
+    using CIMController::_onGetSessMuteDone;
 };
 
 CSessionInfo Session(const QString& id, qint64 lastRead, qint64 firstLocal, qint64 max, int type = 1)
@@ -357,7 +358,10 @@ TEST_F(IMControllerWnd, ReloadPagesFollowTheirMarker)
         return list;
     };
     m_ctrl->_onFirstPage(sess, false, false, QString(), page(kBase + 131, kBase + 150));
-    const auto ask = [this](const QString& reqId) { m_ctrl->HistoryReqIds().insert(reqId); };
+    const auto ask = [this](const QString& reqId, const QString& sessId = QStringLiteral("g1")) {
+        m_ctrl->HistoryReqIds().insert(reqId);
+        m_ctrl->ReqSessIds()[reqId] = sessId;
+    };
 
     // A reply's quote that the reload does not hold: the tip, and the old page stays.
     m_ctrl->SetReloadMarker(kBase + 50);
@@ -381,6 +385,17 @@ TEST_F(IMControllerWnd, ReloadPagesFollowTheirMarker)
     EXPECT_EQ(ids.front(), double(kBase + 100));
     EXPECT_EQ(ids.size(), 51u);
 
+    // A late reload of a session left meanwhile, even of one whose rows look like this one's: the
+    // chat shown keeps its rows and its input.
+    m_wnd.GetInputEdit()->setPlainText(QStringLiteral("next message"));
+    for (const qint64 marker : {qint64(0), kBase + 70}) {
+        m_ctrl->SetReloadMarker(marker);
+        ask("late", QStringLiteral("g2"));
+        m_ctrl->_onGetSessHistoryMsgInfoListDone("late", page(kBase + 60, kBase + 80), 5);
+        EXPECT_EQ(Ids(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).size(), 51u) << marker;
+    }
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("next message"));
+
     // A search hit above 2^32 in the shown session: the jump succeeds at once, none stays pending.
     const QString hit = QStringLiteral("{\"sessionId\":\"g1\",\"msgId\":%1}").arg(kBase + 120);
     m_ctrl->LocateMsg(hit);
@@ -393,6 +408,48 @@ TEST_F(IMControllerWnd, ReloadPagesFollowTheirMarker)
     m_ctrl->SetReloadMarker(-1);
     m_ctrl->_onGetSessHistoryMsgInfoListDone(reqId, page(kBase + 1, kBase + 20), 5);
     EXPECT_EQ(m_ctrl->PendingJump("g1"), 0);
+}
+
+// A change of the muted group (a rename, a member) keeps the mute rule whole: the exempt member keeps
+// the input, a plain one does not get it back.
+TEST_F(IMControllerWnd, AGroupChangeKeepsTheExemptMembersInputInAMutedGroup)
+{
+    CSessionInfo sess = Session("g1", 0, 0, 0, 1);
+    sess.initiator = kBob;
+    sess.members = {kAlice, kBob};
+    Show(sess);
+    m_ctrl->Cache(sess);
+    for (const bool exempt : {true, false}) {
+        SessMuteInfo muted;
+        muted.sessionId = QStringLiteral("g1");
+        muted.mute = true;
+        if (exempt) {
+            muted.gids = {kAlice};
+        }
+        m_ctrl->_onGetSessMuteDone(true, muted);
+        EXPECT_EQ(m_wnd.GetInputEdit()->isEnabled(), exempt);
+        sess.title = exempt ? QStringLiteral("renamed") : QStringLiteral("renamed again");
+        m_ctrl->_onRecvSessChangedSucc(sess, IMShowInfo(), {});
+        EXPECT_EQ(m_wnd.GetInputEdit()->isEnabled(), exempt) << (exempt ? "exempt" : "plain member");
+    }
+}
+
+// A mention scrolled into view is seen: the "@" tip counts only the ones still off screen.
+TEST_F(IMControllerWnd, TheMentionTipShrinksAsMentionsComeIntoView)
+{
+    const CSessionInfo sess = Session("g1", 140, 0, 150);
+    Show(sess);
+    CMsgInfoList page = Page("g1", 141, 150);
+    page[9] = Mention("g1", 150, kBob, kAlice);
+    m_ctrl->_onFirstPage(sess, false, false, QString(), page);
+    ASSERT_EQ(m_wnd.GetAtMsgList(), QList<qint64>{150});
+    m_wnd.GetMsgListWidget()->ScrollToBottom();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_ctrl->_onUIOutputRichEditScrollChanged("g1");
+            return m_wnd.GetAtMsgList().isEmpty();
+        },
+        5000));
 }
 
 TEST_F(IMControllerWnd, OlderPagesOfTheViewKeepFractionalIds)

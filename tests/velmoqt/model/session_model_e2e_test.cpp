@@ -331,7 +331,7 @@ protected:
         g_server->Packets({{"op", "login_config"}, {"http_token", "test-http-token"}});
     }
     // Sends through the model and waits for the promise.
-    bool Send(const CMsgInfo& msg, int parentMsgId = 0)
+    bool Send(const CMsgInfo& msg, qint64 parentMsgId = 0)
     {
         m_model->SaveUnsendMsg(msg, parentMsgId);
         std::atomic<int> result{-1};
@@ -500,6 +500,133 @@ TEST_F(SessionMessagesE2e, WhenTheServersNumberingWentBackTheStoredLaterMessages
     }
 }
 
+// One's own confirmed message pushed again once later ones are stored (a sign-in replays it): its
+// stored copy is that message even where its time differs from the server's, so nothing moves.
+TEST_F(SessionMessagesE2e, AnOwnStoredMessagePushedAgainIsKnownByIdAndSenderAndNothingIsRenumbered)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+    QSignalSpy renumbered(m_model.get(), &CSessionModel::onChangeMsgIdToFloatSucc);
+    ASSERT_TRUE(Send(Outgoing("55-56", 0, "mine, confirmed")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+    const qint64 mine = static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"later 1", "later 2"}).back()));
+    DrainPushes();
+
+    CMsgInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("55-56", double(mine), stored));
+    EXPECT_EQ(stored.sender, kAlice);
+    stored.sendTime -= 3; // the send's answer and the history may tell its time apart
+    ASSERT_TRUE(m_context->session->SaveHistoryMsgInfoList(stored));
+
+    const int announcements = arrived.size();
+    const QJsonObject again{{"kind", "new_message"},
+                            {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", Stored("55-56").version},
+                                                    {"msg_id", QString::number(mine)}}}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{again}}}).value("ok").toBool());
+    DrainPushes();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(renumbered.isEmpty()) << "taken for the server's numbering going back";
+    EXPECT_EQ(arrived.size(), announcements);
+    std::vector<CMsgInfo> later;
+    m_context->session->GetSessLaterMsgInfoListFromLocal("55-56", double(mine) - 1.0, later);
+    ASSERT_EQ(later.size(), 3u);
+    for (const CMsgInfo& msg : later) {
+        EXPECT_EQ(msg.msgId, std::floor(msg.msgId)) << "renumbered: " << msg.msgId;
+    }
+}
+
+// A retried send whose push reaches the client before its answer: the answer still comes, by the
+// request id, with the server's id; the message is stored and announced once.
+TEST_F(SessionMessagesE2e, ASendAnsweredAfterItsOwnPushIsStillConfirmedByItsRequestId)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 9}, {"late_reply_ms", 1500}}}});
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+    const CMsgInfo msg = Outgoing("55-56", 0, "pushed before answered");
+    ASSERT_TRUE(Send(msg));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000)) << "no answer for the waiting row";
+    EXPECT_EQ(sent[0][0].toString(), msg.reqId);
+    const qint64 id = static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId);
+    const auto announced = Announced(arrived);
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), id), 1) << "its push came first";
+    DrainPushes();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent.size(), 1);
+    EXPECT_EQ(Stored("55-56").maxMsgId, id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").empty(); }, 5000));
+}
+
+// Messages typed faster than the server answers all get the newest confirmed id as their parent.
+// Once the first is confirmed, the ones typed after it stand after it: a crash before their own
+// answers leaves them in place, not before it. Its push coming first moves them the same way.
+TEST_F(SessionMessagesE2e, UnsentRowsTypedAfterAConfirmedMessageStandAfterIt)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    const qint64 parent = Write("55-56", kBob, {"before"}, false).at(0);
+    const struct {
+        const char* what;
+        QJsonValue failures;
+    } roads[] = {{"answered", QJsonValue()},
+                 {"pushed first", QJsonObject{{"tries", 1}, {"status", 9}, {"late_reply_ms", 1200}}}};
+    for (const auto& road : roads) {
+        Config({{"send_failures", road.failures}});
+        CMsgInfo first = Outgoing("55-56", 0, QStringLiteral("first, ") + road.what);
+        CMsgInfo second = Outgoing("55-56", 0, QStringLiteral("second, ") + road.what);
+        second.sendTime = first.sendTime + 1;
+        second.msgId = -static_cast<double>(second.sendTime);
+        m_model->SaveUnsendMsg(second, parent); // typed next; never answered before the crash
+        QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+        ASSERT_TRUE(Send(first, parent)) << road.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000)) << road.what;
+        const qint64 confirmed = static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId);
+        const auto rows = Unsent("55-56");
+        ASSERT_EQ(rows.size(), 1u) << road.what;
+        EXPECT_EQ(rows[0].reqId, second.reqId);
+        EXPECT_EQ(rows[0].parentMsgId, confirmed) << road.what << ": shown before the message typed first";
+        m_model->RemoveUnsendMsg(second.reqId);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").empty(); }, 5000));
+    }
+}
+
+// At sign-in, a row an earlier run left "sending" whose message reached the server (its answer was
+// lost in the crash) is settled, not failed: it would show twice and a resend would store it twice.
+// A row the server never got fails; an older message of the same words does not count.
+TEST_F(SessionMessagesE2e, AtSignInARowWhoseMessageTheServerHoldsIsSettledAndTheOthersFail)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    const qint64 parent = Write("55-56", kAlice, {"same words"}, false).at(0);
+    const CMsgInfo inFlight = Outgoing("55-56", 0, "same words");
+    CMsgInfo neverSent = Outgoing("55-56", 0, "never reached the server");
+    neverSent.sendTime = inFlight.sendTime + 1;
+    neverSent.msgId = -static_cast<double>(neverSent.sendTime);
+    CMsgInfo repeated = Outgoing("55-56", 0, "same words");
+    repeated.sendTime = inFlight.sendTime + 2;
+    repeated.msgId = -static_cast<double>(repeated.sendTime);
+    for (const CMsgInfo& row : {inFlight, neverSent, repeated}) {
+        m_model->SaveUnsendMsg(row, parent);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").size() == 3; }, 10000));
+    Write("55-56", kAlice, {"same words"}, false); // the one in flight, kept by the server
+
+    m_model->UpdateAllUnsendMsgInfoToFail();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = Unsent("55-56");
+            return rows.size() == 2 && rows[0].sendState == 2 && rows[1].sendState == 2;
+        },
+        10000));
+    const auto rows = Unsent("55-56");
+    EXPECT_EQ(rows[0].reqId, neverSent.reqId);
+    EXPECT_EQ(rows[1].reqId, repeated.reqId) << "one server message settles one row";
+}
+
 TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushShowsNothingMore)
 {
     CSessionInfo seed;
@@ -578,9 +705,10 @@ TEST_F(SessionMessagesE2e, IncomingMessagesAreNotHeldUpWhileASendWaitsForItsRetr
     EXPECT_EQ(result.load(), 1);
     DrainPushes();
     QCoreApplication::processEvents();
-    // Alice's message is shown once: confirmed by the send, or by its push when that came first.
+    // Alice's message is confirmed by its send's answer once, and announced by its push at most once.
     const qint64 alices = bobs + 1;
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.second == alices; }), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(QString("sent"), alices)), 1);
+    EXPECT_LE(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.second == alices; }), 2);
     EXPECT_EQ(Stored("55-56").maxMsgId, alices);
     EXPECT_TRUE(Unsent("55-56").empty());
 }

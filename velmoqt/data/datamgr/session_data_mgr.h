@@ -90,6 +90,12 @@ public:
     // Sends again, through PostSendMessage, every unsent row still marked as being sent (left by a
     // run that ended between saving and sending). Returns how many were queued.
     int ResendUnsentMessages(SendDone done = {});
+    // The rows still marked as being sent that were written by writtenBefore (by an earlier
+    // run): each whose message the server already holds (its answer was lost with that run: same
+    // sender, type and content, after the row's parent, each server message taken once) is
+    // settled, the others are marked failed. Rows written later are live sends, left alone.
+    // Returns how many were settled.
+    int SettleOrFailEarlierUnsent(qint64 writtenBefore);
     bool SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result);
     bool RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
     bool RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
@@ -98,6 +104,7 @@ public:
     bool RemoveUnsendMsg(const QString& reqId);
     // The confirmed message into the history and its unsent row away, in one store transaction.
     bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
+    bool SettleUnsendMsg(const QString& reqId, qint64 msgId);
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
     // Every unsent row still marked as being sent turns failed (a new run: nothing sends them).
     bool UpdateAllUnsendMsgInfoToFail();

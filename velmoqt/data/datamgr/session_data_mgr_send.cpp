@@ -10,7 +10,9 @@
 #include "platform/log_stream_qt.h"
 #include "platform/thread_pool.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
 
 using session_data::SendPath;
 
@@ -130,6 +132,64 @@ int CSessionDataMgr::ResendUnsentMessages(SendDone done)
     return queued;
 }
 
+int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore)
+{
+    // How far past the oldest row's parent the server is asked: a crash leaves the messages in
+    // flight among the newest.
+    constexpr qint64 kSpan = 500;
+    std::vector<CMsgInfo> sending;
+    if (!m_store->GetSendingUnsendMsgs(sending)) {
+        return 0;
+    }
+    std::map<QString, std::vector<CMsgInfo>> bySession;
+    for (CMsgInfo& row : sending) {
+        if (row.sendTime <= writtenBefore) {
+            bySession[row.sessionId].push_back(std::move(row));
+        }
+    }
+    int settled = 0;
+    for (const auto& [sessionId, unsent] : bySession) {
+        qint64 low = std::numeric_limits<qint64>::max();
+        for (const CMsgInfo& row : unsent) {
+            low = std::min(low, std::max<qint64>(row.parentMsgId, 0));
+        }
+        std::vector<CMsgInfo> held;
+        ErrInfo error;
+        if (!m_service->GetMsgInfoList(sessionId, low + 1, low + kSpan, held, error)) {
+            held.clear(); // nothing there, or not reachable: the rows fail
+        }
+        for (CMsgInfo& msg : held) {
+            msg.ParseContent();
+        }
+        std::sort(held.begin(), held.end(), [](const CMsgInfo& a, const CMsgInfo& b) { return a.msgId < b.msgId; });
+        std::vector<bool> taken(held.size(), false);
+        for (const CMsgInfo& row : unsent) {
+            bool rowSettled = false;
+            for (size_t i = 0; i < held.size() && !rowSettled; ++i) {
+                const CMsgInfo& msg = held[i];
+                if (taken[i] || msg.sender != m_gid || msg.msgId <= static_cast<double>(row.parentMsgId) ||
+                    msg.msgType != row.msgType) {
+                    continue;
+                }
+                // A picture's or file's content changes with its upload; a text's stays.
+                if (msg.content != row.content && (row.text.isEmpty() || msg.text != row.text)) {
+                    continue;
+                }
+                taken[i] = true;
+                rowSettled = m_store->SettleUnsendMsg(row.reqId, static_cast<qint64>(msg.msgId));
+            }
+            if (rowSettled) {
+                ++settled;
+            } else {
+                CMsgInfo failed = row;
+                failed.sendState = 2;
+                m_store->UpdateMsgInfoToFail(failed);
+            }
+        }
+    }
+    return settled;
+}
+
 bool CSessionDataMgr::SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result)
 {
     ErrInfo error;
@@ -189,6 +249,11 @@ bool CSessionDataMgr::RemoveUnsendMsg(const QString& reqId)
 bool CSessionDataMgr::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
 {
     return m_store->SaveSentMsg(msg, reqId);
+}
+
+bool CSessionDataMgr::SettleUnsendMsg(const QString& reqId, qint64 msgId)
+{
+    return m_store->SettleUnsendMsg(reqId, msgId);
 }
 
 bool CSessionDataMgr::UpdateMsgInfoToFail(const CMsgInfo& msg)

@@ -79,6 +79,9 @@ public:
     // The server's answer to a send in one transaction: the message into the history under its
     // server id and time, the session's highest id moved to it, and the unsent row reqId gone.
     bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
+    // The unsent row reqId is gone, its message stored under msgId (by a push that came first):
+    // the unsent rows sent after it move behind that id, where they stood.
+    bool SettleUnsendMsg(const QString& reqId, qint64 msgId);
     bool UpdateAllUnsendMsgInfoToFail();
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
 
@@ -120,6 +123,9 @@ private:
     bool _begin();
     bool _commit(const char* failure);
     // Runs body in a transaction: rolled back when body answers false, else committed.
+    // Unsent rows of reqId's session sent after it and parented before msgId move behind msgId.
+    bool _reparentUnsentAfter(const QString& reqId, qint64 msgId);
+    void _readUnsendRows(QSqlQuery& query, std::vector<CMsgInfo>& msgs);
     bool _runInTransaction(const std::function<bool()>& body, const char* commitFailure);
 
     // Opening and schema.
@@ -262,6 +268,8 @@ public:
     std::map<QString, std::vector<CMsgInfo>> GetSessDraftList();
 
     // Unsent messages whose parent id lies in [lowParentId, highParentId], oldest first.
+    // Every unsent message still marked as being sent, oldest first.
+    bool GetSendingUnsendMsgs(std::vector<CMsgInfo>& msgs);
     bool GetUnsendMsgInfoList(const QString& sessionId, qint64 lowParentId, qint64 highParentId,
                               std::vector<CMsgInfo>& msgs);
     // The SMS messages of a sender in every session, newest first, content not decoded.

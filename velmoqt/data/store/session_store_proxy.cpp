@@ -106,6 +106,11 @@ bool CSessionStoreProxy::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
     return _run(&CSessionStore::SaveSentMsg, msg, reqId);
 }
 
+bool CSessionStoreProxy::SettleUnsendMsg(const QString& reqId, qint64 msgId)
+{
+    return _run(&CSessionStore::SettleUnsendMsg, reqId, msgId);
+}
+
 bool CSessionStoreProxy::UpdateAllUnsendMsgInfoToFail()
 {
     return _run(&CSessionStore::UpdateAllUnsendMsgInfoToFail);

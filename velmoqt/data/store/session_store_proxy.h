@@ -46,6 +46,7 @@ public:
     bool InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
     bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
+    bool SettleUnsendMsg(const QString& reqId, qint64 msgId);
     bool UpdateAllUnsendMsgInfoToFail();
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
 
@@ -106,6 +107,7 @@ public:
     std::map<QString, std::vector<CMsgInfo>> GetSessDraftList();
     bool GetUnsendMsgInfoList(const QString& sessionId, qint64 lowParentId, qint64 highParentId,
                               std::vector<CMsgInfo>& msgs);
+    bool GetSendingUnsendMsgs(std::vector<CMsgInfo>& msgs);
     bool GetSMSMsgInfoList(qint64 sender, std::vector<CMsgInfo>& msgs);
     bool GetSpecialMsgStateList(const QString& sessionId, std::vector<CMsgInfo>& msgs);
 

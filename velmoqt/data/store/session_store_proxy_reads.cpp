@@ -142,6 +142,11 @@ bool CSessionStoreProxy::GetUnsendMsgInfoList(
         [&](CSessionStore& store) { return store.GetUnsendMsgInfoList(sessionId, lowParentId, highParentId, msgs); });
 }
 
+bool CSessionStoreProxy::GetSendingUnsendMsgs(std::vector<CMsgInfo>& msgs)
+{
+    return _invoke([&](CSessionStore& store) { return store.GetSendingUnsendMsgs(msgs); });
+}
+
 bool CSessionStoreProxy::GetSMSMsgInfoList(qint64 sender, std::vector<CMsgInfo>& msgs)
 {
     return _invoke([&](CSessionStore& store) { return store.GetSMSMsgInfoList(sender, msgs); });

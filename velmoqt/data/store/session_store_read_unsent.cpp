@@ -22,6 +22,24 @@ bool CSessionStore::GetUnsendMsgInfoList(const QString& sessionId, qint64 lowPar
         ZLOG_ERROR << "!!!Get unsend msgInfoList failed, " << query.lastError().text() << " sql," << sql;
         return false;
     }
+    _readUnsendRows(query, msgs);
+    return true;
+}
+
+bool CSessionStore::GetSendingUnsendMsgs(std::vector<CMsgInfo>& msgs)
+{
+    const QString sql = QStringLiteral("SELECT * FROM t_unsend_msg WHERE sendState = 1 ORDER BY sendTime ASC");
+    QSqlQuery query = PrepareBound(m_db, sql, {});
+    if (!query.exec()) {
+        ZLOG_ERROR << "!!!Get sending unsend msgs failed, " << query.lastError().text();
+        return false;
+    }
+    _readUnsendRows(query, msgs);
+    return true;
+}
+
+void CSessionStore::_readUnsendRows(QSqlQuery& query, std::vector<CMsgInfo>& msgs)
+{
     const QSqlRecord record = query.record();
     const int reqId = record.indexOf(QStringLiteral("reqId"));
     const int parentMsgId = record.indexOf(QStringLiteral("parentMsgId"));
@@ -55,7 +73,6 @@ bool CSessionStore::GetUnsendMsgInfoList(const QString& sessionId, qint64 lowPar
         }
         msgs.push_back(std::move(msg));
     }
-    return true;
 }
 
 bool CSessionStore::GetSMSMsgInfoList(qint64 sender, std::vector<CMsgInfo>& msgs)

@@ -435,9 +435,26 @@ bool CSessionStore::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
                               {static_cast<qint64>(msg.msgId), static_cast<qint64>(msg.msgId), msg.sendTime,
                                msg.sessionId, static_cast<qint64>(msg.msgId)},
                               "failed to update session max msg ID") &&
-                   RemoveUnsendMsg(reqId);
+                   _reparentUnsentAfter(reqId, static_cast<qint64>(msg.msgId)) && RemoveUnsendMsg(reqId);
         },
         "commit sent msg failed:");
+}
+
+bool CSessionStore::SettleUnsendMsg(const QString& reqId, qint64 msgId)
+{
+    return _runInTransaction([&] { return _reparentUnsentAfter(reqId, msgId) && RemoveUnsendMsg(reqId); },
+                             "commit settled unsent msg failed:");
+}
+
+bool CSessionStore::_reparentUnsentAfter(const QString& reqId, qint64 msgId)
+{
+    // A row stands after its parent; the parent a later row got when it was written is the newest
+    // id known then, older than this message's: after a crash it would stand before it.
+    return ExecLogged(m_db,
+                      QStringLiteral("UPDATE t_unsend_msg SET parentMsgId=? WHERE parentMsgId<? AND "
+                                     "sessionId=(SELECT sessionId FROM t_unsend_msg WHERE reqId=?) AND "
+                                     "sendTime>(SELECT sendTime FROM t_unsend_msg WHERE reqId=?)"),
+                      {msgId, msgId, reqId, reqId}, "reparent t_unsend_msg fail");
 }
 
 bool CSessionStore::UpdateAllUnsendMsgInfoToFail()

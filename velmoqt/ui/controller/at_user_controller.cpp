@@ -33,6 +33,12 @@ void CAtUserController::_createWnd()
 
 void CAtUserController::SetAtFilter(const QString& sessId, const std::set<qint64>& userIds)
 {
+    _readMembers(sessId, userIds);
+    _show();
+}
+
+void CAtUserController::_readMembers(const QString& sessId, const std::set<qint64>& userIds)
+{
     m_sessionId = sessId;
     if (&userIds != &m_userIds)
         m_userIds = userIds;
@@ -43,7 +49,6 @@ void CAtUserController::SetAtFilter(const QString& sessId, const std::set<qint64
     } else if (auto org = AppModel::GetInstance()->OrgDataMgr()) {
         org->GetUserInfoListFromLocal(m_userIds, m_users);
     }
-    _show();
 }
 
 void CAtUserController::_show()
@@ -61,6 +66,13 @@ void CAtUserController::_show()
 
 void CAtUserController::UpdateAtUserWnd(const QString& filter, const QPoint& point)
 {
+    if (m_imWnd && m_imWnd->GetSessionId() != m_sessionId) {
+        // The "@" came without the window's own signal (a paste): what was read belongs to the
+        // session shown before, so the shown session's members are read first.
+        std::set<qint64> members = m_imWnd->GetSessInfo().members;
+        members.erase(AppModel::GetInstance()->GetGid());
+        _readMembers(m_imWnd->GetSessionId(), members);
+    }
     m_filter = filter;
     _insertAllParticipant();
     if (!m_atUserWnd)

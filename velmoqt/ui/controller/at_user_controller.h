@@ -60,6 +60,7 @@ private slots:
 private:
     void _createWnd();
     void _show();
+    void _readMembers(const QString& sessId, const std::set<qint64>& userIds);
     void _insertAllParticipant();
     [[nodiscard]] QPoint _adjustPos(QPoint point) const;
 

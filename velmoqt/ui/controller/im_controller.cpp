@@ -11,6 +11,7 @@
 #include "diplomat/niuniuscreenshot.h"
 
 #include "client_utils/sensitive_words.h"
+#include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
@@ -125,7 +126,6 @@ bool CIMController::Init(const Models& models)
     SetSensitiveWordsInterceptMode(1);
 
     _connectModelsToCtrl();
-    _connectSendSignals();
     _connectMenuModels();
     if (!m_menuHooks.fileAction) {
         // The file actions of the menus are the chat controller's own.
@@ -579,12 +579,30 @@ qint64 CIMController::SessNewestMsgId(const QString& sessId) const
     return it == m_sessNewestMsgId.end() ? 0 : it->second;
 }
 
-void CIMController::InsertAtParticipant(const QString& /*sessId*/, const ParticipantItemInfo& row,
+void CIMController::InsertAtParticipant(const QString& sessId, const ParticipantItemInfo& row,
                                         const QString& filterText)
 {
-    if (CIMWnd* wnd = _imWnd()) {
-        wnd->InsertAtObject(QStringLiteral("@") + row.name, row.userId, filterText);
+    // A member picked from another session's list is no member to mention here.
+    if (_isAnswerForShownSess(sessId)) {
+        _imWnd()->InsertAtObject(QStringLiteral("@") + row.name, row.userId, filterText);
     }
+}
+
+bool CIMController::_isAnswerForShownSess(const QString& askedSessId)
+{
+    const CIMWnd* wnd = _imWnd();
+    return wnd && !askedSessId.isEmpty() && wnd->GetSessionId() == askedSessId;
+}
+
+QString CIMController::_takeAskedSess(const QString& reqId)
+{
+    const auto asked = m_reqSessIdMap.find(reqId);
+    if (asked == m_reqSessIdMap.end()) {
+        return QString();
+    }
+    QString sessId = asked->second;
+    m_reqSessIdMap.erase(asked);
+    return sessId;
 }
 
 bool CIMController::IsSessShown(const QString& sessId) const
@@ -620,10 +638,15 @@ int CIMController::GetMemberRole(const QString& sessId, qint64 gid) const
     return sess.members.count(gid) != 0 ? 0 : -1;
 }
 
-bool CIMController::_isDeletedMember(const QString& sessId, qint64 gid) const
+bool CIMController::_isDeletedMember(const QString& sessId, int sessType) const
 {
-    const auto it = m_sessInfoCache.find(sessId);
-    return it != m_sessInfoCache.end() && !it->second.members.empty() && it->second.members.count(gid) == 0;
+    // A one-to-one session always lists both users: the peer's own record says whether it is gone.
+    if (!ClientUtils::IsSingleSessType(sessType)) {
+        return false;
+    }
+    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
+    const auto peer = m_userInfoCache.find(ClientUtils::GetPeerGidFromSessId(sessId, myGid));
+    return peer != m_userInfoCache.end() && peer->second.isDeleted;
 }
 
 // --- login
@@ -638,8 +661,12 @@ void CIMController::_onLoginDone(qint64 gid)
         m_settingModel->LoadAllSettings();
     }
     if (m_sessionModel) {
-        // Rows an earlier run left "sending" can no longer be sent by it: show them failed.
-        m_sessionModel->UpdateAllUnsendMsgInfoToFail();
+        // Rows an earlier run left "sending" can no longer be sent by it: show them failed, once
+        // per user and run; a relogin of this run leaves its own sends in flight alone.
+        if (!m_unsentFailedFor.contains(gid)) {
+            m_unsentFailedFor.insert(gid);
+            m_sessionModel->UpdateAllUnsendMsgInfoToFail();
+        }
         m_sessionModel->GetSentiveWords();
     }
     // The kit's instance is a QObject of the GUI thread: made here, never on a worker queue.

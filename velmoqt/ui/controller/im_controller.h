@@ -151,7 +151,7 @@ public:
     // The peer checks of the send road.
     [[nodiscard]] int GetMemberRole(const QString& sessId, qint64 gid) const;
     [[nodiscard]] bool _isOnline() const { return m_myStateOnline; }
-    [[nodiscard]] bool _isDeletedMember(const QString& sessId, qint64 gid) const;
+    [[nodiscard]] bool _isDeletedMember(const QString& sessId, int sessType) const;
     [[nodiscard]] bool _isMuteSess(const QString& sessId) const;
 
     [[nodiscard]] std::map<QString, CMsgInfoList> DraftMap() const { return m_sessDraftMap; }
@@ -335,9 +335,7 @@ protected:
     qint64 _nextLocalSendTime();
     void _insertOwnRow(const CMsgInfo& msg);
     // Sends what waited for the newest page.
-    void _sendQueuedInput();
-    // A push of the user's own message that came before the send's answer confirms its row.
-    void _connectSendSignals();
+    void _sendQueuedInput(const QString& sessId);
     // The product name put into a translated text whose translation has a place for it.
     static QString _brandText(const QString& translated, int variant);
     // Stores the unsent copy once per request id: the store keeps every copy it is given.
@@ -599,6 +597,10 @@ protected:
     void _updateReceiptMsgIds(const QString& sessId, const CMsgInfoList& msgs);
     void _checkAndUpdateReceiptMsgStatus(const QString& sessId);
     bool _isSessWndVisible(const QString& sessId) const;
+    // Whether an answer asked for this session may touch the chat window: it holds that session.
+    bool _isAnswerForShownSess(const QString& askedSessId);
+    // The session a request was asked for ("" when unknown); the entry goes with the answer.
+    QString _takeAskedSess(const QString& reqId);
     bool _isMainWndActive() const;
     void _showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height);
     void _showTopTipWnd(const QString& text, const QString& iconPath, int durationMs);
@@ -644,6 +646,8 @@ protected:
     int m_revokeTimeLimit = 120;
     bool m_adminCanRevoke = false;
     CMsgInfoList m_waitSendMsgList;
+    std::map<QString, QSet<qint64>> m_receiptAsked; // the rows last asked read, by session
+    QSet<qint64> m_unsentFailedFor; // users whose rows of an earlier run were failed in this run
     CMsgInfoList m_waitForwardMsgList;
     int m_docSendMode = 1;
     QString m_docPreviewUrl;

@@ -4,6 +4,7 @@
 
 #include "view/delegate/msg_list_delegate.h"
 #include "view/im_wnd.h"
+#include "view/message_item/msg_base_item.h"
 #include "view/table_view/table_view.h"
 #include "view/table_view/table_view_cell.h"
 
@@ -246,6 +247,10 @@ void CIMController::_updateReceiptMsgIds(const QString& sessId, const CMsgInfoLi
 {
     QVector<qint64>& ids = m_receiptSessMap[sessId];
     const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
+    // One pass over the list and one over the page: any sender can ask for receipts, so the list
+    // can be long.
+    QSet<qint64> settled;
+    QVector<qint64> added;
     for (const CMsgInfo& msg : msgs) {
         if (msg.receiptMap.isEmpty()) {
             continue;
@@ -253,9 +258,22 @@ void CIMController::_updateReceiptMsgIds(const QString& sessId, const CMsgInfoLi
         const qint64 id = static_cast<qint64>(msg.msgId);
         const auto mine = msg.receiptMap.constFind(myGid);
         if (mine != msg.receiptMap.cend() && !mine.value()) {
-            ids.append(id);
+            added.append(id);
+            settled.remove(id);
         } else {
-            ids.removeAll(id);
+            settled.insert(id);
+        }
+    }
+    if (!settled.isEmpty()) {
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [&settled](qint64 id) { return settled.contains(id); }),
+                  ids.end());
+    }
+    // A page read again adds nothing twice.
+    QSet<qint64> known(ids.begin(), ids.end());
+    for (const qint64 id : added) {
+        if (!known.contains(id)) {
+            known.insert(id);
+            ids.append(id);
         }
     }
 }
@@ -270,21 +288,30 @@ void CIMController::_checkAndUpdateReceiptMsgStatus(const QString& sessId)
     if (!wnd || !wnd->GetMsgListDelegate() || !wnd->GetMsgListWidget()) {
         return;
     }
+    const auto waiting = m_receiptSessMap.constFind(sessId);
+    if (waiting == m_receiptSessMap.cend() || waiting->isEmpty()) {
+        return;
+    }
+    // The rows on screen are few; the waiting ids may be many: each is looked at once.
+    const QSet<qint64> waitingIds(waiting->begin(), waiting->end());
     QSet<qint64> visible;
-    for (const qint64 id : m_receiptSessMap.value(sessId)) {
-        const CTableIndexPath path = wnd->GetMsgListDelegate()->IndexPathForMsgId(static_cast<double>(id));
-        if (!path.IsValid()) {
-            continue;
-        }
-        CTableViewCell* cell = wnd->GetMsgListWidget()->CellForIndexPath(path);
-        if (cell && !cell->IsRecycled()) {
-            visible.insert(id);
+    for (CTableViewCell* cell : wnd->GetMsgListWidget()->GetVisibleCells()) {
+        const auto* item = dynamic_cast<const IMsgBaseItem*>(cell);
+        if (item && !cell->IsRecycled() && waitingIds.contains(item->GetMsgId())) {
+            visible.insert(item->GetMsgId());
         }
     }
-    // The ids stay until a later list shows them read.
-    if (!visible.isEmpty() && QApplication::focusWidget() && m_sessionModel) {
-        m_sessionModel->SetSessMsgsReceiptHasRead(sessId, visible);
+    // The ids stay until a later list shows them read; the same rows are not asked for again
+    // until the rows change.
+    if (visible.isEmpty() || !QApplication::focusWidget() || !m_sessionModel) {
+        return;
     }
+    QSet<qint64>& asked = m_receiptAsked[sessId];
+    if (visible == asked) {
+        return;
+    }
+    asked = visible;
+    m_sessionModel->SetSessMsgsReceiptHasRead(sessId, visible);
 }
 
 void CIMController::_onUpdateReceiptStatus(CMsgInfoList msgList)
@@ -429,7 +456,9 @@ void CIMController::_onRecvSessChangedSucc(CSessionInfo sessInfo, IMShowInfo sho
     const bool isAdmin = sessInfo.adminList.count(m_myGid) != 0;
     wnd->SetMainTitle(showInfo.title);
     if (_isMuteSess(sessInfo.sessionId)) {
-        wnd->SetInputForbidden(!(isOwner || isAdmin));
+        // The mute rule whole: owners, admins and the exempt members keep the input.
+        wnd->SetInputForbidden(MuteBlocksInput(true, GetMemberRole(sessInfo.sessionId, m_myGid),
+                                               m_sessMuteMap.value(sessInfo.sessionId), m_myGid));
     }
     wnd->SetAnnounceEditable(isOwner || isAdmin);
     _updateMultiPaticipantList(sessInfo.sessionId);
@@ -444,6 +473,23 @@ void CIMController::_onUIOutputRichEditScrollChanged(QString sessId)
     QWidget* main = _mainWnd();
     if (main && main->isVisible()) {
         _checkAndUpdateReceiptMsgStatus(sessId);
+    }
+    // A mention scrolled into view is seen: the tip counts the others.
+    const QList<qint64> mentions = m_imWnd->GetAtMsgList();
+    if (!mentions.isEmpty()) {
+        QSet<qint64> onScreen;
+        if (CTableView* view = m_imWnd->GetMsgListWidget()) {
+            for (CTableViewCell* cell : view->GetVisibleCells()) {
+                if (const auto* item = dynamic_cast<const IMsgBaseItem*>(cell); item && !cell->IsRecycled()) {
+                    onScreen.insert(item->GetMsgId());
+                }
+            }
+        }
+        for (const qint64 id : mentions) {
+            if (onScreen.contains(id)) {
+                m_imWnd->RemoveAtMsgId(id, sessId);
+            }
+        }
     }
     m_imWnd->ShowAtTip(sessId);
 }

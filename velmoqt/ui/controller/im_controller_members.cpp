@@ -66,15 +66,17 @@ void CIMController::_onGetSessMemberStateSortDone(CSessionInfo session, IMShowIn
     }
     m_userStateCache[sessId] = std::move(states);
     m_imShowInfoCache[sessId] = showInfo;
-    _updateMultiPaticipantList(sessId);
+    if (_isAnswerForShownSess(sessId)) {
+        _updateMultiPaticipantList(sessId);
+    }
 }
 
-void CIMController::_onGetSingleSessStateDone(QString /*sessId*/, zr_gen::UserStateList states)
+void CIMController::_onGetSingleSessStateDone(QString sessId, zr_gen::UserStateList states)
 {
-    CIMWnd* wnd = _imWnd();
-    if (!wnd) {
+    if (!_isAnswerForShownSess(sessId)) {
         return;
     }
+    CIMWnd* wnd = _imWnd();
     for (const zr_gen::UserState& state : states) {
         if (state.gid != m_myGid) {
             wnd->SetPeerState(state.state);
@@ -476,13 +478,9 @@ void CIMController::_inviteMembers(const QString& sessId, int sessType, const st
 void CIMController::_onUIInviteBtnClick(CSessionInfo sessInfo)
 {
     const QString sessId = sessInfo.sessionId;
-    if (ClientUtils::IsSingleSessType(sessInfo.type)) {
-        const auto peer = m_userInfoCache.find(ClientUtils::GetPeerGidFromSessId(sessId, m_myGid));
-        if (peer != m_userInfoCache.end() && peer->second.isDeleted) {
-            CCustomMessageBox::showInformation(_mainWnd(), tr("Tip"), tr("The member has been deleted"),
-                                               QMessageBox::Ok);
-            return;
-        }
+    if (_isDeletedMember(sessId, sessInfo.type)) {
+        CCustomMessageBox::showInformation(_mainWnd(), tr("Tip"), tr("The member has been deleted"), QMessageBox::Ok);
+        return;
     }
     const int role = std::max(0, GetMemberRole(sessId, m_myGid));
     if (role == 0) {

@@ -281,6 +281,15 @@ void CIMController::_createMultiSessIMWnd(const CSessionInfo& sessInfo, const IM
     wnd->SetPersonInfo(imShowInfo);
     wnd->ShowSidePanel(true);
     wnd->SetSidePage(1);
+    if (m_sessionModel) {
+        // The side panel's announcement, and whether its unconfirmed banner shows.
+        const QPointer<CIMController> self(this);
+        m_sessionModel->GetAnnouncement(sessInfo.sessionId, [self](bool ok, const GroupAnnouncementInfo& info) {
+            if (self) {
+                self->_handleIMWndGetAnnouncement(ok, info);
+            }
+        });
+    }
     _resetMultiPaticipantList(sessInfo.sessionId);
     // Editors of the announcement: from the server at most every five minutes per session.
     if (m_sessionModel) {
@@ -635,11 +644,16 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
     if (!m_historyReqIds.remove(reqId)) {
         return;
     }
-    m_reqSessIdMap.erase(reqId);
-    CIMWnd* wnd = _imWnd();
-    if (!wnd) {
+    const QString asked = _takeAskedSess(reqId);
+    if (!_isAnswerForShownSess(asked)) {
+        // A late page of a session the user left: the chat shown now is not touched, and what was
+        // parked for that page goes out to its own session.
+        if (fromType == kReloadKind) {
+            _sendQueuedInput(asked);
+        }
         return;
     }
+    CIMWnd* wnd = _imWnd();
     const QString shown = wnd->GetSessionId();
     const qint64 locateId = m_locateMsgIds.value(shown);
     if (fromType == kReloadKind) {
@@ -668,9 +682,7 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
         // "Loading" stays only while its page is awaited.
         if (fromType == kReloadKind) {
             _hideWaitingTip();
-            if (m_reloadMarker == -1) {
-                _sendQueuedInput();
-            }
+            _sendQueuedInput(shown);
         }
         return;
     }
@@ -691,9 +703,8 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
             view->ScrollToBottom();
         }
         wnd->ClearNewMsgList();
-    } else if (m_reloadMarker == -1) {
-        _sendQueuedInput();
     }
+    _sendQueuedInput(shown);
     if (locateId > 0 && wnd->PosToMsg(locateId)) {
         m_locateMsgIds[m_curSessId] = 0;
     }

@@ -46,6 +46,8 @@
 namespace {
 
 const char kTipIcon[] = ":/common_res/10000_001.png";
+// How long parked messages wait for their page: past it they go out without it.
+constexpr int kParkedLimitMs = 15000;
 
 QJsonObject parseObject(const QString& json)
 {
@@ -163,40 +165,18 @@ void CIMController::_storeUnsent(const CMsgInfo& msg, qint64 parentMsgId)
     m_sessionModel->SaveUnsendMsg(msg, parentMsgId);
 }
 
-void CIMController::_connectSendSignals()
+void CIMController::_sendQueuedInput(const QString& sessId)
 {
-    if (!m_sessionModel) {
-        return;
+    // Each parked message keeps its own text and goes out in the order it was parked; the input,
+    // which may hold the next message by now, is not touched.
+    std::vector<CMsgInfo> list;
+    const auto parked = std::stable_partition(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
+                                              [&sessId](const CMsgInfo& msg) { return msg.sessionId != sessId; });
+    list.assign(parked, m_waitSendMsgList.end());
+    m_waitSendMsgList.erase(parked, m_waitSendMsgList.end());
+    if (!list.empty()) {
+        _sendInputTextEditMsgInfo(list, -1);
     }
-    // When the server's push of a sent message is handled first, the session model shows it as a
-    // new message and sends no answer for the send: the waiting row is matched by its content.
-    _check(connect(m_sessionModel.get(), &CSessionModel::onNewMessage, this,
-                   [this](QString sessId, CMsgInfoList msgList) {
-                       for (const CMsgInfo& msg : msgList) {
-                           if (msg.sender != m_myGid || m_myGid == 0 || msg.msgId <= 0) {
-                               continue;
-                           }
-                           const auto pending =
-                               std::find_if(m_reqMsgMap.begin(), m_reqMsgMap.end(), [&](const auto& entry) {
-                                   return entry.second.sessionId == sessId && entry.second.content == msg.content;
-                               });
-                           if (pending != m_reqMsgMap.end()) {
-                               const QString reqId = pending->first;
-                               _onSendMsgSucc(reqId, msg);
-                           }
-                       }
-                   }),
-           "onNewMessage (own pushes)");
-}
-
-void CIMController::_sendQueuedInput()
-{
-    if (m_waitSendMsgList.empty()) {
-        return;
-    }
-    std::vector<CMsgInfo> list(m_waitSendMsgList.begin(), m_waitSendMsgList.end());
-    m_waitSendMsgList.clear();
-    _sendInputTextEditMsgInfo(list, -1);
 }
 
 // --- the send button
@@ -215,10 +195,7 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
     if (!_getCacheSessInfo(sessionId, sess)) {
         sess = wnd->GetSessInfo();
     }
-    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
-    const qint64 checked = ClientUtils::IsSingleSessType(sess.type) ? ClientUtils::GetPeerGidFromSessId(sessionId, myGid)
-                                                                    : myGid;
-    if (_isDeletedMember(sessionId, checked)) {
+    if (_isDeletedMember(sessionId, sess.type)) {
         const QPointer<QWidget> parent = _mainWnd();
         CCustomMessageBox::showInformation(parent, tr("Tip"), tr("The member has been deleted"), QMessageBox::Ok);
         return;
@@ -246,24 +223,24 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
     const qint64 newest = std::max(sess.maxMsgId, SessNewestMsgId(sessionId));
     const bool atNewest = maxShown == 0 || maxShown == sess.uiMaxMsgId || sess.maxMsgId == sess.firstMsgIdLocal ||
                           maxShown >= newest;
+    // The input's text is in the messages now: it is cleared here, by the send that took it.
+    wnd->ClearInputEdit();
     if (atNewest) {
         _sendInputTextEditMsgInfo(list, sess.type);
         return;
     }
-    // The newest page first: the messages wait for it (a second send replaces the waiting list).
-    _onUIReLoadUnreadMsgListAtBottom(sessionId, newest - 20, newest, -1);
-    m_waitSendMsgList.clear();
+    // The newest page first: the messages wait for it, behind any parked before them.
     for (CMsgInfo& msg : list) {
         msg.sessType = sess.type;
         m_waitSendMsgList.push_back(std::move(msg));
     }
+    _onUIReLoadUnreadMsgListAtBottom(sessionId, newest - 20, newest, -1);
+    // The text has left the input: a page that never comes must not keep it from going out.
+    QTimer::singleShot(kParkedLimitMs, this, [this, sessionId] { _sendQueuedInput(sessionId); });
 }
 
 void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType)
 {
-    if (CIMWnd* wnd = _imWnd()) {
-        wnd->ClearInputEdit();
-    }
     const LoginInfo login = AppModel::GetInstance()->GetLoginInfo();
     QSet<QString> docSuffixes;
     if (m_settingModel) {
@@ -537,11 +514,21 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
     msgInfo.sendState = 0;
     MsgListDelegate* list = wnd->GetMsgListDelegate();
     if (id > 0 && list->IndexPathForMsgId(msgInfo.msgId).IsValid() && list->IndexPathForReqId(reqId).IsValid()) {
-        // The server's push of this very message got into the list first: one row is enough.
+        // The server's push of this very message got into the list first: the two merge by the
+        // server's id into the pushed row, settled, and the waiting row goes.
         const std::vector<CMsgInfo> rows = list->GetMsgInfoList();
         const auto own = std::find_if(rows.begin(), rows.end(), [&reqId](const CMsgInfo& m) { return m.reqId == reqId; });
-        if (own != rows.end() && own->msgId <= 0) {
+        const auto pushed = std::find_if(rows.begin(), rows.end(), [&msgInfo, &reqId](const CMsgInfo& m) {
+            return m.msgId == msgInfo.msgId && m.reqId != reqId;
+        });
+        if (own != rows.end() && own->msgId <= 0 && pushed != rows.end()) {
             wnd->DeleteMsg(own->msgId, reqId);
+            CMsgInfo merged = msgInfo;
+            merged.reqId = pushed->reqId;
+            list->UpdateMsgInfo(merged);
+            if (CTableView* view = wnd->GetMsgListWidget()) {
+                view->ReloadVisibleCells();
+            }
             return;
         }
     }
@@ -716,14 +703,12 @@ void CIMController::_onSendFile(QString sessionId, QString filePath)
     ZLOG_INFO << "sessionId: " << sessionId << ", filePath: " << filePath;
     CSessionInfo sess;
     _getCacheSessInfo(sessionId, sess);
-    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
-    const qint64 checked =
-        ClientUtils::IsSingleSessType(sess.type) ? ClientUtils::GetPeerGidFromSessId(sessionId, myGid) : myGid;
-    if (_isDeletedMember(sessionId, checked)) {
+    if (_isDeletedMember(sessionId, sess.type)) {
         const QPointer<QWidget> parent = _mainWnd();
         CCustomMessageBox::showInformation(parent, tr("Tip"), tr("The member has been deleted"), QMessageBox::Ok);
         return;
     }
+    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
     const LoginInfo login = AppModel::GetInstance()->GetLoginInfo();
     CMsgInfo msg;
     msg.senderName = login.chsName;
@@ -791,6 +776,9 @@ void CIMController::_onUIReceiptBtnClick(QString sessId)
 void CIMController::_onUIInputTextEditEnterAt(QString sessId, QPoint pt)
 {
     ZLOG_INFO << "sessId:" << sessId;
+    if (!_isAnswerForShownSess(sessId)) {
+        return;
+    }
     CSessionInfo sess;
     if (!_getCacheSessInfo(sessId, sess)) {
         ZLOG_ERROR << "SessInfo not found, sessId:" << sessId;

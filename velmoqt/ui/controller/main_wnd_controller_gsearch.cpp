@@ -32,7 +32,7 @@ constexpr int kRaiseDelayMs = 100;
 std::pair<QString, qint64> GlobalSearchKey(const QString& json)
 {
     const QJsonObject key = QJsonDocument::fromJson(json.toUtf8()).object();
-    return {key.value(QStringLiteral("sessionId")).toString(), qint64(key.value(QStringLiteral("msgId")).toInt())};
+    return {key.value(QStringLiteral("sessionId")).toString(), key.value(QStringLiteral("msgId")).toVariant().toLongLong()};
 }
 
 } // namespace

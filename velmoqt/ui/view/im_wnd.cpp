@@ -265,7 +265,7 @@ void CIMWnd::_wire()
     connect(ui->titleLabel, &CSessTitleLineEdit::onSessTitleClicked, this, [this] {
         if (m_sessInfo.type == 0) {
             const qint64 peer = ClientUtils::GetPeerGidFromSessId(m_sessionId, m_myGid);
-            emit onSingleSessPeerTitleClick(static_cast<int>(peer), QCursor::pos());
+            emit onSingleSessPeerTitleClick(peer, QCursor::pos());
         }
     });
     // The pending-announcement banner opens the announcement as a click on its text does.

@@ -278,7 +278,7 @@ signals:
     void onUIOutputRichEditScrollChanged(QString sessId);
     void onIMWndShow(QString sessId);
     void onParticipantClicked(int64_t gid, QPoint pos);
-    void onSingleSessPeerTitleClick(int gid, QPoint pos);
+    void onSingleSessPeerTitleClick(qint64 gid, QPoint pos);
     void onInsertFileObjectWnd(QString fileName, bool isLargeImg);
     void onInsertFileObjectWnd(QString fileName);
     void onInsertFolderObjectWnd(QString filePath);

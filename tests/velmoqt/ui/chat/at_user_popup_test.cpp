@@ -159,6 +159,23 @@ TEST_F(AtUserPopupTest, KeysMoveAndChoose)
     EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QString(QChar::ObjectReplacementCharacter) + " ");
 }
 
+// An "@" that arrives by paste in another group, without the window's own signal: the popup offers
+// that group's members, not the ones read for the group shown before.
+TEST_F(AtUserPopupTest, AnAtSignPastedInAnotherGroupOffersThatGroupsMembers)
+{
+    Type("@");
+    ASSERT_EQ(Rows().size(), 6);
+    m_controller->SetAtUserWndVisible(false);
+    CSessionInfo other;
+    other.sessionId = "g-4294967312";
+    other.type = 1;
+    other.members = {4294967304, 4294967305};
+    m_wnd.SetCurSession(other);
+    m_wnd.GetInputEdit()->clear();
+    m_wnd.GetInputEdit()->textCursor().insertText("@");
+    EXPECT_EQ(Rows(), (QStringList{"All members", "Qian Li", "Sun Yu"}));
+}
+
 TEST_F(AtUserPopupTest, NoPopupOutsideGroups)
 {
     CSessionInfo single;

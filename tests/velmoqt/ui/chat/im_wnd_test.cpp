@@ -155,6 +155,21 @@ TEST_F(IMWndTest, SignalAndSlotInterface)
     EXPECT_EQ(slotsSeen.last(), "_onUiOpenRemoteDesktop");
 }
 
+// The peer's gid leaves the title click whole, also above 2^31 (a narrowed one opens another card).
+TEST_F(IMWndTest, ThePeerTitleClickCarriesTheWholeGid)
+{
+    constexpr qint64 kMe = 4294967351LL;
+    constexpr qint64 kPeer = 4294967352LL;
+    m_wnd.SetMyGid(kMe);
+    m_wnd.SetCurSession(Session(QStringLiteral("4294967351-4294967352"), 0));
+    QSignalSpy clicked(&m_wnd, &CIMWnd::onSingleSessPeerTitleClick);
+    auto* title = m_wnd.findChild<CSessTitleLineEdit*>();
+    ASSERT_NE(title, nullptr);
+    emit title->onSessTitleClicked();
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0][0].value<qint64>(), kPeer);
+}
+
 TEST_F(IMWndTest, CloseReportsTheSessionFirst)
 {
     m_wnd.SetCurSession(Session("s-close", 1));
