@@ -506,6 +506,25 @@ TEST_F(IMWndTest, MultiSelectBarShowsItsButtonsWhole)
     }
 }
 
+TEST_F(IMWndTest, MemberSearchIsAFramedFieldWithItsWholePlaceholder)
+{
+    m_wnd.resize(900, 700);
+    m_wnd.show();
+    m_wnd.ShowParticipantSearchPage(false);
+    auto* search = Child<QLineEdit>(&m_wnd, "searchLineEdit");
+    search->ensurePolished();
+    // A white box with a frame on the panel's grey, tall enough for its text.
+    const QImage image = search->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+    bool framed = false;
+    for (int y = 0; y < image.height() / 2; ++y) {
+        framed = framed || image.pixelColor(image.width() / 2, y) == QColor(0xD6, 0xDC, 0xE6);
+    }
+    EXPECT_TRUE(framed);
+    EXPECT_GE(search->height(), search->fontMetrics().height() + 8);
+    EXPECT_LE(search->fontMetrics().horizontalAdvance(search->placeholderText()), search->width() - 16);
+}
+
 TEST_F(IMWndTest, MemberSearchKeys)
 {
     auto* members = m_wnd.GetParticipantListView();
