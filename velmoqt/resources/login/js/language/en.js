@@ -80,4 +80,7 @@ var LANG_EN = {
     '验证码超时，请重新获取验证码': 'The code has expired, please request a new one',
     '验证码错误，请仔细核对后再输入': 'Wrong code, please check it and enter it again',
     '验证码错误，请重新输入': 'Wrong code, please enter it again',
+    // The server's refusals of a sign-in, as it words them.
+    '帐号或密码错误': 'Wrong account or password',
+    '帐号不存在': 'The account does not exist',
 };
