@@ -207,6 +207,12 @@ TEST_F(LoginWndPage, SignInMenuStaysInsideTheWindowUnderAnError)
 
 TEST_F(LoginWndPage, TheServersRefusalShowsInThePagesLanguage)
 {
+    // Every text the traditional dictionary translates has its English too.
+    EXPECT_EQ(page->Eval(QStringLiteral("Object.keys(LANG_ZH_HANT).filter(function(k){return !(k in LANG_EN);})"
+                                        ".join('|')"))
+                  .toString()
+                  .toStdString(),
+              "");
     const struct {
         const char* lang;
         const char* shown;

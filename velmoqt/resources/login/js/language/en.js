@@ -83,4 +83,8 @@ var LANG_EN = {
     // The server's refusals of a sign-in, as it words them.
     '帐号或密码错误': 'Wrong account or password',
     '帐号不存在': 'The account does not exist',
+    // The page's own titles and notes.
+    '选择企业帐号': 'Choose your enterprise account',
+    '已重新发送验证码': 'A new code has been sent',
+    '维墨即时通': 'Velmo',
 };
