@@ -29,10 +29,11 @@ QRCODE_CONFIRM_RSP = 0x10043
 SUCC, USER_NOT_EXISTS, PASSWORD_ERROR, THRID_AUTH_TYPE = 0, 1, 3, 4
 RELOGIN_KEY_INVALID, SMSAUTH_REQUIRED, LOGIN_KEY_INVALID = 10, 11, 13
 
-# The texts a refusal carries in "error_message", as a server words them for the user.
+# The texts a refusal carries in "error_message", as the enterprise's server words them for the
+# user: in Chinese, which the login page's dictionaries translate.
 # The version a signed-in account records: new enough for everything the client gates on it.
 SERVER_VER = 23208100
-REFUSAL_TEXTS = {USER_NOT_EXISTS: "The account does not exist", PASSWORD_ERROR: "Wrong account or password"}
+REFUSAL_TEXTS = {USER_NOT_EXISTS: "帐号不存在", PASSWORD_ERROR: "帐号或密码错误"}
 
 DEFAULT_USER = {"account": "alice", "password": "secret-1", "gid": "55", "buin": 10001, "mobile": "13800000000",
                 "email": "alice@example.com", "chs_name": "Alice", "eng_name": "Alice A", "phone": "100",

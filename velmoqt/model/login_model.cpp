@@ -5,6 +5,7 @@
 
 #include "core/log_message.h"
 #include "core/task.h"
+#include "model/account_mgr.h"
 #include "model/api.h"
 #include "platform/app_paths.h"
 #include "run_guard.h"
@@ -184,6 +185,13 @@ void CLoginModel::Relogin(const QString& buin, qint64 gid, bool autoLogin, bool 
     api->SetIsRememberPassword(rememberPassword);
     api->ApplyLoginAccountList();
     api->Relogin();
+}
+
+bool CLoginModel::IsKeyringAvailable() const
+{
+    const auto api = _api();
+    const auto accounts = api ? api->GetAccountMgr() : nullptr;
+    return !accounts || accounts->IsKeyringAvailable();
 }
 
 void CLoginModel::CancelLogin()

@@ -54,6 +54,8 @@ public:
     void LoadAllUserPreLoginInfoList();
     // Direct calls.
     void Relogin(const QString& buin, qint64 gid, bool autoLogin, bool rememberPassword);
+    // Whether the session's keyring can keep passwords; true without a core library.
+    [[nodiscard]] bool IsKeyringAvailable() const;
     void CancelLogin();
     void CreateLoginAccount();
     void Logout();

@@ -337,7 +337,7 @@ GREEN = (60, 180, 90)
 RED = (230, 70, 70)
 
 
-def face_layers(seed, size=24, blink=False):
+def face_layers(seed, size=24, blink=False, mood=None):
     c, r = size / 2, size / 2 - 1
     layers = [(ORANGE, disc(c, c, r)), (YELLOW, disc(c, c, r - 1.2))]
     eye_y, eye_dx = c - 3, 3.6 + (seed % 3) * 0.4
@@ -347,7 +347,7 @@ def face_layers(seed, size=24, blink=False):
     else:
         eye = 1.2 + (seed % 2) * 0.5
         layers += [(DARK, disc(c - eye_dx, eye_y, eye)), (DARK, disc(c + eye_dx, eye_y, eye))]
-    mood = seed % 4
+    mood = seed % 4 if mood is None else mood
     if mood == 0:  # smile
         layers.append((DARK, stroke([(c - 5, c + 3), (c - 2, c + 6), (c + 2, c + 6), (c + 5, c + 3)], 1.4)))
     elif mood == 1:  # frown
@@ -377,19 +377,46 @@ def quantise(pixels, palette):
 
 
 def sysface_files():
+    """(display name, file) of each row of the table that has a picture."""
     import re
     with open(os.path.join("..", "data", "sys_face_table.cpp"), encoding="utf-8") as f:
-        return [m for m in re.findall(r'"([^"]+\.(?:png|gif))"', f.read())]
+        return re.findall(r'"QObject", "([^"]+)"\), "([^"]+\.(?:png|gif))"', f.read())
+
+
+# A face's mouth follows its display name, so "Smile" smiles and "Sob" frowns; names of no
+# clear mood keep a flat mouth rather than a random one.
+MOODS = ((0, ("smile", "happy", "awesome", "yeah", "congrat", "cheers", "grin", "chuckle", "joy", "laugh", "lol",
+              "smug", "cool", "tongue", "drool", "shy", "kiss", "love", "hug", "clap", "celebrat", "thank", "up",
+              "heart", "peace", "ok", "respect", "roger", "please", "sly", "trick", "excite", "acting")),
+         (1, ("cry", "sob", "frown", "scowl", "angry", "puke", "grimace", "wilt", "broken", "scold", "whimper",
+              "tearing", "poor", "down", "jealous", "pooh", "awkward", "sweat", "toasted", "baldness",
+              "helpless", "face", "dark", "no", "shame", "embarrass", "snort", "slight", "surrender")),
+         (2, ("astonish", "scream", "shock", "surprise", "what", "puzzl", "dizzy", "yawn", "panic", "scare",
+              "oh", "aaagh", "hunger", "speechless", "bah", "crazy", "tremble", "shrunken")))
+
+
+def face_mood(name):
+    """0 smile, 1 frown, 2 open mouth, 3 flat: the first word of the name ("LaughAndCry": laugh)
+    that names a mood; a short key matches only a whole word."""
+    import re
+    words = [name.lower()] + [w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+", name)]
+    for word in words:
+        for mood, keys in MOODS:
+            if any(word == key or (len(key) > 2 and word.startswith(key)) for key in keys):
+                return mood
+    return 3
 
 
 face_palette = [ORANGE, YELLOW, DARK, RED, PINK]
-for number, name in enumerate(sysface_files()):
+for number, (title, name) in enumerate(sysface_files()):
     seed = sum(ord(ch) for ch in name) + number
+    mood = face_mood(title)
     if name.endswith(".gif"):
-        frames = [quantise(render(24, 24, face_layers(seed, blink=b)), face_palette) for b in (False, False, True)]
+        frames = [quantise(render(24, 24, face_layers(seed, blink=b, mood=mood)), face_palette)
+                  for b in (False, False, True)]
         save(f"images/sysface/{name}", gif(frames, face_palette, 25))
     else:
-        save(f"images/sysface/{name}", png(render(24, 24, face_layers(seed))))
+        save(f"images/sysface/{name}", png(render(24, 24, face_layers(seed, mood=mood))))
 
 
 # File cards: a folder and documents of one colour per kind (40 x 40).
@@ -788,3 +815,11 @@ SCALE = 1
 # its label by the picture, so it has no @2x form).
 save("images/common_res/10000_001.png", png(render(16, 16, [
     (WHITE, ring(8, 8, 6.6, 1.4)), (WHITE, stroke([(8, 4.6), (8, 8.8)], 1.7)), (WHITE, disc(8, 11.2, 1.0))])))
+
+
+# The work signature's pencil, beside the signature in the chat list (with an @2x form).
+for SCALE, suffix in ((1, ""), (2, "@2x")):
+    save(f"images/main_wnd/sign_pen{suffix}.png", png(render(14, 14, [
+        (GREY, stroke([(3.5, 10.5), (10, 4)], 2.6)), (WHITE, stroke([(4.2, 9.8), (9.3, 4.7)], 0.8)),
+        (GREY, stroke([(2, 12), (3.2, 10.8)], 1.2))])))
+SCALE = 1

@@ -62,7 +62,8 @@ TEXTS = ["Morning! Coffee at ten?", "The build is green again.", "早上好，�
          "Let's sync tomorrow at 10.", "周五团建，记得报名。", "The customer confirmed the order.",
          "Updated the figures in the shared sheet.", "请把合同发我一份。", "Nice work on the demo!"]
 LINKS = ["https://wiki.velmo.example/handbook", "https://status.velmo.example", "https://docs.velmo.example/q3-plan"]
-EMOTICONS = ["[微笑]", "[大笑]", "[赞]", "[握手]", "[OK]"]
+# Emoticons travel as codes in runs of their own ({"em": code}); the client shows their pictures.
+EMOTICONS = ["/::)", "/::>", "/:strong", "/:share", "/:ok"]
 
 # Every kind of message the demo holds, with its msgType.
 MESSAGE_KINDS = {"text": 0, "link": 0, "emoticon": 0, "mention": 10, "picture": 16, "file": 3, "voice": 4,
@@ -117,6 +118,8 @@ class Demo:
         self.rng = random.Random(seed)
         self.files = {}
         self.messages = {}
+        self.names = {}  # gid -> display name, for the chat records' senders
+        self.titles = {}  # session id -> group name, for the chat records' titles
         self.time = START_MS
 
     def file_id(self, kind, n):
@@ -159,6 +162,7 @@ class Demo:
         self.files[users[0]["avatar"]] = {"name": "demo.png", "base64": b64(avatar_png(self.rng))}
         for n in range(1, COLLEAGUES + 1):
             users.append(self.person(n, DEMO_GID + n, 2 + (n - 1) % len(DEPARTMENTS)))
+        self.names.update((u["gid"], u["chsName"]) for u in users)
         return users
 
     def tick(self):
@@ -173,7 +177,7 @@ class Demo:
         elif kind == "link":
             content = {"text": [{"txt": "See %s for the details." % rng.choice(LINKS)}]}
         elif kind == "emoticon":
-            content = {"text": [{"txt": "%s %s" % (rng.choice(TEXTS), rng.choice(EMOTICONS))}]}
+            content = {"text": [{"txt": "%s " % rng.choice(TEXTS)}, {"em": rng.choice(EMOTICONS)}]}
         elif kind == "mention":
             target = rng.choice([g for g in members if g != sender])
             content = {"atUser": [target], "text": [{"txt": "@someone please check this", "atList": [target]}]}
@@ -185,25 +189,30 @@ class Demo:
             content = {"img": {"id": fid, "name": "photo%d.png" % n, "width": 160, "height": 100, "size": len(data),
                                "isGif": 0}}
         elif kind == "file":
-            fid = self.file_id("file", n)
             text = "Minutes of the weekly meeting\n" * rng.randrange(3, 30)
+            # As the server names an uploaded file: its MD5 and its size, which the client shows.
+            fid = "%s-%d" % (hashlib.md5(text.encode()).hexdigest(), len(text.encode()))
             self.files[fid] = {"name": "minutes-%d.txt" % n, "text": text, "compress": 0}
             content = {"fileId": fid, "name": "minutes-%d.txt" % n, "size": len(text.encode()), "compress": 0}
         elif kind == "voice":
             fid = self.file_id("voice", n)
             self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000), "compress": 2}
-            content = {"fileId": fid, "duration": rng.randrange(2, 40), "size": self.files[fid]["size"]}
+            content = {"fileId": fid, "time": rng.randrange(2, 40), "size": self.files[fid]["size"]}
         elif kind == "vote":
             content = {"title": "Where shall we go for the team lunch?", "voteId": 100 + n,
                        "deadLine": self.time + 86400000, "options": ["Noodles", "Dumplings", "Pizza"]}
         elif kind == "chat_record":
-            entries = [{"sender": g, "senderName": "", "sendTime": self.time - 60000 * i, "sessType": 1,
+            entries = [{"sender": g, "senderName": self.names.get(g, ""), "sendTime": self.time - 60000 * i,
+                        "sessType": 1,
                         "content": b64(json.dumps({"msgType": 0, "text": [{"txt": rng.choice(TEXTS)}]}).encode())}
                        for i, g in enumerate(members[:3])]
-            content = {"title": "Chat record", "list": entries}
+            # Titled as the client titles a forwarded record: the group's name (shown with "'s chats record").
+            title = self.titles.get(sid) or " and ".join(self.names.get(g, "") for g in members[:2])
+            content = {"title": title, "list": entries}
         elif kind == "system":
-            content = {"title": "The group's announcement was updated",
-                       "text": [{"txt": "The group's announcement was updated"}]}
+            # A notice's text per interface language, under the client's language keys.
+            content = {"simplified": [{"txt": "群公告已更新"}], "traditional": [{"txt": "群公告已更新"}],
+                       "english": [{"txt": "The group's announcement was updated"}]}
         else:  # link_card
             content = {"exlink": [{"title": "Quarterly report", "url": rng.choice(LINKS), "digest": "Figures and plans",
                                    "mediaId": ""}]}
@@ -244,6 +253,7 @@ class Demo:
                 session["announcement"] = {"confirmed": members[1:3]}
                 session["initiator"] = DEMO_GID
             sessions.append(session)
+            self.titles[sid] = session["title"]
             kinds = list(MESSAGE_KINDS) if i == 0 else []
             self.conversation(sid, members, rng.randrange(8, 24) + len(kinds), kinds)
         dept_members = [DEMO_GID] + [u["gid"] for u in users[1:] if u["orgId"] == 2]

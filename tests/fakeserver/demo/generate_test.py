@@ -80,6 +80,39 @@ class GeneratorTest(unittest.TestCase):
         demo = self.fixture["demo"]
         self.assertIn(demo["answering_session"], {s["sessionId"] for s in self.fixture["sessions"]})
 
+    def test_each_kind_carries_what_the_client_shows(self):
+        """Content in the keys the client reads: a file's size in its id, a voice's length under
+        "time", a notice's text per language, named senders in a chat record, emoticons as codes."""
+        import re
+        with open(os.path.join(HERE, "..", "..", "..", "velmoqt", "data", "sys_face_table.cpp"), encoding="utf-8") as f:
+            codes = set(re.findall(r'"[^"]+\.(?:png|gif)", "([^"]+)"', f.read()))
+        self.assertIn("/::)", codes)
+        users = {u["gid"] for u in self.fixture["users"]}
+        seen = set()
+        for msgs in self.fixture["messages"].values():
+            for m in msgs:
+                c, kind = m["content"], m["kind"]
+                seen.add(kind)
+                if kind == "file":
+                    md5, size = c["fileId"].split("-")
+                    self.assertEqual((32, c["size"]), (len(md5), int(size)), c)
+                elif kind == "voice":
+                    self.assertNotIn("duration", c)
+                    self.assertGreater(c["time"], 0)
+                elif kind == "system":
+                    for key in ("simplified", "traditional", "english"):
+                        self.assertTrue(c[key][0]["txt"], key)
+                elif kind == "chat_record":
+                    self.assertTrue(c["title"])
+                    self.assertNotIn("Chat record", c["title"])
+                    for e in c["list"]:
+                        self.assertIn(e["sender"], users)
+                        self.assertTrue(e["senderName"], e)
+                elif kind == "emoticon":
+                    self.assertTrue(all(r["em"] in codes for r in c["text"] if "em" in r), c)
+                    self.assertFalse(any("[" in r.get("txt", "") for r in c["text"]), c)
+        self.assertTrue({"file", "voice", "system", "chat_record", "emoticon"} <= seen)
+
     def test_the_fake_server_serves_its_files(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8", delete=False) as f:
             f.write(generate.dumps(self.fixture))
@@ -95,7 +128,7 @@ class GeneratorTest(unittest.TestCase):
                         self.assertGreater(len(fid), 20)
                     # The client unpacks a picture or a voice whose message names no "compress":
                     # the server sends it compressed, or it never loads.
-                    if "img" in m["content"] or "duration" in m["content"]:
+                    if "img" in m["content"] or "time" in m["content"]:
                         if "compress" not in m["content"] and "compress" not in m["content"].get("img", {}):
                             self.assertGreater(int(ent.file(fid).get("compress", 0)), 0, fid)
         finally:

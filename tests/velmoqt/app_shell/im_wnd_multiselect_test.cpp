@@ -63,8 +63,9 @@ TEST_F(MultiSelect, EnterFixesTheBarAndLeaveRestoresTheResizableInput)
     const int before = Bottom()->height();
     m_wnd._onMultiSelectAction(QPoint(-100, -100)); // no row there: nothing checked by position
     EXPECT_TRUE(m_wnd.IsMultiSelectMode());
-    EXPECT_EQ(Bottom()->minimumHeight(), 140);
-    EXPECT_EQ(Bottom()->maximumHeight(), 140);
+    // The bar holds its 12-pixel margin, the cancel row (28), a 3-pixel gap and the buttons (100) whole.
+    EXPECT_EQ(Bottom()->minimumHeight(), 143);
+    EXPECT_EQ(Bottom()->maximumHeight(), 143);
     EXPECT_TRUE(m_wnd.GetSelectedMsgList().empty());
 
     m_wnd._onExitMultiSelectModel();

@@ -95,7 +95,7 @@ TEST_F(LoginWndE2e, ByPasswordTypedIntoThePageAfterAWrongOne)
     ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') === null && "
                                                "document.querySelector('#loginBtn') !== null && "
                                                "document.querySelector('.error').textContent === "
-                                               "'Wrong account or password'"),
+                                               "'帐号或密码错误'"),
                                 kWaitMs));
     EXPECT_EQ(m_succeeded->count(), 0);
     Screenshot(QStringLiteral("wrong_password"));

@@ -183,7 +183,7 @@ TEST_F(LoginWndPage, SignInMenuStaysInsideTheWindowUnderAnError)
     for (const char* lang : kLanguages) {
         SCOPED_TRACE(lang);
         wnd.Channel()->SetLanguage(QLatin1String(lang));
-        wnd.LoginRsp(1, QStringLiteral("Wrong account or password"));
+        wnd.LoginRsp(1, QStringLiteral("帐号或密码错误"));
         ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('.error').textContent !== ''")));
         page->Click(QStringLiteral("#otherLogin"));
         ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#otherLogin ~ .menu') !== null")));
@@ -203,6 +203,32 @@ TEST_F(LoginWndPage, SignInMenuStaysInsideTheWindowUnderAnError)
     page->Click(QStringLiteral("#otherLogin"));
     page->Click(QStringLiteral("#menuMobile"));
     EXPECT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#screenMobile') !== null")));
+}
+
+TEST_F(LoginWndPage, TheServersRefusalShowsInThePagesLanguage)
+{
+    // Every text the traditional dictionary translates has its English too.
+    EXPECT_EQ(page->Eval(QStringLiteral("Object.keys(LANG_ZH_HANT).filter(function(k){return !(k in LANG_EN);})"
+                                        ".join('|')"))
+                  .toString()
+                  .toStdString(),
+              "");
+    const struct {
+        const char* lang;
+        const char* shown;
+    } cases[] = {
+        {"zh-cn", "帐号或密码错误"},
+        {"en-us", "Wrong account or password"},
+        {"zh-hk", "帳號或密碼錯誤"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        wnd.Channel()->SetLanguage(QLatin1String(c.lang));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("vm.lang === '%1'").arg(QLatin1String(c.lang))));
+        wnd.LoginRsp(1, QStringLiteral("帐号或密码错误"));
+        EXPECT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('.error').textContent === %1")
+                                      .arg(PageDriver::Quote(QString::fromUtf8(c.shown)))));
+    }
 }
 
 TEST_F(LoginWndPage, ServerFieldsHaveVisibleLabelsAndThePanelFits)
@@ -262,7 +288,7 @@ TEST_F(LoginWndPage, Screens)
         ASSERT_TRUE(page->WaitFor(QStringLiteral("vm.lang === '%1'").arg(QLatin1String(lang))));
         page->Eval(QStringLiteral("vm.setScreen(LT.account)"));
         shot("window_account");
-        wnd.LoginRsp(1, QStringLiteral("Wrong account or password"));
+        wnd.LoginRsp(1, QStringLiteral("帐号或密码错误"));
         page->Click(QStringLiteral("#otherLogin"));
         ASSERT_TRUE(page->WaitFor(QStringLiteral("document.querySelector('#otherLogin ~ .menu') !== null")));
         shot("window_account_error_menu");

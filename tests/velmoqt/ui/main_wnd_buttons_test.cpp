@@ -152,6 +152,27 @@ TEST(CDialog, StartsOnContactsWithOrgCheckedAndExclusiveTabs)
     EXPECT_FALSE(panel.ui->groundTabBtn->isChecked());
 }
 
+TEST(CDialog, TheOrgTabShowsItsWholeLabelBesideItsTriangle)
+{
+    CDialog panel;
+    panel.resize(panel.minimumSize());
+    CUnderLineButton* org = panel.ui->orgTabBtn;
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    EXPECT_GE(org->width(), QFontMetrics(font).horizontalAdvance(org->Label()) + CUnderLineButton::kIconGap +
+                                CUnderLineButton::kIconSize);
+    // Nothing painted in the first columns above the underline: the label starts inside the button.
+    const QImage image = Render(*org);
+    const QColor back = image.pixelColor(0, 0);
+    int inked = 0;
+    for (int y = 0; y < image.height() - 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            inked += image.pixelColor(x, y) != back ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(inked, 0);
+}
+
 TEST(CDialog, TabClicksSwitchPagesAndReport)
 {
     CDialog panel;

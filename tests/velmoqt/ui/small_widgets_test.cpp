@@ -241,24 +241,40 @@ TEST(MoveableWidget, DragsTheWindowUnlessMaximisedAndToggles)
     EXPECT_EQ(toggles, 1);
 }
 
-TEST(CCustomMenuToolButton, ElidesItsCaptionAndShowsServerTextsAsTheyStand)
+TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTextsAsTheyStand)
 {
     CCustomMenuToolButton button;
-    EXPECT_EQ(button.size(), QSize(70, 100));
-    const int tenDigits = button.fontMetrics().horizontalAdvance(QStringLiteral("1234567890"));
+    EXPECT_EQ(button.size(), QSize(76, 100));
+    const int width = button.width() - 2 * CCustomMenuToolButton::kCaptionMargin;
     const struct {
         QString text;
         QString tip;
+        bool whole; // every word shown
     } cases[] = {
-        {QStringLiteral("Leave"), QStringLiteral("Leave")},
-        {QStringLiteral("Expense reports and travel"), QStringLiteral("Expense reports and travel")},
-        {QStringLiteral("<b>Bold</b> menu"), QStringLiteral("<qt>&lt;b&gt;Bold&lt;/b&gt; menu</qt>")},
+        {QStringLiteral("Leave"), QStringLiteral("Leave"), true},
+        {QStringLiteral("Forward one by one"), QStringLiteral("Forward one by one"), true},
+        {QStringLiteral("Combine and forward"), QStringLiteral("Combine and forward"), true},
+        {QStringLiteral("逐条转发"), QStringLiteral("逐条转发"), true},
+        {QStringLiteral("Expense reports and travel requests of the whole department"),
+         QStringLiteral("Expense reports and travel requests of the whole department"), false},
+        {QStringLiteral("<b>Bold</b> menu"), QStringLiteral("<qt>&lt;b&gt;Bold&lt;/b&gt; menu</qt>"), false},
     };
     for (const auto& c : cases) {
         button.SetMenuText(c.text);
-        EXPECT_LE(button.fontMetrics().horizontalAdvance(button.text()), tenDigits) << c.text.toStdString();
+        const QStringList lines = button.text().split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), CCustomMenuToolButton::kMaxCaptionLines) << c.text.toStdString();
+        for (const QString& line : lines) {
+            EXPECT_LE(button.fontMetrics().horizontalAdvance(line), width) << line.toStdString();
+        }
+        if (c.whole) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+        } else {
+            EXPECT_TRUE(button.text().contains(QChar(0x2026))) << button.text().toStdString();
+        }
         EXPECT_EQ(button.toolTip(), c.tip);
     }
+    // The caption and the icon fit the button's height.
+    EXPECT_LE(40 + CCustomMenuToolButton::kMaxCaptionLines * button.fontMetrics().lineSpacing(), button.height());
     button.SetIconUrl(QStringLiteral(":/im_wnd/ic.png"));
     EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("qproperty-icon: url(:/im_wnd/ic.png)")));
 }

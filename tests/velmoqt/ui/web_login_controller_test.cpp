@@ -126,6 +126,30 @@ TEST_F(WebLoginControllerTest, ARefusedAutomaticSignInSaysWhyOnThePage)
     AppTranslations::Install(QStringLiteral("none"));
 }
 
+TEST_F(WebLoginControllerTest, AnUnreachableKeyringIsToldOnThePage)
+{
+    for (const bool reachable : {false, true}) {
+        SCOPED_TRACE(reachable);
+        auto controller = std::make_shared<CWebLoginController>();
+        controller->SetArguments({QStringLiteral("velmoqt")});
+        controller->Init(m_login, m_qr);
+        controller->SetKeyringCheck([reachable] { return reachable; });
+        controller->_onLoadAllUserPreLoginInfoListSucc({Remembered("zhang", 1001, "im.example.test")});
+        WebLoginWnd* wnd = controller->LoginWnd();
+        ASSERT_NE(wnd, nullptr);
+        PageDriver page(wnd->WebView());
+        ASSERT_TRUE(page.WaitFor(QStringLiteral("typeof vm !== 'undefined' && vm !== null && "
+                                                "document.querySelector('#loginBtn') !== null")));
+        if (!reachable) {
+            EXPECT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('.error').textContent.indexOf("
+                                                    "'keyring cannot be reached') >= 0")));
+        } else {
+            EXPECT_EQ(page.Eval(QStringLiteral("document.querySelector('.error').textContent")).toString(), QString());
+        }
+        delete wnd;
+    }
+}
+
 // A reverse-login token for a host.
 QString ReverseLink(const char* host)
 {

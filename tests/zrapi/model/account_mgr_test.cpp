@@ -218,6 +218,7 @@ TEST_F(AccountMgrTest, SecretsNeverReachTheFileAndTheKeyringKeepsTheReloginKeyWh
         std::string aesForm;
         {
             AccountMgr accounts(m_secrets);
+            EXPECT_EQ(accounts.IsKeyringAvailable(), c.keyring);
             SignIn(accounts, gid, "Secr3t!pw", c.remember);
             aesForm = accounts.GetCurrentAccount()->AesPassword();
             accounts.SetUserAccout(10001, gid, "alice");

@@ -2979,6 +2979,10 @@
             <source>Automatic sign-in failed, please sign in again.</source>
             <translation type="unfinished"></translation>
         </message>
+        <message>
+            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
+            <translation type="unfinished"></translation>
+        </message>
     </context>
     <context>
         <name>CWebView</name>

@@ -2980,6 +2980,10 @@
             <source>Automatic sign-in failed, please sign in again.</source>
             <translation>自动登录失败，请重新登录。</translation>
         </message>
+        <message>
+            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
+            <translation>无法连接系统密钥环：密码不会被记住，自动登录已关闭。</translation>
+        </message>
     </context>
     <context>
         <name>CWebView</name>

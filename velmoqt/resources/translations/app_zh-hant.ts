@@ -2980,6 +2980,10 @@
             <source>Automatic sign-in failed, please sign in again.</source>
             <translation>自動登錄失敗，請重新登錄。</translation>
         </message>
+        <message>
+            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
+            <translation>無法連接系統密鑰環：密碼不會被記住，自動登錄已關閉。</translation>
+        </message>
     </context>
     <context>
         <name>CWebView</name>

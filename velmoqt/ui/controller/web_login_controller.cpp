@@ -349,6 +349,19 @@ void CWebLoginController::_alreadySignedIn()
 
 // --- the window's first request
 
+void CWebLoginController::_tellAboutKeyring()
+{
+    // Without a keyring nothing is remembered: a restarted program would ask for a password the
+    // user believes saved, so the page says why.
+    const bool reachable = m_keyringAvailable ? m_keyringAvailable()
+                                              : (!m_loginModel || m_loginModel->IsKeyringAvailable());
+    if (!reachable && m_loginWnd) {
+        ZLOG_WARNING << "the session's keyring cannot be reached";
+        m_loginWnd->LoginRsp(0, tr("The system keyring cannot be reached: your password is not remembered "
+                                   "and automatic sign-in is off."));
+    }
+}
+
 void CWebLoginController::_onUIWndInitDone()
 {
     if (m_loginInfoList.isEmpty()) {
@@ -366,6 +379,7 @@ void CWebLoginController::_onUIWndInitDone()
         }
     }
     m_loginWnd->LoginInit(m_loginInfoList);
+    _tellAboutKeyring();
 }
 
 void CWebLoginController::_onGetTmpCloudDnsAddressFromFileSucc(const QString& outerHost, const QString& innerHost,
@@ -382,8 +396,10 @@ void CWebLoginController::_onGetTmpCloudDnsAddressFromFileSucc(const QString& ou
     if ((HasHost(m_loginInfo) && port != 0) || IntOf(m_loginInfo.buin) > 0) {
         _setServerInfoFromRecord();
         m_loginWnd->LoginInit(LoginInfoList{m_loginInfo});
+        _tellAboutKeyring();
     } else {
         m_loginWnd->LoginInit(LoginInfoList{});
+        _tellAboutKeyring();
     }
 }
 

@@ -51,6 +51,8 @@ public:
     void SetArguments(const QStringList& arguments) { m_arguments = arguments; }
     // How the program quits (QCoreApplication::quit by default).
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    // What tells whether the keyring is reachable; the login model by default.
+    void SetKeyringCheck(std::function<bool()> check) { m_keyringAvailable = std::move(check); }
     [[nodiscard]] WebLoginWnd* LoginWnd() const { return m_loginWnd; }
     [[nodiscard]] const LoginInfo& GetLoginInfo() const { return m_loginInfo; }
     [[nodiscard]] const LoginInfoList& RememberedAccounts() const { return m_loginInfoList; }
@@ -75,6 +77,7 @@ public slots:
     void _onQrConfirm(int32_t action);
     void _onQrScan(int32_t buin, qint64 gid, const QString& chsName, int32_t gender);
 
+    void _tellAboutKeyring();
     void _onUIWndInitDone();
     void _onUILoginWithAccountPwd(const LoginInfo& request);
     void _onUIGetQrCode();
@@ -124,4 +127,5 @@ private:
     bool m_relogin = false;
     QStringList m_arguments;
     std::function<void()> m_quit;
+    std::function<bool()> m_keyringAvailable;
 };

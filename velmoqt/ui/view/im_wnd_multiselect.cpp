@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int kMultiSelectHeight = 140;
+// The bar: a 12-pixel top margin, the 28-pixel cancel row, a 3-pixel gap and the 100-pixel buttons.
+constexpr int kMultiSelectHeight = 143;
 constexpr int kBottomMinHeight = 170;
 constexpr int kBottomMaxHeight = 250;
 constexpr int kAutoScrollMs = 15;

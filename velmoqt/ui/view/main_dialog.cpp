@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -115,6 +116,11 @@ void Ui::CDialog::setupUi(QWidget* panel)
     signImg->setFixedSize(14, 14);
     signImg->setIconSize(QSize(14, 14));
     signImg->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // A pencil beside the signature, not an empty button frame.
+    signImg->setIcon(QIcon(QStringLiteral(":/main_wnd/sign_pen.png")));
+    signImg->setFlat(true);
+    signImg->setFocusPolicy(Qt::NoFocus);
+    signImg->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0px;}"));
     signLayout->addWidget(signImg);
     signLineEdit = Make<CSignLineEdit>(signWidget, "signLineEdit");
     signLineEdit->setMinimumHeight(16);
@@ -247,6 +253,8 @@ CDialog::CDialog(QWidget* parent) : QWidget(parent), ui(new Ui::CDialog), m_tabG
     dropdown.addFile(QStringLiteral(":/main_wnd/org_dropdown_triangle_selected"), QSize(16, 16), QIcon::Selected,
                      QIcon::Off);
     ui->orgTabBtn->setIcon(dropdown);
+    // Again with the icon, so the button is wide enough for both.
+    ui->orgTabBtn->SetText(tr("Org"));
     ui->contactStackWidget->setCurrentIndex(0);
     connect(ui->orgTabBtn, &QPushButton::clicked, this, &CDialog::_onContactOrgDefault);
     connect(ui->groundTabBtn, &QPushButton::clicked, this, &CDialog::_onContactGround);

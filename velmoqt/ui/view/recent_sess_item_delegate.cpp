@@ -158,27 +158,32 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
     } else if (draft) {
         prefix = tr("[Draft]");
     }
+    // The line ends a gap before the unread badge or muted dot, never under it.
+    const int lineEnd = (badge.isEmpty() ? row.right() - 10 : badge.left() - 6);
+    const auto lineFrom = [&](int left, const QString& text, QRect& rect) {
+        rect = QRect(left, summary.top(), qMax(0, lineEnd - left), summary.height());
+        return ListRowPaint::ElideRight(lineMetrics, text, rect.width());
+    };
     QString line;
     QRect lineRect = summary;
     if (!prefix.isEmpty()) {
         const int prefixWidth = lineMetrics.boundingRect(prefix + QLatin1Char(' ')).width() + 1;
-        const QString shownPrefix = ListRowPaint::ElideRight(lineMetrics, prefix, row.width() - avatar.right() - badge.width() - 10);
+        const QString shownPrefix = ListRowPaint::ElideRight(lineMetrics, prefix, lineEnd - avatar.right() - 10);
         painter->setFont(lineFont);
         painter->setPen(QColor(QStringLiteral("#ff3636")));
         ListRowPaint::DrawLine(painter, QRect(avatar.right() + 10, titleRect.bottom(), prefixWidth, 20),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownPrefix);
         const QString rest = announce ? tr("Announcement is pending confirmation")
                                                : index.data(LastMsgRole).toString();
-        line = ListRowPaint::ElideRight(lineMetrics, rest, row.width() - prefixWidth - avatar.right() - badge.width() - 10);
-        lineRect = QRect(avatar.right() + prefixWidth + 10, titleRect.bottom(),
-                         row.width() - prefixWidth - avatar.width() - 20, 20);
+        line = lineFrom(avatar.right() + prefixWidth + 10, rest, lineRect);
+        lineRect.moveTop(titleRect.bottom());
+        lineRect.setHeight(20);
     } else if (muted) {
         const QRect icon = PartRect(MuteIconPart, row);
         painter->drawPixmap(icon, QPixmap(QString::fromLatin1(kMutedIcon)));
-        line = ListRowPaint::ElideRight(lineMetrics, tr("'Mute Notificaitons' enabled"), row.width() - (avatar.right() + badge.width() + icon.width() + 15));
-        lineRect.setLeft(lineRect.left() + icon.width() + 5);
+        line = lineFrom(summary.left() + icon.width() + 5, tr("'Mute Notificaitons' enabled"), lineRect);
     } else {
-        line = ListRowPaint::ElideRight(lineMetrics, index.data(LastMsgRole).toString(), row.width() - avatar.right() - badge.width() - 10);
+        line = lineFrom(summary.left(), index.data(LastMsgRole).toString(), lineRect);
     }
 
     painter->setFont(titleFont);

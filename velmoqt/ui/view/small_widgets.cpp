@@ -78,12 +78,41 @@ void CSettingAvatarLabel::paintEvent(QPaintEvent* event)
 CCustomMenuToolButton::CCustomMenuToolButton(QWidget* parent) : QToolButton(parent)
 {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setFixedSize(70, 100);
+    // Five to a 400-pixel page with 5-pixel gaps.
+    setFixedSize(76, 100);
+    QFont captionFont = font();
+    captionFont.setPixelSize(kCaptionPixels);
+    setFont(captionFont);
+}
+
+QStringList CCustomMenuToolButton::CaptionLines(const QString& text, const QFontMetrics& metrics, int width)
+{
+    // Words wrap whole; a word wider than a line, or what does not fit in the last line, is elided.
+    QStringList lines;
+    QString line;
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        const QString candidate = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (line.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        if (lines.size() + 1 == kMaxCaptionLines) {
+            line += QLatin1Char(' ') + words.mid(i).join(QLatin1Char(' '));
+            break;
+        }
+        lines << metrics.elidedText(line, Qt::ElideRight, width);
+        line = words[i];
+    }
+    if (!line.isEmpty()) {
+        lines << metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    return lines;
 }
 
 void CCustomMenuToolButton::SetMenuText(const QString& text)
 {
-    setText(fontMetrics().elidedText(text, Qt::ElideRight, fontMetrics().horizontalAdvance(QStringLiteral("1234567890"))));
+    setText(CaptionLines(text, fontMetrics(), width() - 2 * kCaptionMargin).join(QLatin1Char('\n')));
     // Menu names come from the server: shown as plain text, also in the tool tip.
     setToolTip(PlainToolTip(text));
 }
@@ -93,8 +122,9 @@ void CCustomMenuToolButton::SetIconUrl(const QString& url)
     m_iconUrl = url;
     setStyleSheet(QStringLiteral("QToolButton {  width: 70px;  height: 70px;  qproperty-iconSize: 40px 40px;  "
                                  "qproperty-icon: url(%1);  background: transparent;  border: none;  color: black;  "
-                                 "font-size: 13px;}QToolButton:hover {  background-color:#F4F4F4;}QToolButton:disabled {}")
-                      .arg(url));
+                                 "font-size: %2px;}QToolButton:hover {  background-color:#F4F4F4;}QToolButton:disabled {}")
+                      .arg(url)
+                      .arg(kCaptionPixels));
 }
 
 CLoadingTip::CLoadingTip(QWidget* parent) : QWidget(parent)

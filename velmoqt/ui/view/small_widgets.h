@@ -50,10 +50,17 @@ private:
     bool m_modifyEnabled = true;
 };
 
-// The tool button of a server-defined custom menu: icon above a caption of at most ten digits' width.
+// The tool button of a multi-select action: icon above a caption wrapped at words into at most
+// three lines of the button's width.
 class CCustomMenuToolButton final : public QToolButton {
 public:
+    static constexpr int kCaptionPixels = 13;
+    static constexpr int kCaptionMargin = 2;
+    static constexpr int kMaxCaptionLines = 3;
+
     explicit CCustomMenuToolButton(QWidget* parent = nullptr);
+
+    static QStringList CaptionLines(const QString& text, const QFontMetrics& metrics, int width);
 
     // Plain text; the full text goes to the tool tip.
     void SetMenuText(const QString& text);

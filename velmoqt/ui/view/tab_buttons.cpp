@@ -25,8 +25,13 @@ CUnderLineButton::CUnderLineButton(QWidget* parent) : QPushButton(parent)
 void CUnderLineButton::SetText(const QString& text)
 {
     m_label = text;
+    setFixedWidth(ContentWidth() + 2 * m_sidePadding);
+}
+
+int CUnderLineButton::ContentWidth() const
+{
     const QFontMetrics metrics(LabelFont(m_labelPixelSize));
-    setFixedWidth(metrics.horizontalAdvance(m_label) + 2 * m_sidePadding);
+    return metrics.horizontalAdvance(m_label) + (icon().isNull() ? 0 : kIconGap + kIconSize);
 }
 
 void CUnderLineButton::paintEvent(QPaintEvent* /*event*/)
@@ -51,19 +56,22 @@ void CUnderLineButton::paintEvent(QPaintEvent* /*event*/)
             painter.drawRect(underline);
         }
     } else {
-        const qreal m = (r.width() - 70) * 0.5;
-        const QRect underline(static_cast<int>(m), static_cast<int>(bottom - m_underlineThickness), 70,
-                              m_underlineThickness);
-        const QRectF labelRect(static_cast<int>(m), r.top(), r.width(), r.height());
-        const qreal right = r.left() + r.width();
-        const QRect iconRect(static_cast<int>(right - m - 16), static_cast<int>((r.height() - 16) * 0.5), 16, 16);
+        // The label and its triangle centred together, never starting left of the button.
+        const int content = ContentWidth();
+        const qreal m = qMax(0.0, (r.width() - content) * 0.5);
+        const int lineWidth = qMin(70, static_cast<int>(r.width()));
+        const QRect underline(static_cast<int>((r.width() - lineWidth) * 0.5),
+                              static_cast<int>(bottom - m_underlineThickness), lineWidth, m_underlineThickness);
+        const QRectF labelRect(static_cast<int>(m), r.top(), r.width() - m, r.height());
+        const QRect iconRect(static_cast<int>(m) + content - kIconSize,
+                             static_cast<int>((r.height() - kIconSize) * 0.5), kIconSize, kIconSize);
         painter.setPen(lit ? litPen : idlePen);
         painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, m_label);
         if (lit) {
             painter.setBrush(QBrush(QColor(0, 127, 255, 255)));
             painter.drawRect(underline);
         }
-        painter.drawPixmap(iconRect, icon().pixmap(16, 16, lit ? QIcon::Selected : QIcon::Normal, QIcon::Off));
+        painter.drawPixmap(iconRect, icon().pixmap(kIconSize, kIconSize, lit ? QIcon::Selected : QIcon::Normal, QIcon::Off));
     }
     painter.restore();
 }

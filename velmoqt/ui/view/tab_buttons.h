@@ -10,9 +10,15 @@ class CUnderLineButton : public QPushButton {
 public:
     explicit CUnderLineButton(QWidget* parent = nullptr);
 
-    // Stores the painted label and fixes the width to the label's width plus the side padding.
+    static constexpr int kIconSize = 16;
+    static constexpr int kIconGap = 4;
+
+    // Stores the painted label and fixes the width to the label's (and icon's, when set) width
+    // plus the side padding.
     void SetText(const QString& text);
     [[nodiscard]] QString Label() const { return m_label; }
+    // The painted label and, when there is one, the icon beside it.
+    [[nodiscard]] int ContentWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -331,4 +331,9 @@ std::string AccountMgr::_StorageRoot()
     return platform ? platform->GetStorageDir() : std::string();
 }
 
+bool AccountMgr::IsKeyringAvailable()
+{
+    return m_secrets->IsAvailable();
+}
+
 } // namespace zr

@@ -55,6 +55,9 @@ public:
     void SetUserFileSaveAsDir(const std::string& folder);
     // Newest login first.
     std::vector<std::shared_ptr<AccountInfoImpl>> GetAccountList();
+    // False once the keyring proved unreachable (or without a session bus): passwords and
+    // automatic sign-in are then not kept.
+    [[nodiscard]] bool IsKeyringAvailable();
 
 private:
     std::shared_ptr<KvStore> _getAccountStorePtr(int32_t buin, int64_t gid, const std::string& account);

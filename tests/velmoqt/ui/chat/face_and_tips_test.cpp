@@ -7,6 +7,8 @@
 #include "view/small_widgets.h"
 
 #include <QGridLayout>
+#include <QImage>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -15,6 +17,53 @@
 namespace {
 
 using namespace velmo::chat_test;
+
+// How far the mouth's middle sits below its corners: positive in a smile, negative in a frown.
+double MouthBend(const QImage& face)
+{
+    const int c = face.width() / 2;
+    double centre = 0;
+    double edges = 0;
+    int centreCount = 0;
+    int edgeCount = 0;
+    for (int y = c + 1; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            const QRgb p = face.pixel(x, y);
+            if (qAlpha(p) < 128 || qRed(p) > 200) { // the yellow face, its orange rim, red and pink
+                continue;
+            }
+            if (qAbs(x - c) <= 2) {
+                centre += y;
+                ++centreCount;
+            } else if (qAbs(x - c) >= 4) {
+                edges += y;
+                ++edgeCount;
+            }
+        }
+    }
+    return centreCount == 0 || edgeCount == 0 ? 0.0 : centre / centreCount - edges / edgeCount;
+}
+
+TEST(CFaceWnd, EmoticonsLookAsTheyAreNamed)
+{
+    const QMap<QString, int> moods = {{QStringLiteral("Smile"), 1},  {QStringLiteral("Grin"), 1},
+                                      {QStringLiteral("Happy"), 1},  {QStringLiteral("Laugh"), 1},
+                                      {QStringLiteral("Sob"), -1},   {QStringLiteral("Cry"), -1},
+                                      {QStringLiteral("Frown"), -1}, {QStringLiteral("Angry"), -1}};
+    int checked = 0;
+    for (const SysFaceInfo& face : GetSysFaceList()) {
+        const auto it = moods.constFind(face.name);
+        if (it == moods.constEnd() || face.file.endsWith(QLatin1String(".gif"))) {
+            continue;
+        }
+        const QImage image(QStringLiteral(":/sysface/") + face.file);
+        ASSERT_FALSE(image.isNull()) << face.file.toStdString();
+        const double bend = MouthBend(image.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_GT(bend * it.value(), 1.0) << face.name.toStdString() << " bend " << bend;
+        ++checked;
+    }
+    EXPECT_EQ(checked, moods.size());
+}
 
 TEST(CFaceWnd, OffersStillEmoticonsFourteenToARow)
 {

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -492,6 +493,52 @@ TEST_F(IMWndTest, AnnouncementBannerAndMembers)
 } // namespace
 
 namespace {
+
+TEST_F(IMWndTest, MultiSelectBarShowsItsButtonsWhole)
+{
+    m_wnd.resize(900, 700);
+    m_wnd.show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&m_wnd, "_onChangeToMultiSelect"));
+    auto* bottom = Child<QStackedWidget>(&m_wnd, "bottomStackedWidget");
+    auto* bar = Child<QWidget>(&m_wnd, "multiSelectFixPage");
+    ASSERT_EQ(bottom->currentWidget(), Child<QWidget>(&m_wnd, "multiSelectedPage"));
+    QApplication::processEvents();
+    EXPECT_GE(bar->height(), bar->minimumSizeHint().height());
+    QList<QToolButton*> buttons;
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->isVisible()) {
+            buttons << button;
+        }
+    }
+    ASSERT_EQ(buttons.size(), 3);
+    for (QToolButton* button : buttons) {
+        // The whole button lies inside the bottom area: nothing cut at its foot.
+        const QRect inBottom(button->mapTo(bottom, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(bottom->rect().contains(inBottom)) << button->objectName().toStdString();
+        for (const QString& line : button->text().split(QLatin1Char('\n'))) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(line), button->width()) << line.toStdString();
+        }
+    }
+}
+
+TEST_F(IMWndTest, MemberSearchIsAFramedFieldWithItsWholePlaceholder)
+{
+    m_wnd.resize(900, 700);
+    m_wnd.show();
+    m_wnd.ShowParticipantSearchPage(false);
+    auto* search = Child<QLineEdit>(&m_wnd, "searchLineEdit");
+    search->ensurePolished();
+    // A white box with a frame on the panel's grey, tall enough for its text.
+    const QImage image = search->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::white));
+    bool framed = false;
+    for (int y = 0; y < image.height() / 2; ++y) {
+        framed = framed || image.pixelColor(image.width() / 2, y) == QColor(0xD6, 0xDC, 0xE6);
+    }
+    EXPECT_TRUE(framed);
+    EXPECT_GE(search->height(), search->fontMetrics().height() + 8);
+    EXPECT_LE(search->fontMetrics().horizontalAdvance(search->placeholderText()), search->width() - 16);
+}
 
 TEST_F(IMWndTest, MemberSearchKeys)
 {

@@ -419,6 +419,42 @@ TEST(RecentSessItemDelegate, SecondLineTakesTheFirstCaseThatApplies)
     }
 }
 
+TEST(RecentSessItemDelegate, TheSecondLineStopsBeforeTheBadgeOrDot)
+{
+    struct Case {
+        const char* name;
+        bool muted;
+        int unread;
+        bool draft;
+    };
+    const Case cases[] = {
+        {"muted dot", true, 3, false},
+        {"unread badge", false, 120, false},
+        {"draft and badge", false, 120, true},
+    };
+    for (int width : {250, 300}) {
+        const QRect row(0, 0, width, 64);
+        for (const Case& c : cases) {
+            CRecentSessItemModel model;
+            SessionItemInfo item = Row("g-1", 1);
+            item.sessType = 1;
+            item.isNoDisturb = c.muted;
+            item.unreadCount = c.unread;
+            item.hasDraft = c.draft;
+            item.lastMsgText = QString(80, QLatin1Char('W'));
+            model.AppendItem(item);
+            CRecentSessItemDelegate delegate;
+            const QImage image = PaintRow(delegate, model.index(0), row.size());
+            const QRect badge = CRecentSessItemDelegate::BadgeRect(row, c.unread, c.muted);
+            ASSERT_FALSE(badge.isEmpty()) << c.name;
+            // No grey or black text from two pixels before the badge to the row's end.
+            const QRect tail(badge.left() - 2, badge.top(), row.right() - badge.left() + 2, badge.height());
+            EXPECT_FALSE(HasColour(image, tail, QColor("#8C8C8C"), 20)) << c.name << " " << width;
+            EXPECT_FALSE(HasColour(image, tail, QColor(Qt::black), 60)) << c.name << " " << width;
+        }
+    }
+}
+
 TEST(RecentSessItemDelegate, PinnedHoveredAndSelectedBackgrounds)
 {
     CRecentSessItemModel model;

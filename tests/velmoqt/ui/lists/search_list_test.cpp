@@ -302,6 +302,29 @@ TEST(CMainSearchLineEdit, ClearButtonFocusAndKeys)
     (void)other;
 }
 
+TEST(CMainSearchLineEdit, APlaceholderWiderThanTheBoxEndsInAnEllipsis)
+{
+    const QString full = QStringLiteral("Search (Contacts, Chat sessions)");
+    CMainSearchLineEdit box;
+    box.setPlaceholderText(full);
+    box.show();
+    for (int width : {170, 600, 200}) {
+        box.resize(width, 24);
+        QApplication::processEvents();
+        const int shown = box.fontMetrics().horizontalAdvance(box.placeholderText());
+        EXPECT_LE(shown, box.TextWidth()) << width;
+        EXPECT_EQ(box.FullPlaceholder(), full);
+        EXPECT_EQ(box.placeholderText() == full, box.fontMetrics().horizontalAdvance(full) <= box.TextWidth()) << width;
+    }
+    EXPECT_TRUE(box.placeholderText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(box.toolTip(), full);
+    // A placeholder set later (another language) is fitted as well.
+    box.setPlaceholderText(QStringLiteral("搜索（联系人、会话）"));
+    box.repaint();
+    EXPECT_EQ(box.FullPlaceholder(), QStringLiteral("搜索（联系人、会话）"));
+    EXPECT_LE(box.fontMetrics().horizontalAdvance(box.placeholderText()), box.TextWidth());
+}
+
 TEST(CMainSearchWnd, PagesAndHeights)
 {
     QWidget main;

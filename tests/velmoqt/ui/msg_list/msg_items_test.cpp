@@ -317,6 +317,30 @@ TEST(MsgItems, FileChangedReachesOnlyItsOwnCard)
     EXPECT_EQ(item.Form().fileWidget->SizeText(), ClientUtils::FormatFileSize(4096));
 }
 
+TEST(MsgItems, FileSizeFromItsIdElseFromTheMessage)
+{
+    struct Case {
+        const char* fileId;
+        qint64 size;
+        qint64 shown;
+    };
+    const Case cases[] = {
+        {"0cc175b9c0f1b6a831c399e269772661-4096", 27, 4096}, // an uploaded file's id holds its size
+        {"demo-file-000000000012", 27, 27},                   // an id in another form: the message's size
+        {"", 1536, 1536},
+    };
+    for (const Case& c : cases) {
+        List list;
+        CMsgFile item(&list.table, QStringLiteral("CMsgFileLeft"));
+        CMsgInfo msg = FileMsg(kId, kFileNone);
+        msg.fileInfo.fileId = QString::fromLatin1(c.fileId);
+        msg.fileInfo.fileSize = c.size;
+        item.SetFileMsgInfo(msg);
+        EXPECT_EQ(item.Form().fileWidget->SizeText(), ClientUtils::FormatFileSize(c.shown)) << c.fileId;
+        EXPECT_NE(item.Form().fileWidget->SizeText(), ClientUtils::FormatFileSize(0)) << c.fileId;
+    }
+}
+
 TEST(MsgItems, LongFileNamesAreCutToTheSessionsWidth)
 {
     const QString longName = QString(60, QLatin1Char('n')) + QStringLiteral(".txt");

@@ -70,8 +70,9 @@ float CMsgFile::StoredProgress(const QString& reqId)
 void CMsgFile::_refreshSizeText()
 {
     const LocalFileInfo& file = m_fileMsg.fileInfo;
-    const qint64 size = file.fileId.isEmpty() ? file.fileSize : ClientUtils::GetIdFromSessId(file.fileId);
-    m_form.fileWidget->SetSizeText(ClientUtils::FormatFileSize(size));
+    // An uploaded file's id ends in its size; an id in another form keeps the size the message names.
+    const qint64 fromId = file.fileId.isEmpty() ? 0 : ClientUtils::GetIdFromSessId(file.fileId);
+    m_form.fileWidget->SetSizeText(ClientUtils::FormatFileSize(fromId > 0 ? fromId : file.fileSize));
 }
 
 void CMsgFile::SetFileMsgInfo(const CMsgInfo& msg)
@@ -229,7 +230,9 @@ void CMsgFile::_onFileChanged(QString sessId, qint64 msgId, qint64 forwardSubMsg
     UpdateFileState();
     if (forwardSubMsgId == 0 && state == kFileSucc) {
         m_fileMsg.fileInfo.fileId = fileId;
-        m_fileMsg.fileInfo.fileSize = ClientUtils::GetIdFromSessId(fileId);
+        if (const qint64 fromId = ClientUtils::GetIdFromSessId(fileId); fromId > 0) {
+            m_fileMsg.fileInfo.fileSize = fromId;
+        }
         _refreshSizeText();
     }
 }

@@ -41,6 +41,39 @@ CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
 
 CMainSearchLineEdit::~CMainSearchLineEdit() = default;
 
+int CMainSearchLineEdit::TextWidth() const
+{
+    // QLineEdit keeps 2 pixels of its own on each side inside the margins.
+    const QMargins margins = textMargins();
+    return qMax(0, contentsRect().width() - margins.left() - margins.right() - 4);
+}
+
+void CMainSearchLineEdit::_fitPlaceholder()
+{
+    if (placeholderText() != m_shownPlaceholder) {
+        m_fullPlaceholder = placeholderText(); // set from outside since the last fit
+    }
+    m_shownPlaceholder = fontMetrics().elidedText(m_fullPlaceholder, Qt::ElideRight, TextWidth());
+    if (placeholderText() != m_shownPlaceholder) {
+        setPlaceholderText(m_shownPlaceholder);
+    }
+    setToolTip(m_shownPlaceholder == m_fullPlaceholder ? QString() : m_fullPlaceholder);
+}
+
+void CMainSearchLineEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    _fitPlaceholder();
+}
+
+void CMainSearchLineEdit::paintEvent(QPaintEvent* event)
+{
+    if (placeholderText() != m_shownPlaceholder) {
+        _fitPlaceholder();
+    }
+    QLineEdit::paintEvent(event);
+}
+
 void CMainSearchLineEdit::_onClearText()
 {
     clear();

@@ -16,6 +16,10 @@ public:
 
     [[nodiscard]] QPushButton* SearchButton() const { return searchBtn; }
     [[nodiscard]] QPushButton* ClearButton() const { return clearBtn; }
+    // The placeholder as set, before it was shortened to the box's width.
+    [[nodiscard]] QString FullPlaceholder() const { return m_fullPlaceholder; }
+    // The width the text and the placeholder have between the icons.
+    [[nodiscard]] int TextWidth() const;
 
 signals:
     void onShowSearchDialog(QPoint pos);
@@ -33,8 +37,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A placeholder wider than the box ends in "…" instead of being cut.
+    void _fitPlaceholder();
+
+    QString m_fullPlaceholder;
+    QString m_shownPlaceholder;
     QPushButton* searchBtn = nullptr;
     QPushButton* clearBtn = nullptr;
 };

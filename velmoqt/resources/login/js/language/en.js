@@ -80,4 +80,11 @@ var LANG_EN = {
     '验证码超时，请重新获取验证码': 'The code has expired, please request a new one',
     '验证码错误，请仔细核对后再输入': 'Wrong code, please check it and enter it again',
     '验证码错误，请重新输入': 'Wrong code, please enter it again',
+    // The server's refusals of a sign-in, as it words them.
+    '帐号或密码错误': 'Wrong account or password',
+    '帐号不存在': 'The account does not exist',
+    // The page's own titles and notes.
+    '选择企业帐号': 'Choose your enterprise account',
+    '已重新发送验证码': 'A new code has been sent',
+    '维墨即时通': 'Velmo',
 };

@@ -82,4 +82,7 @@ var LANG_ZH_HANT = {
     '维墨即时通': '維墨即時通',
     '已重新发送验证码': '已重新發送驗證碼',
     '选择企业帐号': '選擇企業帳號',
+    // The server's refusals of a sign-in, as it words them.
+    '帐号或密码错误': '帳號或密碼錯誤',
+    '帐号不存在': '帳號不存在',
 };
