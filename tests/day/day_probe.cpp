@@ -2,7 +2,8 @@
 // When the program's QApplication starts, it listens on the local socket named by
 // VELMO_PROBE_SOCKET and answers one JSON object per line:
 //   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
-//                    global logical geometry, texts, item-view rows with their rectangles)
+//                    global logical geometry, texts, item-view rows with their rectangles, the
+//                    list cell a widget sits in, a label's style sheet and running animation)
 //   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
 //                    single-line text wider than its widget, a word broken mid-word, a window
 //                    larger than the work area or with its title bar off it, the focus on a
@@ -26,6 +27,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMovie>
 #include <QTabBar>
 #include <QUrl>
 #include <QPixmap>
@@ -156,8 +158,20 @@ QJsonObject Describe(QWidget* widget)
     if (!widget->toolTip().isEmpty()) {
         out["tip"] = Clip(widget->toolTip());
     }
+    // The cell of a table view that the widget belongs to: a message's parts share their row's.
+    for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (up->inherits("CTableViewCell")) {
+            out["cell"] = QString::number(reinterpret_cast<quintptr>(up), 16);
+            break;
+        }
+    }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         out["text"] = Clip(PlainOf(label));
+        // A mark drawn by its style sheet or an animation (a message's sending or failed state).
+        if (!label->styleSheet().isEmpty()) {
+            out["style"] = Clip(label->styleSheet());
+        }
+        out["movie"] = label->movie() && label->movie()->state() == QMovie::Running;
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         out["text"] = button->text();
         out["checked"] = button->isChecked();

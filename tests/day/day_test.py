@@ -35,9 +35,11 @@ ANSWERING_HINT = "Sent from the day test"
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
 REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
+BEFORE_CRASH_TEXT = "Sent before the crash"
+CRASH_TEXT = "Waiting for its answer at the crash"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart"]
+         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart", "crash_with_a_message_waiting"]
 SOFT = {"pictures", "answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app"}
 
@@ -779,6 +781,8 @@ class Day:
         """The demo server stops; a message typed then waits; the program quits from the tray."""
         self.open_row(self.group)
         self.wait_chat(self.group_title)
+        # The sessions the day wrote to, before the server forgets them.
+        self.day_sends = self.sent_texts()
         server = [pid for pid in descendants(self.run.process.pid) if "serve.py" in cmdline(pid)]
         if not server:
             raise StepFailed("no demo server under scripts/run")
@@ -839,6 +843,75 @@ class Day:
         sent = [b for b in self.sent_texts() if OFFLINE_TEXT in b]
         if len(sent) != 1:
             raise StepFailed("the message typed while the server was down reached it %d times" % len(sent))
+
+    def message_cells(self):
+        """The chat's text messages from top to bottom: (text, state) where state is "sent", "sending"
+        or "failed" by the mark beside the message."""
+        screen = self.screen()
+        window = self.main_wnd(screen)
+        marks = {w.get("cell"): w for w in screen.widgets(window=window, name="sendStatusLabel")}
+        cells = []
+        for edit in sorted(screen.widgets(window=window, class_="CRichEdit"), key=lambda w: w["rect"][1]):
+            mark = marks.get(edit.get("cell"))
+            state = ("sent" if mark is None or edit.get("cell") is None else "sending" if mark.get("movie")
+                     else "failed" if "border-image" in mark.get("style", "") else "sent")
+            cells.append((edit.get("text", ""), state, mark))
+        return cells
+
+    def crash_with_a_message_waiting(self):
+        """A message the server keeps but has not answered yet when the program is killed (SIGKILL):
+        started again on the same profile, the chat shows it once, after the message sent before it,
+        settled as sent or failed with a resend."""
+        group = next(s["sessionId"] for s in self.fixture()["sessions"] if s.get("kind") == "group" and
+                     s["sessionId"] not in (self.group, "g-demo-02") and
+                     not any('"%s"' % s["sessionId"] in body for body in getattr(self, "day_sends", []) + self.sent_texts()))
+        title = self.open_row(group)
+        self.wait_chat(title)
+        self.type_in_chat(BEFORE_CRASH_TEXT)
+        self.hands.key("enter")
+        self.wait_sent(BEFORE_CRASH_TEXT)
+        self.wait_screen("the message before the crash settled", lambda s: any(
+            BEFORE_CRASH_TEXT in t and state == "sent" for t, state, _ in self.message_cells()), 20)
+        # The server keeps the next message and pushes it, but holds its answer past the kill.
+        self.server_call("/control/config", {"send_failures": {"tries": 0, "late_reply_ms": 60000, "match": CRASH_TEXT}})
+        self.type_in_chat(CRASH_TEXT)
+        self.hands.key("enter")
+        self.wait_sent(CRASH_TEXT)
+        # Killed while the row waits, well before the client's own timeout (15 s without a byte) would
+        # retry the send: a retry after a lost answer is a second copy on any server.
+        self.wait_screen("the message waiting for its answer", lambda s: any(
+            CRASH_TEXT in t and state == "sending" for t, state, _ in self.message_cells()), 10)
+        self.visit("waiting-at-the-crash")
+        os.kill(self.client_pid, signal.SIGKILL)
+        wait_until("scripts/run ending with its client", lambda: self.run.process.poll() is not None, 60)
+        self.stop()
+
+        self.start(sign_in=True)
+        self.wait_log(r"AppModel::_handleLoginSucc", 60, "a relogin after the crash")
+        self.wait_screen("the recent sessions after the crash", lambda s: self.session_rows(s), 45)
+        self.open_row(group)
+        self.wait_chat(title)
+
+        def settled(screen):
+            cells = self.message_cells()
+            texts = [t for t, _, _ in cells]
+            before = [i for i, t in enumerate(texts) if BEFORE_CRASH_TEXT in t]
+            waiting = [i for i, t in enumerate(texts) if CRASH_TEXT in t]
+            return before and waiting and cells[waiting[-1]][1] != "sending" and (before, waiting, cells)
+        _, (before, waiting, cells) = self.wait_screen("the message of the crash shown settled", settled, 30)
+        self.visit("after-the-crash")
+        shown = [(t[:60], state) for t, state, _ in cells]
+        if len(waiting) != 1 or len(before) != 1:
+            raise StepFailed("after the crash the chat shows the waiting message %d times and the one before it %d "
+                             "times: %s" % (len(waiting), len(before), shown))
+        if waiting[0] < before[0]:
+            raise StepFailed("after the crash the waiting message stands before the one sent before it: %s" % shown)
+        state, mark = cells[waiting[0]][1], cells[waiting[0]][2]
+        if state == "failed" and mark.get("class") != "CClickableLabel":
+            raise StepFailed("the failed message's mark resends nothing (%s)" % mark.get("class"))
+        # No resend here: this demo server started afresh and numbers the group's messages from the
+        # fixture again, so a resend would take the id of the message sent before the crash.
+        print("day: the message waiting at the crash shows %s" % state, flush=True)
 
     def org_tree(self):
         screen = self.screen()

@@ -930,6 +930,88 @@ TEST_F(SessionMessagesE2e, AClientKilledInTheMiddleOfAHundredSendsLosesNoneDoubl
     }
 }
 
+// bob's client (a child process) is killed while the server keeps his message but holds its answer;
+// started again on its folder, sign-in settles the row or fails it, and the chat's page with the
+// unsent rows shows the message once, after the message before it.
+TEST_F(SessionMessagesE2e, ARestartAfterAKillWithAMessageStoredButUnansweredShowsItOnceInPlace)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    const qint64 before = Write("55-56", kAlice, {"before the kill"}, false).at(0);
+    ASSERT_GT(before, qint64(1) << 32);
+    const QString tag = QStringLiteral("held-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    Config({{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 20000}, {"match", tag}}}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    AllowBob();
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments(QStringList{QStringLiteral("--send-one"), folder.path(), tag} + g_server->Address());
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000));
+    bool ready = false;
+    QByteArray said;
+    QTest::qWaitFor([&] {
+        child.waitForReadyRead(50);
+        said += child.readAllStandardOutput();
+        if (!ready && said.contains("\"ready\"")) {
+            ready = true;
+            RestoreAliceToken();
+        }
+        return said.contains("\"queued\"") || child.state() != QProcess::Running;
+    }, 30000);
+    if (!ready) {
+        RestoreAliceToken();
+    }
+    // The server keeps it (and pushes it) before the answer that never comes.
+    qint64 held = 0;
+    QTest::qWaitFor([&] {
+        std::vector<CMsgInfo> onServer;
+        CServiceError error;
+        CSessionService().GetMsgInfoList("55-56", before + 1, before + 50, onServer, error);
+        for (const CMsgInfo& msg : onServer) {
+            held = msg.ContentString().startsWith(tag) ? static_cast<qint64>(msg.msgId) : held;
+        }
+        return held != 0;
+    }, 15000);
+    if (child.state() != QProcess::NotRunning && child.processId() > 0) {
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    }
+    child.waitForFinished(10000);
+    Config({{"send_failures", QJsonValue()}});
+    ASSERT_TRUE(said.contains("\"queued\"")) << said.toStdString() << child.readAllStandardError().toStdString();
+    ASSERT_GT(held, before) << "the server holds the message";
+    EXPECT_FALSE(said.contains("confirmed")) << "its answer never reached the client";
+
+    auto restarted = std::make_shared<CSessionDataMgr>();
+    ASSERT_TRUE(restarted->Init(kBob, folder.path() + QStringLiteral("/db"), kChildPassword));
+    restarted->SettleOrFailEarlierUnsent(QDateTime::currentMSecsSinceEpoch());
+    std::vector<CMsgInfo> page;
+    ASSERT_TRUE(restarted->GetSessHistoryMsgInfoList(SessMsgReq{"55-56", double(before), double(held)}, page));
+    std::vector<CMsgInfo> unsent;
+    ASSERT_TRUE(restarted->GetUnsendMsgInfoList("55-56", -1e18, 1e18, unsent));
+    restarted->Shutdown();
+    restarted.reset();
+    int shown = 0;
+    bool beforeShown = false;
+    for (const CMsgInfo& msg : page) {
+        beforeShown = beforeShown || static_cast<qint64>(msg.msgId) == before;
+        if (msg.ContentString().startsWith(tag)) {
+            ++shown;
+            EXPECT_EQ(static_cast<qint64>(msg.msgId), held);
+        }
+    }
+    EXPECT_TRUE(beforeShown);
+    for (const CMsgInfo& row : unsent) {
+        if (row.ContentString().startsWith(tag)) {
+            ++shown;
+            EXPECT_EQ(row.sendState, 2) << "failed, with a resend";
+            EXPECT_GE(row.parentMsgId, before) << "after the message before it";
+        }
+    }
+    EXPECT_EQ(shown, 1) << "page " << page.size() << " unsent " << unsent.size();
+}
+
 TEST_F(SessionMessagesE2e, ADroppedConnectionLosesNoMessage)
 {
     CSessionInfo seed;
@@ -1059,10 +1141,11 @@ TEST_F(SessionMessagesE2e, TheLastPageReloadsTheChatWindowOfAKnownSessionOnlyAnd
 
 } // namespace
 
-// The kill test's client: bob signs in to the first process's servers, his session model sends 100
-// messages into "55-56" as fast as the user presses send, and each confirmation is one line on
+// The kill tests' client: bob signs in to the first process's servers, his session model sends
+// `count` messages into "55-56" as fast as the user presses send (one alone stands after the
+// session's newest message, as the chat window saves it), and each confirmation is one line on
 // standard output. It runs until it is killed.
-[[noreturn]] static void SendHundredMain(const QString& folder, const QString& tag, const QStringList& address)
+[[noreturn]] static void SendMain(const QString& folder, const QString& tag, int count, const QStringList& address)
 {
     velmo::net_test::SignedInEnterprise bob;
     std::string why;
@@ -1093,12 +1176,12 @@ TEST_F(SessionMessagesE2e, TheLastPageReloadsTheChatWindowOfAKnownSessionOnlyAnd
                      [&bob](const QString& reqId, const CMsgInfo& msg) {
                          bob.Print({{"confirmed", reqId}, {"msgId", msg.msgId}});
                      });
-    for (int i = 0; i < kKillTestSends; ++i) {
+    for (int i = 0; i < count; ++i) {
         const CMsgInfo msg = OutgoingText(QStringLiteral("55-56"), 0, kBob, QStringLiteral("%1 #%2").arg(tag).arg(i));
-        model->SaveUnsendMsg(msg, 0);
+        model->SaveUnsendMsg(msg, count == 1 ? session.maxMsgId : 0);
         model->SendMsg(msg);
     }
-    bob.Print({{"queued", kKillTestSends}});
+    bob.Print({{"queued", count}});
     QCoreApplication::exec();
     std::_Exit(0);
 }
@@ -1108,12 +1191,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     velmo::sqlcipher::RegisterPluginPath();
     const QStringList args = app.arguments();
-    if (args.size() > 1 && args[1] == QLatin1String("--send-hundred")) {
+    if (args.size() > 1 && (args[1] == QLatin1String("--send-hundred") || args[1] == QLatin1String("--send-one"))) {
         // The folder, the tag and the three parts of the servers' address; never the tests.
         if (args.size() != 7) {
             return 2;
         }
-        SendHundredMain(args[2], args[3], args.mid(4));
+        SendMain(args[2], args[3], args[1] == QLatin1String("--send-one") ? 1 : kKillTestSends, args.mid(4));
     }
     velmo::net_test::SetCallbackWrapper([](std::shared_ptr<zr_gen::ApiCallback> counting) {
         g_presence = std::make_shared<PresenceForwardingCallback>(std::move(counting));
