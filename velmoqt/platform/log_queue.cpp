@@ -21,6 +21,24 @@ constexpr char kLineTimeFormat[] = "yyyy.MM.dd hh.mm.ss";
 constexpr char kArchiveTimeFormat[] = "yyyy.MM.dd.hhmmss";
 constexpr auto kIdlePoll = std::chrono::milliseconds(20);
 
+const char* LevelTagText(int32_t level)
+{
+    switch (level) {
+    case 0:
+        return "INFO   ";
+    case 1:
+        return "DEBUG  ";
+    case -1:
+        return "WARNING";
+    case -2:
+        return "ERROR  ";
+    case -3:
+        return "FATAL  ";
+    default:
+        return "";
+    }
+}
+
 } // namespace
 
 CLogQueue::CLogQueue() : CLogQueue(GetLogDir()) {}
@@ -85,20 +103,7 @@ size_t CLogQueue::PendingLineCount()
 
 QString CLogQueue::LevelTag(int32_t level)
 {
-    switch (level) {
-    case 0:
-        return QStringLiteral("INFO   ");
-    case 1:
-        return QStringLiteral("DEBUG  ");
-    case -1:
-        return QStringLiteral("WARNING");
-    case -2:
-        return QStringLiteral("ERROR  ");
-    case -3:
-        return QStringLiteral("FATAL  ");
-    default:
-        return {};
-    }
+    return QString::fromLatin1(LevelTagText(level));
 }
 
 QString CLogQueue::ThreadMark()
@@ -164,38 +169,89 @@ void CLogQueue::_writerLoop()
             // The whole backlog at once, so that busy loggers rarely meet the writer at the lock.
             std::swap(batch, m_pending);
         }
-        for (const QueuedLine& line : batch.lines) {
-            _writeLine(line, batch.bytes);
-        }
+        _writeBatch(batch);
         batch.lines.clear();
         batch.bytes.clear();
     }
     m_out.close();
 }
 
-void CLogQueue::_writeLine(const QueuedLine& line, const std::string& bytes)
+void CLogQueue::_writeBatch(const Batch& batch)
 {
     const QString path = m_logDir + QLatin1String(kLogFileName);
-    if (QFileInfo(path).size() > kMaxLogFileSize) {
-        m_truncateOnOpen = _archiveLogFile(path);
-        PruneLogFiles(m_logDir, QDateTime::currentDateTime());
+    // The size on disk once per batch; within it the lines written are counted, so that a roll-over
+    // falls before the same line as when the file is asked before each line.
+    const QFileInfo file(path);
+    m_fileSize = file.exists() ? file.size() : 0;
+    m_text.clear();
+    for (const QueuedLine& line : batch.lines) {
+        if (m_fileSize > kMaxLogFileSize) {
+            _writeText();
+            m_truncateOnOpen = _archiveLogFile(path);
+            PruneLogFiles(m_logDir, QDateTime::currentDateTime());
+            m_fileSize = m_truncateOnOpen ? 0 : QFileInfo(path).size();
+        }
+        const size_t before = m_text.size();
+        _appendLine(line, batch.bytes);
+        m_fileSize += qint64(m_text.size() - before);
     }
+    _writeText();
+    // A burst's text should not pin its memory to the writer for good.
+    if (m_text.capacity() > (size_t(1) << 20)) {
+        std::string().swap(m_text);
+    }
+}
 
-    const QString queued = QLatin1Char('[') + ThreadMark(line.threadId) + QStringLiteral("] ") +
-                           QString::fromUtf8(bytes.data() + line.offset, static_cast<int>(line.size));
-    const QByteArray formatted = FormatLine(line.level, QDateTime::currentDateTime(), queued).toUtf8() + '\n';
+void CLogQueue::_appendLine(const QueuedLine& line, const std::string& bytes)
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != m_timeSecond) {
+        m_timeSecond = second;
+        m_timeText = QDateTime::fromSecsSinceEpoch(second).toString(QLatin1String(kLineTimeFormat)).toStdString();
+    }
+    if (m_markText.empty() || line.threadId != m_markThread) {
+        m_markThread = line.threadId;
+        m_markText = ThreadMark(line.threadId).toStdString();
+    }
+    m_text += LevelTagText(line.level);
+    m_text += ' ';
+    m_text += m_timeText;
+    m_text += " [";
+    m_text += m_markText;
+    m_text += "] ";
+    const char* text = bytes.data() + line.offset;
+    const bool ascii =
+        std::all_of(text, text + line.size, [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (ascii) {
+        m_text.append(text, line.size);
+    } else {
+        // Through UTF-16 and back, as the line is read as UTF-8: a broken sequence is written as
+        // a replacement character.
+        m_text += QString::fromUtf8(text, static_cast<int>(line.size)).toUtf8().toStdString();
+    }
+    m_text += '\n';
+}
+
+void CLogQueue::_writeText()
+{
+    if (m_text.empty()) {
+        return;
+    }
     if (!m_out.is_open()) {
+        const QString path = m_logDir + QLatin1String(kLogFileName);
         MakePrivateDir(m_logDir);
         const auto mode = std::ios::binary | std::ios::out | (m_truncateOnOpen ? std::ios::trunc : std::ios::app);
         m_out.open(QFile::encodeName(path).toStdString(), mode);
         if (!m_out.is_open()) {
-            return; // this line is lost; the next one tries again
+            m_text.clear(); // these lines are lost; the next ones try again
+            return;
         }
         MakePrivateFile(path);
         m_truncateOnOpen = false;
     }
-    m_out.write(formatted.constData(), formatted.size());
+    m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
     m_out.flush();
+    m_text.clear();
 }
 
 bool CLogQueue::_archiveLogFile(const QString& logFilePath)

@@ -70,7 +70,12 @@ private:
 
     // Runs on the writer thread.
     void _writerLoop();
-    void _writeLine(const QueuedLine& line, const std::string& bytes);
+    // Formats a batch into one buffer and writes it with one flush; rolls the file over before
+    // the first line that finds it above its limit.
+    void _writeBatch(const Batch& batch);
+    void _appendLine(const QueuedLine& line, const std::string& bytes);
+    // Writes and flushes m_text; the text is lost when the file cannot be opened.
+    void _writeText();
     // Returns whether the file may be started afresh.
     bool _archiveLogFile(const QString& logFilePath);
 
@@ -83,5 +88,14 @@ private:
     std::atomic<bool> m_writerAlive{false};
     std::ofstream m_out;
     bool m_truncateOnOpen = false;
+    // Writer thread only: the batch's formatted text, the file's size as the lines go in, and the
+    // parts of a line that change rarely (the time changes once a second, the thread mark with
+    // the thread).
+    std::string m_text;
+    qint64 m_fileSize = 0;
+    qint64 m_timeSecond = -1;
+    std::string m_timeText;
+    quintptr m_markThread = 0;
+    std::string m_markText;
     std::thread m_writer;
 };

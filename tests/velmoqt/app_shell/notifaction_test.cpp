@@ -5,6 +5,9 @@
 #include "view/notify_detail_card.h"
 #include "view/notify_msg_box.h"
 #include "view/notify_popup_card.h"
+#include "view/audio_player.h"
+
+#include <QLabel>
 
 #include <QApplication>
 #include <QFile>
@@ -162,6 +165,9 @@ TEST_F(Notifaction, CardStackGrowsAndClosesWithCardsFiveApart)
         controller->_onOneRecentSessUpdateDone(QString::fromLatin1(id), 8, Row(QString::fromLatin1(id)));
         FinishAnimations(box);
     }
+    // The first card comes at once, the two that followed within its frame when the frame ends.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return box->Cards().size() == 3; }, 5000));
+    FinishAnimations(box);
     const auto cards = box->Cards();
     ASSERT_EQ(cards.size(), 3);
     const int h = cards[0]->height();
@@ -193,6 +199,82 @@ TEST_F(Notifaction, CardStackGrowsAndClosesWithCardsFiveApart)
     EXPECT_TRUE(box->Cards().isEmpty());
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->StackHeight(), 5);
+}
+
+// A burst is handled once per frame: the first update at once, those that follow within the
+// frame together when it ends, with one tone and each session's newest row on its card.
+TEST_F(Notifaction, ABurstSoundsOncePerFrameAndShowsEachSessionsNewestRow)
+{
+    for (int i = 0; i < 10; ++i) {
+        RecentSessShowInfo row = Row(i % 2 == 0 ? QStringLiteral("a") : QStringLiteral("b"));
+        row.lastMsgText = QStringLiteral("message %1").arg(i);
+        controller->_onOneRecentSessUpdateDone(row.sessionId, 8, row);
+    }
+    EXPECT_EQ(sounds.size(), 1);
+    EXPECT_EQ(alerts, 1);
+    ASSERT_EQ(box->Cards().size(), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return box->Cards().size() == 2; }, 5000));
+    EXPECT_EQ(sounds.size(), 2);
+    EXPECT_EQ(alerts, 2);
+    const auto cards = box->Cards();
+    const QStringList expected = {QStringLiteral("message 8"), QStringLiteral("message 9")};
+    for (int i = 0; i < 2; ++i) {
+        const auto* text = cards[i]->findChild<QLabel*>(QStringLiteral("msgTextEdit"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), expected[i]);
+    }
+    // A quiet frame ends the burst: the next update is handled at once again.
+    QTest::qWait(3 * CNotifactionController::kFrameMs);
+    controller->_onOneRecentSessUpdateDone(QStringLiteral("c"), 8, Row(QStringLiteral("c")));
+    EXPECT_EQ(sounds.size(), 3);
+    EXPECT_EQ(box->Cards().size(), 3);
+}
+
+// Without a sound hook the tone goes to the process's player, which stops a file that plays when
+// asked for it again: a second message while the tone sounds leaves it sounding.
+TEST_F(Notifaction, ASecondMessageDoesNotCutTheToneOff)
+{
+    class Backend final : public AudioBackend {
+    public:
+        void Play(const QUrl& media, bool, int) override
+        {
+            m_media = media;
+            m_playing = true;
+            ++plays;
+        }
+        void Stop() override
+        {
+            if (m_playing) {
+                m_playing = false;
+                ++stops;
+                emit stopped();
+            }
+        }
+        bool IsPlaying() const override { return m_playing; }
+        QUrl Media() const override { return m_media; }
+        int plays = 0;
+        int stops = 0;
+
+    private:
+        QUrl m_media;
+        bool m_playing = false;
+    };
+    auto owned = std::make_unique<Backend>();
+    Backend* backend = owned.get();
+    AudioPlayer::GetInstance()->SetBackend(std::move(owned));
+    CNotifactionController::Hooks hooks;
+    hooks.userDataDir = [this] { return dir.path(); };
+    hooks.settings = [] { return CNotifactionController::AlertSettings{true, false, false}; };
+    controller->SetHooks(hooks);
+
+    controller->_onOneRecentSessUpdateDone(QStringLiteral("a"), 8, Row(QStringLiteral("a")));
+    QTest::qWait(3 * CNotifactionController::kFrameMs);
+    controller->_onOneRecentSessUpdateDone(QStringLiteral("b"), 8, Row(QStringLiteral("b")));
+    EXPECT_EQ(backend->plays, 1);
+    EXPECT_EQ(backend->stops, 0);
+    EXPECT_TRUE(AudioPlayer::GetInstance()->GetPlayingFile().endsWith(QStringLiteral("/voice/msgvm~3.wav")));
+    AudioPlayer::GetInstance()->SetBackend(nullptr);
 }
 
 TEST_F(Notifaction, OnlineNoticesShareOneCardAndAClickOpensTheColleague)

@@ -154,6 +154,31 @@ TEST_F(LogQueueTest, RollsOverOnlyAboveTheLimit)
     EXPECT_EQ(fresh.count('\n'), 1);
 }
 
+// Lines handed over together are written together: the roll-over still falls before the first
+// line that finds the file above its limit, and the lines that follow go to the fresh file.
+TEST_F(LogQueueTest, ABurstRollsOverBeforeTheFirstLineAboveTheLimit)
+{
+    const QByteArray limit(CLogQueue::kMaxLogFileSize - 1, 'x');
+    WriteFile(LogFile(), limit + '\n');
+    CLogQueue queue(Dir());
+    for (int i = 0; i < 300; ++i) {
+        queue.Log(0, "burst " + std::to_string(i));
+    }
+    queue.Stop();
+
+    const QStringList archives = Archives(Dir());
+    ASSERT_EQ(archives.size(), 1);
+    const QByteArray archived = ReadAll(Dir() + archives[0]);
+    EXPECT_TRUE(archived.startsWith(limit));
+    EXPECT_TRUE(archived.endsWith("] burst 0\n"));
+    const QList<QByteArray> fresh = ReadAll(LogFile()).split('\n');
+    ASSERT_EQ(fresh.size(), 299 + 1);
+    for (int i = 1; i < 300; ++i) {
+        EXPECT_TRUE(fresh[i - 1].startsWith("INFO    ")) << fresh[i - 1].toStdString();
+        EXPECT_TRUE(fresh[i - 1].endsWith("] burst " + QByteArray::number(i))) << fresh[i - 1].toStdString();
+    }
+}
+
 TEST_F(LogQueueTest, ARollOverWhoseNameIsTakenArchivesUnderANumberedName)
 {
     const QByteArray over(CLogQueue::kMaxLogFileSize + 1, 'x');

@@ -18,7 +18,9 @@ namespace {
 // path, ending before a letter or digit. Each alternative is its own pattern, tried anchored at
 // the few places where a match can begin, and the longest wins (leftmost-longest, as the
 // traditional engine that first ran this grammar did). A single unanchored search would rescan
-// a long dotted run from every character: quadratic in the text.
+// a long dotted run from every character: quadratic in the text. Each pattern begins with \G (at
+// the offset given) rather than being anchored per match: an anchored match option makes PCRE2
+// leave its compiled (JIT) code for the interpreter, which walks the top-level domains one by one.
 const char kTopLevelDomains[] =
     "aero|asia|biz|cat|com|coop|edu|gov|info|int|jobs|mil|mobi|museum|name|net|org|pro|tel|travel|ac|ad|ae|af|ag|"
     "ai|al|am|an|ao|aq|ar|as|at|au|aw|ax|az|ba|bb|bd|be|bf|bg|bh|bi|bj|bm|bn|bo|br|bs|bt|bv|bw|by|bz|ca|cc|cd|cf|"
@@ -56,10 +58,10 @@ const LinkPatterns& Patterns()
         const QString label = QString::fromLatin1(kLabel);
         const QString tail = QString::fromLatin1(kTail);
         LinkPatterns p;
-        p.networkPath = Compile(QStringLiteral(R"(\\\\[^\[\s]+)"));
-        p.address = Compile(QStringLiteral("(?:%1)?(?:%2\\.){3}%2").arg(scheme, octet) + tail);
-        p.schemeHost = Compile(QStringLiteral("%1(?:%2+\\.)+%2+").arg(scheme, label) + tail);
-        p.domainHost = Compile(QStringLiteral("(?:%1+\\.)+(?:%2)(?:\\.%1+)*").arg(label, QLatin1String(kTopLevelDomains)) + tail);
+        p.networkPath = Compile(QStringLiteral(R"(\G\\\\[^\[\s]+)"));
+        p.address = Compile(QStringLiteral("\\G(?:%1)?(?:%2\\.){3}%2").arg(scheme, octet) + tail);
+        p.schemeHost = Compile(QStringLiteral("\\G%1(?:%2+\\.)+%2+").arg(scheme, label) + tail);
+        p.domainHost = Compile(QStringLiteral("\\G(?:%1+\\.)+(?:%2)(?:\\.%1+)*").arg(label, QLatin1String(kTopLevelDomains)) + tail);
         return p;
     }();
     return patterns;
@@ -117,7 +119,7 @@ int AnchoredLength(const QRegularExpression& pattern, const QString& text, int a
     // The text was made valid UTF-16 once (WellFormed): Qt would check the whole of it again on
     // every call, which made the scan quadratic.
     const QRegularExpressionMatch match = pattern.match(text, at, QRegularExpression::NormalMatch,
-        QRegularExpression::AnchoredMatchOption | QRegularExpression::DontCheckSubjectStringMatchOption);
+        QRegularExpression::DontCheckSubjectStringMatchOption);
     return match.hasMatch() ? match.capturedLength() : 0;
 }
 

@@ -3,6 +3,7 @@
 #include "view/notify_msg_box.h"
 #include "view/notify_popup_card.h"
 #include "view/application_helpers.h"
+#include "view/audio_player.h"
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/session_id.h"
@@ -47,6 +48,9 @@ bool IsBroadcastOrSystem(int32_t sessType)
 CNotifactionController::CNotifactionController(QObject* parent) : QObject(parent)
 {
     (void)_msgBox();
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &CNotifactionController::_flushFrame);
 }
 
 CNotifactionController::~CNotifactionController()
@@ -118,12 +122,18 @@ void CNotifactionController::_playTone()
     if (!QFile::exists(target)) {
         QFile::copy(QString::fromLatin1(kToneResource).remove(QStringLiteral("qrc")), target);
     }
-    ZLOG_INFO << "message tone:" << target;
     if (m_hooks.playSound) {
+        ZLOG_INFO << "message tone:" << target;
         m_hooks.playSound(target);
-    } else {
-        playAudio(target);
+        return;
     }
+    // The player stops a file that plays when it is asked to play it again: a burst of messages
+    // would cut the tone off and start it over for each one. The tone that sounds covers them.
+    if (AudioPlayer::GetInstance()->GetPlayingFile() == target) {
+        return;
+    }
+    ZLOG_INFO << "message tone:" << target;
+    playAudio(target);
 }
 
 void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32_t updateType, RecentSessShowInfo info)
@@ -132,27 +142,80 @@ void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32
         info.sessType == 6 || (IsBroadcastOrSystem(info.sessType) && updateType == kUpdateNewMessage)) {
         return;
     }
+    // Within a running frame the update is gathered; otherwise it is handled now and opens a frame.
+    const bool gathered = m_frame.isActive();
+    if (!gathered) {
+        m_frame.start();
+    }
     const AlertSettings settings = _settings();
     const bool muted = m_notDisturb.count(sessionId) > 0;
     if (updateType != kUpdateRefreshed && !muted && settings.tone) {
-        _playTone();
+        if (gathered) {
+            m_pending.tone = true;
+        } else {
+            _playTone();
+        }
     }
     if (muted || (m_hooks.mainWndInFront && m_hooks.mainWndInFront())) {
         return;
     }
-    if (QWidget* window = m_hooks.alertWindow ? m_hooks.alertWindow() : nullptr) {
-        QApplication::alert(window, 0);
+    if (gathered) {
+        m_pending.alert = true;
+    } else {
+        _alert();
     }
     ZLOG_INFO << "updateType=" << updateType;
     if (updateType != kUpdateNewMessage || !settings.card) {
         return;
     }
-    _showCard(info);
-    if (settings.window) {
-        if (m_hooks.showMainWnd) {
-            m_hooks.showMainWnd();
+    if (!gathered) {
+        _showCard(info);
+        if (settings.window) {
+            if (m_hooks.showMainWnd) {
+                m_hooks.showMainWnd();
+            }
+            _openSess(sessionId);
         }
-        _openSess(sessionId);
+        return;
+    }
+    if (!m_pending.cards.contains(sessionId)) {
+        m_pending.cardOrder.append(sessionId);
+    }
+    m_pending.cards.insert(sessionId, info);
+    if (settings.window) {
+        m_pending.opens.append(sessionId);
+    }
+}
+
+void CNotifactionController::_alert()
+{
+    if (QWidget* window = m_hooks.alertWindow ? m_hooks.alertWindow() : nullptr) {
+        QApplication::alert(window, 0);
+    }
+}
+
+void CNotifactionController::_flushFrame()
+{
+    PendingAlerts pending;
+    std::swap(pending, m_pending);
+    if (!pending.tone && !pending.alert && pending.cardOrder.isEmpty()) {
+        return; // a quiet frame ends the burst
+    }
+    m_frame.start(); // the next frame gathers again
+    if (pending.tone) {
+        _playTone();
+    }
+    if (pending.alert) {
+        _alert();
+    }
+    for (const QString& id : pending.cardOrder) {
+        _showCard(pending.cards.value(id));
+    }
+    if (!pending.opens.isEmpty() && m_hooks.showMainWnd) {
+        m_hooks.showMainWnd();
+    }
+    for (const QString& id : pending.opens) {
+        _openSess(id);
     }
 }
 

@@ -14,8 +14,10 @@
 #include <QStringList>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -36,6 +38,10 @@ class CNotifactionController final : public QObject,
 
 public:
     static constexpr int kCardCloseMs = 5000;
+    // A burst's alerts are handled together once per frame: the first of a quiet spell at once,
+    // those that follow within a frame when it ends (one tone, one alert, each session's card once
+    // with its newest row).
+    static constexpr int kFrameMs = 16;
     static const char kToneResource[];
 
     // The alert switches of the settings.
@@ -98,7 +104,18 @@ public slots:
     void _onUIMsgLinkSingleSignOn(int32_t openMode, QString url, int32_t application);
 
 private:
+    // What the updates of the running frame left to do.
+    struct PendingAlerts {
+        bool tone = false;
+        bool alert = false;
+        QStringList cardOrder; // the sessions in the order their first update came
+        QHash<QString, RecentSessShowInfo> cards;
+        QStringList opens;
+    };
+
     CNotifyMsgBox* _msgBox();
+    void _alert();
+    void _flushFrame();
     void _showCard(const RecentSessShowInfo& info);
     void _playTone();
     void _openSess(const QString& sessId);
@@ -112,4 +129,7 @@ private:
     std::set<QString> m_notDisturb;
     QList<QPointer<CNotifyPopupCard>> m_popupCards;
     Hooks m_hooks;
+    // Runs while a frame's updates are gathered; idle in a quiet spell.
+    QTimer m_frame;
+    PendingAlerts m_pending;
 };

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
@@ -111,11 +112,23 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
 
 void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
 {
-    m_sessPicLabel->setPixmap(AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
+    // A burst refreshes a card many times with the same avatar and title: only what changed is
+    // made again (the avatar's round pixmap and the elided texts cost more than the label).
+    if (!m_shown || info.avatarPath != m_shownAvatar) {
+        m_sessPicLabel->setPixmap(AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
+        m_shownAvatar = info.avatarPath;
+    }
     const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
-    m_msgTextEdit->setText(m_msgTextEdit->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
-    m_sessTitleLabel->ensurePolished();
-    m_sessTitleLabel->setText(m_sessTitleLabel->fontMetrics().elidedText(info.title, Qt::ElideRight, kTitleWidth));
+    if (!m_shown || text != m_shownText) {
+        m_msgTextEdit->setText(m_msgTextEdit->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
+        m_shownText = text;
+    }
+    if (!m_shown || info.title != m_shownTitle) {
+        m_sessTitleLabel->ensurePolished();
+        m_sessTitleLabel->setText(m_sessTitleLabel->fontMetrics().elidedText(info.title, Qt::ElideRight, kTitleWidth));
+        m_shownTitle = info.title;
+    }
+    m_shown = true;
 }
 
 void CNotifyDetialCard::RestartCloseTimer()
@@ -169,11 +182,18 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
 {
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        path.addRoundedRect(rect(), 3, 3);
-        painter.fillPath(path, Qt::white);
+        // A repaint away from the rounded corners (a refreshed text) fills its rectangle alone:
+        // the same pixels, without rasterising the card's outline each time.
+        constexpr int kRadius = 3;
+        if (rect().adjusted(kRadius, kRadius, -kRadius, -kRadius).contains(event->rect())) {
+            painter.fillRect(event->rect(), Qt::white);
+        } else {
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            path.addRoundedRect(rect(), kRadius, kRadius);
+            painter.fillPath(path, Qt::white);
+        }
     }
     QWidget::paintEvent(event);
 }

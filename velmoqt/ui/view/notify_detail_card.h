@@ -57,4 +57,9 @@ private:
     QTimer m_closeTimer;
     QSize m_cardSize;
     bool m_closed = false;
+    // What the labels show now.
+    bool m_shown = false;
+    QString m_shownAvatar;
+    QString m_shownText;
+    QString m_shownTitle;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -142,12 +143,17 @@ void CNotifyMsgBox::_onNewMsgTipShowDetail(CNotifyDetialCard* card, QString sess
 
 void CNotifyMsgBox::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(QRectF(0, 0, width(), height()), 3, 3, Qt::AbsoluteSize);
-    // Without a compositor a transparent window shows black where nothing is drawn.
-    painter.fillPath(path, CompositorRunning() ? QBrush(Qt::transparent) : palette().window());
+    // Without a compositor a transparent window shows black where nothing is drawn. With one, the
+    // transparent fill would leave every pixel as it is: it is skipped, as rasterising the rounded
+    // rectangle of a tall stack for each repainted card costs more than the card itself.
+    if (!CompositorRunning()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipRegion(event->region());
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(QRectF(0, 0, width(), height()), 3, 3, Qt::AbsoluteSize);
+        painter.fillPath(path, palette().window());
+    }
     QWidget::paintEvent(event);
 }

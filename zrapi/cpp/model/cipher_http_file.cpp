@@ -17,10 +17,11 @@
 #include "model/url_resolver.h"
 
 #include <rapidjson/document.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <vector>
 
 namespace zr {
@@ -36,6 +37,38 @@ constexpr std::size_t kShortIdLength = 20;
 // Downloads sent compressed are below the large-file size (larger files travel uncompressed): a
 // stream that inflates beyond this is refused rather than allowed to fill the disk.
 constexpr uint64_t kMaxUnzippedBytes = 2ULL << 30;
+
+// Appends a received block to the open file straight from the transfer's buffer; false once a
+// write failed.
+bool WriteBlock(int fd, const char* data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Moves a finished download to its target: a rename within the file system (no second copy of
+// the bytes), else a copy and the removal of the temporary file.
+bool MoveDownloaded(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    if (!FileMgr::CopyFile(from, to)) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
 
 } // namespace
 
@@ -148,24 +181,23 @@ std::shared_ptr<zr_gen::HttpResp> CipherHttp::DownFile(const std::string& fileId
         upgrade ? filePath
                 : FileMgr::JoinPath(FileMgr::JoinPath(m_dataDir, kDownloadDir),
                                     SafeFileIdName(fileId) + "_" + NewBracedUuid());
-    std::ofstream stream(streamPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!stream) {
+    const int fd = ::open(streamPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return MakeHttpResp(kHttpTempWriteFailed);
     }
     rapidjson::Document payload(rapidjson::kObjectType);
     payload.AddMember("fileId", JsonString(fileId, payload.GetAllocator()), payload.GetAllocator());
-    auto response = _DownloadFile(CompactJson(payload),
-                                  [&stream](const char* data, std::size_t length) { stream.write(data, length); });
-    stream.close();
-    const bool written = !stream.fail();
+    bool written = true;
+    auto response = _DownloadFile(CompactJson(payload), [fd, &written](const char* data, std::size_t length) {
+        written = written && WriteBlock(fd, data, length);
+    });
+    written = ::close(fd) == 0 && written;
     const bool delivered = response->ResultCode() == 0 && response->HttpCode() == 200 && !response->IsJson();
 
     if (fileId.find('-') != std::string::npos && fileId.size() < kShortIdLength) {
         // These ids skip the status check and the unzip, but the caller still gets its file.
         if (delivered && written && !upgrade && !m_cancelled) {
-            if (FileMgr::CopyFile(streamPath, filePath)) {
-                ::unlink(streamPath.c_str());
-            } else {
+            if (!MoveDownloaded(streamPath, filePath)) {
                 ZLOG_ERROR << "failed to copy file, tmpFilePath: " << streamPath << " filePath: " << filePath;
             }
         }
@@ -215,9 +247,7 @@ std::shared_ptr<zr_gen::HttpResp> CipherHttp::DownFile(const std::string& fileId
         }
         return response;
     }
-    if (FileMgr::CopyFile(streamPath, filePath)) {
-        ::unlink(streamPath.c_str());
-    } else {
+    if (!MoveDownloaded(streamPath, filePath)) {
         ZLOG_ERROR << "failed to copy file, tmpFilePath: " << streamPath << " filePath: " << filePath;
     }
     return response;
