@@ -9,4 +9,13 @@ case "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" in
     export DISPLAY
     ;;
 esac
-exec "$@"
+# A runtime folder of its own: the single-instance and signed-in-account locks live there, and two
+# tests signing in as the same user side by side (or another checkout's tests on this machine) would
+# otherwise find each other's lock and refuse to start.
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/velmo-test-run.XXXXXX") || exit 1
+XDG_RUNTIME_DIR=$runtime
+export XDG_RUNTIME_DIR
+"$@"
+status=$?
+rm -rf "$runtime"
+exit $status

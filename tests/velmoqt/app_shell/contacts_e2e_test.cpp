@@ -211,7 +211,8 @@ TEST_F(ContactsE2e, TheOwnEnterpriseADepartmentAndAConnectedCompanyOpenAndAFrequ
     org->_onUIOrgTabClick();
     COrgItemModel* model = tree.GetModel();
     const QModelIndex root = model->index(0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() >= 2 && org->PendingRequests() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() >= 2 && org->PendingRequests() == 0; }, kWaitMs))
+        << replies.size() << " replies, " << org->PendingRequests() << " pending";
     ASSERT_GT(model->rowCount(root), 0) << "the own enterprise lists its departments";
     EXPECT_EQ(replies.at(0).at(5).toInt(), 0) << "the store first";
     EXPECT_EQ(replies.at(1).at(5).toInt(), 1) << "then the server";

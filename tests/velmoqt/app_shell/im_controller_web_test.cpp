@@ -102,8 +102,7 @@ TEST(IMControllerWeb, HistoryWindowIsOnePerSessionSpeaksTheLanguageAndPlacesItsP
     ctrl->_onUIHistoryMsgShow(QStringLiteral("g2"));
     EXPECT_NE(ctrl->HistoryWnd(), nullptr);
     EXPECT_EQ(ctrl->HistoryWnd()->SessionInfo().sessionId, "g2");
-    QTest::qWait(50);
-    EXPECT_TRUE(wnd.isNull()) << "another session's window replaces the old one";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); })) << "another session's window replaces the old one";
     emit ctrl->HistoryWnd()->onCloseWnd();
     EXPECT_EQ(ctrl->HistoryWnd(), nullptr);
 }

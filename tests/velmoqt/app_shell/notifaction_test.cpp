@@ -351,7 +351,8 @@ TEST_F(Notifaction, BroadcastMessageGivesAPopupCardAboveTheTray)
     msg.msgId = 5000000200.0;
     msg.content = QStringLiteral(R"({"title":"Holiday","text":"Office closed"})");
     controller->_onNewMessage(msg.sessionId, {msg});
-    QTRY_COMPARE(controller->PopupCards().size(), 1);
+    QTest::qWaitFor([&] { return controller->PopupCards().size() == 1; });
+    ASSERT_EQ(controller->PopupCards().size(), 1);
     QWidget* card = controller->PopupCards().first();
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(card->geometry().bottom(), 1040 - 2);

@@ -186,6 +186,9 @@ TEST_F(LoginModelE2e, ByQrCodeAfterAFailedFetchThatReportsAfterItsDelay)
 
     QSignalSpy scanned(m_qr.get(), &QrcodeModel::onQrScan);
     QSignalSpy confirmed(m_qr.get(), &QrcodeModel::onQrConfirm);
+    // The picture comes before the code's channel is up: the server scans the code announced on it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return g_server->Packets({{"op", "login_info"}}).value("qr_ready").toArray().contains(code); }, kWaitMs));
     g_server->Packets({{"op", "qr_scan"}, {"gid", "55"}, {"buin", 10001}, {"name", "Alice"}, {"gender", 2}});
     ASSERT_TRUE(scanned.wait(kWaitMs));
     EXPECT_EQ(scanned.at(0).at(1).toLongLong(), 55);

@@ -124,6 +124,11 @@ TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansTurnsDownAndScansAndConfirms)
                                                "document.querySelector('#qrImg').naturalWidth > 0"),
                                 kWaitMs));
     Screenshot(QStringLiteral("qrcode"));
+    // The page shows the picture before the code's channel is up: the server scans the code the
+    // client announced on it. Polled: the client answers on this thread, so the server's own
+    // waiting command would block it.
+    const auto announced = [] { return g_server->Packets({{"op", "login_info"}}).value("qr_ready").toArray().size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced() >= 1; }, kWaitMs));
 
     ASSERT_TRUE(g_server->Packets({{"op", "qr_scan"}, {"gid", "55"}, {"buin", 10001}, {"name", "Alice"}, {"gender", 2}})
                     .value("ok")
@@ -135,9 +140,7 @@ TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansTurnsDownAndScansAndConfirms)
     // The phone turns it down: the controller and the page each ask for a fresh code, and the
     // page shows one again.
     ASSERT_TRUE(g_server->Packets({{"op", "qr_confirm"}, {"action", 0}}).value("ok").toBool());
-    // Polled: the client answers on this thread, so the server's own waiting command would block it.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return g_server->Packets({{"op", "login_info"}}).value("qr_ready").toArray().size() >= 3; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced() >= 3; }, kWaitMs));
     ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#qrScanned') === null && "
                                                "vm.qr.code === QS.ok && vm.qr.image !== ''"),
                                 kWaitMs));

@@ -140,6 +140,7 @@ void CSessionDataMgr::_downloadSessAvatarInfo(const std::vector<QString>& sessio
         const QString& id = it.key();
         const QString& fileId = it.value();
         if (session_data::TryAvatarDownload([&] { return m_avatar->DownloadAvatar(id, fileId, record); })) {
+            record.updateTime = _nowMs(); // the clock that judges when it is due again
             _avatarRefreshed(id);
             avatars.push_back(record);
         }
@@ -189,6 +190,7 @@ void CSessionDataMgr::_downloadUserAvatarInfo(const std::vector<qint64>& gids, C
         const qint64 userGid = gid;
         const QString& file = fileId;
         if (session_data::TryAvatarDownload([&] { return m_avatar->DownloadAvatarLarge(userGid, file, record); })) {
+            record.updateTime = _nowMs(); // the clock that judges when it is due again
             _avatarRefreshed(key);
             avatars.push_back(record);
         }

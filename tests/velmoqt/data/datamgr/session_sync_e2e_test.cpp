@@ -68,7 +68,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::atomic<qint64> m_now{QDateTime::currentMSecsSinceEpoch() + 1000};
+    // A day ahead of the system clock, so a record stamped by the system clock is due at once.
+    std::atomic<qint64> m_now{QDateTime::currentMSecsSinceEpoch() + 86'400'000};
     std::shared_ptr<CSessionDataMgr> m_mgr;
 };
 
@@ -196,7 +197,8 @@ TEST_F(SessionSyncE2e, AvatarsAreDownloadedOnceUntilDueAndAgainWhenChanged)
     EXPECT_EQ(keys, (QStringList{"55", "56", kGroup}));
     EXPECT_EQ(refreshed, keys);
 
-    // Not due yet: no server request at all.
+    // A second on, not due yet: no server request at all.
+    m_now += 1000;
     g_server->Control("/control/reset");
     avatars.clear();
     ASSERT_TRUE(m_mgr->GetAvatarInfo({single, group}, avatars));

@@ -82,10 +82,7 @@ TEST(CFaceWndGui, HidesWhenAnotherWindowIsActivated)
     other.move(600, 400);
     other.show();
     other.activateWindow();
-    for (int i = 0; i < 100 && face.isVisible(); ++i) {
-        QTest::qWait(100);
-    }
-    EXPECT_FALSE(face.isVisible()) << "focus window: " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "none");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !face.isVisible(); }, 10000)) << "focus window: " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "none");
     EXPECT_EQ(chosen.count(), 0);
 }
 

@@ -132,11 +132,10 @@ TEST(IMWndGui, TipsAndMentionPopup)
     wnd.GetInputEdit()->setFocus();
     controller->SetAtFilter(s.sessionId, {4294967301});
     wnd.GetInputEdit()->textCursor().insertText("Please check @");
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->IsAtUserWndVisible(); }));
     const QImage image = wnd.grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(ImWndShotPath("imwnd_tips")));
-    ASSERT_TRUE(controller->IsAtUserWndVisible());
     const QImage popup = controller->GetAtUserWnd()->grab().toImage();
     EXPECT_TRUE(popup.save(ImWndShotPath("imwnd_mention_popup")));
     EXPECT_EQ(controller->GetAtUserWnd()->height(), 180);

@@ -4,6 +4,8 @@
 #include "view/webapp/web_view_containter.h"
 #include "win_titlebar.h"
 
+#include "browser.h"
+
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
@@ -133,22 +135,25 @@ TEST_F(WebViewContainter, AnotherHostGetsNeitherTheWindowNorItsChannel)
 TEST_F(WebViewContainter, CloseButtonModesAndTheOwnersCloseMode)
 {
     QPushButton* button = window->titleBar()->closeButton();
-    Event(QStringLiteral("setBrowserCloseBtnMode"), QStringLiteral("{\"mode\":1,\"callBackFuncName\":\"closeAsked\"}"));
-    QTest::qWait(300); // the page's request arrives asynchronously
+    // The page's request reaches the window asynchronously, over the channel.
+    const auto closeBtnMode = [&](const QString& json) {
+        QSignalSpy heard(window->GetChannelObj(), &EntAppChannelObj::onJsEvent);
+        Event(QStringLiteral("setBrowserCloseBtnMode"), json);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count() > 0; }, kWaitMs));
+    };
+    ASSERT_NO_FATAL_FAILURE(closeBtnMode(QStringLiteral("{\"mode\":1,\"callBackFuncName\":\"closeAsked\"}")));
     button->click();
     ASSERT_TRUE(WaitForTrue(Page(), QStringLiteral("window.cbCalls == 1")));
     EXPECT_TRUE(window->isVisible());
 
-    Event(QStringLiteral("setBrowserCloseBtnMode"), QStringLiteral("{\"mode\":2}"));
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(closeBtnMode(QStringLiteral("{\"mode\":2}")));
     button->click();
     QTest::qWait(200);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("String(window.cbCalls)")), QStringLiteral("1"));
 
     // A callback that is not a plain name runs nothing.
-    Event(QStringLiteral("setBrowserCloseBtnMode"), QStringLiteral("{\"mode\":1,\"callBackFuncName\":\"x();closeAsked\"}"));
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(closeBtnMode(QStringLiteral("{\"mode\":1,\"callBackFuncName\":\"x();closeAsked\"}")));
     button->click();
     QTest::qWait(200);
     EXPECT_EQ(Evaluate(Page(), QStringLiteral("String(window.cbCalls)")), QStringLiteral("1"));
@@ -160,8 +165,7 @@ TEST_F(WebViewContainter, CloseButtonModesAndTheOwnersCloseMode)
     EXPECT_EQ(confirm.count(), 1);
     EXPECT_TRUE(window->isVisible());
 
-    Event(QStringLiteral("setBrowserCloseBtnMode"), QStringLiteral("{}"));
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(closeBtnMode(QStringLiteral("{}")));
     button->click();
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(aborted.count(), 1);

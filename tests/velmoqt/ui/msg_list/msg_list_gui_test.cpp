@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -201,22 +202,22 @@ TEST(MsgListGui, TwoThousandRowsScrollByWheelWithReusedCells)
     QApplication::processEvents();
     const int bottom = w.table->GetScrollValue();
     ASSERT_GT(bottom, 0);
-    framix_test::PointerTo(Native(w.table, w.table->mapToGlobal(w.table->rect().center())));
-    QTest::qWait(100);
-    int pooled = 0;
-    for (int notch = 0; notch < 40; ++notch) {
-        msg_list_test::WheelNotch(false);
-        QTest::qWait(15);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(w.table->GetScrollValue() < bottom, 5000);
-    EXPECT_EQ(w.table->GetScrollValue(), bottom - 40 * 60);
+    const QPoint centre = w.table->mapToGlobal(w.table->rect().center());
+    framix_test::PointerTo(Native(w.table, centre));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (QCursor::pos() - centre).manhattanLength() <= 2; }));
+    // Each notch moves the list by exactly 60 pixels once the X server has delivered it.
+    const auto notches = [&](bool down, int count, int from) {
+        for (int notch = 1; notch <= count; ++notch) {
+            msg_list_test::WheelNotch(down);
+            const int expected = from + (down ? 1 : -1) * notch * 60;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.table->GetScrollValue() == expected; }))
+                << "notch " << notch << ": " << w.table->GetScrollValue() << " for " << expected;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(notches(false, 40, bottom));
     ExpectNoGaps(w.table);
-    pooled = w.table->PooledCellCount();
-    for (int notch = 0; notch < 20; ++notch) {
-        msg_list_test::WheelNotch(true);
-        QTest::qWait(15);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(w.table->GetScrollValue(), bottom - 20 * 60, 5000);
+    const int pooled = w.table->PooledCellCount();
+    ASSERT_NO_FATAL_FAILURE(notches(true, 20, bottom - 40 * 60));
     ExpectNoGaps(w.table);
     // Scrolling back over rows already seen makes no new cells.
     EXPECT_EQ(w.table->PooledCellCount(), pooled);
@@ -293,7 +294,8 @@ TEST(MsgListGui, AFileCardDragsOutOneUrlAndNothingOfTheClipboard)
         }
     });
     gesture.start();
-    QTRY_COMPARE_WITH_TIMEOUT(target.drops, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.drops >= 1; }));
+    EXPECT_EQ(target.drops, 1);
     EXPECT_EQ(target.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_FALSE(target.formats.contains(QStringLiteral("application/x-velmo-secret")));
     EXPECT_NE(target.text, QStringLiteral("clipboard words"));

@@ -359,7 +359,8 @@ TEST_F(AnnouncementPicker, SearchTicksTheMemberAndRemovalUnticksBoth)
     backend->hits[QStringLiteral("bo")] = {Hit(12, QStringLiteral("Bob")), Hit(77, QStringLiteral("Bobby"))};
     picker->Window()->GetSearchLineEdit()->setText(QStringLiteral("bo"));
     CMainSearchListView* list = picker->Window()->GetForwardSessSearchListView();
-    QTRY_COMPARE(list->GetItemCount(), 1);
+    QTest::qWaitFor([&] { return list->GetItemCount() == 1; });
+    ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(backend->participantScopes.back(), (std::set<qint64>{kMe, 11, 12}));
     emit list->itemClicked(list->GetModel()->index(0));
     EXPECT_EQ(Members()->item(2)->data(OrgItemRole::CheckStateRole).toInt(), 2);

@@ -52,7 +52,7 @@ protected:
         }
         picker->_onUIInitWnd();
         for (const int32_t dept : {1, 2, 3, 4}) {
-            QTRY_VERIFY(wnd()->HasDeptNode(0, dept));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wnd()->HasDeptNode(0, dept); }));
             Expand(dept);
         }
         QTest::qWait(1);
@@ -63,7 +63,7 @@ protected:
         const size_t before = backend->childRequests.size();
         picker->_defaultOrgItemDeptExpand(IndexOfDept(dept), true);
         ASSERT_EQ(backend->childRequests.size(), before + 1);
-        QTRY_VERIFY(tree->NodeFromIndex(IndexOfDept(dept))->ChildCount() > 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->NodeFromIndex(IndexOfDept(dept))->ChildCount() > 0; }));
     }
     QModelIndex IndexOfDept(int32_t dept)
     {
@@ -190,7 +190,8 @@ TEST_F(MemberPicker, FixedUsersAreShownFixedAndNeverSelected)
         p.SetSelectedUserGids({13});
     });
     EXPECT_EQ(wnd()->GetUserCheckState(3, kMe), 3);
-    QTRY_COMPARE(Selected(), std::vector<qint64>{13});
+    QTest::qWaitFor([&] { return Selected() == std::vector<qint64>{13}; });
+    ASSERT_EQ(Selected(), std::vector<qint64>{13});
     EXPECT_EQ(wnd()->GetUserCheckState(3, 13), 2);
     ClickDeptBox(3);
     Settle();
@@ -208,7 +209,7 @@ TEST_F(MemberPicker, CheckingADepartmentInUsersModeSelectsAndMarksItsUsers)
     ClickDeptBox(2);
     // OK waits for the department's users.
     EXPECT_FALSE(wnd()->IsOkBtnEnabled());
-    QTRY_VERIFY(wnd()->IsOkBtnEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd()->IsOkBtnEnabled(); }));
     Settle();
     EXPECT_EQ(Selected(), (std::vector<qint64>{11, 12, 14}));
     EXPECT_EQ(backend->usersInAllDeptLookups, 1) << "one look-up for all the department's users";
@@ -273,7 +274,8 @@ TEST_F(MemberPicker, PreselectedAndFixedDepartmentsInUsersAndDepartmentsMode)
         p.SetSelectedDeptIds({2, 3});
         p.SetFixedDeptIds({3});
     });
-    QTRY_COMPARE(wnd()->GetSelectedDeptIds(), std::vector<int32_t>{2});
+    QTest::qWaitFor([&] { return wnd()->GetSelectedDeptIds() == std::vector<int32_t>{2}; });
+    ASSERT_EQ(wnd()->GetSelectedDeptIds(), std::vector<int32_t>{2});
     EXPECT_EQ(wnd()->GetDeptCheckState(0, 2), 2);
     EXPECT_EQ(wnd()->GetDeptCheckState(0, 3), 3);
 }
@@ -285,7 +287,7 @@ TEST_F(MemberPicker, AFailedDepartmentFetchRevertsAndTellsTheUser)
     MessageBoxAnswer answer(QDialogButtonBox::Ok);
     ClickDeptBox(2);
     EXPECT_FALSE(wnd()->IsOkBtnEnabled());
-    QTRY_VERIFY(answer.asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.asked; }));
     EXPECT_TRUE(wnd()->IsOkBtnEnabled());
     EXPECT_EQ(wnd()->GetDeptCheckState(0, 2), 0);
     EXPECT_EQ(wnd()->GetUserCheckState(2, 11), 0);
@@ -339,11 +341,12 @@ TEST_F(MemberPicker, InterconnectedCompaniesLoadOnceWithUnsortedLast)
     wnd()->_onInterConnectionBtnClick();
     wnd()->_onInterConnectionBtnClick();
     OrgSelectTreeModel* rca = wnd()->GetRcaOrgTreeView()->GetModel();
-    QTRY_VERIFY(rca->DeptNode(7, company) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rca->DeptNode(7, company) != nullptr; }));
     EXPECT_EQ(backend->rcaListRequests, 1);
     EXPECT_EQ(rca->DeptNode(8, -11 - 8), nullptr);
     picker->_rcaOrgItemDeptExpand(rca->IndexOf(rca->DeptNode(7, company)), true);
-    QTRY_COMPARE(rca->DeptNode(7, company)->ChildCount(), 2);
+    QTest::qWaitFor([&] { return rca->DeptNode(7, company)->ChildCount() == 2; });
+    ASSERT_EQ(rca->DeptNode(7, company)->ChildCount(), 2);
     TreeNode* unsorted = rca->DeptNode(7, company)->ChildAt(1);
     EXPECT_EQ(unsorted->GetDeptNodeInfo().deptId, -1);
     EXPECT_EQ(unsorted->GetDeptNodeInfo().name, QStringLiteral("Unsorted"));

@@ -147,7 +147,8 @@ TEST(OrgSelectWnd, RemovingASelectedUserClearsItsMarksEverywhere)
     QSignalSpy removed(&w.wnd, qOverload<qint64>(&COrgSelectWnd::onUiRemoveForwardSessItem));
     QSignalSpy clicks(&w.wnd, &COrgSelectWnd::onUIUserNodeClick);
     w.wnd._onRemoveSelectOrgUserItem(w.wnd.GetSelectedModel()->index(0, 0));
-    QTRY_COMPARE(w.wnd.GetSelectedModel()->rowCount(), 0);
+    QTest::qWaitFor([&] { return w.wnd.GetSelectedModel()->rowCount() == 0; });
+    ASSERT_EQ(w.wnd.GetSelectedModel()->rowCount(), 0);
     EXPECT_EQ(w.wnd.GetUserCheckState(2, 12), 0);
     EXPECT_EQ(w.wnd.GetUserCheckState(3, 12), 0);
     EXPECT_FALSE(w.wnd.GetSearchModel()->index(0, 0).data(Qt::CheckStateRole).toBool());

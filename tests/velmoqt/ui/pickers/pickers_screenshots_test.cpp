@@ -71,21 +71,23 @@ TEST_F(PickerShots, MemberPicker)
     picker->_onUIInitWnd();
     COrgSelectWnd* wnd = picker->Window();
     OrgSelectTreeModel* tree = wnd->GetOrgTreeView()->GetModel();
-    QTRY_VERIFY(tree->DeptNode(0, 1) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->DeptNode(0, 1) != nullptr; }));
     for (const int32_t dept : {1, 2, 3}) {
-        QTRY_VERIFY(tree->DeptNode(0, dept) != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->DeptNode(0, dept) != nullptr; }));
         emit wnd->GetOrgTreeView()->itemDeptExpand(tree->IndexOf(tree->DeptNode(0, dept)), true);
-        QTRY_VERIFY(tree->DeptNode(0, dept)->ChildCount() > 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->DeptNode(0, dept)->ChildCount() > 0; }));
     }
     tree->Toggle(tree->IndexOf(tree->DeptNode(0, 2)));
     emit wnd->GetOrgTreeView()->onUIDeptSelIconClick(0, 2, 0);
-    QTRY_COMPARE(wnd->GetSelectedModel()->rowCount(), 3);
+    QTest::qWaitFor([&] { return wnd->GetSelectedModel()->rowCount() == 3; });
+    ASSERT_EQ(wnd->GetSelectedModel()->rowCount(), 3);
     Shoot(wnd, QStringLiteral("member_picker_tree"));
 
     backend->hits[QStringLiteral("a")] = {Hit(11, QStringLiteral("Ann Lee")), Hit(kMe, QStringLiteral("Me")),
                                           Hit(15, QStringLiteral("Anna <i>Long</i> Name"))};
     wnd->GetSearchLineEdit()->setText(QStringLiteral("a"));
-    QTRY_COMPARE(wnd->GetSearchModel()->rowCount(), 3);
+    QTest::qWaitFor([&] { return wnd->GetSearchModel()->rowCount() == 3; });
+    ASSERT_EQ(wnd->GetSearchModel()->rowCount(), 3);
     Shoot(wnd, QStringLiteral("member_picker_search"));
 }
 

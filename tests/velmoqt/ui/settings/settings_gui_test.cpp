@@ -174,10 +174,10 @@ TEST(SettingsGui, CardShowsTheBigAvatarOnItsAvatarAndHidesOnAClickElsewhere)
     QTest::qWait(100);
     QWidget* head = Child(card, "headImgLabel");
     ClickAt(head->mapToGlobal(head->rect().center()), card);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->BigAvatar()->isVisible(); }));
     EXPECT_TRUE(card->isVisible());
-    EXPECT_TRUE(card->BigAvatar()->isVisible());
     ClickAt(elsewhere.mapToGlobal(elsewhere.rect().center()), card);
-    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }));
     EXPECT_FALSE(card->BigAvatar()->isVisible());
 }
 
@@ -210,7 +210,7 @@ TEST(SettingsGui, HotKeySetInTheWindowFiresOnARealKeyPress)
     // Ctrl+Alt+F-keys switch consoles on X; Shift keeps the key an F-key.
     const char* const combo[] = {"Control_L", "Shift_L", "F9"};
     shell_test::TapCombo(combo, 3);
-    EXPECT_TRUE(fired.wait(3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired.count() > 0; }, 3000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -235,9 +235,8 @@ TEST(SettingsGui, DraggingWithTheRealMouseMovesTheCrop)
         QTest::qWait(30);
     }
     framix_test::PointerButton(false);
-    QTest::qWait(50);
     // Dragging right shows more of the left of the picture.
-    EXPECT_LT(area->horizontalScrollBar()->value(), startX);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->horizontalScrollBar()->value() < startX; }));
     EXPECT_GE(area->horizontalScrollBar()->value(), 0);
 }
 
