@@ -212,12 +212,13 @@ public slots:
     void _onShowSearchWnd();
     void _onShowGlobalSearchWnd(bool isVisable = true);
     void _onSwitchAccount();
+    // The chat controller's system and broadcast sessions open the main window's message page.
+    void _onOpenSystemMessageWnd();
+    void _onOpenBroadcastMessageWnd();
 
 private slots:
     void _onUiShowAboutWnd();
     void _onMainWndLastShowPos(QPoint pos);
-    void _onOpenSystemMessageWnd();
-    void _onOpenBroadcastMessageWnd();
     void _onUiSwitchToEntAppMgrTab(QString autoOpenAppId = QString());
     void _onUiSwitchToOnlineDocTab();
     void _onUiSwitchToWorkSpaceTab();

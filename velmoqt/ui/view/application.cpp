@@ -591,8 +591,10 @@ void CApplication::_startIMController(CIMController* im)
     if (const auto controller = main.lock()) {
         connect(controller.get(), &CMainWndController::onWaterMarkShowChange, im, &CIMController::_onWaterMarkShow);
         // A system or broadcast session shows the main window's system-message page, not the chat.
-        connect(im, SIGNAL(onOpenSystemMessageWnd()), controller.get(), SLOT(_onOpenSystemMessageWnd()));
-        connect(im, SIGNAL(onOpenBroadcastMessageWnd()), controller.get(), SLOT(_onOpenBroadcastMessageWnd()));
+        connect(im, &CIMController::onOpenSystemMessageWnd, controller.get(),
+                &CMainWndController::_onOpenSystemMessageWnd);
+        connect(im, &CIMController::onOpenBroadcastMessageWnd, controller.get(),
+                &CMainWndController::_onOpenBroadcastMessageWnd);
     }
     // A downloaded net-disk file the user asked for opens in its program.
     if (const auto files = AppModel::GetInstance()->GetFileModel()) {
