@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
+#include <QtGui/QWindow>
 #include <QtTest/qtestsystem.h>
+#include <QtWidgets/QWidget>
 
 #include <cstdlib>
 
@@ -30,8 +32,38 @@ bool VelmoWaitFor(Functor predicate, int timeout = 5000)
     return qWaitFor(predicate, VelmoDeadline(timeout));
 }
 
+inline bool VelmoWaitForWindowExposed(QWindow* window, int timeout = 5000)
+{
+    return qWaitForWindowExposed(window, VelmoDeadline(timeout));
+}
+
+inline bool VelmoWaitForWindowExposed(QWidget* widget, int timeout = 5000)
+{
+    return qWaitForWindowExposed(widget, VelmoDeadline(timeout));
+}
+
+inline bool VelmoWaitForWindowActive(QWindow* window, int timeout = 5000)
+{
+    return qWaitForWindowActive(window, VelmoDeadline(timeout));
+}
+
+inline bool VelmoWaitForWindowActive(QWidget* widget, int timeout = 5000)
+{
+    return qWaitForWindowActive(widget, VelmoDeadline(timeout));
+}
+
 } // namespace QTest
 
-// Every test's QTest::qWaitFor goes through the scaled deadline.
+// A spy whose wait has the scaled deadline too.
+class VelmoSignalSpy : public QSignalSpy {
+public:
+    using QSignalSpy::QSignalSpy;
+    bool wait(int timeout = 5000) { return QSignalSpy::wait(QTest::VelmoDeadline(timeout)); }
+};
+
+// Every test's waits go through the scaled deadline.
 #define qWaitFor VelmoWaitFor
+#define qWaitForWindowExposed VelmoWaitForWindowExposed
+#define qWaitForWindowActive VelmoWaitForWindowActive
+#define QSignalSpy VelmoSignalSpy
 #endif

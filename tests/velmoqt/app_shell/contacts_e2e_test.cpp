@@ -61,8 +61,12 @@ protected:
         if (g_server == nullptr || s_signedIn) {
             return;
         }
+        // The organisation tab reads the store that the sign-in's synchronisation fills; on a slow
+        // machine that download can still be running when the queues are drained.
+        QSignalSpy synced(g_model->GetOrgModel().get(), &COrgModel::onSyncOrgFinished);
         g_model->Api()->LoginWithUserName("alice", 10001, "secret-1", false, false);
-        s_signedIn = QTest::qWaitFor([] { return g_model->GetGid() == kAlice; }, 60000) && DrainLoginQueues();
+        s_signedIn = QTest::qWaitFor([] { return g_model->GetGid() == kAlice; }, 60000) && DrainLoginQueues() &&
+                     (!synced.isEmpty() || synced.wait(60000));
     }
 
     void SetUp() override

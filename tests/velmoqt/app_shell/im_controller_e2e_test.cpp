@@ -32,6 +32,7 @@
 #include "search_data_mgr.h"
 #include "presence_forwarding_callback.h"
 #include "sqlcipher_loader.h"
+#include "platform/thread_pool.h"
 
 #include "../ui/message_box_answer.h"
 
@@ -46,6 +47,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -57,9 +59,32 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 
 namespace {
+
+// Returns once every task queued to the global pool before the call has run and the signals those
+// tasks queued for this thread have been delivered: one blocking task per worker, all running at
+// once, means every worker is past what it held before.
+bool DrainGlobalPool()
+{
+    const int workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    auto started = std::make_shared<std::atomic<int>>(0);
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    for (int i = 0; i < workers; ++i) {
+        (void)GetGlobalThreadPool()->enqueue([started, gate] {
+            ++*started;
+            gate.wait();
+        });
+    }
+    const bool all = QTest::qWaitFor([&] { return started->load() == workers; }, 20000);
+    release.set_value();
+    QCoreApplication::sendPostedEvents();
+    return all;
+}
 
 using velmo::model_test::FixtureMsgId;
 using velmo::net_test::SignedInEnterprise;
@@ -1782,6 +1807,8 @@ TEST_F(IMControllerMembersE2e, MemberPresenceComesFromThePacketServerAndIsNotAsk
 
     // Hidden, the window's members are not asked for, whatever the server says meanwhile.
     m_wnd.hide();
+    // Answers to the ticks made while the window was shown may still be on their way.
+    ASSERT_TRUE(DrainGlobalPool());
     QSignalSpy sorted(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
     Presence({{kBob, 1}, {kCarol, 0}});
     ASSERT_TRUE(WaitStates({{kBob, 1}, {kCarol, 0}}));
