@@ -26,6 +26,7 @@ import sys
 import time
 import traceback
 import urllib.request
+import xml.etree.ElementTree as ET
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -108,6 +109,34 @@ def write_png(path, width, height):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def chinese_dictionary(source):
+    """The texts the Chinese interface shows from its dictionaries (the program's and the window
+    library's), each as a pattern of the whole shown text: a place the code fills in matches anything."""
+    han = re.compile("[\u4e00-\u9fff]")
+    patterns = set()
+    for path in ("velmoqt/resources/translations/app_zh-hans.ts", "framix/translations/framix_zh-hans.ts"):
+        for message in ET.parse(os.path.join(source, path)).getroot().iter("message"):
+            text = (message.findtext("translation") or "").strip()
+            if han.search(text) and text != (message.findtext("source") or "").strip():
+                parts = re.split(r"%(?:\d+|n)", text.replace("&", ""))
+                patterns.add("^" + "(.+)".join(re.escape(part) for part in parts) + "$")
+    return re.compile("|".join(sorted(patterns)), re.S)
+
+
+def shown_texts(window):
+    """Each text a user reads in a window of the probe's tree: titles, labels, buttons, tool tips,
+    placeholders, tabs, menu entries and list rows."""
+    texts = [window.get("title", "")]
+    for widget in [window] + window.get("widgets", []):
+        # What an edit holds was typed or received: its own texts are the placeholder and the tip.
+        own = ("tip", "placeholder") if re.search("Edit$", widget.get("class", "")) else ("text", "tip", "placeholder")
+        texts += [widget.get(key, "") for key in own]
+        texts += widget.get("tabs", [])
+        texts += [action["text"] for action in widget.get("actions", [])]
+        texts += [row.get("text", "") for row in widget.get("rows", []) if row.get("shown")]
+    return [t.replace("&", "").strip() for t in texts if isinstance(t, str) and t.strip()]
 
 
 def free_port():
@@ -249,12 +278,26 @@ class Day:
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, name))
         self.probe.ask({"cmd": "shot", "path": path})
-        for fault in self.probe.ask({"cmd": "check"})["faults"]:
+        faults = self.probe.ask({"cmd": "check"})["faults"]
+        if self.args.variant == "english":
+            faults += self.untranslated()
+        for fault in faults:
             what = "%s %s %s" % (fault["kind"], fault["widget"], fault["detail"])
             if what not in self.fault_seen:  # each once, on the first screen that shows it
                 self.fault_seen.add(what)
                 self.faults.append("%s: %s" % (name, what))
         print("day: screen %s" % path, flush=True)
+
+    def untranslated(self):
+        """The English interface showing a text of the Chinese one's dictionary unchanged."""
+        if not hasattr(self, "_chinese"):
+            self._chinese = chinese_dictionary(self.args.source)
+        found = []
+        for window in self.screen().windows:
+            for text in shown_texts(window):
+                if self._chinese.match(text):
+                    found.append({"kind": "untranslated text", "widget": window["class"], "detail": text})
+        return found
 
     def click(self, widget, **offset):
         self.hands.click(widget.center(self.scale, **offset))
@@ -602,7 +645,7 @@ class Day:
         self.wait_chat(self.group_title)
         screen = self.screen()
         self.click(screen.widget(name="fileBtnTool"))
-        self.menu_pick(r"send file|发送文件|發送文件")
+        self.menu_pick(r"^(Send file|发送文件|發送文件)$")
         self.pick_file(report)
         self.wait_screen("the file in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
                          .get("text", ""), 10)
