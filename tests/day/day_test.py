@@ -459,22 +459,6 @@ class Day:
         wait_until("the typed text in the input", lambda: text.strip() in
                    (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
 
-    def type_checked(self, kind, text):
-        """Types key by key, each checked in the widget: the search box may drop a key pressed while
-        its popup opens, and a key is typed again until the widget shows it."""
-        for i in range(len(text)):
-            for attempt in range(3):
-                self.hands.type(text[i])
-                try:
-                    wait_until("%r in the %s" % (text[:i + 1], kind), lambda: (self.screen().widget(class_=kind) or {})
-                               .get("text", "") == text[:i + 1], 2, 0.05)
-                    break
-                except StepFailed:
-                    if attempt == 2:
-                        raise
-                    if (self.screen().widget(class_=kind) or {}).get("text", "") != text[:i]:
-                        raise
-
     def menu_pick(self, pattern, screen_name=None):
         screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
         if screen_name:
@@ -600,13 +584,29 @@ class Day:
         pinyin = who["engName"].replace(" ", "").lower()
         screen = self.screen()
         self.click(screen.widget(class_="CMainSearchLineEdit"))
-        self.wait_screen("the search box focused", lambda s: s.widget(class_="CMainSearchLineEdit", focus=True), 10)
+        screen, _ = self.wait_screen("the search box focused, the advanced-search tile below it", lambda s: s.widget(
+            class_="CMainSearchLineEdit", focus=True) and s.widgets(class_="CGlobalSearchEnterWnd"), 10)
+        box, tiles = screen.widget(class_="CMainSearchLineEdit"), screen.widgets(class_="CGlobalSearchEnterWnd")
+        if [t["rect"][:2] for t in tiles] != [[box["rect"][0] - 10, box["rect"][1] + 26]]:
+            raise StepFailed("advanced-search tiles at %s, the box at %s" % ([t["rect"] for t in tiles], box["rect"]))
+        # The old text cleared and the name typed at once: every key lands in the box, the first
+        # ones right after the click and the clearing too.
         self.hands.key("a", "control")
         self.hands.key("backspace")
-        self.type_checked("CMainSearchLineEdit", pinyin)
+        self.hands.type(pinyin)
+        try:
+            self.wait_screen("%r in the search box" % pinyin, lambda s: (s.widget(class_="CMainSearchLineEdit") or {})
+                             .get("text") == pinyin, 10)
+        except StepFailed:
+            raise StepFailed("the search box shows %r after %r was typed" % (
+                (self.screen().widget(class_="CMainSearchLineEdit") or {}).get("text"), pinyin))
         screen, row = self.wait_screen("a search hit for %s" % pinyin, lambda s: next(
             (r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]
              if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None), 15)
+        # The results open just below the box, 10 pixels to its left.
+        box, popup = screen.widget(class_="CMainSearchLineEdit"), screen.widget(class_="CMainSearchWnd")
+        if popup is None or popup["rect"][:2] != [box["rect"][0] - 10, box["rect"][1] + 26]:
+            raise StepFailed("the search results at %s, the box at %s" % (popup and popup["rect"], box["rect"]))
         self.visit("search-" + name)
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
