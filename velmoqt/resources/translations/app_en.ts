@@ -673,11 +673,11 @@
         </message>
         <message>
             <source>Contact</source>
-            <translation type="unfinished"></translation>
+            <translation>Contacts</translation>
         </message>
         <message>
             <source>Group chat session</source>
-            <translation type="unfinished"></translation>
+            <translation>Group chats</translation>
         </message>
     </context>
     <context>
@@ -1521,7 +1521,7 @@
         </message>
         <message>
             <source>Group chat session</source>
-            <translation type="unfinished"></translation>
+            <translation>Group chats</translation>
         </message>
         <message>
             <source>Enterprise application</source>
@@ -4155,15 +4155,15 @@
         </message>
         <message>
             <source>Total</source>
-            <translation type="unfinished"></translation>
+            <translation>Total: </translation>
         </message>
         <message>
             <source>members</source>
-            <translation type="unfinished"></translation>
+            <translation> members </translation>
         </message>
         <message>
             <source>contain:</source>
-            <translation>contains:</translation>
+            <translation>including </translation>
         </message>
         <message>
             <source>Go to Advanced Search</source>
