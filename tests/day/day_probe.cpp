@@ -7,7 +7,7 @@
 //   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
 //                    single-line text wider than its widget, a word broken mid-word, a window
 //                    larger than the work area or with its title bar off it, the focus on a
-//                    title-bar button
+//                    title-bar button, text hinted at a fractional scale
 //   {"cmd":"shot","path":P}  the screen as a PNG
 //   {"cmd":"env","name":N}   one environment variable of the program
 // Every answer carries "scale", the factor from logical to device pixels. The probe only looks:
@@ -45,6 +45,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -422,6 +423,12 @@ QJsonObject Check()
             continue;
         }
         bool content = false;
+        // Hinted glyphs at a fractional scale are fitted to pixels the line's layout does not
+        // know: letters drift apart ("All h ands").
+        const double scale = Scale();
+        if (scale != std::round(scale) && window->font().hintingPreference() == QFont::PreferFullHinting) {
+            fault(QStringLiteral("hinted text at a fractional scale"), window, QString::number(scale));
+        }
         for (QWidget* child : window->findChildren<QWidget*>()) {
             if (!child->isVisible() || child->isWindow() || child->width() <= 0 || child->height() <= 0) {
                 continue;

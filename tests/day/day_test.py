@@ -26,6 +26,7 @@ import sys
 import time
 import traceback
 import urllib.request
+import xml.etree.ElementTree as ET
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -108,6 +109,34 @@ def write_png(path, width, height):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def chinese_dictionary(source):
+    """The texts the Chinese interface shows from its dictionaries (the program's and the window
+    library's), each as a pattern of the whole shown text: a place the code fills in matches anything."""
+    han = re.compile("[\u4e00-\u9fff]")
+    patterns = set()
+    for path in ("velmoqt/resources/translations/app_zh-hans.ts", "framix/translations/framix_zh-hans.ts"):
+        for message in ET.parse(os.path.join(source, path)).getroot().iter("message"):
+            text = (message.findtext("translation") or "").strip()
+            if han.search(text) and text != (message.findtext("source") or "").strip():
+                parts = re.split(r"%(?:\d+|n)", text.replace("&", ""))
+                patterns.add("^" + "(.+)".join(re.escape(part) for part in parts) + "$")
+    return re.compile("|".join(sorted(patterns)), re.S)
+
+
+def shown_texts(window):
+    """Each text a user reads in a window of the probe's tree: titles, labels, buttons, tool tips,
+    placeholders, tabs, menu entries and list rows."""
+    texts = [window.get("title", "")]
+    for widget in [window] + window.get("widgets", []):
+        # What an edit holds was typed or received: its own texts are the placeholder and the tip.
+        own = ("tip", "placeholder") if re.search("Edit$", widget.get("class", "")) else ("text", "tip", "placeholder")
+        texts += [widget.get(key, "") for key in own]
+        texts += widget.get("tabs", [])
+        texts += [action["text"] for action in widget.get("actions", [])]
+        texts += [row.get("text", "") for row in widget.get("rows", []) if row.get("shown")]
+    return [t.replace("&", "").strip() for t in texts if isinstance(t, str) and t.strip()]
 
 
 def free_port():
@@ -249,12 +278,26 @@ class Day:
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, name))
         self.probe.ask({"cmd": "shot", "path": path})
-        for fault in self.probe.ask({"cmd": "check"})["faults"]:
+        faults = self.probe.ask({"cmd": "check"})["faults"]
+        if self.args.variant == "english":
+            faults += self.untranslated()
+        for fault in faults:
             what = "%s %s %s" % (fault["kind"], fault["widget"], fault["detail"])
             if what not in self.fault_seen:  # each once, on the first screen that shows it
                 self.fault_seen.add(what)
                 self.faults.append("%s: %s" % (name, what))
         print("day: screen %s" % path, flush=True)
+
+    def untranslated(self):
+        """The English interface showing a text of the Chinese one's dictionary unchanged."""
+        if not hasattr(self, "_chinese"):
+            self._chinese = chinese_dictionary(self.args.source)
+        found = []
+        for window in self.screen().windows:
+            for text in shown_texts(window):
+                if self._chinese.match(text):
+                    found.append({"kind": "untranslated text", "widget": window["class"], "detail": text})
+        return found
 
     def click(self, widget, **offset):
         self.hands.click(widget.center(self.scale, **offset))
@@ -416,22 +459,6 @@ class Day:
         wait_until("the typed text in the input", lambda: text.strip() in
                    (self.screen().widget(class_="CInputTextEdit") or {}).get("text", ""), 10)
 
-    def type_checked(self, kind, text):
-        """Types key by key, each checked in the widget: the search box may drop a key pressed while
-        its popup opens, and a key is typed again until the widget shows it."""
-        for i in range(len(text)):
-            for attempt in range(3):
-                self.hands.type(text[i])
-                try:
-                    wait_until("%r in the %s" % (text[:i + 1], kind), lambda: (self.screen().widget(class_=kind) or {})
-                               .get("text", "") == text[:i + 1], 2, 0.05)
-                    break
-                except StepFailed:
-                    if attempt == 2:
-                        raise
-                    if (self.screen().widget(class_=kind) or {}).get("text", "") != text[:i]:
-                        raise
-
     def menu_pick(self, pattern, screen_name=None):
         screen, menu = self.wait_screen("a menu", lambda s: s.window(class_="QMenu"), 10)
         if screen_name:
@@ -557,13 +584,29 @@ class Day:
         pinyin = who["engName"].replace(" ", "").lower()
         screen = self.screen()
         self.click(screen.widget(class_="CMainSearchLineEdit"))
-        self.wait_screen("the search box focused", lambda s: s.widget(class_="CMainSearchLineEdit", focus=True), 10)
+        screen, _ = self.wait_screen("the search box focused, the advanced-search tile below it", lambda s: s.widget(
+            class_="CMainSearchLineEdit", focus=True) and s.widgets(class_="CGlobalSearchEnterWnd"), 10)
+        box, tiles = screen.widget(class_="CMainSearchLineEdit"), screen.widgets(class_="CGlobalSearchEnterWnd")
+        if [t["rect"][:2] for t in tiles] != [[box["rect"][0] - 10, box["rect"][1] + 26]]:
+            raise StepFailed("advanced-search tiles at %s, the box at %s" % ([t["rect"] for t in tiles], box["rect"]))
+        # The old text cleared and the name typed at once: every key lands in the box, the first
+        # ones right after the click and the clearing too.
         self.hands.key("a", "control")
         self.hands.key("backspace")
-        self.type_checked("CMainSearchLineEdit", pinyin)
+        self.hands.type(pinyin)
+        try:
+            self.wait_screen("%r in the search box" % pinyin, lambda s: (s.widget(class_="CMainSearchLineEdit") or {})
+                             .get("text") == pinyin, 10)
+        except StepFailed:
+            raise StepFailed("the search box shows %r after %r was typed" % (
+                (self.screen().widget(class_="CMainSearchLineEdit") or {}).get("text"), pinyin))
         screen, row = self.wait_screen("a search hit for %s" % pinyin, lambda s: next(
             (r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]
              if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None), 15)
+        # The results open just below the box, 10 pixels to its left.
+        box, popup = screen.widget(class_="CMainSearchLineEdit"), screen.widget(class_="CMainSearchWnd")
+        if popup is None or popup["rect"][:2] != [box["rect"][0] - 10, box["rect"][1] + 26]:
+            raise StepFailed("the search results at %s, the box at %s" % (popup and popup["rect"], box["rect"]))
         self.visit("search-" + name)
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
@@ -602,7 +645,7 @@ class Day:
         self.wait_chat(self.group_title)
         screen = self.screen()
         self.click(screen.widget(name="fileBtnTool"))
-        self.menu_pick(r"send file|发送文件|發送文件")
+        self.menu_pick(r"^(Send file|发送文件|發送文件)$")
         self.pick_file(report)
         self.wait_screen("the file in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
                          .get("text", ""), 10)

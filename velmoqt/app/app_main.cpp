@@ -3,6 +3,7 @@
 #include "opengl_mode.h"
 
 #include "view/application.h"
+#include "client_utils/gui/widget_helpers.h"
 
 #include "crashdump/qbreakpad_handler.h"
 #include "platform/app_paths.h"
@@ -31,7 +32,7 @@ void SetApplicationFont()
     QFont::insertSubstitutions(family, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                                         QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans")});
     QFont font;
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(ClientUtils::TextHinting());
     font.setFamily(family);
     QApplication::setFont(font);
 }

@@ -223,4 +223,25 @@ TEST_F(SearchControllerTest, ReturnWithoutACurrentRowOpensNothingAndAnEmptyBoxHi
     EXPECT_EQ(searches.size(), 1);
 }
 
+// The box asks for the tile on every focus by the mouse and every emptying: each request puts
+// one tile where it says, in place of the one shown.
+TEST_F(SearchControllerTest, EachTileRequestLeavesOneTileAtItsPlace)
+{
+    window.show();
+    const auto shown = [this] {
+        QList<QPoint> places;
+        for (auto* tile : window.findChildren<CGlobalSearchEnterWnd*>()) {
+            if (tile->isVisible()) {
+                places << tile->pos();
+            }
+        }
+        return places;
+    };
+    controller->ShowGlobalSearchEnter(QPoint(10, 40), true);
+    controller->ShowGlobalSearchEnter(QPoint(12, 42), true);
+    EXPECT_EQ(shown(), (QList<QPoint>{QPoint(12, 42)}));
+    controller->ShowGlobalSearchEnter(QPoint(12, 42), false);
+    EXPECT_TRUE(shown().isEmpty());
+}
+
 } // namespace

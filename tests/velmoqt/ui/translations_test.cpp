@@ -132,7 +132,7 @@ TEST(AppTranslations, FileDialogCaptionsReadAlikeInEveryContext)
     const QStringList captions{QStringLiteral("Save as"), QStringLiteral("Select folder"),
                                QStringLiteral("Network disk upload"), QStringLiteral("Network disk download"),
                                QStringLiteral("send file")};
-    for (const char* suffix : {"zh-hans", "zh-hant"}) {
+    for (const char* suffix : {"en", "zh-hans", "zh-hant"}) {
         std::map<QString, std::vector<TsEntry>> byCaption;
         for (const TsEntry& entry : ReadTs(suffix)) {
             if (captions.contains(entry.source)) {
@@ -150,6 +150,48 @@ TEST(AppTranslations, FileDialogCaptionsReadAlikeInEveryContext)
             }
         }
     }
+}
+
+// The English interface reads as English: texts whose source is a lower-case label, a run-on
+// phrase or a title written for the code have their own English wording.
+TEST(AppTranslations, EnglishWordsTheTextsTheInterfaceShows)
+{
+    AppTranslations::Install("en-us");
+    const struct {
+        const char* context;
+        const char* source;
+        const char* shown;
+    } cases[] = {
+        {"CCustomMessageBox", "sure", "OK"},
+        {"CCustomMessageBox", "cancel", "Cancel"},
+        {"QObject", "cancel", "Cancel"},
+        {"QObject", "send", "Send"},
+        {"CMainWnd", "feedback", "Feedback"},
+        {"COrgSelectWnd", "Chat selected", "Chats selected"},
+        {"CIMWnd", "face", "Emoticons"},
+        {"CIMWnd", "messages record", "Chat history"},
+        {"CIMWnd", "\"Enter\"send,\"Ctrl+Enter\"line feed", "Enter to send, Ctrl+Enter for a new line"},
+        {"CMsgHistoryTip", "Above is history messages", "Earlier messages are above"},
+        {"CFaceWnd", "Emoticons", "Emoticons"},
+        {"", "send file", "Send file"},
+        {"QObject", "send file", "Send file"},
+        {"CMiniSessWnd", "Cancel the flashing", "Stop flashing"},
+        {"CAnnouncementSubController", "Are you sure to delete the announcement?",
+         "Are you sure you want to delete the announcement?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source).toStdString(), c.shown) << c.context << " / " << c.source;
+    }
+    // The texts that go on from another ("No operation for" N "minutes, ...") start in lower case.
+    const QStringList continuations{QStringLiteral("minutes, switch my status to \"Away\"."), QStringLiteral("members")};
+    const QRegularExpression unworded(QStringLiteral("^[a-z]|[,?][A-Za-z]|[a-z][.!][A-Z][a-z]|^Are you sure to "));
+    for (const TsEntry& entry : ReadTs("en")) {
+        if (entry.source.contains(unworded) && !continuations.contains(entry.source)) {
+            EXPECT_TRUE(entry.type != QLatin1String("unfinished") && !entry.translation.isEmpty())
+                << "no English wording: " << Describe(entry);
+        }
+    }
+    AppTranslations::Install("xx");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "client_utils/app_context.h"
 #include "client_utils/gui/image_reader.h"
 #include "client_utils/gui/link_helpers.h"
+#include "client_utils/gui/widget_helpers.h"
 #include "data/msg_info.h"
 #include "data/record_context.h"
 #include "data/sys_face_table.h"
@@ -45,7 +46,7 @@ QFont ContentFont()
 {
     QFont font = QGuiApplication::font();
     font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(ClientUtils::TextHinting());
     return font;
 }
 

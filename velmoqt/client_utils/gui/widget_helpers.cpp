@@ -109,4 +109,12 @@ void SetStateButtonIcon(int state, QAbstractButton* button)
     }
 }
 
+QFont::HintingPreference TextHinting()
+{
+    // Hinting fits each glyph to whole device pixels at the scaled size while the line is laid out
+    // at the logical one: at a fractional scale the letters drift apart ("All h ands").
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return qFuzzyCompare(ratio, qreal(qRound(ratio))) ? QFont::PreferFullHinting : QFont::PreferNoHinting;
+}
+
 } // namespace ClientUtils

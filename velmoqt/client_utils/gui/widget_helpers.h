@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -28,5 +29,7 @@ QRect GetCheckBoxRect(const QStyleOptionViewItem& option);
 void DrawCheckBox(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
 // Icon size 14 x 14 and the presence icon of the state; unknown states keep the old icon.
 void SetStateButtonIcon(int state, QAbstractButton* button);
+// The texts' hinting: full at a whole device pixel ratio, none at a fractional one.
+[[nodiscard]] QFont::HintingPreference TextHinting();
 
 } // namespace ClientUtils

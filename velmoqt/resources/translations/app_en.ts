@@ -5,7 +5,7 @@
         <name></name>
         <message>
             <source>send file</source>
-            <translation type="unfinished"></translation>
+            <translation>Send file</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -16,11 +16,11 @@
         <name>AvatarSelectWnd</name>
         <message>
             <source>Profile Photo Setting</source>
-            <translation type="unfinished"></translation>
+            <translation>Profile photo</translation>
         </message>
         <message>
             <source>You can zoom in/out the picture with the mouse wheel</source>
-            <translation type="unfinished"></translation>
+            <translation>Zoom the picture in and out with the mouse wheel</translation>
         </message>
         <message>
             <source>Upload</source>
@@ -40,7 +40,7 @@
         </message>
         <message>
             <source>Change Profile Photo</source>
-            <translation type="unfinished"></translation>
+            <translation>Change profile photo</translation>
         </message>
         <message>
             <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
@@ -93,10 +93,6 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
-            <translation>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</translation>
-        </message>
-        <message>
             <source>New Features</source>
             <translation type="unfinished"></translation>
         </message>
@@ -108,6 +104,10 @@
             <source>Velmo V%1</source>
             <translation type="unfinished"></translation>
         </message>
+        <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</translation>
+        </message>
     </context>
     <context>
         <name>CAnnouncementDetailWnd</name>
@@ -117,7 +117,7 @@
         </message>
         <message>
             <source>The group announcement needs to confirm the receipt</source>
-            <translation type="unfinished"></translation>
+            <translation>Members must confirm that they have read this announcement</translation>
         </message>
         <message>
             <source>Announcement subject:</source>
@@ -125,7 +125,7 @@
         </message>
         <message>
             <source>Input subject (Max. 50 words)</source>
-            <translation type="unfinished"></translation>
+            <translation>Subject (up to 50 characters)</translation>
         </message>
         <message>
             <source>Announcement content:</source>
@@ -133,7 +133,7 @@
         </message>
         <message>
             <source>Input content (Max. 500 words)</source>
-            <translation type="unfinished"></translation>
+            <translation>Content (up to 500 characters)</translation>
         </message>
         <message>
             <source>Edit</source>
@@ -153,7 +153,7 @@
         </message>
         <message>
             <source>Needs confirmation from member</source>
-            <translation type="unfinished"></translation>
+            <translation>Members must confirm</translation>
         </message>
         <message>
             <source>Post</source>
@@ -173,27 +173,27 @@
         </message>
         <message>
             <source>The new announcement will overwrite the original announcement, and the person who has already signed for the receipt needs to sign again.</source>
-            <translation type="unfinished"></translation>
+            <translation>The new announcement replaces the original one, and members who have already confirmed it must confirm again.</translation>
         </message>
         <message>
             <source>The new announcement does not need to be confirmed by all employees.</source>
-            <translation type="unfinished"></translation>
+            <translation>The new announcement does not need to be confirmed by the members.</translation>
         </message>
         <message>
             <source>The new announcement needs to be confirmed by all employees.</source>
-            <translation type="unfinished"></translation>
+            <translation>The new announcement needs to be confirmed by all members.</translation>
         </message>
         <message>
             <source>Are you sure to reissue the announcement?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to reissue the announcement?</translation>
         </message>
         <message>
             <source>Checked</source>
-            <translation type="unfinished"></translation>
+            <translation>Confirmed</translation>
         </message>
         <message>
             <source>You have checked</source>
-            <translation type="unfinished"></translation>
+            <translation>You have confirmed</translation>
         </message>
         <message>
             <source>Confirm receipt</source>
@@ -208,22 +208,22 @@
         </message>
         <message>
             <source>The announcement will be visible to all members of the group.Sure to post?</source>
-            <translation type="unfinished"></translation>
+            <translation>The announcement will be visible to all members of the group. Post it?</translation>
         </message>
         <message>
             <source>Are you sure to delete the announcement?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to delete the announcement?</translation>
         </message>
     </context>
     <context>
         <name>CApiError</name>
         <message>
             <source>The login information is expired, please log in again</source>
-            <translation type="unfinished"></translation>
+            <translation>Your sign-in has expired, please sign in again</translation>
         </message>
         <message>
             <source>Unable to get the server address for logging in</source>
-            <translation type="unfinished"></translation>
+            <translation>Unable to get the sign-in server's address</translation>
         </message>
         <message>
             <source>Failed to connect to the server, please try again later</source>
@@ -235,15 +235,15 @@
         </message>
         <message>
             <source>Password has expired, please re-enter</source>
-            <translation type="unfinished"></translation>
+            <translation>The password has expired, please enter it again</translation>
         </message>
         <message>
             <source>Failed to get the information of the server for logging in, please check the network</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to get the sign-in server's information, please check the network</translation>
         </message>
         <message>
             <source>Unable to access the target interface, please check network</source>
-            <translation type="unfinished"></translation>
+            <translation>Unable to reach the server, please check the network</translation>
         </message>
         <message>
             <source>Unable to parse the returned data, please try again later</source>
@@ -274,7 +274,7 @@
         </message>
         <message>
             <source>Launch Velmo when system starts</source>
-            <translation type="unfinished"></translation>
+            <translation>Start Velmo when the computer starts</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -290,7 +290,7 @@
         </message>
         <message>
             <source>Change Profile Photo</source>
-            <translation type="unfinished"></translation>
+            <translation>Change profile photo</translation>
         </message>
         <message>
             <source>Title:</source>
@@ -302,11 +302,11 @@
         </message>
         <message>
             <source>Intranet server address:</source>
-            <translation type="unfinished"></translation>
+            <translation>Internal server address:</translation>
         </message>
         <message>
             <source>Switchboard number</source>
-            <translation type="unfinished"></translation>
+            <translation>CorpID</translation>
         </message>
     </context>
     <context>
@@ -317,7 +317,11 @@
         </message>
         <message>
             <source>Remote Assistance is in progress, exiting the client will terminate the Remote Assistance process, confirm exit?</source>
-            <translation type="unfinished"></translation>
+            <translation>Remote Assistance is in progress and quitting ends it. Quit anyway?</translation>
+        </message>
+        <message>
+            <source>If you exit the program, the transmission of %1 will be terminated. Are you sure to exit?</source>
+            <translation>Quitting stops the transfer of %1. Quit anyway?</translation>
         </message>
     </context>
     <context>
@@ -368,26 +372,26 @@
         </message>
         <message>
             <source>UnCheck</source>
-            <translation type="unfinished"></translation>
+            <translation>Not confirmed</translation>
         </message>
         <message>
             <source>Checked</source>
-            <translation type="unfinished"></translation>
+            <translation>Confirmed</translation>
         </message>
         <message>
             <source>All members have checked</source>
-            <translation type="unfinished"></translation>
+            <translation>All members have confirmed</translation>
         </message>
         <message>
             <source>No member check</source>
-            <translation type="unfinished"></translation>
+            <translation>No member has confirmed yet</translation>
         </message>
     </context>
     <context>
         <name>CCustomMenuOptController</name>
         <message>
             <source>Velmo tip</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>Upload failed</source>
@@ -425,11 +429,11 @@
         <name>CEntAppMgrSubController</name>
         <message>
             <source>Unable to open Email, The administrator did not configure the email</source>
-            <translation type="unfinished"></translation>
+            <translation>Email cannot be opened: the administrator has not set it up</translation>
         </message>
         <message>
             <source>Unable to open Email, The administrator did not configure the email sign in secret</source>
-            <translation type="unfinished"></translation>
+            <translation>Email cannot be opened: the administrator has not set up its sign-in</translation>
         </message>
         <message>
             <source>If you do not have access, please contact the Business Mailbox administrator</source>
@@ -437,7 +441,7 @@
         </message>
         <message>
             <source>Unable to open Email, please check if Email address is correct</source>
-            <translation type="unfinished"></translation>
+            <translation>Email cannot be opened, please check the email address</translation>
         </message>
         <message>
             <source>Failed to get email address!</source>
@@ -457,19 +461,19 @@
         </message>
         <message>
             <source>Can't create folder name of %1 </source>
-            <translation type="unfinished"></translation>
+            <translation>The folder %1 cannot be created</translation>
         </message>
         <message>
             <source>Velmo tip</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>Your ip is forbidden to download file</source>
-            <translation type="unfinished"></translation>
+            <translation>Downloads are not allowed from your IP address</translation>
         </message>
         <message>
             <source>Velmo Prompt</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>File does not exist or has been removed</source>
@@ -498,11 +502,11 @@
         </message>
         <message>
             <source>send file</source>
-            <translation type="unfinished"></translation>
+            <translation>Send file</translation>
         </message>
         <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
-            <translation type="unfinished"></translation>
+            <translation>Closing the window stops the file transfer. Continue?</translation>
         </message>
     </context>
     <context>
@@ -510,10 +514,6 @@
         <message>
             <source>Emoticons</source>
             <translation>Emoticons</translation>
-        </message>
-        <message>
-            <source>Unread</source>
-            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Default Stickers</source>
@@ -595,18 +595,18 @@
         </message>
         <message>
             <source>Successfully Save to Velmo Drive</source>
-            <translation type="unfinished"></translation>
+            <translation>Saved to Velmo Drive</translation>
         </message>
         <message>
             <source>Failed to Save to Velmo drive</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to save to Velmo Drive</translation>
         </message>
     </context>
     <context>
         <name>CFileWidget</name>
         <message>
             <source>Server files expired</source>
-            <translation type="unfinished"></translation>
+            <translation>The file has expired on the server</translation>
         </message>
         <message>
             <source>The local directory has been deleted</source>
@@ -614,7 +614,7 @@
         </message>
         <message>
             <source>Local files has deleted</source>
-            <translation type="unfinished"></translation>
+            <translation>The local file has been deleted</translation>
         </message>
         <message>
             <source>Upload failed</source>
@@ -638,7 +638,7 @@
         </message>
         <message>
             <source>The file size exceeds %1M</source>
-            <translation type="unfinished"></translation>
+            <translation>The file is larger than %1 MB</translation>
         </message>
         <message>
             <source>Calculating folder size...</source>
@@ -650,7 +650,7 @@
         </message>
         <message>
             <source>Cannot send 0 byte folder</source>
-            <translation type="unfinished"></translation>
+            <translation>An empty folder cannot be sent</translation>
         </message>
         <message>
             <source>The group space is full</source>
@@ -673,11 +673,11 @@
         </message>
         <message>
             <source>Contact</source>
-            <translation type="unfinished"></translation>
+            <translation>Contacts</translation>
         </message>
         <message>
             <source>Group chat session</source>
-            <translation type="unfinished"></translation>
+            <translation>Group chats</translation>
         </message>
     </context>
     <context>
@@ -706,24 +706,16 @@
     <context>
         <name>CIMController</name>
         <message>
-            <source>Meetings management</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Application management</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
             <source>Save success</source>
-            <translation type="unfinished"></translation>
+            <translation>Saved</translation>
         </message>
         <message>
             <source>Vez agent is online, can not exit session</source>
-            <translation type="unfinished"></translation>
+            <translation>A VEZ agent is online: the chat session cannot be left</translation>
         </message>
         <message>
             <source>Velmo tip</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -731,6 +723,14 @@
         </message>
         <message>
             <source>All</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Meetings management</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Application management</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -743,7 +743,7 @@
         </message>
         <message>
             <source>Server size not have upload limit settings</source>
-            <translation type="unfinished"></translation>
+            <translation>The server has no upload size limit set</translation>
         </message>
         <message>
             <source>Failed to send. The maximum transmission limit is</source>
@@ -755,7 +755,7 @@
         </message>
         <message>
             <source>Images over 20M in size will be sent as files</source>
-            <translation type="unfinished"></translation>
+            <translation>Pictures over 20 MB are sent as files</translation>
         </message>
         <message>
             <source>The file is currently being opened. Please close it and try again.</source>
@@ -763,15 +763,15 @@
         </message>
         <message>
             <source>Your ip is forbidden to download file</source>
-            <translation type="unfinished"></translation>
+            <translation>Downloads are not allowed from your IP address</translation>
         </message>
         <message>
             <source>Image not exist</source>
-            <translation type="unfinished"></translation>
+            <translation>The picture does not exist</translation>
         </message>
         <message>
             <source>Video not exist</source>
-            <translation type="unfinished"></translation>
+            <translation>The video does not exist</translation>
         </message>
         <message>
             <source>"%1" can run a program on this computer. Open it anyway?</source>
@@ -783,7 +783,7 @@
         </message>
         <message>
             <source>Saved failed</source>
-            <translation type="unfinished"></translation>
+            <translation>Saving failed</translation>
         </message>
         <message>
             <source>The message you edited contains sensitive words and has been blocked</source>
@@ -827,7 +827,7 @@
         </message>
         <message>
             <source>Forwarding failed, the selected session has been blocked and cannot be forwarded</source>
-            <translation type="unfinished"></translation>
+            <translation>Forwarding failed: the chosen chat session is blocked</translation>
         </message>
         <message>
             <source>Forwarded successfully</source>
@@ -855,11 +855,11 @@
         </message>
         <message>
             <source>The version is too low to manage the administrator, please contact the administrator to upgrade</source>
-            <translation type="unfinished"></translation>
+            <translation>The server version is too old to manage administrators, please ask the administrator to upgrade</translation>
         </message>
         <message>
             <source>Currently, the service is parallel to VEZ, so this operation is not supported.</source>
-            <translation type="unfinished"></translation>
+            <translation>This operation is not supported while the service runs alongside VEZ.</translation>
         </message>
         <message>
             <source>Failed to manage group adminstrator</source>
@@ -867,7 +867,7 @@
         </message>
         <message>
             <source>Velmo Prompt</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>The version is too low to mute the group notifications, please contact the adminis to upgrade</source>
@@ -875,7 +875,7 @@
         </message>
         <message>
             <source>Word count exceeds limit!</source>
-            <translation type="unfinished"></translation>
+            <translation>The text is too long!</translation>
         </message>
         <message>
             <source>Open the folder "%1"?</source>
@@ -883,7 +883,7 @@
         </message>
         <message>
             <source>Low server version, please upgrade</source>
-            <translation type="unfinished"></translation>
+            <translation>The server version is too old, please ask for an upgrade</translation>
         </message>
         <message>
             <source>Initiate a chat</source>
@@ -903,7 +903,7 @@
         </message>
         <message>
             <source>Cancel Group Admin status</source>
-            <translation type="unfinished"></translation>
+            <translation>Remove Group Admin status</translation>
         </message>
         <message>
             <source>Remove this member</source>
@@ -927,7 +927,7 @@
         </message>
         <message>
             <source>Can't revoke message of administrator</source>
-            <translation type="unfinished"></translation>
+            <translation>An administrator's message cannot be recalled</translation>
         </message>
         <message>
             <source>Comfirm to recall %1's messages?</source>
@@ -935,7 +935,7 @@
         </message>
         <message>
             <source>The undownloaded file does not support %1, please download it and try again</source>
-            <translation type="unfinished"></translation>
+            <translation>A file not yet downloaded cannot be used for %1; please download it and try again</translation>
         </message>
         <message>
             <source>There are still %1 tasks being processed, please wait</source>
@@ -943,15 +943,15 @@
         </message>
         <message>
             <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>
-            <translation type="unfinished"></translation>
+            <translation>Of the selected messages, %1 cannot be used for %2; the other %3 can</translation>
         </message>
         <message>
             <source>todos</source>
-            <translation type="unfinished"></translation>
+            <translation>To-dos</translation>
         </message>
         <message>
             <source>Are you sure to delete the selected message history?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to delete the selected message history?</translation>
         </message>
         <message>
             <source>Unable to locate the original message</source>
@@ -987,23 +987,23 @@
         </message>
         <message>
             <source>The other person state is Offline in to the desktop version, not to support Poke</source>
-            <translation type="unfinished"></translation>
+            <translation>The other person is offline on the desktop client and cannot be poked</translation>
         </message>
         <message>
             <source>You send a poke too often, please send it again later</source>
-            <translation type="unfinished"></translation>
+            <translation>You are poking too often, please try again later</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
-            <translation type="unfinished"></translation>
+            <translation>Cannot recall: the message was sent more than %1 hours ago</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 mins</source>
-            <translation type="unfinished"></translation>
+            <translation>Cannot recall: the message was sent more than %1 minutes ago</translation>
         </message>
         <message>
             <source>Failed to send, you are offline!</source>
-            <translation type="unfinished"></translation>
+            <translation>Cannot send: you are offline!</translation>
         </message>
         <message>
             <source>Unable to send a blank message</source>
@@ -1011,7 +1011,7 @@
         </message>
         <message>
             <source>Velmo Tip</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>The message sent contains sensitive words, please edit again</source>
@@ -1019,7 +1019,7 @@
         </message>
         <message>
             <source>The session no longer exists, should it be recreated?</source>
-            <translation type="unfinished"></translation>
+            <translation>The chat session no longer exists. Create it again?</translation>
         </message>
         <message>
             <source>You don't have permission to perform that action.</source>
@@ -1027,7 +1027,7 @@
         </message>
         <message>
             <source>Receipt...</source>
-            <translation type="unfinished"></translation>
+            <translation>Read receipt requested...</translation>
         </message>
         <message>
             <source>Banned</source>
@@ -1046,7 +1046,7 @@
         </message>
         <message>
             <source>Start group talkie</source>
-            <translation type="unfinished"></translation>
+            <translation>Start a group walkie-talkie</translation>
         </message>
         <message>
             <source>Invite members</source>
@@ -1054,7 +1054,7 @@
         </message>
         <message>
             <source>start remote desktop</source>
-            <translation type="unfinished"></translation>
+            <translation>Start remote desktop</translation>
         </message>
         <message>
             <source>Group files</source>
@@ -1070,7 +1070,7 @@
         </message>
         <message>
             <source>Group Talkie</source>
-            <translation type="unfinished"></translation>
+            <translation>Group walkie-talkie</translation>
         </message>
         <message>
             <source>Join</source>
@@ -1082,27 +1082,27 @@
         </message>
         <message>
             <source>picture</source>
-            <translation type="unfinished"></translation>
+            <translation>Picture</translation>
         </message>
         <message>
             <source>screenshot</source>
-            <translation type="unfinished"></translation>
+            <translation>Screenshot</translation>
         </message>
         <message>
             <source>file</source>
-            <translation type="unfinished"></translation>
+            <translation>File</translation>
         </message>
         <message>
             <source>message receipt</source>
-            <translation type="unfinished"></translation>
+            <translation>Read receipt</translation>
         </message>
         <message>
             <source>vote</source>
-            <translation type="unfinished"></translation>
+            <translation>Poll</translation>
         </message>
         <message>
             <source>shake</source>
-            <translation type="unfinished"></translation>
+            <translation>Poke</translation>
         </message>
         <message>
             <source>Chat History</source>
@@ -1122,11 +1122,11 @@
         </message>
         <message>
             <source>Cel.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Mobile:</translation>
         </message>
         <message>
             <source>Tel:</source>
-            <translation type="unfinished"></translation>
+            <translation>Phone:</translation>
         </message>
         <message>
             <source>Email:</source>
@@ -1178,7 +1178,7 @@
         </message>
         <message>
             <source>send folder</source>
-            <translation type="unfinished"></translation>
+            <translation>Send folder</translation>
         </message>
         <message>
             <source>Banned</source>
@@ -1210,7 +1210,7 @@
         </message>
         <message>
             <source>screenshot(%1)</source>
-            <translation type="unfinished"></translation>
+            <translation>Screenshot (%1)</translation>
         </message>
         <message>
             <source>Open Images</source>
@@ -1226,11 +1226,11 @@
         </message>
         <message>
             <source>Can not send zero size of file</source>
-            <translation type="unfinished"></translation>
+            <translation>An empty file cannot be sent</translation>
         </message>
         <message>
             <source>Server size not have upload limit settings</source>
-            <translation type="unfinished"></translation>
+            <translation>The server has no upload size limit set</translation>
         </message>
         <message>
             <source>File size too large, server limit are %1 MB</source>
@@ -1250,23 +1250,23 @@
         </message>
         <message>
             <source>You are have a connecting desktop, can not open the other.</source>
-            <translation type="unfinished"></translation>
+            <translation>A remote desktop is already connected; another one cannot be opened.</translation>
         </message>
         <message>
             <source>You have no permission to open remote desktop, Please contact your administrator.</source>
-            <translation type="unfinished"></translation>
+            <translation>You have no permission to open a remote desktop. Please contact your administrator.</translation>
         </message>
         <message>
             <source>Can not get rdp server info</source>
-            <translation type="unfinished"></translation>
+            <translation>The remote desktop server cannot be reached</translation>
         </message>
         <message>
             <source>This remote desktop request is not valid.</source>
-            <translation type="unfinished"></translation>
+            <translation>This remote desktop request is no longer valid.</translation>
         </message>
         <message>
             <source>Remote desktop modules missing</source>
-            <translation type="unfinished"></translation>
+            <translation>The remote desktop module is missing</translation>
         </message>
         <message>
             <source>Click to edit the chat session name</source>
@@ -1274,11 +1274,11 @@
         </message>
         <message>
             <source>Dimission</source>
-            <translation type="unfinished"></translation>
+            <translation>Left the company</translation>
         </message>
         <message>
             <source>Not Filled</source>
-            <translation type="unfinished"></translation>
+            <translation>Not filled in</translation>
         </message>
         <message>
             <source>%1 members</source>
@@ -1286,11 +1286,11 @@
         </message>
         <message>
             <source>enterprise | total%1user,include%2RcaUsers</source>
-            <translation type="unfinished"></translation>
+            <translation> enterprises | %1 members, %2 of them from connected enterprises</translation>
         </message>
         <message>
             <source> Messages</source>
-            <translation type="unfinished"></translation>
+            <translation> messages</translation>
         </message>
         <message>
             <source>%1 unread messages</source>
@@ -1298,14 +1298,14 @@
         </message>
         <message>
             <source>Unable to locate @Message</source>
-            <translation type="unfinished"></translation>
+            <translation>The message that mentioned you cannot be found</translation>
         </message>
     </context>
     <context>
         <name>CInfoDetailWnd</name>
         <message>
             <source>- Not Filled -</source>
-            <translation type="unfinished"></translation>
+            <translation>- Not filled in -</translation>
         </message>
         <message>
             <source>Chat session</source>
@@ -1321,11 +1321,11 @@
         </message>
         <message>
             <source>Dimission</source>
-            <translation type="unfinished"></translation>
+            <translation>Left the company</translation>
         </message>
         <message>
             <source>Added Common Uses</source>
-            <translation type="unfinished"></translation>
+            <translation>Added to Common</translation>
         </message>
         <message>
             <source>Add to Common</source>
@@ -1333,7 +1333,7 @@
         </message>
         <message>
             <source>Has been set as online reminder</source>
-            <translation type="unfinished"></translation>
+            <translation>Online reminder set</translation>
         </message>
         <message>
             <source>Set as online reminder</source>
@@ -1352,11 +1352,11 @@
         <name>CInfoWndController</name>
         <message>
             <source>Cel.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Mobile:</translation>
         </message>
         <message>
             <source>ShortCode:</source>
-            <translation type="unfinished"></translation>
+            <translation>Short number:</translation>
         </message>
         <message>
             <source>Email:</source>
@@ -1364,11 +1364,11 @@
         </message>
         <message>
             <source>Tel.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Phone:</translation>
         </message>
         <message>
             <source>Dept.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Department:</translation>
         </message>
         <message>
             <source>Title:</source>
@@ -1387,7 +1387,7 @@
         <name>CInputTextEdit</name>
         <message>
             <source>%1 Request remote help </source>
-            <translation type="unfinished"></translation>
+            <translation>%1 requests remote help</translation>
         </message>
         <message>
             <source>"%1" can run programs on this computer. Open it anyway?</source>
@@ -1395,7 +1395,7 @@
         </message>
         <message>
             <source>Velmo tip</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>Cut</source>
@@ -1419,7 +1419,7 @@
         </message>
         <message>
             <source>Saved failed</source>
-            <translation type="unfinished"></translation>
+            <translation>Saving failed</translation>
         </message>
     </context>
     <context>
@@ -1521,7 +1521,7 @@
         </message>
         <message>
             <source>Group chat session</source>
-            <translation type="unfinished"></translation>
+            <translation>Group chats</translation>
         </message>
         <message>
             <source>Enterprise application</source>
@@ -1540,7 +1540,7 @@
         </message>
         <message>
             <source>Leave</source>
-            <translation>Leave</translation>
+            <translation>Away</translation>
         </message>
         <message>
             <source>Offline</source>
@@ -1636,11 +1636,11 @@
         </message>
         <message>
             <source>Added Common Uses</source>
-            <translation>Added Common Uses</translation>
+            <translation>Added to Common</translation>
         </message>
         <message>
             <source>Has been set as online reminder</source>
-            <translation>Has been set as online reminder</translation>
+            <translation>Online reminder set</translation>
         </message>
         <message>
             <source>Set as online reminder</source>
@@ -1656,7 +1656,7 @@
         </message>
         <message>
             <source>- Not Filled -</source>
-            <translation>- Not Filled -</translation>
+            <translation>- Not filled in -</translation>
         </message>
         <message>
             <source>%1 members</source>
@@ -1664,7 +1664,7 @@
         </message>
         <message>
             <source>- %1person -</source>
-            <translation>- %1person -</translation>
+            <translation>- %1 people -</translation>
         </message>
     </context>
     <context>
@@ -1675,23 +1675,23 @@
         </message>
         <message>
             <source>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</source>
-            <translation>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</translation>
+            <translation>Your account has been signed in on another device. If that was not you, your password may have leaked: change it now (error code: %1)</translation>
         </message>
         <message>
             <source>The login password has been changed, please log in again.</source>
-            <translation>The login password has been changed, please log in again.</translation>
+            <translation>Your password has been changed, please sign in again.</translation>
         </message>
         <message>
             <source>Kicked out. (error code: %1)</source>
-            <translation>Kicked out. (error code: %1)</translation>
+            <translation>You have been signed out. (error code: %1)</translation>
         </message>
         <message>
             <source>You've been kicked off the line.</source>
-            <translation>You've been kicked off the line.</translation>
+            <translation>You have been signed out.</translation>
         </message>
         <message>
             <source>Sex:</source>
-            <translation>Sex:</translation>
+            <translation>Gender:</translation>
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
@@ -1699,7 +1699,7 @@
         </message>
         <message>
             <source>advanced search</source>
-            <translation type="unfinished"></translation>
+            <translation>Advanced search</translation>
         </message>
         <message>
             <source>Change password</source>
@@ -1715,7 +1715,7 @@
         </message>
         <message>
             <source>go to modify</source>
-            <translation>go to modify</translation>
+            <translation>Change it now</translation>
         </message>
     </context>
     <context>
@@ -1726,18 +1726,18 @@
         </message>
         <message>
             <source>Cancel the flashing</source>
-            <translation type="unfinished"></translation>
+            <translation>Stop flashing</translation>
         </message>
         <message>
             <source>New message(%1)</source>
-            <translation type="unfinished"></translation>
+            <translation>New messages (%1)</translation>
         </message>
     </context>
     <context>
         <name>CMsgCenter</name>
         <message>
             <source>Re-edit</source>
-            <translation type="unfinished"></translation>
+            <translation>Edit again</translation>
         </message>
     </context>
     <context>
@@ -1798,7 +1798,7 @@
         </message>
         <message>
             <source>Add-todo</source>
-            <translation type="unfinished"></translation>
+            <translation>Add to-do</translation>
         </message>
         <message>
             <source>Delete</source>
@@ -1806,7 +1806,7 @@
         </message>
         <message>
             <source>Save to Velmo drive</source>
-            <translation type="unfinished"></translation>
+            <translation>Save to Velmo Drive</translation>
         </message>
         <message>
             <source>Open</source>
@@ -1818,7 +1818,7 @@
         </message>
         <message>
             <source>Display all</source>
-            <translation type="unfinished"></translation>
+            <translation>Show all</translation>
         </message>
         <message>
             <source>Text</source>
@@ -1872,33 +1872,33 @@
         <name>CMsgOnlineDoc</name>
         <message>
             <source>%1 create</source>
-            <translation type="unfinished"></translation>
+            <translation>Created by %1</translation>
         </message>
     </context>
     <context>
         <name>CMsgOnlineDocNews</name>
         <message>
             <source>view details</source>
-            <translation type="unfinished"></translation>
+            <translation>View details</translation>
         </message>
     </context>
     <context>
         <name>CMsgRdp</name>
         <message>
             <source>You invite %1 for remote help </source>
-            <translation type="unfinished"></translation>
+            <translation>You invited %1 to give remote help</translation>
         </message>
         <message>
             <source>%1 Request remote help</source>
-            <translation type="unfinished"></translation>
+            <translation>%1 requests remote help</translation>
         </message>
         <message>
             <source>This message has invalid</source>
-            <translation type="unfinished"></translation>
+            <translation>This message is no longer valid</translation>
         </message>
         <message>
             <source>Click to open remote Desktop</source>
-            <translation type="unfinished"></translation>
+            <translation>Click to open the remote desktop</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -1906,7 +1906,7 @@
         </message>
         <message>
             <source>You can't to connect to yourself desktop</source>
-            <translation type="unfinished"></translation>
+            <translation>You cannot connect to your own desktop</translation>
         </message>
     </context>
     <context>
@@ -1964,12 +1964,12 @@
     <context>
         <name>CNotifyPopupCard</name>
         <message>
-            <source>Form</source>
+            <source>New message</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Show detail</source>
-            <translation type="unfinished"></translation>
+            <translation>Show details</translation>
         </message>
         <message>
             <source>Mark as read</source>
@@ -1977,15 +1977,15 @@
         </message>
         <message>
             <source>broadcast msg</source>
-            <translation type="unfinished"></translation>
+            <translation>Broadcast</translation>
         </message>
         <message>
             <source>system msg</source>
-            <translation type="unfinished"></translation>
+            <translation>System message</translation>
         </message>
         <message>
             <source>unknown msg</source>
-            <translation type="unfinished"></translation>
+            <translation>Unknown message</translation>
         </message>
     </context>
     <context>
@@ -2043,7 +2043,7 @@
         <name>COrgDataMgr</name>
         <message>
             <source>Current org is up to date</source>
-            <translation type="unfinished"></translation>
+            <translation>The organization is up to date</translation>
         </message>
         <message>
             <source>Unknown</source>
@@ -2054,19 +2054,19 @@
         <name>COrgModel</name>
         <message>
             <source>Group Unspecified</source>
-            <translation type="unfinished"></translation>
+            <translation>Ungrouped</translation>
         </message>
         <message>
             <source>Cel.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Mobile:</translation>
         </message>
         <message>
             <source>Tel.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Phone:</translation>
         </message>
         <message>
             <source>ShortCode:</source>
-            <translation type="unfinished"></translation>
+            <translation>Short number:</translation>
         </message>
         <message>
             <source>Email:</source>
@@ -2078,11 +2078,11 @@
         </message>
         <message>
             <source>Sex:</source>
-            <translation type="unfinished"></translation>
+            <translation>Gender:</translation>
         </message>
         <message>
             <source>Dept.:</source>
-            <translation type="unfinished"></translation>
+            <translation>Department:</translation>
         </message>
         <message>
             <source>Title:</source>
@@ -2136,7 +2136,7 @@
         </message>
         <message>
             <source>Interconnected Company</source>
-            <translation type="unfinished"></translation>
+            <translation>Connected enterprises</translation>
         </message>
         <message>
             <source>SMS Contacts</source>
@@ -2148,7 +2148,7 @@
         </message>
         <message>
             <source>Members Selected</source>
-            <translation type="unfinished"></translation>
+            <translation>Members selected</translation>
         </message>
         <message>
             <source>Forward to</source>
@@ -2159,11 +2159,11 @@
         <name>COrgService</name>
         <message>
             <source>Dept or user is not upgraded</source>
-            <translation type="unfinished"></translation>
+            <translation>The department or user has not been upgraded</translation>
         </message>
         <message>
             <source>Org does not exist</source>
-            <translation type="unfinished"></translation>
+            <translation>The organization does not exist</translation>
         </message>
     </context>
     <context>
@@ -2177,7 +2177,7 @@
         <name>CReceiptDetailWnd</name>
         <message>
             <source>Read receipts info</source>
-            <translation type="unfinished"></translation>
+            <translation>Read receipts</translation>
         </message>
         <message>
             <source>Unread</source>
@@ -2193,7 +2193,7 @@
         </message>
         <message>
             <source>No member read</source>
-            <translation type="unfinished"></translation>
+            <translation>No member has read it yet</translation>
         </message>
     </context>
     <context>
@@ -2208,11 +2208,11 @@
         </message>
         <message>
             <source>Remove from Top</source>
-            <translation>Remove from Top</translation>
+            <translation>Unpin</translation>
         </message>
         <message>
             <source>Sticky on Top</source>
-            <translation>Sticky on Top</translation>
+            <translation>Pin to top</translation>
         </message>
         <message>
             <source>Remove from Common Group</source>
@@ -2289,7 +2289,7 @@
         <name>CRichEdit</name>
         <message>
             <source>[New emoji not supported, please update the current version]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Emoticon not supported, please update the client]</translation>
         </message>
         <message>
             <source>Group announcements</source>
@@ -2308,7 +2308,7 @@
         </message>
         <message>
             <source>count 0  words</source>
-            <translation type="unfinished"></translation>
+            <translation>0 characters</translation>
         </message>
         <message>
             <source>Seng SMS</source>
@@ -2320,15 +2320,15 @@
         </message>
         <message>
             <source>each number is separate  by ';'</source>
-            <translation type="unfinished"></translation>
+            <translation>Separate the numbers with ';'</translation>
         </message>
         <message>
             <source>Please input mobile number or add accounts from organization of company, separate by ';'</source>
-            <translation type="unfinished"></translation>
+            <translation>Enter mobile numbers separated by ';', or add colleagues from the organization</translation>
         </message>
         <message>
             <source>Please input SMS contents</source>
-            <translation type="unfinished"></translation>
+            <translation>Enter the text of the SMS</translation>
         </message>
         <message>
             <source>Send SMS</source>
@@ -2344,7 +2344,7 @@
         </message>
         <message>
             <source>count %1 words</source>
-            <translation type="unfinished"></translation>
+            <translation>%1 characters</translation>
         </message>
         <message>
             <source>%1 phone number is invaild</source>
@@ -2352,22 +2352,22 @@
         </message>
         <message>
             <source>Please input mobile number</source>
-            <translation type="unfinished"></translation>
+            <translation>Enter a mobile number</translation>
         </message>
         <message>
             <source>send SMS results</source>
-            <translation type="unfinished"></translation>
+            <translation>SMS results</translation>
         </message>
         <message>
             <source>Do you really want to close send SMS windows?</source>
-            <translation type="unfinished"></translation>
+            <translation>Close the SMS window?</translation>
         </message>
     </context>
     <context>
         <name>CSearchController</name>
         <message>
             <source>Display all</source>
-            <translation>Display all</translation>
+            <translation>Show all</translation>
         </message>
         <message>
             <source>Contacts</source>
@@ -2375,7 +2375,7 @@
         </message>
         <message>
             <source>Group Chat session</source>
-            <translation>Group Chat session</translation>
+            <translation>Group chats</translation>
         </message>
         <message>
             <source>Enterprise application</source>
@@ -2397,11 +2397,11 @@
         <name>CServiceBase</name>
         <message>
             <source>Voice/video chat session already exists</source>
-            <translation type="unfinished"></translation>
+            <translation>A voice or video call is already in progress</translation>
         </message>
         <message>
             <source>Server SMS gateway not start</source>
-            <translation type="unfinished"></translation>
+            <translation>The server's SMS gateway is not running</translation>
         </message>
         <message>
             <source>Network error</source>
@@ -2413,21 +2413,21 @@
         </message>
         <message>
             <source>Key not found</source>
-            <translation type="unfinished"></translation>
+            <translation>The key was not found</translation>
         </message>
     </context>
     <context>
         <name>CSessionDataMgr</name>
         <message>
             <source>failed while GetStickSession from InfoService, key:</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to load the pinned chat sessions, key:</translation>
         </message>
     </context>
     <context>
         <name>CSessionModel</name>
         <message>
             <source>Failed to create, permission was not obtained</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to create: permission was not granted</translation>
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
@@ -2435,11 +2435,11 @@
         </message>
         <message>
             <source>Failed to create, more than %1 of group participants is not supported</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to create: a group cannot have more than %1 members</translation>
         </message>
         <message>
             <source>Failed to update chat session members. More than %1 of group participants is not supported</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to update the members: a group cannot have more than %1 members</translation>
         </message>
         <message>
             <source>Failed to create a new chat session</source>
@@ -2447,11 +2447,11 @@
         </message>
         <message>
             <source>Failed to create, group participant cannot be empty</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to create: the group needs members</translation>
         </message>
         <message>
             <source>Failed to initialize chat session, department can not be empty</source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to start the chat session: the department cannot be empty</translation>
         </message>
         <message>
             <source>Undefined</source>
@@ -2483,7 +2483,7 @@
         </message>
         <message>
             <source>'s chats record</source>
-            <translation type="unfinished"></translation>
+            <translation>'s chat history</translation>
         </message>
         <message>
             <source>Failed to get access token!</source>
@@ -2503,7 +2503,7 @@
         </message>
         <message>
             <source>Failed to mark as read </source>
-            <translation type="unfinished"></translation>
+            <translation>Failed to mark as read</translation>
         </message>
         <message>
             <source>Failed to delete message</source>
@@ -2535,15 +2535,15 @@
         </message>
         <message>
             <source>%1 don't have  phone number, you can't send SMS to he</source>
-            <translation type="unfinished"></translation>
+            <translation>%1 has no phone number, so no SMS can be sent</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
-            <translation type="unfinished"></translation>
+            <translation>Cannot recall: the message was sent more than %1 hours ago</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 mins</source>
-            <translation type="unfinished"></translation>
+            <translation>Cannot recall: the message was sent more than %1 minutes ago</translation>
         </message>
         <message>
             <source>Vez agent is onilne,can not revoke msg</source>
@@ -2554,19 +2554,19 @@
         <name>CSessionService</name>
         <message>
             <source>Number of members exceeds limit</source>
-            <translation type="unfinished"></translation>
+            <translation>Too many members</translation>
         </message>
         <message>
             <source>Member is empty</source>
-            <translation type="unfinished"></translation>
+            <translation>No members given</translation>
         </message>
         <message>
             <source>Operator is not a group administrator</source>
-            <translation type="unfinished"></translation>
+            <translation>You are not a group administrator</translation>
         </message>
         <message>
             <source>Can't remove owner</source>
-            <translation type="unfinished"></translation>
+            <translation>The group owner cannot be removed</translation>
         </message>
         <message>
             <source>Intranet error</source>
@@ -2582,11 +2582,11 @@
         </message>
         <message>
             <source>Not friend</source>
-            <translation type="unfinished"></translation>
+            <translation>Not a contact</translation>
         </message>
         <message>
             <source>Chat session already exist</source>
-            <translation type="unfinished"></translation>
+            <translation>The chat session already exists</translation>
         </message>
         <message>
             <source>Failed to obtain basic user information</source>
@@ -2621,11 +2621,11 @@
         </message>
         <message>
             <source>Allow members to quit</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow members to leave</translation>
         </message>
         <message>
             <source>Allow members to invite fellows</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow members to invite others</translation>
         </message>
         <message>
             <source>Allow members to modify group name</source>
@@ -2645,7 +2645,7 @@
         </message>
         <message>
             <source>Are you sure to dismiss this group?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to dismiss this group?</translation>
         </message>
         <message>
             <source>Please transfer your ownership before quiting the group.</source>
@@ -2653,7 +2653,7 @@
         </message>
         <message>
             <source>Are you sure to leave this group?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to leave this group?</translation>
         </message>
     </context>
     <context>
@@ -2683,7 +2683,7 @@
         </message>
         <message>
             <source>Failed to set %1 shortcut key, please reset!</source>
-            <translation type="unfinished"></translation>
+            <translation>The %1 shortcut could not be set, please choose another one!</translation>
         </message>
         <message>
             <source>The language setting will take effect at the next startup. Restart now?</source>
@@ -2698,7 +2698,7 @@
         </message>
         <message>
             <source>Password Error</source>
-            <translation type="unfinished"></translation>
+            <translation>Wrong password</translation>
         </message>
         <message>
             <source>Can't be modified</source>
@@ -2729,7 +2729,7 @@
         </message>
         <message>
             <source>Hotkey</source>
-            <translation type="unfinished"></translation>
+            <translation>Shortcuts</translation>
         </message>
         <message>
             <source>Server</source>
@@ -2761,7 +2761,7 @@
         </message>
         <message>
             <source>Sign In:</source>
-            <translation type="unfinished"></translation>
+            <translation>Sign-in:</translation>
         </message>
         <message>
             <source>File Storage:</source>
@@ -2781,7 +2781,7 @@
         </message>
         <message>
             <source>Download if less than</source>
-            <translation type="unfinished"></translation>
+            <translation>Download files smaller than</translation>
         </message>
         <message>
             <source>MB (0-1024)</source>
@@ -2801,15 +2801,15 @@
         </message>
         <message>
             <source>To the new message automatically pop up the chat window</source>
-            <translation type="unfinished"></translation>
+            <translation>Open the chat window when a new message arrives</translation>
         </message>
         <message>
             <source>Play the tone of the message</source>
-            <translation type="unfinished"></translation>
+            <translation>Play a sound for new messages</translation>
         </message>
         <message>
             <source>Popup prompt in the lower right corner of the new message</source>
-            <translation type="unfinished"></translation>
+            <translation>Show new messages in the lower right corner</translation>
         </message>
         <message>
             <source>Chat Session:</source>
@@ -2817,11 +2817,11 @@
         </message>
         <message>
             <source>Allow receiving poke messages</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow pokes</translation>
         </message>
         <message>
             <source>Doc SendType:</source>
-            <translation type="unfinished"></translation>
+            <translation>Send documents as:</translation>
         </message>
         <message>
             <source>Local Doc</source>
@@ -2885,19 +2885,19 @@
         </message>
         <message>
             <source>Log in with the server address</source>
-            <translation type="unfinished"></translation>
+            <translation>Sign in with the server address</translation>
         </message>
         <message>
             <source>Log in with the Corp ID</source>
-            <translation type="unfinished"></translation>
+            <translation>Sign in with the CorpID</translation>
         </message>
         <message>
             <source>Inner host:</source>
-            <translation type="unfinished"></translation>
+            <translation>Internal host:</translation>
         </message>
         <message>
             <source>External network server Address:</source>
-            <translation type="unfinished"></translation>
+            <translation>External host:</translation>
         </message>
         <message>
             <source>Port:</source>
@@ -2908,7 +2908,7 @@
         <name>CStateModel</name>
         <message>
             <source>on the line</source>
-            <translation type="unfinished"></translation>
+            <translation>Online</translation>
         </message>
     </context>
     <context>
@@ -2948,6 +2948,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Failed to get verification code, please fill in the server address first.</source>
             <translation type="unfinished"></translation>
         </message>
@@ -2957,7 +2961,7 @@
         </message>
         <message>
             <source>Are you sure to delete this account from the list?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to delete this account from the list?</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -2979,16 +2983,12 @@
             <source>Automatic sign-in failed, please sign in again.</source>
             <translation type="unfinished"></translation>
         </message>
-        <message>
-            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
-            <translation type="unfinished"></translation>
-        </message>
     </context>
     <context>
         <name>CWebView</name>
         <message>
             <source>message record</source>
-            <translation type="unfinished"></translation>
+            <translation>Chat history</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -3008,7 +3008,7 @@
         </message>
         <message>
             <source>Save to Velmo drive</source>
-            <translation type="unfinished"></translation>
+            <translation>Save to Velmo Drive</translation>
         </message>
         <message>
             <source>Open</source>
@@ -3089,11 +3089,11 @@
         </message>
         <message>
             <source>Allow "Invite fellows"</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow "Invite others"</translation>
         </message>
         <message>
             <source>Allow "Quit Group"</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow "Leave group"</translation>
         </message>
         <message>
             <source>Allow "Modify Group Name"</source>
@@ -3113,7 +3113,7 @@
         </message>
         <message>
             <source>Members of the whitelist may make statements</source>
-            <translation type="unfinished"></translation>
+            <translation>Members on the whitelist may still post</translation>
         </message>
         <message>
             <source>App Permission:</source>
@@ -3137,11 +3137,11 @@
         </message>
         <message>
             <source>Only administrator can edit</source>
-            <translation type="unfinished"></translation>
+            <translation>Only administrators can edit</translation>
         </message>
         <message>
             <source>Allow selected member to edit</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow selected members to edit</translation>
         </message>
         <message>
             <source>Select</source>
@@ -3194,7 +3194,7 @@
         <name>MsgListDelegate</name>
         <message>
             <source>'s chats record</source>
-            <translation type="unfinished"></translation>
+            <translation>'s chat history</translation>
         </message>
     </context>
     <context>
@@ -3243,7 +3243,7 @@
         </message>
         <message>
             <source>Are you sure to delete the selected message history?</source>
-            <translation type="unfinished"></translation>
+            <translation>Are you sure you want to delete the selected message history?</translation>
         </message>
         <message>
             <source>All (*)</source>
@@ -3286,7 +3286,7 @@
         </message>
         <message>
             <source> Recalled a message</source>
-            <translation type="unfinished"></translation>
+            <translation> recalled a message</translation>
         </message>
         <message>
             <source>[Poll]</source>
@@ -3330,15 +3330,15 @@
         </message>
         <message>
             <source>save</source>
-            <translation type="unfinished"></translation>
+            <translation>Save</translation>
         </message>
         <message>
             <source>send</source>
-            <translation type="unfinished"></translation>
+            <translation>Send</translation>
         </message>
         <message>
             <source>open</source>
-            <translation type="unfinished"></translation>
+            <translation>Open</translation>
         </message>
         <message>
             <source>[Retmote Desktop]</source>
@@ -3358,7 +3358,7 @@
         </message>
         <message>
             <source>[New system sticker not supported, please update the current version]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Sticker not supported, please update the client]</translation>
         </message>
         <message>
             <source>[Voice messages, please use the mobile client to view]</source>
@@ -3418,7 +3418,7 @@
         </message>
         <message>
             <source>Leave</source>
-            <translation type="unfinished"></translation>
+            <translation>Away</translation>
         </message>
         <message>
             <source>Mac Online</source>
@@ -3458,7 +3458,7 @@
         </message>
         <message>
             <source>send file</source>
-            <translation type="unfinished"></translation>
+            <translation>Send file</translation>
         </message>
         <message>
             <source>Yesterday</source>
@@ -3466,7 +3466,7 @@
         </message>
         <message>
             <source>Unkown</source>
-            <translation type="unfinished"></translation>
+            <translation>Unknown</translation>
         </message>
         <message>
             <source>Facepalm</source>
@@ -4062,7 +4062,7 @@
         </message>
         <message>
             <source>[Emoticons that are not supported, please update the current version]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Emoticon not supported, please update the client]</translation>
         </message>
         <message>
             <source>[Picture]</source>
@@ -4102,7 +4102,7 @@
         </message>
         <message>
             <source>Display all</source>
-            <translation type="unfinished"></translation>
+            <translation>Show all</translation>
         </message>
         <message>
             <source>Announcement</source>
@@ -4110,11 +4110,11 @@
         </message>
         <message>
             <source>The password has expired, please change the password again</source>
-            <translation>The password has expired, please change the password again</translation>
+            <translation>Your password has expired, please change it</translation>
         </message>
         <message>
             <source>The password will expire after %1 days, please change the password again</source>
-            <translation>The password will expire after %1 days, please change the password again</translation>
+            <translation>Your password expires in %1 days, please change it</translation>
         </message>
         <message>
             <source>Velmo: %1</source>
@@ -4122,7 +4122,7 @@
         </message>
         <message>
             <source>Velmo Tip</source>
-            <translation type="unfinished"></translation>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>[You're mentioned]</source>
@@ -4137,7 +4137,7 @@
         <name>QScrollArea</name>
         <message>
             <source>- Not Filled -</source>
-            <translation>- Not Filled -</translation>
+            <translation>- Not filled in -</translation>
         </message>
     </context>
     <context>
@@ -4151,19 +4151,19 @@
         <name>SearchListItemDelegate</name>
         <message>
             <source>Dimission</source>
-            <translation type="unfinished"></translation>
+            <translation>Left the company</translation>
         </message>
         <message>
             <source>Total</source>
-            <translation type="unfinished"></translation>
+            <translation>Total: </translation>
         </message>
         <message>
             <source>members</source>
-            <translation type="unfinished"></translation>
+            <translation> members </translation>
         </message>
         <message>
             <source>contain:</source>
-            <translation type="unfinished"></translation>
+            <translation>including </translation>
         </message>
         <message>
             <source>Go to Advanced Search</source>
@@ -4171,14 +4171,14 @@
         </message>
         <message>
             <source>Find the chat log,file</source>
-            <translation type="unfinished"></translation>
+            <translation>Find chat history and files</translation>
         </message>
     </context>
     <context>
         <name>SearchListModel</name>
         <message>
             <source>Display all</source>
-            <translation type="unfinished"></translation>
+            <translation>Show all</translation>
         </message>
         <message>
             <source>Hide</source>
@@ -4189,7 +4189,7 @@
         <name>WebLoginWnd</name>
         <message>
             <source>Setting</source>
-            <translation type="unfinished"></translation>
+            <translation>Settings</translation>
         </message>
         <message>
             <source>Change password</source>
@@ -4216,11 +4216,11 @@
         </message>
         <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
-            <translation type="unfinished"></translation>
+            <translation>Closing the window stops the file transfer. Continue?</translation>
         </message>
         <message>
             <source>Save to Velmo drive</source>
-            <translation type="unfinished"></translation>
+            <translation>Save to Velmo Drive</translation>
         </message>
     </context>
     <context>
@@ -4235,7 +4235,7 @@
         </message>
         <message>
             <source>Find the chat log,file</source>
-            <translation type="unfinished"></translation>
+            <translation>Find chat history and files</translation>
         </message>
     </context>
     <context>

@@ -93,10 +93,6 @@
             <translation>检查更新</translation>
         </message>
         <message>
-            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
-            <translation>无法在此检查更新：未安装更新程序。请向管理员索取最新版本。</translation>
-        </message>
-        <message>
             <source>New Features</source>
             <translation>新功能</translation>
         </message>
@@ -107,6 +103,10 @@
         <message>
             <source>Velmo V%1</source>
             <translation>%1 V%2</translation>
+        </message>
+        <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>无法在此检查更新：未安装更新程序。请向管理员索取最新版本。</translation>
         </message>
     </context>
     <context>
@@ -319,6 +319,10 @@
             <source>Remote Assistance is in progress, exiting the client will terminate the Remote Assistance process, confirm exit?</source>
             <translation>远程协助正在进行中，退出客户端将终止远程协助，确定退出吗？</translation>
         </message>
+        <message>
+            <source>If you exit the program, the transmission of %1 will be terminated. Are you sure to exit?</source>
+            <translation>退出程序将终止%1的传输，确定退出吗？</translation>
+        </message>
     </context>
     <context>
         <name>CAtUserController</name>
@@ -513,10 +517,6 @@
             <translation>表情</translation>
         </message>
         <message>
-            <source>Unread</source>
-            <translation>未读</translation>
-        </message>
-        <message>
             <source>Default Stickers</source>
             <translation>默认表情</translation>
         </message>
@@ -707,14 +707,6 @@
     <context>
         <name>CIMController</name>
         <message>
-            <source>Meetings management</source>
-            <translation>会议管理</translation>
-        </message>
-        <message>
-            <source>Application management</source>
-            <translation>应用管理</translation>
-        </message>
-        <message>
             <source>Save success</source>
             <translation>保存成功</translation>
         </message>
@@ -733,6 +725,14 @@
         <message>
             <source>All</source>
             <translation>全体成员</translation>
+        </message>
+        <message>
+            <source>Meetings management</source>
+            <translation>会议管理</translation>
+        </message>
+        <message>
+            <source>Application management</source>
+            <translation>应用管理</translation>
         </message>
         <message>
             <source>Group poll</source>
@@ -1965,8 +1965,8 @@
     <context>
         <name>CNotifyPopupCard</name>
         <message>
-            <source>Form</source>
-            <translation>窗体</translation>
+            <source>New message</source>
+            <translation>新消息</translation>
         </message>
         <message>
             <source>Show detail</source>
@@ -2949,6 +2949,10 @@
             <translation>该帐号已登录。</translation>
         </message>
         <message>
+            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
+            <translation>无法连接系统密钥环：密码不会被记住，自动登录已关闭。</translation>
+        </message>
+        <message>
             <source>Failed to get verification code, please fill in the server address first.</source>
             <translation>获取验证码失败，请先填写服务器地址。</translation>
         </message>
@@ -2979,10 +2983,6 @@
         <message>
             <source>Automatic sign-in failed, please sign in again.</source>
             <translation>自动登录失败，请重新登录。</translation>
-        </message>
-        <message>
-            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
-            <translation>无法连接系统密钥环：密码不会被记住，自动登录已关闭。</translation>
         </message>
     </context>
     <context>

@@ -93,10 +93,6 @@
             <translation>檢查更新</translation>
         </message>
         <message>
-            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
-            <translation>無法在此檢查更新：未安裝更新程式。請向管理員索取最新版本。</translation>
-        </message>
-        <message>
             <source>New Features</source>
             <translation>新功能</translation>
         </message>
@@ -107,6 +103,10 @@
         <message>
             <source>Velmo V%1</source>
             <translation>%1 V%2</translation>
+        </message>
+        <message>
+            <source>Updates cannot be checked here: the update program is not installed. Ask your administrator for the latest version.</source>
+            <translation>無法在此檢查更新：未安裝更新程式。請向管理員索取最新版本。</translation>
         </message>
     </context>
     <context>
@@ -319,6 +319,10 @@
             <source>Remote Assistance is in progress, exiting the client will terminate the Remote Assistance process, confirm exit?</source>
             <translation>遠端協助正在進行中，結束用戶端將終止遠端協助，確定結束嗎？</translation>
         </message>
+        <message>
+            <source>If you exit the program, the transmission of %1 will be terminated. Are you sure to exit?</source>
+            <translation>退出程式將終止%1的傳輸，確定退出嗎？</translation>
+        </message>
     </context>
     <context>
         <name>CAtUserController</name>
@@ -513,10 +517,6 @@
             <translation>表情</translation>
         </message>
         <message>
-            <source>Unread</source>
-            <translation>未讀</translation>
-        </message>
-        <message>
             <source>Default Stickers</source>
             <translation>預設表情</translation>
         </message>
@@ -707,14 +707,6 @@
     <context>
         <name>CIMController</name>
         <message>
-            <source>Meetings management</source>
-            <translation>會議管理</translation>
-        </message>
-        <message>
-            <source>Application management</source>
-            <translation>應用管理</translation>
-        </message>
-        <message>
             <source>Save success</source>
             <translation>儲存成功</translation>
         </message>
@@ -733,6 +725,14 @@
         <message>
             <source>All</source>
             <translation>全體成員</translation>
+        </message>
+        <message>
+            <source>Meetings management</source>
+            <translation>會議管理</translation>
+        </message>
+        <message>
+            <source>Application management</source>
+            <translation>應用管理</translation>
         </message>
         <message>
             <source>Group poll</source>
@@ -1965,8 +1965,8 @@
     <context>
         <name>CNotifyPopupCard</name>
         <message>
-            <source>Form</source>
-            <translation>窗體</translation>
+            <source>New message</source>
+            <translation>新訊息</translation>
         </message>
         <message>
             <source>Show detail</source>
@@ -2949,6 +2949,10 @@
             <translation>該帳號已登錄。</translation>
         </message>
         <message>
+            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
+            <translation>無法連接系統密鑰環：密碼不會被記住，自動登錄已關閉。</translation>
+        </message>
+        <message>
             <source>Failed to get verification code, please fill in the server address first.</source>
             <translation>獲取驗證碼失敗，請先填寫伺服器地址。</translation>
         </message>
@@ -2979,10 +2983,6 @@
         <message>
             <source>Automatic sign-in failed, please sign in again.</source>
             <translation>自動登錄失敗，請重新登錄。</translation>
-        </message>
-        <message>
-            <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
-            <translation>無法連接系統密鑰環：密碼不會被記住，自動登錄已關閉。</translation>
         </message>
     </context>
     <context>

@@ -370,6 +370,8 @@ void CSearchController::ShowGlobalSearchEnter(QPoint pos, bool show)
         emit onCloseGlobalSearchEnter();
         return;
     }
+    // One tile at a time: the box asks again each time it is emptied while it has the focus.
+    emit onCloseGlobalSearchEnter();
     auto* tile = new CGlobalSearchEnterWnd(m_mainWnd.data());
     connect(tile, &CGlobalSearchEnterWnd::onClickToEnterGlobalSearch, this, &CSearchController::onOpenGlobalSearchView);
     connect(this, &CSearchController::onCloseGlobalSearchEnter, tile, &QWidget::close);

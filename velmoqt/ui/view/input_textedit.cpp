@@ -8,6 +8,7 @@
 #include "client_utils/file_text_helpers.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
+#include "client_utils/gui/widget_helpers.h"
 #include "client_utils/gui/clipboard_helpers.h"
 #include "client_utils/gui/file_dialogs.h"
 #include "client_utils/gui/html_helpers.h"
@@ -112,7 +113,7 @@ CInputTextEdit::CInputTextEdit(QWidget* parent) : QTextEdit(parent)
     installEventFilter(this);
     RegisterTextObjects(this);
     QFont font = QApplication::font();
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(ClientUtils::TextHinting());
     setFont(font);
     // Words stay whole; only a word longer than the line breaks.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -639,7 +640,7 @@ void CInputTextEdit::_onInputTextEditPaste()
         QTextCharFormat fmt;
         QFont font = QApplication::font();
         font.setPixelSize(14);
-        font.setHintingPreference(QFont::PreferFullHinting);
+        font.setHintingPreference(ClientUtils::TextHinting());
         fmt.setFont(font);
         fmt.setAnchor(true);
         fmt.setAnchorHref(card.value(QStringLiteral("url")).toString());

@@ -183,7 +183,13 @@ void CMainWnd::_initConnections()
     connect(ui->todoBtn, &QPushButton::clicked, this, &CMainWnd::_onOnTodoTab);
     connect(m_stateMenu, &QMenu::triggered, this, &CMainWnd::_onLoginStatusChanged);
     CMainSearchLineEdit* search = m_dialog->ui->searchLineEdit;
-    connect(search, &QLineEdit::textChanged, this, &CMainWnd::_onSearchTextChanged, Qt::QueuedConnection);
+    // Whether the user typed it is judged as the text changes: by the time the queued relay runs,
+    // a window activation may have moved the focus, and the search of the last key would be lost.
+    connect(search, &QLineEdit::textChanged, this, [this, search](const QString& text) {
+        if (search->hasFocus()) {
+            QMetaObject::invokeMethod(this, [this, text] { _onSearchTextChanged(text); }, Qt::QueuedConnection);
+        }
+    });
     connect(m_dialog, &CDialog::onFavoriteGroupTabSel, this, &CMainWnd::onFavoriteGroupTab);
     connect(m_dialog, &CDialog::onFreqTabSel, this, &CMainWnd::onFreqTabSel);
     connect(m_dialog, &CDialog::onOrgDropdown, this, &CMainWnd::onOrgDropdown);
@@ -530,8 +536,8 @@ void CMainWnd::ClearSearchText()
 
 QPoint CMainWnd::GetSearchEditGlobalPos() const
 {
-    CMainSearchLineEdit* search = m_dialog->ui->searchLineEdit;
-    return search->mapToGlobal(search->pos());
+    // The box's own origin: its position in its parent is already part of the mapping.
+    return m_dialog->ui->searchLineEdit->mapToGlobal(QPoint(0, 0));
 }
 
 CDialog* CMainWnd::LeftPanel() const
@@ -569,9 +575,7 @@ void CMainWnd::OnLoginSucc()
 
 void CMainWnd::_onSearchTextChanged(QString text)
 {
-    if (m_dialog->ui->searchLineEdit->hasFocus()) {
-        emit onSearchEditTextChanged(text);
-    }
+    emit onSearchEditTextChanged(text);
 }
 
 void CMainWnd::_onTotalUnreadCountChange(int totalReadCount)
@@ -739,7 +743,9 @@ bool CMainWnd::eventFilter(QObject* watched, QEvent* event)
         g_moved = true;
         break;
     case QEvent::WindowActivate:
-        if (QWidget* input = ui->imWnd->GetInputEdit()) {
+        // The chat's input takes the focus, but not from the search box the user clicked into: an
+        // activation that reaches the window after the click would send the next keys to the chat.
+        if (QWidget* input = ui->imWnd->GetInputEdit(); input && focusWidget() != m_dialog->ui->searchLineEdit) {
             input->setFocus();
         }
         break;

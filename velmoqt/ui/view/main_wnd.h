@@ -228,6 +228,7 @@ public slots:
     void _onIconActivated(QSystemTrayIcon::ActivationReason reason);
     void _onShowSmall();
     void _onMainWndClose();
+    // A text the user typed into the search box (the focus judged as it changed), passed on.
     void _onSearchTextChanged(QString text);
     void _onTotalUnreadCountChange(int totalReadCount);
     void _onOrgUserInfoSendMsg();

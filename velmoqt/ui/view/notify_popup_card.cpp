@@ -29,7 +29,7 @@ CNotifyPopupCard::CNotifyPopupCard(QWidget* parent, const RecentSessShowInfo& in
     resize(kCardWidth, 221);
     setFixedWidth(kCardWidth);
     setContextMenuPolicy(Qt::NoContextMenu);
-    setWindowTitle(tr("Form"));
+    setWindowTitle(tr("New message"));
     auto* grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(0);

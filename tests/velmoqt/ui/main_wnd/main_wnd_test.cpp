@@ -8,10 +8,13 @@
 #include "model/session_model_admin_rules.h"
 #include "view/application_helpers.h"
 #include "view/favorite_sessions_list_view.h"
+#include "view/im_wnd.h"
+#include "view/input_textedit.h"
 #include "view/main_dialog.h"
 #include "view/main_wnd.h"
 #include "view/main_wnd_form.h"
 #include "view/popup_menu.h"
+#include "view/search/main_search_line_edit.h"
 #include "view/small_widgets.h"
 #include "view/styled_buttons.h"
 #include "view/tab_buttons.h"
@@ -596,6 +599,38 @@ TEST(CMainWnd, TrayActivation)
     EXPECT_FALSE(wnd.isVisible());
     wnd._onIconActivated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(wnd.isVisible());
+}
+
+// What is typed into the search box reaches the search though the focus moves before the relay
+// runs; an activation of the window gives the chat's input the focus, but not away from the box.
+TEST(CMainWnd, TheSearchBoxKeepsItsTextAndFocusAcrossAnActivation)
+{
+    CMainWnd wnd;
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    QApplication::setActiveWindow(&wnd);
+    CMainSearchLineEdit* box = wnd.GetSearchLineEdit();
+    QWidget* input = wnd.GetIMWnd()->GetInputEdit();
+    ASSERT_TRUE(input);
+    box->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    QSignalSpy typed(&wnd, &CMainWnd::onSearchEditTextChanged);
+    QTest::keyClicks(box, QStringLiteral("ab"));
+    input->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.count() == 2; }, 5000));
+    EXPECT_EQ(typed.value(1).value(0).toString(), QStringLiteral("ab"));
+
+    QEvent activate(QEvent::WindowActivate);
+    box->setFocus();
+    QApplication::sendEvent(&wnd, &activate);
+    EXPECT_TRUE(box->hasFocus());
+    wnd.LeftPanel()->ui->signLineEdit->setFocus();
+    QApplication::sendEvent(&wnd, &activate);
+    EXPECT_TRUE(input->hasFocus());
+    // Text set while the box has no focus is not the user's: no search.
+    box->setText(QStringLiteral("set"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typed.count(), 2);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "msg_list_rules.h"
 
+#include "client_utils/gui/widget_helpers.h"
 #include "message_item/msg_center.h"
 #include "message_item/msg_file.h"
 #include "message_item/msg_audio.h"
@@ -767,7 +768,7 @@ int MsgListDelegate::_estimatedTextHeight(CTableView* table, const CMsgInfo& msg
         double next = 0;
     } lines = [] {
         QFont font = AppFont(14);
-        font.setHintingPreference(QFont::PreferFullHinting);
+        font.setHintingPreference(ClientUtils::TextHinting());
         QTextDocument document;
         document.setDefaultFont(font);
         document.setPlainText(QStringLiteral("x"));

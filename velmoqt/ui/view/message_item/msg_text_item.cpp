@@ -9,6 +9,7 @@
 #include "client_utils/gui/clipboard_helpers.h"
 #include "client_utils/gui/image_reader.h"
 #include "client_utils/gui/link_helpers.h"
+#include "client_utils/gui/widget_helpers.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/session_id.h"
 #include "model/avatar_model.h"
@@ -43,7 +44,7 @@ QFont ContentFont()
 {
     QFont font = QApplication::font();
     font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(ClientUtils::TextHinting());
     return font;
 }
 
@@ -343,7 +344,7 @@ QSize CMsgTextItem::UpdateSize(QSize viewSize)
     QTextDocument* document = m_richEdit->document();
     QFont font = m_richEdit->font();
     font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(ClientUtils::TextHinting());
     // Each of these lays the whole text out again: only what changes is set.
     if (document->defaultFont() != font) {
         document->setDefaultFont(font);

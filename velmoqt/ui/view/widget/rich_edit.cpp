@@ -1,6 +1,7 @@
 #include "rich_edit.h"
 
 #include "client_utils/gui/rich_text_render.h"
+#include "client_utils/gui/widget_helpers.h"
 #include "data/content_segments.h"
 #include "data/sys_face_table.h"
 
@@ -157,7 +158,7 @@ void CRichEdit::InsertAnnouncementTitle()
     QFont font = QApplication::font();
     font.setPixelSize(16);
     font.setWeight(40);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(ClientUtils::TextHinting());
     setFont(font);
     QTextCharFormat format;
     format.setFont(font);
