@@ -2,8 +2,9 @@
 // dividers between them) opened in the message list and paged through to the top, against a bare
 // QListView (word wrap, rows of their own heights laid out in one pass, pixel scrolling) of the
 // same texts. Figures: time to first paint (the chat opened), a resize to another width, the worst
-// frame while paging up one view at a time, and resident memory per 1,000 rows. Targets: first
-// paint, resize and worst frame at most 2x the floor's, and the worst frame under 16 ms.
+// frame while paging up one view at a time and while wheel-scrolling up notch by notch, and
+// resident memory per 1,000 rows. Targets: first paint, resize and the paging frame at most 2x the
+// floor's, and both worst frames under 16 ms.
 #include "ratio_reporter.h"
 
 #include "delegate/msg_list_delegate.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -201,19 +203,40 @@ void BM_PlainListResizeFloor(benchmark::State& state)
 BENCHMARK(BM_PlainListResizeFloor)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MsgListResize)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// Pages up one view at a time from the bottom to the top; the slowest page in ms.
-template <class Step>
-double WorstFrame(Step step)
-{
+// The frames of a scroll in ms: the slowest, and the 99th percentile and median, which a busy
+// machine's stray pauses move less.
+struct Frames {
     double worst = 0;
+    double p99 = 0;
+    double median = 0;
+};
+
+// Runs scroll steps (each one painted frame) until step says there is no more.
+template <class Step>
+Frames TimeFrames(Step step)
+{
+    std::vector<double> times;
     QElapsedTimer timer;
     for (bool more = true; more;) {
         timer.start();
         more = step();
-        worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+        times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return worst;
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double share) { return times[static_cast<size_t>(share * (times.size() - 1))]; };
+    return {times.back(), at(0.99), at(0.5)};
 }
+
+void PrintFrames(const char* what, const Frames& frames, const Frames& floor)
+{
+    std::printf("%s: worst %.2f ms, p99 %.2f ms, median %.2f ms (floor %.2f, %.2f, %.2f ms)\n", what, frames.worst,
+                frames.p99, frames.median, floor.worst, floor.p99, floor.median);
+}
+
+// One wheel notch of the list (120 eighths of a degree, half a pixel each) and how many of them
+// a user turns scrolling up through the last thousand-odd rows.
+constexpr int kNotchPx = 60;
+constexpr int kNotches = 1500;
 
 } // namespace
 
@@ -229,10 +252,35 @@ int main(int argc, char** argv)
         reporter.PrintRatio("BM_MsgListFirstPaint/iterations:3", "BM_PlainListFirstPaintFloor/iterations:3", 2.0);
         reporter.PrintRatio("BM_MsgListResize/iterations:4", "BM_PlainListResizeFloor/iterations:4", 2.0);
 
+        {
+            MsgList wheeled;
+            wheeled.Open(Messages());
+            int notch = 0;
+            const Frames wheel = TimeFrames([&] {
+                const int value = wheeled.table.GetScrollValue();
+                wheeled.table.SetScrollValue(std::max(0, value - kNotchPx));
+                wheeled.table.repaint();
+                return ++notch < kNotches && value > 0;
+            });
+            PlainList plainWheeled;
+            plainWheeled.Open(Texts());
+            QScrollBar* plainBar = plainWheeled.view.verticalScrollBar();
+            notch = 0;
+            const Frames plainWheel = TimeFrames([&] {
+                const int value = plainBar->value();
+                plainBar->setValue(std::max(0, value - kNotchPx));
+                plainWheeled.view.viewport()->repaint();
+                return ++notch < kNotches && value > 0;
+            });
+            PrintFrames("frames wheel-scrolling up 1,500 notches", wheel, plainWheel);
+            PrintResult("msg_list worst wheel frame", wheel.worst, 0, "ms", 16.0);
+            PrintResult("msg_list wheel frame p99", wheel.p99, 0, "ms", 16.0);
+        }
+
         const long before = ResidentKb();
         MsgList list;
         list.Open(Messages());
-        const double worst = WorstFrame([&] {
+        const Frames paging = TimeFrames([&] {
             const int value = list.table.GetScrollValue();
             list.table.SetScrollValue(std::max(0, value - kViewSize.height()));
             list.table.repaint();
@@ -244,7 +292,7 @@ int main(int argc, char** argv)
         PlainList plain;
         plain.Open(Texts());
         QScrollBar* bar = plain.view.verticalScrollBar();
-        const double plainWorst = WorstFrame([&] {
+        const Frames plainPaging = TimeFrames([&] {
             const int value = bar->value();
             bar->setValue(std::max(0, value - kViewSize.height()));
             plain.view.viewport()->repaint();
@@ -252,11 +300,12 @@ int main(int argc, char** argv)
         });
         const long plainKb = ResidentKb() - plainBefore;
 
-        std::printf("worst frame paging to the top: %.2f ms (floor %.2f ms)\n", worst, plainWorst);
+        PrintFrames("frames paging to the top", paging, plainPaging);
         std::printf("resident memory per 1,000 rows: %.0f kB (floor %.0f kB)\n", listKb * 1000.0 / kMessages,
                     plainKb * 1000.0 / kMessages);
-        PrintResult("msg_list worst frame / floor", worst, plainWorst, "ms", 2.0);
-        PrintResult("msg_list worst frame", worst, 0, "ms", 16.0);
+        PrintResult("msg_list worst frame / floor", paging.worst, plainPaging.worst, "ms", 2.0);
+        PrintResult("msg_list worst frame", paging.worst, 0, "ms", 16.0);
+        PrintResult("msg_list paging frame p99", paging.p99, 0, "ms", 16.0);
         PrintResult("msg_list kB per 1000 rows", listKb * 1000.0 / kMessages, plainKb * 1000.0 / kMessages, "kB", 0);
     });
 }

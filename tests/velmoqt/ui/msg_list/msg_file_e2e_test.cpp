@@ -19,6 +19,9 @@
 #include "signed_in_enterprise.h"
 #include "sqlcipher_loader.h"
 
+#include "data/store/session_store_proxy.h"
+#include "platform/thread_pool.h"
+
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +33,10 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -93,7 +100,14 @@ protected:
                              m_model->CancelFileTransfer(msg, key, isSending);
                          });
     }
-    void TearDown() override { velmo::file_model_test::CloseStores(m_context); }
+    void TearDown() override
+    {
+        velmo::file_model_test::CloseStores(m_context);
+        // The process's file model lets go of this test's stores now, with no context to take up:
+        // the stores' fixed connection names would otherwise close the next test's database when
+        // its sign-in swaps them out.
+        emit CModelHub::Instance()->onLoginSucc(55);
+    }
 
     void SlowFile(const QString& fileId, int size, int intervalMs)
     {
@@ -102,9 +116,8 @@ protected:
         g_server->Control("/control/config", QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString());
     }
 
-    // A received file in the list's only row; its request id is the id text, the key under which
-    // both the download and its cancel go.
-    CMsgFile* Card(qint64 msgId, const QString& fileId, int size)
+    // A message from bob (56) in the engineering group; its request id is the id text.
+    static CMsgInfo Received(qint64 msgId, int32_t type)
     {
         CMsgInfo msg;
         msg.msgId = static_cast<double>(msgId);
@@ -114,7 +127,15 @@ protected:
         msg.sender = 56;
         msg.sendState = 0;
         msg.sendTime = 1765000000000;
-        msg.msgType = kMsgTypeFile;
+        msg.msgType = type;
+        return msg;
+    }
+
+    // A received file in the list's only row; its request id is the id text, the key under which
+    // both the download and its cancel go.
+    CMsgFile* Card(qint64 msgId, const QString& fileId, int size)
+    {
+        CMsgInfo msg = Received(msgId, kMsgTypeFile);
         msg.fileInfo.compress = 0;
         msg.fileInfo.fileId = fileId;
         msg.fileInfo.fileName = QStringLiteral("slow %1.bin").arg(msgId);
@@ -195,6 +216,52 @@ TEST_F(MsgFileE2e, ACancelMidTransferShowsDownloadFailedAndTheDownloadButton)
     EXPECT_FALSE(widget->IsLocalReady());
 }
 
+
+// A file row whose file is gone records that in the store. The store's thread is held by a task of
+// the test while the row is built: the row must come back while it is still held, and the fact
+// lands once the store is free.
+TEST_F(MsgFileE2e, AFileRowIsBuiltWhileTheStoreIsBusyAndItsFactLandsLater)
+{
+    const qint64 id = 4294967296LL * 3 + 301;
+    CMsgInfo msg = Received(id, kMsgTypeFile);
+    msg.fileInfo.sessionId = msg.sessionId;
+    msg.fileInfo.msgId = msg.msgId;
+    msg.fileInfo.reqId = msg.reqId;
+    msg.fileInfo.fileId = QStringLiteral("gone-file-0000000001");
+    msg.fileInfo.fileName = QStringLiteral("gone.bin");
+    msg.fileInfo.fileSize = 1024;
+    msg.fileInfo.fileState = kFileSucc;
+    msg.fileInfo.filePath = m_context->GetRecvFilePath() + QStringLiteral("/gone.bin");
+    const std::shared_ptr<CSessionStoreProxy> store = m_context->session->GetStoreProxy();
+    ASSERT_TRUE(store->SaveHistoryMsgInfoList({msg}, true));
+
+    auto release = std::make_shared<std::promise<void>>();
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    std::shared_future<void> released = release->get_future().share();
+    // Bounded: a row that waits for the store is let go after it, and the test reports it.
+    (void)GetNamedThreadPool(CSessionStoreProxy::kQueueName)->enqueue([released, held] {
+        released.wait_for(std::chrono::seconds(5));
+        *held = false;
+    });
+    m_list.SetMsgInfoList({msg}, false);
+    m_table.ReloadData();
+    auto* card = qobject_cast<CMsgFile*>(m_table.CellForIndexPath({0, 1}));
+    EXPECT_TRUE(*held) << "the row was built only once the store's thread was free";
+    release->set_value();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->FileMsg().fileInfo.fileState, kFileLocalDeleted);
+
+    // The posted write runs on the message queue; a read queued behind it sees it.
+    auto read = std::make_shared<std::vector<CMsgInfo>>();
+    ThreadPool* queue = GetNamedThreadPool(QString::fromLatin1(CSessionDataMgr::kMsgQueue));
+    std::future<void> readDone = queue->enqueue(
+        [store, read, id] { store->GetDownloadFileMsgInfo(QStringLiteral("g-engineering"), id, *read); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return readDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    ASSERT_EQ(read->size(), 1U);
+    EXPECT_EQ(read->front().fileInfo.fileState, kFileLocalDeleted);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,15 +281,7 @@ TEST_F(MsgFileE2e, AVoiceMessageFetchesItsRecordingAndPlaysItOnce)
                          m_table.ReloadRowAtIndexPath(m_list.IndexPathForMsgId(static_cast<double>(msgId)));
                      });
     const qint64 id = 4294967296LL * 3 + 201;
-    CMsgInfo msg;
-    msg.msgId = static_cast<double>(id);
-    msg.reqId = QString::number(id);
-    msg.sessionId = QStringLiteral("g-engineering");
-    msg.sessType = 1;
-    msg.sender = 56;
-    msg.sendState = 0;
-    msg.sendTime = 1765000000000;
-    msg.msgType = kMsgTypeVoice;
+    CMsgInfo msg = Received(id, kMsgTypeVoice);
     msg.fileInfo.compress = 0;
     msg.fileInfo.fileId = QStringLiteral("voice-hello-000000001");
     msg.fileInfo.fileName = QStringLiteral("hello.wav");

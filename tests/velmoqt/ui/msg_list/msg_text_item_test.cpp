@@ -325,3 +325,46 @@ TEST(MsgTextItem, TheSameTextAtTheSameWidthIsNotLaidOutAgain)
     EXPECT_GT(relaid.count(), 0);
     EXPECT_LT(item.RichEdit()->width(), fitted.width());
 }
+
+// A reused bubble starts each text at the last full wrap width: whatever it held before, at
+// whatever width, it fits the new text exactly as a fresh bubble does.
+TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem reused(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    struct Step {
+        QString text;
+        int width;
+    };
+    const Step steps[] = {
+        {QStringLiteral("ok"), 700},
+        {QStringLiteral("a few words that wrap ").repeated(30), 700},
+        {QStringLiteral("Thanks! I will read it today."), 700},
+        {QStringLiteral("a few words that wrap ").repeated(12), 500},
+        {QStringLiteral("a few words that wrap ").repeated(12), 700},
+        {QString(300, QLatin1Char('x')), 640},
+        {QStringLiteral("short again"), 640},
+    };
+    for (const Step& step : steps) {
+        CMsgInfo msg = TextMsg(step.text);
+        reused.SetContent(msg, false);
+        reused.UpdateSize(QSize(step.width, 600));
+        CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo same = TextMsg(step.text);
+        fresh.SetContent(same, false);
+        fresh.UpdateSize(QSize(step.width, 600));
+        const std::string label = step.text.left(12).toStdString() + " at " + std::to_string(step.width);
+        EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size()) << label;
+        EXPECT_EQ(reused.RichEdit()->document()->firstBlock().layout()->lineCount(),
+                  fresh.RichEdit()->document()->firstBlock().layout()->lineCount())
+            << label;
+    }
+    // The simple form of a text follows the same rule.
+    reused.SetSimpleText(QStringLiteral("one two three ").repeated(20));
+    reused.UpdateSize(QSize(700, 600));
+    CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    fresh.SetSimpleText(QStringLiteral("one two three ").repeated(20));
+    fresh.UpdateSize(QSize(700, 600));
+    EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size());
+}

@@ -16,6 +16,15 @@ int TextWidth(const QString& text)
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
+// Setting a style sheet re-polishes the widget and its children even when the text is the same;
+// a reused cell sets them on every scroll step.
+void SetSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 constexpr int kBubblePadding = 6;  // the left and right padding of kGreyBox
 const char* const kGreyBox = "font-size:12px; border-radius:4px; padding-left:6px; padding-right:6px; "
                              "padding-top:5px; padding-bottom:5px; background-color:#e6e7e8;";
@@ -75,14 +84,14 @@ void CMsgCenter::SetNoticeText(const QString& text)
     m_messageLabel->setWordWrap(false);
     m_centerLayout->setContentsMargins(0, 0, 0, 0);
     m_messageLabel->setText(text);
-    m_messageLabel->setStyleSheet(QStringLiteral("#messageLabel{background: transparent}"));
-    m_centerWidget->setStyleSheet(QStringLiteral("#centerWidget{background-color: transparent;}"));
+    SetSheet(m_messageLabel, QStringLiteral("#messageLabel{background: transparent}"));
+    SetSheet(m_centerWidget, QStringLiteral("#centerWidget{background-color: transparent;}"));
 }
 
 void CMsgCenter::SetNoticeBubble(const QString& text, bool withButton)
 {
-    m_centerWidget->setStyleSheet(QStringLiteral("#centerWidget{%1}").arg(QLatin1String(kGreyBox)));
-    m_messageLabel->setStyleSheet(QStringLiteral("QLabel{%1}").arg(QLatin1String(kGreyBox)));
+    SetSheet(m_centerWidget, QStringLiteral("#centerWidget{%1}").arg(QLatin1String(kGreyBox)));
+    SetSheet(m_messageLabel, QStringLiteral("QLabel{%1}").arg(QLatin1String(kGreyBox)));
     const int w = TextWidth(text);
     const QString reedit = tr("Re-edit");
     if (w <= kWrapWidth) {

@@ -231,9 +231,7 @@ bool CMsgTextItem::_isOwn()
 
 void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly)
 {
-    m_richEdit->clear();
-    m_pictures.clear();
-    m_fitWidth = -1;
+    _clearText();
     QTextCursor cursor = m_richEdit->textCursor();
     // One layout when the content is complete, not one of the whole block per inserted piece.
     cursor.beginEditBlock();
@@ -318,11 +316,22 @@ bool CMsgTextItem::_mayOpenPicture(const QString& path) const
     return !folder.isEmpty() && canonical.startsWith(folder + QLatin1Char('/'));
 }
 
-void CMsgTextItem::SetSimpleText(const QString& text)
+void CMsgTextItem::_clearText()
 {
     m_richEdit->clear();
     m_pictures.clear();
     m_fitWidth = -1;
+    // A reused item still wraps at its last text's own width; the empty document takes the full
+    // width now, so that the new text is laid out once at it instead of at both.
+    if (m_wrapWidth > 0 && m_richEdit->lineWrapMode() == QTextEdit::FixedPixelWidth
+        && m_richEdit->lineWrapColumnOrWidth() != m_wrapWidth) {
+        m_richEdit->setLineWrapColumnOrWidth(m_wrapWidth);
+    }
+}
+
+void CMsgTextItem::SetSimpleText(const QString& text)
+{
+    _clearText();
     QTextCharFormat format;
     format.setFont(ContentFont());
     QTextCursor cursor = m_richEdit->textCursor();
@@ -359,6 +368,7 @@ QSize CMsgTextItem::UpdateSize(QSize viewSize)
         return viewSize; // the same text was fitted to this width already
     }
     m_fitWidth = width;
+    m_wrapWidth = width;
     // The wrap width is the view's own setting, so a later resize of the view keeps it.
     if (m_richEdit->lineWrapMode() != QTextEdit::FixedPixelWidth || m_richEdit->lineWrapColumnOrWidth() != width) {
         m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);

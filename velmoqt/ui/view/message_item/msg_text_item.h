@@ -88,6 +88,8 @@ private:
     void _fitPictures(const CMsgInfo& msg, bool group);
     [[nodiscard]] bool _isOwn();
     // Breaks lines anywhere when the text holds a run too long to lay out word by word.
+    // Empties the bubble for a new text.
+    void _clearText();
     void _chooseWrapMode();
     // Whether a click may open this path in the viewer: a picture of this item, in the image folder.
     [[nodiscard]] bool _mayOpenPicture(const QString& path) const;
@@ -108,4 +110,7 @@ private:
     QSet<QString> m_pictures;
     // The wrap width the current text was last fitted to; -1 after the text changed.
     int m_fitWidth = -1;
+    // The full wrap width of the last fit (before the bubble shrinks to its text): a new text is
+    // laid out at it straight away rather than at the last text's own width.
+    int m_wrapWidth = -1;
 };

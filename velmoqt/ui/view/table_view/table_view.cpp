@@ -321,7 +321,7 @@ void CTableView::_measureNearView()
         // The last row starting at or above the band's top (rows end where the next begins).
         int r = static_cast<int>(std::upper_bound(offsets.begin(), offsets.end(), bandTop - total) - offsets.begin());
         r = qMax(0, r - 1);
-        for (int i = 0; i < r; ++i) {
+        for (int i = 0; total != 0 && i < r; ++i) {
             offsets[i] += total;
         }
         for (; r < count; ++r) {
@@ -342,7 +342,7 @@ void CTableView::_measureNearView()
             heights[r] = h;
             total += d;
         }
-        for (; r < count; ++r) {
+        for (; total != 0 && r < count; ++r) {
             offsets[r] += total;
         }
     }
@@ -384,10 +384,17 @@ void CTableView::_layoutFrom(const CTableIndexPath& start)
     for (int s = qMax(0, start.section); s < m_rowOffsets.size(); ++s) {
         const QList<int>& offsets = *m_rowOffsets.at(s);
         const QList<int>& heights = *m_rowHeights.at(s);
+        // Only the rows in the view are walked: the first is found by a search (the row before the
+        // first one starting at or below the view's top), the walk ends below the view.
+        const int firstInView =
+            static_cast<int>(std::lower_bound(offsets.begin(), offsets.end(), value) - offsets.begin()) - 1;
         // Later sections start at their first row.
-        const int firstRow = s == start.section ? qMax(0, start.row) : 0;
+        const int firstRow = qMax(firstInView, s == start.section ? qMax(0, start.row) : 0);
         for (int r = firstRow; r < offsets.size(); ++r) {
             const int top = offsets.at(r) - value;
+            if (top >= viewHeight) {
+                break;
+            }
             const int bottom = top + heights.at(r);
             const bool wanted = (top >= 0 && top < viewHeight) || (bottom >= 0 && bottom < viewHeight) ||
                                 (top <= 0 && bottom >= viewHeight);
