@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -20,6 +20,34 @@ constexpr int kCardHeight = 92;
 constexpr int kAvatarSize = 60;
 constexpr int kTitleWidth = 178;
 constexpr int kTextWidth = 390;
+
+// The card's white rounded frame. A style-sheet border with a radius clips every repaint to a
+// rounded path, which costs more than all the card's texts: the frame is drawn once into a
+// pixmap shared by all cards and each repaint copies the part it needs.
+class NotifyCardFrame final : public QWidget {
+public:
+    explicit NotifyCardFrame(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        static QPixmap frame;
+        const qreal ratio = devicePixelRatioF();
+        if (frame.isNull() || frame.devicePixelRatioF() != ratio || frame.size() != size() * ratio) {
+            frame = QPixmap(size() * ratio);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QColor(0xd6, 0xdc, 0xe6));
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+        QPainter painter(this);
+        const QRect exposed = event->rect();
+        painter.drawPixmap(exposed, frame, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio).toAlignedRect());
+    }
+};
 
 } // namespace
 
@@ -33,7 +61,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     grid->setObjectName(QStringLiteral("gridLayout_2"));
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* tipWidget = new QWidget(this);
+    auto* tipWidget = new NotifyCardFrame(this);
     tipWidget->setObjectName(QStringLiteral("newMsgTipWidget"));
     tipWidget->setMinimumSize(kCardWidth, kCardHeight);
     grid->addWidget(tipWidget);
@@ -44,7 +72,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_sessPicLabel = new QLabel(tipWidget);
     m_sessPicLabel->setObjectName(QStringLiteral("sessPicLabel"));
     m_sessPicLabel->setFixedSize(kAvatarSize, kAvatarSize);
-    m_sessPicLabel->setStyleSheet(QStringLiteral("border-radius:30px;"));
+    // The avatar pixmap comes round already.
     row->addWidget(m_sessPicLabel);
     auto* column = new QVBoxLayout();
     column->setObjectName(QStringLiteral("verticalLayout_3"));
@@ -88,12 +116,13 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_msgTextEdit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bottom->addWidget(m_msgTextEdit);
     column->addLayout(bottom);
+    // Only the frame paints the white ground; the widgets on it leave it transparent, so a
+    // repaint fills each pixel once rather than once per widget.
     setStyleSheet(QStringLiteral(
-        "QWidget{background:white;}#sessTitleLabel{font-size:14px;}#msgTextEdit{border:none;color:#7f7f7f;font-size:12px;}"
+        "#sessTitleLabel{font-size:14px;}#msgTextEdit{border:none;color:#7f7f7f;font-size:12px;}"
         "QPushButton{border-image:url(:/common_res/20000_006_1x.png) 0 0 60 60 no-repeat;background-position:top;}"
         "QPushButton:hover{border-image:url(:/common_res/20000_006_1x.png) 30 0 30 60 no-repeat;}"
-        "QPushButton:pressed{border-image:url(:/common_res/20000_006_1x.png) 60 0 0 60 no-repeat;}"
-        "#newMsgTipWidget{border:1px solid #d6dce6;border-radius:3px;}"));
+        "QPushButton:pressed{border-image:url(:/common_res/20000_006_1x.png) 60 0 0 60 no-repeat;}"));
 
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -176,24 +205,4 @@ void CNotifyDetialCard::leaveEvent(QEvent* event)
 {
     m_closeTimer.start(kLeaveCloseMs);
     QWidget::leaveEvent(event);
-}
-
-void CNotifyDetialCard::paintEvent(QPaintEvent* event)
-{
-    {
-        QPainter painter(this);
-        // A repaint away from the rounded corners (a refreshed text) fills its rectangle alone:
-        // the same pixels, without rasterising the card's outline each time.
-        constexpr int kRadius = 3;
-        if (rect().adjusted(kRadius, kRadius, -kRadius, -kRadius).contains(event->rect())) {
-            painter.fillRect(event->rect(), Qt::white);
-        } else {
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.setFillRule(Qt::WindingFill);
-            path.addRoundedRect(rect(), kRadius, kRadius);
-            painter.fillPath(path, Qt::white);
-        }
-    }
-    QWidget::paintEvent(event);
 }

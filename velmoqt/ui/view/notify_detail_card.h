@@ -40,7 +40,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void _show(const RecentSessShowInfo& info);
