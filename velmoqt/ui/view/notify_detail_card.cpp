@@ -21,32 +21,78 @@ constexpr int kAvatarSize = 60;
 constexpr int kTitleWidth = 178;
 constexpr int kTextWidth = 390;
 
-// The card's white rounded frame. A style-sheet border with a radius clips every repaint to a
-// rounded path, which costs more than all the card's texts: the frame is drawn once into a
-// pixmap shared by all cards and each repaint copies the part it needs.
-class NotifyCardFrame final : public QWidget {
+// The card's face: its white rounded frame with the avatar, title and text. A burst refreshes
+// and moves cards many times a second and every move of the stack repaints them all; the face is
+// drawn into a pixmap when its content changes and each repaint copies the part it needs. The
+// labels keep the content and their place in the layout, hidden; only the close button is live.
+class NotifyCardFace final : public QWidget {
 public:
-    explicit NotifyCardFrame(QWidget* parent) : QWidget(parent) {}
+    explicit NotifyCardFace(QWidget* parent) : QWidget(parent) {}
+
+    // The labels it draws; they stay hidden and keep their place in the layout.
+    void SetLabels(const QList<QLabel*>& labels)
+    {
+        m_labels = labels;
+        for (QLabel* label : labels) {
+            QSizePolicy policy = label->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            label->setSizePolicy(policy);
+            label->hide();
+        }
+    }
+
+    // A label's content changed: only its place is drawn again.
+    void Redraw(QLabel* label)
+    {
+        if (m_face.isNull()) {
+            return; // drawn whole at the next paint
+        }
+        QPainter painter(&m_face);
+        painter.fillRect(label->geometry(), Qt::white);
+        DrawLabel(painter, label);
+        update(label->geometry());
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        static QPixmap frame;
         const qreal ratio = devicePixelRatioF();
-        if (frame.isNull() || frame.devicePixelRatioF() != ratio || frame.size() != size() * ratio) {
-            frame = QPixmap(size() * ratio);
-            frame.setDevicePixelRatio(ratio);
-            frame.fill(Qt::transparent);
-            QPainter painter(&frame);
+        if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != size() * ratio) {
+            m_face = QPixmap(size() * ratio);
+            m_face.setDevicePixelRatio(ratio);
+            m_face.fill(Qt::transparent);
+            QPainter painter(&m_face);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QColor(0xd6, 0xdc, 0xe6));
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            for (QLabel* label : m_labels) {
+                DrawLabel(painter, label);
+            }
         }
         QPainter painter(this);
         const QRect exposed = event->rect();
-        painter.drawPixmap(exposed, frame, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio).toAlignedRect());
+        painter.drawPixmap(exposed, m_face, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio).toAlignedRect());
     }
+
+private:
+    static void DrawLabel(QPainter& painter, QLabel* label)
+    {
+        const QRect at = label->geometry();
+        if (const QPixmap* picture = label->pixmap(); picture && !picture->isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(at, *picture);
+            return;
+        }
+        label->ensurePolished();
+        painter.setFont(label->font());
+        const int wrap = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        label->style()->drawItemText(&painter, at, int(label->alignment()) | wrap, label->palette(), true,
+                                     label->text(), QPalette::WindowText);
+    }
+
+    QList<QLabel*> m_labels;
+    QPixmap m_face;
 };
 
 } // namespace
@@ -61,7 +107,8 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     grid->setObjectName(QStringLiteral("gridLayout_2"));
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* tipWidget = new NotifyCardFrame(this);
+    auto* tipWidget = new NotifyCardFace(this);
+    m_face = tipWidget;
     tipWidget->setObjectName(QStringLiteral("newMsgTipWidget"));
     tipWidget->setMinimumSize(kCardWidth, kCardHeight);
     grid->addWidget(tipWidget);
@@ -115,6 +162,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_msgTextEdit->setWordWrap(true);
     m_msgTextEdit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bottom->addWidget(m_msgTextEdit);
+    tipWidget->SetLabels({m_sessPicLabel, m_sessTitleLabel, m_msgTextEdit});
     column->addLayout(bottom);
     // Only the frame paints the white ground; the widgets on it leave it transparent, so a
     // repaint fills each pixel once rather than once per widget.
@@ -143,19 +191,23 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
 {
     // A burst refreshes a card many times with the same avatar and title: only what changed is
     // made again (the avatar's round pixmap and the elided texts cost more than the label).
+    auto* face = static_cast<NotifyCardFace*>(m_face);
     if (!m_shown || info.avatarPath != m_shownAvatar) {
         m_sessPicLabel->setPixmap(AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
         m_shownAvatar = info.avatarPath;
+        face->Redraw(m_sessPicLabel);
     }
     const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
     if (!m_shown || text != m_shownText) {
         m_msgTextEdit->setText(m_msgTextEdit->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
         m_shownText = text;
+        face->Redraw(m_msgTextEdit);
     }
     if (!m_shown || info.title != m_shownTitle) {
         m_sessTitleLabel->ensurePolished();
         m_sessTitleLabel->setText(m_sessTitleLabel->fontMetrics().elidedText(info.title, Qt::ElideRight, kTitleWidth));
         m_shownTitle = info.title;
+        face->Redraw(m_sessTitleLabel);
     }
     m_shown = true;
 }

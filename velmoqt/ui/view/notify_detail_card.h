@@ -44,6 +44,7 @@ protected:
 private:
     void _show(const RecentSessShowInfo& info);
 
+    QWidget* m_face = nullptr; // paints the frame and the labels' content
     QLabel* m_sessPicLabel = nullptr;
     QLabel* m_sessTitleLabel = nullptr;
     QLabel* m_msgTextEdit = nullptr;
