@@ -20,6 +20,7 @@ constexpr int kCardHeight = 92;
 constexpr int kAvatarSize = 60;
 constexpr int kTitleWidth = 178;
 constexpr int kTextWidth = 390;
+constexpr int kCornerRadius = 3;
 
 // The card's face: its white rounded frame with the avatar, title and text. A burst refreshes
 // and moves cards many times a second and every move of the stack repaints them all; the face is
@@ -65,17 +66,34 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QColor(0xd6, 0xdc, 0xe6));
             painter.setBrush(Qt::white);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
             for (QLabel* label : m_labels) {
                 DrawLabel(painter, label);
             }
         }
+        // Between the rows of the rounded corners (and the row their smoothed edge reaches)
+        // every pixel of the face is opaque: those rows are copied as they are, the rest blended.
         QPainter painter(this);
-        const QRect exposed = event->rect();
-        painter.drawPixmap(exposed, m_face, QRectF(exposed.topLeft() * ratio, exposed.size() * ratio).toAlignedRect());
+        const QRect middle = rect().adjusted(0, kCornerRadius + 1, 0, -kCornerRadius - 1);
+        for (const QRect& part : event->region()) {
+            const QRect opaque = part & middle;
+            for (const QRect& piece : QRegion(part).subtracted(opaque)) {
+                Copy(painter, piece, ratio);
+            }
+            if (!opaque.isEmpty()) {
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                Copy(painter, opaque, ratio);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+        }
     }
 
 private:
+    void Copy(QPainter& painter, const QRect& piece, qreal ratio) const
+    {
+        painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
+    }
+
     static void DrawLabel(QPainter& painter, QLabel* label)
     {
         const QRect at = label->geometry();
