@@ -4,6 +4,7 @@
 #include "view/notify_popup_card.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -88,6 +89,30 @@ TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
     card.UpdateCard(newer, false);
     EXPECT_EQ(text->text(), QStringLiteral("later"));
     EXPECT_EQ(card.GetPeerGid(), 77);
+}
+
+// The card paints its face from a picture made when its content changes: a refreshed card must
+// look like a card made with the newer record, never keep the older picture.
+TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
+{
+    RecentSessShowInfo older = Record(QStringLiteral("g-1"));
+    RecentSessShowInfo newer = older;
+    newer.lastMsgText = QStringLiteral("the room moved to the fourth floor");
+    newer.title = QStringLiteral("Design review");
+    CNotifyDetialCard refreshed(nullptr, older, false, 5000);
+    refreshed.show();
+    const QImage before = refreshed.grab().toImage();
+    refreshed.UpdateCard(newer, false);
+    const QImage after = refreshed.grab().toImage();
+    CNotifyDetialCard fresh(nullptr, newer, false, 5000);
+    fresh.show();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, fresh.grab().toImage());
+    // The close button stays a live widget over the picture.
+    auto* close = refreshed.findChild<QPushButton*>(QStringLiteral("closeBtn"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(refreshed.rect().contains(close->geometry().translated(close->parentWidget()->pos())));
 }
 
 TEST(CNotifyPopupCard, NamesItsKindAndClosesAfterTheRecordsDisplayTime)

@@ -19,11 +19,26 @@ public:
     }
     void Play(const QUrl& media, bool loop, int volume) override
     {
-        m_playlist.clear();
-        m_playlist.addMedia(QMediaContent(media));
-        m_playlist.setPlaybackMode(loop ? QMediaPlaylist::CurrentItemInLoop : QMediaPlaylist::CurrentItemOnce);
-        m_player.setPlaylist(&m_playlist);
         m_player.setVolume(volume);
+        // A short sound played again after it ended (the message tone of a burst) starts over
+        // on the media already loaded: loading it again rebuilds the pipeline on this thread.
+        const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+        if (!loop && !m_loop && media == m_media && status != QMediaPlayer::NoMedia &&
+            status != QMediaPlayer::InvalidMedia) {
+            m_player.setPosition(0);
+            m_player.play();
+            return;
+        }
+        m_media = media;
+        m_loop = loop;
+        if (loop) {
+            m_playlist.clear();
+            m_playlist.addMedia(QMediaContent(media));
+            m_playlist.setPlaybackMode(QMediaPlaylist::CurrentItemInLoop);
+            m_player.setPlaylist(&m_playlist);
+        } else {
+            m_player.setMedia(QMediaContent(media));
+        }
         m_player.play();
     }
     void Stop() override
@@ -33,14 +48,13 @@ public:
         }
     }
     bool IsPlaying() const override { return m_player.state() == QMediaPlayer::PlayingState; }
-    QUrl Media() const override
-    {
-        return m_playlist.isEmpty() ? QUrl() : m_playlist.media(0).request().url();
-    }
+    QUrl Media() const override { return m_media; }
 
 private:
     QMediaPlaylist m_playlist;
     QMediaPlayer m_player;
+    QUrl m_media;
+    bool m_loop = false;
 };
 
 } // namespace

@@ -40,11 +40,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void _show(const RecentSessShowInfo& info);
 
+    QWidget* m_face = nullptr; // paints the frame and the labels' content
     QLabel* m_sessPicLabel = nullptr;
     QLabel* m_sessTitleLabel = nullptr;
     QLabel* m_msgTextEdit = nullptr;
