@@ -363,8 +363,8 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const bool told = QTest::qWaitFor([&] { return answer.asked; }, kWaitMs);
         const bool shown = window->isVisible();
         Answer(check, waiting && hidden && told && shown,
-               QStringLiteral("first waiting: %1, hidden: %2, told: %3 (%4), window shown: %5")
-                   .arg(tray->UnreadList().isEmpty() ? QString() : tray->UnreadList().first().sessionId)
+               QStringLiteral("%1 first waiting, hidden: %2, told: %3 (%4), window shown: %5")
+                   .arg(waiting ? sessId : QStringLiteral("not"))
                    .arg(hidden)
                    .arg(told)
                    .arg(answer.text)
