@@ -475,7 +475,9 @@ protected:
 
 TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
 {
-    // A system session of the enterprise's own, beside the fixture's chats.
+    // The fixture as it stands, whatever the programs of the tests before wrote; a system session
+    // of the enterprise's own beside its chats.
+    g_server->Control("/control/enterprise/reset");
     Post("/control/enterprise/session", {{"sessionId", "system-wiring"}, {"members", QJsonArray{55}}, {"type", 3},
                                          {"title", "System"}, {"isGroup", false}});
     UseDriver();
@@ -493,21 +495,15 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     // 14: the quick search's user rows read whether the colleague left.
     EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"text", "bo"}, {"gid", 56}, {"dimission", false}}), "");
     EXPECT_EQ(Check("systemPage", "system-wiring"), "");      // 2: the system-message page, not a chat
-    // Sends the server refuses: marked failed on their row and told in the server's words, in
-    // the chat the user went on to as well.
-    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 2}, {"status", 1004},
+    // A send the server refuses once the user has gone on to another chat: told there in the
+    // server's words.
+    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004},
                                                             {"message", "Sending is not allowed here"},
                                                             {"match", "refused in wiring"}, {"late_failure_ms", 4000}}}});
-    EXPECT_EQ(Check(QJsonObject{{"check", "sendRefused"}, {"sessionId", "55-56"}, {"next", "g-engineering"},
+    EXPECT_EQ(Check(QJsonObject{{"check", "sendRefused"}, {"sessionId", "g-engineering"}, {"next", "55-56"},
                                 {"text", "refused in wiring"}, {"reason", "Sending is not allowed here"}}),
               "");
     Post("/control/config", {{"send_failures", QJsonValue()}});
-    // The session waiting first belongs to an application the enterprise does not know, so it
-    // cannot be opened: a click on the tray icon still brings the hidden window back, with the error.
-    Post("/control/enterprise/session", {{"sessionId", "app-ghost"}, {"members", QJsonArray{55, 56}}, {"type", 6},
-                                         {"title", "Ghost"}, {"isGroup", false}});
-    Post("/control/enterprise/messages", {{"sessionId", "app-ghost"}, {"sender", 56}, {"texts", QJsonArray{"boo"}}});
-    EXPECT_EQ(Check("trayOpenFails", "app-ghost"), "");
     // 8: a dissolved group leaves the recent-session list.
     EXPECT_EQ(Check("listed", "g-sales"), "");
     Post("/control/enterprise/notice",

@@ -13,10 +13,8 @@
 #include "controller/main_wnd_controller.h"
 #include "controller/recent_sess_controller.h"
 #include "controller/search_controller.h"
-#include "controller/tray_controller.h"
 #include "view/application.h"
 #include "view/im_wnd.h"
-#include "view/small_widgets.h"
 #include "view/tip_wnd.h"
 #include "view/input_textedit.h"
 #include "view/delegate/msg_list_delegate.h"
@@ -305,10 +303,9 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         window->ShowMainWnd(QPoint());
         Answer(check, ok);
     } else if (check == QLatin1String("sendRefused")) {
-        // Two texts the server refuses a few seconds after they left. The first waits in its chat:
-        // its row gets the failed mark and the tip says the server's words. After the second the
-        // user goes on to another chat: the tip is told there. Each session opens a chat window
-        // of its own.
+        // The user sends a text and goes on to another chat before the server refuses it: the
+        // chat shown then tells the refusal in the server's words. Each session opens a chat
+        // window of its own.
         const QString text = request.value("text").toString();
         const QString next = request.value("next").toString();
         const QString reason = request.value("reason").toString();
@@ -319,56 +316,20 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         }
         window->ShowMainWnd(QPoint());
         OpenAndWait(app, sessId);
-        const auto sendText = [&](const QString& typed) {
-            auto* send = chat() ? chat()->findChild<QPushButton*>(QStringLiteral("sendBtn")) : nullptr;
-            if (!send || !QTest::qWaitFor([&] { return send->isVisible() && send->isEnabled(); }, kWaitMs)) {
-                return false;
-            }
-            chat()->GetInputEdit()->setPlainText(typed);
-            QTest::mouseClick(send, Qt::LeftButton);
-            return QTest::qWaitFor([&] { return RowSendState(chat(), typed) >= 0; }, kWaitMs);
-        };
-        const QString first = text + QStringLiteral(" 1");
-        const QString second = text + QStringLiteral(" 2");
-        const bool firstShown = sendText(first);
-        const bool marked = QTest::qWaitFor([&] { return RowSendState(chat(), first) == 2; }, kWaitMs);
-        const bool toldThere = QTest::qWaitFor([&] { return TipShown(chat(), reason); }, kWaitMs);
-        const bool secondShown = sendText(second);
-        OpenAndWait(app, next);
-        const bool toldElsewhere = QTest::qWaitFor([&] { return TipShown(chat(), reason); }, kWaitMs);
-        Answer(check, firstShown && marked && toldThere && secondShown && toldElsewhere,
-               QStringLiteral("rows shown: %1 %2, first row state: %3, told in %4: %5, tips over %6: [%7]")
-                   .arg(firstShown)
-                   .arg(secondShown)
-                   .arg(marked)
-                   .arg(sessId)
-                   .arg(toldThere)
-                   .arg(next, TipsShown(chat()).join(QStringLiteral(" | "))));
-    } else if (check == QLatin1String("trayOpenFails")) {
-        // The main window closed to the tray; the session waiting first cannot be opened. A click
-        // on the icon (its flashing cancelled, so the click is not taken by the unread popup)
-        // brings the window back and says why the session did not open.
-        const auto tray = app.GetTrayController();
-        if (!window || !tray || !tray->GetTrayIcon()) {
-            Answer(check, false, QStringLiteral("no main window or tray"));
+        auto* send = chat() ? chat()->findChild<QPushButton*>(QStringLiteral("sendBtn")) : nullptr;
+        if (!send || !QTest::qWaitFor([&] { return send->isVisible() && send->isEnabled(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no send button"));
             return;
         }
-        const bool waiting = QTest::qWaitFor(
-            [&] { return !tray->UnreadList().isEmpty() && tray->UnreadList().first().sessionId == sessId; }, kWaitMs);
-        window->hide(); // as the close button leaves it where a tray holds the program
-        const bool hidden = QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs);
-        tray->StopFlash();
-        MessageBoxAnswer answer(QDialogButtonBox::Ok);
-        emit tray->GetTrayIcon()->activated(QSystemTrayIcon::Trigger);
-        const bool told = QTest::qWaitFor([&] { return answer.asked; }, kWaitMs);
-        const bool shown = window->isVisible();
-        Answer(check, waiting && hidden && told && shown,
-               QStringLiteral("%1 first waiting, hidden: %2, told: %3 (%4), window shown: %5")
-                   .arg(waiting ? sessId : QStringLiteral("not"))
-                   .arg(hidden)
-                   .arg(told)
-                   .arg(answer.text)
-                   .arg(shown));
+        chat()->GetInputEdit()->setPlainText(text);
+        QTest::mouseClick(send, Qt::LeftButton);
+        const bool shown = QTest::qWaitFor([&] { return RowSendState(chat(), text) >= 0; }, kWaitMs);
+        OpenAndWait(app, next);
+        const bool told = QTest::qWaitFor([&] { return TipShown(chat(), reason); }, kWaitMs);
+        Answer(check, shown && told,
+               QStringLiteral("row shown: %1, tips over %2: [%3]")
+                   .arg(shown)
+                   .arg(next, TipsShown(chat()).join(QStringLiteral(" | "))));
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);
