@@ -72,6 +72,7 @@ class Call:
         self.req = {}
         self.dropped = False  # answer nothing: the connection closes
         self.late_ms = 0      # the answer waits this long after the pushes went out
+        self.late_failure = None  # (status, message): the late answer is this failure
 
     def start(self):
         ctx = self.ctx
@@ -154,6 +155,9 @@ def served(handler):
             return
         if call.late_ms:
             time.sleep(call.late_ms / 1000.0)
+        if call.late_failure:
+            call.fail(*call.late_failure)
+            return
         ctx.ok(**members)
     return route
 
@@ -176,6 +180,10 @@ def send(call, state):
     # stores each send it accepts, so a retry after a lost reply stores the message again.
     failing = failing_try(call, state)
     if failing and not failing["after_store"]:
+        if failing["late_ms"]:
+            # Refused, but only after a while (outside the lock): the user may have moved on.
+            call.late_ms, call.late_failure = failing["late_ms"], (failing["status"], failing["message"])
+            return {}, [], []
         call.fail(failing["status"], failing["message"])
         return None
     s = member_session(call, state)
@@ -206,12 +214,13 @@ def send(call, state):
 
 
 def failing_try(call, state):
-    """The scenario's "send_failures" {"tries", "status", "message", "after_store", "drop", "match"}:
+    """The scenario's "send_failures" {"tries", "status", "message", "after_store", "drop", "match",
+    "late_failure_ms"}:
     the first "tries" sends of each account since the scenario was set (only those whose content
     holds the text "match", when given) fail with that status; with
     "after_store" the first of them keeps the message before failing (a reply lost on the way),
-    and with "drop" as well that reply is no reply at all: the connection closes. None when this
-    try passes."""
+    and with "drop" as well that reply is no reply at all: the connection closes; "late_failure_ms"
+    holds a refusal (without "after_store") back that long. None when this try passes."""
     plan = call.ctx.config("send_failures")
     if not plan:
         return None
@@ -224,7 +233,8 @@ def failing_try(call, state):
         return None
     after_store = bool(plan.get("after_store", False)) and tries[key] == 1
     return {"status": int(plan.get("status", 9)), "message": plan.get("message", "server busy"),
-            "after_store": after_store, "drop": after_store and bool(plan.get("drop", False))}
+            "after_store": after_store, "drop": after_store and bool(plan.get("drop", False)),
+            "late_ms": int(plan.get("late_failure_ms", 0))}
 
 
 def message_text(content):
@@ -637,7 +647,8 @@ def control_messages(ent, config, request):
     would keep them. {sessionId, sender, texts: [..]} or {..., count: n} (texts "message <i>") or
     {..., contents: [content objects]}; with "receipt" the other members are asked to confirm them;
     with "push" (default true) the members' devices get one new_message and one session_changed
-    push per message, as after a send. Replies the new ids and the session's version."""
+    push per message, as after a send; "sendTime" (ms) dates them in the past. Replies the new ids
+    and the session's version."""
     sid, sender = request.get("sessionId"), int(request.get("sender", 0))
     texts = request.get("texts") or ["message %d" % (i + 1) for i in range(int(request.get("count", 0)))]
     # Whole content objects (a poke, a notice) are kept as they are.
@@ -652,7 +663,7 @@ def control_messages(ent, config, request):
         # Taken once: next_msg_id reads every message, which made long writes quadratic.
         next_id = next_msg_id(s)
         for content in contents:
-            msg = {"msgId": next_id, "sender": sender, "sendTime": now_ms(),
+            msg = {"msgId": next_id, "sender": sender, "sendTime": int(request.get("sendTime") or now_ms()),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(),
                    "receipt": {str(g): False for g in s["members"] if g != sender} if request.get("receipt") else {}}
             s["msgs"].append(msg)

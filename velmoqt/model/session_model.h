@@ -130,7 +130,8 @@ signals:
     void onUpdateSessMemberFail(QString sessId, QString errTip);
     void onOneRecentSessUpdateSucc(QString sessId, int32_t updateType, RecentSessShowInfo showInfo);
     void onSendMsgSucc(QString reqId, CMsgInfo msgInfo);
-    void onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode);
+    // errText: the server's or the transport's words for the failure (may be empty).
+    void onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode, QString errText);
     void onCreateSingleSessSucc(QString reqId, CSessionInfo session, IMShowInfo showInfo, CUserInfo user,
                                 bool isFromForward);
     void onCreateMultipleSessSucc(QString reqId, CSessionInfo session, IMShowInfo showInfo, CUserInfoList users,

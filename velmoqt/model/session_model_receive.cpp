@@ -218,10 +218,12 @@ void CSessionModel::_onSessionChanged(zr_gen::PushSessionInfo push)
         if (!sessions || !org) {
             return;
         }
+        CSessionInfo fetched;
         CSessionInfo info;
         int memberChange = 0;
         ErrInfo error;
-        if (!sessions->GetSessionInfoFromNet(s, info, memberChange, error)) {
+        // The rows take the record as stored: the server's may lag behind this device's newest message.
+        if (!sessions->GetSessionInfoFromNet(s, fetched, memberChange, error, &info)) {
             ZLOG_ERROR << "get session info from net failed, drop this session changed notification, sessId:" << s;
             return;
         }

@@ -110,7 +110,9 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
             failed.sendState = 2;
             sessions->UpdateMsgInfoToFail(failed);
         }
-        model_tasks::RunOnObjectThread(this, [self, msg, code] { emit self->onSendMsgFail(msg.reqId, msg, code); });
+        const QString text = error.message;
+        model_tasks::RunOnObjectThread(this,
+                                       [self, msg, code, text] { emit self->onSendMsgFail(msg.reqId, msg, code, text); });
         resolve(false);
         return;
     }

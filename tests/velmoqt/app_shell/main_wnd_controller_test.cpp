@@ -278,8 +278,11 @@ TEST_F(MainWndControllerTest, GroupLimitOpensThePickerOrWarns)
 TEST_F(MainWndControllerTest, TrayClickOpensAnotherSessionOrShowsTheWindow)
 {
     selected = QStringLiteral("s1");
+    window->hide();
     controller->_onTrayClicked(QStringLiteral("s2"));
     EXPECT_EQ(opened, QStringList{QStringLiteral("s2")});
+    // Up before the session's open answers: an open that fails must not leave it hidden.
+    EXPECT_TRUE(window->isVisible());
     controller->_onTrayClicked(QStringLiteral("s1"));
     controller->_onTrayClicked(QString());
     EXPECT_EQ(opened.size(), 1);

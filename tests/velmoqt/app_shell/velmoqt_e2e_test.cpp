@@ -475,7 +475,9 @@ protected:
 
 TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
 {
-    // A system session of the enterprise's own, beside the fixture's chats.
+    // The fixture as it stands, whatever the programs of the tests before wrote; a system session
+    // of the enterprise's own beside its chats.
+    g_server->Control("/control/enterprise/reset");
     Post("/control/enterprise/session", {{"sessionId", "system-wiring"}, {"members", QJsonArray{55}}, {"type", 3},
                                          {"title", "System"}, {"isGroup", false}});
     UseDriver();
@@ -493,6 +495,15 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     // 14: the quick search's user rows read whether the colleague left.
     EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"text", "bo"}, {"gid", 56}, {"dimission", false}}), "");
     EXPECT_EQ(Check("systemPage", "system-wiring"), "");      // 2: the system-message page, not a chat
+    // A send the server refuses once the user has gone on to another chat: told there in the
+    // server's words.
+    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004},
+                                                            {"message", "Sending is not allowed here"},
+                                                            {"match", "refused in wiring"}, {"late_failure_ms", 4000}}}});
+    EXPECT_EQ(Check(QJsonObject{{"check", "sendRefused"}, {"sessionId", "g-engineering"}, {"next", "55-56"},
+                                {"text", "refused in wiring"}, {"reason", "Sending is not allowed here"}}),
+              "");
+    Post("/control/config", {{"send_failures", QJsonValue()}});
     // 8: a dissolved group leaves the recent-session list.
     EXPECT_EQ(Check("listed", "g-sales"), "");
     Post("/control/enterprise/notice",

@@ -15,6 +15,10 @@
 #include "controller/search_controller.h"
 #include "view/application.h"
 #include "view/im_wnd.h"
+#include "view/tip_wnd.h"
+#include "view/input_textedit.h"
+#include "view/delegate/msg_list_delegate.h"
+#include "view/table_view/table_view.h"
 #include "view/info_detail_wnd.h"
 #include "view/main_wnd.h"
 #include "view/main_wnd_form.h"
@@ -33,6 +37,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QApplication>
 #include <QJsonArray>
@@ -93,6 +98,37 @@ void OpenAndWait(CApplication& app, const QString& sessId)
             return im && im->GetCurSessId() == sessId;
         },
         kWaitMs);
+}
+
+// The texts of the tips shown now over the chat's messages (CTipWnd has no meta-object of its
+// own, so findChildren cannot tell it from other widgets).
+QStringList TipsShown(CIMWnd* chat)
+{
+    QStringList texts;
+    for (QWidget* child : chat && chat->GetMsgListWidget() ? chat->GetMsgListWidget()->findChildren<QWidget*>()
+                                                           : QList<QWidget*>()) {
+        const auto* tip = dynamic_cast<const CTipWnd*>(child);
+        if (tip && tip->isVisible() && tip->TextEdit()) {
+            texts << tip->TextEdit()->toPlainText();
+        }
+    }
+    return texts;
+}
+
+bool TipShown(CIMWnd* chat, const QString& text)
+{
+    return !TipsShown(chat).filter(text).isEmpty();
+}
+
+// The chat's own row that holds this text, and its send state (-1: none).
+int RowSendState(CIMWnd* chat, const QString& text)
+{
+    for (const CMsgInfo& msg : chat ? chat->GetMsgListDelegate()->GetMsgInfoList() : std::vector<CMsgInfo>()) {
+        if (msg.ContentString().contains(text) || msg.content.contains(text)) {
+            return msg.sendState;
+        }
+    }
+    return -1;
 }
 
 void RunCheck(CApplication& app, const QJsonObject& request)
@@ -266,6 +302,34 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         QTest::qWait(600);
         window->ShowMainWnd(QPoint());
         Answer(check, ok);
+    } else if (check == QLatin1String("sendRefused")) {
+        // The user sends a text and goes on to another chat before the server refuses it: the
+        // chat shown then tells the refusal in the server's words. Each session opens a chat
+        // window of its own.
+        const QString text = request.value("text").toString();
+        const QString next = request.value("next").toString();
+        const QString reason = request.value("reason").toString();
+        const auto chat = [window] { return window ? window->GetIMWnd() : nullptr; };
+        if (!window) {
+            Answer(check, false, QStringLiteral("no main window"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        OpenAndWait(app, sessId);
+        auto* send = chat() ? chat()->findChild<QPushButton*>(QStringLiteral("sendBtn")) : nullptr;
+        if (!send || !QTest::qWaitFor([&] { return send->isVisible() && send->isEnabled(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no send button"));
+            return;
+        }
+        chat()->GetInputEdit()->setPlainText(text);
+        QTest::mouseClick(send, Qt::LeftButton);
+        const bool shown = QTest::qWaitFor([&] { return RowSendState(chat(), text) >= 0; }, kWaitMs);
+        OpenAndWait(app, next);
+        const bool told = QTest::qWaitFor([&] { return TipShown(chat(), reason); }, kWaitMs);
+        Answer(check, shown && told,
+               QStringLiteral("row shown: %1, tips over %2: [%3]")
+                   .arg(shown)
+                   .arg(next, TipsShown(chat()).join(QStringLiteral(" | "))));
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);

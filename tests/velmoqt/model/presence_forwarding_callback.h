@@ -12,6 +12,7 @@
 #include "model/dns_mgr.h"
 #include "zr_gen/api_callback.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -60,7 +61,16 @@ public:
             model->OnNewMessage(*i);
         }
     }
-    void OnSessionChanged(const std::shared_ptr<zr_gen::PushSessionInfo>& i) override { m_inner->OnSessionChanged(i); }
+    // Session-changed pushes reach the models as in the program only while a test asks for them:
+    // most tests count the record fetches they cause.
+    void SetForwardSessionChanges(bool on) { m_forwardSessionChanges = on; }
+    void OnSessionChanged(const std::shared_ptr<zr_gen::PushSessionInfo>& i) override
+    {
+        m_inner->OnSessionChanged(i);
+        if (i && m_forwardSessionChanges) {
+            emit CModelHub::Instance()->onSessionChanged(*i);
+        }
+    }
     void OnTransmit(const std::shared_ptr<zr_gen::TransmitInfo>& i) override
     {
         m_inner->OnTransmit(i);
@@ -129,6 +139,7 @@ private:
     std::mutex m_mutex;
     std::shared_ptr<CStateModel> m_stateModel;
     std::shared_ptr<CSessionModel> m_sessionModel;
+    std::atomic<bool> m_forwardSessionChanges{false};
 };
 
 } // namespace velmo::model_test

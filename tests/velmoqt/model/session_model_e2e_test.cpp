@@ -6,6 +6,7 @@
 #include "model_e2e_env.h"
 #include "model_tasks.h"
 #include "presence_forwarding_callback.h"
+#include "session_model_rules.h"
 #include "session_model_test_access.h"
 #include "state_model.h"
 
@@ -474,6 +475,51 @@ TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArriva
         EXPECT_EQ(Stored("55-56").lastReadMsgId, id) << c.what << " is never unread";
     }
     EXPECT_FALSE(g_server->Requests(getInfo).isEmpty()) << "a new version refreshes the record";
+}
+
+// A server that restarted without the day's messages (as the demo's does) refreshes the record of a
+// session whose newest message was sent minutes ago: the record keeps that message and its time,
+// so the row neither dates it with the server's older activity nor sorts it below older sessions.
+TEST_F(SessionMessagesE2e, ARefreshedRecordKeepsTheTimeOfTheNewestStoredMessage)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    // bob's two messages of an earlier day, then alice's answer now.
+    const qint64 earlierDay = QDateTime::currentMSecsSinceEpoch() - 7 * 86400000LL;
+    const auto WriteEarlier = [&](bool push) {
+        const QJsonObject body{{"sessionId", "55-56"}, {"sender", kBob}, {"texts", QJsonArray{"one", "two"}},
+                               {"push", push}, {"sendTime", earlierDay}};
+        return g_server->Control("/control/enterprise/messages", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    };
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    const qint64 bobs = WriteEarlier(true).value("msgIds").toArray().last().toVariant().toLongLong();
+    ASSERT_TRUE(WaitAnnounced(arrived, bobs));
+    QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+    ASSERT_TRUE(Send(Outgoing("55-56", 0, "sent minutes ago"), bobs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+    const CMsgInfo own = sent[0][1].value<CMsgInfo>();
+    DrainPushes();
+    ASSERT_EQ(Stored("55-56").maxMsgId, static_cast<qint64>(own.msgId));
+    ASSERT_EQ(Stored("55-56").activeTime, own.sendTime);
+
+    // The server starts again without alice's answer: its record ends at bob's messages.
+    g_server->Control("/control/enterprise/reset");
+    const QJsonObject kept = WriteEarlier(false);
+    ASSERT_EQ(kept.value("msgIds").toArray().last().toVariant().toLongLong(), bobs);
+    QSignalSpy changed(m_model.get(), &CSessionModel::onRecvSessChangedSucc);
+    g_presence->SetForwardSessionChanges(true);
+    const QJsonObject push{{"kind", "session_changed"},
+                           {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", kept.value("version")}}}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{push}}}).value("ok").toBool());
+    const bool refreshed = QTest::qWaitFor([&] { return !changed.isEmpty(); }, 15000);
+    g_presence->SetForwardSessionChanges(false);
+    ASSERT_TRUE(refreshed);
+
+    const CSessionInfo stored = Stored("55-56");
+    EXPECT_EQ(stored.maxMsgId, static_cast<qint64>(own.msgId)) << "the newest stored message stays";
+    EXPECT_EQ(stored.activeTime, own.sendTime) << "and so does its time";
+    EXPECT_EQ(changed[0][0].value<CSessionInfo>().activeTime, own.sendTime);
+    EXPECT_EQ(session_rules::RowTime(stored), own.sendTime);
 }
 
 TEST_F(SessionMessagesE2e, WhenTheServersNumberingWentBackTheStoredLaterMessagesAreRenumbered)

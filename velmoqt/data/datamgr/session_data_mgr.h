@@ -142,7 +142,10 @@ public:
     bool GetSessionInfoFromLocal(const QString& sessionId, CSessionInfo& session);
     bool GetSessionInfo(const QString& sessionId, CSessionInfo& session);
     // memberChange: set to 2 when the server's members differ from the stored ones.
-    bool GetSessionInfoFromNet(const QString& sessionId, CSessionInfo& session, int& memberChange, ErrInfo& error);
+    // merged (optional): the record stored, the server's with the positions and time merged in;
+    // session keeps the server's values.
+    bool GetSessionInfoFromNet(const QString& sessionId, CSessionInfo& session, int& memberChange, ErrInfo& error,
+                               CSessionInfo* merged = nullptr);
     bool GetSessionInfoList(const QStringList& sessionIds, QVector<CSessionInfo>& sessions);
     // Not on "process_msg_thread" (it posts there and waits).
     bool GetSessionInfoListOnSubThread(const QStringList& sessionIds, QVector<CSessionInfo>& sessions);

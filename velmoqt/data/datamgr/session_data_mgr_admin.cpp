@@ -65,7 +65,7 @@ bool CSessionDataMgr::GetSessionInfo(const QString& sessionId, CSessionInfo& ses
 }
 
 bool CSessionDataMgr::GetSessionInfoFromNet(const QString& sessionId, CSessionInfo& session, int& memberChange,
-                                            ErrInfo& error)
+                                            ErrInfo& error, CSessionInfo* merged)
 {
     if (!m_service->GetSessInfo(sessionId, session, error)) {
         ZLOG_ERROR << "GetSessInfo from net failed, session Id:" << sessionId;
@@ -79,7 +79,11 @@ bool CSessionDataMgr::GetSessionInfoFromNet(const QString& sessionId, CSessionIn
     if (session_data::MembersDiffer(session, stored)) {
         memberChange = 2;
     }
-    return _saveSessionInfo(session_data::MergeFetchedSession(session, stored));
+    const CSessionInfo record = session_data::MergeFetchedSession(session, stored);
+    if (merged != nullptr) {
+        *merged = record;
+    }
+    return _saveSessionInfo(record);
 }
 
 bool CSessionDataMgr::GetSessionInfoList(const QStringList& sessionIds, QVector<CSessionInfo>& sessions)

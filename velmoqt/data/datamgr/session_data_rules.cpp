@@ -85,6 +85,9 @@ CSessionInfo MergeFetchedSession(const CSessionInfo& fetched, const CSessionInfo
     if (gap < kMaxNetRange && gap > -kMaxNetRange) {
         merged.maxMsgId = std::max(fetched.maxMsgId, stored.maxMsgId);
         merged.lastReadMsgId = std::max(fetched.lastReadMsgId, stored.lastReadMsgId);
+        // The time goes with the newest message kept: a server record behind the store (one that
+        // restarted without the latest messages) would date that message with its older activity.
+        merged.activeTime = std::max(fetched.activeTime, stored.activeTime);
     }
     return merged;
 }

@@ -49,7 +49,8 @@ MissingRange NarrowMissingRange(std::vector<qint64>& missingIds, double floor, d
                                 double& netFrom, double& netTo);
 
 // The fetched record with the read positions merged: when the two highest ids lie within
-// kMaxNetRange of each other both positions take the larger value, else the server's stand.
+// kMaxNetRange of each other both positions and the activity time take the larger value, else
+// the server's stand.
 [[nodiscard]] CSessionInfo MergeFetchedSession(const CSessionInfo& fetched, const CSessionInfo& stored);
 
 // Whether the two member sets differ.

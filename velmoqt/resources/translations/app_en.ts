@@ -1006,6 +1006,14 @@
             <translation>Cannot send: you are offline!</translation>
         </message>
         <message>
+            <source>Failed to send</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Unable to send a blank message</source>
             <translation type="unfinished"></translation>
         </message>

@@ -1007,6 +1007,14 @@
             <translation>发送失败，你已离线！</translation>
         </message>
         <message>
+            <source>Failed to send</source>
+            <translation>发送失败</translation>
+        </message>
+        <message>
+            <source>Failed to send: %1</source>
+            <translation>发送失败：%1</translation>
+        </message>
+        <message>
             <source>Unable to send a blank message</source>
             <translation>不能发送空白消息</translation>
         </message>

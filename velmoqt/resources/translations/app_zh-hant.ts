@@ -1007,6 +1007,14 @@
             <translation>傳送失敗，你已離線！</translation>
         </message>
         <message>
+            <source>Failed to send</source>
+            <translation>傳送失敗</translation>
+        </message>
+        <message>
+            <source>Failed to send: %1</source>
+            <translation>傳送失敗：%1</translation>
+        </message>
+        <message>
             <source>Unable to send a blank message</source>
             <translation>不能傳送空白訊息</translation>
         </message>

@@ -734,11 +734,11 @@ void CIMController::_keepTip(CTipWnd* tip, int durationMs)
     });
 }
 
-void CIMController::_showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height)
+CTipWnd* CIMController::_showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height)
 {
     CTipWnd* tip = _newTip(kDarkTipStyle, 1, iconPath);
     if (!tip) {
-        return;
+        return nullptr;
     }
     const QWidget* viewport = tip->parentWidget();
     tip->SetText(text, 0);
@@ -746,6 +746,23 @@ void CIMController::_showTipWnd(const QString& text, const QString& iconPath, in
     tip->adjustSize();
     tip->move((viewport->width() - tip->width()) / 2, (viewport->height() - tip->height()) / 2);
     _keepTip(tip, durationMs);
+    return tip;
+}
+
+void CIMController::_showSendFailedTip(const QString& errText)
+{
+    const QString text = errText.trimmed().isEmpty() ? tr("Failed to send") : tr("Failed to send: %1").arg(errText.trimmed());
+    ZLOG_INFO << "send failed tip:" << text;
+    // Failures of one forward to many come together: one tip says the latest.
+    if (m_sendFailedTip && m_sendFailedTip->isVisible()) {
+        m_sendFailedTip->SetText(text, 0);
+        m_sendFailedTip->adjustSize();
+        return;
+    }
+    m_sendFailedTip = _showTipWnd(text, QStringLiteral(":/common_res/10000_001.png"), 3000, 40);
+    if (!m_sendFailedTip) {
+        CCustomMessageBox::showWarning(_mainWnd(), tr("Tip"), text.toHtmlEscaped(), QMessageBox::Ok, QMessageBox::NoButton);
+    }
 }
 
 void CIMController::_showTopTipWnd(const QString& text, const QString& iconPath, int durationMs)

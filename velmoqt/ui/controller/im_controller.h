@@ -222,7 +222,9 @@ public slots:
     // The send road and the later controller parts; declared here, filled by their issues.
     void _onUISendBtnClicked(QString sessionId);
     void _onSendMsgSucc(QString reqId, CMsgInfo msgInfo);
-    void _onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode);
+    // errCode 0: a failure of this client's own (upload refused or cancelled), shown on the row
+    // only; any other code is the send's answer, which the user is also told of.
+    void _onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode, QString errText = QString());
     void _onUploadFailed(const CMsgInfo& msg);
     void _onUiResendMsg(CMsgInfo msg);
     void _onUiDeleteFailedMsg(CMsgInfo msg);
@@ -602,8 +604,11 @@ protected:
     // The session a request was asked for ("" when unknown); the entry goes with the answer.
     QString _takeAskedSess(const QString& reqId);
     bool _isMainWndActive() const;
-    void _showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height);
+    // The tip shown (null without a chat window to hold it).
+    CTipWnd* _showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height);
     void _showTopTipWnd(const QString& text, const QString& iconPath, int durationMs);
+    // A send that ended in an error, told over the chat window (over the main window without one).
+    void _showSendFailedTip(const QString& errText);
     void _hideWaitingTip();
     CTipWnd* _newTip(const char* styleSheet, int margin, const QString& iconPath);
     // Shows the tip; duration 0 keeps it as the waiting tip until someone ends the wait.
@@ -612,6 +617,7 @@ protected:
     Hooks m_hooks;
     QPointer<CIMWnd> m_imWnd;
     QPointer<CTipWnd> m_tipWnd;
+    QPointer<CTipWnd> m_sendFailedTip;
     bool m_isLogin = false;
     bool m_initDone = false;
     bool m_draftsLoaded = false;

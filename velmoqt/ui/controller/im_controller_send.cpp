@@ -549,7 +549,7 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
     ZLOG_WARNING << "update ui msg to succ failed,reqId:" << reqId << "msgId:" << id;
 }
 
-void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode)
+void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errCode, QString errText)
 {
     ZLOG_INFO << "send failed:" << reqId << " code:" << errCode;
     CMsgInfo failed = msgInfo;
@@ -581,13 +581,19 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
             }
         }
     }
+    if (errCode == 0) {
+        return;
+    }
     if (errCode != 1007) {
+        _showSendFailedTip(errText);
         return;
     }
     CSessionInfo& sess = m_sessInfoCache[failed.sessionId];
     if (sess.sessionId.isEmpty()) {
         m_sessInfoCache.erase(failed.sessionId);
         ZLOG_INFO << " want to create new session by Id, can't get from cache. sessid:" << failed.sessionId;
+        // Nothing to recreate (a forward to a session this window never held): the user still hears of it.
+        _showSendFailedTip(errText);
         return;
     }
     const CSessionInfo copy = sess;

@@ -659,7 +659,8 @@ void CMainWndController::_onSendMsgAction(QString sessId)
 void CMainWndController::_onSessFail(QString reqId, QString errTip)
 {
     Q_UNUSED(reqId)
-    CCustomMessageBox::showWarning(nullptr, tr("Tip"), errTip.toHtmlEscaped(), QMessageBox::Ok, QMessageBox::NoButton);
+    QWidget* over = m_mainWnd && m_mainWnd->isVisible() ? m_mainWnd.get() : nullptr;
+    CCustomMessageBox::showWarning(over, tr("Tip"), errTip.toHtmlEscaped(), QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void CMainWndController::_onUICreateSessBtnClick()
@@ -736,10 +737,11 @@ void CMainWndController::_onMainWndLastShowPos(QPoint pos)
 void CMainWndController::_onTrayClicked(QString shouldOpenSessId)
 {
     const QString selected = m_hooks.selectedSessId ? m_hooks.selectedSessId() : QString();
+    // The window comes forward first: a session that cannot be opened must not leave it hidden,
+    // with its error over nothing.
+    ShowMainWnd();
     if (!shouldOpenSessId.isEmpty() && shouldOpenSessId != selected) {
         _openSess(QString(), shouldOpenSessId);
-    } else {
-        ShowMainWnd();
     }
 }
 

@@ -126,18 +126,22 @@ TEST(SessionDataRules, AFetchedSessionKeepsTheHigherPositionsOnlyWithinTheMergeR
     CSessionInfo stored;
     stored.maxMsgId = 1000;
     stored.lastReadMsgId = 990;
+    stored.activeTime = 1700000900000;
     CSessionInfo fetched;
     fetched.maxMsgId = 1050;
     fetched.lastReadMsgId = 900;
+    fetched.activeTime = 1700000000000;
     CSessionInfo merged = MergeFetchedSession(fetched, stored);
     EXPECT_EQ(merged.maxMsgId, 1050);
     EXPECT_EQ(merged.lastReadMsgId, 990);
+    EXPECT_EQ(merged.activeTime, 1700000900000) << "the later activity of the two";
 
     fetched.maxMsgId = 21000; // 20000 above: the server's numbering replaces ours
     fetched.lastReadMsgId = 5;
     merged = MergeFetchedSession(fetched, stored);
     EXPECT_EQ(merged.maxMsgId, 21000);
     EXPECT_EQ(merged.lastReadMsgId, 5);
+    EXPECT_EQ(merged.activeTime, 1700000000000);
 }
 
 TEST(SessionDataRules, SmallHelpers)
