@@ -38,7 +38,8 @@ namespace {
 
 constexpr double kTargetRatio = 1.3;
 constexpr double kMaximiseTargetRatio = 1.5;
-constexpr double kSettingsTargetRatio = 3.0;
+// A form of five pages has no bare floor to be a ratio of: a limit well within a frame's wait.
+constexpr double kSettingsLimitMs = 100.0;
 constexpr int kSettleMs = 300;
 constexpr int kMaximiseDeadlineMs = 20000;
 
@@ -271,7 +272,7 @@ int main(int argc, char** argv)
     std::printf("settings window made and shown to first paint: %.1f ms (bare dialog %.1f ms)\n", Median(settings),
                 Median(dialogFloor));
     PrintResult("main window maximise to paint", Median(maxMain), Median(maxFloor), "ms", kMaximiseTargetRatio);
-    PrintResult("settings window open to first paint", Median(settings), Median(dialogFloor), "ms",
-                kSettingsTargetRatio);
+    PrintResultWithLimit("settings window open to first paint", Median(settings), Median(dialogFloor), "ms",
+                         kSettingsLimitMs);
     return 0;
 }

@@ -143,6 +143,34 @@ TEST(ControllerRegistry, MakesInSlotOrderStartsInStartOrderAndReleasesBackwards)
     EXPECT_EQ(released, std::vector<S>(madeOrder.rbegin(), madeOrder.rend()));
 }
 
+TEST(ControllerRegistry, StartsOneSlotAheadOfTheOthersAndNoControllerTwice)
+{
+    using S = ControllerSlot;
+    std::vector<S> made;
+    std::vector<S> started;
+    std::vector<S> released;
+    ControllerRegistry registry;
+    for (S slot : {S::Login, S::MainWnd, S::Tray}) {
+        registry.Register(
+            slot,
+            [slot, &made, &released] {
+                made.push_back(slot);
+                return std::make_shared<Recorded>(slot, &released);
+            },
+            [slot, &started](QObject*) { started.push_back(slot); });
+    }
+    registry.Start(S::Login);
+    registry.Start(S::Login);
+    EXPECT_EQ(made, std::vector<S>{S::Login});
+    EXPECT_EQ(started, std::vector<S>{S::Login});
+    EXPECT_EQ(registry.Get(S::MainWnd), nullptr);  // the others wait
+
+    registry.CreateAll();
+    registry.StartAll();
+    EXPECT_EQ(made, (std::vector<S>{S::Login, S::MainWnd, S::Tray}));
+    EXPECT_EQ(started, (std::vector<S>{S::Login, S::MainWnd, S::Tray}));
+}
+
 class OneOfAKind : public QObject, public ifUtils::Singleton<OneOfAKind>, public std::enable_shared_from_this<OneOfAKind> {
 };
 
