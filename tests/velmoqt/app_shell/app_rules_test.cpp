@@ -104,6 +104,19 @@ private:
     std::vector<ControllerSlot>* m_released;
 };
 
+// A slot whose controller notes when it is made, started and released.
+void RegisterRecorded(ControllerRegistry& registry, ControllerSlot slot, std::vector<ControllerSlot>& made,
+                      std::vector<ControllerSlot>& started, std::vector<ControllerSlot>& released)
+{
+    registry.Register(
+        slot,
+        [slot, &made, &released] {
+            made.push_back(slot);
+            return std::make_shared<Recorded>(slot, &released);
+        },
+        [slot, &started](QObject*) { started.push_back(slot); });
+}
+
 TEST(ControllerRegistry, MakesInSlotOrderStartsInStartOrderAndReleasesBackwards)
 {
     std::vector<ControllerSlot> made;
@@ -115,13 +128,7 @@ TEST(ControllerRegistry, MakesInSlotOrderStartsInStartOrderAndReleasesBackwards)
         if (slot == ControllerSlot::Org) {
             continue;  // a slot whose issue has not landed
         }
-        registry.Register(
-            slot,
-            [slot, &made, &released] {
-                made.push_back(slot);
-                return std::make_shared<Recorded>(slot, &released);
-            },
-            [slot, &started](QObject*) { started.push_back(slot); });
+        RegisterRecorded(registry, slot, made, started, released);
     }
     registry.CreateAll();
     registry.StartAll();
@@ -151,13 +158,7 @@ TEST(ControllerRegistry, StartsOneSlotAheadOfTheOthersAndNoControllerTwice)
     std::vector<S> released;
     ControllerRegistry registry;
     for (S slot : {S::Login, S::MainWnd, S::Tray}) {
-        registry.Register(
-            slot,
-            [slot, &made, &released] {
-                made.push_back(slot);
-                return std::make_shared<Recorded>(slot, &released);
-            },
-            [slot, &started](QObject*) { started.push_back(slot); });
+        RegisterRecorded(registry, slot, made, started, released);
     }
     registry.Start(S::Login);
     registry.Start(S::Login);
