@@ -19,7 +19,6 @@
 #include "temp_documents.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,17 +134,12 @@ TEST_F(WebLoginControllerTest, AnUnreachableKeyringIsToldOnThePage)
         controller->SetArguments({QStringLiteral("velmoqt")});
         controller->Init(m_login, m_qr);
         controller->SetKeyringCheck([reachable] { return reachable; });
-        // The rest of the program waits for the page: once, after it has come up.
-        int pageUps = 0;
-        controller->SetPageUpHandler([&pageUps] { ++pageUps; });
         controller->_onLoadAllUserPreLoginInfoListSucc({Remembered("zhang", 1001, "im.example.test")});
         WebLoginWnd* wnd = controller->LoginWnd();
         ASSERT_NE(wnd, nullptr);
-        EXPECT_EQ(pageUps, 0);
         PageDriver page(wnd->WebView());
         ASSERT_TRUE(page.WaitFor(QStringLiteral("typeof vm !== 'undefined' && vm !== null && "
                                                 "document.querySelector('#loginBtn') !== null")));
-        EXPECT_TRUE(QTest::qWaitFor([&pageUps] { return pageUps == 1; }, 10000)) << pageUps;
         if (!reachable) {
             EXPECT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('.error').textContent.indexOf("
                                                     "'keyring cannot be reached') >= 0")));
@@ -184,11 +178,7 @@ TEST_F(WebLoginControllerTest, AReverseLoginSwitchesServersOnlyToARememberedOneO
         MessageBoxAnswer answer(c.answer);
         LoginInfo remembered = Remembered("zhang", 1001, "im.example.test");
         remembered.port = 7080;
-        // Without a page, the rest of the program starts right before the sign-in.
-        int pageUps = 0;
-        controller->SetPageUpHandler([&pageUps] { ++pageUps; });
         controller->_onLoadAllUserPreLoginInfoListSucc({remembered});
-        EXPECT_EQ(pageUps, 1);
         EXPECT_EQ(answer.asked, c.asked);
         // The sign-in goes on without a window, on the token's server.
         EXPECT_EQ(controller->LoginWnd(), nullptr);

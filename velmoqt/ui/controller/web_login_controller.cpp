@@ -22,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -228,17 +227,9 @@ bool CWebLoginController::_doReverseLogin(const QString& token)
         return false;
     }
     ZLOG_INFO << "Ready, host:" << data.dnshost << ", port:" << data.dnsport << ", buin:" << data.buin;
-    _pageUp();
     m_loginModel->SetServerInfo(QString(), data.dnshost, data.dnsport, data.buin);
     m_loginModel->ReverseLogin(data.loginkey, data.buin);
     return true;
-}
-
-void CWebLoginController::_pageUp()
-{
-    if (const auto handler = std::exchange(m_pageUp, nullptr)) {
-        handler();
-    }
 }
 
 void CWebLoginController::_onLoadAllUserPreLoginInfoListSucc(const LoginInfoList& list)
@@ -373,10 +364,6 @@ void CWebLoginController::_tellAboutKeyring()
 
 void CWebLoginController::_onUIWndInitDone()
 {
-    // Posted before the page is answered: whatever it asks next is handled after.
-    if (m_pageUp) {
-        QTimer::singleShot(0, this, [this] { _pageUp(); });
-    }
     if (m_loginInfoList.isEmpty()) {
         m_loginModel->GetTmpCloudDnsAddressFromFile();
         return;

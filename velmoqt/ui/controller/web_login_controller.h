@@ -53,10 +53,6 @@ public:
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // What tells whether the keyring is reachable; the login model by default.
     void SetKeyringCheck(std::function<bool()> check) { m_keyringAvailable = std::move(check); }
-    // Called once: just after the login page has come up (posted, so the page is shown first and
-    // any sign-in it asks for comes later), or right before a reverse login, which goes without
-    // the page. The application starts there what the login window does not need.
-    void SetPageUpHandler(std::function<void()> handler) { m_pageUp = std::move(handler); }
     [[nodiscard]] WebLoginWnd* LoginWnd() const { return m_loginWnd; }
     [[nodiscard]] const LoginInfo& GetLoginInfo() const { return m_loginInfo; }
     [[nodiscard]] const LoginInfoList& RememberedAccounts() const { return m_loginInfoList; }
@@ -117,7 +113,6 @@ private:
     void _showOpenUrlWnd(const QString& relateData);
     void _setServerInfoFromRecord();
     void _alreadySignedIn();
-    void _pageUp();
 
     std::shared_ptr<CLoginModel> m_loginModel;
     std::shared_ptr<QrcodeModel> m_qrcodeModel;
@@ -133,5 +128,4 @@ private:
     QStringList m_arguments;
     std::function<void()> m_quit;
     std::function<bool()> m_keyringAvailable;
-    std::function<void()> m_pageUp;
 };
