@@ -110,7 +110,8 @@ struct CAppSettingWnd::Form {
     CRadioBox* targetLangTransOnly = nullptr;
     QLabel* fontLabel = nullptr;
     CCheckBox* useFreeType = nullptr;
-    // Password
+    // Password (the view is made on first use)
+    QWidget* passwordWidget = nullptr;
     QWebEngineView* changePasswdPage = nullptr;
     // Hotkey
     QLabel* sendMsgLabel = nullptr;
@@ -196,8 +197,6 @@ CAppSettingWnd::CAppSettingWnd(QWidget* parent) : CCustomDialog(parent), m_form(
     f.langCombox->setCurrentIndex(m_langIndex);
     setIconVisible(false);
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/settingwnd.qss"), clientWidget());
-    m_passwordPage = new NotifyWebPage(this);
-    f.changePasswdPage->setPage(m_passwordPage);
     f.contentStackWidget->setStyleSheet(clientWidget()->styleSheet());
     f.contentStackWidget->setFocusPolicy(Qt::ClickFocus);
     installEventFilter(this);
@@ -411,13 +410,10 @@ void CAppSettingWnd::_buildForm()
     f.contentStackWidget->addWidget(general);
 
     // Password
-    auto* password = MakeNamed<QWidget>(f.contentStackWidget, "passwdDefaultPage");
-    auto* pwd = new QVBoxLayout(password);
+    f.passwordWidget = MakeNamed<QWidget>(f.contentStackWidget, "passwdDefaultPage");
+    auto* pwd = new QVBoxLayout(f.passwordWidget);
     pwd->setContentsMargins(0, 0, 0, 0);
-    f.changePasswdPage = MakeNamed<QWebEngineView>(password, "changePasswdPage");
-    f.changePasswdPage->setUrl(QUrl(QStringLiteral("about:blank")));
-    pwd->addWidget(f.changePasswdPage);
-    f.contentStackWidget->addWidget(password);
+    f.contentStackWidget->addWidget(f.passwordWidget);
 
     // Hotkey
     auto* shortcut = MakeNamed<QWidget>(f.contentStackWidget, "shortcutPage");
@@ -833,8 +829,23 @@ void CAppSettingWnd::SetServerPort(int port)
 
 // --- password page ------------------------------------------------------------------------------
 
+QWebEngineView* CAppSettingWnd::_passwordView()
+{
+    Form& f = *m_form;
+    if (f.changePasswdPage == nullptr) {
+        // A web view and its page cost more than the rest of the window: made when the password
+        // page is first filled.
+        f.changePasswdPage = MakeNamed<QWebEngineView>(f.passwordWidget, "changePasswdPage");
+        m_passwordPage = new NotifyWebPage(this);
+        f.changePasswdPage->setPage(m_passwordPage);
+        f.passwordWidget->layout()->addWidget(f.changePasswdPage);
+    }
+    return f.changePasswdPage;
+}
+
 void CAppSettingWnd::LoadPasswordPage(const QUrl& url)
 {
+    QWebEngineView* view = _passwordView();
     if (!m_webChannel) {
         m_webChannel = new QWebChannel(this);
         m_channelObj = new PwdPageChannelObj(this);
@@ -844,16 +855,17 @@ void CAppSettingWnd::LoadPasswordPage(const QUrl& url)
     }
     // The page and its channel stay on the enterprise server that served the password application.
     m_passwordPage->SetAllowedOrigin(url);
-    m_form->changePasswdPage->load(url);
+    view->load(url);
     m_passwordPage->setWebChannel(m_webChannel);
-    m_form->changePasswdPage->show();
+    view->show();
 }
 
 void CAppSettingWnd::SetPasswordPageHtml(const QString& html)
 {
+    QWebEngineView* view = _passwordView();
     m_passwordPage->SetAllowedOrigin(QUrl());
     m_passwordPage->setWebChannel(nullptr);
-    m_form->changePasswdPage->setHtml(html, QUrl());
+    view->setHtml(html, QUrl());
 }
 
 // --- navigation, translation, events ------------------------------------------------------------

@@ -94,6 +94,7 @@ public:
 
     // The password page's channel object (null before the first load), for tests.
     [[nodiscard]] PwdPageChannelObj* PasswordChannel() const { return m_channelObj; }
+    // The password page (null before it is first filled), for tests.
     [[nodiscard]] NotifyWebPage* PasswordPage() const { return m_passwordPage; }
 
 signals:
@@ -125,6 +126,7 @@ private:
     bool _currentValue(int type, const QString& specData, QString& value) const;
     void _onChangeFilePath();
     void _setTranslationEnabled(bool enabled);
+    QWebEngineView* _passwordView();
 
     std::unique_ptr<Form> m_form;
     QWebChannel* m_webChannel = nullptr;

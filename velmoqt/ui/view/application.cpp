@@ -24,6 +24,7 @@
 #include "controller/web_login_controller.h"
 #include "controller/web_meeting_controller.h"
 #include "controller/web_wnd_controller.h"
+#include "view/login/web_engine_setup.h"
 #include "view/login/web_login_wnd.h"
 #include "view/at_user_wnd.h"
 #include "view/im_wnd.h"
@@ -192,6 +193,9 @@ void CApplication::Init()
     }
     _registerMetaTypes();
     ZLOG_INFO << "Init " << kVersion;
+    // The web engine's flags before the first view, which the main window makes before the login
+    // window: without them the engine would start its zygote processes and more renderers.
+    PrepareWebEngine();
     ZLOG_INFO << "Application Init _checkUpdate";
     CheckUpdate(QStringLiteral("background"), this);
     _registerControllers();
