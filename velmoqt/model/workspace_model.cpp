@@ -159,6 +159,7 @@ void CWorkspaceModel::_getEntAppInfoList()
     if (!workspace) {
         return;
     }
+    std::lock_guard<std::mutex> storeLock(m_appStoreMutex);
     EntAppInfoList apps;
     if (!workspace->GetEntAppInfoListFromLocal(apps)) {
         ZLOG_WARNING << "m_workspaceDataMgr->GetEntAppInfoListFromLocal failed";
@@ -188,6 +189,7 @@ QtPromise::QPromise<QString> CWorkspaceModel::GetEntAppInfoListStrToJs()
 {
     return _onPool<QString>([](CWorkspaceModel& self, const auto& resolve, const auto& reject) {
         const auto workspace = self._workspaceDataMgr();
+        std::lock_guard<std::mutex> storeLock(self.m_appStoreMutex);
         EntAppInfoList apps;
         if (!workspace || !workspace->GetEntAppInfoListFromLocal(apps)) {
             const QString failure = QStringLiteral("m_workspaceDataMgr->GetEntAppInfoListFromLocal failed");
@@ -255,6 +257,7 @@ QtPromise::QPromise<bool> CWorkspaceModel::AddEntAppInfo(const QString& /*appId*
 {
     return _onPool<bool>([info](CWorkspaceModel& self, const auto& resolve, const auto&) {
         const auto workspace = self._workspaceDataMgr();
+        std::lock_guard<std::mutex> storeLock(self.m_appStoreMutex);
         const bool stored = workspace && workspace->AddEntAppInfo(info);
         // The cache mirrors the store: an app the store refused is not listed.
         if (stored) {

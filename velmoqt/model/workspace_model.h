@@ -241,6 +241,9 @@ private:
     [[nodiscard]] std::shared_ptr<CWorkspaceDataMgr> _workspaceDataMgr() const;
     [[nodiscard]] std::shared_ptr<CSettingDataMgr> _settingDataMgr() const;
 
+    // Held from a read or write of the stored app list until the cache has taken it, so that a
+    // read that started before an app was added cannot put back a list without it.
+    std::mutex m_appStoreMutex;
     // m_mutex guards everything below; it is never held across a data-manager call, a sleep or
     // a signal.
     mutable std::mutex m_mutex;
