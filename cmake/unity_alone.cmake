@@ -6,20 +6,20 @@ set(VELMO_UNITY_ALONE
   framix/custom_message_box.cpp
   framix/title_bar.cpp
   tests/platform/sqlitecipher/sqlcipher_query_test.cpp
-  tests/velmoqt/app_shell/im_controller_forward_test.cpp
-  tests/velmoqt/app_shell/im_controller_menu_test.cpp
-  tests/velmoqt/app_shell/im_controller_send_test.cpp
-  tests/velmoqt/app_shell/im_controller_test.cpp
-  tests/velmoqt/app_shell/im_wnd_multiselect_test.cpp
-  tests/velmoqt/app_shell/im_wnd_rdp_test.cpp
-  tests/velmoqt/app_shell/notifaction_test.cpp
-  tests/velmoqt/app_shell/org_controller_test.cpp
-  tests/velmoqt/ui/lists/search_list_test.cpp
-  tests/velmoqt/ui/msg_list/msg_factory_test.cpp
-  tests/velmoqt/ui/msg_list/msg_media_test.cpp
-  tests/velmoqt/ui/msg_list/msg_text_item_test.cpp
-  tests/velmoqt/ui/settings/announcement_test.cpp
-  tests/velmoqt/ui/web/history_pages_web_test.cpp
+  tests/velmoqt/ui/chat/im_controller_forward_test.cpp
+  tests/velmoqt/ui/chat/im_controller_menu_test.cpp
+  tests/velmoqt/ui/chat/im_controller_send_test.cpp
+  tests/velmoqt/ui/chat/im_controller_test.cpp
+  tests/velmoqt/ui/chat/im_wnd_multiselect_test.cpp
+  tests/velmoqt/ui/chat/im_wnd_rdp_test.cpp
+  tests/velmoqt/ui/tray/notifaction_test.cpp
+  tests/velmoqt/ui/contacts/org_controller_test.cpp
+  tests/velmoqt/ui/contacts/search_list_test.cpp
+  tests/velmoqt/ui/message_list/msg_factory_test.cpp
+  tests/velmoqt/ui/message_list/msg_media_test.cpp
+  tests/velmoqt/ui/message_list/msg_text_item_test.cpp
+  tests/velmoqt/ui/dialogs/announcement_test.cpp
+  tests/velmoqt/ui/history/history_pages_web_test.cpp
   velmoqt/client_utils/gui/msg_digest.cpp
   velmoqt/client_utils/gui/remote_assistance.cpp
   velmoqt/client_utils/gui/rich_text_render.cpp
@@ -34,17 +34,17 @@ set(VELMO_UNITY_ALONE
   velmoqt/data/store/session_store_side_files.cpp
   velmoqt/data/store/workspace_store.cpp
   velmoqt/data/store/workspace_store_files.cpp
-  velmoqt/ui/controller/ent_app_mgr_chooser.cpp
-  velmoqt/ui/controller/im_controller_file.cpp
-  velmoqt/ui/controller/im_controller_members.cpp
-  velmoqt/ui/controller/im_controller_record.cpp
-  velmoqt/ui/diplomat/update_diplomat.cpp
-  velmoqt/ui/view/message_item/msg_audio.cpp
-  velmoqt/ui/view/message_item/msg_online_doc.cpp
-  velmoqt/ui/view/message_item/msg_sys_item.cpp
-  velmoqt/ui/view/message_item/msg_text_item.cpp
-  velmoqt/ui/view/notify_popup_card.cpp
-  velmoqt/ui/view/search/main_search_list_view.cpp
+  velmoqt/ui/apps/ent_app_mgr_chooser.cpp
+  velmoqt/ui/chat/controller/im_controller_file.cpp
+  velmoqt/ui/chat/controller/im_controller_members.cpp
+  velmoqt/ui/chat/controller/im_controller_record.cpp
+  velmoqt/ui/shared/update_diplomat.cpp
+  velmoqt/ui/message_list/items/msg_audio.cpp
+  velmoqt/ui/message_list/items/msg_online_doc.cpp
+  velmoqt/ui/message_list/items/msg_sys_item.cpp
+  velmoqt/ui/message_list/items/msg_text_item.cpp
+  velmoqt/ui/tray/notify_popup_card.cpp
+  velmoqt/ui/contacts/search/main_search_list_view.cpp
   zrapi/cpp/core/gzip_file.cpp
   zrapi/cpp/model/account_mgr_files.cpp
   zrapi/cpp/model/cipher_http.cpp

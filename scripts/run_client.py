@@ -25,7 +25,7 @@ import struct
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "velmoqt", "app_shell"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "velmoqt", "ui", "application"))
 import cdp_page  # noqa: E402
 
 import websockets  # noqa: E402

@@ -8,11 +8,11 @@
 // 2. 1,000 messages through the window's InsertMsg against the delegate's and the view's own
 //    inserts alone. Target: at most 1.3x.
 
-#include "delegate/msg_list_delegate.h"
+#include "ui/message_list/delegate/msg_list_delegate.h"
 #include "ratio_reporter.h"
-#include "table_view/table_view.h"
-#include "view/im_wnd.h"
-#include "view/input_textedit.h"
+#include "ui/message_list/table_view/table_view.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/chat/widgets/input_textedit.h"
 
 #include "data/sys_face_table.h"
 

@@ -5,8 +5,8 @@
 #include "client_utils/gui/rich_text_render.h"
 #include "data/content_segments.h"
 #include "data/sys_face_table.h"
-#include "view/widget/rich_edit.h"
-#include "view/widget/text_objects.h"
+#include "ui/chat/widgets/rich_edit.h"
+#include "ui/chat/widgets/text_objects.h"
 #include "ratio_reporter.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // doubles: "1.1.1..." (one link piece after another) and lone surrogates, laid out at the list's
 // width. Target: time at 2n within 2.5x of time at n (linear).
 
-#include "message_item/msg_text_item.h"
+#include "ui/message_list/items/msg_text_item.h"
 #include "ratio_reporter.h"
-#include "widget/rich_edit.h"
+#include "ui/chat/widgets/rich_edit.h"
 
 #include <QApplication>
 

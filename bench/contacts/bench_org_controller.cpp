@@ -4,9 +4,9 @@
 // against the organisation model's two answers for the same department alone (the floor; target
 // at most 2x for each).
 
-#include "controller/org_controller.h"
-#include "view/org_item_data.h"
-#include "view/org_tree_view.h"
+#include "ui/contacts/org_controller.h"
+#include "ui/contacts/org_item_data.h"
+#include "ui/contacts/org_tree_view.h"
 
 #include "model_hub.h"
 #include "model_tasks.h"

@@ -7,7 +7,7 @@
 // under xvfb-run.
 #include "bench_result.h"
 #include "ensure_x_server.h"
-#include "view/web_history/web_view.h"
+#include "ui/history/web_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "signed_in_enterprise.h"
 #include "sqlcipher_loader.h"
 
-#include "controller/im_controller.h"
+#include "ui/chat/controller/im_controller.h"
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/session_id.h"

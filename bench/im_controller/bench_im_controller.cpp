@@ -13,8 +13,8 @@
 #include "sqlcipher_loader.h"
 #include "user_folder.h"
 
-#include "controller/im_controller.h"
-#include "view/im_wnd.h"
+#include "ui/chat/controller/im_controller.h"
+#include "ui/chat/im_wnd.h"
 
 #include "client_utils/app_context.h"
 #include "client_utils/session_id.h"

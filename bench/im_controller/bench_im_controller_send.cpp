@@ -11,10 +11,10 @@
 #include "signed_in_enterprise.h"
 #include "sqlcipher_loader.h"
 
-#include "controller/im_controller.h"
-#include "view/delegate/msg_list_delegate.h"
-#include "view/im_wnd.h"
-#include "view/input_textedit.h"
+#include "ui/chat/controller/im_controller.h"
+#include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/chat/widgets/input_textedit.h"
 
 #include "client_utils/session_id.h"
 

@@ -3,9 +3,9 @@
 // the same run. Target: at most 1.5x the floor and under 50 ms.
 #include "ratio_reporter.h"
 
-#include "controller/im_controller.h"
-#include "view/im_wnd.h"
-#include "view/participant_list.h"
+#include "ui/chat/controller/im_controller.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/chat/widgets/participant_list.h"
 
 #include <QApplication>
 

@@ -11,8 +11,8 @@
 #include "bench_result.h"
 #include "sqlcipher_loader.h"
 
-#include "controller/im_controller.h"
-#include "view/im_wnd.h"
+#include "ui/chat/controller/im_controller.h"
+#include "ui/chat/im_wnd.h"
 
 #include "client_utils/session_id.h"
 

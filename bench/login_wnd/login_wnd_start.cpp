@@ -3,11 +3,11 @@
 // when the page reports "webReady" on its channel.
 #include "start_figures.h"
 
-#include "controller/web_login_controller.h"
-#include "diplomat/login_channel_obj.h"
+#include "ui/login/web_login_controller.h"
+#include "ui/login/login_channel_obj.h"
 #include "model/app_model.h"
 #include "model/login_model.h"
-#include "view/login/web_login_wnd.h"
+#include "ui/login/web_login_wnd.h"
 
 #include <QApplication>
 #include <QTimer>

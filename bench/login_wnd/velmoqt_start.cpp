@@ -3,10 +3,10 @@
 #include "start_figures.h"
 
 #include "app_main.h"
-#include "controller/web_login_controller.h"
-#include "diplomat/login_channel_obj.h"
-#include "view/application.h"
-#include "view/login/web_login_wnd.h"
+#include "ui/login/web_login_controller.h"
+#include "ui/login/login_channel_obj.h"
+#include "ui/application/application.h"
+#include "ui/login/web_login_wnd.h"
 
 #include <QCoreApplication>
 #include <QTimer>

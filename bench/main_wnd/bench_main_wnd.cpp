@@ -12,8 +12,8 @@
 #include "bench_result.h"
 #include "custom_dialog.h"
 #include "custom_window.h"
-#include "view/app_setting_wnd.h"
-#include "view/main_wnd.h"
+#include "ui/dialogs/app_setting_wnd.h"
+#include "ui/main_window/main_wnd.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

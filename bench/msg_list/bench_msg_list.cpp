@@ -7,8 +7,8 @@
 // floor's, and both worst frames under 16 ms.
 #include "ratio_reporter.h"
 
-#include "delegate/msg_list_delegate.h"
-#include "table_view/table_view.h"
+#include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/message_list/table_view/table_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

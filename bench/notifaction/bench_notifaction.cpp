@@ -7,8 +7,8 @@
 // Targets: busy time at most 1.5x the floor's; no stall over 50 ms.
 
 #include "bench_result.h"
-#include "controller/notifaction_controller.h"
-#include "view/notify_msg_box.h"
+#include "ui/tray/notifaction_controller.h"
+#include "ui/tray/notify_msg_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

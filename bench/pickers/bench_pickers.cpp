@@ -11,8 +11,8 @@
 
 #include "pickers/fake_picker_backend.h"
 
-#include "controller/org_select_user_controller.h"
-#include "view/org_select_wnd.h"
+#include "ui/pickers/org_select_user_controller.h"
+#include "ui/pickers/org_select_wnd.h"
 
 #include "client_utils/app_context.h"
 #include "data/store/org_store.h"

@@ -40,7 +40,7 @@ REST_SETTLE_S = 5.0  # after the recent sessions came: the window at rest
 APP_SETTLE_S = 3.0
 SLICE = 50  # pushes a control line (the packet server reads lines of up to 64 KiB)
 
-sys.path.insert(0, os.path.join(SOURCE, "tests", "velmoqt", "app_shell"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "velmoqt", "ui", "application"))
 
 STEPS = {"login page ready": "page", "signed in": "signed_in", "main window": "main_window",
          "recent sessions": "recent"}

@@ -22,9 +22,9 @@
 #include "sqlcipher_loader.h"
 #include "workspace_data_mgr.h"
 
-#include "controller/search_controller.h"
-#include "view/search/main_search_list_view.h"
-#include "view/search/main_search_wnd.h"
+#include "ui/contacts/search_controller.h"
+#include "ui/contacts/search/main_search_list_view.h"
+#include "ui/contacts/search/main_search_wnd.h"
 
 #include "client_utils/app_context.h"
 #include "client_utils/pinyin_converter.h"

@@ -7,8 +7,8 @@
 //   and painted, against a bare QTreeView over a QStandardItemModel of 5,000 text rows.
 //   Target: at most 3x.
 #include "ratio_reporter.h"
-#include "view/org_tree_view.h"
-#include "view/recent_sess_list_view.h"
+#include "ui/contacts/org_tree_view.h"
+#include "ui/contacts/recent_sess_list_view.h"
 
 #include <QApplication>
 #include <QListView>

@@ -2,7 +2,7 @@
 // argument) and as the texts the client sends back into the page. The first line is the event
 // name, the rest its argument. What goes into the page must stay one call with one JSON value and
 // no raw line separators; anything but a clean return is a finding.
-#include "diplomat/login_channel_obj.h"
+#include "ui/login/login_channel_obj.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "opengl_mode.h"
 
-#include "view/application.h"
+#include "ui/application/application.h"
 #include "client_utils/gui/widget_helpers.h"
 
 #include "crashdump/qbreakpad_handler.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The real login page for the web tests: a driver that types and clicks in a page as a user would,
 // and the page in a view of its own with its channel object.
-#include "diplomat/login_channel_obj.h"
+#include "ui/login/login_channel_obj.h"
 
 #include <QDir>
 #include <QImage>

@@ -5,12 +5,12 @@
 
 #include "data/datamgr/session_sync_rules.h"
 #include "test_support.h"
-#include "view/face_wnd.h"
-#include "view/msg_tip_widgets.h"
-#include "view/participant_list.h"
-#include "view/session_setting_wnd.h"
-#include "view/widget/rich_edit.h"
-#include "view/widget/text_objects.h"
+#include "ui/chat/widgets/face_wnd.h"
+#include "ui/chat/widgets/msg_tip_widgets.h"
+#include "ui/chat/widgets/participant_list.h"
+#include "ui/chat/widgets/session_setting_wnd.h"
+#include "ui/chat/widgets/rich_edit.h"
+#include "ui/chat/widgets/text_objects.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "data/content_segments.h"
 

@@ -2,9 +2,9 @@
 
 #include "chat_test_env.h"
 #include "data/sys_face_table.h"
-#include "view/face_wnd.h"
-#include "view/msg_tip_widgets.h"
-#include "view/small_widgets.h"
+#include "ui/chat/widgets/face_wnd.h"
+#include "ui/chat/widgets/msg_tip_widgets.h"
+#include "ui/shared/small_widgets.h"
 
 #include <QGridLayout>
 #include <QImage>

@@ -2,11 +2,11 @@
 // <build>/screenshots/chat/ as "imwnd_<kind>@<scale>.png".
 
 #include "test_support.h"
-#include "controller/at_user_controller.h"
-#include "view/at_user_wnd.h"
-#include "view/im_wnd.h"
-#include "view/input_textedit.h"
-#include "view/participant_list.h"
+#include "ui/chat/at_user_controller.h"
+#include "ui/chat/at_user_wnd.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/chat/widgets/input_textedit.h"
+#include "ui/chat/widgets/participant_list.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,14 +1,14 @@
 // The chat window's message view: single inserts, history pages, the id range and locating.
 
 #include "chat_test_env.h"
-#include "delegate/msg_list_delegate.h"
-#include "table_view/table_view.h"
-#include "view/im_wnd.h"
+#include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/message_list/table_view/table_view.h"
+#include "ui/chat/im_wnd.h"
 
 #include <QApplication>
 #include <QSignalSpy>
 
-#include "view/at_tip.h"
+#include "ui/chat/at_tip.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "chat_test_env.h"
 #include "client_utils/gui/rich_text_render.h"
-#include "view/im_wnd.h"
-#include "view/input_textedit.h"
-#include "view/sess_title_line_edit.h"
-#include "view/table_view/table_view.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/chat/widgets/input_textedit.h"
+#include "ui/chat/sess_title_line_edit.h"
+#include "ui/message_list/table_view/table_view.h"
 
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "view/participant_list.h"
-#include "view/remind_banner.h"
+#include "ui/chat/widgets/participant_list.h"
+#include "ui/shared/remind_banner.h"
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>

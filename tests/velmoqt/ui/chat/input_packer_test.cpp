@@ -5,8 +5,8 @@
 #include "client_utils/sensitive_words.h"
 #include "data/msg_info.h"
 #include "data/sys_face_table.h"
-#include "view/input_packer.h"
-#include "view/input_textedit.h"
+#include "ui/chat/widgets/input_packer.h"
+#include "ui/chat/widgets/input_textedit.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "chat_test_env.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "data/msg_info.h"
-#include "view/input_textedit.h"
+#include "ui/chat/widgets/input_textedit.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,7 +2,7 @@
 // view's context-menu signal.
 
 #include "chat_test_env.h"
-#include "view/participant_list.h"
+#include "ui/chat/widgets/participant_list.h"
 
 #include <QSignalSpy>
 

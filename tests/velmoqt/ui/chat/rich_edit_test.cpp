@@ -4,8 +4,8 @@
 #include "chat_test_env.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "data/content_segments.h"
-#include "view/widget/rich_edit.h"
-#include "view/widget/text_objects.h"
+#include "ui/chat/widgets/rich_edit.h"
+#include "ui/chat/widgets/text_objects.h"
 
 #include <QKeyEvent>
 #include <QMovie>

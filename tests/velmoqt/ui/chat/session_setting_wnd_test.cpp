@@ -3,8 +3,8 @@
 
 #include "../message_box_answer.h"
 #include "data/datamgr/session_sync_rules.h"
-#include "view/participant_list.h"
-#include "view/session_setting_wnd.h"
+#include "ui/chat/widgets/participant_list.h"
+#include "ui/chat/widgets/session_setting_wnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "chat_test_env.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/time_text.h"
-#include "view/widget/text_objects.h"
+#include "ui/chat/widgets/text_objects.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

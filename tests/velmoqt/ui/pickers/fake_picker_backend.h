@@ -4,7 +4,7 @@
 // answered on the next turn of the event loop as the models answer; searches from a table; session
 // creations and forward searches only recorded (the test emits their answers). Main thread.
 
-#include "controller/picker_backend.h"
+#include "ui/pickers/picker_backend.h"
 
 #include <QTimer>
 

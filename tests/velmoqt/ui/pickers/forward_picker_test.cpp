@@ -5,14 +5,14 @@
 #include "fake_picker_backend.h"
 #include "message_box_answer.h"
 
-#include "controller/announcement_editer_select_controller.h"
-#include "controller/forward_select_sess_controller.h"
-#include "controller/org_select_user_controller.h"
-#include "view/org_item_data.h"
-#include "view/org_select_wnd.h"
-#include "view/org_tree_view.h"
-#include "view/search/main_search_line_edit.h"
-#include "view/search/main_search_list_view.h"
+#include "ui/pickers/announcement_editer_select_controller.h"
+#include "ui/pickers/forward_select_sess_controller.h"
+#include "ui/pickers/org_select_user_controller.h"
+#include "ui/contacts/org_item_data.h"
+#include "ui/pickers/org_select_wnd.h"
+#include "ui/contacts/org_tree_view.h"
+#include "ui/contacts/search/main_search_line_edit.h"
+#include "ui/contacts/search/main_search_list_view.h"
 
 #include "client_utils/session_id.h"
 

@@ -5,9 +5,9 @@
 #include "fake_picker_backend.h"
 #include "message_box_answer.h"
 
-#include "controller/org_select_user_controller.h"
-#include "view/org_select_wnd.h"
-#include "view/search/main_search_line_edit.h"
+#include "ui/pickers/org_select_user_controller.h"
+#include "ui/pickers/org_select_wnd.h"
+#include "ui/contacts/search/main_search_line_edit.h"
 
 #include <QSignalSpy>
 #include <QTest>

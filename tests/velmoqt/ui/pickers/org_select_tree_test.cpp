@@ -2,7 +2,7 @@
 // user order of the enterprise's rule.
 
 #include "fake_picker_backend.h"
-#include "view/org_select_tree.h"
+#include "ui/pickers/org_select_tree.h"
 
 #include "model/user_sort.h"
 

@@ -2,8 +2,8 @@
 // removal clearing every mark of a row, and the pages by window type and search text.
 
 #include "fake_picker_backend.h"
-#include "view/org_select_wnd.h"
-#include "view/search/main_search_line_edit.h"
+#include "ui/pickers/org_select_wnd.h"
+#include "ui/contacts/search/main_search_line_edit.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -7,14 +7,14 @@
 
 #include "model_e2e_env.h"
 
-#include "controller/forward_select_sess_controller.h"
-#include "controller/main_wnd_controller.h"
-#include "controller/picker_backend.h"
-#include "view/application.h"
-#include "view/org_select_wnd.h"
-#include "view/org_tree_view.h"
-#include "view/search/main_search_line_edit.h"
-#include "view/search/main_search_list_view.h"
+#include "ui/pickers/forward_select_sess_controller.h"
+#include "ui/main_window/main_wnd_controller.h"
+#include "ui/pickers/picker_backend.h"
+#include "ui/application/application.h"
+#include "ui/pickers/org_select_wnd.h"
+#include "ui/contacts/org_tree_view.h"
+#include "ui/contacts/search/main_search_line_edit.h"
+#include "ui/contacts/search/main_search_list_view.h"
 
 #include "client_utils/session_id.h"
 #include "org_model.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A ring that plays nothing (CI has no audio output) and remembers how it was played and whether it
 // is still alive.
-#include "view/audio_player.h"
+#include "ui/shared/audio_player.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -2,9 +2,9 @@
 #include "desktop_handler.h"
 #include "fake_ring.h"
 #include "message_box_answer.h"
-#include "view/web_notification/notify_web_page.h"
-#include "view/web_notification/notify_web_view.h"
-#include "view/web_notification/web_notify_wnd.h"
+#include "ui/web/notify_web_page.h"
+#include "ui/web/notify_web_view.h"
+#include "ui/web/web_notify_wnd.h"
 
 #include <QApplication>
 #include <QSignalSpy>

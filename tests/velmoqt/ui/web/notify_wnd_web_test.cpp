@@ -2,9 +2,9 @@
 // Pictures of the pop-up are kept in <build>/screenshots/web.
 #include "fake_ring.h"
 #include "fake_server.h"
-#include "view/web_notification/notify_web_page.h"
-#include "view/web_notification/notify_web_view.h"
-#include "view/web_notification/web_notify_wnd.h"
+#include "ui/web/notify_web_page.h"
+#include "ui/web/notify_web_view.h"
+#include "ui/web/web_notify_wnd.h"
 
 #include <QApplication>
 #include <QDir>

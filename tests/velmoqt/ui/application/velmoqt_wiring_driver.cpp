@@ -1,0 +1,377 @@
+// The program itself (velmoqt's own run: the application object made and started as main does)
+// with a test's eyes inside it. Once the user signed in it prints {"ready": true}; then it reads
+// one JSON object per line on standard input, {"check": name, ...}, looks at the running program,
+// and answers {"check": name, "ok": bool, "detail": text}. It acts only where a user would (a
+// session opened, a click on the own avatar, the settings loaded again) and never sets a hook.
+// {"check": "quit"} ends it.
+
+#include "app_main.h"
+#include "message_box_answer.h"
+
+#include "ui/apps/custom_menu_opt_controller.h"
+#include "ui/chat/controller/im_controller.h"
+#include "ui/main_window/main_wnd_controller.h"
+#include "ui/contacts/recent_sess_controller.h"
+#include "ui/contacts/search_controller.h"
+#include "ui/application/application.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/shared/tip_wnd.h"
+#include "ui/chat/widgets/input_textedit.h"
+#include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/message_list/table_view/table_view.h"
+#include "ui/dialogs/info_detail_wnd.h"
+#include "ui/main_window/main_wnd.h"
+#include "ui/main_window/main_wnd_form.h"
+#include "ui/main_window/tab_buttons.h"
+#include "ui/apps/web_view_containter.h"
+#include "ui/contacts/search/main_search_line_edit.h"
+#include "ui/contacts/search/main_search_list_view.h"
+#include "ui/contacts/search/search_list_item_info.h"
+
+#include "model/app_model.h"
+#include <evlane.h>
+#include <image_event.h>
+#include "model/session_model.h"
+#include "model/setting_model.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+void Print(const QJsonObject& line)
+{
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+void Answer(const QString& check, bool ok, const QString& detail = QString())
+{
+    Print({{"check", check}, {"ok", ok}, {"detail", detail}});
+}
+
+CMainWnd* MainWnd(CApplication& app)
+{
+    const auto main = app.GetMainWndController();
+    return main ? main->GetMainWnd() : nullptr;
+}
+
+bool InRecentList(CApplication& app, const QString& sessId)
+{
+    const auto recent = app.GetRecentSessController();
+    if (!recent) {
+        return false;
+    }
+    for (const SessionItemInfo& item : recent->GetRecentSessItemList()) {
+        if (item.sessionId == sessId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void OpenAndWait(CApplication& app, const QString& sessId)
+{
+    AppModel::GetInstance()->GetSessionModel()->OpenSess(QString(), sessId);
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto im = app.GetIMController();
+            return im && im->GetCurSessId() == sessId;
+        },
+        kWaitMs);
+}
+
+// The texts of the tips shown now over the chat's messages (CTipWnd has no meta-object of its
+// own, so findChildren cannot tell it from other widgets).
+QStringList TipsShown(CIMWnd* chat)
+{
+    QStringList texts;
+    for (QWidget* child : chat && chat->GetMsgListWidget() ? chat->GetMsgListWidget()->findChildren<QWidget*>()
+                                                           : QList<QWidget*>()) {
+        const auto* tip = dynamic_cast<const CTipWnd*>(child);
+        if (tip && tip->isVisible() && tip->TextEdit()) {
+            texts << tip->TextEdit()->toPlainText();
+        }
+    }
+    return texts;
+}
+
+bool TipShown(CIMWnd* chat, const QString& text)
+{
+    return !TipsShown(chat).filter(text).isEmpty();
+}
+
+// The chat's own row that holds this text, and its send state (-1: none).
+int RowSendState(CIMWnd* chat, const QString& text)
+{
+    for (const CMsgInfo& msg : chat ? chat->GetMsgListDelegate()->GetMsgInfoList() : std::vector<CMsgInfo>()) {
+        if (msg.ContentString().contains(text) || msg.content.contains(text)) {
+            return msg.sendState;
+        }
+    }
+    return -1;
+}
+
+void RunCheck(CApplication& app, const QJsonObject& request)
+{
+    const QString check = request.value("check").toString();
+    CMainWnd* window = MainWnd(app);
+    const QString sessId = request.value("sessionId").toString();
+    if (check == QLatin1String("wiring")) {
+        const QStringList unset = app.UnsetHooks();
+        const QStringList deaf = app.SignalsWithoutReceivers();
+        Answer(check, unset.isEmpty() && deaf.isEmpty(),
+               QStringLiteral("unset hooks: [%1] signals without receivers: [%2]")
+                   .arg(unset.join(QStringLiteral(", ")), deaf.join(QStringLiteral(", "))));
+    } else if (check == QLatin1String("sendKey")) {
+        // Ctrl+Enter saved; the next load of all settings must reach the chat window.
+        CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+        const auto settings = AppModel::GetInstance()->GetSettingModel();
+        if (!chat || !settings) {
+            Answer(check, false, QStringLiteral("no chat window or settings model"));
+            return;
+        }
+        chat->SetSendKeyMode(CIMWnd::kSendByEnter);
+        settings->SetHotKeySendMsg(CIMWnd::kSendByCtrlEnter);
+        settings->LoadAllSettings();
+        const bool ok =
+            QTest::qWaitFor([&] { return chat->GetSendKeyMode() == CIMWnd::kSendByCtrlEnter; }, kWaitMs);
+        settings->SetHotKeySendMsg(CIMWnd::kSendByEnter);
+        Answer(check, ok, QStringLiteral("send key mode: %1").arg(chat->GetSendKeyMode()));
+    } else if (check == QLatin1String("systemPage")) {
+        OpenAndWait(app, sessId);
+        auto* stack = window ? window->findChild<QStackedWidget*>(QStringLiteral("defaultStacked")) : nullptr;
+        const bool ok = stack && QTest::qWaitFor(
+                                     [&] {
+                                         return stack->currentWidget() &&
+                                                stack->currentWidget()->objectName() == "systemMessagePage";
+                                     },
+                                     kWaitMs);
+        Answer(check, ok,
+               QStringLiteral("page: %1").arg(stack && stack->currentWidget() ? stack->currentWidget()->objectName()
+                                                                             : QString()));
+    } else if (check == QLatin1String("docTab")) {
+        const bool ok = window && QTest::qWaitFor([&] { return window->Form()->docBtn->height() == 70; }, kWaitMs);
+        Answer(check, ok, QStringLiteral("Document button height: %1").arg(window ? window->Form()->docBtn->height() : -1));
+    } else if (check == QLatin1String("ownCard")) {
+        // A press on the own avatar, as the mouse gives it to the window.
+        QWidget* avatar = window ? window->findChild<QWidget*>(QStringLiteral("imageLabel")) : nullptr;
+        if (!avatar) {
+            Answer(check, false, QStringLiteral("no avatar"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        const QPoint local = avatar->mapTo(window, avatar->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, local, avatar->mapToGlobal(avatar->rect().center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        const bool ok = QTest::qWaitFor([] { return CInfoDetailWnd::GetInstance()->isVisible(); }, kWaitMs);
+        CInfoDetailWnd::GetInstance()->hide();
+        Answer(check, ok);
+    } else if (check == QLatin1String("gone")) {
+        const bool ok = QTest::qWaitFor([&] { return !InRecentList(app, sessId); }, kWaitMs);
+        Answer(check, ok);
+    } else if (check == QLatin1String("listed")) {
+        const bool ok = QTest::qWaitFor([&] { return InRecentList(app, sessId); }, kWaitMs);
+        Answer(check, ok);
+    } else if (check == QLatin1String("todo")) {
+        // The page's address comes with the sign-in; the chat takes it as a session opens.
+        (void)QTest::qWaitFor([&] { return window && !window->TodoAddress().isEmpty(); }, kWaitMs);
+        OpenAndWait(app, sessId);
+        const auto im = app.GetIMController();
+        const bool ok = im && !im->GetTodoUrl().isEmpty();
+        Answer(check, ok, QStringLiteral("to-do address: %1").arg(im ? im->GetTodoUrl() : QString()));
+    } else if (check == QLatin1String("multiSelect")) {
+        // The server's message-menu actions arrive as a context menu asks for them.
+        OpenAndWait(app, sessId);
+        AppModel::GetInstance()->GetSessionModel()->UpdateCustomMenuItemInfoList(QStringLiteral("chatMsgMenuCfg"));
+        CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+        const QString action = request.value("action").toString();
+        const bool ok = chat && QTest::qWaitFor(
+                                    [&] {
+                                        for (const QAbstractButton* button : chat->findChildren<QAbstractButton*>()) {
+                                            if (button->text() == action || button->toolTip() == action) {
+                                                return true;
+                                            }
+                                        }
+                                        return false;
+                                    },
+                                    kWaitMs);
+        Answer(check, ok);
+    } else if (check == QLatin1String("dimission")) {
+        // A colleague found by name in the quick search: his row knows whether he left.
+        const auto search = app.GetSearchController();
+        CMainSearchLineEdit* box = window ? window->GetSearchLineEdit() : nullptr;
+        if (!search || !search->ResultList() || !box) {
+            Answer(check, false, QStringLiteral("no search"));
+            return;
+        }
+        // The box searches what the user types into it, so it takes the focus first.
+        window->ShowMainWnd(QPoint());
+        QApplication::setActiveWindow(window);
+        box->setFocus(Qt::OtherFocusReason);
+        (void)QTest::qWaitFor([&] { return box->hasFocus(); }, kWaitMs);
+        box->setText(request.value("text").toString());
+        const qint64 gid = request.value("gid").toVariant().toLongLong();
+        // The tag is looked up as the user's row goes in; without a lookup nothing is cached.
+        const SearchListItemDelegate* delegate = search->ResultList()->GetDelegate();
+        const bool ok = QTest::qWaitFor([&] { return delegate->HasDimission(gid); }, kWaitMs) &&
+                        delegate->IsDimission(gid) == request.value("dimission").toBool();
+        QStringList rows;
+        const QAbstractItemModel* model = search->ResultList()->model();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const qint64 found = model->index(row, 0).data(SearchListRole::GidRole).toLongLong();
+            rows << QStringLiteral("%1:%2").arg(found).arg(search->ResultList()->GetDelegate()->HasDimission(found));
+        }
+        box->clear();
+        Answer(check, ok, QStringLiteral("focus: %1 rows: %2").arg(box->hasFocus()).arg(rows.join(QLatin1Char(' '))));
+    } else if (check == QLatin1String("quitAsks")) {
+        // A custom-menu window whose task has not reached the user yet, as a message menu opens it;
+        // quitting then asks first, and a Cancel leaves the program running.
+        const auto menus = app.GetCustomMenuOptController();
+        if (!menus) {
+            Answer(check, false, QStringLiteral("no custom-menu controller"));
+            return;
+        }
+        CustomMenuInfo entry;
+        entry.menuId = QStringLiteral("m-1");
+        entry.menuName = QStringLiteral("Translate");
+        entry.menuType = QStringLiteral("msg");
+        entry.menuUrl = QStringLiteral("https://apps.acme.example/translate");
+        entry.openType = 1;
+        entry.popWidth = 300;
+        entry.popHeight = 400;
+        const QString reqId = QStringLiteral("wiring-quit");
+        menus->OpenCustomMenuWebWnd(entry, CMsgInfoList(), reqId);
+        if (!QTest::qWaitFor([&] { return menus->GetActiveMenuWnd() != nullptr; }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no running custom-menu window"));
+            return;
+        }
+        MessageBoxAnswer answer(QDialogButtonBox::Cancel);
+        const bool quitting = app.PrepareQuitApp(false, false);
+        if (QWidget* menuWnd = menus->MenuWnd(reqId)) {
+            menuWnd->close();
+        }
+        Answer(check, !quitting && answer.asked, QStringLiteral("asked: %1 text: %2").arg(answer.asked).arg(answer.text));
+    } else if (check == QLatin1String("imageStep")) {
+        // The picture viewer's Next button, as the viewer fires it on the event lane: the session
+        // model is asked for the next picture and answers, found or not.
+        const auto sessions = AppModel::GetInstance()->GetSessionModel();
+        QSignalSpy found(sessions.get(), &CSessionModel::onGetNextImageInOneSessSucc);
+        QSignalSpy missing(sessions.get(), &CSessionModel::onGetNextImageInOneSessFail);
+        CImageEvent next(true, sessId.toStdString(), 1);
+        Evlane::GetInstance()->FireEvent(next);
+        const bool ok = QTest::qWaitFor([&] { return !found.isEmpty() || !missing.isEmpty(); }, kWaitMs);
+        Answer(check, ok);
+    } else if (check == QLatin1String("hideForShot")) {
+        // "Take a screenshot and hide current window" from the screenshot button's menu: the main
+        // window goes before the capture starts (no capture kit lies beside this program).
+        CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+        auto* shotButton = chat ? chat->findChild<QToolButton*>(QStringLiteral("cutBtn")) : nullptr;
+        QAction* hideAndShoot = nullptr;
+        for (QAction* action : shotButton && shotButton->menu() ? shotButton->menu()->actions() : QList<QAction*>()) {
+            hideAndShoot = action;
+        }
+        if (!hideAndShoot) {
+            Answer(check, false, QStringLiteral("no screenshot menu"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        (void)QTest::qWaitFor([&] { return window->isVisible(); }, kWaitMs);
+        hideAndShoot->trigger();
+        const bool ok = QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs);
+        QTest::qWait(600);
+        window->ShowMainWnd(QPoint());
+        Answer(check, ok);
+    } else if (check == QLatin1String("sendRefused")) {
+        // The user sends a text and goes on to another chat before the server refuses it: the
+        // chat shown then tells the refusal in the server's words. Each session opens a chat
+        // window of its own.
+        const QString text = request.value("text").toString();
+        const QString next = request.value("next").toString();
+        const QString reason = request.value("reason").toString();
+        const auto chat = [window] { return window ? window->GetIMWnd() : nullptr; };
+        if (!window) {
+            Answer(check, false, QStringLiteral("no main window"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        OpenAndWait(app, sessId);
+        auto* send = chat() ? chat()->findChild<QPushButton*>(QStringLiteral("sendBtn")) : nullptr;
+        if (!send || !QTest::qWaitFor([&] { return send->isVisible() && send->isEnabled(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no send button"));
+            return;
+        }
+        chat()->GetInputEdit()->setPlainText(text);
+        QTest::mouseClick(send, Qt::LeftButton);
+        const bool shown = QTest::qWaitFor([&] { return RowSendState(chat(), text) >= 0; }, kWaitMs);
+        OpenAndWait(app, next);
+        const bool told = QTest::qWaitFor([&] { return TipShown(chat(), reason); }, kWaitMs);
+        Answer(check, shown && told,
+               QStringLiteral("row shown: %1, tips over %2: [%3]")
+                   .arg(shown)
+                   .arg(next, TipsShown(chat()).join(QStringLiteral(" | "))));
+    } else if (check == QLatin1String("quit")) {
+        Answer(check, true);
+        std::_Exit(0);
+    } else {
+        Answer(check, false, QStringLiteral("unknown check"));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunVelmoqt(argc, argv, [](CApplication& app) {
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [&app, poll] {
+            const auto main = app.GetMainWndController();
+            const auto recent = app.GetRecentSessController();
+            if (!main || !main->IsLoginDone() || !recent || recent->GetRecentSessItemList().isEmpty()) {
+                return;
+            }
+            poll->stop();
+            auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+            QObject::connect(input, &QSocketNotifier::activated, &app, [&app, input] {
+                static QByteArray pending;
+                char buffer[4096];
+                const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (got <= 0) {
+                    input->setEnabled(false);
+                    std::_Exit(0);
+                }
+                pending.append(buffer, static_cast<int>(got));
+                int end = 0;
+                while ((end = pending.indexOf('\n')) >= 0) {
+                    const QByteArray line = pending.left(end);
+                    pending.remove(0, end + 1);
+                    input->setEnabled(false);
+                    RunCheck(app, QJsonDocument::fromJson(line).object());
+                    input->setEnabled(true);
+                }
+            });
+            Print({{"ready", true}});
+        });
+        poll->start(100);
+    });
+}

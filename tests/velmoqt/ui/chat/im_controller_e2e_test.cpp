@@ -1,0 +1,2039 @@
+// The chat controller over the real session model signed in as alice (gid 55) against the fake
+// enterprise, on a real chat window (offscreen): the first page the server answers, bob's pushed
+// messages, the sign-in's clean-up of unsent rows and sensitive words, and the drafts in the store.
+
+#include "ui/chat/controller/im_controller.h"
+
+#include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/chat/im_wnd.h"
+#include "ui/chat/widgets/face_wnd.h"
+#include "ui/chat/widgets/input_textedit.h"
+#include "ui/message_list/items/msg_list_record_wnd.h"
+#include "ui/chat/widgets/session_setting_wnd.h"
+#include "ui/shared/small_widgets.h"
+
+#include "client_utils/sensitive_words.h"
+#include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
+#include "model/setting_model.h"
+#include "../web/desktop_handler.h"
+#include "workspace_data_mgr.h"
+#include "model/workspace_model.h"
+#include "ui/apps/web_view_containter.h"
+#include "model_e2e_env.h"
+#include "data/text_edit_packer.h"
+#include "model/file_model.h"
+#include "model/model_hub.h"
+#include "model/avatar_model.h"
+#include "model/search_model.h"
+#include "ui/chat/at_user_controller.h"
+#include "ui/chat/at_user_wnd.h"
+#include "ui/chat/widgets/participant_list.h"
+#include "search_data_mgr.h"
+#include "presence_forwarding_callback.h"
+#include "sqlcipher_loader.h"
+#include "platform/thread_pool.h"
+
+#include "../message_box_answer.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QPushButton>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+
+namespace {
+
+// Returns once every task queued to the global pool before the call has run and the signals those
+// tasks queued for this thread have been delivered: one blocking task per worker, all running at
+// once, means every worker is past what it held before.
+bool DrainGlobalPool()
+{
+    const int workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    auto started = std::make_shared<std::atomic<int>>(0);
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    for (int i = 0; i < workers; ++i) {
+        (void)GetGlobalThreadPool()->enqueue([started, gate] {
+            ++*started;
+            gate.wait();
+        });
+    }
+    const bool all = QTest::qWaitFor([&] { return started->load() == workers; }, 20000);
+    release.set_value();
+    QCoreApplication::sendPostedEvents();
+    return all;
+}
+
+using velmo::model_test::FixtureMsgId;
+using velmo::net_test::SignedInEnterprise;
+
+SignedInEnterprise* g_server = nullptr;
+std::string g_startFailure;
+std::shared_ptr<velmo::model_test::PresenceForwardingCallback> g_pushes;
+
+constexpr qint64 kBob = 56;
+const QString kChat = QStringLiteral("55-56");
+
+class IMControllerE2e : public velmo::model_test::SignedInModelTest {
+protected:
+    void SetUp() override
+    {
+        PrepareManagers(g_server, g_startFailure);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        BeforeSignIn();
+        SignIn();
+        g_pushes->SetSessionModel(m_model);
+        Config({{"packet_control", g_server->PacketControlPort()}});
+        m_wnd.resize(900, 700);
+        m_wnd.show();
+        m_ctrl = MakeController();
+    }
+    void TearDown() override
+    {
+        SetSensitiveWordsOnOff(false);
+        SetSensitiveWords({});
+        if (g_pushes) {
+            g_pushes->SetSessionModel(nullptr);
+        }
+        m_ctrl.reset();
+        SignedInModelTest::TearDown();
+    }
+    // Models that take their managers at sign-in are made here.
+    virtual void BeforeSignIn() {}
+    std::shared_ptr<CIMController> MakeController(std::shared_ptr<CSearchModel> search = nullptr)
+    {
+        auto ctrl = std::make_shared<CIMController>();
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        // The main window stays in the background: the tips keep every unread id.
+        hooks.mainWnd = [this]() -> QWidget* { return &m_main; };
+        ctrl->SetHooks(hooks);
+        CIMController::Models models;
+        models.session = m_model;
+        models.setting = CSettingModel::GetInstance();
+        models.search = std::move(search);
+        EXPECT_TRUE(ctrl->Init(models));
+        return ctrl;
+    }
+    static void Config(const QJsonObject& changes)
+    {
+        g_server->Control("/control/config", QJsonDocument(changes).toJson(QJsonDocument::Compact).toStdString());
+    }
+    static std::vector<qint64> Write(const QString& sessId, qint64 sender, int count, bool push)
+    {
+        const QJsonObject body{{"sessionId", sessId}, {"sender", sender}, {"count", count}, {"push", push}};
+        const QJsonObject reply = g_server->Control("/control/enterprise/messages",
+                                                    QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+        std::vector<qint64> ids;
+        for (const auto& id : reply.value("msgIds").toArray()) {
+            ids.push_back(id.toVariant().toLongLong());
+        }
+        return ids;
+    }
+    std::vector<qint64> ShownIds() const
+    {
+        std::vector<qint64> ids;
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.msgId > 0 && m.msgType < kMsgTypeTimeDivider) {
+                ids.push_back(static_cast<qint64>(m.msgId));
+            }
+        }
+        return ids;
+    }
+    CSessionInfo Chat(qint64 lastRead, qint64 firstLocal, qint64 max) const
+    {
+        CSessionInfo s;
+        s.sessionId = kChat;
+        s.type = 0;
+        s.lastReadMsgId = lastRead;
+        s.firstMsgIdLocal = firstLocal;
+        s.firstMsgId = FixtureMsgId(0);
+        s.maxMsgId = max;
+        s.members = {kAlice, kBob};
+        return s;
+    }
+    void ShowChat(const CSessionInfo& s)
+    {
+        m_wnd.SetMyGid(kAlice);
+        m_wnd.SetCurSession(s);
+    }
+
+    QWidget m_main;
+    CIMWnd m_wnd;
+    std::shared_ptr<CIMController> m_ctrl;
+};
+
+TEST_F(IMControllerE2e, FirstPageTableAgainstTheServer)
+{
+    const std::vector<qint64> written = Write(kChat, kBob, 150, false);
+    ASSERT_EQ(written.size(), 150u);
+    const qint64 base = written.front() - 1;
+    // lastRead 100, firstLocal 0, max 150: ids 81..150, the divider after 100, 101..150 unread.
+    CSessionInfo s = Chat(base + 100, base, base + 150);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty(); }, 10000));
+    std::vector<qint64> expected;
+    for (qint64 id = base + 81; id <= base + 150; ++id) {
+        expected.push_back(id);
+    }
+    EXPECT_EQ(ShownIds(), expected);
+    const CMsgInfoList rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList();
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].msgType == kMsgTypeHistoryTip) {
+            EXPECT_EQ(static_cast<qint64>(rows[i - 1].msgId), base + 100);
+        }
+    }
+    // 101..150 were unread; the rows on screen at the bottom count as seen once the view scrolled.
+    const QList<qint64> unread = m_wnd.GetUnreadMsgList();
+    ASSERT_FALSE(unread.isEmpty());
+    EXPECT_EQ(unread.front(), base + 101);
+    EXPECT_TRUE(std::all_of(unread.begin(), unread.end(),
+                            [base](qint64 id) { return id > base + 100 && id <= base + 150; }));
+    EXPECT_GT(unread.size(), 30);
+
+    // firstLocal equal to max: nothing is asked.
+    m_wnd.ClearMsgList();
+    const int before = g_server->Requests("/v3/api/zrmsg/client.message.list").size();
+    m_ctrl->GetLastMsgList(Chat(base + 150, base + 150, base + 150), false, false, QString());
+    QTest::qWait(300);
+    EXPECT_TRUE(ShownIds().empty());
+    EXPECT_EQ(g_server->Requests("/v3/api/zrmsg/client.message.list").size(), before);
+}
+
+TEST_F(IMControllerE2e, BobsMessagesGoInWhenPushed)
+{
+    const std::vector<qint64> first = Write(kChat, kBob, 20, false);
+    const qint64 base = first.front() - 1;
+    CSessionInfo s = Chat(base + 20, base, base + 20);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 20u; }, 10000));
+
+    const std::vector<qint64> pushed = Write(kChat, kBob, 3, true);
+    ASSERT_EQ(pushed.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == pushed.back(); }, 10000))
+        << ShownIds().back();
+    const std::vector<qint64> ids = ShownIds();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(ids.size(), 23u);
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), pushed.back());
+}
+
+TEST_F(IMControllerE2e, APokeFromBobOpensHisChatAndShakesTheMainWindow)
+{
+    // The main window stands in as a child: offscreen top-level moves keep no consistent frame.
+    QWidget target(&m_main);
+    target.setGeometry(40, 30, 100, 100);
+    m_main.show();
+    m_wnd.SetShakeTarget([&target]() -> QWidget* { return &target; });
+    int raised = 0;
+    m_wnd.SetMainWndRaiser([&raised] { ++raised; });
+    CSessionInfo group;
+    group.sessionId = QStringLiteral("g-engineering");
+    group.type = 1;
+    m_wnd.SetCurSession(group);
+    QApplication::setActiveWindow(nullptr);
+
+    const QJsonObject poke{{"msgType", 21}, {"optType", 1}, {"zh-cn", QJsonArray{QJsonObject{{"txt", "bob shook you"}}}}};
+    const QJsonObject body{{"sessionId", kChat}, {"sender", kBob}, {"contents", QJsonArray{poke}}, {"push", true}};
+    const QJsonObject reply = g_server->Control("/control/enterprise/messages",
+                                                QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    ASSERT_EQ(reply.value("msgIds").toArray().size(), 1);
+    // His chat is opened, and the shake waits, raising the main window, until it is active.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == kChat; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return raised >= 1; }, 5000));
+    const QPoint start = target.pos();
+    m_main.activateWindow();
+    QApplication::setActiveWindow(&m_main);
+    m_main.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.pos() != start; }, 3000));
+    QTest::qWait(1700);
+    EXPECT_EQ(target.pos(), start - QPoint(3, 3));
+}
+
+TEST_F(IMControllerE2e, PushedMessagesAreMarkedReadOnlyWhileShownAndActive)
+{
+    const char* kHasRead = "/v3/api/zrmsg/client.message.set.has.read";
+    const std::vector<qint64> first = Write(kChat, kBob, 5, false);
+    const qint64 base = first.front() - 1;
+    CSessionInfo s = Chat(base + 5, base, base + 5);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 5u; }, 10000));
+    // The main window is hidden: it cannot be the active one.
+    m_main.hide();
+    QTest::qWait(2500); // the read positions are flushed every 2 s
+    const int before = g_server->Requests(kHasRead).size();
+
+    // In the background: shown, but not read.
+    const std::vector<qint64> unseen = Write(kChat, kBob, 2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == unseen.back(); }, 10000));
+    QTest::qWait(2500);
+    EXPECT_EQ(g_server->Requests(kHasRead).size(), before);
+
+    // Active: read up to the newest.
+    m_main.show();
+    m_main.activateWindow();
+    QApplication::setActiveWindow(&m_main);
+    const std::vector<qint64> seen = Write(kChat, kBob, 2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == seen.back(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(kHasRead).size() > before; }, 6000));
+    const QJsonArray requests = g_server->Requests(kHasRead);
+    const QString last = QJsonDocument(requests.last().toObject()).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(last.contains(QString::number(seen.back()))) << last.toStdString();
+}
+
+TEST_F(IMControllerE2e, ReceiptsAreConfirmedOnlyOnceTheirRowsAreSeenWithFocus)
+{
+    const char* kConfirm = "/v3/api/zrmsg/receipt.mset";
+    const QJsonObject body{{"sessionId", kChat}, {"sender", kBob}, {"count", 3}, {"push", false}, {"receipt", true}};
+    const QJsonArray ids = g_server->Control("/control/enterprise/messages",
+                                             QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString())
+                               .value("msgIds")
+                               .toArray();
+    ASSERT_EQ(ids.size(), 3);
+    const qint64 base = ids.first().toVariant().toLongLong() - 1;
+    m_ctrl->_onLoginDone(kAlice);
+    const int before = g_server->Requests(kConfirm).size();
+    // The main window in the background: the rows are on screen but nobody looks.
+    m_main.hide();
+    CSessionInfo s = Chat(base + 3, base, base + 3);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 3u; }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(g_server->Requests(kConfirm).size(), before);
+
+    // The user comes back to the chat: its rows are seen.
+    m_main.show();
+    m_main.activateWindow();
+    QApplication::setActiveWindow(&m_main);
+    m_wnd.activateWindow();
+    QApplication::setActiveWindow(&m_wnd);
+    m_wnd.GetInputEdit()->setFocus();
+    m_ctrl->_onIMWndShow(kChat);
+    // Every row on screen is confirmed, in one request or more.
+    const auto confirmed = [&] {
+        QString sent;
+        const QJsonArray requests = g_server->Requests(kConfirm);
+        for (int i = before; i < requests.size(); ++i) {
+            sent += QJsonDocument(requests.at(i).toObject()).toJson(QJsonDocument::Compact);
+        }
+        return sent;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString sent = confirmed();
+            return sent.contains(QString::number(base + 1)) && sent.contains(QString::number(base + 2)) &&
+                   sent.contains(QString::number(base + 3));
+        },
+        6000))
+        << confirmed().toStdString();
+}
+
+TEST_F(IMControllerE2e, LeavingAGroupWarnsOnlyWhenItFailed)
+{
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), true, QString());
+        QTest::qWait(200);
+        EXPECT_FALSE(answer.asked);
+    }
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), false, QString());
+        EXPECT_TRUE(answer.asked);
+        EXPECT_EQ(answer.text, "Vez agent is online, can not exit session");
+    }
+    // The server's own reason, when it gave one.
+    MessageBoxAnswer answer(QDialogButtonBox::Ok);
+    emit m_model->onExitMultiSessRsp(QStringLiteral("g-sales"), false, QStringLiteral("The owner cannot leave"));
+    EXPECT_TRUE(answer.asked);
+    EXPECT_EQ(answer.text, "The owner cannot leave");
+}
+
+TEST_F(IMControllerE2e, SignInFailsTheRowsLeftSendingAndReadsSensitiveWords)
+{
+    CMsgInfo unsent;
+    unsent.reqId = ClientUtils::CreateUuid();
+    unsent.sessionId = kChat;
+    unsent.sender = kAlice;
+    unsent.sendTime = QDateTime::currentMSecsSinceEpoch();
+    unsent.msgId = -static_cast<double>(unsent.sendTime);
+    unsent.msgType = kMsgTypeText;
+    unsent.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"left sending\"}]}");
+    unsent.sendState = 1;
+    m_model->SaveUnsendMsg(unsent, 0);
+
+    QSignalSpy words(m_model.get(), &CSessionModel::onGetSentiveWordsSuccess);
+    m_ctrl->_onLoginDone(kAlice);
+    const auto state = [&] {
+        std::vector<CMsgInfo> rows;
+        m_context->session->GetUnsendMsgInfoList(kChat, -1e18, 1e18, rows);
+        return rows.empty() ? -1 : rows.front().sendState;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state() == 2; }, 10000)) << state();
+
+    ASSERT_TRUE(words.wait(10000) || words.count() > 0);
+    EXPECT_TRUE(GetSensitiveWordsOnOff());
+    ShowChat(Chat(0, 0, 0));
+    m_wnd.GetInputEdit()->setPlainText(QStringLiteral("the confidential plan"));
+    std::vector<CMsgInfo> out;
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].content.contains(QStringLiteral("confidential")));
+    EXPECT_TRUE(out[0].content.contains(QStringLiteral("***")));
+}
+
+TEST_F(IMControllerE2e, DraftsReachTheStoreAndAnEarlyQuitKeepsThem)
+{
+    m_ctrl->_onLoginDone(kAlice);
+    // An early quit: the stored drafts were never read, so none are written over them.
+    const QJsonObject stored{{"draft", QJsonArray{QJsonObject{
+                                           {"sessId", "g-sales"},
+                                           {"msgList", QJsonArray{QJsonObject{{"jsonContent", "{\"text\":\"kept\"}"},
+                                                                              {"content", "kept"},
+                                                                              {"msgType", 0}}}}}}}};
+    ASSERT_TRUE(m_context->session->SaveSessDraft(stored));
+    ShowChat(Chat(0, 0, 0));
+    m_wnd.GetInputEdit()->setPlainText(QStringLiteral("typed before the drafts came"));
+    m_ctrl->SaveDraft();
+    QTest::qWait(300);
+    auto drafts = m_context->session->GetSessListDraftList();
+    ASSERT_EQ(drafts.count("g-sales"), 1u);
+    EXPECT_EQ(drafts.count(kChat), 0u);
+
+    // Once they came, the typed one joins them.
+    m_ctrl->SetSessDraftList(m_context->session->GetSessListDraftList());
+    m_ctrl->SaveDraft();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context->session->GetSessListDraftList().count(kChat) == 1; }, 10000));
+    drafts = m_context->session->GetSessListDraftList();
+    EXPECT_EQ(drafts.count("g-sales"), 1u);
+    EXPECT_EQ(drafts[kChat].front().text, "typed before the drafts came");
+
+    // A restart: a new controller with the stored drafts shows the draft again when the chat opens.
+    m_wnd.ClearInputEdit();
+    m_wnd.ResetWnd();
+    auto restarted = MakeController();
+    restarted->SetSessDraftList(m_context->session->GetSessListDraftList());
+    CMsgInfo draft;
+    ASSERT_TRUE(restarted->GetSessDraft(kChat, draft));
+    EXPECT_EQ(draft.text, "typed before the drafts came");
+}
+
+
+// --- the send road against the server, with the real file model
+
+class SendingController : public CIMController {
+public:
+    using CIMController::_sendInputTextEditMsgInfo;
+    void CacheSess(const CSessionInfo& sess) { m_sessInfoCache[sess.sessionId] = sess; }
+};
+
+class IMControllerSendE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        for (const char* sub : {"/image", "/file", "/upload", "/send"}) {
+            QDir().mkpath(m_dir.path() + QLatin1String(sub));
+        }
+        // The settings model outlives the test: received files go to this test's folder, not to
+        // one an earlier test's rows asked for.
+        CSettingModel::GetInstance()->SetRecvFilePath(QString(), m_dir.path() + QStringLiteral("/file"));
+        m_files = model_tasks::MakeSharedQObject<CFileModel>();
+        m_files->SetSleep([](int) {});
+        m_files->Init();
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        m_ctrl.reset();
+        auto sending = std::make_shared<SendingController>();
+        m_sending = sending.get();
+        m_ctrl = sending;
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        hooks.mainWnd = [this]() -> QWidget* { return &m_main; };
+        m_ctrl->SetHooks(hooks);
+        CIMController::Models models;
+        models.session = m_model;
+        models.file = m_files;
+        models.setting = CSettingModel::GetInstance();
+        ASSERT_TRUE(m_ctrl->Init(models));
+        m_ctrl->SetUploadLimitSource([](qint64& limit) {
+            limit = 20LL << 20;
+            return true;
+        });
+        m_ctrl->_onLoginDone(kAlice);
+    }
+    void TearDown() override
+    {
+        m_ctrl.reset();
+        velmo::model_test::ReleaseAndWait(m_files);
+        IMControllerE2e::TearDown();
+    }
+    // Opens the chat the way a click in the session list does; its first page loads.
+    void OpenChat(const QString& sessId = kChat, int type = 0, std::set<qint64> members = {kAlice, kBob})
+    {
+        CSessionInfo s;
+        s.sessionId = sessId;
+        s.type = type;
+        s.isGroup = type == 1;
+        s.members = std::move(members);
+        m_wnd.SetMyGid(kAlice);
+        CUserInfo bob;
+        bob.gid = kBob;
+        bob.account = QStringLiteral("bob");
+        bob.chsName = QStringLiteral("Bob");
+        m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), s, IMShowInfo(), {bob});
+        ASSERT_EQ(m_wnd.GetSessionId(), sessId);
+    }
+    std::vector<CMsgInfo> OwnRows() const
+    {
+        std::vector<CMsgInfo> rows;
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.sender == kAlice && m.msgType < kMsgTypeTimeDivider && !m.isDelete) {
+                rows.push_back(m);
+            }
+        }
+        return rows;
+    }
+    std::vector<CMsgInfo> Unsent(const QString& sessId = kChat) const
+    {
+        std::vector<CMsgInfo> rows;
+        m_context->session->GetUnsendMsgInfoList(sessId, -1e18, 1e18, rows);
+        return rows;
+    }
+    // The decoded contents of the sends the server got.
+    static QStringList SentContents()
+    {
+        QStringList out;
+        for (const QJsonValue& request : g_server->Requests("/v3/api/zrmsg/client.message.send")) {
+            const QString text = request.toObject().value("body").toString();
+            const QJsonObject body = QJsonDocument::fromJson(text.toUtf8()).object();
+            QString content = body.value("content").toString();
+            if (content.isEmpty()) {
+                content = body.value("req").toObject().value("content").toString();
+            }
+            const QByteArray decoded = QByteArray::fromBase64(content.toLatin1());
+            out << (decoded.isEmpty() ? text : QString::fromUtf8(decoded));
+        }
+        return out;
+    }
+    void Type(const QString& text)
+    {
+        m_wnd.GetInputEdit()->setPlainText(text);
+    }
+    bool AllConfirmed() const
+    {
+        const auto rows = OwnRows();
+        return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const CMsgInfo& m) {
+            return m.msgId > 0 && m.sendState == 0;
+        });
+    }
+
+    // What bob is served of a session: each message's content as its sender wrote it, oldest first.
+    static QJsonArray BobsContents(const QString& sessId = kChat)
+    {
+        const QJsonObject act{{"as", kBob}, {"op", "history"}, {"sessionId", sessId}};
+        const QJsonObject reply = g_server->Control("/control/enterprise/act",
+                                                    QJsonDocument(act).toJson(QJsonDocument::Compact).toStdString());
+        QJsonArray contents;
+        for (const QJsonValue& msg : reply.value("messages").toArray()) {
+            contents.append(msg.toObject().value("content"));
+        }
+        return contents;
+    }
+    // The enterprise changes its online-document configuration and tells the client, which reads it again.
+    static void SetOnlineDocCfg(int sendMode, const QJsonArray& suffixes)
+    {
+        const QJsonObject value{{"sendFileMsgMode", sendMode}, {"previewUrl", "https://docs.acme.example/view"},
+                                {"onlineDocSuffix", suffixes}, {"btns", QJsonArray()}};
+        g_server->Control("/control/enterprise/cfg",
+                          QJsonDocument(QJsonObject{{"key", "onlineDocBtnCfg"}, {"value", value}})
+                              .toJson(QJsonDocument::Compact)
+                              .toStdString());
+        const QJsonObject notice{{"gids", QJsonArray{kAlice}}, {"dataType", CSettingModel::kSettingNoticeType},
+                                 {"content", QJsonObject{{"key", "onlineDocBtnCfg"}}}};
+        g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    }
+    // Waits for the settings model's answer of that mode; the controller's queued slot, connected
+    // before the spy, runs with the next pass of events.
+    static bool WaitDocSendMode(const QSignalSpy& answers, int mode)
+    {
+        const bool seen =
+            QTest::qWaitFor([&] { return !answers.isEmpty() && answers.last().at(2).toInt() == mode; }, 10000);
+        QCoreApplication::processEvents();
+        return seen;
+    }
+    // The sends' decoded contents that the server took, as objects.
+    static std::vector<QJsonObject> SentObjects()
+    {
+        std::vector<QJsonObject> out;
+        for (const QString& text : SentContents()) {
+            out.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
+        }
+        return out;
+    }
+
+    // A file of these bytes in the folder the tests send from; empty when it could not be written.
+    QString SendFolderFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_dir.path() + QStringLiteral("/send/") + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return QString();
+        }
+        return path;
+    }
+
+    std::shared_ptr<CFileModel> m_files;
+    SendingController* m_sending = nullptr;
+};
+
+TEST_F(IMControllerSendE2e, TextFromTheInputIsSentAndItsRowTakesTheServersId)
+{
+    OpenChat();
+    Type(QStringLiteral("hello bob, lunch?"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].content.contains(QStringLiteral("hello bob, lunch?")));
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("hello bob, lunch?")));
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), static_cast<qint64>(rows[0].msgId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+TEST_F(IMControllerSendE2e, AnEmoticonPickedInTheFaceWindowGoesOutAsItsCodeAndBobGetsIt)
+{
+    OpenChat();
+    QTest::mouseClick(m_wnd.findChild<QPushButton*>(QStringLiteral("faceBtn")), Qt::LeftButton);
+    CFaceWnd* faces = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<CFaceWnd*>(widget); candidate && candidate->isVisible()) {
+            faces = candidate;
+        }
+    }
+    ASSERT_NE(faces, nullptr);
+    CSysFaceItem* smile = nullptr;
+    for (CSysFaceItem* cell : faces->findChildren<CSysFaceItem*>()) {
+        if (cell->SysFace() == QLatin1String("1_Smile.png")) {
+            smile = cell;
+        }
+    }
+    ASSERT_NE(smile, nullptr);
+    QTest::mouseClick(smile, Qt::LeftButton);
+    EXPECT_FALSE(faces->isVisible());
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+
+    // On the wire: a text message whose one run is the smile's code.
+    const QJsonArray runs{QJsonObject{{"em", "/::)"}}};
+    ASSERT_FALSE(SentObjects().empty());
+    EXPECT_EQ(SentObjects().back().value("msgType").toInt(), kMsgTypeText);
+    EXPECT_EQ(SentObjects().back().value("text").toArray(), runs) << SentContents().join('\n').toStdString();
+    const QJsonArray bobs = BobsContents();
+    ASSERT_FALSE(bobs.isEmpty());
+    EXPECT_EQ(bobs.last().toObject().value("text").toArray(), runs);
+    // Bob's client reads it back as the same emoticon.
+    CMsgInfo received;
+    received.sessionId = kChat;
+    received.content = QString::fromUtf8(QJsonDocument(bobs.last().toObject()).toJson(QJsonDocument::Compact));
+    received.ParseContent();
+    ASSERT_EQ(received.segments.size(), 1u);
+    const auto face = std::dynamic_pointer_cast<UISysFaceSegment>(received.segments.front());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->code, QStringLiteral("/::)"));
+}
+
+TEST_F(IMControllerSendE2e, ADocumentGoesOutAsAnOnlineDocumentOnlyInSendMode2)
+{
+    static const bool hooked = [] {
+        CSettingModel::GetInstance()->Init();
+        return true;
+    }();
+    EXPECT_TRUE(hooked);
+    AddSettingManager();
+    OpenChat();
+    const QString path = SendFolderFile(QStringLiteral("report.docx"), QByteArray(2500, 'd'));
+    ASSERT_FALSE(path.isEmpty());
+    const auto sendDocument = [&] {
+        const size_t sent = SentContents().size();
+        m_wnd.InsertFileObject(path);
+        m_ctrl->_onUISendBtnClicked(kChat);
+        return QTest::qWaitFor([&] { return AllConfirmed() && SentContents().size() == sent + 1; }, 20000);
+    };
+    QSignalSpy read(CSettingModel::GetInstance().get(), &CSettingModel::onGetOnlineDocBtnInfoListSucc);
+
+    SetOnlineDocCfg(2, QJsonArray{"docx", "xlsx"});
+    ASSERT_TRUE(WaitDocSendMode(read, 2));
+    const int onlineUploads = g_server->Requests("/v3/api/zrfile/upload.file.online").size();
+    ASSERT_TRUE(sendDocument());
+    EXPECT_EQ(g_server->Requests("/v3/api/zrfile/upload.file.online").size(), onlineUploads + 1);
+    const QJsonObject doc = SentObjects().back();
+    EXPECT_EQ(doc.value("msgType").toInt(), kMsgTypeOnlineDoc) << SentContents().join('\n').toStdString();
+    EXPECT_EQ(doc.value("name").toString(), QStringLiteral("report.docx"));
+    const QJsonArray docRuns = doc.value("text").toArray();
+    ASSERT_EQ(docRuns.size(), 1);
+    const QJsonObject run = docRuns.at(0).toObject();
+    EXPECT_TRUE(run.value("docOwner").isDouble());
+    EXPECT_EQ(run.value("docOwner").toVariant().toLongLong(), kAlice);
+    EXPECT_TRUE(run.value("docOwnerName").isString());
+    EXPECT_TRUE(run.value("fileSize").isDouble());
+    EXPECT_EQ(run.value("fileSize").toVariant().toLongLong(), 2500);
+    EXPECT_EQ(run.value("docUrlName").toString(), QStringLiteral("report.docx"));
+    EXPECT_FALSE(run.value("fileId").toString().isEmpty());
+    EXPECT_EQ(run.value("fileId").toString(), doc.value("id").toString()) << "the server's new id in both places";
+    EXPECT_EQ(BobsContents().last().toObject().value("msgType").toInt(), kMsgTypeOnlineDoc);
+    EXPECT_EQ(OwnRows().back().msgType, kMsgTypeOnlineDoc);
+
+    // Send mode 1: the same document goes out as a file.
+    SetOnlineDocCfg(1, QJsonArray{"docx", "xlsx"});
+    ASSERT_TRUE(WaitDocSendMode(read, 1));
+    ASSERT_TRUE(sendDocument());
+    EXPECT_EQ(SentObjects().back().value("msgType").toInt(), kMsgTypeFile) << SentContents().join('\n').toStdString();
+    EXPECT_FALSE(SentObjects().back().contains("text"));
+    EXPECT_EQ(BobsContents().last().toObject().value("msgType").toInt(), kMsgTypeFile);
+}
+
+TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "resend me"}}}});
+    Type(QStringLiteral("resend me"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
+    CMsgInfo failed = OwnRows()[0];
+    EXPECT_LT(failed.msgId, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent()[0].sendState == 2; }, 5000));
+    EXPECT_EQ(Unsent().size(), 1u);
+
+    const int before = SentContents().filter(QStringLiteral("resend me")).size();
+    emit m_wnd.GetMsgListDelegate()->onResendMsg(failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_EQ(SentContents().filter(QStringLiteral("resend me")).size(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000)) << Unsent().size();
+}
+
+// A send refused once is retried; the server pushes it to alice's device before it answers the
+// retry. Text, picture and file each end in one confirmed row and no unsent copy.
+TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow)
+{
+    OpenChat();
+    const QString picture = m_dir.path() + QStringLiteral("/image/retried.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    const QString file = SendFolderFile(QStringLiteral("retried.txt"), QByteArray(3000, 'r'));
+    ASSERT_FALSE(file.isEmpty());
+    const struct {
+        const char* match;
+        std::function<void()> send;
+    } cases[] = {
+        {"retried text",
+         [&] {
+             Type(QStringLiteral("retried text"));
+             m_ctrl->_onUISendBtnClicked(kChat);
+         }},
+        {"retried.png",
+         [&] {
+             CMsgInfo msg;
+             msg.sessionId = kChat;
+             msg.sender = kAlice;
+             msg.msgType = kMsgTypeImage;
+             msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"retried.png\"}");
+             msg.fileInfo.filePath = picture;
+             msg.fileInfo.fileName = QStringLiteral("retried.png");
+             msg.fileInfo.fileSize = QFileInfo(picture).size();
+             std::vector<CMsgInfo> list{msg};
+             m_sending->_sendInputTextEditMsgInfo(list, 0);
+         }},
+        {"retried.txt", [&] { m_ctrl->_onSendFile(kChat, file); }},
+    };
+    size_t rows = 0;
+    for (const auto& c : cases) {
+        Config({{"send_failures",
+                 QJsonObject{{"tries", 1}, {"status", 9}, {"match", c.match}, {"late_reply_ms", 1200}}}});
+        const int tries = SentContents().filter(QLatin1String(c.match)).size();
+        c.send();
+        ++rows;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QLatin1String(c.match)).size() == tries + 2; },
+                                    20000))
+            << c.match;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == rows && AllConfirmed() && Unsent().empty(); },
+                                    20000))
+            << c.match << ": " << OwnRows().size() << " rows, " << Unsent().size() << " unsent" << [&] {
+                   QStringList out;
+                   for (const CMsgInfo& m : OwnRows()) {
+                       out << QStringLiteral("%1/%2/%3").arg(qint64(m.msgId)).arg(m.reqId).arg(m.sendState);
+                   }
+                   return out.join(' ').toStdString();
+               }();
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
+
+// Messages sent while the chat shows an older page wait for the newest page: each keeps its own
+// text, they go out in the order sent, and the input, holding the next message by then, is left alone.
+TEST_F(IMControllerSendE2e, MessagesParkedForTheNewestPageGoOutInOrderAndLeaveTheInputAlone)
+{
+    const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
+    const qint64 newest = Write(kChat, kBob, 3, false).back();
+    CSessionInfo sess = m_wnd.GetSessInfo();
+    sess.maxMsgId = newest;
+    sess.firstMsgIdLocal = FixtureMsgId(1);
+    m_sending->CacheSess(sess);
+
+    Type(QStringLiteral("message 001"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty()) << "taken by the send";
+    Type(QStringLiteral("message 002"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    Type(QStringLiteral("ren"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("message 00")).size() == 2; }, 15000))
+        << SentContents().join('\n').toStdString();
+    const QStringList sent = SentContents().filter(QStringLiteral("message 00"));
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("message 001")));
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("message 002")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 2 && AllConfirmed(); }, 10000));
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("ren"));
+}
+
+// The user leaves a chat while its page (with a parked message), and the previous group's presence
+// answer, are on their way: the chat shown then keeps its rows, its input and its member list, and
+// the parked message still goes out to its own chat.
+TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorItsInput)
+{
+    ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
+    const qint64 salesNewest = Write(QStringLiteral("g-sales"), 57, 2, true).back();
+    CSessionInfo sales;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_context->session->GetSessionInfoFromLocal(QStringLiteral("g-sales"), sales) &&
+                   sales.maxMsgId == salesNewest;
+        },
+        10000));
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == shownNewest; }, 10000));
+    const qint64 newest = Write(kChat, kBob, 3, false).back();
+    CSessionInfo sess = m_wnd.GetSessInfo();
+    sess.maxMsgId = newest;
+    sess.firstMsgIdLocal = FixtureMsgId(1);
+    m_sending->CacheSess(sess);
+
+    Type(QStringLiteral("parked for bob"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    CSessionInfo engineering;
+    engineering.sessionId = QStringLiteral("g-engineering");
+    engineering.type = 1;
+    engineering.members = {kAlice, kBob, 57};
+    QSignalSpy presence(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
+    m_model->GetSessUserState(engineering, {});
+    // Before either answer is handled, the user is in the sales group and types there.
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), sales, IMShowInfo(), {});
+    ASSERT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
+    Type(QStringLiteral("typed in sales"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("parked for bob")).size() == 1; },
+                                15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == salesNewest; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
+    EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("typed in sales"));
+    std::vector<qint64> members;
+    if (CParticipantListView* list = m_wnd.GetParticipantListView(); list && list->model()) {
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            members.push_back(list->model()->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+        }
+    }
+    EXPECT_EQ(std::count(members.begin(), members.end(), kBob), 0) << "the engineering group's members";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 10000));
+    CSessionInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal(kChat, stored));
+    EXPECT_GT(stored.maxMsgId, newest) << "the parked message reached bob's chat";
+}
+
+// A one-to-one peer deleted from the enterprise: the chat still lists both users, but neither a
+// text nor a file is sent to them.
+TEST_F(IMControllerSendE2e, ADeletedPeerIsRefusedAtSend)
+{
+    CSessionInfo s;
+    s.sessionId = kChat;
+    s.type = 0;
+    s.members = {kAlice, kBob};
+    m_wnd.SetMyGid(kAlice);
+    CUserInfo bob;
+    bob.gid = kBob;
+    bob.account = QStringLiteral("bob");
+    bob.isDeleted = true;
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), s, IMShowInfo(), {bob});
+    ASSERT_EQ(m_wnd.GetSessionId(), kChat);
+    const QString path = SendFolderFile(QStringLiteral("for-a-deleted-peer.txt"), QByteArray(100, 'd'));
+    ASSERT_FALSE(path.isEmpty());
+    const std::function<void()> sends[] = {[&] {
+                                               Type(QStringLiteral("to a deleted peer"));
+                                               m_ctrl->_onUISendBtnClicked(kChat);
+                                           },
+                                           [&] { m_ctrl->_onSendFile(kChat, path); }};
+    for (const auto& send : sends) {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        send();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.asked; }, 5000));
+        EXPECT_EQ(answer.text, QStringLiteral("The member has been deleted"));
+    }
+    EXPECT_TRUE(OwnRows().empty());
+    EXPECT_TRUE(Unsent().empty());
+    EXPECT_TRUE(SentContents().filter(QStringLiteral("deleted peer")).isEmpty());
+}
+
+// A relogin of the same run while a file uploads: its row stays "sending" in the store (only rows
+// an earlier run left are failed) and the upload goes on to one confirmed message.
+TEST_F(IMControllerSendE2e, ARelogInDuringAnUploadLeavesTheUploadLive)
+{
+    OpenChat();
+    Config({{"upload_stall", 2}});
+    m_ctrl->SetUploadStallMs(20000);
+    const QString path = SendFolderFile(QStringLiteral("long upload.bin"), QByteArray(3000, 'u'));
+    ASSERT_FALSE(path.isEmpty());
+    m_ctrl->_onSendFile(kChat, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u; }, 5000));
+    m_ctrl->_onLoginDone(kAlice);
+    bool failedMeanwhile = false;
+    const bool confirmed = QTest::qWaitFor(
+        [&] {
+            for (const CMsgInfo& row : Unsent()) {
+                failedMeanwhile = failedMeanwhile || row.sendState == 2;
+            }
+            return AllConfirmed();
+        },
+        20000);
+    Config({{"upload_stall", 0}});
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(failedMeanwhile) << "the relogin failed a live send";
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+// Opening a group reads its announcement for the side panel (and the unconfirmed banner).
+TEST_F(IMControllerSendE2e, OpeningAGroupReadsItsAnnouncement)
+{
+    const auto asked = [] {
+        int count = 0;
+        for (const QJsonValue& request : g_server->Requests("/v3/api/zrinfo/get.common.cfg")) {
+            count += request.toObject().value("body").toString().contains(QStringLiteral("announcement:g-sales"));
+        }
+        return count;
+    };
+    const int before = asked();
+    OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, 10000));
+}
+
+// A text and a picture made from one input at one instant of a frozen clock keep apart: each has
+// its own local id in the window and in its stored unsent copy.
+TEST_F(IMControllerSendE2e, TwoMessagesOfOneInputGetDistinctLocalIdsUnderAFrozenClock)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 10}, {"status", 1004}}}});
+    m_ctrl->SetClock([] { return qint64(1765000000000); });
+    const QString path = m_dir.path() + QStringLiteral("/image/frozen.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(path));
+    CMsgInfo text;
+    text.sessionId = kChat;
+    text.sender = kAlice;
+    text.msgType = kMsgTypeText;
+    text.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"and a picture\"}]}");
+    text.ParseContent();
+    CMsgInfo picture = text;
+    picture.msgType = kMsgTypeImage;
+    picture.content = QStringLiteral("{\"msgType\":16,\"name\":\"frozen.png\"}");
+    picture.fileInfo.filePath = path;
+    picture.fileInfo.fileName = QStringLiteral("frozen.png");
+    picture.fileInfo.fileSize = QFileInfo(path).size();
+    std::vector<CMsgInfo> list{text, picture};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].msgId, rows[1].msgId);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto stored = Unsent();
+            return stored.size() == 2 && stored[0].sendState == 2 && stored[1].sendState == 2;
+        },
+        20000));
+    const auto stored = Unsent();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NE(stored[0].msgId, stored[1].msgId);
+    Config({{"send_failures", QJsonValue()}});
+}
+
+// The window's "@" in a group that includes the user opens the mention popup through the controller
+// with the group's other members only.
+TEST_F(IMControllerSendE2e, TheMentionPopupOpenedThroughTheControllerLeavesTheUserOut)
+{
+    auto popup = std::make_shared<CAtUserController>();
+    popup->Init();
+    popup->SetIMWnd(&m_wnd);
+    popup->SetUserSource([](const std::set<qint64>& gids, QVector<CUserInfo>& out) {
+        for (const qint64 gid : gids) {
+            CUserInfo user;
+            user.gid = gid;
+            user.account = QStringLiteral("user%1").arg(gid);
+            user.chsName = user.account;
+            out.append(user);
+        }
+        return true;
+    });
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    m_wnd.GetInputEdit()->textCursor().insertText(QStringLiteral("@"));
+    emit m_wnd.onUIInputRichEditEnterAt(QStringLiteral("g-engineering"), QPoint(10, 10));
+    std::set<qint64> offered;
+    QAbstractItemModel* rows = popup->GetAtUserWnd()->GetListView()->model();
+    for (int i = 0; rows && i < rows->rowCount(); ++i) {
+        offered.insert(rows->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+    }
+    EXPECT_EQ(offered, (std::set<qint64>{1, kBob, 57})) << "all members, then the others";
+    popup->SetAtUserWndVisible(false);
+}
+
+TEST_F(IMControllerSendE2e, ASessionGoneOnTheServerOffersToCreateItAgain)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1007}}}});
+    MessageBoxAnswer answer(QDialogButtonBox::No);
+    Type(QStringLiteral("are you there"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.asked; }, 10000));
+    EXPECT_EQ(answer.text, QStringLiteral("The session no longer exists, should it be recreated?"));
+    EXPECT_EQ(OwnRows().at(0).sendState, 2);
+
+    // Yes: the one-to-one session with bob is made again.
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1007}, {"match", "still there"}}}});
+    QSignalSpy created(m_model.get(), &CSessionModel::onCreateSingleSessSucc);
+    MessageBoxAnswer yes(QDialogButtonBox::Yes);
+    Type(QStringLiteral("still there?"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return yes.asked; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created.size() > 0; }, 10000));
+    EXPECT_EQ(created[0][1].value<CSessionInfo>().sessionId, kChat);
+}
+
+TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
+{
+    OpenChat();
+    // A send that never got its answer: the first run ends with the row stored "sending".
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}}}});
+    Type(QStringLiteral("left behind"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u && Unsent()[0].sendState == 2; }, 10000));
+    // The restart: rows of the earlier run read failed; a resend sends it once.
+    m_wnd.ClearMsgList();
+    m_ctrl->_onLoginDone(kAlice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u && Unsent()[0].sendState == 2; }, 5000));
+    CMsgInfo stored = Unsent()[0];
+    stored.ParseContent();
+    const int before = SentContents().filter(QStringLiteral("left behind")).size();
+    m_ctrl->_onUiResendMsg(stored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(SentContents().filter(QStringLiteral("left behind")).size(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+TEST_F(IMControllerSendE2e, AFileIsStoredUploadedThenSent)
+{
+    OpenChat();
+    const QString path = SendFolderFile(QStringLiteral("plan.txt"), QByteArray(4000, 'p'));
+    ASSERT_FALSE(path.isEmpty());
+    const int uploads = g_server->Requests("/v3/api/zrfile/upload.file").size();
+    m_ctrl->_onSendFile(kChat, path);
+    // Stored before the upload finished.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() || AllConfirmed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_EQ(g_server->Requests("/v3/api/zrfile/upload.file").size(), uploads + 1);
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("plan.txt")));
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(IMControllerSendE2e, AStalledUploadEndsFailedNotSending)
+{
+    OpenChat();
+    Config({{"upload_stall", 6}});
+    m_ctrl->SetUploadStallMs(1500);
+    const QString path = SendFolderFile(QStringLiteral("slow.bin"), QByteArray(3000, 's'));
+    ASSERT_FALSE(path.isEmpty());
+    m_ctrl->_onSendFile(kChat, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
+    EXPECT_EQ(OwnRows()[0].fileInfo.fileState, kFileSendCancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent()[0].sendState == 2; }, 5000));
+    Config({{"upload_stall", 0}});
+}
+
+TEST_F(IMControllerSendE2e, APictureFromOutsideIsCopiedUnderAFreeName)
+{
+    OpenChat();
+    const QString image = m_dir.path() + QStringLiteral("/image");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString outside = m_dir.path() + QStringLiteral("/send/shot.png");
+    ASSERT_TRUE(picture.save(outside));
+    ASSERT_TRUE(picture.save(image + QStringLiteral("/shot.png")));
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.sender = kAlice;
+    msg.msgType = kMsgTypeImage;
+    msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"shot.png\"}");
+    msg.fileInfo.filePath = outside;
+    msg.fileInfo.fileName = QStringLiteral("shot.png");
+    msg.fileInfo.fileSize = QFileInfo(outside).size();
+    std::vector<CMsgInfo> list{msg};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    EXPECT_TRUE(QFileInfo::exists(image + QStringLiteral("/shot(1).png")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(IMControllerSendE2e, ReplyMentionsTheSenderInGroupsOnly)
+{
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    CMsgInfo bobs;
+    bobs.sessionId = QStringLiteral("g-engineering");
+    bobs.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(1));
+    bobs.sender = kBob;
+    bobs.senderName = QStringLiteral("Bob");
+    bobs.msgType = kMsgTypeText;
+    bobs.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"ship it\"}]}");
+    bobs.ParseContent();
+    // {quoted, mentioned gids} of what the input holds.
+    const auto input = [this] {
+        std::vector<CTextEditPacker> packers;
+        m_wnd.GetTextEditPackerList(packers, true);
+        bool quoted = false;
+        std::set<qint64> mentioned;
+        for (const CTextEditPacker& packer : packers) {
+            quoted = quoted || packer.HasReference();
+            for (const AtUser& at : packer.GetAtList()) {
+                mentioned.insert(at.gid);
+            }
+        }
+        return std::make_pair(quoted, mentioned);
+    };
+    m_ctrl->_onReplyMsg(bobs);
+    EXPECT_EQ(input(), std::make_pair(true, std::set<qint64>{kBob}));
+    m_wnd.ClearInputEdit();
+    OpenChat();
+    bobs.sessionId = kChat;
+    m_ctrl->_onReplyMsg(bobs);
+    EXPECT_EQ(input(), std::make_pair(true, std::set<qint64>{}));
+    // A message the server never took cannot be quoted.
+    m_wnd.ClearInputEdit();
+    bobs.msgId = -5;
+    m_ctrl->_onReplyMsg(bobs);
+    EXPECT_EQ(input(), std::make_pair(false, std::set<qint64>{}));
+}
+
+
+TEST_F(IMControllerSendE2e, AFolderIsZippedUploadedAndOnlyItsZipDeleted)
+{
+    const QString zip = QStandardPaths::findExecutable("7z");
+    if (zip.isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    m_files->SetZipProgram(zip);
+    OpenChat();
+    const QString folder = m_dir.path() + QStringLiteral("/send/photos");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const char* name : {"/a.txt", "/sub/b.txt"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("some bytes");
+    }
+    const auto folderMsg = [&](const QString& path) {
+        CMsgInfo msg;
+        msg.sessionId = kChat;
+        msg.sender = kAlice;
+        msg.msgType = kMsgTypeFile;
+        msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"%1\"}").arg(QFileInfo(path).fileName());
+        msg.fileInfo.filePath = path;
+        msg.fileInfo.folderPath = path;
+        msg.fileInfo.isFolder = true;
+        msg.fileInfo.fileName = QFileInfo(path).fileName();
+        msg.ParseContent();
+        return std::vector<CMsgInfo>{msg};
+    };
+    auto list = folderMsg(folder);
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 30000));
+    EXPECT_TRUE(SentContents().join('\n').contains(QStringLiteral("photos.zip"))) << SentContents().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/b.txt")));
+    QDirIterator zips(m_dir.path() + QStringLiteral("/upload"), {QStringLiteral("*.zip")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    EXPECT_FALSE(zips.hasNext()) << zips.next().toStdString();
+
+    // An empty folder ends failed, with its reason, and stays resendable.
+    const QString empty = m_dir.path() + QStringLiteral("/send/empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    auto nothing = folderMsg(empty);
+    m_sending->_sendInputTextEditMsgInfo(nothing, 0);
+    const auto failedRow = [&] {
+        for (const CMsgInfo& m : OwnRows()) {
+            if (m.sendState == 2) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedRow().sendState == 2; }, 10000));
+    EXPECT_EQ(failedRow().fileInfo.fileState, kFileEmptyFolder);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = Unsent();
+            return rows.size() == 1u && rows[0].sendState == 2;
+        },
+        5000));
+}
+
+TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+{
+    const std::vector<qint64> ids = Write(kChat, kBob, 60, false);
+    ASSERT_EQ(ids.size(), 60u);
+    const qint64 base = ids.front() - 1;
+    CSessionInfo s = Chat(base + 60, base, base + 60);
+    OpenChat();
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
+    ASSERT_GT(ShownIds().front(), base + 5);
+
+    CMsgInfo reply;
+    reply.sessionId = kChat;
+    reply.msgId = static_cast<double>(base + 60);
+    reply.msgType = kMsgTypeRichText;
+    auto quote = std::make_shared<UIReferenceSegment>();
+    quote->msgId = static_cast<double>(base + 5);
+    reply.segments.push_back(quote);
+    m_ctrl->_onRelpyMsgClicked(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().front() < base + 20; }, 10000));
+    const std::vector<qint64> shown = ShownIds();
+    EXPECT_GE(shown.front(), base + 1);
+    EXPECT_LE(shown.back(), base + 15);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), base + 5), shown.end());
+}
+
+TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)
+{
+    OpenChat();
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(90));
+    msg.sender = kBob;
+    msg.msgType = kMsgTypeFile;
+    msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"plan.txt\",\"id\":\"file-plan-000000000001\"}");
+    msg.fileInfo.fileId = QStringLiteral("file-plan-000000000001");
+    msg.fileInfo.fileName = QStringLiteral("../../plan.txt");
+    msg.fileInfo.fileSize = 27;
+    msg.fileInfo.compress = 0;
+    // A path the sender chose is never where the download goes.
+    msg.fileInfo.filePath = m_dir.path() + QStringLiteral("/send/../outside.txt");
+    m_ctrl->_onDownloadBtnClicked(msg);
+    const QString landed = m_dir.path() + QStringLiteral("/file/plan.txt");
+    EXPECT_EQ(QDir::cleanPath(msg.fileInfo.filePath), QDir::cleanPath(landed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(landed).size() == 27; }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/outside.txt")));
+
+    // Save as: a copy in the chosen place; the received file stays.
+    const QString chosen = m_dir.path() + QStringLiteral("/send/plan-copy.txt");
+    m_ctrl->SetSaveAsDialog([&](const QString&, const QString&) { return chosen; });
+    m_ctrl->_menuSaveAsFile(msg);
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(QFileInfo::exists(landed));
+
+    // A runnable file is opened only after asking; refused, nothing starts.
+    const QString script = m_dir.path() + QStringLiteral("/file/run.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\ntouch opened\n");
+    file.close();
+    int asked = 0;
+    m_ctrl->SetOpenRunnableAsk([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    msg.fileInfo.filePath = script;
+    msg.fileInfo.fileState = 0;
+    m_ctrl->_menuOpenFile(msg);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo(script).permissions() & QFileDevice::ExeUser);
+}
+
+TEST_F(IMControllerSendE2e, AFileDownloadedInsideAChatRecordReachesItsRowInTheRecordWindow)
+{
+    OpenChat();
+    const auto entry = [](const QJsonObject& inner) {
+        return QJsonObject{{"sender", kBob}, {"senderName", "Bob"}, {"sendTime", 1765000000000LL},
+                           {"content", QString::fromLatin1(QJsonDocument(inner).toJson(QJsonDocument::Compact).toBase64())}};
+    };
+    const QJsonObject text{{"msgType", 0}, {"text", QJsonArray{QJsonObject{{"txt", "the plan is attached"}}}}};
+    const QJsonObject file{{"msgType", 3}, {"name", "plan.txt"}, {"id", "file-plan-000000000001"}, {"size", 27},
+                           {"isFolder", false}, {"compress", 0}};
+    CMsgInfo record;
+    record.sessionId = kChat;
+    record.msgId = static_cast<double>(velmo::model_test::FixtureMsgId(91));
+    record.sender = kBob;
+    record.msgType = kMsgTypeChatRecord;
+    record.content = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"msgType", 12}, {"title", "Bob"}, {"list", QJsonArray{entry(text), entry(file)}}})
+            .toJson(QJsonDocument::Compact));
+    record.ParseContent();
+    m_ctrl->_onPrepareRecordMsgList(record);
+    const QString key = CIMController::RecordKey(record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->RecordWnd(key) != nullptr; }, 10000));
+    QPointer<CMsgListRecordWnd> wnd = m_ctrl->RecordWnd(key);
+    const auto fileRow = [&] {
+        for (const CMsgInfo& m : wnd->GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.msgType == kMsgTypeFile) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    CMsgInfo row = fileRow();
+    ASSERT_EQ(row.subMsgId, 2);
+    const int chatRows = static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size());
+
+    // The download starts from the record window's row, as its button does.
+    emit wnd->GetMsgListDelegate()->onDownloadBtnClicked(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRow().fileInfo.fileState == kFileSucc; }, 10000))
+        << fileRow().fileInfo.fileState;
+    // The row knows where its file landed.
+    const QString landed = fileRow().fileInfo.filePath;
+    EXPECT_EQ(QFileInfo(landed).fileName(), QStringLiteral("plan.txt"));
+    EXPECT_EQ(QFileInfo(landed).size(), 27);
+    const CMsgInfo& copy = wnd->MsgInfoList().at(1);
+    EXPECT_EQ(copy.fileInfo.fileState, kFileSucc);
+    EXPECT_EQ(copy.fileInfo.filePath, landed);
+    EXPECT_NE(wnd->MsgInfoList().at(0).fileInfo.fileState, kFileSucc) << "the record's other message is left alone";
+    // The rows as they show now, kept in <build>/screenshots/im_controller.
+    const QString shots = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/im_controller");
+    QDir().mkpath(shots);
+    QTest::qWait(50);
+    EXPECT_TRUE(wnd->grab().save(shots + QStringLiteral("/record_wnd_file@") +
+                                 qEnvironmentVariable("QT_SCALE_FACTOR", "1") + QStringLiteral(".png")));
+    EXPECT_EQ(static_cast<int>(m_wnd.GetMsgListDelegate()->GetMsgInfoList().size()), chatRows);
+
+    // Once the window is closed, a late report for its message changes nothing.
+    wnd->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    m_ctrl->_onFileChanged(kChat, static_cast<qint64>(record.msgId), 2, row.fileInfo.fileId, landed, kFileRecvFailed,
+                           row.reqId);
+    EXPECT_EQ(m_ctrl->RecordWnd(key), nullptr);
+}
+
+TEST_F(IMControllerSendE2e, ResendingAFailedPictureKeepsItsLocalFile)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}}}});
+    const QString path = m_dir.path() + QStringLiteral("/image/cat.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path));
+    CMsgInfo msg;
+    msg.sessionId = kChat;
+    msg.sender = kAlice;
+    msg.msgType = kMsgTypeImage;
+    msg.content = QStringLiteral("{\"msgType\":16,\"name\":\"cat.png\"}");
+    msg.fileInfo.filePath = path;
+    msg.fileInfo.fileName = QStringLiteral("cat.png");
+    msg.fileInfo.fileSize = QFileInfo(path).size();
+    std::vector<CMsgInfo> list{msg};
+    m_sending->_sendInputTextEditMsgInfo(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 20000));
+    emit m_wnd.GetMsgListDelegate()->onResendMsg(OwnRows()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 20000));
+    EXPECT_EQ(OwnRows().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+
+TEST_F(IMControllerSendE2e, AMentionInAGroupGoesOutAsAMentionOfThatMember)
+{
+    OpenChat(QStringLiteral("g-engineering"), 1, {kAlice, kBob, 57});
+    m_wnd.InsertAtObject(QStringLiteral("@Bob"), kBob, QString());
+    m_wnd.GetInputEdit()->insertPlainText(QStringLiteral("please review"));
+    m_ctrl->_onUISendBtnClicked(QStringLiteral("g-engineering"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    const auto rows = OwnRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].msgType, kMsgTypeRichText);
+    const QString sent = SentContents().join('\n');
+    EXPECT_TRUE(sent.contains(QStringLiteral("please review"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QString::number(kBob))) << sent.toStdString();
+}
+
+
+TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
+{
+    OpenChat();
+    const QString truePath = QStandardPaths::findExecutable(QStringLiteral("true"));
+    ASSERT_FALSE(truePath.isEmpty());
+    m_ctrl->_onUiCaptureBtnClicked(kChat, truePath, {}, m_dir.path() + QStringLiteral("/capture.json"));
+    EXPECT_EQ(m_ctrl->PendingCaptureCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
+}
+
+// --- what the user does with shown messages: forwards, local delete, recalls by others
+
+class IMControllerActionsE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // The send step of the chat controller comes with the send road: the forwards go through
+        // the session model's send here, as that step will.
+        CIMController::ForwardHooks hooks;
+        hooks.pickTargets = [this](bool) { return m_targets; };
+        hooks.send = [this](const CMsgInfo& msg) {
+            m_handed.push_back(msg);
+            m_model->SaveUnsendMsg(msg, 0);
+            m_model->SendMsg(msg);
+        };
+        m_ctrl->SetForwardHooks(hooks);
+        m_ctrl->_onLoginDone(kAlice);
+        QObject::connect(m_model.get(), &CSessionModel::onSendMsgSucc, &m_main,
+                         [this](QString reqId, CMsgInfo msg) { m_confirmed[reqId] = static_cast<qint64>(msg.msgId); });
+    }
+    static CMsgInfo Text(const QString& sessId, const QString& text)
+    {
+        CMsgInfo m;
+        m.sessionId = sessId;
+        m.msgId = 4294968296.0;
+        m.sender = kBob;
+        m.msgType = kMsgTypeText;
+        m.sendState = 0;
+        m.sendTime = 1765000000000;
+        m.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"%1\"}]}").arg(text);
+        m.ParseContent();
+        return m;
+    }
+    bool AllConfirmed() const
+    {
+        for (const CMsgInfo& m : m_handed) {
+            if (m_confirmed.value(m.reqId) <= 0) {
+                return false;
+            }
+        }
+        return !m_handed.empty();
+    }
+    QSet<QString> m_targets;
+    std::vector<CMsgInfo> m_handed;
+    QMap<QString, qint64> m_confirmed;
+};
+
+TEST_F(IMControllerActionsE2e, ForwardsOneByOneAndCombinedReachTheServerTypedByTheirTarget)
+{
+    // g-engineering is not in the controller's cache: its record comes from the store before the
+    // copies are made.
+    m_targets = {QStringLiteral("g-engineering")};
+    m_ctrl->_onForwardMsgList(QStringLiteral("g-elsewhere"), {Text("g-elsewhere", "one"), Text("g-elsewhere", "two")},
+                              false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_handed.size() == 2 && AllConfirmed(); }, 20000));
+    for (const CMsgInfo& m : m_handed) {
+        EXPECT_EQ(m.sessionId, "g-engineering");
+        EXPECT_EQ(m.sessType, 1) << "the target's own type, read before the copies were made";
+        EXPECT_EQ(m.sender, kAlice);
+    }
+    EXPECT_GT(m_confirmed.value(m_handed[0].reqId), 0xFFFFFFFFLL) << "server ids above 2^32";
+
+    m_handed.clear();
+    m_ctrl->_onForwardMsgList(kChat, {Text(kChat, "three"), Text(kChat, "four")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_handed.size() == 1 && AllConfirmed(); }, 20000));
+    EXPECT_EQ(m_handed[0].msgType, kMsgTypeChatRecord);
+    const QJsonObject content = QJsonDocument::fromJson(m_handed[0].content.toUtf8()).object();
+    EXPECT_EQ(content.value("list").toArray().size(), 2);
+}
+
+TEST_F(IMControllerActionsE2e, LocalDeleteRemovesTheRowAndBobsRecallTurnsItsRowIntoANotice)
+{
+    const std::vector<qint64> written = Write(kChat, kBob, 5, false);
+    ASSERT_EQ(written.size(), 5u);
+    const qint64 base = written.front() - 1;
+    CSessionInfo s = Chat(base + 5, base, base + 5);
+    ShowChat(s);
+    m_ctrl->GetLastMsgList(s, false, false, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 5; }, 10000));
+
+    {
+        MessageBoxAnswer yes(QDialogButtonBox::Yes);
+        m_ctrl->_onDeleteLocalMsgList(kChat, {static_cast<qreal>(base + 2)}, {});
+        EXPECT_TRUE(yes.asked);
+    }
+    const auto row = [&](qint64 id) {
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (static_cast<qint64>(m.msgId) == id) {
+                return m;
+            }
+        }
+        return CMsgInfo();
+    };
+    // The list keeps the row, marked deleted (not drawn), once the store removed the message.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(base + 2).isDelete; }, 10000));
+    EXPECT_FALSE(row(base + 3).isDelete);
+
+    const QJsonObject act{{"as", kBob}, {"op", "revoke"}, {"sessionId", kChat}, {"msgId", base + 4}};
+    ASSERT_FALSE(g_server->Control("/control/enterprise/act", QJsonDocument(act).toJson(QJsonDocument::Compact).toStdString())
+                     .contains("error"));
+    // The server tells alice that events wait; the recall is one of them.
+    const QJsonObject notice{{"dataType", 4}, {"content", QJsonValue()}, {"events", QJsonArray()}};
+    g_server->Control("/control/enterprise/notice", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row(base + 4).msgType == kMsgTypeRecall; }, 15000));
+}
+
+// --- the group settings dialog
+
+// The paths of the requests recorded after the first `skip`, in arrival order.
+QStringList RequestPathsAfter(int skip)
+{
+    QStringList paths;
+    const QJsonArray all = g_server->Control("/control/requests").value("requests").toArray();
+    for (int i = skip; i < all.size(); ++i) {
+        paths << all.at(i).toObject().value("path").toString();
+    }
+    return paths;
+}
+
+int RequestCount()
+{
+    return g_server->Control("/control/requests").value("requests").toArray().size();
+}
+
+QJsonObject LastBody(const QString& path)
+{
+    const QJsonArray requests = g_server->Requests(path);
+    if (requests.isEmpty()) {
+        return {};
+    }
+    const QJsonObject body =
+        QJsonDocument::fromJson(requests.last().toObject().value("body").toString().toUtf8()).object();
+    return body.contains("req") ? body.value("req").toObject() : body;
+}
+
+// Runs `operate` on the settings dialog once it shows, from inside its modal loop.
+void OnSettingWnd(CIMController& ctrl, std::function<void(CSessionSettingWnd&)> operate)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &ctrl, operate] {
+        CSessionSettingWnd* wnd = ctrl.SessionSettingWnd();
+        if (wnd && wnd->isVisible()) {
+            poll->deleteLater();
+            operate(*wnd);
+        }
+    });
+    poll->start(20);
+}
+
+template <typename T>
+T* Child(QWidget& wnd, const char* name)
+{
+    T* found = wnd.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST_F(IMControllerE2e, SavingTheGroupSettingsSendsOnlyWhatChangedInOrder)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->_onLoginDone(kAlice);
+    // A server new enough for the group mute.
+    Config({{"path_replies",
+             QJsonObject{{"/v3/api/zrinfo/serverinfo",
+                          QJsonObject{{"members", QJsonObject{{"ack", QJsonObject{{"type", "private"},
+                                                                                  {"version", 20207073}}}}}}}}}});
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The mute read the window asked for has come back (none stored: unmuted).
+    QTest::qWait(300);
+
+    // Unchanged: OK sends nothing.
+    int before = RequestCount();
+    OnSettingWnd(*m_ctrl, [](CSessionSettingWnd& wnd) {
+        EXPECT_EQ(wnd.GetOwnerMode(), 2);
+        Child<QPushButton>(wnd, "okBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    EXPECT_EQ(m_ctrl->SessionSettingWnd(), nullptr);
+    QTest::qWait(300);
+    for (const QString& path : RequestPathsAfter(before)) {
+        EXPECT_FALSE(path.contains("session.update") || path.contains("pushmode/set") ||
+                     path.contains("set.common.cfg"))
+            << path.toStdString();
+    }
+
+    // Invite on, no-disturb on, mute all with bob exempt, ownership to bob.
+    before = RequestCount();
+    OnSettingWnd(*m_ctrl, [](CSessionSettingWnd& wnd) {
+        Child<QCheckBox>(wnd, "allowInviteCheckbox")->setChecked(true);
+        Child<QCheckBox>(wnd, "noDisturbBtn")->setChecked(true);
+        Child<QCheckBox>(wnd, "muteAllBtn")->setChecked(true);
+        SessSettingUserRow bob;
+        bob.gid = kBob;
+        wnd.SetAllowUserList({bob}, E_SESS_ALLOWLIST_MUTE);
+        auto* owners = Child<QComboBox>(wnd, "comboBox");
+        for (int i = 0; i < owners->count(); ++i) {
+            if (owners->itemData(i).toLongLong() == kBob) {
+                owners->setCurrentIndex(i);
+            }
+        }
+        EXPECT_EQ(wnd.GetSelectedOwner(), kBob);
+        Child<QPushButton>(wnd, "okBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    const QString right = QStringLiteral("/v3/api/zrmsg/session.updateright");
+    const QString admin = QStringLiteral("/v3/api/zrmsg/session.updateadmin");
+    const QString push = QStringLiteral("/v3/api/zrpush/pushmode/set");
+    const QString cfg = QStringLiteral("/v3/api/zrinfo/set.common.cfg");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList paths = RequestPathsAfter(before);
+            return paths.contains(right) && paths.contains(admin) && paths.contains(push) && paths.contains(cfg);
+        },
+        10000))
+        << RequestPathsAfter(before).join(' ').toStdString();
+    const QStringList paths = RequestPathsAfter(before);
+    EXPECT_LT(paths.indexOf(right), paths.indexOf(admin)) << "the rights go before the owner change";
+    EXPECT_EQ(paths.count(right), 1);
+    EXPECT_EQ(paths.count(admin), 1);
+    EXPECT_EQ(LastBody(right).value("right").toInt(), 2);
+    EXPECT_EQ(LastBody(admin).value("initiator").toVariant().toLongLong(), kBob);
+    EXPECT_EQ(LastBody(push).value("on").toBool(), true);
+    // Only the mute was written: the editors were left as they were.
+    EXPECT_EQ(paths.count(cfg), 1);
+    const QJsonObject mute = LastBody(cfg);
+    EXPECT_EQ(mute.value("key").toString(), "mute:" + group);
+    EXPECT_TRUE(mute.value("value").toString().contains("\"mute\":true")) << mute.value("value").toString().toStdString();
+    // The saved record is cached as the model returned it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->CachedMuteInfo(group).mute; }, 5000));
+    EXPECT_EQ(m_ctrl->CachedMuteInfo(group).gids, (std::set<qint64>{kBob}));
+}
+
+TEST_F(IMControllerE2e, AnOwnerLeavingOnlySeesTheBoxAndAdminAnswersPickTheirText)
+{
+    const QString group = QStringLiteral("g-sales");
+    m_ctrl->_onLoginDone(kAlice);
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    const QString exitPath = QStringLiteral("/v3/api/zrmsg/session.exit");
+    const int exits = g_server->Requests(exitPath).size();
+    // Alice made owner in the controller's record: leaving only shows the box.
+    CSessionInfo sess = m_ctrl->GetCacheSessInfo(group);
+    ASSERT_FALSE(sess.sessionId.isEmpty());
+    sess.initiator = kAlice;
+    emit m_model->onSessionChanged(sess);
+    ASSERT_EQ(m_ctrl->GetCacheSessInfo(group).initiator, kAlice);
+    {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        m_ctrl->_onUIGroupSettingQuit(group);
+        EXPECT_TRUE(answer.asked);
+        EXPECT_EQ(answer.text, "You are the group owner, please transfer your ownership before quiting the group.");
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(g_server->Requests(exitPath).size(), exits);
+
+    const struct Case {
+        const char* sess;
+        bool isSucc;
+        int code;
+        const char* text; // nullptr: no box
+    } cases[] = {
+        {"g-sales", false, -7,
+            "The version is too low to manage the administrator, please contact the administrator to upgrade"},
+        {"g-other", false, -7, "Failed to manage group adminstrator"},
+        {"g-other", true, 1014, "Currently, the service is parallel to VEZ, so this operation is not supported."},
+        {"g-sales", false, 5, "Failed to manage group adminstrator"},
+        {"g-sales", true, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        ErrInfo err;
+        err.code = c.code;
+        m_ctrl->_onUpdateAdminRsp(QString::fromLatin1(c.sess), c.isSucc, err);
+        QTest::qWait(c.text ? 0 : 200);
+        EXPECT_EQ(answer.asked, c.text != nullptr) << c.sess << " " << c.code;
+        if (c.text) {
+            EXPECT_EQ(answer.text, QString::fromLatin1(c.text)) << c.sess << " " << c.code;
+            EXPECT_EQ(answer.title, "Velmo Prompt");
+        }
+    }
+}
+
+// The member side against the fake enterprise: the packet server answers presence, and the
+// member search runs on alice's organisation store.
+class IMControllerMembersE2e : public IMControllerE2e {
+protected:
+    static constexpr qint64 kCarol = 57;
+
+    void BeforeSignIn() override
+    {
+        AddSearchManager();
+        // The group avatar's upload goes through the settings.
+        AddSettingManager();
+        m_search = model_tasks::MakeSharedQObject<CSearchModel>();
+        m_search->Init();
+    }
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
+        g_pushes->SetStateModel(m_states);
+        m_ctrl.reset();
+        m_ctrl = MakeController(m_search);
+        m_ctrl->_onLoginDone(kAlice);
+    }
+    void TearDown() override
+    {
+        if (g_pushes) {
+            g_pushes->SetStateModel(nullptr);
+        }
+        m_ctrl.reset();
+        velmo::model_test::ReleaseAndWait(m_search);
+        m_context->search.reset();
+        IMControllerE2e::TearDown();
+    }
+    // Sets the packet server's presence table (and tells the subscribed connection).
+    static void Presence(const std::vector<std::pair<qint64, int>>& states)
+    {
+        QJsonArray list;
+        for (const auto& [gid, state] : states) {
+            list.append(QJsonObject{{"gid", gid}, {"state", state}});
+        }
+        ASSERT_TRUE(g_server->Packets({{"op", "presence"}, {"states", list}, {"rca", false}}).value("ok").toBool(true));
+    }
+    bool WaitStates(const std::map<qint64, int>& expected)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& [gid, state] : expected) {
+                    if (m_states->GetUserState(gid) != state) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            10000);
+    }
+    static std::vector<qint64> Gids(CParticipantListView* list)
+    {
+        std::vector<qint64> gids;
+        for (int i = 0; list && list->model() && i < list->model()->rowCount(); ++i) {
+            gids.push_back(list->model()->index(i, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>().userId);
+        }
+        return gids;
+    }
+    QString MemberCount() const
+    {
+        const auto* label = m_wnd.findChild<QLabel*>(QStringLiteral("memberNumLabel"));
+        return label ? label->text() : QString();
+    }
+    QString MemberPage() const
+    {
+        const auto* stack = m_wnd.findChild<QStackedWidget*>(QStringLiteral("participantStackWidget"));
+        return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+    }
+    // Lets the presence timer tick (as it does every 6 s) until the member list shows `gids`.
+    bool TickUntil(const std::vector<qint64>& gids)
+    {
+        for (int i = 0; i < 50; ++i) {
+            m_ctrl->_onGetUserStateTimer();
+            if (QTest::qWaitFor([&] { return Gids(m_wnd.GetParticipantListView()) == gids; }, 200)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::shared_ptr<CSearchModel> m_search;
+};
+
+TEST_F(IMControllerMembersE2e, MemberPresenceComesFromThePacketServerAndIsNotAskedWhileTheWindowIsHidden)
+{
+    const QString group = QStringLiteral("g-engineering");
+    Presence({{kAlice, 1}, {kBob, 0}, {kCarol, 1}});
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The owner first, then the members online before the one who is not.
+    ASSERT_TRUE(TickUntil({kAlice, kCarol, kBob})) << ::testing::PrintToString(Gids(m_wnd.GetParticipantListView()));
+    EXPECT_EQ(MemberCount(), "(2/3)");
+
+    // Hidden, the window's members are not asked for, whatever the server says meanwhile.
+    m_wnd.hide();
+    // Answers to the ticks made while the window was shown may still be on their way.
+    ASSERT_TRUE(DrainGlobalPool());
+    QSignalSpy sorted(m_model.get(), &CSessionModel::onGetSessMemberStateSortSucc);
+    Presence({{kBob, 1}, {kCarol, 0}});
+    ASSERT_TRUE(WaitStates({{kBob, 1}, {kCarol, 0}}));
+    for (int i = 0; i < 3; ++i) {
+        m_ctrl->_onGetUserStateTimer();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(sorted.count(), 0);
+    EXPECT_EQ(Gids(m_wnd.GetParticipantListView()), (std::vector<qint64>{kAlice, kCarol, kBob}));
+
+    // Shown again, the next tick brings the change.
+    m_wnd.show();
+    ASSERT_TRUE(TickUntil({kAlice, kBob, kCarol})) << ::testing::PrintToString(Gids(m_wnd.GetParticipantListView()));
+    EXPECT_EQ(MemberCount(), "(2/3)");
+    EXPECT_GE(sorted.count(), 1);
+}
+
+TEST_F(IMControllerMembersE2e, TypingInTheMemberSearchListsTheGroupsMatchingMembers)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    auto* box = m_wnd.findChild<QLineEdit*>(QStringLiteral("searchLineEdit"));
+    ASSERT_NE(box, nullptr);
+    CParticipantListView* results = m_wnd.GetParticipantSearchListView();
+
+    QTest::keyClicks(box, QStringLiteral("bob"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Gids(results) == std::vector<qint64>{kBob}; }, 10000))
+        << ::testing::PrintToString(Gids(results));
+    EXPECT_EQ(MemberPage(), "searchPage");
+    const auto row = results->model()->index(0, 0).data(kParticipantInfoRole).value<ParticipantItemInfo>();
+    EXPECT_EQ(row.name, ClientUtils::FormatUserName(m_ctrl->GetNameDisplayMode(), "bob", "Bob"));
+    EXPECT_EQ(results->currentIndex().row(), 0);
+
+    // A colleague outside the group is not found in it (dave, 58, is not a member).
+    box->setText(QStringLiteral("dave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Gids(results).empty(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_TRUE(Gids(results).empty());
+    EXPECT_EQ(MemberPage(), "searchPage");
+
+    box->clear();
+    EXPECT_EQ(MemberPage(), "participantPage");
+    QTest::qWait(200);
+    EXPECT_EQ(MemberPage(), "participantPage");
+}
+
+TEST_F(IMControllerMembersE2e, ANewGroupAvatarIsUploadedForTheGroupAndReplacesItsFile)
+{
+    const QString group = QStringLiteral("g-engineering");
+    m_ctrl->OpenSessById(group);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == group; }, 10000));
+    // The group's present avatar, as the avatar model keeps it.
+    const auto avatars = CAvatarSubModel::GetInstance();
+    avatars->GetAvatarPath(group, true);
+    QString avatarFile;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            avatarFile = avatars->GetAvatarPath(group, false);
+            return !avatarFile.isEmpty();
+        },
+        10000));
+    const QString uploadPath = QStringLiteral("/v3/api/zrfile/upload.group.client.avatar");
+    const int uploads = g_server->Requests(uploadPath).size();
+
+    QPixmap picked(64, 64);
+    picked.fill(QColor(0, 160, 0));
+    bool replaced = false;
+    OnSettingWnd(*m_ctrl, [&](CSessionSettingWnd& wnd) {
+        m_ctrl->_onUiUpdateGroupAvatar(picked);
+        // The answer reaches the open dialog: wait for it there.
+        replaced = QTest::qWaitFor(
+            [&] { return QImage(avatarFile).pixelColor(32, 32) == QColor(0, 160, 0); }, 10000);
+        Child<QPushButton>(wnd, "cancelBtn")->click();
+    });
+    m_ctrl->_onUIOpenSessionSettingWnd(group);
+    EXPECT_TRUE(replaced) << "the uploaded picture took the place of the group's avatar file";
+
+    const QJsonArray sent = g_server->Requests(uploadPath);
+    ASSERT_EQ(sent.size(), uploads + 1);
+    QJsonObject fields;
+    bool withFile = false;
+    for (const auto& part : sent.last().toObject().value("parts").toArray()) {
+        const QJsonObject p = part.toObject();
+        if (p.value("filename").isString()) {
+            withFile = p.value("size").toInt() > 0;
+        } else {
+            fields.insert(p.value("name").toString(), p.value("value"));
+        }
+    }
+    EXPECT_TRUE(withFile);
+    EXPECT_EQ(fields.value("bucketId").toString(), group) << "the upload names its group";
+    // Renamed, not copied: nothing is left in the avatars' temporary folder.
+    EXPECT_TRUE(QDir(QFileInfo(avatarFile).absolutePath() + "/tmp").entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(IMControllerE2e, ReceiptModeFollowsWholeSessionKeysAndAGroupPreloadsItsPollHidden)
+{
+    const auto settings = CSettingModel::GetInstance();
+    auto* receipt = m_wnd.findChild<QPushButton*>(QStringLiteral("receiptBtn"));
+    ASSERT_NE(receipt, nullptr);
+    // Keys that only contain the chat's id.
+    settings->SetReceiptOpenSessList(QStringLiteral("155-56;55-567;"));
+    m_ctrl->OpenSessById(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_wnd.GetSessionId() == kChat; }, 10000));
+    EXPECT_FALSE(receipt->isChecked());
+
+    QSignalSpy sms(&m_wnd, &CIMWnd::onSendSMSPermissionChanged);
+    settings->SetReceiptOpenSessList(QStringLiteral("155-56;55-56;"));
+    m_ctrl->_onEntCommonCfgChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receipt->isChecked(); }, 5000)) << "the change follows a second later";
+    EXPECT_GE(sms.count(), 1);
+
+    EXPECT_EQ(m_ctrl->VoteWnd(), nullptr);
+    m_ctrl->OpenSessById(QStringLiteral("g-sales"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_ctrl->VoteWnd() != nullptr; }, 10000));
+    EXPECT_FALSE(m_ctrl->VoteWnd()->isVisible()) << "the preload loads out of sight";
+    delete m_ctrl->VoteWnd();
+    settings->SetReceiptOpenSessList(QString());
+}
+
+TEST_F(IMControllerE2e, AFolderAMessageLinksToIsShownOnlyInsideTheUsersFoldersAndAfterAsking)
+{
+    DesktopHandler desktop;
+    QStringList asked;
+    CIMController::LinkHooks hooks;
+    hooks.askOpenFolder = [&asked](const QString& path) {
+        asked << path;
+        return true;
+    };
+    m_ctrl->SetLinkHooks(hooks);
+    const QString inside = m_dir.path() + QStringLiteral("/image/shared");
+    ASSERT_TRUE(QDir().mkpath(inside));
+    m_ctrl->_onOpenShareDrivePath(QStringLiteral("/etc"));
+    m_ctrl->_onOpenShareDrivePath(inside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(desktop.opened.size(), 1) << "a folder outside the user's folders is refused";
+    EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(inside));
+    EXPECT_EQ(asked, QStringList{QDir::toNativeSeparators(inside)});
+}
+
+// The chat controller with the workspace model beside the session model: links that ask for
+// the identity token.
+class IMControllerLinksE2e : public IMControllerE2e {
+protected:
+    void SetUp() override
+    {
+        IMControllerE2e::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        m_context->workspace = std::make_shared<CWorkspaceDataMgr>();
+        m_context->workspace->Init(kAlice, g_server->Context()->buin);
+        m_workspace = model_tasks::MakeSharedQObject<CWorkspaceModel>();
+        m_workspace->SetSleep([](int) {});
+        m_workspace->Init();
+        // The workspace model takes its data managers at the sign-in.
+        emit CModelHub::Instance()->onLoginSucc(kAlice);
+        m_links = std::make_shared<CIMController>();
+        CIMController::Hooks hooks;
+        hooks.imWnd = [this] { return &m_wnd; };
+        hooks.mainWnd = [this]() -> QWidget* { return &m_main; };
+        m_links->SetHooks(hooks);
+        CIMController::Models models;
+        models.session = m_model;
+        models.workspace = m_workspace;
+        EXPECT_TRUE(m_links->Init(models));
+    }
+    void TearDown() override
+    {
+        m_links.reset();
+        velmo::model_test::ReleaseAndWait(m_workspace);
+        m_context->workspace.reset();
+        IMControllerE2e::TearDown();
+    }
+
+    std::shared_ptr<CWorkspaceModel> m_workspace;
+    std::shared_ptr<CIMController> m_links;
+};
+
+TEST_F(IMControllerLinksE2e, ASingleSignOnLinkGetsTheTokenOnlyOnTheEnterprisesHttpsHost)
+{
+    DesktopHandler desktop;
+    const QString enterprise = QString::fromStdString(g_server->Url("/apps/sso?x=1"));
+    ASSERT_TRUE(enterprise.startsWith("https://")) << enterprise.toStdString();
+    QUrl plain(enterprise);
+    plain.setScheme(QStringLiteral("http"));
+    const struct {
+        QString url;
+        bool token;
+    } links[] = {
+        {enterprise, true},
+        {QStringLiteral("https://elsewhere.example.org/sso?x=1"), false},
+        {plain.toString(), false},
+    };
+    for (const auto& link : links) {
+        const int opened = desktop.opened.size();
+        m_links->_onUIMsgLinkSingleSignOn(1, link.url, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened.size() > opened; }, 10000))
+            << link.url.toStdString();
+        const QUrl url = desktop.opened.last();
+        const QUrlQuery query(url);
+        EXPECT_EQ(url.scheme(), QUrl(link.url).scheme()) << "never another scheme";
+        EXPECT_EQ(url.host(), QUrl(link.url).host());
+        EXPECT_EQ(query.queryItemValue("x"), "1");
+        if (link.token) {
+            EXPECT_FALSE(query.queryItemValue("token").isEmpty()) << url.toString().toStdString();
+            EXPECT_EQ(query.queryItemValue("devtype"), "pc");
+        } else {
+            EXPECT_EQ(url, QUrl(link.url)) << "opened as it stands, without the token";
+        }
+    }
+    EXPECT_GE(g_server->Requests("/v3/api/zrinfo/identify.gen").size(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    velmo::sqlcipher::RegisterPluginPath();
+    velmo::net_test::SetCallbackWrapper([](std::shared_ptr<zr_gen::ApiCallback> counting) {
+        g_pushes = std::make_shared<velmo::model_test::PresenceForwardingCallback>(std::move(counting));
+        return std::static_pointer_cast<zr_gen::ApiCallback>(g_pushes);
+    });
+    velmo::net_test::RunTestsSignedIn(&argc, argv, &g_server, &g_startFailure);
+}

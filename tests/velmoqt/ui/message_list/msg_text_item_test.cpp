@@ -1,0 +1,370 @@
+// The text cell: links, pictures in their box, placeholders and downloads, context-menu kinds,
+// and which clicks open anything.
+
+#include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/message_list/items/history_items.h"
+#include "ui/message_list/items/msg_text_item.h"
+#include "ui/message_list/table_view/table_view.h"
+
+#include "msg_test_env.h"
+
+#include "ui/chat/widgets/rich_edit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kSelf = 4294967296LL * 2 + 55;
+constexpr qint64 kPeer = 4294967296LL * 2 + 77;
+
+struct List {
+    explicit List(int sessType)
+    {
+        delegate.SetListContext({sessType, 0, 0, kSelf});
+        table.resize(700, 600);
+        table.SetDelegate(&delegate);
+    }
+    MsgListDelegate delegate;
+    CTableView table{nullptr};
+};
+
+CMsgInfo TextMsg(const QString& text, qint64 sender = kPeer)
+{
+    CMsgInfo msg;
+    msg.sessionId = QStringLiteral("1-9");
+    msg.msgId = 4294967296.0 * 7;
+    msg.sender = sender;
+    msg.msgType = 0;
+    auto segment = std::make_shared<UITxtSegment>();
+    segment->text = text;
+    msg.segments.push_back(segment);
+    return msg;
+}
+
+CMsgInfo PictureMsg(const QString& id, int width, int height, int fileState)
+{
+    CMsgInfo msg = TextMsg(QString());
+    msg.segments.clear();
+    auto image = std::make_shared<UIImageSegment>();
+    image->id = id;
+    image->name = QStringLiteral("photo.png");
+    image->width = width;
+    image->height = height;
+    msg.segments.push_back(image);
+    msg.fileInfo.fileId = QStringLiteral("pic-4096");
+    msg.fileInfo.fileState = fileState;
+    msg.SetHasImage(true);
+    return msg;
+}
+
+// The first image format of the document and its position.
+QTextImageFormat FirstImage(QTextDocument* document, int* position = nullptr)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                if (position) {
+                    *position = it.fragment().position();
+                }
+                return it.fragment().charFormat().toImageFormat();
+            }
+        }
+    }
+    return {};
+}
+
+// A left click released on the document position inside the item's view.
+void ClickAt(CMsgTextItem& item, int position)
+{
+    CRichEdit* edit = item.RichEdit();
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position);
+    const QPoint point = edit->cursorRect(cursor).center() + QPoint(3, 0);
+    QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, point);
+}
+
+} // namespace
+
+TEST(MsgTextItem, LinksOpenOnlyAsTheLinkRulesAllow)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    struct Case {
+        QString text;
+        qint64 sender;
+        QString opened; // empty: nothing opens
+    };
+    const Case cases[] = {
+        {QStringLiteral("www.example.com"), kPeer, QStringLiteral("http://www.example.com")},
+        {QStringLiteral("https://example.com/a"), kPeer, QStringLiteral("https://example.com/a")},
+        {QStringLiteral("\\\\host\\share\\x.doc"), kPeer, QString()},
+        {QStringLiteral("//host/share/x.doc"), kPeer, QString()},
+        {QStringLiteral("file:///etc/passwd"), kPeer, QString()},
+    };
+    for (const Case& c : cases) {
+        CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo msg = TextMsg(c.text, c.sender);
+        item.SetMsgInfo(msg);
+        item.SetSenderId(c.sender);
+        item.SetContent(msg, false);
+        item.UpdateSize(list.table.size());
+        item.resize(700, 100);
+        item.show();
+        QSignalSpy opened(&item, &CMsgTextItem::onOpenLinkAction);
+        ClickAt(item, 1);
+        if (c.opened.isEmpty()) {
+            EXPECT_EQ(opened.count(), 0) << c.text.toStdString();
+        } else {
+            ASSERT_EQ(opened.count(), 1) << c.text.toStdString();
+            EXPECT_EQ(opened.at(0).at(0).toString(), c.opened);
+        }
+        EXPECT_EQ(item.RichEdit()->toPlainText(), c.text); // shown as written
+    }
+}
+
+TEST(MsgTextItem, PicturesFitTheGroupBoxAndOpenOnlyFromTheImageFolder)
+{
+    msg_test::Env env(kSelf);
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(env.dir.filePath(QStringLiteral("pic1.png"))));
+    QSize shown[2];
+    for (int sessType : {0, 1}) {
+        List list(sessType);
+        CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo msg = PictureMsg(QStringLiteral("pic1"), 800, 600, kFileSucc);
+        item.SetMsgInfo(msg);
+        item.SetContent(msg, true);
+        const QTextImageFormat image = FirstImage(item.RichEdit()->document());
+        ASSERT_TRUE(image.isValid());
+        shown[sessType] = QSize(static_cast<int>(image.width()), static_cast<int>(image.height()));
+        EXPECT_TRUE(item.InsertedPictures().contains(env.dir.filePath(QStringLiteral("pic1.png"))));
+    }
+    EXPECT_LE(shown[1].width(), 272);
+    EXPECT_LE(shown[1].height(), 160);
+    EXPECT_GT(shown[0].width(), shown[1].width());
+    EXPECT_LE(shown[0].width(), 340);
+    EXPECT_LE(shown[0].height(), 200);
+}
+
+TEST(MsgTextItem, AMissingPictureShowsAPlaceholderAndIsAskedForOnlyWhenShown)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo measured = PictureMsg(QStringLiteral("missing1"), 400, 300, kFileSucc);
+    item.SetContent(measured, true);
+    EXPECT_EQ(measured.fileInfo.fileState, kFileSucc); // no download while measuring
+    EXPECT_EQ(measured.fileInfo.filePath, env.dir.filePath(QStringLiteral("missing1.png")));
+    EXPECT_TRUE(FirstImage(item.RichEdit()->document()).isValid());
+    EXPECT_TRUE(item.InsertedPictures().isEmpty());
+
+    CMsgInfo shown = PictureMsg(QStringLiteral("missing2"), 400, 300, kFileSucc);
+    item.SetContent(shown, false);
+    EXPECT_EQ(shown.fileInfo.fileState, kFileRecving); // the file model took the download
+
+    CMsgInfo failed = PictureMsg(QStringLiteral("missing3"), 400, 300, kFileRecvFailed);
+    item.SetContent(failed, false);
+    EXPECT_EQ(failed.fileInfo.fileState, kFileRecvFailed);
+
+    // A sender's name that climbs out of the image folder is never a local path.
+    CMsgInfo climbing = PictureMsg(QStringLiteral("../../etc/passwd"), 400, 300, kFileSucc);
+    item.SetContent(climbing, true);
+    EXPECT_TRUE(climbing.fileInfo.filePath.isEmpty());
+}
+
+TEST(MsgTextItem, ContextMenuKinds)
+{
+    msg_test::Env env(kSelf);
+    QImage picture(100, 80, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(env.dir.filePath(QStringLiteral("pic2.png"))));
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    const auto menuKind = [&](CMsgInfo msg) {
+        item.SetMsgInfo(msg);
+        item.SetContent(msg, true);
+        int position = -1;
+        FirstImage(item.RichEdit()->document(), &position);
+        QTextCursor cursor(item.RichEdit()->document());
+        cursor.setPosition(position + 1);
+        item.RichEdit()->setTextCursor(cursor);
+        QSignalSpy menu(&item, qOverload<CMsgInfo, int, QWidget*, QPoint>(&IMsgBaseItem::onShowMsgContextMenu));
+        emit item.RichEdit()->onMsgTextItemMenu(QPoint(1, 1));
+        return menu.count() == 1 ? menu.at(0).at(1).toInt() : -1;
+    };
+    EXPECT_EQ(menuKind(PictureMsg(QStringLiteral("pic2"), 100, 80, kFileSucc)), 1);
+    CMsgInfo face = TextMsg(QString());
+    face.segments.clear();
+    auto segment = std::make_shared<UISysFaceSegment>();
+    segment->code = QStringLiteral("/::)");
+    face.segments.push_back(segment);
+    EXPECT_EQ(menuKind(face), 0);
+}
+
+TEST(MsgTextItem, DeleteAndTotalViewClicks)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextRightItem"));
+    CMsgInfo unsent = TextMsg(QStringLiteral("hi"), kSelf);
+    unsent.msgId = 0;
+    item.SetMsgInfo(unsent);
+    QSignalSpy failed(&item, &IMsgBaseItem::onDeleteFailedMsg);
+    QSignalSpy local(&item, &IMsgBaseItem::onDeleteLocalMsgList);
+    emit item.RichEdit()->onDeleteMsg();
+    EXPECT_EQ(failed.count(), 1);
+    item.SetMsgInfo(TextMsg(QStringLiteral("hi"), kSelf));
+    emit item.RichEdit()->onDeleteMsg();
+    ASSERT_EQ(local.count(), 1);
+    EXPECT_EQ(local.at(0).at(1).value<std::vector<qreal>>().size(), 1U);
+
+    List history(0);
+    history.table.setObjectName(QStringLiteral("toalMsgTableView"));
+    CMsgTextItem plain(&history.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo msg = TextMsg(QStringLiteral("just words"));
+    plain.SetContent(msg, false);
+    plain.UpdateSize(history.table.size());
+    plain.resize(700, 100);
+    plain.show();
+    QSignalSpy total(&plain, &CMsgTextItem::onTotalMsgViewClick);
+    ClickAt(plain, 2);
+    EXPECT_EQ(total.count(), 1);
+}
+
+TEST(MsgTextItem, HistoryTextCellShowsNamesAsText)
+{
+    CHistoryTextItem cell(nullptr, QStringLiteral("typeText"));
+    cell.SetSenderName(QStringLiteral("<b>Eve</b>"));
+    cell.SetTimeText(QStringLiteral("2026/12/14 10:00"));
+    EXPECT_EQ(cell.NameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(cell.TextEdit()->isReadOnly());
+    EXPECT_TRUE(cell.TextEdit()->toPlainText().isEmpty());
+}
+
+TEST(MsgTextItem, BubbleFitsItsText)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo msg = TextMsg(QStringLiteral("Thanks! I will read it today."));
+    item.SetContent(msg, false);
+    item.UpdateSize(QSize(700, 600));
+    const QSize measured = item.RichEdit()->size();
+    item.show();
+    item.resize(720, 80); // the table resizes its rows: the bubble keeps its wrap width
+    QApplication::processEvents();
+    EXPECT_EQ(item.RichEdit()->size(), measured);
+    EXPECT_EQ(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_LT(measured.width(), 400);
+
+    // A long text wraps at the list's width less the room beside the bubble.
+    CMsgInfo longer = TextMsg(QString(60, QLatin1Char('w')) + QLatin1Char(' ') + QString(60, QLatin1Char('w')));
+    item.SetContent(longer, false);
+    item.UpdateSize(QSize(700, 600));
+    EXPECT_LE(item.RichEdit()->width(), 700 - 166 + 24);
+    EXPECT_GE(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 2);
+}
+
+TEST(MsgTextItem, LongUnbrokenRunsBreakAnywhereAndWordsStayWhole)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    struct Case {
+        QString text;
+        QTextOption::WrapMode mode;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1.").repeated(1500), QTextOption::WrapAnywhere},
+        {QString(3000, QChar(0xd800)), QTextOption::WrapAnywhere},
+        {QStringLiteral("word ").repeated(600), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {QString(900, QLatin1Char('x')), QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const Case& c : cases) {
+        CMsgInfo msg = TextMsg(c.text);
+        item.SetContent(msg, false);
+        item.UpdateSize(QSize(700, 600));
+        EXPECT_EQ(item.RichEdit()->wordWrapMode(), c.mode) << c.text.left(8).toStdString();
+        EXPECT_EQ(item.RichEdit()->toPlainText(), c.text);
+        EXPECT_LE(item.RichEdit()->width(), 700 - 166 + 24);
+        EXPECT_GE(item.RichEdit()->document()->firstBlock().layout()->lineCount(), 2);
+    }
+    // SetSimpleText follows the same rule; a later short text words again.
+    item.SetSimpleText(QString(2000, QLatin1Char('y')));
+    EXPECT_EQ(item.RichEdit()->wordWrapMode(), QTextOption::WrapAnywhere);
+    CMsgInfo shortMsg = TextMsg(QStringLiteral("hello there"));
+    item.SetContent(shortMsg, false);
+    EXPECT_EQ(item.RichEdit()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+TEST(MsgTextItem, TheSameTextAtTheSameWidthIsNotLaidOutAgain)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo msg = TextMsg(QStringLiteral("a few words that wrap ").repeated(40));
+    item.SetContent(msg, false);
+    item.UpdateSize(QSize(700, 600));
+    const QSize fitted = item.RichEdit()->size();
+    QSignalSpy relaid(item.RichEdit()->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    item.UpdateSize(QSize(700, 600));
+    item.UpdateSize(QSize(700, 300));
+    EXPECT_EQ(relaid.count(), 0);
+    EXPECT_EQ(item.RichEdit()->size(), fitted);
+    // Another width fits again, and the spy sees that layout.
+    item.UpdateSize(QSize(500, 600));
+    EXPECT_GT(relaid.count(), 0);
+    EXPECT_LT(item.RichEdit()->width(), fitted.width());
+}
+
+// A reused bubble starts each text at the last full wrap width: whatever it held before, at
+// whatever width, it fits the new text exactly as a fresh bubble does.
+TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem reused(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    struct Step {
+        QString text;
+        int width;
+    };
+    const Step steps[] = {
+        {QStringLiteral("ok"), 700},
+        {QStringLiteral("a few words that wrap ").repeated(30), 700},
+        {QStringLiteral("Thanks! I will read it today."), 700},
+        {QStringLiteral("a few words that wrap ").repeated(12), 500},
+        {QStringLiteral("a few words that wrap ").repeated(12), 700},
+        {QString(300, QLatin1Char('x')), 640},
+        {QStringLiteral("short again"), 640},
+    };
+    for (const Step& step : steps) {
+        CMsgInfo msg = TextMsg(step.text);
+        reused.SetContent(msg, false);
+        reused.UpdateSize(QSize(step.width, 600));
+        CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo same = TextMsg(step.text);
+        fresh.SetContent(same, false);
+        fresh.UpdateSize(QSize(step.width, 600));
+        const std::string label = step.text.left(12).toStdString() + " at " + std::to_string(step.width);
+        EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size()) << label;
+        EXPECT_EQ(reused.RichEdit()->document()->firstBlock().layout()->lineCount(),
+                  fresh.RichEdit()->document()->firstBlock().layout()->lineCount())
+            << label;
+    }
+    // The simple form of a text follows the same rule.
+    reused.SetSimpleText(QStringLiteral("one two three ").repeated(20));
+    reused.UpdateSize(QSize(700, 600));
+    CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    fresh.SetSimpleText(QStringLiteral("one two three ").repeated(20));
+    fresh.UpdateSize(QSize(700, 600));
+    EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size());
+}

@@ -1,0 +1,317 @@
+// The shared small widgets: scroll bars, key chords, menus, buttons, tips and the signature field.
+
+#include "ui/shared/popup_menu.h"
+#include "ui/shared/scroll_bars.h"
+#include "ui/shared/small_widgets.h"
+#include "ui/shared/styled_buttons.h"
+#include "ui/shared/tip_wnd.h"
+#include "widget_test_env.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using velmo::widget_test::Render;
+
+TEST(SmoothScrollBar, StepsFromItsTargetAndStopsAtTheEnds)
+{
+    SmoothScrollBar bar;
+    bar.setRange(0, 500);
+    bar.posTo(100);
+    EXPECT_EQ(bar.TargetValue(), 100);
+
+    bar.scroll(150);
+    EXPECT_EQ(bar.Animation()->endValue().toInt(), 0);
+    EXPECT_EQ(bar.TargetValue(), 100);
+    bar.scroll(-50);
+    EXPECT_EQ(bar.Animation()->endValue().toInt(), 150);
+    EXPECT_EQ(bar.TargetValue(), 150);
+    bar.scroll(-400);
+    EXPECT_EQ(bar.Animation()->endValue().toInt(), 500);
+    EXPECT_EQ(bar.TargetValue(), 150);
+    // Steps add up while the bar is still moving.
+    bar.scroll(-10);
+    bar.scroll(-10);
+    EXPECT_EQ(bar.TargetValue(), 170);
+}
+
+TEST(ScrollBars, ANegativeOrEmptyRangeHidesThem)
+{
+    SmoothScrollBar smooth;
+    CScrollbar overlay(Qt::Vertical);
+    EXPECT_TRUE(overlay.isHidden());
+    overlay._onValueChanged(0);
+    EXPECT_FALSE(overlay.isHidden());
+    smooth._onRangeChanged(5, 0);
+    overlay._onRangeChanged(5, 0);
+    for (QScrollBar* bar : {static_cast<QScrollBar*>(&smooth), static_cast<QScrollBar*>(&overlay)}) {
+        EXPECT_EQ(bar->minimum(), 0);
+        EXPECT_EQ(bar->maximum(), 0);
+        EXPECT_TRUE(bar->isHidden());
+    }
+    overlay._onRangeChanged(3, 40);
+    EXPECT_EQ(overlay.minimum(), 0);
+    EXPECT_EQ(overlay.maximum(), 40);
+    EXPECT_EQ(overlay.pageStep(), overlay.height());
+}
+
+TEST(CKeySequenceEdit, HoldsOneChordAtATime)
+{
+    // Qt starts a new recording after the edit's sequence was set, so each chord replaces the last.
+    CKeySequenceEdit edit;
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.keySequence(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QTest::keyClick(&edit, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit.keySequence().count(), 1);
+    EXPECT_EQ(edit.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+}
+
+TEST(CPopupMenu, OpensCentredAboveItsAnchor)
+{
+    QWidget window;
+    window.move(480, 290);
+    window.resize(200, 100);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(20, 10, 30, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint global = window.mapToGlobal(QPoint(20, 10));
+
+    CPopupMenu menu(anchor);
+    menu.addAction(QStringLiteral("Send messages"));
+    menu.setFixedWidth(140);
+    menu.show();
+    EXPECT_EQ(menu.pos(), QPoint(global.x() + (30 - 140) / 2, global.y() - menu.height() + 10));
+    EXPECT_EQ(menu.minimumHeight(), 40);
+    EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+    menu.hide();
+
+    CMenu plain;
+    plain.SetRedDotVisible(true);
+    plain.SetRedDotVisible(false);
+    ASSERT_NE(plain.RedDot(), nullptr);
+    EXPECT_TRUE(plain.RedDot()->isHidden());
+}
+
+TEST(CBlueTextButton, IsAsWideAsItsTextPlusThePadding)
+{
+    CBlueTextButton button;
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("Select all"));
+    button.SetText(QStringLiteral("Select all"));
+    EXPECT_EQ(button.width(), textWidth + 40);
+    button.SetPadding(-3);
+    EXPECT_EQ(button.width(), textWidth + 40);
+    button.SetPadding(5);
+    EXPECT_EQ(button.width(), textWidth + 10);
+    button.SetFontPixelSize(20);
+    EXPECT_EQ(button.width(), textWidth + 10);
+    EXPECT_TRUE(button.isCheckable());
+}
+
+TEST(SharedWidgets, EveryStyleSheetAndImageTheyNameIsInTheResources)
+{
+    for (const char* path : {":/qss/button/button_type1.qss", ":/qss/button/button_type2.qss",
+                             ":/qss/button/button_type3.qss", ":/qss/button/button_type4.qss",
+                             ":/qss/menu/menu.qss", ":/qss/checkbox/checkbox.qss"}) {
+        EXPECT_TRUE(QFile::exists(QString::fromLatin1(path))) << path;
+    }
+    for (const char* path : {":/common_res/200_001.png", ":/common_res/200_004.png", ":/common_res/200_001c.png",
+                             ":/common_res/200_004c.png", ":/common_res/200_025.png", ":/common_res/20000_006_1x.png",
+                             ":/im_wnd/ic.png", ":/orgselectwnd/20000_017.png", ":/commonwidget/20000_023.png",
+                             ":/commonwidget/17000_074.png", ":/commonwidget/hd/20000_010.png",
+                             ":/commonwidget/hd/20000_011.png", ":/commonwidget/hd/20000_012.png",
+                             ":/commonwidget/hd/20000_013.png"}) {
+        EXPECT_FALSE(QImage(QString::fromLatin1(path)).isNull()) << path;
+    }
+    for (const char* path : {":/im_wnd/20000_005_s16.gif", ":/about_wnd/20000_001.gif"}) {
+        QMovie movie(QString::fromLatin1(path));
+        EXPECT_TRUE(movie.isValid()) << path;
+        EXPECT_GT(movie.frameCount(), 1) << path;
+    }
+    CButtonType1 primary;
+    EXPECT_TRUE(primary.styleSheet().contains(QStringLiteral("#1E83E9")));
+}
+
+TEST(CSettingAvatarLabel, ShowsTheBandAndAnswersClicksOnlyWhileChangeable)
+{
+    CSettingAvatarLabel label;
+    label.resize(80, 80);
+    QSignalSpy clicked(&label, &CSettingAvatarLabel::onUiChangeSelfAvatar);
+    EXPECT_GT(qAlpha(Render(label).pixel(40, 70)), 0);
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(clicked.count(), 1);
+
+    label.SetModifyEnable(false);
+    EXPECT_EQ(qAlpha(Render(label).pixel(40, 70)), 0);
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(CTipWnd, SizesItselfToItsText)
+{
+    CTipWnd tip;
+    tip.SetIcon(QStringLiteral("whatever.gif"));
+    ASSERT_NE(tip.LoadingMovie(), nullptr);
+    EXPECT_EQ(tip.IconWidth(), 16);
+
+    QFont line = QApplication::font();
+    line.setPixelSize(14);
+    const QRect bounds = QFontMetrics(line).boundingRect(QStringLiteral("Copied"));
+    tip.SetText(QStringLiteral("Copied"));
+    EXPECT_EQ(tip.height(), bounds.height() + 9);
+    EXPECT_EQ(tip.width(), bounds.width() + 16 + 5 + 20);
+
+    CTipWnd upper;
+    upper.SetIcon(QStringLiteral(":/im_wnd/LOADING.GIF"));
+    EXPECT_EQ(upper.LoadingMovie(), nullptr);
+    upper.SetIcon(QStringLiteral(":/im_wnd/ic.png"));
+    EXPECT_EQ(upper.IconWidth(), 30);
+    upper.SetText(QStringLiteral("A longer text that has to wrap over more than one line in the tip"), 150);
+    EXPECT_LE(upper.TextEdit()->width(), 150);
+    EXPECT_GT(upper.height(), bounds.height() + 9);
+    EXPECT_EQ(upper.TextEdit()->toPlainText(), QStringLiteral("A longer text that has to wrap over more than one line in the tip"));
+}
+
+TEST(CSignLineEdit, CommitsAChangedSignatureOnceWhenLeft)
+{
+    QWidget window;
+    auto* edit = new CSignLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    edit->resize(200, 24);
+    edit->SetSign(QStringLiteral("Out of office"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QSignalSpy done(edit, &CSignLineEdit::editMySignDone);
+
+    edit->setFocus();
+    other->setFocus();
+    EXPECT_EQ(done.count(), 0);
+
+    edit->setFocus();
+    edit->setText(QStringLiteral("In the lab"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->hasFocus());
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.at(0).at(0).toString(), QStringLiteral("In the lab"));
+    EXPECT_EQ(edit->Sign(), QStringLiteral("In the lab"));
+
+    // A long signature rests elided and comes back whole for editing.
+    edit->SetSign(QString(200, 'x'));
+    EXPECT_TRUE(edit->text().endsWith(QChar(0x2026)));
+    edit->setFocus();
+    EXPECT_EQ(edit->text(), QString(200, 'x'));
+    other->setFocus();
+    EXPECT_EQ(done.count(), 1);
+}
+
+TEST(MoveableWidget, DragsTheWindowUnlessMaximisedAndToggles)
+{
+    QWidget window;
+    window.resize(300, 200);
+    window.move(100, 100);
+    auto* handle = new MoveableWidget(&window);
+    handle->setGeometry(0, 0, 300, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+
+    int toggles = 0;
+    QObject::connect(handle, &MoveableWidget::onToggleMaximized, [&] { ++toggles; });
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTextsAsTheyStand)
+{
+    CCustomMenuToolButton button;
+    EXPECT_EQ(button.size(), QSize(76, 100));
+    const int width = button.width() - 2 * CCustomMenuToolButton::kCaptionMargin;
+    const struct {
+        QString text;
+        QString tip;
+        bool whole; // every word shown
+    } cases[] = {
+        {QStringLiteral("Leave"), QStringLiteral("Leave"), true},
+        {QStringLiteral("Forward one by one"), QStringLiteral("Forward one by one"), true},
+        {QStringLiteral("Combine and forward"), QStringLiteral("Combine and forward"), true},
+        {QStringLiteral("逐条转发"), QStringLiteral("逐条转发"), true},
+        {QStringLiteral("Expense reports and travel requests of the whole department"),
+         QStringLiteral("Expense reports and travel requests of the whole department"), false},
+        {QStringLiteral("<b>Bold</b> menu"), QStringLiteral("<qt>&lt;b&gt;Bold&lt;/b&gt; menu</qt>"), false},
+    };
+    for (const auto& c : cases) {
+        button.SetMenuText(c.text);
+        const QStringList lines = button.text().split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), CCustomMenuToolButton::kMaxCaptionLines) << c.text.toStdString();
+        for (const QString& line : lines) {
+            EXPECT_LE(button.fontMetrics().horizontalAdvance(line), width) << line.toStdString();
+        }
+        if (c.whole) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+        } else {
+            EXPECT_TRUE(button.text().contains(QChar(0x2026))) << button.text().toStdString();
+        }
+        EXPECT_EQ(button.toolTip(), c.tip);
+    }
+    // The caption and the icon fit the button's height.
+    EXPECT_LE(40 + CCustomMenuToolButton::kMaxCaptionLines * button.fontMetrics().lineSpacing(), button.height());
+    button.SetIconUrl(QStringLiteral(":/im_wnd/ic.png"));
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("qproperty-icon: url(:/im_wnd/ic.png)")));
+}
+
+TEST(CLoadingTip, RunsItsMovieOnlyBetweenStartAndStop)
+{
+    QWidget page;
+    page.resize(400, 300);
+    auto* tip = new CLoadingTip(&page);
+    EXPECT_EQ(tip->size(), QSize(400, 300));
+    ASSERT_NE(tip->Movie(), nullptr);
+    EXPECT_TRUE(tip->isHidden());
+    tip->Start();
+    EXPECT_FALSE(tip->isHidden());
+    EXPECT_EQ(tip->Movie()->state(), QMovie::Running);
+    tip->Stop();
+    EXPECT_TRUE(tip->isHidden());
+    EXPECT_EQ(tip->Movie()->state(), QMovie::NotRunning);
+
+    CLoadingTip alone;
+    EXPECT_EQ(alone.Movie(), nullptr);
+    alone.Start();
+    EXPECT_FALSE(alone.isHidden());
+    alone.Stop();
+    EXPECT_TRUE(alone.isHidden());
+}
+
+TEST(CClickableLabel, ClicksCountOnlyForTheLeftButtonInside)
+{
+    CSysFaceItem face;
+    face.SetSysFace(QStringLiteral("smile"));
+    QSignalSpy faces(&face, &CSysFaceItem::onSysFaceClicked);
+    QTest::mouseClick(&face, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(&face, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&face, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_EQ(faces.count(), 1);
+    EXPECT_EQ(faces.at(0).at(0).toString(), QStringLiteral("smile"));
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The desktop cards: closing once, the leave timer, plain texts and self-deleting popups.
+
+#include "ui/tray/notify_detail_card.h"
+#include "ui/tray/notify_popup_card.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RecentSessShowInfo Record(const QString& sessionId, int32_t sessType = 2)
+{
+    RecentSessShowInfo info;
+    info.sessionId = sessionId;
+    info.sessType = sessType;
+    info.title = QStringLiteral("<i>Design</i> review group with a title far longer than the card");
+    info.lastMsgText = QStringLiteral("<img src=\"file:///etc/passwd\"> see you at three");
+    info.avatarPath = QStringLiteral(":/common_res/200_025.png");
+    info.lastMsgId = 4711;
+    info.peerGid = 77;
+    return info;
+}
+
+void RunDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(CNotifyDetialCard, ReportsItsCloseOnceWhateverClosesIt)
+{
+    CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), false, 5000);
+    QSignalSpy closed(&card, &CNotifyDetialCard::onNotifyClosed);
+    EXPECT_TRUE(card.CloseTimer().isActive());
+    EXPECT_EQ(card.CloseTimer().interval(), 5000);
+    EXPECT_EQ(card.width(), 300);
+    EXPECT_EQ(card.GetCardSize(), QSize(300, 92));
+
+    card.findChild<QPushButton*>(QStringLiteral("closeBtn"))->click();
+    card._onNotifyClosed(); // the timer firing right after
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).value<CNotifyDetialCard*>(), &card);
+}
+
+TEST(CNotifyDetialCard, HoveringHoldsTheTimerAndLeavingGivesFifteenSeconds)
+{
+    CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), false, 3000);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&card, &enter);
+    EXPECT_FALSE(card.CloseTimer().isActive());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&card, &leave);
+    EXPECT_TRUE(card.CloseTimer().isActive());
+    EXPECT_EQ(card.CloseTimer().interval(), CNotifyDetialCard::kLeaveCloseMs);
+    card.RestartCloseTimer();
+    EXPECT_EQ(card.CloseTimer().interval(), 3000);
+}
+
+TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
+{
+    CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), true, 3000);
+    auto* title = card.findChild<QLabel*>(QStringLiteral("sessTitleLabel"));
+    auto* text = card.findChild<QLabel*>(QStringLiteral("msgTextEdit"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("<i>Design")));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), 178);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("[You're mentioned] <img")));
+    ASSERT_NE(card.findChild<QLabel*>(QStringLiteral("sessPicLabel"))->pixmap(), nullptr);
+
+    QSignalSpy detail(&card, &CNotifyDetialCard::onNewMsgTipShowDetail);
+    QTest::mouseRelease(&card, Qt::RightButton);
+    QTest::mouseRelease(&card, Qt::LeftButton);
+    ASSERT_EQ(detail.count(), 1);
+    EXPECT_EQ(detail.at(0).at(1).toString(), QStringLiteral("g-1"));
+
+    RecentSessShowInfo newer = Record(QStringLiteral("g-1"));
+    newer.lastMsgText = QStringLiteral("later");
+    card.UpdateCard(newer, false);
+    EXPECT_EQ(text->text(), QStringLiteral("later"));
+    EXPECT_EQ(card.GetPeerGid(), 77);
+}
+
+// The card paints its face from a picture made when its content changes: a refreshed card must
+// look like a card made with the newer record, never keep the older picture.
+TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
+{
+    RecentSessShowInfo older = Record(QStringLiteral("g-1"));
+    RecentSessShowInfo newer = older;
+    newer.lastMsgText = QStringLiteral("the room moved to the fourth floor");
+    newer.title = QStringLiteral("Design review");
+    CNotifyDetialCard refreshed(nullptr, older, false, 5000);
+    refreshed.show();
+    const QImage before = refreshed.grab().toImage();
+    refreshed.UpdateCard(newer, false);
+    const QImage after = refreshed.grab().toImage();
+    CNotifyDetialCard fresh(nullptr, newer, false, 5000);
+    fresh.show();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, fresh.grab().toImage());
+    // The close button stays a live widget over the picture.
+    auto* close = refreshed.findChild<QPushButton*>(QStringLiteral("closeBtn"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(refreshed.rect().contains(close->geometry().translated(close->parentWidget()->pos())));
+}
+
+TEST(CNotifyPopupCard, NamesItsKindAndClosesAfterTheRecordsDisplayTime)
+{
+    const struct {
+        int32_t type;
+        const char* kind;
+    } kinds[] = {{2, "broadcast msg"}, {3, "system msg"}, {1, "unknown msg"}};
+    for (const auto& k : kinds) {
+        CNotifyPopupCard card(nullptr, Record(QStringLiteral("s-1"), k.type), CMsgInfo());
+        EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("msgTypeLabel"))->text(), QString::fromLatin1(k.kind));
+        EXPECT_EQ(card.CloseTimer().interval(), 6000);
+        EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("msgTitleLabel"))->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST(CNotifyPopupCard, DeletesItselfSoOwnersHoldItByQPointer)
+{
+    // The timer.
+    RecentSessShowInfo quick = Record(QStringLiteral("s-1"));
+    quick.int5 = 0;
+    QPointer<CNotifyPopupCard> timed = new CNotifyPopupCard(nullptr, quick, CMsgInfo());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timed.isNull(); }, 2000));
+
+    // The buttons: the actions report the session and the newest message first.
+    for (const char* button : {"viewDetailsBtn", "markAsReadBtn", "closeBtn"}) {
+        QPointer<CNotifyPopupCard> card = new CNotifyPopupCard(nullptr, Record(QStringLiteral("s-2")), CMsgInfo());
+        QSignalSpy details(card.data(), &CNotifyPopupCard::onViewDetails);
+        QSignalSpy read(card.data(), &CNotifyPopupCard::onMarkAsRead);
+        card->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        EXPECT_FALSE(card->CloseTimer().isActive() && QByteArray(button) != "closeBtn") << button;
+        const int reported = details.count() + read.count();
+        EXPECT_EQ(reported, QByteArray(button) == "closeBtn" ? 0 : 1) << button;
+        if (details.count() == 1) {
+            EXPECT_EQ(details.at(0).at(0).toString(), QStringLiteral("s-2"));
+            EXPECT_EQ(details.at(0).at(1).toLongLong(), 4711);
+        }
+        RunDeferredDeletes();
+        EXPECT_TRUE(card.isNull()) << button;
+    }
+}
+
+TEST(CNotifyPopupCard, HandsLinksToItsOwner)
+{
+    CNotifyPopupCard card(nullptr, Record(QStringLiteral("s-1")), CMsgInfo());
+    QSignalSpy links(&card, &CNotifyPopupCard::onOpenLinkAction);
+    auto* text = card.findChild<QTextBrowser*>(QStringLiteral("msgTextEdit"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->openLinks());
+    emit text->anchorClicked(QUrl(QStringLiteral("https://intranet.example.test/notice")));
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toString(), QStringLiteral("https://intranet.example.test/notice"));
+}
+
+} // namespace

@@ -1,0 +1,401 @@
+#pragma once
+
+// The apps folder (ui/apps/): the enterprise-app manager and its channel, the
+// app web windows and their controllers.
+
+// The enterprise-app manager: owns the one channel object through which the app-manager page and
+// every app page in a browser window or tab talk to the client, pushes the app list and unread
+// counts into the app-manager page, opens apps (tabs, windows, web windows, pop-ups, app
+// sessions, the system browser, remote assistance), keeps the bookkeeping of open app windows and
+// of the transfers pages asked for, and routes every script answer to the page that should get
+// it. Made once by the main-window side; main thread.
+
+#include "ui/shared/if_utils_singleton.h"
+
+#include "browser.h"
+
+#include "data/ent_app_info.h"
+#include "data/ent_app_webpage_wnd_info.h"
+#include "data/store/org_store_records.h"
+#include "data/user_info.h"
+#include "model/file_model_types.h"
+#include "data/store/session_store_records.h"
+
+#include <QMap>
+#include <QSet>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QJsonObject>
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <vector>
+
+class CFileModel;
+class COrgModel;
+class CSessionModel;
+class CWebViewContainter;
+class CWorkspaceModel;
+#include <QWebChannel>
+class QWebEnginePage;
+class WebWndController;
+
+// What the manager needs of the main window; the main-window side implements it.
+class IEntAppMainWnd {
+public:
+    virtual ~IEntAppMainWnd() = default;
+    virtual void SwitchToWorkspaceTab() = 0;
+    // The total shown as the badge of the Workspace tool button.
+    virtual void SetEntAppUnreadTotal(int total) = 0;
+    virtual BrowserWindow* WorkbenchBrowser() const = 0;
+    virtual BrowserWindow* DocBrowser() const = 0;
+    // The parent of windows that belong to the main window.
+    virtual QWidget* Widget() const = 0;
+};
+
+class CEntAppMgrSubController final : public QObject,
+                                      public ifUtils::Singleton<CEntAppMgrSubController>,
+                                      public std::enable_shared_from_this<CEntAppMgrSubController> {
+    Q_OBJECT
+
+public:
+    // Any may be null (tests): what needs a missing one does nothing.
+    struct Models {
+        std::shared_ptr<CWorkspaceModel> workspace;
+        std::shared_ptr<CSessionModel> session;
+        std::shared_ptr<COrgModel> org;
+        std::shared_ptr<CFileModel> file;
+    };
+    // The users and departments a page's member picker starts with.
+    struct ChooserSets {
+        std::set<qint64> selectedUsers;
+        std::set<qint64> fixedUsers;
+        std::set<int32_t> selectedDepts;
+        std::set<int32_t> fixedDepts;
+    };
+    // What the manager asks of the program around it; each left empty takes the program's own part.
+    struct Hooks {
+        // Runs a script in a page (the page's own runJavaScript).
+        std::function<void(QWebEnginePage*, const QString&)> runScript;
+        // Opens an address in the system's browser.
+        std::function<bool(const QUrl&)> openUrl;
+        // The signed-in user's name (Chinese name, else account) and gid.
+        std::function<QString()> userName;
+        std::function<qint64()> userGid;
+        // The full address of a REST path on the account's server.
+        std::function<QString(const QString& path)> fullUrl;
+        // Starts remote assistance with these arguments.
+        std::function<void(const QStringList&)> startRemoteAssistance;
+        std::function<std::shared_ptr<WebWndController>()> webWndController;
+        // The UI language code in locale form and the client version.
+        std::function<QString()> langLocaleName;
+        std::function<QString()> clientVersion;
+        // Asks (parent, title, text) whether to go on; true for OK.
+        std::function<bool(QWidget*, const QString&, const QString&)> askQuestion;
+        // The client's file dialog (caption, filter, proposed name, QFileDialog::FileMode).
+        std::function<QList<QUrl>(const QString&, const QString&, const QString&, int)> chooseFiles;
+        // A modal warning box (parent, title, text).
+        std::function<void(QWidget*, const QString&, const QString&)> showWarning;
+        // Shows a file selected in its folder.
+        std::function<void(const QString&)> showInFolder;
+        // Runs the step after the delay without blocking the event loop.
+        std::function<void(int ms, std::function<void()>)> schedule;
+        // Where downloads without a dialog go.
+        std::function<QString()> recvFileDir;
+        // Runs the member picker with these fixed and selected users and departments (type 0:
+        // users only); done gets the chosen users and departments.
+        std::function<void(int type, const ChooserSets& sets,
+                           std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)> done)>
+            chooseUsers;
+        // The chat controller's document forward and net-disk share, given the page's JSON.
+        std::function<QString(const QString&)> startDocumentForward;
+        std::function<void(const QString&)> documentForwardDone;
+        std::function<void(const QString&)> netdiskShare;
+    };
+
+    // One transfer a page asked for, with the page that asked.
+    struct ProxyFileReq {
+        ProxyLocalFileInfo info;
+        int32_t isUpload = 0;
+        QPointer<QObject> requester;
+    };
+
+    // One file a page asked to download, as the page named it.
+    struct DownloadFileItem {
+        QString fileDir;
+        QString fileName;
+        QString fileId;
+        bool operator==(const DownloadFileItem& o) const
+        {
+            return fileDir == o.fileDir && fileName == o.fileName && fileId == o.fileId;
+        }
+    };
+    // One local file to upload: its path, its folder text for the net disk, its request id.
+    struct UploadFileItem {
+        QString filePath;
+        QString fileDir;
+        QString reqId;
+    };
+
+    static constexpr int kMaxUploadFiles = 100;
+    static constexpr int kUploadGroup = 5;
+    // The error code a page gets when its transfer was cancelled.
+    static constexpr int kErrCancelled = 25004;
+
+    // What opening an app does, decided from its record, id and address.
+    enum class OpenAction {
+        Nothing,
+        NoUrl, // a web app without an address: logged
+        SystemBrowser,
+        PopWnd,
+        AppSession,
+        WorkbenchTab,
+        RemoteAssistance,
+        WebWindow,
+        FixedWebWindow,
+        BrowserWindow,
+    };
+
+    static const QString kWorkbench;
+    static const QString kWorkSpacePage;
+    static const QString kRemoteAppId;
+    static const QString kNetdisk;
+    static const QString kDocAssistant;
+
+    CEntAppMgrSubController();
+    explicit CEntAppMgrSubController(const Models& models);
+    ~CEntAppMgrSubController() override;
+
+    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks left empty that the program must set (its wiring check).
+    [[nodiscard]] QStringList UnsetHooks() const;
+    void SetMainWnd(std::shared_ptr<IEntAppMainWnd> mainWnd) { m_mainWnd = std::move(mainWnd); }
+
+    [[nodiscard]] EntAppChannelObj* GetEntAppChannelObj() { return &m_entAppChannelObj; }
+    void SetEntAppMgrUrl(const QString& url);
+    [[nodiscard]] QString GetEntAppMgrUrl() const { return m_entAppMgrUrl; }
+    void _initEntAppMgrWebTabConnectFunc(WebTab* tab, bool reInit, bool isWorkbench);
+    void LoadEntAppInfoList();
+    void SyncEntAppsUnreadCount();
+    [[nodiscard]] QStringList GetReqIdListBySender(CWebViewContainter* window) const;
+    void RemoveReqId(const QString& reqId);
+    void CancelProxyFileReq(const QString& reqId);
+    // Forgets a transfer in both tables; its page has had its last answer.
+    void EraseProxyFileReq(const QString& reqId);
+    // Records a transfer that a page asked for; window: the web window that asked, if any.
+    void AddProxyFileReq(const QString& reqId, const ProxyFileReq& req, CWebViewContainter* window = nullptr);
+    [[nodiscard]] const std::map<QString, ProxyFileReq>& ProxyFileReqs() const { return m_mapProxyFileReq; }
+    // The page that a script answer for this channel object goes to: the page whose call is being
+    // delivered (its tab), else the current tab of the chosen window, or the web window that owns
+    // the object; null when none.
+    [[nodiscard]] QObject* AnswerTarget(EntAppChannelObj* channelObj) const;
+    // The address of such a page (a tab or web window); empty for anything else.
+    [[nodiscard]] static QUrl PageUrl(QObject* target);
+
+    void ConnectEntAppChannelFileSignals(EntAppChannelObj* channelObj);
+
+    // --- opening apps
+    void OpenEntApp();
+    void OpenEntAppSess(const QString& appId, const QString& newAppJson);
+    void OpenEntAppSessContent2(const QString& appId, const QString& params);
+    void OpenEntAppSessContent(const QString& appId, const QString& url, const QString& unused = QString());
+    void OpenEntAppTab(const QString& url, const QString& appId);
+    void _openEntAppSess(const QString& appId, const QString& url, int openMode);
+    void _openEntAppWindow(const QString& url);
+    void _setPageChannel(QWebEnginePage* page);
+    static bool _parseNewEntAppInfo(const QString& json, EntAppInfo& info);
+
+    // --- rules, apart for tests
+    static OpenAction DecideOpenEntAppSess(const EntAppInfo& app);
+    // app: null when the app is not in the list.
+    static OpenAction DecideOpenEntAppUrl(const QString& appId, const QString& url, const EntAppInfo* app, int openMode);
+    static QStringList RemoteAssistanceArgs(const QString& userName, qint64 gid, const QStringList& signalArgs);
+    // The JSON of onGetVmToken's argument.
+    static QString TokenJson(const QString& token);
+    static bool IsAskBackOn(const QString& json);
+    // A page's member-picker request; type 0 when absent.
+    static void _parseUserChooserReq(const QString& json, int& type, ChooserSets& sets);
+    static QString _stripJsQuotes(const QString& text);
+    static QString _makeSelectedUsersJson(const CUserInfoList& users, const std::map<qint64, CDeptInfoList>& depts);
+    static QString _makeSelectedUsersAndDeptsJson(const CUserInfoList& users,
+                                                  const std::map<qint64, CDeptInfoList>& depts,
+                                                  const std::map<int32_t, QString>& deptNames);
+    // {"avatars": {id: Base64 PNG}} for the ids with a picture in the folder.
+    static QString _makeUserAvatarJson(const QString& avatarDir, const std::vector<qint64>& gids);
+    // A page's download request: false when it could not be read (what was read stays).
+    static bool _parseDownloadFileReq(const QString& json, int& svrType, int& optType,
+                                      std::vector<DownloadFileItem>& items, bool& hasDir);
+    // Local targets of one request, one per entry and each new: the names reduced to plain file
+    // names, none existing yet nor given twice. folder: where they go; firstPath: a chosen target
+    // for the first entry, if any.
+    static QStringList DownloadTargets(const QString& folder, const std::vector<DownloadFileItem>& items,
+                                       const QString& firstPath = QString());
+    static QString _makeDownloadResultJson(const QString& fileId, const QString& path, int state, int errCode,
+                                           int progress);
+    static QString _makeUploadResultJson(const QString& reqId, const ProxyLocalFileInfo& info, qint64 fileSize,
+                                         int state, int errCode, int progress, qint64 limit);
+    // What a walk of chosen files and folders found; it stops once there are more files than the limit.
+    struct UploadTree {
+        std::vector<UploadFileItem> items;
+        QSet<QString> dirs;
+        qint64 total = 0;
+        bool tooMany = false;
+    };
+    // Any thread.
+    static UploadTree WalkUploadTree(const QList<QUrl>& urls, int limit);
+    // Turns chosen files and folders into upload entries; answers the Base64 folder text for the
+    // page, empty (and no entries) when there are more than kMaxUploadFiles.
+    QString _parseUrlsToReqLists(const QList<QUrl>& urls, const QString& operationId,
+                                 std::vector<UploadFileItem>& items);
+
+    // --- state, for tests
+    [[nodiscard]] WebTab* EntAppMgrWebTab() const { return m_entAppMgrWebTab; }
+    [[nodiscard]] QWebChannel* WebChannel() const { return m_webChannel.data(); }
+    [[nodiscard]] bool IsWorkbenchMode() const { return m_isWorkbenchMode; }
+    [[nodiscard]] const std::vector<QPointer<BrowserWindow>>& EntAppWindows() const { return m_entAppWindows; }
+    [[nodiscard]] QMap<QString, int32_t> UnreadCounts() const { return m_mapEntAppUnreadCount; }
+    [[nodiscard]] int AskBackTabCount() const { return m_mapAskBackTabs.size(); }
+
+public slots:
+    void _onActiveWindowClose(BrowserWindow* window);
+    void _onGetEntAppInfoListToJsDone(QString jsonRsp);
+    void _onUpdateEntAppsUnreadCount(QMap<QString, int32_t> mapInfo);
+    void _onEntAppMgrJsRefresh();
+    void _onEntAppInfoChangeSucc();
+    void _onNewAppNotice(QString appId, QString tip, int32_t count, EntAppWebpageWndInfo wndInfo);
+    void _onPopWndNotice(EntAppWebpageWndInfo wndInfo, bool isShowOnTop = true);
+
+public slots:
+    // --- page file services
+    void _onUIJSStartDownloadFileReq(const QString& json);
+    void _onUIJSStartBatchDownloadFileReq(const QString& json);
+    void _onUiJsGetFileDownloadStateReq(const QString& json);
+    void _onUIJSCancelDownloadFileReq(const QString& json);
+    void _onUIJsDeleteFileReq(const QString& json);
+    void _onUIJSOpenFileReq(const QString& json);
+    void _onUIJSStartUploadFileReq(const QString& json);
+    void _onUIJSStartUploadFolderReq(const QString& json);
+    void _onUIJSStartUploadAttachedReq(const QString& json);
+    void _onUIJSCancelUploadFileReq(const QString& json);
+    void _onUIJsOpenUserChooser(const QString& json);
+    void _onUIJsGetUserAvatar(const QString& json);
+    void _onUIStartDocumentForward(const QString& json);
+    void _onUIDocumentForwardDone(const QString& json);
+    void _onUIJSNetdiskShareReq(const QString& json);
+    void _onDownloadProgress(QString reqId, QString fileId, int percent, QString speedSize, QString evaluateSpentTime);
+    void _onDownloadFileProxyDone(QString reqId);
+    void _onDownloadFileProxyFail(QString reqId, int32_t errCode);
+    void _onDownloadNetDiskFileFail(QString reqId, int32_t errCode, QString errMsg);
+    void _onPreUploadFileProxyDone(QString reqId, ProxyLocalFileInfo localFileInfo);
+    void _onUploadProgress(QString reqId, QString fileId, int percent, QString speedSize, QString evaluateSpentTime);
+    void _onUploadFileProxyDone(QString reqId, QString fileGuid);
+    void _onUploadFileProxyFail(QString reqId, int32_t errCode, std::vector<QString> params);
+
+private slots:
+    void _onUIJsWebReady(QString json);
+    void _onUiEntAppMgrJsOpenSess(QString json);
+    void _onGetLoginExmailURLDone(QString url, qint64 code);
+    void _onOpenPelkinWnd(const QString& json);
+    void _onJSGetIdentifyToken(QString json);
+    void _onJSGetClientVersion(const QString& json);
+    void _onUIJSSetVMNeedAskBack(const QString& json);
+    void _onNeedAskBackWndClose(BrowserWindow* window);
+    void _onUIJSVmCloseWebWindow(const QString& json);
+    void _onTabBeCloseNeedAsk(TabWidget* tabWidget, WebTab* tab, int index);
+
+private:
+    friend class EntAppMgrProbe;
+
+    struct AskBackTab {
+        QPointer<TabWidget> tabWidget;
+        QPointer<WebTab> tab;
+        int index = 0;
+    };
+
+    void _runEntAppMgrJs(const QString& function, const QString& argument);
+    void _setAppUnreadCount(const QString& appId, int32_t count);
+    void _syncEntAppsUnreadCount();
+    void _jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
+    // As above for an answer that carries the identity token: only an enterprise page gets it.
+    void _jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
+    void _jsSecretToRequester(const QString& script, QObject* target);
+    // The tab whose page this is, or null.
+    [[nodiscard]] static WebTab* _tabOf(QWebEnginePage* page);
+    // The page whose call is being handled when it is not the given tab's (a page acts on its own tab only).
+    [[nodiscard]] bool _callerIsNot(WebTab* tab) const;
+    void _connectEntAppChannelObj(EntAppChannelObj* channelObj);
+    void _runScript(QWebEnginePage* page, const QString& script);
+    void _openUrl(const QUrl& url);
+    void _onTypeElevenTabClose(QPointer<WebTab> tab);
+    void _openEntAppRecord(const EntAppInfo& app);
+    void _openTypeElevenTab(const EntAppInfo& app, const QString& url);
+    // A tab of the named window whose page calls through its own relay to the shared object.
+    WebTab* _addChannelTab(BrowserWindow* window, const QString& name, const QString& url, const QString& appId);
+    void _openWebWindow(const QString& url, const QString& title, bool connectFiles);
+    void _openFixedWebWindow(const QString& url);
+    void _startRemoteAssistance();
+    [[nodiscard]] BrowserWindow* _answerWindow() const;
+    [[nodiscard]] QString _workbenchWindowName() const;
+    [[nodiscard]] QString _redirected(const QString& url) const;
+
+    void _usersChosen(int type, const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds,
+                      QPointer<QObject> target);
+    void _jsUserChooserResult(const QString& json, QObject* target);
+    QString m_avatarDir;
+
+    // --- page file services (ent_app_mgr_files.cpp)
+    // The channel object of the signal being handled, when its page may use the file services.
+    [[nodiscard]] EntAppChannelObj* _fileRequester(const char* what);
+    // As above, with the request's JSON object; null also when the JSON cannot be read.
+    // strict: an unreadable JSON refuses the request; else the request goes on with no keys.
+    [[nodiscard]] EntAppChannelObj* _fileRequest(const char* what, const QString& json, QJsonObject& obj,
+                                                 bool strict = true);
+    // Asks (parent, title, text) whether to go on; true for OK.
+    bool _ask(QWidget* parent, const QString& title, const QString& text);
+    [[nodiscard]] static CWebViewContainter* _webWndOf(EntAppChannelObj* channelObj);
+    void _startDownloads(const QString& json, EntAppChannelObj* from);
+    void _startDownload(const QString& path, const DownloadFileItem& item, int svrType, EntAppChannelObj* from);
+    void _uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, EntAppChannelObj* from);
+    void _uploadFileLists(const std::vector<UploadFileItem>& items, const QString& bucketId, int svrType,
+                          const QString& operationId, QObject* requester);
+    void _grantUploads(const QList<QUrl>& urls);
+    QString _takeUploadTree(const UploadTree& tree, const QString& operationId, std::vector<UploadFileItem>& items);
+    void _uploadOne(const UploadFileItem& item, const QString& bucketId, int svrType, const QString& operationId,
+                    QObject* requester);
+    void _jsDownloadFileResult(const QString& json, const QString& reqId);
+    void _jsUploadFileResult(const QString& json, const QString& reqId);
+    void _jsTransferResult(const QString& script, const QString& reqId);
+    void _jsToRequester(const QString& script, QObject* requester);
+    void _jsGetFileDownloadStateResultRsp(const std::vector<FileAttachmentInfo>& rows, const QString& reqId,
+                                          QPointer<QObject> requester);
+    [[nodiscard]] bool _getProxyFileReq(const QString& reqId, ProxyFileReq& req) const;
+    void _warn(QWidget* parent, const QString& title, const QString& text);
+    [[nodiscard]] QList<QUrl> _chooseFiles(const QString& caption, const QString& filter, const QString& name,
+                                           int mode);
+    [[nodiscard]] QWidget* _mainWidget() const;
+
+    QString m_entAppMgrUrl;
+    std::shared_ptr<CWorkspaceModel> m_workspaceModel;
+    std::shared_ptr<CSessionModel> m_sessionModel;
+    std::shared_ptr<COrgModel> m_orgModel;
+    std::shared_ptr<CFileModel> m_fileModel;
+    EntAppChannelObj m_entAppChannelObj;
+    QPointer<QWebChannel> m_webChannel;
+    QPointer<WebTab> m_entAppMgrWebTab;
+    std::vector<QPointer<BrowserWindow>> m_entAppWindows;
+    bool m_isWorkbenchMode = false;
+    bool m_isUnreadCountLoaded = false;
+    QMap<QString, int32_t> m_mapEntAppUnreadCount;
+    QMap<QString, AskBackTab> m_mapAskBackTabs;
+    std::map<QString, ProxyFileReq> m_mapProxyFileReq;
+    std::map<QString, QPointer<CWebViewContainter>> m_mapReqIdToWebWnd;
+
+    std::shared_ptr<IEntAppMainWnd> m_mainWnd;
+    Hooks m_hooks;
+};

@@ -1,0 +1,130 @@
+#include "web_app_support.h"
+
+#include "ui/shared/application_helpers.h"
+
+#include "browser.h"
+
+#include "data/net/info_service.h"
+#include "model/app_model.h"
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace WebAppSupport {
+namespace {
+
+std::function<bool(const QUrl&)>& enterpriseCheck()
+{
+    static std::function<bool(const QUrl&)> check;
+    return check;
+}
+
+std::function<QString()>& avatarSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+QString literal(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+bool IsEnterpriseUrl(const QUrl& url)
+{
+    if (enterpriseCheck()) {
+        return enterpriseCheck()(url);
+    }
+    return CInfoService::MayCarryIdentityToken(url.toString(QUrl::FullyEncoded));
+}
+
+void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check)
+{
+    enterpriseCheck() = std::move(check);
+}
+
+void InstallChannelRule()
+{
+    EntAppChannelObj::SetPageRule([](const QUrl& url) { return IsEnterpriseUrl(url); });
+}
+
+QString AvatarDir()
+{
+    if (avatarSource()) {
+        return avatarSource()();
+    }
+    return AppModel::GetInstance()->GetAvatarDir();
+}
+
+void SetAvatarDirSource(std::function<QString()> source)
+{
+    avatarSource() = std::move(source);
+}
+
+QString JsCall(const QString& function, const QString& textArg)
+{
+    return QStringLiteral("%1(%2);").arg(function, literal(textArg));
+}
+
+QString JsCall(const QString& function, const QString& textArg, qint64 number)
+{
+    return QStringLiteral("%1(%2, %3);").arg(function, literal(textArg), QString::number(number));
+}
+
+QString JsCallWithJson(const QString& function, const QString& jsonText)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(jsonText.toUtf8());
+    const QString value = doc.isNull() ? QStringLiteral("null") : QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+    return QStringLiteral("%1(%2)").arg(function, value);
+}
+
+QString LogForm(const QString& script)
+{
+    const int open = script.indexOf(QLatin1Char('('));
+    return (open < 0 ? script : script.left(open)) + QStringLiteral("(...)");
+}
+
+QString LogForm(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QString PelkinArgument(const QString& url, const QString& avatarDir)
+{
+    return QString::fromLatin1(url.toUtf8().toBase64()) + QLatin1Char(',')
+        + QString::fromLatin1(avatarDir.toUtf8().toBase64());
+}
+
+bool StartPelkin(const QString& url, const QString& avatarDir)
+{
+    const QString program = getProcessPath(QStringLiteral("pelkin"));
+    const QStringList arguments{PelkinArgument(url, avatarDir)};
+    ZLOG_INFO << "start process path: " << program << " with " << LogForm(QUrl(url));
+    const bool started = QProcess::startDetached(program, arguments);
+    if (!started) {
+        ZLOG_ERROR << "the outside browser did not start: " << program;
+    }
+    return started;
+}
+
+bool StartPelkinForPage(const QString& json, const QString& avatarDir)
+{
+    const QJsonObject request = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString url =
+        QString::fromUtf8(QByteArray::fromBase64(request.value(QStringLiteral("url")).toString().toLatin1()));
+    ZLOG_INFO << "appId: " << request.value(QStringLiteral("appId")).toString();
+    if (!IsEnterpriseUrl(QUrl(url))) {
+        ZLOG_WARNING << "the outside browser opens only the enterprise's pages: " << LogForm(QUrl(url));
+        return false;
+    }
+    return StartPelkin(url, avatarDir);
+}
+
+} // namespace WebAppSupport

@@ -1,0 +1,327 @@
+// The delegate's rows: conversion, insertion, look-ups, updates and the load-more requests.
+
+#include "msg_list_delegate.h"
+
+#include "msg_list_rules.h"
+
+#include "ui/message_list/items/msg_text_item.h"
+
+#include "model/model_hub.h"
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+using namespace msg_list_rules;
+
+namespace {
+
+QString RowKey(const CMsgInfo& msg)
+{
+    return msg.msgId > 0 ? QStringLiteral("i") + QString::number(msg.msgId, 'g', 17) : QStringLiteral("r") + msg.reqId;
+}
+
+template <typename Pred>
+CMsgInfo* FindFirst(std::vector<CMsgInfo>& list, Pred pred)
+{
+    for (CMsgInfo& msg : list) {
+        if (pred(msg)) {
+            return &msg;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+MsgListDelegate::MsgListDelegate() : QWidget(nullptr) {}
+
+MsgListDelegate::~MsgListDelegate() = default;
+
+int MsgListDelegate::NumberOfSectionsInTableView(CTableView* /*table*/)
+{
+    return 1;
+}
+
+int MsgListDelegate::NumberOfRowsInSection(CTableView* /*table*/, int /*section*/)
+{
+    return static_cast<int>(m_msgInfoList.size());
+}
+
+void MsgListDelegate::DidPressRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& indexPath)
+{
+    Q_ASSERT(indexPath.row >= 0 && indexPath.row < static_cast<int>(m_msgInfoList.size()));
+}
+
+qint64 MsgListDelegate::SelfGid() const
+{
+    if (m_context.selfGid != 0) {
+        return m_context.selfGid;
+    }
+    if (m_selfGid == 0) {
+        if (const auto context = GetModelContext()) {
+            m_selfGid = context->GetGid();
+        }
+    }
+    return m_selfGid;
+}
+
+void MsgListDelegate::SetMsgInfoList(const std::vector<CMsgInfo>& list, bool hideHistoryTip)
+{
+    m_hideHistoryTip = hideHistoryTip;
+    m_msgInfoList.clear();
+    m_checked.clear();
+    m_heights.clear(); // another session: the measures of the last one go
+    m_msgInfoList = ConvertMsgList(list, m_hideHistoryTip);
+}
+
+void MsgListDelegate::InsertMsgInfoList(std::vector<CMsgInfo> list, bool atEnd)
+{
+    std::vector<CMsgInfo> block = ConvertMsgList(list, m_hideHistoryTip);
+    m_msgInfoList.insert(atEnd ? m_msgInfoList.end() : m_msgInfoList.begin(), std::make_move_iterator(block.begin()),
+                         std::make_move_iterator(block.end()));
+}
+
+bool MsgListDelegate::AddMsgInfo(CMsgInfo msg, bool atFront)
+{
+    if (atFront) {
+        m_msgInfoList.insert(m_msgInfoList.begin(), std::move(msg));
+        return true;
+    }
+    const int at = InsertPosition(m_msgInfoList, msg);
+    if (at < 0) {
+        return false;
+    }
+    m_msgInfoList.insert(m_msgInfoList.begin() + at, std::move(msg));
+    return true;
+}
+
+void MsgListDelegate::UpdateTextMsgInfoList(const std::vector<CMsgInfo>& list)
+{
+    for (const CMsgInfo& msg : list) {
+        if (msg.msgType == 0 || msg.msgType == 1 || msg.msgType == 10 || msg.msgType == 15) {
+            UpdateMsgInfo(msg);
+        }
+    }
+}
+
+void MsgListDelegate::UpdateFileStateByMsgId(double msgId, int fileState, const QString& localPath)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
+        row->fileInfo.fileState = fileState;
+        row->fileInfo.filePath = localPath;
+    }
+}
+
+void MsgListDelegate::UpdateFileStateByReqId(const QString& reqId, int fileState)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
+        row->fileInfo.fileState = fileState;
+    }
+}
+
+void MsgListDelegate::UpdateFileIdByReqId(const QString& reqId, const QString& fileId)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
+        row->fileInfo.fileId = fileId;
+    }
+}
+
+void MsgListDelegate::UpdateMsgInfo(const QString& reqId, const CMsgInfo& newMsgInfo)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
+        *row = newMsgInfo;
+        return;
+    }
+    ZLOG_WARNING << "update msg cache error:" << reqId << "msgId:" << static_cast<qint64>(newMsgInfo.msgId);
+}
+
+void MsgListDelegate::UpdateMsgInfo(const CMsgInfo& newMsgInfo)
+{
+    const auto id = static_cast<qint64>(newMsgInfo.msgId);
+    ZLOG_DEBUG << " UpdateMsgInfo(const CMsgInfo &newMsgInfo " << id;
+    const double msgId = newMsgInfo.msgId;
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
+        *row = newMsgInfo;
+        return;
+    }
+    ZLOG_WARNING << "update msg by msgid error:" << id << "msgId:" << id;
+}
+
+void MsgListDelegate::SetMsgReceipt(double msgId, const QMap<qint64, bool>& receipts)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
+        row->receiptMap = receipts;
+    }
+}
+
+void MsgListDelegate::RemoveMsgInfoByReqId(const QString& reqId)
+{
+    for (auto it = m_msgInfoList.begin(); it != m_msgInfoList.end(); ++it) {
+        if (it->reqId == reqId) {
+            m_msgInfoList.erase(it);
+            return;
+        }
+    }
+}
+
+std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds, const QString& reqId)
+{
+    const std::unordered_set<double> ids(msgIds.begin(), msgIds.end());
+    std::vector<int> changed;
+    int divider = -1; // the divider above the rows being walked
+    bool shows = false; // a row under it is still shown
+    bool hitUnder = false; // a row under it was hidden now
+    const auto closeDivider = [&] {
+        if (divider >= 0 && hitUnder && !shows && !m_msgInfoList[static_cast<size_t>(divider)].isDelete) {
+            m_msgInfoList[static_cast<size_t>(divider)].isDelete = true;
+            changed.push_back(divider);
+        }
+    };
+    for (int i = 0; i < static_cast<int>(m_msgInfoList.size()); ++i) {
+        CMsgInfo& row = m_msgInfoList[static_cast<size_t>(i)];
+        if (IsDivider(row)) {
+            closeDivider();
+            divider = i;
+            shows = false;
+            hitUnder = false;
+            continue;
+        }
+        const bool hit = row.msgId > 0 ? ids.count(row.msgId) != 0 : !reqId.isEmpty() && row.reqId == reqId;
+        if (hit && !row.isDelete) {
+            row.isDelete = true;
+            changed.push_back(i);
+            hitUnder = true;
+        }
+        shows = shows || !row.isDelete;
+    }
+    closeDivider();
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+void MsgListDelegate::SetMsgCheckedByReqId(const QString& reqId, bool checked)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
+        m_checked.insert(RowKey(*row), checked);
+    }
+}
+
+void MsgListDelegate::SetMsgChecked(double msgId, bool checked)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return m.msgId == msgId; })) {
+        m_checked.insert(RowKey(*row), checked);
+    }
+}
+
+bool MsgListDelegate::IsRowChecked(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_msgInfoList.size())) {
+        return false;
+    }
+    return m_checked.value(RowKey(m_msgInfoList[static_cast<size_t>(row)]), false);
+}
+
+void MsgListDelegate::SetAudioMsgPlayed(double msgId)
+{
+    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return m.msgId == msgId; })) {
+        row->readState = 1;
+    }
+}
+
+void MsgListDelegate::SetMultiSelectMode(bool on)
+{
+    m_multiSelectMode = on;
+    if (!on) {
+        m_checked.clear();
+    }
+}
+
+CTableIndexPath MsgListDelegate::IndexPathForMsgId(double msgId)
+{
+    for (size_t i = 0; i < m_msgInfoList.size(); ++i) {
+        if (m_msgInfoList[i].msgId == msgId) {
+            return {0, static_cast<int>(i)};
+        }
+    }
+    return {0, -1};
+}
+
+CTableIndexPath MsgListDelegate::IndexPathForReqId(const QString& reqId)
+{
+    for (size_t i = 0; i < m_msgInfoList.size(); ++i) {
+        if (m_msgInfoList[i].reqId == reqId) {
+            return {0, static_cast<int>(i)};
+        }
+    }
+    return {0, -1};
+}
+
+void MsgListDelegate::ClearMsgInfoList()
+{
+    m_msgInfoList.clear();
+    m_checked.clear();
+    m_heights.clear();
+}
+
+void MsgListDelegate::SetOnlineDocBtnInfoList(const std::vector<OnlineDocBtnInfo>& list)
+{
+    m_onlineDocBtnInfoList = list;
+}
+
+void MsgListDelegate::LoadMoreMsgAtTop(CTableView* /*table*/)
+{
+    if (m_msgInfoList.empty()) {
+        return;
+    }
+    QString sessionId;
+    double msgId = 0;
+    for (const CMsgInfo& msg : m_msgInfoList) {
+        if (!IsDivider(msg) && msg.msgId >= 0) {
+            sessionId = msg.sessionId;
+            msgId = msg.msgId;
+            break;
+        }
+    }
+    if (TopLoadKey(sessionId, msgId) != m_loadMoreMsgId) {
+        emit onLoadMoreMsgAtTop(sessionId, msgId, 0);
+    }
+}
+
+void MsgListDelegate::LoadMoreMsgAtBottom(CTableView* /*table*/)
+{
+    if (m_msgInfoList.empty()) {
+        return;
+    }
+    int fromType = 6;
+    QString sessionId;
+    qint64 msgId = 0;
+    for (const CMsgInfo& msg : m_msgInfoList) {
+        if (msg.msgType == 6) {
+            fromType = 3;
+        }
+        // A system message is a row to page below like any other.
+        if (IsDivider(msg) || msg.msgType == kMsgTypeHistoryTip) {
+            continue;
+        }
+        if (msg.msgId >= 0) {
+            sessionId = msg.sessionId;
+            msgId = static_cast<qint64>(msg.msgId);
+        }
+    }
+    if (BottomLoadKey(sessionId, msgId) != m_loadMoreMsgId) {
+        emit onLoadMoreMsgAtBottom(sessionId, static_cast<double>(msgId), fromType);
+    }
+}
+
+void MsgListDelegate::_onMsgSelectStateChange(CMsgInfo msg, int state)
+{
+    if (msg.msgId > 0) {
+        SetMsgChecked(msg.msgId, state != 0);
+    } else {
+        SetMsgCheckedByReqId(msg.reqId, state != 0);
+    }
+}
+
+void MsgListDelegate::_onResendMsg(CMsgInfo /*msg*/) {}

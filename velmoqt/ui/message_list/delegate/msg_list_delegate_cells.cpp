@@ -1,0 +1,883 @@
+// The delegate's cells and row heights: one item class and reuse identifier per message kind, the
+// common set-up every item gets, and heights computed from the message alone (no item widget per
+// height). Kinds whose items are not built yet show as text.
+
+#include "msg_list_delegate.h"
+
+#include "msg_list_rules.h"
+
+#include "client_utils/gui/widget_helpers.h"
+#include "ui/message_list/items/msg_center.h"
+#include "ui/message_list/items/msg_file.h"
+#include "ui/message_list/items/msg_audio.h"
+#include "ui/message_list/items/msg_history_tip.h"
+#include "ui/message_list/items/msg_media.h"
+#include "ui/message_list/items/msg_net_disk.h"
+#include "ui/message_list/items/msg_news.h"
+#include "ui/message_list/items/msg_online_doc.h"
+#include "ui/message_list/items/msg_rdp.h"
+#include "ui/message_list/items/msg_record.h"
+#include "ui/message_list/items/msg_sys_item.h"
+#include "ui/message_list/items/msg_text_item.h"
+#include "ui/message_list/items/msg_vote.h"
+#include "ui/message_list/table_view/table_view.h"
+
+#include "client_utils/app_context.h"
+#include "client_utils/gui/image_reader.h"
+#include "client_utils/gui/msg_digest.h"
+#include "client_utils/gui/rich_text_render.h"
+#include "client_utils/protected_fields.h"
+#include "client_utils/session_id.h"
+#include "client_utils/user_lookup.h"
+#include "data/json_read.h"
+#include "client_utils/user_texts.h"
+#include "core/log_message.h"
+#include "data/datamgr/session_data_mgr.h"
+#include "model/avatar_model.h"
+#include "model/file_model.h"
+#include "model/file_names.h"
+#include "model/model_hub.h"
+#include "model/model_tasks.h"
+#include "model/session_model.h"
+#include "model/setting_model.h"
+#include "platform/localization.h"
+#include "platform/log_stream_qt.h"
+#include "client_utils/time_text.h"
+#include "ui/chat/widgets/rich_edit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace msg_list_rules;
+
+namespace {
+
+bool IsFileKind(int32_t type)
+{
+    return type == kMsgTypeFile || type == 18 || type == 29;
+}
+
+constexpr int kDividerHeight = 40;
+constexpr int kHistoryTipHeight = 30;
+constexpr int kFileBubbleHeight = 66; // card 60 and the bubble's border
+constexpr int kVoteBubbleHeight = 68;
+constexpr int kOneLineVoteCard = 63;
+// A text bubble's estimate: the width the bubble leaves the text (and an own bubble's receipt
+// button), and the bubble's padding around its document.
+constexpr int kTextReserve = 166;
+constexpr int kReceiptReserve = 30;
+constexpr int kBubblePadding = 18;
+
+template <typename Item>
+Item* Dequeue(CTableView* table, const QString& identifier)
+{
+    if (auto* cell = qobject_cast<Item*>(table->DequeueReusableCell(identifier))) {
+        return cell;
+    }
+    return new Item(table, identifier);
+}
+
+} // namespace
+
+// Item signals go to the delegate's signals of the same names, once per item however often the
+// item is reused.
+static void ConnectItem(IMsgBaseItem* item, MsgListDelegate* list)
+{
+    constexpr auto unique = Qt::UniqueConnection;
+    QObject::connect(item, &IMsgBaseItem::onResendMsg, list, &MsgListDelegate::onResendMsg, unique);
+    QObject::connect(item, &IMsgBaseItem::onUICopy, list, &MsgListDelegate::onUICopy, unique);
+    item->InitItemConnections();
+    QObject::connect(item, &IMsgBaseItem::onMsgSelectStateChange, list, &MsgListDelegate::_onMsgSelectStateChange,
+                     unique);
+    QObject::connect(item, &IMsgBaseItem::onVoteWidgetClick, list, &MsgListDelegate::onVoteWidgetClick, unique);
+    QObject::connect(item, &IMsgBaseItem::onDeleteFailedMsg, list, &MsgListDelegate::onDeleteFailedMsg, unique);
+    QObject::connect(item, &IMsgBaseItem::onRevokeSelfMsg, list, &MsgListDelegate::onRevokeSelfMsg, unique);
+    QObject::connect(item, &IMsgBaseItem::onDeleteLocalMsgList, list, &MsgListDelegate::onDeleteLocalMsgList, unique);
+    QObject::connect(item, &IMsgBaseItem::onForwardOneMsg, list, &MsgListDelegate::onForwardOneMsg, unique);
+    QObject::connect(item, &IMsgBaseItem::onUIReDownloadFile, list, &MsgListDelegate::onUIReDownloadFile, unique);
+    QObject::connect(item, &IMsgBaseItem::onUserImgClicked, list, &MsgListDelegate::onUserImgClicked, unique);
+    QObject::connect(item, &IMsgBaseItem::onMultiSelectAction, list, &MsgListDelegate::onMultiSelectAction, unique);
+    QObject::connect(item, qOverload<CMsgInfo, int, QWidget*, QPoint>(&IMsgBaseItem::onShowMsgContextMenu), list,
+                     &MsgListDelegate::onShowMsgContextMenu, unique);
+    QObject::connect(item, qOverload<CMsgInfo, int, QWidget*>(&IMsgBaseItem::onShowMsgFileWidgetContextMenu), list,
+                     qOverload<CMsgInfo, int, QWidget*>(&MsgListDelegate::onShowMsgFileWidgetContextMenu), unique);
+    QObject::connect(item, qOverload<CMsgInfo, QWidget*>(&IMsgBaseItem::onUiShowAppLinkWidgetContextMenu), list,
+                     qOverload<CMsgInfo, QWidget*>(&MsgListDelegate::onUiShowAppLinkWidgetContextMenu), unique);
+    QObject::connect(item, &IMsgBaseItem::onAvatarMenu, list, &MsgListDelegate::onAvatarMenu, unique);
+    QObject::connect(item, &IMsgBaseItem::onRelpyMsgClicked, list, &MsgListDelegate::onRelpyMsgClicked, unique);
+    QObject::connect(item, &IMsgBaseItem::onUIRelpyBtnClicked, list, &MsgListDelegate::onUIRelpyBtnClicked, unique);
+    QObject::connect(item, &IMsgBaseItem::onReceiptDetailBtnClicked, list, &MsgListDelegate::onReceiptDetailBtnClicked,
+                     unique);
+    QObject::connect(item, &IMsgBaseItem::onUIMsgLinkSingleSignOn, list, &MsgListDelegate::onUIMsgLinkSingleSignOn,
+                     unique);
+    QObject::connect(item, &IMsgBaseItem::onUIJumpToAppLinkUrl, list, &MsgListDelegate::onUIJumpToAppLinkUrl, unique);
+    QObject::connect(item, &IMsgBaseItem::onUiJumpToMpNewsLinkUrl, list, &MsgListDelegate::onUiJumpToMpNewsLinkUrl,
+                     unique);
+    QObject::connect(item, &IMsgBaseItem::onUIJumpToEntMailUrl, list, &MsgListDelegate::onUIJumpToEntMailUrl, unique);
+    QObject::connect(item, &IMsgBaseItem::onUIExlinkClick, list, &MsgListDelegate::onUIExlinkClick, unique);
+}
+
+namespace {
+
+bool IsRichTextKind(int32_t type)
+{
+    return type == kMsgTypeFileAlt || type == kMsgTypeCall || type == 24 || type == kMsgTypeLocation;
+}
+
+bool IsMediaKind(const CMsgInfo& msg)
+{
+    return ((msg.msgType == kMsgTypeTextImage || msg.msgType == kMsgTypeImage) && msg.segments.size() == 1)
+           || msg.msgType == kMsgTypeVideo;
+}
+
+// The thumbnail of a picture or video message: the picture segment's size (read from the file and
+// kept in the segment when unknown), a video's cover size, 100 for a side still unknown; fitted
+// into 340 x 200. Zero for anything else.
+QSize MediaThumbnail(const CMsgInfo& msg)
+{
+    QSize size;
+    const auto image = msg.segments.empty() ? nullptr : SegmentAs<UIImageSegment>(msg.segments.front());
+    if (image) {
+        if (image->width == 0 || image->height == 0) {
+            const QSize read = ClientUtils::GetImageSize(msg.fileInfo.filePath);
+            image->width = read.width();
+            image->height = read.height();
+        }
+        size = QSize(image->width, image->height);
+    } else if (msg.msgType == kMsgTypeVideo) {
+        size = QSize(msg.fileInfo.imgWidth, msg.fileInfo.imgHeight);
+        if (size.width() == 0 || size.height() == 0) {
+            size = ClientUtils::GetImageSize(msg.fileInfo.filePath);
+        }
+    } else {
+        return {0, 0};
+    }
+    size = QSize(size.width() > 0 ? size.width() : 100, size.height() > 0 ? size.height() : 100);
+    return ClientUtils::CalcThumbnailSize(size, CMsgMedia::kThumbnailBox);
+}
+
+// A video's cover: the complete base name of its file name, made safe, with ".png", in the image
+// folder.
+QString VideoCoverPath(const CMsgInfo& msg)
+{
+    const auto context = GetModelContext();
+    const QString folder = context ? context->GetImageDir() : QString();
+    const QString base = QFileInfo(file_names::SafeBaseName(msg.fileInfo.fileName)).completeBaseName();
+    return file_names::PathInFolder(folder, base + QStringLiteral(".png"));
+}
+
+// Where received voice files are kept: the user's data folder + "/audio".
+QString AudioDir()
+{
+    const auto app = ClientUtils::GetAppContext();
+    const QString data = app ? app->GetUserDataDir() : QString();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/audio");
+}
+
+bool IsPopupKind(int32_t type)
+{
+    return type == kMsgTypeBroadcast || type == kMsgTypeSystem;
+}
+
+// A row whose height is the measured text bubble (the kinds no fixed rule covers).
+bool IsTextRow(const CMsgInfo& msg)
+{
+    switch (msg.msgType) {
+    case kMsgTypeVoice:
+    case kMsgTypeRdp:
+    case kMsgTypeNetDisk:
+    case kMsgTypeOnlineDoc:
+    case kMsgTypeAppNews:
+    case kMsgTypeLinkCard:
+    case kMsgTypeEntMail:
+    case kMsgTypeHistoryTip:
+    case kMsgTypePoll:
+    case kMsgTypeBroadcast:
+    case kMsgTypeSystem:
+    case kMsgTypeChatRecord:
+    case kMsgTypeRecall:
+    case kMsgTypeOptNotice:
+    case kMsgTypeLocalOptNotice:
+        return false;
+    default:
+        return !IsDivider(msg) && !IsFileKind(msg.msgType) && !IsMediaKind(msg);
+    }
+}
+
+QFont AppFont(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The sender as the list shows it: the name rule's text without the empty "()" a missing second
+// name leaves.
+QString ShownSenderName(const CMsgInfo& msg, int nameMode)
+{
+    QString name = ClientUtils::FormatUserName(nameMode, msg.senderAccount, msg.senderName);
+    name.remove(QStringLiteral("()"));
+    return name.isEmpty() ? msg.senderName : name;
+}
+
+// The sender's own picture: an application's messages carry its icon, a person's comes from the
+// avatar model, which asks for it when it is not here yet.
+QString SenderAvatar(const CMsgInfo& msg)
+{
+    if (msg.sender == 1 || !msg.senderAvatar.isEmpty()) {
+        return msg.senderAvatar;
+    }
+    const auto avatars = CAvatarSubModel::GetInstance();
+    return avatars ? avatars->GetSingleAvatar(msg.sender, true) : QString();
+}
+
+// The store is written on its message queue: building a row never waits for the disk.
+void SaveFileFacts(const std::shared_ptr<CSessionDataMgr>& store, const LocalFileInfo& file)
+{
+    if (store) {
+        model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [store, file] { store->UpdateLocalFileInfo(file); });
+    }
+}
+
+int PopupHeight(const CMsgInfo& msg)
+{
+    CMsgInfo copy = msg;
+    QTextDocument scratch;
+    QTextCursor cursor(&scratch);
+    ClientUtils::InsertMsgContentToCursor(cursor, copy, false);
+    const QFont font = AppFont(14);
+    const QString text = CSysMsgTextSummaryWidget::SummaryText(scratch.toPlainText(), font,
+                                                               CSysMsgTextSummaryWidget::kWrapWidth);
+    QTextDocument doc;
+    CSysMsgTextSummaryWidget::PrepareDocument(doc, font, CSysMsgTextSummaryWidget::kWrapWidth);
+    doc.setPlainText(text);
+    return static_cast<int>(doc.size().height()) + 80;
+}
+
+int RecordHeight(const CMsgInfo& msg)
+{
+    QTextDocument doc;
+    QFont font = AppFont(12);
+    font.setWeight(QFont::Normal);
+    CSysMsgTextSummaryWidget::PrepareDocument(doc, font, 295);
+    doc.setMaximumBlockCount(3);
+    QTextCursor cursor(&doc);
+    ClientUtils::InsertMsgDigest(cursor, msg);
+    return static_cast<int>(doc.size().height()) + 40;
+}
+
+int NoticeHeight(const QString& text)
+{
+    const int w = QFontMetrics(AppFont(12)).horizontalAdvance(text);
+    QLabel label;
+    label.setTextFormat(Qt::PlainText);
+    label.setStyleSheet(QStringLiteral("QLabel {        font-size: 12px;        border-radius: 4px;        "
+                                       "padding-left: 6px;        padding-top: 5px;        padding-right: 6px;"
+                                       "        padding-bottom: 5px;        background-color: #e6e7e8;    }"));
+    label.setText(text);
+    if (w <= CMsgCenter::kWrapWidth) {
+        label.setWordWrap(false);
+        label.setFixedWidth(w + 10);
+    } else {
+        label.setWordWrap(true);
+        label.setFixedWidth(380);
+    }
+    label.ensurePolished();
+    return (label.wordWrap() ? label.heightForWidth(380) : label.sizeHint().height()) + 10;
+}
+
+int NewsHeight(const CMsgInfo& msg)
+{
+    const auto news = msg.segments.empty() ? nullptr : SegmentAs<UINewsSegment>(msg.segments.front());
+    const int n = news ? static_cast<int>(news->items.size()) : 0;
+    if (n != 1) {
+        return n * 80 + 170;
+    }
+    const NewsItem& article = news->items.front();
+    const QFont font = AppFont(13);
+    if (!article.mediaId.isEmpty()) {
+        return QFontMetrics(font).horizontalAdvance(article.digest) < 371 ? 280 : 298;
+    }
+    QString digest = article.digest;
+    if (digest.endsWith(QLatin1Char('\n'))) {
+        digest.chop(1);
+    }
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 380, 100), Qt::TextWordWrap, digest).height() + 80;
+}
+
+// A mail notice without its mail segment is as tall as an empty card: its title and sender lines.
+int MailHeight(const CMsgInfo& msg)
+{
+    const auto mail = msg.segments.empty() ? nullptr : SegmentAs<UIEntMailSegment>(msg.segments.front());
+    const QString sender = mail ? mail->sender : QString();
+    const QString title = mail ? mail->title : QString();
+    const int h = QFontMetrics(AppFont(13))
+                      .boundingRect(QRect(0, 0, 380, 100), Qt::TextWrapAnywhere | Qt::TextWordWrap, sender)
+                      .height();
+    return h + (QFontMetrics(AppFont(14)).horizontalAdvance(title) < 371 ? 80 : 108);
+}
+
+} // namespace
+
+QString MsgListDelegate::_noticeText(const CMsgInfo& msg) const
+{
+    if (msg.msgType == kMsgTypeRecall) {
+        const bool own = msg.sender != 0 && msg.sender == SelfGid();
+        const bool managerView = m_context.selfRole > 0 && !msg.adminRevoke;
+        return ClientUtils::MakeRecallTipText(own, ShownSenderName(msg, m_context.nameMode), msg.adminRevoke,
+                                              managerView);
+    }
+    if (msg.text.isEmpty() && !msg.content.isEmpty()) {
+        return NoticeTextByLanguage(msg.content, CLocalization::GetLangCode());
+    }
+    return msg.text;
+}
+
+void MsgListDelegate::_checkFileState(CMsgInfo& msg)
+{
+    LocalFileInfo& file = msg.fileInfo;
+    const QString path = file.isFolder ? file.folderPath : file.filePath;
+    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    if (file.fileSize < 0) {
+        file.fileSize = exists ? QFileInfo(path).size() : 0;
+    }
+    const auto settings = CSettingModel::GetInstance();
+    const qint64 limit = static_cast<qint64>(settings ? settings->GetAutoDownFileSize() : 0) * 1048576;
+    const qint64 size = file.fileId.isEmpty() ? file.fileSize : ClientUtils::GetIdFromSessId(file.fileId);
+    const FileCheck check = CheckFileState(file.fileState, msg.sendState, exists, size, limit);
+    file.fileState = check.fileState;
+    const auto context = GetModelContext();
+    const auto store = context ? context->SessionDataMgr() : nullptr;
+    if (check.save) {
+        SaveFileFacts(store, file);
+    }
+    if (!exists && size < limit && msg.sendState != 1 && file.fileState != kFileExpired
+        && file.fileState != kFileRecvFailed) {
+        ZLOG_INFO << "2 onAutoDownloadFile  fileName " << file.fileName << " fileId: " << file.fileId
+                   << " fileSize: " << size << " autoDownload Limit size: " << limit << " fileState: "
+                   << file.fileState << " hasdown " << file.hasDown << " path " << path << " msg.sendState "
+                   << msg.sendState;
+    }
+    if (check.download) {
+        emit onAutoDownloadFile(msg);
+    }
+    if (file.isFolder) {
+        if (file.hasDown && !exists) {
+            file.filePath.clear();
+            if (file.fileState != kFileExpired) {
+                file.fileState = kFileLocalDeleted;
+            }
+        } else {
+            file.fileState = kFileSucc;
+        }
+        SaveFileFacts(store, file);
+    }
+}
+
+IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, bool own)
+{
+    table->SetSelectionEnabled(false);
+    table->SetMultiSelectEnabled(false);
+    auto* rdp = Dequeue<CMsgRdp>(table, own ? QStringLiteral("CMsgRdpRight") : QLatin1String(CMsgRdp::kLeftId));
+    if (own) {
+        // The invited user's id is 64-bit like every user id.
+        const qint64 accept = JsonToInt64(
+            QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("accept")));
+        rdp->SetRequestText(CMsgRdp::tr("You invite %1 for remote help "), ClientUtils::GetUserNameByGid(accept));
+    } else {
+        rdp->SetRequestText(CMsgRdp::tr("%1 Request remote help"), ClientUtils::GetUserNameByGid(msg.sender));
+    }
+    rdp->SetStateText(CMsgRdp::IsUsed(msg.content) ? CMsgRdp::tr("This message has invalid")
+                                                   : CMsgRdp::tr("Click to open remote Desktop"));
+    rdp->SetMsgInfo(msg);
+    rdp->SetReqId(msg.reqId);
+    rdp->UpdateSize(table->size());
+    connect(rdp, &CMsgRdp::onConnectRemoteDesktop, this, &MsgListDelegate::onConnectRemoteDesktop, Qt::UniqueConnection);
+    connect(this, &MsgListDelegate::onUpdateRdpMsgState, rdp, &CMsgRdp::_onUpdateRdpMsg, Qt::UniqueConnection);
+    connect(rdp, &CMsgRdp::onShowMsgRdpWidgetContextMenu, this, &MsgListDelegate::onShowMsgRdpWidgetContextMenu,
+            Qt::UniqueConnection);
+    return rdp;
+}
+
+IMsgBaseItem* MsgListDelegate::_cellForAudio(CTableView* table, CMsgInfo& msg, bool own)
+{
+    auto* audio = Dequeue<CMsgAudio>(table, own ? QStringLiteral("CMsgAudioRight") : QLatin1String(CMsgAudio::kLeftId));
+    audio->SetMsgInfo(msg);
+    const QString expected = file_names::PathInFolder(AudioDir(), msg.fileInfo.fileName, msg.fileInfo.fileId);
+    if (!expected.isEmpty() && !QFileInfo(expected).isFile() && msg.fileInfo.fileState != kFileExpired) {
+        msg.fileInfo.filePath = expected;
+        if (const auto model = CFileModel::GetInstance()) {
+            model->DownloadFile(msg, false, true);
+        }
+    } else if (msg.fileInfo.filePath.isEmpty()) {
+        msg.fileInfo.filePath = expected;
+    }
+    const int seconds = msg.fileInfo.fileState == kFileExpired ? 10 : msg.fileInfo.time;
+    audio->UpdateSize(QSize(seconds * 4 + 60, 42));
+    audio->SetMsgInfo(msg);
+    audio->SetMsgId(static_cast<qint64>(msg.msgId));
+    audio->SetReqId(msg.reqId);
+    audio->SetSenderId(msg.sender);
+    audio->SetAudioPlayed(msg.readState != 0);
+    connect(audio, &CMsgAudio::onAudioPlayed, this, &MsgListDelegate::_onAudioPlayed, Qt::UniqueConnection);
+    return audio;
+}
+
+void MsgListDelegate::_onAudioPlayed(QString reqId, QString sessionId, qint64 msgId)
+{
+    for (CMsgInfo& row : m_msgInfoList) {
+        if (row.msgType == kMsgTypeVoice && static_cast<qint64>(row.msgId) == msgId && row.reqId == reqId) {
+            row.readState = 1;
+        }
+    }
+    emit onAudioMsgPlayed(reqId, sessionId, msgId);
+    if (const auto model = CSessionModel::GetInstance(); model && GetModelContext()) {
+        model->UpdateSpecialMsgHasRead(reqId, sessionId, msgId);
+    }
+}
+
+IMsgBaseItem* MsgListDelegate::_cellForMedia(CTableView* table, CMsgInfo& msg, bool own)
+{
+    auto* media = Dequeue<CMsgMedia>(table, own ? QStringLiteral("CMsgImgRight") : QLatin1String(CMsgMedia::kLeftId));
+    const bool video = msg.msgType == kMsgTypeVideo;
+    if (video) {
+        msg.fileInfo.filePath = VideoCoverPath(msg);
+    }
+    media->SetMsgInfo(msg);
+    const bool exists = !msg.fileInfo.filePath.isEmpty() && QFileInfo(msg.fileInfo.filePath).isFile();
+    if (msg.fileInfo.fileState == kFileExpired && !exists) {
+        media->ShowImageFailed();
+        return media;
+    }
+    media->UpdateSize(MediaThumbnail(msg));
+    media->SetMsgId(static_cast<qint64>(msg.msgId));
+    media->SetReqId(msg.reqId);
+    media->SetSenderId(msg.sender);
+    if (video) {
+        disconnect(media, &IMsgBaseItem::onUIReDownloadFile, this, &MsgListDelegate::onUIReDownloadFile);
+    } else {
+        connect(media, &IMsgBaseItem::onUIReDownloadFile, this, &MsgListDelegate::onUIReDownloadFile,
+                Qt::UniqueConnection);
+    }
+    if (exists) {
+        media->SetImagePath(msg.fileInfo.filePath);
+    } else {
+        if (const auto model = CFileModel::GetInstance()) {
+            model->DownloadImg(msg, false);
+        }
+        if (msg.fileInfo.fileState == kFileRecving) {
+            media->ShowImageLoading();
+        }
+    }
+    return media;
+}
+
+CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
+        return nullptr;
+    }
+    CMsgInfo msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    if (msg.isDelete) {
+        return nullptr;
+    }
+    const bool own = msg.sender != 0 && msg.sender == SelfGid();
+    const QString side = own ? QStringLiteral("Right") : QStringLiteral("Left");
+    IMsgBaseItem* item = nullptr;
+    if (IsDivider(msg)) {
+        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
+        center->SetMsgInfo(msg);
+        center->GetReEditButton()->hide();
+        center->SetNoticeText(ClientUtils::FormatMsgTime(msg.sendTime));
+        item = center;
+    } else if (IsMediaKind(msg)) {
+        item = _cellForMedia(table, msg, own);
+    } else if (msg.msgType == kMsgTypeVoice) {
+        item = _cellForAudio(table, msg, own);
+    } else if ((msg.msgType == kMsgTypeAppNews || msg.msgType == kMsgTypeLinkCard || msg.msgType == kMsgTypeEntMail)
+               && ExlinkType(msg.content) == 5) {
+        auto* doc = Dequeue<CMsgOnlineDocNews>(table, QStringLiteral("CMsgOnlineDocNews"));
+        doc->SetMsgInfo(msg);
+        const QJsonObject link = QJsonDocument::fromJson(msg.content.toUtf8())
+                                     .object()
+                                     .value(QLatin1String("exlink"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        const QString fullTitle = link.value(QLatin1String("title")).toString();
+        doc->SetTitle(CMsgMpNews::TitleWithoutExtension(fullTitle));
+        doc->SetSubTitle(link.value(QLatin1String("digest")).toString());
+        doc->SetIconPath(CMsgOnlineDocNews::IconForTitle(fullTitle));
+        item = doc;
+    } else if (msg.msgType == kMsgTypeAppNews || msg.msgType == kMsgTypeLinkCard
+               || msg.msgType == kMsgTypeEntMail) {
+        auto* news = Dequeue<CMsgMpNews>(table, QStringLiteral("CMsgMpNews"));
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UINewsSegment>(msg.segments.front())) {
+                for (const NewsItem& article : segment->items) {
+                    const QString cover = CMsgMpNews::CoverPath(article.mediaId);
+                    if (article.mediaId.isEmpty() || cover.isEmpty() || msg.fileInfo.fileState == kFileExpired
+                        || QFileInfo(cover).isFile()) {
+                        continue;
+                    }
+                    NewsItem fetch = article;
+                    fetch.extraText = cover; // where the download puts it
+                    if (const auto model = CFileModel::GetInstance()) {
+                        model->DownloadNewsImg(msg.reqId, fetch, [](bool) {});
+                    }
+                }
+            }
+        }
+        news->SetNewsInfo(msg);
+        news->SetMsgInfo(msg);
+        item = news;
+    } else if (msg.msgType == kMsgTypeNetDisk) {
+        auto* disk = Dequeue<CMsgNetDisk>(table, own ? QStringLiteral("CMsgNetDiskRight")
+                                                     : QLatin1String(CMsgNetDisk::kLeftId));
+        disk->SetMsgInfo(msg);
+        disk->SetFileInfo(msg);
+        disk->UpdateSize(table->size());
+        connect(disk, &CMsgNetDisk::onDownloadBtnClicked, this, &MsgListDelegate::onDownloadBtnClicked,
+                Qt::UniqueConnection);
+        connect(disk, &CMsgNetDisk::onOpenNetDiskShareLink, this, &MsgListDelegate::onOpenNetDiskShareLink,
+                Qt::UniqueConnection);
+        connect(disk, &CMsgNetDisk::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked,
+                Qt::UniqueConnection);
+        connect(disk, &CMsgNetDisk::onSaveAsBtnClicked, this, &MsgListDelegate::onSaveAsBtnClicked,
+                Qt::UniqueConnection);
+        item = disk;
+    } else if (msg.msgType == kMsgTypeOnlineDoc) {
+        auto* doc = Dequeue<CMsgOnlineDoc>(table, own ? QStringLiteral("CMsgOnlineDocRight")
+                                                      : QLatin1String(CMsgOnlineDoc::kLeftId));
+        doc->SetMsgInfo(msg);
+        doc->SetOnlineDocBtnInfoList(m_onlineDocBtnInfoList);
+        doc->UpdateSize(table->size());
+        connect(doc, &CMsgOnlineDoc::onOpenOnlineDocLink, this, &MsgListDelegate::onOpenOnlineDocLink,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onFirstBtnClicked, this, &MsgListDelegate::onOnlineDocFirstBtnClicked,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onSecondBtnClicked, this, &MsgListDelegate::onOnlineDocSecondBtnClicked,
+                Qt::UniqueConnection);
+        connect(doc, &CMsgOnlineDoc::onThirdBtnClicked, this, &MsgListDelegate::onOnlineDocThirdBtnClicked,
+                Qt::UniqueConnection);
+        item = doc;
+    } else if (msg.msgType == kMsgTypeRdp) {
+        item = _cellForRdp(table, msg, own);
+    } else if (msg.msgType == kMsgTypeHistoryTip) {
+        item = Dequeue<CMsgHistoryTip>(table, QStringLiteral("CMsgHistoryTip"));
+        item->SetMsgInfo(msg);
+    } else if (IsFileKind(msg.msgType)) {
+        _checkFileState(msg);
+        auto* file = Dequeue<CMsgFile>(table, QStringLiteral("CMsgFile") + side);
+        file->SetFileMsgInfo(msg);
+        file->UpdateFileMsgInfo(msg);
+        file->UpdateSize(table->size());
+        connect(file, &CMsgFile::onDownloadBtnClicked, this, &MsgListDelegate::onDownloadBtnClicked,
+                Qt::UniqueConnection);
+        connect(file, &CMsgFile::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked, Qt::UniqueConnection);
+        item = file;
+    } else if (msg.msgType == kMsgTypePoll) {
+        auto* vote = Dequeue<CMsgVote>(table, QStringLiteral("CMsgVote") + side);
+        vote->SetTitle(CMsgVote::TitleFromSummary(msg.ContentString()));
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UIVoteSegment>(msg.segments.front())) {
+                vote->SetDeadline(ClientUtils::FormatDateTimeMinutes(segment->deadLine * 1000));
+            }
+        }
+        vote->SetSenderId(msg.sender);
+        vote->SetMsgInfo(msg);
+        vote->SetReqId(msg.reqId);
+        vote->UpdateSize(table->size());
+        item = vote;
+    } else if (IsPopupKind(msg.msgType)) {
+        auto* sys = Dequeue<CMsgSysItem>(table, QStringLiteral("CMsgSysItem"));
+        sys->SetMsgInfo(msg);
+        sys->SetTitle(msg.ContentString());
+        sys->SetReadState(false);
+        sys->SetSysMsgInfo(msg);
+        connect(sys, &CMsgSysItem::onOpenSysMessageWnd, this, &MsgListDelegate::onOpenSysMessageWnd,
+                Qt::UniqueConnection);
+        sys->SetReceiversVisible(false);
+        sys->SetReadState(msg.readState != 0);
+        item = sys;
+    } else if (msg.msgType == kMsgTypeChatRecord) {
+        auto* record = Dequeue<CMsgRecord>(table, QStringLiteral("CMsgRecord") + side);
+        record->SetMsgInfo(msg);
+        record->SetSenderId(msg.sender);
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UIRecordSegment>(msg.segments.front())) {
+                record->SetTitle(segment->title + tr("'s chats record"));
+                record->SetSummary(msg);
+                record->SetReqId(msg.reqId);
+            }
+        }
+        connect(record, &CMsgRecord::onShowMsgListRecordDetailWnd, this,
+                &MsgListDelegate::onShowMsgListRecordDetailWnd, Qt::UniqueConnection);
+        item = record;
+    } else if (msg.msgType == kMsgTypeRecall) {
+        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenterRevoke"));
+        const QString tip = _noticeText(msg);
+        const bool reEdit = CanReEdit(own, msg.sendTime, ClientUtils::GetCurrentMSecsSinceEpoch(), msg.content,
+                                      msg.adminRevoke, msg.isMyselfAdmin);
+        center->GetReEditButton()->setVisible(reEdit);
+        center->SetMsgInfo(msg);
+        center->SetNoticeText(tip);
+        center->SetNoticeBubble(tip, reEdit);
+        connect(center, &CMsgCenter::onReEditMsg, this, &MsgListDelegate::onReEditMsg, Qt::UniqueConnection);
+        item = center;
+    } else if (msg.msgType == kMsgTypeOptNotice || msg.msgType == kMsgTypeLocalOptNotice) {
+        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
+        center->SetMsgInfo(msg);
+        QAbstractButton* button = center->GetReEditButton();
+        button->setText(QString());
+        button->setProperty("voteId", 0);
+        button->hide();
+        if (!msg.segments.empty()) {
+            if (const auto segment = SegmentAs<UIOptSegment>(msg.segments.front())) {
+                if (segment->voteId != 0) {
+                    button->setText(segment->text);
+                    button->setProperty("voteId", segment->voteId);
+                    button->show();
+                }
+            }
+        }
+        const QString text = _noticeText(msg);
+        center->SetNoticeText(text);
+        center->SetNoticeBubble(text, button->isVisibleTo(center));
+        item = center;
+    } else if (IsRichTextKind(msg.msgType)) {
+        auto* text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+        text->SetMsgInfo(msg);
+        text->SetPlainText(msg.ContentString());
+        text->SetReqId(msg.reqId);
+        text->SetSenderId(msg.sender);
+        text->SetSimpleText(msg.ContentString());
+        text->UpdateSize(table->size());
+        item = text;
+    } else {
+        auto* text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+        text->SetMsgInfo(msg);
+        text->SetPlainText(msg.ContentString());
+        text->SetMsgId(static_cast<qint64>(msg.msgId));
+        text->SetReqId(msg.reqId);
+        text->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
+        text->SetSenderId(msg.sender);
+        text->SetContent(msg, false);
+        text->UpdateSize(table->size());
+        connect(text, &CMsgTextItem::onOpenLinkAction, this, &MsgListDelegate::onOpenLinkAction, Qt::UniqueConnection);
+        item = text;
+    }
+    item->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
+    item->SetNameVisible(_showsName(msg, own));
+    item->SetAvatarVisible(true);
+    if (QCheckBox* box = item->GetCheckBox()) {
+        box->setVisible(true);
+    }
+    if (QAbstractButton* receipt = item->GetReceiptButton()) {
+        const QString& sessId = msg.sessionId;
+        receipt->setVisible(!msg.receiptMap.isEmpty() && !ClientUtils::IsFileAssistantSessId(sessId)
+                            && !ClientUtils::IsBroadcastSessId(sessId) && !ClientUtils::IsSystemSessId(sessId)
+                            && !ClientUtils::IsSmsSessId(sessId));
+    }
+    QString suffix;
+    if (ClientUtils::IsRcaSessType(msg.sessType)) {
+        const QString ent = ClientUtils::GetEntNameByBuin(ClientUtils::GetBuinFromGid(msg.sender));
+        if (!ent.isEmpty()) {
+            suffix = QStringLiteral(" · ") + ent;
+        }
+    }
+    item->SetNameAndTime(ShownSenderName(msg, m_context.nameMode), suffix);
+    item->SetAvatar(SenderAvatar(msg));
+    if (const auto avatars = CAvatarSubModel::GetInstance()) {
+        // The picture asked for above arrives later.
+        connect(avatars.get(), &CAvatarSubModel::onAvatarChanged, item, &IMsgBaseItem::UpdateAvatar,
+                Qt::UniqueConnection);
+    }
+    item->SetMultiSelectVisible(m_multiSelectMode);
+    item->SetChecked(IsRowChecked(indexPath.row));
+    item->UpdateSendState();
+    ConnectItem(item, this);
+    return item;
+}
+
+int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
+        return 0;
+    }
+    const CMsgInfo& msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    if (msg.isDelete) {
+        return 0;
+    }
+    const int width = table ? table->width() : 0;
+    const auto cached = m_heights.constFind(_heightKey(msg));
+    int height = 0;
+    const HeightKey key = _heightKeyOf(msg, width);
+    if (cached != m_heights.constEnd() && cached->key == key) {
+        height = cached->height;
+    } else {
+        height = _measureHeight(table, msg);
+        m_heights.insert(_heightKey(msg), {key, height});
+    }
+    // The last row of an interconnected session leaves room for the enterprise line below it.
+    if (msg.sessType == 10 && indexPath.row == static_cast<int>(m_msgInfoList.size()) - 1) {
+        height += 26;
+    }
+    return height;
+}
+
+int MsgListDelegate::EstimatedHeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
+        return 0;
+    }
+    const CMsgInfo& msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    if (msg.isDelete || !IsTextRow(msg)) {
+        return HeightForRowAtIndexPath(table, indexPath);
+    }
+    const auto cached = m_heights.constFind(_heightKey(msg));
+    int height = 0;
+    if (cached != m_heights.constEnd() && cached->key == _heightKeyOf(msg, table ? table->width() : 0)) {
+        height = cached->height;
+    } else {
+        height = _estimatedTextHeight(table, msg, msg.sender != 0 && msg.sender == SelfGid());
+    }
+    if (msg.sessType == 10 && indexPath.row == static_cast<int>(m_msgInfoList.size()) - 1) {
+        height += 26;
+    }
+    return height;
+}
+
+// Lines of the text at the bubble's wrap width, laid out as the bubble's document lays out one
+// line and each further one; pictures and emoticons inside the text are left to the measurement.
+int MsgListDelegate::_estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const
+{
+    static const struct Lines {
+        QFontMetrics metrics{QFont()};
+        double first = 0;
+        double next = 0;
+    } lines = [] {
+        QFont font = AppFont(14);
+        font.setHintingPreference(ClientUtils::TextHinting());
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setPlainText(QStringLiteral("x"));
+        const double one = document.size().height();
+        document.setPlainText(QStringLiteral("x\nx"));
+        return Lines{QFontMetrics(font), one, document.size().height() - one};
+    }();
+    const int wrap = qMax(40, (table ? table->width() : 700) - kTextReserve - (own ? kReceiptReserve : 0));
+    const QString& text = msg.text.isEmpty() ? msg.plainInfo.text : msg.text;
+    int count = 0;
+    for (const QStringRef& line : text.splitRef(QLatin1Char('\n'))) {
+        count += qMax(1, (lines.metrics.horizontalAdvance(line.toString()) + wrap - 1) / wrap);
+    }
+    const double document = lines.first + (qMax(1, count) - 1) * lines.next;
+    return static_cast<int>(document + kBubblePadding) + (_showsName(msg, own) ? 30 : 10);
+}
+
+MsgListDelegate::HeightKey MsgListDelegate::_heightKeyOf(const CMsgInfo& msg, int width)
+{
+    return {width,        msg.content,  msg.text,     msg.fileInfo.fileState,
+            msg.sendState, static_cast<int>(msg.receiptMap.keys(false).size()), msg.readState, msg.msgType,
+            msg.sessType,  msg.sender};
+}
+
+QString MsgListDelegate::_heightKey(const CMsgInfo& msg)
+{
+    return msg.msgId > 0 ? QString::number(msg.msgId, 'f', 6) : msg.reqId + QString::number(msg.sendTime);
+}
+
+int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
+{
+    const bool own = msg.sender != 0 && msg.sender == SelfGid();
+    const bool compact = own || ClientUtils::IsSingleSessType(msg.sessType);
+    if (IsDivider(msg)) {
+        return kDividerHeight;
+    }
+    switch (msg.msgType) {
+    case kMsgTypeVoice:
+        return compact ? 50 : 70;
+    case kMsgTypeRdp:
+        return 70;
+    case kMsgTypeNetDisk:
+        return own ? 90 : 110;
+    case kMsgTypeOnlineDoc:
+        return 130 - (own ? 20 : 0) - (m_onlineDocBtnInfoList.empty() ? 40 : 0);
+    case kMsgTypeAppNews:
+    case kMsgTypeLinkCard:
+        return ExlinkType(msg.content) == 5 ? 136 : NewsHeight(msg);
+    case kMsgTypeEntMail:
+        return ExlinkType(msg.content) == 5 ? 136 : MailHeight(msg);
+    case kMsgTypeHistoryTip:
+        return kHistoryTipHeight;
+    case kMsgTypePoll:
+        // A two-line title makes the card taller.
+        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(msg.ContentString())) -
+               kOneLineVoteCard + (own ? 20 : 50);
+    case kMsgTypeBroadcast:
+        return PopupHeight(msg) + 20;
+    case kMsgTypeSystem:
+        return PopupHeight(msg);
+    case kMsgTypeChatRecord:
+        return RecordHeight(msg) + (compact ? 50 : 60);
+    case kMsgTypeRecall:
+    case kMsgTypeOptNotice:
+    case kMsgTypeLocalOptNotice:
+        return NoticeHeight(_noticeText(msg));
+    default:
+        break;
+    }
+    if (IsFileKind(msg.msgType)) {
+        return kFileBubbleHeight + (own ? 20 : 50);
+    }
+    if (IsMediaKind(msg)) {
+        CMsgInfo copy = msg;
+        if (copy.msgType == kMsgTypeVideo) {
+            copy.fileInfo.filePath = VideoCoverPath(copy);
+        }
+        const bool image = !copy.segments.empty() && SegmentAs<UIImageSegment>(copy.segments.front());
+        int picture = MediaThumbnail(copy).height();
+        if (image) {
+            picture = qMax(picture, 35);
+        }
+        return picture + (compact ? 28 : 73);
+    }
+    return _textHeight(table, msg, own);
+}
+
+bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
+{
+    return !own && (m_showSenderName || ClientUtils::IsGroupSessType(m_context.sessType));
+}
+
+int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own)
+{
+    std::unique_ptr<CMsgTextItem>& slot = own ? m_measureOwnItem : m_measureItem;
+    if (!slot) {
+        slot = std::make_unique<CMsgTextItem>(nullptr, own ? QStringLiteral("CMsgTextRightItem")
+                                                           : QLatin1String(CMsgTextItem::kLeftId));
+        slot->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    CMsgTextItem* item = slot.get();
+    item->SetListView(table);
+    CMsgInfo measured = msg;
+    // As the cell is built: the receipt button's text (and so its width) comes with the message.
+    item->SetMsgInfo(measured);
+    item->SetSenderId(measured.sender);
+    item->SetContent(measured, true);
+    item->UpdateSize(table ? table->size() : QSize(700, 600));
+    item->SetListView(nullptr);
+    // The bubble, and the name row of a received message in a group.
+    return item->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
+}
