@@ -3,6 +3,7 @@
 // downloaded badge; a cancel mid-transfer leaves "Download failed" and the download button.
 
 #include "ui/message_list/delegate/msg_list_delegate.h"
+#include "../web/fake_ring.h"
 #include "ui/message_list/items/file_widget.h"
 #include "ui/message_list/items/msg_audio.h"
 #include "ui/message_list/items/msg_file.h"
@@ -42,29 +43,6 @@ namespace {
 
 using velmo::file_model_test::FileModelContext;
 using velmo::net_test::SignedInEnterprise;
-
-// The player without a sound card.
-class SilentBackend final : public AudioBackend {
-public:
-    void Play(const QUrl& media, bool /*loop*/, int /*volume*/) override
-    {
-        m_media = media;
-        m_playing = true;
-    }
-    void Stop() override
-    {
-        if (m_playing) {
-            m_playing = false;
-            emit stopped();
-        }
-    }
-    bool IsPlaying() const override { return m_playing; }
-    QUrl Media() const override { return m_media; }
-
-private:
-    QUrl m_media;
-    bool m_playing = false;
-};
 
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
@@ -273,7 +251,7 @@ int main(int argc, char** argv)
 
 TEST_F(MsgFileE2e, AVoiceMessageFetchesItsRecordingAndPlaysItOnce)
 {
-    AudioPlayer::GetInstance()->SetBackend(std::make_unique<SilentBackend>());
+    AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeRing>());
     // What the chat controller does with the file model's reports: the row follows, and is built again.
     QObject::connect(m_model.get(), &CFileModel::onFileChanged, &m_list,
                      [this](QString, qint64 msgId, qint64, QString, QString filePath, int state, QString, qint64) {

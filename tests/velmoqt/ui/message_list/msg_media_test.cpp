@@ -2,6 +2,7 @@
 // looked for, and the viewer's previous/next requests reaching the session model.
 
 #include "ui/message_list/delegate/msg_list_delegate.h"
+#include "../web/fake_ring.h"
 #include "ui/message_list/items/img_view_controller.h"
 #include "ui/message_list/items/msg_img_label.h"
 #include "ui/message_list/items/msg_audio.h"
@@ -187,29 +188,6 @@ TEST(ImgViewController, AWorkerThreadsEventReachesTheModelOnTheMainThread)
 
 namespace {
 
-// The player's backend without a sound card: plays until stopped.
-class FakeBackend final : public AudioBackend {
-public:
-    void Play(const QUrl& media, bool /*loop*/, int /*volume*/) override
-    {
-        m_media = media;
-        m_playing = true;
-    }
-    void Stop() override
-    {
-        if (m_playing) {
-            m_playing = false;
-            emit stopped();
-        }
-    }
-    bool IsPlaying() const override { return m_playing; }
-    QUrl Media() const override { return m_media; }
-
-private:
-    QUrl m_media;
-    bool m_playing = false;
-};
-
 CMsgInfo Voice(double id, const QString& name, int seconds)
 {
     CMsgInfo msg;
@@ -229,13 +207,13 @@ CMsgInfo Voice(double id, const QString& name, int seconds)
 struct Voices {
     Voices() : env(kSelf)
     {
-        AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeBackend>());
+        AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeRing>());
         QDir(env.dir.path()).mkpath(QStringLiteral("audio"));
         for (const char* name : {"one.wav", "two.wav"}) {
             WriteFile(env.dir.filePath(QStringLiteral("audio/") + QLatin1String(name)), "RIFF");
         }
     }
-    ~Voices() { AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeBackend>()); }
+    ~Voices() { AudioPlayer::GetInstance()->SetBackend(std::make_unique<FakeRing>()); }
     CMsgAudio* Cell(List& list, int row) const
     {
         return qobject_cast<CMsgAudio*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
