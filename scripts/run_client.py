@@ -183,8 +183,14 @@ async def fill_and_sign_in(args, url):
             say(args, "login page ready", ", account %s remembered" % remembered)
             if wait_log(args.log, SIGNED_IN, 15):
                 return None
-        await page.type("#account", args.account)
-        await page.type("#password", args.password)
+        try:
+            await page.type("#account", args.account)
+            await page.type("#password", args.password)
+        except websockets.ConnectionClosed:
+            # A kept profile whose account list reached the page after the check above: the client
+            # signed in by itself and closed the login window while the form was being filled.
+            say(args, "login page ready", ", account %s remembered" % args.account)
+            return None
         say(args, "login page ready", ", account %s filled in" % args.account)
         if args.screenshots:
             await asyncio.sleep(0.5)  # the page draws the typed texts on its next frames
