@@ -521,6 +521,8 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
          {{"events", QJsonArray{QJsonObject{{"eventType", 13}, {"content", QJsonObject{{"sessionId", "g-sales"}}}}}},
           {"dataType", 4}});
     EXPECT_EQ(Check("gone", "g-sales"), "");
+    // A favourite group's page counts its members.
+    EXPECT_EQ(Check(QJsonObject{{"check", "groupPage"}, {"sessionId", "g-engineering"}, {"members", 3}}), "");
     EXPECT_EQ(Check("quitAsks"), "");                         // 7: quitting asks about a running transfer
     Check("quit");
     g_server->Control("/control/enterprise/reset");

@@ -13,6 +13,9 @@
 #include "ui/main_window/main_wnd_controller.h"
 #include "ui/contacts/recent_sess_controller.h"
 #include "ui/contacts/search_controller.h"
+#include "ui/contacts/workspace_controller.h"
+#include "ui/contacts/org_item_data.h"
+#include "ui/contacts/org_tree_view.h"
 #include "ui/tray/tray_controller.h"
 #include "ui/application/application.h"
 #include "ui/chat/im_wnd.h"
@@ -44,6 +47,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSignalSpy>
@@ -51,9 +55,11 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -401,6 +407,67 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const bool told = QTest::qWaitFor([&] { return answer.asked; }, kWaitMs);
         Answer(check, told && over && answer.text == expected,
                QStringLiteral("told: %1 \"%2\"; %3").arg(told).arg(answer.text, seen));
+    } else if (check == QLatin1String("groupPage")) {
+        // The Common tab of the contacts, and a click on a favourite group there: its page counts
+        // the members.
+        auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
+        QTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
+        if (!tab || !tree) {
+            Answer(check, false, QStringLiteral("no Common tab"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        window->Form()->contactBtn->click();
+        tab->click();
+        // The first row anywhere in the tree that passes the test.
+        const std::function<QModelIndex(const QModelIndex&, const std::function<bool(const QModelIndex&)>&)> find =
+            [&](const QModelIndex& parent, const std::function<bool(const QModelIndex&)>& match) {
+                const QAbstractItemModel* model = tree->model();
+                for (int i = 0; model && i < model->rowCount(parent); ++i) {
+                    const QModelIndex index = model->index(i, 0, parent);
+                    const QModelIndex found = match(index) ? index : find(index, match);
+                    if (found.isValid()) {
+                        return found;
+                    }
+                }
+                return QModelIndex();
+            };
+        const auto clickRow = [tree](const QModelIndex& index) {
+            tree->scrollTo(index);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+        };
+        const auto org = [](const QModelIndex& index) { return index.data(OrgItemRole::OrgDataRole).value<COrgItemData>(); };
+        QModelIndex row;
+        // The "Common Group" heading opens with its groups.
+        if (QTest::qWaitFor(
+                [&] {
+                    row = find(QModelIndex(), [&](const QModelIndex& index) {
+                        return org(index).type == OrgItemKind::GroupHeader &&
+                               org(index).deptId == CWorkspaceController::kCommonGroup;
+                    });
+                    return row.isValid();
+                },
+                kWaitMs)) {
+            clickRow(row);
+        }
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                row = find(QModelIndex(), [&](const QModelIndex& index) {
+                    return org(index).type == OrgItemKind::FavSess &&
+                           index.data(OrgItemRole::SessDataRole).value<CSessItemData>().sessId == sessId;
+                });
+                return row.isValid();
+            },
+            kWaitMs);
+        if (listed) {
+            clickRow(row);
+        }
+        const QString expected =
+            QCoreApplication::translate("CMainWnd", "%1 members").arg(request.value("members").toInt());
+        QLabel* count = window->Form()->sessNumberLabel;
+        const bool ok = listed && QTest::qWaitFor([&] { return count->text() == expected; }, kWaitMs);
+        window->Form()->chatsBtn->click();
+        Answer(check, ok, QStringLiteral("listed: %1, page says \"%2\"").arg(listed).arg(count->text()));
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);
