@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 class MessageBoxAnswer {
 public:
     explicit MessageBoxAnswer(QDialogButtonBox::StandardButton answer)
@@ -23,6 +25,9 @@ public:
                     asked = true;
                     title = box->windowTitle();
                     text = box->titleLabel()->text();
+                    if (onShown) {
+                        onShown(box);
+                    }
                     button->click();
                     return;
                 }
@@ -34,6 +39,8 @@ public:
     bool asked = false;
     QString title;
     QString text;
+    // Looks at the box and what lies around it, before the answer closes it.
+    std::function<void(CCustomMessageBox*)> onShown;
 
 private:
     QTimer m_timer;

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -198,6 +199,20 @@ protected:
             kWaitMs);
     }
 
+    // The middle of the tray icon on the X screen, once it flashes (none when it never does).
+    std::optional<QPoint> FlashingIconCentre()
+    {
+        QRegularExpressionMatch flash;
+        if (!WaitLog(QRegularExpression(
+                         "tray flashes for session:\\S+, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
+                     &flash)) {
+            return std::nullopt;
+        }
+        const double scale = flash.captured(5).toDouble();
+        return QPoint(int((flash.captured(1).toInt() + flash.captured(3).toInt() / 2.0) * scale),
+                      int((flash.captured(2).toInt() + flash.captured(4).toInt() / 2.0) * scale));
+    }
+
     // Starts the client and signs in as alice through its login page.
     void SignIn()
     {
@@ -271,11 +286,8 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     EXPECT_FALSE(Log().contains("meta-type not registered")) << Log().toStdString();
     // The recent-session list feeds the tray and the popup: the server's list brings Engineering's
     // unread messages, and the icon flashes (for whichever unread session comes first).
-    QRegularExpressionMatch flash;
-    ASSERT_TRUE(WaitLog(QRegularExpression(
-                            "tray flashes for session:\\S+, icon geometry:(-?\\d+),(-?\\d+),(\\d+),(\\d+) scale:([\\d.]+)"),
-                        &flash))
-        << Log().toStdString();
+    const std::optional<QPoint> icon = FlashingIconCentre();
+    ASSERT_TRUE(icon) << Log().toStdString();
 
     // bob writes three times: the fake server's sessions count one message as seen and a session new
     // to the store starts its local window at the first message fetched; his row waits unread.
@@ -293,10 +305,9 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
         EXPECT_FALSE(Log().contains("unread popup shown"));
         return;
     }
-    const double scale = flash.captured(5).toDouble();
-    const int x = int((flash.captured(1).toInt() + flash.captured(3).toInt() / 2.0) * scale);
-    const int y = int((flash.captured(2).toInt() + flash.captured(4).toInt() / 2.0) * scale);
-    Xdotool({"mousemove", QString::number(x), QString::number(y)});
+    const QString x = QString::number(icon->x());
+    const QString y = QString::number(icon->y());
+    Xdotool({"mousemove", x, y});
     // bob's session and Engineering, which alice has not read yet.
     ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:2, at:")))) << Log().toStdString();
     QTest::qWait(500);
@@ -305,7 +316,7 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const QList<qint64> children = ChildrenOf(m_client.processId());
     // The menu may take a while to open on a loaded machine: the right click and "e" are repeated.
     for (int attempt = 0; attempt < 4 && m_client.state() != QProcess::NotRunning; ++attempt) {
-        Xdotool({"mousemove", QString::number(x), QString::number(y)});
+        Xdotool({"mousemove", x, y});
         Xdotool({"click", "3"});
         QTest::qWait(1000 + 1000 * attempt);
         Xdotool({"key", "e"});
@@ -510,12 +521,45 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
          {{"events", QJsonArray{QJsonObject{{"eventType", 13}, {"content", QJsonObject{{"sessionId", "g-sales"}}}}}},
           {"dataType", 4}});
     EXPECT_EQ(Check("gone", "g-sales"), "");
+    // A favourite group's page counts its members.
+    EXPECT_EQ(Check(QJsonObject{{"check", "groupPage"}, {"sessionId", "g-engineering"}, {"members", 3}}), "");
     EXPECT_EQ(Check("quitAsks"), "");                         // 7: quitting asks about a running transfer
     Check("quit");
     g_server->Control("/control/enterprise/reset");
 }
 
+// The main window closed to the tray (a real one: trayer) while messages wait in a session that
+// cannot be opened, that of an application the enterprise does not know: a click on the icon
+// brings the window back, with the failure's warning over it.
+using VelmoqtTrayWiringE2e = VelmoqtWiringE2e;
+
+TEST_P(VelmoqtTrayWiringE2e, TrayClickOnASessionThatCannotOpenShowsTheWindowUnderItsWarning)
+{
+    g_server->Control("/control/enterprise/reset");
+    Xdotool({"mousemove", "0", "0"});
+    UseDriver();
+    SignIn();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    Post("/control/enterprise/session", {{"sessionId", "app-ghost"}, {"members", QJsonArray{55, 56}}, {"type", 6},
+                                         {"title", "Ghost"}, {"isGroup", false}});
+    // Three: a session new to the store starts its local window at the first message fetched.
+    Post("/control/enterprise/messages",
+         {{"sessionId", "app-ghost"}, {"sender", 56}, {"texts", QJsonArray{"boo", "boo!", "boo!!"}}, {"push", true}});
+    ASSERT_EQ(Check("trayWaiting", "app-ghost"), "") << Log().toStdString();
+
+    const std::optional<QPoint> icon = FlashingIconCentre();
+    ASSERT_TRUE(icon) << Log().toStdString();
+    // Away at once: resting on the flashing icon would open the unread popup.
+    Xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1", "mousemove", "0", "0"});
+    EXPECT_EQ(Check("openFailedOverWindow"), "") << Log().toStdString();
+    Check("quit");
+    g_server->Control("/control/enterprise/reset");
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, VelmoqtWiringE2e, ::testing::Values(Variant{"no_tray", false, "1"}),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Trayer, VelmoqtTrayWiringE2e, ::testing::Values(Variant{"trayer", true, "1"}),
                          [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Trayer, VelmoqtMainWndE2e, ::testing::Values(Variant{"trayer", true, "1"}),

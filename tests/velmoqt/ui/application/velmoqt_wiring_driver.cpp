@@ -13,6 +13,10 @@
 #include "ui/main_window/main_wnd_controller.h"
 #include "ui/contacts/recent_sess_controller.h"
 #include "ui/contacts/search_controller.h"
+#include "ui/contacts/workspace_controller.h"
+#include "ui/contacts/org_item_data.h"
+#include "ui/contacts/org_tree_view.h"
+#include "ui/tray/tray_controller.h"
 #include "ui/application/application.h"
 #include "ui/chat/im_wnd.h"
 #include "ui/shared/tip_wnd.h"
@@ -43,15 +47,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -129,6 +137,20 @@ int RowSendState(CIMWnd* chat, const QString& text)
         }
     }
     return -1;
+}
+
+// The X server's top-level windows from the bottom of the stack up, as the window manager keeps them.
+QList<WId> StackingOrder()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    xprop.waitForFinished(10000);
+    QList<WId> ids;
+    const QString line = QString::fromUtf8(xprop.readAllStandardOutput());
+    for (const QString& id : line.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        ids << id.trimmed().toULongLong(nullptr, 16);
+    }
+    return ids;
 }
 
 void RunCheck(CApplication& app, const QJsonObject& request)
@@ -330,6 +352,122 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                QStringLiteral("row shown: %1, tips over %2: [%3]")
                    .arg(shown)
                    .arg(next, TipsShown(chat()).join(QStringLiteral(" | "))));
+    } else if (check == QLatin1String("trayWaiting")) {
+        // The session waits first in the tray's list; the main window is then closed to the tray.
+        const auto tray = app.GetTrayController();
+        if (!window || !tray) {
+            Answer(check, false, QStringLiteral("no main window or tray"));
+            return;
+        }
+        const auto first = [&] { return tray->UnreadList().isEmpty() ? QString() : tray->UnreadList().first().sessionId; };
+        const bool waiting = QTest::qWaitFor([&] { return first() == sessId; }, kWaitMs);
+        window->hide();
+        const bool hidden = QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs);
+        QStringList list;
+        for (const RecentSessShowInfo& entry : tray->UnreadList()) {
+            list << QStringLiteral("%1:%2@%3").arg(entry.sessionId).arg(entry.unreadCount).arg(entry.time);
+        }
+        Answer(check, waiting && hidden && tray->IsFlashing(),
+               QStringLiteral("waiting: [%1], hidden: %2, flashing: %3")
+                   .arg(list.join(QStringLiteral(", ")))
+                   .arg(hidden)
+                   .arg(tray->IsFlashing()));
+    } else if (check == QLatin1String("openFailedOverWindow")) {
+        // The warning of a session that did not open, looked at as it shows (it holds its own
+        // event loop) and then answered: the main window is up, and the warning lies over it.
+        const QString expected = QCoreApplication::translate("CSessionModel", "Failed to open chat session");
+        QString seen;
+        bool over = false;
+        MessageBoxAnswer answer(QDialogButtonBox::Ok);
+        answer.onShown = [&](CCustomMessageBox* box) {
+            const bool shown = window && window->isVisible() && !window->isMinimized();
+            // Shown to Qt a moment before the window manager stacks it.
+            QList<WId> stack;
+            (void)QTest::qWaitFor(
+                [&] {
+                    stack = StackingOrder();
+                    return stack.contains(box->winId());
+                },
+                kWaitMs / 6);
+            const int boxAt = stack.indexOf(box->winId());
+            const int windowAt = shown ? stack.indexOf(window->winId()) : -1;
+            const QRect boxFrame = box->frameGeometry();
+            const QRect windowFrame = window ? window->frameGeometry() : QRect();
+            over = shown && windowAt >= 0 && boxAt > windowAt && windowFrame.contains(boxFrame.center());
+            const auto text = [](const QRect& r) {
+                return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
+            seen = QStringLiteral("window shown: %1, stacked at %2 of %3 windows, box at %4 %5 in window %6")
+                       .arg(shown)
+                       .arg(windowAt)
+                       .arg(stack.size())
+                       .arg(boxAt)
+                       .arg(text(boxFrame), text(windowFrame));
+        };
+        const bool told = QTest::qWaitFor([&] { return answer.asked; }, kWaitMs);
+        Answer(check, told && over && answer.text == expected,
+               QStringLiteral("told: %1 \"%2\"; %3").arg(told).arg(answer.text, seen));
+    } else if (check == QLatin1String("groupPage")) {
+        // The Common tab of the contacts, and a click on a favourite group there: its page counts
+        // the members.
+        auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
+        QTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
+        if (!tab || !tree) {
+            Answer(check, false, QStringLiteral("no Common tab"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        window->Form()->contactBtn->click();
+        tab->click();
+        // The first row anywhere in the tree that passes the test.
+        const std::function<QModelIndex(const QModelIndex&, const std::function<bool(const QModelIndex&)>&)> find =
+            [&](const QModelIndex& parent, const std::function<bool(const QModelIndex&)>& match) {
+                const QAbstractItemModel* model = tree->model();
+                for (int i = 0; model && i < model->rowCount(parent); ++i) {
+                    const QModelIndex index = model->index(i, 0, parent);
+                    const QModelIndex found = match(index) ? index : find(index, match);
+                    if (found.isValid()) {
+                        return found;
+                    }
+                }
+                return QModelIndex();
+            };
+        const auto clickRow = [tree](const QModelIndex& index) {
+            tree->scrollTo(index);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+        };
+        const auto org = [](const QModelIndex& index) { return index.data(OrgItemRole::OrgDataRole).value<COrgItemData>(); };
+        QModelIndex row;
+        // The "Common Group" heading opens with its groups.
+        if (QTest::qWaitFor(
+                [&] {
+                    row = find(QModelIndex(), [&](const QModelIndex& index) {
+                        return org(index).type == OrgItemKind::GroupHeader &&
+                               org(index).deptId == CWorkspaceController::kCommonGroup;
+                    });
+                    return row.isValid();
+                },
+                kWaitMs)) {
+            clickRow(row);
+        }
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                row = find(QModelIndex(), [&](const QModelIndex& index) {
+                    return org(index).type == OrgItemKind::FavSess &&
+                           index.data(OrgItemRole::SessDataRole).value<CSessItemData>().sessId == sessId;
+                });
+                return row.isValid();
+            },
+            kWaitMs);
+        if (listed) {
+            clickRow(row);
+        }
+        const QString expected =
+            QCoreApplication::translate("CMainWnd", "%1 members").arg(request.value("members").toInt());
+        QLabel* count = window->Form()->sessNumberLabel;
+        const bool ok = listed && QTest::qWaitFor([&] { return count->text() == expected; }, kWaitMs);
+        window->Form()->chatsBtn->click();
+        Answer(check, ok, QStringLiteral("listed: %1, page says \"%2\"").arg(listed).arg(count->text()));
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);

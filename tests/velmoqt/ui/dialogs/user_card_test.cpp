@@ -8,6 +8,8 @@
 
 #include "model/session_header_info.h"
 
+#include "client_utils/session_id.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -231,20 +233,31 @@ TEST(CInfoDetailWnd, TogglesEmitWithFreshRequestIdsAndFollowAtOnce)
     Child<QPushButton>(card, "onlineBtn")->click();
     EXPECT_EQ(notifyOn.count(), 1);
 
+    // Signed in to enterprise 7, whose people have global ids too: they keep their toggles, a
+    // partner's do not.
+    constexpr int32_t kOwnBuin = 7;
+    constexpr qint64 kGlobalColleague = kOwnBuin * ClientUtils::kGlobalGidBase + 11;
+    constexpr qint64 kPartner = 8 * ClientUtils::kGlobalGidBase + 11;
     const struct {
         qint64 gid;
         bool self;
         bool toggles;
         const char* button;
-    } cases[] = {{kColleague, false, true, "Send message"},
-                 {kGuest, false, false, "Send message"},
-                 {kSelf, true, false, "File transfer"}};
+        int32_t buin;
+    } cases[] = {{kColleague, false, true, "Send message", 0},
+                 {kGuest, false, false, "Send message", 0},
+                 {kSelf, true, false, "File transfer", 0},
+                 {kGlobalColleague, false, true, "Send message", kOwnBuin},
+                 {kPartner, false, false, "Send message", kOwnBuin}};
+    const int32_t savedBuin = ClientUtils::GetCurrentBuin();
     for (const auto& c : cases) {
+        ClientUtils::SetCurrentBuin(c.buin);
         card->SetUser(c.gid, c.self);
         EXPECT_EQ(fav->isVisibleTo(card), c.toggles) << c.gid;
         EXPECT_EQ(Child(card, "editBtnWidget")->isVisibleTo(card), c.self);
         EXPECT_EQ(Child<QPushButton>(card, "sendBtn")->text(), QLatin1String(c.button));
     }
+    ClientUtils::SetCurrentBuin(savedBuin);
 }
 
 TEST(CInfoWndController, PlacesTheCardOnTheScreenUnderThePoint)
