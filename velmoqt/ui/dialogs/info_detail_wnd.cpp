@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 const char* const kNotFilled = QT_TRANSLATE_NOOP("CInfoDetailWnd", "- Not Filled -");
@@ -318,8 +320,8 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     auto* signLabel = new QLabel(tr("Signature:"), content);
     signLabel->setTextFormat(Qt::PlainText);
     signLabel->setFont(PixelFont(12));
-    signLabel->setFixedWidth(57);
     signLabel->setStyleSheet(QStringLiteral("QLabel {color:#717b8b;font-size:12px}"));
+    std::vector<QLabel*> labels{signLabel};
     signLabel->setContentsMargins(0, 5, 0, 0);
     signLabel->setAlignment(Qt::AlignTop);
     signRow->addWidget(signLabel);
@@ -383,9 +385,9 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
         row->setSpacing(0);
         auto* name = new QLabel(label, content);
         name->setTextFormat(Qt::PlainText);
-        name->setFixedWidth(57);
         name->setStyleSheet(
             QStringLiteral("background:transparent; QLabel {font-size: 12px; color: #717b8b;font-weight:400;}"));
+        labels.push_back(name);
         row->addWidget(name);
         auto* value = new QLineEdit(content);
         value->setReadOnly(true);
@@ -402,6 +404,16 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
         });
         row->addWidget(value, 1);
         column->addLayout(row);
+    }
+    // One column for the labels, as wide as the widest in the interface's language ("Department:"
+    // is wider than the Chinese labels the column was sized for).
+    int labelWidth = 57;
+    for (QLabel* label : labels) {
+        label->ensurePolished();
+        labelWidth = qMax(labelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    }
+    for (QLabel* label : labels) {
+        label->setFixedWidth(labelWidth);
     }
     content->setContentsMargins(5, 0, 0, 0);
     m_scrollArea->setWidget(content);

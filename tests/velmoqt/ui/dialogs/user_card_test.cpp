@@ -179,6 +179,27 @@ TEST(CInfoDetailWnd, ACardOfDepartmentLinesOnlyLabelsTheFirstAndTheGenderIsNoPre
     EXPECT_NE(signs.at(0), signs.at(1));
 }
 
+// The labels share one column as wide as the widest: the English "Department:" is wider than the
+// Chinese labels, and was cut to "Departme".
+TEST(CInfoDetailWnd, LabelsShareOneColumnAsWideAsTheWidestLabel)
+{
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    card->SetAttrList(QString(), {Attr(QStringLiteral("Department:"), QStringLiteral("Research"), 2),
+                                  Attr(QStringLiteral("Email:"), QStringLiteral("a@b.example"), 0)});
+    QWidget* content = Child<QScrollArea>(card, "scrollArea")->widget();
+    const auto labels = content->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel* label : labels) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+        EXPECT_EQ(label->width(), labels.first()->width()) << label->text().toStdString();
+    }
+    // Short labels keep at least the column's usual width.
+    card->SetAttrList(QString(), {Attr(QStringLiteral("Cel.:"), QStringLiteral("1"), 0)});
+    for (QLabel* label : Child<QScrollArea>(card, "scrollArea")->widget()->findChildren<QLabel*>()) {
+        EXPECT_GE(label->width(), 57) << label->text().toStdString();
+    }
+}
+
 TEST(CInfoDetailWnd, DepartmentLabelAndEmptyLinesOverTwoFills)
 {
     CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
