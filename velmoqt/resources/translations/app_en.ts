@@ -3125,7 +3125,7 @@
         </message>
         <message>
             <source>App Permission:</source>
-            <translation>Group space:</translation>
+            <translation>Group tools:</translation>
         </message>
         <message>
             <source>Group space upload permissions</source>

@@ -200,6 +200,21 @@ TEST(CInfoDetailWnd, LabelsShareOneColumnAsWideAsTheWidestLabel)
     }
 }
 
+// Every presence the card names has its picture beside the name (web, VEZ, mobile and Mac
+// showed an empty place).
+TEST(CInfoDetailWnd, EachPresenceShowsItsPicture)
+{
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    auto* icon = Child<QPushButton>(card, "statusIcon");
+    ASSERT_NE(icon, nullptr);
+    for (int state : {0, 1, 2, 3, 4, 5, 7, 9}) {
+        IMShowInfo info = Header(QStringLiteral("Ada"));
+        info.peerState = state;
+        card->SetState(info);
+        EXPECT_FALSE(icon->icon().pixmap(14, 14).isNull()) << state;
+    }
+}
+
 TEST(CInfoDetailWnd, DepartmentLabelAndEmptyLinesOverTwoFills)
 {
     CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
