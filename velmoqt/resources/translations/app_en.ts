@@ -875,7 +875,7 @@
         </message>
         <message>
             <source>Word count exceeds limit!</source>
-            <translation>The text is too long!</translation>
+            <translation>The message is too long.</translation>
         </message>
         <message>
             <source>Open the folder "%1"?</source>
@@ -1003,7 +1003,7 @@
         </message>
         <message>
             <source>Failed to send, you are offline!</source>
-            <translation>Cannot send: you are offline!</translation>
+            <translation>Cannot send: you are offline.</translation>
         </message>
         <message>
             <source>Failed to send</source>
@@ -2495,7 +2495,7 @@
         </message>
         <message>
             <source>Failed to get access token!</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not get an access token.</translation>
         </message>
         <message>
             <source>Failed to open chat session</source>
@@ -3506,7 +3506,7 @@
         </message>
         <message>
             <source>PushGlasses</source>
-            <translation type="unfinished"></translation>
+            <translation>Push glasses</translation>
         </message>
         <message>
             <source>Puzzling</source>
@@ -3522,7 +3522,7 @@
         </message>
         <message>
             <source>Drink Cola</source>
-            <translation type="unfinished"></translation>
+            <translation>Drink cola</translation>
         </message>
         <message>
             <source>Shoot</source>
@@ -3550,7 +3550,7 @@
         </message>
         <message>
             <source>CoolGuy</source>
-            <translation type="unfinished"></translation>
+            <translation>Cool guy</translation>
         </message>
         <message>
             <source>Sob</source>
@@ -3698,7 +3698,7 @@
         </message>
         <message>
             <source>NosePick</source>
-            <translation type="unfinished"></translation>
+            <translation>Nose pick</translation>
         </message>
         <message>
             <source>Clap</source>
@@ -3714,11 +3714,11 @@
         </message>
         <message>
             <source>Bah!L</source>
-            <translation type="unfinished"></translation>
+            <translation>Bah! (left)</translation>
         </message>
         <message>
             <source>Bah!R</source>
-            <translation type="unfinished"></translation>
+            <translation>Bah! (right)</translation>
         </message>
         <message>
             <source>Yawn</source>
@@ -3734,7 +3734,7 @@
         </message>
         <message>
             <source>TearingUp</source>
-            <translation type="unfinished"></translation>
+            <translation>Tearing up</translation>
         </message>
         <message>
             <source>Sly</source>
@@ -3770,7 +3770,7 @@
         </message>
         <message>
             <source>Smugshrug</source>
-            <translation type="unfinished"></translation>
+            <translation>Smug shrug</translation>
         </message>
         <message>
             <source>Jealous</source>
@@ -3782,15 +3782,15 @@
         </message>
         <message>
             <source>WeWillSee</source>
-            <translation type="unfinished"></translation>
+            <translation>We'll see</translation>
         </message>
         <message>
             <source>CrazyBusy</source>
-            <translation type="unfinished"></translation>
+            <translation>Crazy busy</translation>
         </message>
         <message>
             <source>Dark Circles</source>
-            <translation type="unfinished"></translation>
+            <translation>Dark circles</translation>
         </message>
         <message>
             <source>Baldness</source>
@@ -3810,15 +3810,15 @@
         </message>
         <message>
             <source>RaiseHands</source>
-            <translation type="unfinished"></translation>
+            <translation>Raise hands</translation>
         </message>
         <message>
             <source>ThumbsUp</source>
-            <translation type="unfinished"></translation>
+            <translation>Thumbs up</translation>
         </message>
         <message>
             <source>ThumbsDown</source>
-            <translation type="unfinished"></translation>
+            <translation>Thumbs down</translation>
         </message>
         <message>
             <source>Shake</source>
@@ -3846,11 +3846,11 @@
         </message>
         <message>
             <source>LoveYou</source>
-            <translation type="unfinished"></translation>
+            <translation>Love you</translation>
         </message>
         <message>
             <source>NO</source>
-            <translation type="unfinished"></translation>
+            <translation>No</translation>
         </message>
         <message>
             <source>OK</source>
@@ -3858,7 +3858,7 @@
         </message>
         <message>
             <source>FingerHeart</source>
-            <translation type="unfinished"></translation>
+            <translation>Finger heart</translation>
         </message>
         <message>
             <source>Flower</source>
@@ -3882,7 +3882,7 @@
         </message>
         <message>
             <source>BrokenHeart</source>
-            <translation type="unfinished"></translation>
+            <translation>Broken heart</translation>
         </message>
         <message>
             <source>Coffee</source>
@@ -3890,7 +3890,7 @@
         </message>
         <message>
             <source>MilkTea</source>
-            <translation type="unfinished"></translation>
+            <translation>Milk tea</translation>
         </message>
         <message>
             <source>Coke</source>
@@ -3910,7 +3910,7 @@
         </message>
         <message>
             <source>PinkCake</source>
-            <translation type="unfinished"></translation>
+            <translation>Pink cake</translation>
         </message>
         <message>
             <source>Celebrating</source>
@@ -3926,7 +3926,7 @@
         </message>
         <message>
             <source>RedPacket</source>
-            <translation type="unfinished"></translation>
+            <translation>Red packet</translation>
         </message>
         <message>
             <source>Broadcast</source>
@@ -4014,7 +4014,7 @@
         </message>
         <message>
             <source>RopeSkipping</source>
-            <translation type="unfinished"></translation>
+            <translation>Skipping rope</translation>
         </message>
         <message>
             <source>Surrender</source>
@@ -4030,11 +4030,11 @@
         </message>
         <message>
             <source>Taiji-L</source>
-            <translation type="unfinished"></translation>
+            <translation>Taiji (left)</translation>
         </message>
         <message>
             <source>Taiji-R</source>
-            <translation type="unfinished"></translation>
+            <translation>Taiji (right)</translation>
         </message>
         <message>
             <source>Cleaver</source>
@@ -4042,11 +4042,11 @@
         </message>
         <message>
             <source>FaceSlap</source>
-            <translation type="unfinished"></translation>
+            <translation>Face slap</translation>
         </message>
         <message>
             <source>ActingCute</source>
-            <translation type="unfinished"></translation>
+            <translation>Acting cute</translation>
         </message>
         <message>
             <source>Spurting</source>
