@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -322,6 +323,7 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     signLabel->setFont(PixelFont(12));
     signLabel->setStyleSheet(QStringLiteral("QLabel {color:#717b8b;font-size:12px}"));
     std::vector<QLabel*> labels{signLabel};
+    std::vector<std::pair<QLineEdit*, QString>> values;
     signLabel->setContentsMargins(0, 5, 0, 0);
     signLabel->setAlignment(Qt::AlignTop);
     signRow->addWidget(signLabel);
@@ -394,9 +396,7 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
         const bool grey = attr.kind == 3 || attr.value.isEmpty();
         value->setStyleSheet(grey ? QStringLiteral("QLineEdit { font-size: 12px;border:none; color:#717b8b;}")
                                   : QStringLiteral(" QLineEdit { font-size: 12px;border:none; color:#000000;}"));
-        const QString elided =
-            QFontMetrics(PixelFont(12)).elidedText(attr.value, Qt::ElideRight, kValueMaxWidth);
-        value->setText(elided.isEmpty() ? notFilled : elided);
+        values.emplace_back(value, attr.value);
         value->setToolTip(attr.value);
         value->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(value, &QLineEdit::customContextMenuRequested, this, [this, value, attr](const QPoint& pos) {
@@ -414,6 +414,13 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     }
     for (QLabel* label : labels) {
         label->setFixedWidth(labelWidth);
+    }
+    // The values are elided to the room the labels leave, and shown from their start.
+    const int valueWidth = kValueMaxWidth - (labelWidth - 57);
+    for (const auto& [edit, text] : values) {
+        const QString elided = QFontMetrics(PixelFont(12)).elidedText(text, Qt::ElideRight, valueWidth);
+        edit->setText(elided.isEmpty() ? notFilled : elided);
+        edit->setCursorPosition(0);
     }
     content->setContentsMargins(5, 0, 0, 0);
     m_scrollArea->setWidget(content);

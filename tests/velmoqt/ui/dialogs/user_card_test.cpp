@@ -184,8 +184,11 @@ TEST(CInfoDetailWnd, ACardOfDepartmentLinesOnlyLabelsTheFirstAndTheGenderIsNoPre
 TEST(CInfoDetailWnd, LabelsShareOneColumnAsWideAsTheWidestLabel)
 {
     CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
-    card->SetAttrList(QString(), {Attr(QStringLiteral("Department:"), QStringLiteral("Research"), 2),
+    const QString longDept = QStringLiteral("Velmo Demo Enterprise/Marketing and Communications/Regional Events");
+    card->SetAttrList(QString(), {Attr(QStringLiteral("Department:"), longDept, 2),
                                   Attr(QStringLiteral("Email:"), QStringLiteral("a@b.example"), 0)});
+    card->show();
+    QApplication::processEvents();
     QWidget* content = Child<QScrollArea>(card, "scrollArea")->widget();
     const auto labels = content->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 3);
@@ -193,6 +196,15 @@ TEST(CInfoDetailWnd, LabelsShareOneColumnAsWideAsTheWidestLabel)
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
         EXPECT_EQ(label->width(), labels.first()->width()) << label->text().toStdString();
     }
+    // The value beside the wider label is elided to the room left, shown from its start.
+    const auto values = content->findChildren<QLineEdit*>();
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_TRUE(values.first()->text().startsWith(QStringLiteral("Velmo Demo"))) << values.first()->text().toStdString();
+    EXPECT_TRUE(values.first()->text().endsWith(QChar(0x2026))) << values.first()->text().toStdString();
+    for (QLineEdit* value : values) {
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width()) << value->text().toStdString();
+    }
+    card->hide();
     // Short labels keep at least the column's usual width.
     card->SetAttrList(QString(), {Attr(QStringLiteral("Cel.:"), QStringLiteral("1"), 0)});
     for (QLabel* label : Child<QScrollArea>(card, "scrollArea")->widget()->findChildren<QLabel*>()) {
