@@ -10,8 +10,10 @@ GET /v3/api/zrview/appmgr/index.html: the app-manager page. It defines InitChann
 GET /apps/page: an app page. It asks for the identity token ("onJSGetIdentifyToken") and the client
   version ("onUIJSGetClientVersion") and keeps the answers (onGetVmToken, onGetClientVersion) in
   window.answers.
-GET /apps/groupfiles?sessionId=&lang=: the group file space. It names its window
-  ("setPageTitle" {"title": "Group files"}) and keeps onUploadFileResult answers.
+GET /apps/groupfiles?sessionId=&lang=: the group file space, in the language the client asks for
+  (lang "en-us", "zh-hk" or else Simplified Chinese, as the enterprise's page is). It names its
+  window ("setPageTitle" {"title": "Group files"}, or "群文件" / "群檔案") and keeps
+  onUploadFileResult answers.
 GET /v3/api/zrapp/app.redirect?clientGuid=&fileName=&fileSize=&key=netdisk_translate: the
   save-to-net-disk page. It asks to move the file ("onUIJSNetDiskTranslateReq" {"clientGuid",
   "bucketId": "sysdisk", "state": 0}) and keeps the onUploadFileResult answers; its "Close" button
@@ -69,8 +71,8 @@ APP = HEAD + """<p>app page</p><script>
 bind(function () {{ send("onWebReady"); send("onJSGetIdentifyToken"); send("onUIJSGetClientVersion"); }});
 </script></body></html>"""
 
-GROUP_FILES = HEAD + """<p>session {session}</p><script>
-bind(function () {{ send("setPageTitle", {{title: "Group files"}}); }});
+GROUP_FILES = HEAD + """<p id="files" data-session="{session}">{empty}</p><script>
+bind(function () {{ send("setPageTitle", {{title: {title_literal}}}); }});
 </script></body></html>"""
 
 NETDISK = HEAD + """<p>{name}</p><button id="close">Close</button><script>
@@ -98,8 +100,16 @@ def _app(ctx):
     _html(ctx, APP.format(title=html.escape(ctx.query.get("title", "") or "App")))
 
 
+# The group file space's texts by the client's language: title, and what an empty space says.
+GROUP_FILES_TEXTS = {"en-us": ("Group files", "No files in this group yet."),
+                     "zh-hk": ("群檔案", "本群還沒有檔案。"),
+                     "zh-cn": ("群文件", "本群还没有文件。")}
+
+
 def _group_files(ctx):
-    _html(ctx, GROUP_FILES.format(title="Group files", session=html.escape(ctx.query.get("sessionId", ""))))
+    title, empty = GROUP_FILES_TEXTS.get(ctx.query.get("lang", "").lower(), GROUP_FILES_TEXTS["zh-cn"])
+    _html(ctx, GROUP_FILES.format(title=title, title_literal=_literal(title), empty=empty,
+                                  session=html.escape(ctx.query.get("sessionId", ""), quote=True)))
 
 
 def _netdisk(ctx):

@@ -33,7 +33,8 @@ import generate  # noqa: E402
 SERVER_DIR = os.path.dirname(HERE)
 COLLEAGUE_TOKEN = "demo-answering-colleague"  # the answering colleague's http token
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
-ANSWERS = ["Got it 👍", "On it, give me a minute.", "好的，马上处理。", "Sounds good!", "收到 [OK]"]
+# No colour emoji: a machine without an emoji font (Xvfb, a bare desktop) shows them as empty boxes.
+ANSWERS = ["Got it, thanks!", "On it, give me a minute.", "好的，马上处理。", "Sounds good!", "收到 [OK]"]
 
 
 def _die_with_parent():

@@ -227,7 +227,7 @@
         </message>
         <message>
             <source>Failed to connect to the server, please try again later</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not connect to the server. Please try again later.</translation>
         </message>
         <message>
             <source>Connection has been reset</source>
@@ -247,7 +247,7 @@
         </message>
         <message>
             <source>Unable to parse the returned data, please try again later</source>
-            <translation type="unfinished"></translation>
+            <translation>The server's reply could not be read. Please try again later.</translation>
         </message>
         <message>
             <source>Unknown error</source>
@@ -406,7 +406,7 @@
         </message>
         <message>
             <source>Search (Contacts, Chat sessions)</source>
-            <translation>Search (Contacts, Chat sessions)</translation>
+            <translation>Search contacts and chats</translation>
         </message>
         <message>
             <source>Edit work signature</source>
@@ -437,7 +437,7 @@
         </message>
         <message>
             <source>If you do not have access, please contact the Business Mailbox administrator</source>
-            <translation type="unfinished"></translation>
+            <translation>If you have no access, please contact the administrator of the business mailbox.</translation>
         </message>
         <message>
             <source>Unable to open Email, please check if Email address is correct</source>
@@ -445,7 +445,7 @@
         </message>
         <message>
             <source>Failed to get email address!</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not get the email address.</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -555,7 +555,7 @@
         </message>
         <message>
             <source>Server computing group space capacity has an error</source>
-            <translation type="unfinished"></translation>
+            <translation>The server could not work out the group space's capacity.</translation>
         </message>
         <message>
             <source>Insufficient space capacity</source>
@@ -567,7 +567,7 @@
         </message>
         <message>
             <source>Server failed to save file to disk</source>
-            <translation type="unfinished"></translation>
+            <translation>The server could not save the file.</translation>
         </message>
         <message>
             <source>No permission to upload files</source>
@@ -575,11 +575,11 @@
         </message>
         <message>
             <source>The server detected an error with the upload permission</source>
-            <translation type="unfinished"></translation>
+            <translation>The server could not check the upload permission.</translation>
         </message>
         <message>
             <source>The saved file already exists on the server</source>
-            <translation type="unfinished"></translation>
+            <translation>The file already exists on the server.</translation>
         </message>
         <message>
             <source>The network drive folder has been deleted by the owner and cannot be opened</source>
@@ -591,7 +591,7 @@
         </message>
         <message>
             <source>You do not have file view permissions</source>
-            <translation type="unfinished"></translation>
+            <translation>You do not have permission to view this file.</translation>
         </message>
         <message>
             <source>Successfully Save to Velmo Drive</source>
@@ -875,7 +875,7 @@
         </message>
         <message>
             <source>Word count exceeds limit!</source>
-            <translation>The text is too long!</translation>
+            <translation>The message is too long.</translation>
         </message>
         <message>
             <source>Open the folder "%1"?</source>
@@ -887,7 +887,7 @@
         </message>
         <message>
             <source>Initiate a chat</source>
-            <translation type="unfinished"></translation>
+            <translation>Start a chat</translation>
         </message>
         <message>
             <source>Copy the account</source>
@@ -899,7 +899,7 @@
         </message>
         <message>
             <source>Set Group Admin</source>
-            <translation type="unfinished"></translation>
+            <translation>Make group admin</translation>
         </message>
         <message>
             <source>Cancel Group Admin status</source>
@@ -923,7 +923,7 @@
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation type="unfinished"></translation>
+            <translation>You may not create groups. Please contact the administrator.</translation>
         </message>
         <message>
             <source>Can't revoke message of administrator</source>
@@ -939,7 +939,7 @@
         </message>
         <message>
             <source>There are still %1 tasks being processed, please wait</source>
-            <translation type="unfinished"></translation>
+            <translation>%1 tasks are still in progress. Please wait.</translation>
         </message>
         <message>
             <source>Among the selected messages, %1 does not support %2, and the remaining selected %3 messages are allowed for this action</source>
@@ -955,7 +955,7 @@
         </message>
         <message>
             <source>Unable to locate the original message</source>
-            <translation type="unfinished"></translation>
+            <translation>The original message cannot be found.</translation>
         </message>
         <message>
             <source>Loading</source>
@@ -1003,7 +1003,7 @@
         </message>
         <message>
             <source>Failed to send, you are offline!</source>
-            <translation>Cannot send: you are offline!</translation>
+            <translation>Cannot send: you are offline.</translation>
         </message>
         <message>
             <source>Failed to send</source>
@@ -1023,7 +1023,7 @@
         </message>
         <message>
             <source>The message sent contains sensitive words, please edit again</source>
-            <translation type="unfinished"></translation>
+            <translation>The message contains sensitive words. Please edit it and send it again.</translation>
         </message>
         <message>
             <source>The session no longer exists, should it be recreated?</source>
@@ -1202,15 +1202,15 @@
         </message>
         <message>
             <source>The administrator has turned on the Read receipt</source>
-            <translation type="unfinished"></translation>
+            <translation>The administrator has turned on read receipts</translation>
         </message>
         <message>
             <source>Enable Read receipt mode</source>
-            <translation type="unfinished"></translation>
+            <translation>Turn on read receipts</translation>
         </message>
         <message>
             <source>Exit Read receipt mode</source>
-            <translation type="unfinished"></translation>
+            <translation>Turn off read receipts</translation>
         </message>
         <message>
             <source>Enter your message here...</source>
@@ -1222,7 +1222,7 @@
         </message>
         <message>
             <source>Open Images</source>
-            <translation type="unfinished"></translation>
+            <translation>Open pictures</translation>
         </message>
         <message>
             <source>Images (*.bmp *.jpg *.jpeg *.gif *.png *.ico)</source>
@@ -1242,7 +1242,7 @@
         </message>
         <message>
             <source>File size too large, server limit are %1 MB</source>
-            <translation type="unfinished"></translation>
+            <translation>The file is too large: the server's limit is %1 MB.</translation>
         </message>
         <message>
             <source>Forward one by one</source>
@@ -1250,7 +1250,7 @@
         </message>
         <message>
             <source>Combine and forward</source>
-            <translation type="unfinished"></translation>
+            <translation>Merge and forward</translation>
         </message>
         <message>
             <source>Delete</source>
@@ -1333,19 +1333,19 @@
         </message>
         <message>
             <source>Added Common Uses</source>
-            <translation>Added to Common</translation>
+            <translation>In frequent contacts</translation>
         </message>
         <message>
             <source>Add to Common</source>
-            <translation type="unfinished"></translation>
+            <translation>Add to frequent contacts</translation>
         </message>
         <message>
             <source>Has been set as online reminder</source>
-            <translation>Online reminder set</translation>
+            <translation>Telling you when online</translation>
         </message>
         <message>
             <source>Set as online reminder</source>
-            <translation type="unfinished"></translation>
+            <translation>Tell me when online</translation>
         </message>
         <message>
             <source>Signature:</source>
@@ -1537,7 +1537,7 @@
         </message>
         <message>
             <source>No local search results...</source>
-            <translation type="unfinished"></translation>
+            <translation>No results</translation>
         </message>
     </context>
     <context>
@@ -1564,7 +1564,7 @@
         </message>
         <message>
             <source>Document</source>
-            <translation>Document</translation>
+            <translation>Docs</translation>
         </message>
         <message>
             <source>Contacts</source>
@@ -1576,7 +1576,7 @@
         </message>
         <message>
             <source>Todo</source>
-            <translation>Todo</translation>
+            <translation>To-dos</translation>
         </message>
         <message>
             <source>Menu</source>
@@ -1703,7 +1703,7 @@
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation>No permission to create groups, please contact the administrator.</translation>
+            <translation>You may not create groups. Please contact the administrator.</translation>
         </message>
         <message>
             <source>advanced search</source>
@@ -1955,7 +1955,7 @@
         </message>
         <message>
             <source>Deadline:</source>
-            <translation type="unfinished"></translation>
+            <translation>Deadline: </translation>
         </message>
     </context>
     <context>
@@ -2116,7 +2116,7 @@
         <name>COrgSelectWnd</name>
         <message>
             <source>Please select a member</source>
-            <translation type="unfinished"></translation>
+            <translation>Select members</translation>
         </message>
         <message>
             <source>Search</source>
@@ -2279,7 +2279,7 @@
         </message>
         <message>
             <source>'Mute Notificaitons' enabled</source>
-            <translation>'Mute Notifications' enabled</translation>
+            <translation>Notifications muted</translation>
         </message>
     </context>
     <context>
@@ -2439,7 +2439,7 @@
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation type="unfinished"></translation>
+            <translation>You may not create groups. Please contact the administrator.</translation>
         </message>
         <message>
             <source>Failed to create, more than %1 of group participants is not supported</source>
@@ -2483,7 +2483,7 @@
         </message>
         <message>
             <source>Failed to update member of chat session, errcode: %1</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not update the chat's members (error %1).</translation>
         </message>
         <message>
             <source>Groups</source>
@@ -2495,7 +2495,7 @@
         </message>
         <message>
             <source>Failed to get access token!</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not get an access token.</translation>
         </message>
         <message>
             <source>Failed to open chat session</source>
@@ -2539,7 +2539,7 @@
         </message>
         <message>
             <source>OnlineDoc</source>
-            <translation type="unfinished"></translation>
+            <translation>Online document</translation>
         </message>
         <message>
             <source>%1 don't have  phone number, you can't send SMS to he</source>
@@ -2578,7 +2578,7 @@
         </message>
         <message>
             <source>Intranet error</source>
-            <translation type="unfinished"></translation>
+            <translation>Network error</translation>
         </message>
         <message>
             <source>Chat session does not exist</source>
@@ -2602,7 +2602,7 @@
         </message>
         <message>
             <source>Illegal operation</source>
-            <translation type="unfinished"></translation>
+            <translation>This action is not allowed.</translation>
         </message>
     </context>
     <context>
@@ -2637,11 +2637,11 @@
         </message>
         <message>
             <source>Allow members to modify group name</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow members to rename the group</translation>
         </message>
         <message>
             <source>Dismiss this group</source>
-            <translation type="unfinished"></translation>
+            <translation>Disband this group</translation>
         </message>
         <message>
             <source>Leave this group</source>
@@ -2649,7 +2649,7 @@
         </message>
         <message>
             <source>Become the Group Owner</source>
-            <translation type="unfinished"></translation>
+            <translation>Become the group owner</translation>
         </message>
         <message>
             <source>Are you sure to dismiss this group?</source>
@@ -2773,7 +2773,7 @@
         </message>
         <message>
             <source>File Storage:</source>
-            <translation type="unfinished"></translation>
+            <translation>File storage:</translation>
         </message>
         <message>
             <source>Default file save path: </source>
@@ -2785,7 +2785,7 @@
         </message>
         <message>
             <source>Restore default settings</source>
-            <translation type="unfinished"></translation>
+            <translation>Restore defaults</translation>
         </message>
         <message>
             <source>Download if less than</source>
@@ -2821,7 +2821,7 @@
         </message>
         <message>
             <source>Chat Session:</source>
-            <translation type="unfinished"></translation>
+            <translation>Chats:</translation>
         </message>
         <message>
             <source>Allow receiving poke messages</source>
@@ -2833,11 +2833,11 @@
         </message>
         <message>
             <source>Local Doc</source>
-            <translation type="unfinished"></translation>
+            <translation>Local document</translation>
         </message>
         <message>
             <source>OnlineDoc</source>
-            <translation type="unfinished"></translation>
+            <translation>Online document</translation>
         </message>
         <message>
             <source>Language:</source>
@@ -2889,7 +2889,7 @@
         </message>
         <message>
             <source>Server Type:</source>
-            <translation type="unfinished"></translation>
+            <translation>Server type:</translation>
         </message>
         <message>
             <source>Log in with the server address</source>
@@ -2961,11 +2961,11 @@
         </message>
         <message>
             <source>Failed to get verification code, please fill in the server address first.</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not get a verification code: enter the server address first.</translation>
         </message>
         <message>
             <source>Failed to get verification code!</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not get a verification code.</translation>
         </message>
         <message>
             <source>Are you sure to delete this account from the list?</source>
@@ -2977,19 +2977,19 @@
         </message>
         <message>
             <source>The server version is too low and the forgot password function cannot be used, please contact the administrator</source>
-            <translation type="unfinished"></translation>
+            <translation>The server is too old to reset passwords. Please contact your administrator.</translation>
         </message>
         <message>
             <source>If the forgotten password feature is not enabled, please contact the administrator</source>
-            <translation type="unfinished"></translation>
+            <translation>Password reset is not turned on. Please contact your administrator.</translation>
         </message>
         <message>
             <source>Network error!</source>
-            <translation type="unfinished"></translation>
+            <translation>Network error.</translation>
         </message>
         <message>
             <source>Automatic sign-in failed, please sign in again.</source>
-            <translation type="unfinished"></translation>
+            <translation>Automatic sign-in failed. Please sign in again.</translation>
         </message>
     </context>
     <context>
@@ -3050,11 +3050,11 @@
         <name>CWorkspaceModel</name>
         <message>
             <source>Failed to add common dept</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not add the department to your frequent list.</translation>
         </message>
         <message>
             <source>Failed to remove common dept</source>
-            <translation type="unfinished"></translation>
+            <translation>Could not remove the department from your frequent list.</translation>
         </message>
     </context>
     <context>
@@ -3065,7 +3065,7 @@
         </message>
         <message>
             <source>Avatar setting:</source>
-            <translation type="unfinished"></translation>
+            <translation>Group picture:</translation>
         </message>
         <message>
             <source>TextLabel</source>
@@ -3073,7 +3073,7 @@
         </message>
         <message>
             <source>Chat session:</source>
-            <translation type="unfinished"></translation>
+            <translation>Chat:</translation>
         </message>
         <message>
             <source>Enable "Mute notifications"</source>
@@ -3105,19 +3105,19 @@
         </message>
         <message>
             <source>Allow "Modify Group Name"</source>
-            <translation type="unfinished"></translation>
+            <translation>Allow members to rename the group</translation>
         </message>
         <message>
             <source>Mute Settings:</source>
-            <translation type="unfinished"></translation>
+            <translation>Mute:</translation>
         </message>
         <message>
             <source>Ban All</source>
-            <translation type="unfinished"></translation>
+            <translation>Mute all members</translation>
         </message>
         <message>
             <source>Add a whitelist</source>
-            <translation type="unfinished"></translation>
+            <translation>Edit whitelist</translation>
         </message>
         <message>
             <source>Members of the whitelist may make statements</source>
@@ -3125,19 +3125,19 @@
         </message>
         <message>
             <source>App Permission:</source>
-            <translation type="unfinished"></translation>
+            <translation>Group tools:</translation>
         </message>
         <message>
             <source>Group space upload permissions</source>
-            <translation type="unfinished"></translation>
+            <translation>Who may upload files</translation>
         </message>
         <message>
             <source>Allow everyone</source>
-            <translation type="unfinished"></translation>
+            <translation>Everyone</translation>
         </message>
         <message>
             <source>Only administrators are allowed</source>
-            <translation type="unfinished"></translation>
+            <translation>Administrators only</translation>
         </message>
         <message>
             <source>Announcement</source>
@@ -3161,7 +3161,7 @@
         </message>
         <message>
             <source>Dismiss this group</source>
-            <translation type="unfinished"></translation>
+            <translation>Disband this group</translation>
         </message>
         <message>
             <source>Leave this group</source>
@@ -3262,7 +3262,7 @@
         <name>QObject</name>
         <message>
             <source>[Unknown Message! Please update client to view]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Unknown message: update the client to view it]</translation>
         </message>
         <message>
             <source>[Voice]</source>
@@ -3302,7 +3302,7 @@
         </message>
         <message>
             <source>[Location message]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Location]</translation>
         </message>
         <message>
             <source>[Remote Desktop]</source>
@@ -3326,11 +3326,11 @@
         </message>
         <message>
             <source>[image]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Image]</translation>
         </message>
         <message>
             <source>[link]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Link]</translation>
         </message>
         <message>
             <source>cancel</source>
@@ -3370,15 +3370,15 @@
         </message>
         <message>
             <source>[Voice messages, please use the mobile client to view]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Voice message: open it on your phone]</translation>
         </message>
         <message>
             <source>[Video messages, please use the mobile client to view]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Video message: open it on your phone]</translation>
         </message>
         <message>
             <source>[Location messages, please use the mobile client to view]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Location: open it on your phone]</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -3394,15 +3394,15 @@
         </message>
         <message>
             <source>Administrator recalled %1's message</source>
-            <translation type="unfinished"></translation>
+            <translation>An administrator recalled %1's message</translation>
         </message>
         <message>
             <source>Group owner recalled %1's message</source>
-            <translation type="unfinished"></translation>
+            <translation>The group owner recalled %1's message</translation>
         </message>
         <message>
             <source>Group owner recalled your message</source>
-            <translation type="unfinished"></translation>
+            <translation>The group owner recalled your message</translation>
         </message>
         <message>
             <source>Offline</source>
@@ -3414,7 +3414,7 @@
         </message>
         <message>
             <source>Web Online</source>
-            <translation type="unfinished"></translation>
+            <translation>Online on the web</translation>
         </message>
         <message>
             <source>VEZ Online</source>
@@ -3422,7 +3422,7 @@
         </message>
         <message>
             <source>Mobile Online</source>
-            <translation type="unfinished"></translation>
+            <translation>Online on mobile</translation>
         </message>
         <message>
             <source>Leave</source>
@@ -3430,7 +3430,7 @@
         </message>
         <message>
             <source>Mac Online</source>
-            <translation type="unfinished"></translation>
+            <translation>Online on a Mac</translation>
         </message>
         <message>
             <source>All members have read</source>
@@ -3506,7 +3506,7 @@
         </message>
         <message>
             <source>PushGlasses</source>
-            <translation type="unfinished"></translation>
+            <translation>Push glasses</translation>
         </message>
         <message>
             <source>Puzzling</source>
@@ -3522,7 +3522,7 @@
         </message>
         <message>
             <source>Drink Cola</source>
-            <translation type="unfinished"></translation>
+            <translation>Drink cola</translation>
         </message>
         <message>
             <source>Shoot</source>
@@ -3550,7 +3550,7 @@
         </message>
         <message>
             <source>CoolGuy</source>
-            <translation type="unfinished"></translation>
+            <translation>Cool guy</translation>
         </message>
         <message>
             <source>Sob</source>
@@ -3698,7 +3698,7 @@
         </message>
         <message>
             <source>NosePick</source>
-            <translation type="unfinished"></translation>
+            <translation>Nose pick</translation>
         </message>
         <message>
             <source>Clap</source>
@@ -3714,11 +3714,11 @@
         </message>
         <message>
             <source>Bah!L</source>
-            <translation type="unfinished"></translation>
+            <translation>Bah! (left)</translation>
         </message>
         <message>
             <source>Bah!R</source>
-            <translation type="unfinished"></translation>
+            <translation>Bah! (right)</translation>
         </message>
         <message>
             <source>Yawn</source>
@@ -3734,7 +3734,7 @@
         </message>
         <message>
             <source>TearingUp</source>
-            <translation type="unfinished"></translation>
+            <translation>Tearing up</translation>
         </message>
         <message>
             <source>Sly</source>
@@ -3770,7 +3770,7 @@
         </message>
         <message>
             <source>Smugshrug</source>
-            <translation type="unfinished"></translation>
+            <translation>Smug shrug</translation>
         </message>
         <message>
             <source>Jealous</source>
@@ -3782,15 +3782,15 @@
         </message>
         <message>
             <source>WeWillSee</source>
-            <translation type="unfinished"></translation>
+            <translation>We'll see</translation>
         </message>
         <message>
             <source>CrazyBusy</source>
-            <translation type="unfinished"></translation>
+            <translation>Crazy busy</translation>
         </message>
         <message>
             <source>Dark Circles</source>
-            <translation type="unfinished"></translation>
+            <translation>Dark circles</translation>
         </message>
         <message>
             <source>Baldness</source>
@@ -3810,15 +3810,15 @@
         </message>
         <message>
             <source>RaiseHands</source>
-            <translation type="unfinished"></translation>
+            <translation>Raise hands</translation>
         </message>
         <message>
             <source>ThumbsUp</source>
-            <translation type="unfinished"></translation>
+            <translation>Thumbs up</translation>
         </message>
         <message>
             <source>ThumbsDown</source>
-            <translation type="unfinished"></translation>
+            <translation>Thumbs down</translation>
         </message>
         <message>
             <source>Shake</source>
@@ -3846,11 +3846,11 @@
         </message>
         <message>
             <source>LoveYou</source>
-            <translation type="unfinished"></translation>
+            <translation>Love you</translation>
         </message>
         <message>
             <source>NO</source>
-            <translation type="unfinished"></translation>
+            <translation>No</translation>
         </message>
         <message>
             <source>OK</source>
@@ -3858,7 +3858,7 @@
         </message>
         <message>
             <source>FingerHeart</source>
-            <translation type="unfinished"></translation>
+            <translation>Finger heart</translation>
         </message>
         <message>
             <source>Flower</source>
@@ -3882,7 +3882,7 @@
         </message>
         <message>
             <source>BrokenHeart</source>
-            <translation type="unfinished"></translation>
+            <translation>Broken heart</translation>
         </message>
         <message>
             <source>Coffee</source>
@@ -3890,7 +3890,7 @@
         </message>
         <message>
             <source>MilkTea</source>
-            <translation type="unfinished"></translation>
+            <translation>Milk tea</translation>
         </message>
         <message>
             <source>Coke</source>
@@ -3910,7 +3910,7 @@
         </message>
         <message>
             <source>PinkCake</source>
-            <translation type="unfinished"></translation>
+            <translation>Pink cake</translation>
         </message>
         <message>
             <source>Celebrating</source>
@@ -3926,7 +3926,7 @@
         </message>
         <message>
             <source>RedPacket</source>
-            <translation type="unfinished"></translation>
+            <translation>Red packet</translation>
         </message>
         <message>
             <source>Broadcast</source>
@@ -4014,7 +4014,7 @@
         </message>
         <message>
             <source>RopeSkipping</source>
-            <translation type="unfinished"></translation>
+            <translation>Skipping rope</translation>
         </message>
         <message>
             <source>Surrender</source>
@@ -4030,11 +4030,11 @@
         </message>
         <message>
             <source>Taiji-L</source>
-            <translation type="unfinished"></translation>
+            <translation>Taiji (left)</translation>
         </message>
         <message>
             <source>Taiji-R</source>
-            <translation type="unfinished"></translation>
+            <translation>Taiji (right)</translation>
         </message>
         <message>
             <source>Cleaver</source>
@@ -4042,11 +4042,11 @@
         </message>
         <message>
             <source>FaceSlap</source>
-            <translation type="unfinished"></translation>
+            <translation>Face slap</translation>
         </message>
         <message>
             <source>ActingCute</source>
-            <translation type="unfinished"></translation>
+            <translation>Acting cute</translation>
         </message>
         <message>
             <source>Spurting</source>
@@ -4082,7 +4082,7 @@
         </message>
         <message>
             <source>[video]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Video]</translation>
         </message>
         <message>
             <source>[Link]</source>
@@ -4090,7 +4090,7 @@
         </message>
         <message>
             <source>[Recall the message]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Message recalled]</translation>
         </message>
         <message>
             <source>[Vote]</source>
@@ -4138,7 +4138,7 @@
         </message>
         <message>
             <source>[emoji]</source>
-            <translation type="unfinished"></translation>
+            <translation>[Emoji]</translation>
         </message>
     </context>
     <context>

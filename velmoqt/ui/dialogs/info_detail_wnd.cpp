@@ -24,6 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const char* const kNotFilled = QT_TRANSLATE_NOOP("CInfoDetailWnd", "- Not Filled -");
@@ -318,8 +321,9 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     auto* signLabel = new QLabel(tr("Signature:"), content);
     signLabel->setTextFormat(Qt::PlainText);
     signLabel->setFont(PixelFont(12));
-    signLabel->setFixedWidth(57);
     signLabel->setStyleSheet(QStringLiteral("QLabel {color:#717b8b;font-size:12px}"));
+    std::vector<QLabel*> labels{signLabel};
+    std::vector<std::pair<QLineEdit*, QString>> values;
     signLabel->setContentsMargins(0, 5, 0, 0);
     signLabel->setAlignment(Qt::AlignTop);
     signRow->addWidget(signLabel);
@@ -383,18 +387,16 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
         row->setSpacing(0);
         auto* name = new QLabel(label, content);
         name->setTextFormat(Qt::PlainText);
-        name->setFixedWidth(57);
         name->setStyleSheet(
             QStringLiteral("background:transparent; QLabel {font-size: 12px; color: #717b8b;font-weight:400;}"));
+        labels.push_back(name);
         row->addWidget(name);
         auto* value = new QLineEdit(content);
         value->setReadOnly(true);
         const bool grey = attr.kind == 3 || attr.value.isEmpty();
         value->setStyleSheet(grey ? QStringLiteral("QLineEdit { font-size: 12px;border:none; color:#717b8b;}")
                                   : QStringLiteral(" QLineEdit { font-size: 12px;border:none; color:#000000;}"));
-        const QString elided =
-            QFontMetrics(PixelFont(12)).elidedText(attr.value, Qt::ElideRight, kValueMaxWidth);
-        value->setText(elided.isEmpty() ? notFilled : elided);
+        values.emplace_back(value, attr.value);
         value->setToolTip(attr.value);
         value->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(value, &QLineEdit::customContextMenuRequested, this, [this, value, attr](const QPoint& pos) {
@@ -402,6 +404,23 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
         });
         row->addWidget(value, 1);
         column->addLayout(row);
+    }
+    // One column for the labels, as wide as the widest in the interface's language ("Department:"
+    // is wider than the Chinese labels the column was sized for).
+    int labelWidth = 57;
+    for (QLabel* label : labels) {
+        label->ensurePolished();
+        labelWidth = qMax(labelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    }
+    for (QLabel* label : labels) {
+        label->setFixedWidth(labelWidth);
+    }
+    // The values are elided to the room the labels leave, and shown from their start.
+    const int valueWidth = kValueMaxWidth - (labelWidth - 57);
+    for (const auto& [edit, text] : values) {
+        const QString elided = QFontMetrics(PixelFont(12)).elidedText(text, Qt::ElideRight, valueWidth);
+        edit->setText(elided.isEmpty() ? notFilled : elided);
+        edit->setCursorPosition(0);
     }
     content->setContentsMargins(5, 0, 0, 0);
     m_scrollArea->setWidget(content);

@@ -179,6 +179,9 @@ void Ui::CDialog::setupUi(QWidget* panel)
         "QScrollBar:vertical{background:#EBECED;}\n"
         "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:#EBECED;}\n"
         "QScrollBar::handle:vertical{background:rgba(178,178,178,0.6);}\n"
+        // The rows draw their own arrow: a branch with a style of its own keeps the platform's
+        // plus box and dotted lines from being drawn beside it.
+        "QTreeView::branch{background:transparent;}\n"
         "QTreeView::branch:selected,QTreeView::branch:hover{background:#EBECED;}"));
     orgLayout->addWidget(orgTreeView);
     contactStackWidget->addWidget(orgWidget);

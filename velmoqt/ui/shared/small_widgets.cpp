@@ -85,7 +85,8 @@ CCustomMenuToolButton::CCustomMenuToolButton(QWidget* parent) : QToolButton(pare
     setFont(captionFont);
 }
 
-QStringList CCustomMenuToolButton::CaptionLines(const QString& text, const QFontMetrics& metrics, int width)
+QStringList CCustomMenuToolButton::CaptionLines(const QString& text, const QFontMetrics& metrics, int width,
+                                                int maxLines)
 {
     // Words wrap whole; a word wider than a line, or what does not fit in the last line, is elided.
     QStringList lines;
@@ -97,7 +98,7 @@ QStringList CCustomMenuToolButton::CaptionLines(const QString& text, const QFont
             line = candidate;
             continue;
         }
-        if (lines.size() + 1 == kMaxCaptionLines) {
+        if (lines.size() + 1 >= maxLines) {
             line += QLatin1Char(' ') + words.mid(i).join(QLatin1Char(' '));
             break;
         }
@@ -110,9 +111,16 @@ QStringList CCustomMenuToolButton::CaptionLines(const QString& text, const QFont
     return lines;
 }
 
+int CCustomMenuToolButton::CaptionLineRoom() const
+{
+    // A font with tall lines (the Chinese fonts' line spacing at 13 pixels) fits two lines, not three.
+    return qBound(1, (height() - kIconRoom) / qMax(1, fontMetrics().lineSpacing()), kMaxCaptionLines);
+}
+
 void CCustomMenuToolButton::SetMenuText(const QString& text)
 {
-    setText(CaptionLines(text, fontMetrics(), width() - 2 * kCaptionMargin).join(QLatin1Char('\n')));
+    setText(CaptionLines(text, fontMetrics(), width() - 2 * kCaptionMargin, CaptionLineRoom())
+                .join(QLatin1Char('\n')));
     // Menu names come from the server: shown as plain text, also in the tool tip.
     setToolTip(PlainToolTip(text));
 }

@@ -54,16 +54,21 @@ private:
 };
 
 // The tool button of a multi-select action: icon above a caption wrapped at words into at most
-// three lines of the button's width.
+// three lines of the button's width, and no more lines than the room under the icon holds.
 class CCustomMenuToolButton final : public QToolButton {
 public:
     static constexpr int kCaptionPixels = 13;
     static constexpr int kCaptionMargin = 2;
     static constexpr int kMaxCaptionLines = 3;
+    // The icon and the style's gap under it, above the caption.
+    static constexpr int kIconRoom = 40 + 6;
 
     explicit CCustomMenuToolButton(QWidget* parent = nullptr);
 
-    static QStringList CaptionLines(const QString& text, const QFontMetrics& metrics, int width);
+    static QStringList CaptionLines(const QString& text, const QFontMetrics& metrics, int width,
+                                    int maxLines = kMaxCaptionLines);
+    // The caption lines the button's height holds under the icon in its font (1 to kMaxCaptionLines).
+    int CaptionLineRoom() const;
 
     // Plain text; the full text goes to the tool tip.
     void SetMenuText(const QString& text);

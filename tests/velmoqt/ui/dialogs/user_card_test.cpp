@@ -181,6 +181,54 @@ TEST(CInfoDetailWnd, ACardOfDepartmentLinesOnlyLabelsTheFirstAndTheGenderIsNoPre
     EXPECT_NE(signs.at(0), signs.at(1));
 }
 
+// The labels share one column as wide as the widest: the English "Department:" is wider than the
+// Chinese labels, and was cut to "Departme".
+TEST(CInfoDetailWnd, LabelsShareOneColumnAsWideAsTheWidestLabel)
+{
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    const QString longDept = QStringLiteral("Velmo Demo Enterprise/Marketing and Communications/Regional Events");
+    card->SetAttrList(QString(), {Attr(QStringLiteral("Department:"), longDept, 2),
+                                  Attr(QStringLiteral("Email:"), QStringLiteral("a@b.example"), 0)});
+    card->show();
+    QApplication::processEvents();
+    QWidget* content = Child<QScrollArea>(card, "scrollArea")->widget();
+    const auto labels = content->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel* label : labels) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+        EXPECT_EQ(label->width(), labels.first()->width()) << label->text().toStdString();
+    }
+    // The value beside the wider label is elided to the room left, shown from its start.
+    const auto values = content->findChildren<QLineEdit*>();
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_TRUE(values.first()->text().startsWith(QStringLiteral("Velmo Demo"))) << values.first()->text().toStdString();
+    EXPECT_TRUE(values.first()->text().endsWith(QChar(0x2026))) << values.first()->text().toStdString();
+    for (QLineEdit* value : values) {
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width()) << value->text().toStdString();
+    }
+    card->hide();
+    // Short labels keep at least the column's usual width.
+    card->SetAttrList(QString(), {Attr(QStringLiteral("Cel.:"), QStringLiteral("1"), 0)});
+    for (QLabel* label : Child<QScrollArea>(card, "scrollArea")->widget()->findChildren<QLabel*>()) {
+        EXPECT_GE(label->width(), 57) << label->text().toStdString();
+    }
+}
+
+// Every presence the card names has its picture beside the name (web, VEZ, mobile and Mac
+// showed an empty place).
+TEST(CInfoDetailWnd, EachPresenceShowsItsPicture)
+{
+    CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();
+    auto* icon = Child<QPushButton>(card, "statusIcon");
+    ASSERT_NE(icon, nullptr);
+    for (int state : {0, 1, 2, 3, 4, 5, 7, 9}) {
+        IMShowInfo info = Header(QStringLiteral("Ada"));
+        info.peerState = state;
+        card->SetState(info);
+        EXPECT_FALSE(icon->icon().pixmap(14, 14).isNull()) << state;
+    }
+}
+
 TEST(CInfoDetailWnd, DepartmentLabelAndEmptyLinesOverTwoFills)
 {
     CInfoDetailWnd* card = CInfoDetailWnd::GetInstance();

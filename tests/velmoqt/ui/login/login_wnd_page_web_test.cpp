@@ -261,7 +261,7 @@ TEST_F(LoginWndPage, ServerFieldsHaveVisibleLabelsAndThePanelFits)
     EXPECT_TRUE(fits());
     wnd.Channel()->SetLanguage(QStringLiteral("en-us"));
     ASSERT_TRUE(page->WaitFor(QStringLiteral("vm.lang === 'en-us'")));
-    EXPECT_EQ(labels("'innerHost','outerHost','port'").toStdString(), "Inner host|Outer host|Port");
+    EXPECT_EQ(labels("'innerHost','outerHost','port'").toStdString(), "Internal host|External host|Port");
     EXPECT_TRUE(fits());
 }
 

@@ -263,6 +263,9 @@ TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTe
         button.SetMenuText(c.text);
         const QStringList lines = button.text().split(QLatin1Char('\n'));
         EXPECT_LE(lines.size(), CCustomMenuToolButton::kMaxCaptionLines) << c.text.toStdString();
+        // Never below the button's edge, whatever the font's line spacing.
+        EXPECT_LE(CCustomMenuToolButton::kIconRoom + lines.size() * button.fontMetrics().lineSpacing(), button.height())
+            << c.text.toStdString();
         for (const QString& line : lines) {
             EXPECT_LE(button.fontMetrics().horizontalAdvance(line), width) << line.toStdString();
         }
@@ -273,8 +276,14 @@ TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTe
         }
         EXPECT_EQ(button.toolTip(), c.tip);
     }
-    // The caption and the icon fit the button's height.
-    EXPECT_LE(40 + CCustomMenuToolButton::kMaxCaptionLines * button.fontMetrics().lineSpacing(), button.height());
+    // A font of tall lines leaves room for two lines under the icon: the rest of the words go into the
+    // second, elided.
+    const QFontMetrics metrics = button.fontMetrics();
+    const QStringList two = CCustomMenuToolButton::CaptionLines(QStringLiteral("one two three four five six"), metrics,
+                                                                metrics.horizontalAdvance(QStringLiteral("three")), 2);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two.first(), QStringLiteral("one"));
+    EXPECT_TRUE(two.last().endsWith(QChar(0x2026))) << two.last().toStdString();
     button.SetIconUrl(QStringLiteral(":/im_wnd/ic.png"));
     EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("qproperty-icon: url(:/im_wnd/ic.png)")));
 }

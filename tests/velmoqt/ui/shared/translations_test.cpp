@@ -178,6 +178,14 @@ TEST(AppTranslations, EnglishWordsTheTextsTheInterfaceShows)
         {"CMiniSessWnd", "Cancel the flashing", "Stop flashing"},
         {"CAnnouncementSubController", "Are you sure to delete the announcement?",
          "Are you sure you want to delete the announcement?"},
+        {"CMainWnd", "Document", "Docs"},
+        {"CMainWnd", "Todo", "To-dos"},
+        {"CRecentSessItemDelegate", "'Mute Notificaitons' enabled", "Notifications muted"},
+        {"CDialog", "Search (Contacts, Chat sessions)", "Search contacts and chats"},
+        {"CIMWnd", "Combine and forward", "Merge and forward"},
+        {"CMsgVote", "Deadline:", "Deadline: "},
+        {"COrgSelectWnd", "Please select a member", "Select members"},
+        {"GroupSettingWnd", "Ban All", "Mute all members"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source).toStdString(), c.shown) << c.context << " / " << c.source;
