@@ -42,15 +42,16 @@ public:
         }
     }
 
-    // A label's content changed: only its place is drawn again.
+    // A label's content changed: only its place is drawn again, at the next paint (a card off the
+    // screen is hidden and not painted: its refreshes cost nothing until it comes back).
     void Redraw(QLabel* label)
     {
         if (m_face.isNull()) {
             return; // drawn whole at the next paint
         }
-        QPainter painter(&m_face);
-        painter.fillRect(label->geometry(), Qt::white);
-        DrawLabel(painter, label);
+        if (!m_changed.contains(label)) {
+            m_changed.append(label);
+        }
         update(label->geometry());
     }
 
@@ -70,6 +71,15 @@ protected:
             for (QLabel* label : m_labels) {
                 DrawLabel(painter, label);
             }
+            m_changed.clear();
+        }
+        if (!m_changed.isEmpty()) {
+            QPainter painter(&m_face);
+            for (QLabel* label : m_changed) {
+                painter.fillRect(label->geometry(), Qt::white);
+                DrawLabel(painter, label);
+            }
+            m_changed.clear();
         }
         // Between the rows of the rounded corners (and the row their smoothed edge reaches)
         // every pixel of the face is opaque: those rows are copied as they are, the rest blended.
@@ -110,6 +120,7 @@ private:
     }
 
     QList<QLabel*> m_labels;
+    QList<QLabel*> m_changed; // drawn again into the picture at the next paint
     QPixmap m_face;
 };
 

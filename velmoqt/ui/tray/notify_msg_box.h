@@ -46,9 +46,14 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    [[nodiscard]] QRect _available() const;
     [[nodiscard]] QRect _boxTarget() const;
+    // Hides the cards that lie wholly off the screen and shows those that came back onto it.
+    void _showCardsOnScreen();
     void _animate(QWidget* widget, const QRect& from, const QRect& to);
     void _animateBox();
 
