@@ -117,9 +117,9 @@ QString CNotifactionController::TonePath(const QString& userDataDir)
 void CNotifactionController::_playTone()
 {
     const QString userDir = m_hooks.userDataDir ? m_hooks.userDataDir() : AppModel::GetInstance()->GetUserDataDir();
-    ClientUtils::MakeDirIfMissing(userDir + QStringLiteral("/voice"));
     const QString target = TonePath(userDir);
     if (!QFile::exists(target)) {
+        ClientUtils::MakeDirIfMissing(userDir + QStringLiteral("/voice"));
         QFile::copy(QString::fromLatin1(kToneResource).remove(QStringLiteral("qrc")), target);
     }
     if (m_hooks.playSound) {

@@ -60,14 +60,8 @@ protected:
     {
         const qreal ratio = devicePixelRatioF();
         if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != size() * ratio) {
-            m_face = QPixmap(size() * ratio);
-            m_face.setDevicePixelRatio(ratio);
-            m_face.fill(Qt::transparent);
+            m_face = Frame(size(), ratio);
             QPainter painter(&m_face);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QColor(0xd6, 0xdc, 0xe6));
-            painter.setBrush(Qt::white);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
             for (QLabel* label : m_labels) {
                 DrawLabel(painter, label);
             }
@@ -102,6 +96,24 @@ private:
     void Copy(QPainter& painter, const QRect& piece, qreal ratio) const
     {
         painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
+    }
+
+    // The white rounded frame, the same for every card of a size: drawn once, copied for each.
+    static QPixmap Frame(const QSize& size, qreal ratio)
+    {
+        static QPixmap frame;
+        if (frame.isNull() || frame.devicePixelRatioF() != ratio || frame.size() != size * ratio) {
+            frame = QPixmap(size * ratio);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QColor(0xd6, 0xdc, 0xe6));
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                                    kCornerRadius);
+        }
+        return frame.copy();
     }
 
     static void DrawLabel(QPainter& painter, QLabel* label)
@@ -222,7 +234,9 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     // made again (the avatar's round pixmap and the elided texts cost more than the label).
     auto* face = static_cast<NotifyCardFace*>(m_face);
     if (!m_shown || info.avatarPath != m_shownAvatar) {
-        m_sessPicLabel->setPixmap(AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
+        // No path gives no picture; the loader would first look for a file by an empty name.
+        m_sessPicLabel->setPixmap(info.avatarPath.isEmpty() ? QPixmap()
+                                                            : AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
         m_shownAvatar = info.avatarPath;
         face->Redraw(m_sessPicLabel);
     }
@@ -253,7 +267,21 @@ void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
     m_sessId = info.sessionId;
     m_peerGid = info.peerGid;
     m_isAtMe = isAtMe;
+    // A card its stack hid off the screen takes the newest record when it is shown again.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        m_showPending = true;
+        return;
+    }
     _show(info);
+}
+
+void CNotifyDetialCard::showEvent(QShowEvent* event)
+{
+    if (m_showPending) {
+        m_showPending = false;
+        _show(m_showInfo);
+    }
+    QWidget::showEvent(event);
 }
 
 void CNotifyDetialCard::_onNotifyClosed()
