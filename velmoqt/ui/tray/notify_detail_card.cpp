@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -101,8 +102,9 @@ private:
     // The white rounded frame, the same for every card of a size: drawn once, copied for each.
     static QPixmap Frame(const QSize& size, qreal ratio)
     {
-        static QPixmap frame;
-        if (frame.isNull() || frame.devicePixelRatioF() != ratio || frame.size() != size * ratio) {
+        const QString key = QStringLiteral("notify-card-frame-%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+        QPixmap frame;
+        if (!QPixmapCache::find(key, &frame)) {
             frame = QPixmap(size * ratio);
             frame.setDevicePixelRatio(ratio);
             frame.fill(Qt::transparent);
@@ -112,6 +114,8 @@ private:
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
                                     kCornerRadius);
+            painter.end();
+            QPixmapCache::insert(key, frame);
         }
         return frame.copy();
     }
@@ -134,6 +138,39 @@ private:
     QList<QLabel*> m_labels;
     QList<QLabel*> m_changed; // drawn again into the picture at the next paint
     QPixmap m_face;
+};
+
+// The close button: one 30-pixel cell of the glyph picture, the top one at rest, the middle one
+// under the pointer, the bottom one while pressed, stretched over the button.
+class CardCloseButton final : public QPushButton {
+public:
+    static constexpr const char* kGlyphs = ":/common_res/20000_006_1x.png";
+
+    explicit CardCloseButton(QWidget* parent) : QPushButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPixmap glyphs;
+        if (!QPixmapCache::find(kGlyphs, &glyphs)) {
+            glyphs.load(kGlyphs);
+            QPixmapCache::insert(kGlyphs, glyphs);
+        }
+        const int row = isDown() ? 2 : (underMouse() ? 1 : 0);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), glyphs, QRect(60, row * 30, 30, 30));
+    }
+    void enterEvent(QEvent* event) override
+    {
+        update();
+        QPushButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QPushButton::leaveEvent(event);
+    }
 };
 
 } // namespace
@@ -184,7 +221,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     auto* closeColumn = new QVBoxLayout();
     closeColumn->setObjectName(QStringLiteral("verticalLayout"));
     closeColumn->setSpacing(0);
-    m_closeBtn = new QPushButton(tipWidget);
+    m_closeBtn = new CardCloseButton(tipWidget);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setFixedSize(32, 32);
     closeColumn->addWidget(m_closeBtn);
@@ -206,12 +243,18 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     tipWidget->SetLabels({m_sessPicLabel, m_sessTitleLabel, m_msgTextEdit});
     column->addLayout(bottom);
     // Only the frame paints the white ground; the widgets on it leave it transparent, so a
-    // repaint fills each pixel once rather than once per widget.
-    setStyleSheet(QStringLiteral(
-        "#sessTitleLabel{font-size:14px;}#msgTextEdit{border:none;color:#7f7f7f;font-size:12px;}"
-        "QPushButton{border-image:url(:/common_res/20000_006_1x.png) 0 0 60 60 no-repeat;background-position:top;}"
-        "QPushButton:hover{border-image:url(:/common_res/20000_006_1x.png) 30 0 30 60 no-repeat;}"
-        "QPushButton:pressed{border-image:url(:/common_res/20000_006_1x.png) 60 0 0 60 no-repeat;}"));
+    // repaint fills each pixel once rather than once per widget. The texts' looks are set on the
+    // labels, not by a style sheet of each card: a burst makes dozens of cards, and each sheet
+    // was parsed and matched against every widget of its card.
+    QFont titleFont = m_sessTitleLabel->font();
+    titleFont.setPixelSize(14);
+    m_sessTitleLabel->setFont(titleFont);
+    QFont textFont = m_msgTextEdit->font();
+    textFont.setPixelSize(12);
+    m_msgTextEdit->setFont(textFont);
+    QPalette textPalette = m_msgTextEdit->palette();
+    textPalette.setColor(QPalette::WindowText, QColor(0x7f, 0x7f, 0x7f));
+    m_msgTextEdit->setPalette(textPalette);
 
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
