@@ -144,22 +144,17 @@ private:
 // under the pointer, the bottom one while pressed, stretched over the button.
 class CardCloseButton final : public QPushButton {
 public:
-    static constexpr const char* kGlyphs = ":/common_res/20000_006_1x.png";
-
-    explicit CardCloseButton(QWidget* parent) : QPushButton(parent) {}
+    explicit CardCloseButton(QWidget* parent) : QPushButton(parent)
+    {
+        // A card never takes the keyboard focus, nor its button.
+        setFocusPolicy(Qt::NoFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPixmap glyphs;
-        if (!QPixmapCache::find(kGlyphs, &glyphs)) {
-            glyphs.load(kGlyphs);
-            QPixmapCache::insert(kGlyphs, glyphs);
-        }
-        const int row = isDown() ? 2 : (underMouse() ? 1 : 0);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), glyphs, QRect(60, row * 30, 30, 30));
+        painter.drawPixmap(0, 0, Glyph(isDown() ? 2 : (underMouse() ? 1 : 0)));
     }
     void enterEvent(QEvent* event) override
     {
@@ -170,6 +165,22 @@ protected:
     {
         update();
         QPushButton::leaveEvent(event);
+    }
+
+private:
+    // The cell of a state, scaled to the button once: each card's button copies it.
+    QPixmap Glyph(int row) const
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringLiteral("notify-card-close-%1-%2x%3@%4").arg(row).arg(width()).arg(height()).arg(ratio);
+        QPixmap glyph;
+        if (!QPixmapCache::find(key, &glyph)) {
+            const QPixmap cell = QPixmap(QStringLiteral(":/common_res/20000_006_1x.png")).copy(60, row * 30, 30, 30);
+            glyph = cell.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            glyph.setDevicePixelRatio(ratio);
+            QPixmapCache::insert(key, glyph);
+        }
+        return glyph;
     }
 };
 
