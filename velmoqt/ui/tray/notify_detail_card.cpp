@@ -296,7 +296,9 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     }
     const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
     if (!m_shown || text != m_shownText) {
-        m_msgTextEdit->setText(m_msgTextEdit->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
+        // Elided in the card's font, wider than the label's: what is left fits the label's two
+        // wrapped lines, which lose the room at their breaks.
+        m_msgTextEdit->setText(m_face->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
         m_shownText = text;
         face->Redraw(m_msgTextEdit);
     }
