@@ -141,7 +141,7 @@ private:
 };
 
 // The close button: one 30-pixel cell of the glyph picture, the top one at rest, the middle one
-// under the pointer, the bottom one while pressed, stretched over the button.
+// under the pointer, the bottom one while pressed, scaled to the button.
 class CardCloseButton final : public QPushButton {
 public:
     explicit CardCloseButton(QWidget* parent) : QPushButton(parent)

@@ -43,15 +43,10 @@ QList<CNotifyDetialCard*> CNotifyMsgBox::Cards() const
     return cards;
 }
 
-QRect CNotifyMsgBox::_available() const
-{
-    return m_available ? m_available() : QGuiApplication::primaryScreen()->availableGeometry();
-}
-
 QRect CNotifyMsgBox::_boxTarget() const
 {
     // Width and height of the available area, not its right and bottom edges.
-    const QRect available = _available();
+    const QRect available = m_available ? m_available() : QGuiApplication::primaryScreen()->availableGeometry();
     return {available.width() - kRightMargin, available.height() - m_stackHeight - kGap, kWidth, m_stackHeight};
 }
 
