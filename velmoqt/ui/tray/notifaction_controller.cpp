@@ -117,19 +117,20 @@ QString CNotifactionController::TonePath(const QString& userDataDir)
 void CNotifactionController::_playTone()
 {
     const QString userDir = m_hooks.userDataDir ? m_hooks.userDataDir() : AppModel::GetInstance()->GetUserDataDir();
-    ClientUtils::MakeDirIfMissing(userDir + QStringLiteral("/voice"));
     const QString target = TonePath(userDir);
+    // The player stops a file that plays when it is asked to play it again: a burst of messages
+    // would cut the tone off and start it over for each one. The tone that sounds covers them
+    // (and its file, being played, needs no check).
+    if (!m_hooks.playSound && AudioPlayer::GetInstance()->GetPlayingFile() == target) {
+        return;
+    }
     if (!QFile::exists(target)) {
+        ClientUtils::MakeDirIfMissing(userDir + QStringLiteral("/voice"));
         QFile::copy(QString::fromLatin1(kToneResource).remove(QStringLiteral("qrc")), target);
     }
     if (m_hooks.playSound) {
         ZLOG_INFO << "message tone:" << target;
         m_hooks.playSound(target);
-        return;
-    }
-    // The player stops a file that plays when it is asked to play it again: a burst of messages
-    // would cut the tone off and start it over for each one. The tone that sounds covers them.
-    if (AudioPlayer::GetInstance()->GetPlayingFile() == target) {
         return;
     }
     ZLOG_INFO << "message tone:" << target;

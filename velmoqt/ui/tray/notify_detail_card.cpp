@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -42,15 +43,16 @@ public:
         }
     }
 
-    // A label's content changed: only its place is drawn again.
+    // A label's content changed: only its place is drawn again, at the next paint (a card off the
+    // screen is hidden and not painted: its refreshes cost nothing until it comes back).
     void Redraw(QLabel* label)
     {
         if (m_face.isNull()) {
             return; // drawn whole at the next paint
         }
-        QPainter painter(&m_face);
-        painter.fillRect(label->geometry(), Qt::white);
-        DrawLabel(painter, label);
+        if (!m_changed.contains(label)) {
+            m_changed.append(label);
+        }
         update(label->geometry());
     }
 
@@ -59,17 +61,20 @@ protected:
     {
         const qreal ratio = devicePixelRatioF();
         if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != size() * ratio) {
-            m_face = QPixmap(size() * ratio);
-            m_face.setDevicePixelRatio(ratio);
-            m_face.fill(Qt::transparent);
+            m_face = Frame(size(), ratio);
             QPainter painter(&m_face);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QColor(0xd6, 0xdc, 0xe6));
-            painter.setBrush(Qt::white);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
             for (QLabel* label : m_labels) {
                 DrawLabel(painter, label);
             }
+            m_changed.clear();
+        }
+        if (!m_changed.isEmpty()) {
+            QPainter painter(&m_face);
+            for (QLabel* label : m_changed) {
+                painter.fillRect(label->geometry(), Qt::white);
+                DrawLabel(painter, label);
+            }
+            m_changed.clear();
         }
         // Between the rows of the rounded corners (and the row their smoothed edge reaches)
         // every pixel of the face is opaque: those rows are copied as they are, the rest blended.
@@ -94,6 +99,27 @@ private:
         painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
     }
 
+    // The white rounded frame, the same for every card of a size: drawn once, copied for each.
+    static QPixmap Frame(const QSize& size, qreal ratio)
+    {
+        const QString key = QStringLiteral("notify-card-frame-%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+        QPixmap frame;
+        if (!QPixmapCache::find(key, &frame)) {
+            frame = QPixmap(size * ratio);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QColor(0xd6, 0xdc, 0xe6));
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                                    kCornerRadius);
+            painter.end();
+            QPixmapCache::insert(key, frame);
+        }
+        return frame.copy();
+    }
+
     static void DrawLabel(QPainter& painter, QLabel* label)
     {
         const QRect at = label->geometry();
@@ -110,7 +136,52 @@ private:
     }
 
     QList<QLabel*> m_labels;
+    QList<QLabel*> m_changed; // drawn again into the picture at the next paint
     QPixmap m_face;
+};
+
+// The close button: one 30-pixel cell of the glyph picture, the top one at rest, the middle one
+// under the pointer, the bottom one while pressed, scaled to the button.
+class CardCloseButton final : public QPushButton {
+public:
+    explicit CardCloseButton(QWidget* parent) : QPushButton(parent)
+    {
+        // A card never takes the keyboard focus, nor its button.
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, Glyph(isDown() ? 2 : (underMouse() ? 1 : 0)));
+    }
+    void enterEvent(QEvent* event) override
+    {
+        update();
+        QPushButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QPushButton::leaveEvent(event);
+    }
+
+private:
+    // The cell of a state, scaled to the button once: each card's button copies it.
+    QPixmap Glyph(int row) const
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringLiteral("notify-card-close-%1-%2x%3@%4").arg(row).arg(width()).arg(height()).arg(ratio);
+        QPixmap glyph;
+        if (!QPixmapCache::find(key, &glyph)) {
+            const QPixmap cell = QPixmap(QStringLiteral(":/common_res/20000_006_1x.png")).copy(60, row * 30, 30, 30);
+            glyph = cell.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            glyph.setDevicePixelRatio(ratio);
+            QPixmapCache::insert(key, glyph);
+        }
+        return glyph;
+    }
 };
 
 } // namespace
@@ -161,7 +232,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     auto* closeColumn = new QVBoxLayout();
     closeColumn->setObjectName(QStringLiteral("verticalLayout"));
     closeColumn->setSpacing(0);
-    m_closeBtn = new QPushButton(tipWidget);
+    m_closeBtn = new CardCloseButton(tipWidget);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setFixedSize(32, 32);
     closeColumn->addWidget(m_closeBtn);
@@ -183,12 +254,18 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     tipWidget->SetLabels({m_sessPicLabel, m_sessTitleLabel, m_msgTextEdit});
     column->addLayout(bottom);
     // Only the frame paints the white ground; the widgets on it leave it transparent, so a
-    // repaint fills each pixel once rather than once per widget.
-    setStyleSheet(QStringLiteral(
-        "#sessTitleLabel{font-size:14px;}#msgTextEdit{border:none;color:#7f7f7f;font-size:12px;}"
-        "QPushButton{border-image:url(:/common_res/20000_006_1x.png) 0 0 60 60 no-repeat;background-position:top;}"
-        "QPushButton:hover{border-image:url(:/common_res/20000_006_1x.png) 30 0 30 60 no-repeat;}"
-        "QPushButton:pressed{border-image:url(:/common_res/20000_006_1x.png) 60 0 0 60 no-repeat;}"));
+    // repaint fills each pixel once rather than once per widget. The texts' looks are set on the
+    // labels, not by a style sheet of each card: a burst makes dozens of cards, and each sheet
+    // was parsed and matched against every widget of its card.
+    QFont titleFont = m_sessTitleLabel->font();
+    titleFont.setPixelSize(14);
+    m_sessTitleLabel->setFont(titleFont);
+    QFont textFont = m_msgTextEdit->font();
+    textFont.setPixelSize(12);
+    m_msgTextEdit->setFont(textFont);
+    QPalette textPalette = m_msgTextEdit->palette();
+    textPalette.setColor(QPalette::WindowText, QColor(0x7f, 0x7f, 0x7f));
+    m_msgTextEdit->setPalette(textPalette);
 
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -211,13 +288,17 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     // made again (the avatar's round pixmap and the elided texts cost more than the label).
     auto* face = static_cast<NotifyCardFace*>(m_face);
     if (!m_shown || info.avatarPath != m_shownAvatar) {
-        m_sessPicLabel->setPixmap(AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
+        // No path gives no picture; the loader would first look for a file by an empty name.
+        m_sessPicLabel->setPixmap(info.avatarPath.isEmpty() ? QPixmap()
+                                                            : AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize));
         m_shownAvatar = info.avatarPath;
         face->Redraw(m_sessPicLabel);
     }
     const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
     if (!m_shown || text != m_shownText) {
-        m_msgTextEdit->setText(m_msgTextEdit->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
+        // Elided in the card's font, wider than the label's: what is left fits the label's two
+        // wrapped lines, which lose the room at their breaks.
+        m_msgTextEdit->setText(m_face->fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth));
         m_shownText = text;
         face->Redraw(m_msgTextEdit);
     }
@@ -242,7 +323,21 @@ void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
     m_sessId = info.sessionId;
     m_peerGid = info.peerGid;
     m_isAtMe = isAtMe;
+    // A card its stack hid off the screen takes the newest record when it is shown again.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        m_showPending = true;
+        return;
+    }
     _show(info);
+}
+
+void CNotifyDetialCard::showEvent(QShowEvent* event)
+{
+    if (m_showPending) {
+        m_showPending = false;
+        _show(m_showInfo);
+    }
+    QWidget::showEvent(event);
 }
 
 void CNotifyDetialCard::_onNotifyClosed()

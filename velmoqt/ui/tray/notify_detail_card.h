@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _show(const RecentSessShowInfo& info);
@@ -59,6 +60,7 @@ private:
     bool m_closed = false;
     // What the labels show now.
     bool m_shown = false;
+    bool m_showPending = false; // a newer record came while the card was hidden
     QString m_shownAvatar;
     QString m_shownText;
     QString m_shownTitle;

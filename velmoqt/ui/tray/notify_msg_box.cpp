@@ -50,9 +50,39 @@ QRect CNotifyMsgBox::_boxTarget() const
     return {available.width() - kRightMargin, available.height() - m_stackHeight - kGap, kWidth, m_stackHeight};
 }
 
+void CNotifyMsgBox::_showCardsOnScreen()
+{
+    // A stack taller than the screen reaches above its top: those cards would still be painted
+    // whole on every step of the box's animation and on every refresh, unseen.
+    const QRect screen = m_available ? m_available() : QGuiApplication::primaryScreen()->virtualGeometry();
+    const QPoint origin = geometry().topLeft();
+    for (const auto& card : m_cards) {
+        if (!card) {
+            continue;
+        }
+        const bool onScreen = card->geometry().translated(origin).intersects(screen);
+        if (card->isHidden() == onScreen) {
+            card->setVisible(onScreen);
+        }
+    }
+}
+
+void CNotifyMsgBox::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    _showCardsOnScreen();
+}
+
+void CNotifyMsgBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _showCardsOnScreen();
+}
+
 void CNotifyMsgBox::_animate(QWidget* widget, const QRect& from, const QRect& to)
 {
     auto* animation = new QPropertyAnimation(widget, "geometry", widget);
+    connect(animation, &QVariantAnimation::valueChanged, this, &CNotifyMsgBox::_showCardsOnScreen);
     animation->setDuration(kAnimationMs);
     animation->setStartValue(from);
     animation->setEndValue(to);

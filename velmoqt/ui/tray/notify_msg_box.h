@@ -3,7 +3,8 @@
 // The stack of new-message cards in the lower right corner of the desktop: the newest card at the
 // bottom, older ones above it 5 pixels apart, the box growing and shrinking with them. A card of a
 // session already shown is refreshed instead of added; online notices (no session) share one card.
-// Hidden when its last card closes. Main thread.
+// Hidden when its last card closes; a card wholly off the screen (a stack taller than the
+// screen) is hidden until the stack brings it back. Main thread.
 
 #include "model/recent_session_row.h"
 
@@ -46,9 +47,13 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] QRect _boxTarget() const;
+    // Hides the cards that lie wholly off the screen and shows those that came back onto it.
+    void _showCardsOnScreen();
     void _animate(QWidget* widget, const QRect& from, const QRect& to);
     void _animateBox();
 

@@ -201,6 +201,44 @@ TEST_F(Notifaction, CardStackGrowsAndClosesWithCardsFiveApart)
     EXPECT_EQ(box->StackHeight(), 5);
 }
 
+// A stack taller than the screen: the cards above its top are hidden, so no step of the box's
+// animation paints them; they come back as the stack shrinks, with their session's newest row.
+TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
+{
+    box->SetAvailableSource([] { return QRect(0, 0, 1920, 400); });
+    box->show();
+    for (int i = 0; i < 8; ++i) {
+        box->ShowNotify(Row(QStringLiteral("s%1").arg(i)), false, 60000);
+        FinishAnimations(box);
+    }
+    auto cards = box->Cards();
+    ASSERT_EQ(cards.size(), 8);
+    // Four cards of 92 pixels, 5 apart, fit in the 400 pixels; the box reaches above the screen.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(cards[i]->isHidden(), i < 4) << "card " << i;
+    }
+    RecentSessShowInfo newer = Row(QStringLiteral("s1"));
+    newer.lastMsgText = QStringLiteral("the newest");
+    EXPECT_EQ(box->ShowNotify(newer, false, 60000), cards[1]);
+
+    for (int i = 7; i >= 4; --i) {
+        cards[i]->_onNotifyClosed();
+        FinishAnimations(box);
+    }
+    cards = box->Cards();
+    ASSERT_EQ(cards.size(), 4);
+    for (auto* card : cards) {
+        EXPECT_TRUE(card->isVisible()) << card->GetSessId().toStdString();
+    }
+    EXPECT_EQ(cards[1]->findChild<QLabel*>(QStringLiteral("msgTextEdit"))->text(), QStringLiteral("the newest"));
+    // What it shows is what a new card of that row shows.
+    CNotifyMsgBox other;
+    other.show();
+    CNotifyDetialCard* fresh = other.ShowNotify(newer, false, 60000);
+    FinishAnimations(&other);
+    EXPECT_EQ(cards[1]->grab().toImage(), fresh->grab().toImage());
+}
+
 // A burst is handled once per frame: the first update at once, those that follow within the
 // frame together when it ends, with one tone and each session's newest row on its card.
 TEST_F(Notifaction, ABurstSoundsOncePerFrameAndShowsEachSessionsNewestRow)

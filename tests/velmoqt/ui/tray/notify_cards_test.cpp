@@ -115,6 +115,23 @@ TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
     EXPECT_TRUE(refreshed.rect().contains(close->geometry().translated(close->parentWidget()->pos())));
 }
 
+// The close button draws its glyph itself: pressed it shows another cell than at rest, and it
+// never takes the focus from the user's window.
+TEST(CNotifyDetialCard, CloseButtonShowsItsStateAndTakesNoFocus)
+{
+    CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), false, 5000);
+    card.show();
+    auto* close = card.findChild<QPushButton*>(QStringLiteral("closeBtn"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->focusPolicy(), Qt::NoFocus);
+    const QImage rest = close->grab().toImage();
+    close->setDown(true);
+    const QImage pressed = close->grab().toImage();
+    close->setDown(false);
+    EXPECT_NE(rest, pressed);
+    EXPECT_EQ(close->grab().toImage(), rest);
+}
+
 TEST(CNotifyPopupCard, NamesItsKindAndClosesAfterTheRecordsDisplayTime)
 {
     const struct {
