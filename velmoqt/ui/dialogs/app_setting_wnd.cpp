@@ -196,8 +196,6 @@ CAppSettingWnd::CAppSettingWnd(QWidget* parent) : CCustomDialog(parent), m_form(
     f.targetLangCombox->addItems(languages);
     f.langCombox->setCurrentIndex(m_langIndex);
     setIconVisible(false);
-    ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/settingwnd.qss"), clientWidget());
-    f.contentStackWidget->setStyleSheet(clientWidget()->styleSheet());
     f.contentStackWidget->setFocusPolicy(Qt::ClickFocus);
     installEventFilter(this);
 
@@ -243,6 +241,9 @@ void CAppSettingWnd::_buildForm()
     Form& f = *m_form;
     QWidget* root = clientWidget();
     root->setObjectName(QStringLiteral("CSettingWnd"));
+    // Before the controls: each takes the sheet as it is made, where a sheet set afterwards would
+    // style every control of the five pages a second time.
+    ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/settingwnd.qss"), root);
     auto* main = new QHBoxLayout(root);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
