@@ -241,8 +241,8 @@ void CAppSettingWnd::_buildForm()
     Form& f = *m_form;
     QWidget* root = clientWidget();
     root->setObjectName(QStringLiteral("CSettingWnd"));
-    // Before the controls: each takes the sheet as it is made, where a sheet set afterwards would
-    // style every control of the five pages a second time.
+    // The sheets before the controls: each control takes them as it is made, where sheets set
+    // afterwards would style every control of the five pages again.
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/settingwnd.qss"), root);
     auto* main = new QHBoxLayout(root);
     main->setContentsMargins(0, 0, 0, 0);
@@ -269,6 +269,7 @@ void CAppSettingWnd::_buildForm()
     main->addWidget(f.checkBtnWidget);
 
     f.contentStackWidget = MakeNamed<QStackedWidget>(root, "contentStackWidget");
+    f.contentStackWidget->setStyleSheet(root->styleSheet());
     main->addWidget(f.contentStackWidget, 1);
 
     // Personal Info
