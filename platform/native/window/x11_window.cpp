@@ -75,7 +75,7 @@ xcb_window_t Root()
     return xcb_window_t(QX11Info::appRootWindow());
 }
 
-// A window's rectangle on the root window, asked with RootGeometry's two requests at once.
+// The two requests of a window's rectangle on the root window, sent together.
 struct GeometryCookies {
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
