@@ -22,6 +22,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
+
+#include <memory>
+#include <vector>
+
 using framix_test::PointerButton;
 using framix_test::PointerTo;
 using framix_test::WhenModalShown;
@@ -30,6 +35,28 @@ using namespace velmo::native;
 namespace {
 
 constexpr int kDeadlineMs = 10000;
+
+// The waits on the X server while counting is on: a reply waited for when no later request has been
+// sent is a round trip of its own. The program's requests reach the server through these.
+struct RoundTrips {
+    bool counting = false;
+    unsigned int newest = 0;
+    int count = 0;
+};
+RoundTrips g_roundTrips;
+
+template <class Fn>
+Fn Next(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+template <class Cookie>
+Cookie Sent(Cookie cookie)
+{
+    g_roundTrips.newest = cookie.sequence;
+    return cookie;
+}
 
 xcb_atom_t Atom(const char* name)
 {
@@ -166,6 +193,45 @@ QPoint TitleCentre(CWinWindow& w)
 
 } // namespace
 
+extern "C" {
+
+xcb_get_property_cookie_t xcb_get_property(xcb_connection_t* c, uint8_t remove, xcb_window_t window,
+                                           xcb_atom_t property, xcb_atom_t type, uint32_t offset, uint32_t length)
+{
+    static const auto next = Next<decltype(&xcb_get_property)>("xcb_get_property");
+    return Sent(next(c, remove, window, property, type, offset, length));
+}
+
+xcb_get_geometry_cookie_t xcb_get_geometry(xcb_connection_t* c, xcb_drawable_t drawable)
+{
+    static const auto next = Next<decltype(&xcb_get_geometry)>("xcb_get_geometry");
+    return Sent(next(c, drawable));
+}
+
+xcb_translate_coordinates_cookie_t xcb_translate_coordinates(xcb_connection_t* c, xcb_window_t from, xcb_window_t to,
+                                                             int16_t x, int16_t y)
+{
+    static const auto next = Next<decltype(&xcb_translate_coordinates)>("xcb_translate_coordinates");
+    return Sent(next(c, from, to, x, y));
+}
+
+xcb_intern_atom_cookie_t xcb_intern_atom(xcb_connection_t* c, uint8_t onlyIfExists, uint16_t length, const char* name)
+{
+    static const auto next = Next<decltype(&xcb_intern_atom)>("xcb_intern_atom");
+    return Sent(next(c, onlyIfExists, length, name));
+}
+
+void* xcb_wait_for_reply(xcb_connection_t* c, unsigned int request, xcb_generic_error_t** e)
+{
+    static const auto next = Next<decltype(&xcb_wait_for_reply)>("xcb_wait_for_reply");
+    if (g_roundTrips.counting && request == g_roundTrips.newest) {
+        ++g_roundTrips.count;
+    }
+    return next(c, request, e);
+}
+
+} // extern "C"
+
 TEST(FramixGui, RunsUnderAWindowManager)
 {
     ASSERT_TRUE(IsX11());
@@ -293,6 +359,37 @@ TEST(FramixGui, MaximisedAndRestoredTheEdgeFollowsTheWindow)
     window.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.width() == 500 && edge->geometry() == window.rect(); },
                                 kDeadlineMs));
+}
+
+TEST(FramixGui, PanelsAreFoundAmongManyWindowsInFewRoundTrips)
+{
+    // Each maximising reads the panels: a wait on the X server per window of the desktop makes it
+    // slow wherever many programs are open and the server is busy.
+    TestDock panel(QRect(0, 1040, 1920, 40), 40);
+    std::vector<std::unique_ptr<QWidget>> others;
+    for (int i = 0; i < 30; ++i) {
+        others.push_back(std::make_unique<QWidget>());
+        others.back()->setGeometry(20 + 10 * i, 20 + 10 * i, 120, 80);
+        others.back()->show();
+    }
+    const auto clients = [] {
+        xcb_connection_t* c = QX11Info::connection();
+        const xcb_window_t root = xcb_window_t(QX11Info::appRootWindow());
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        const int n = reply ? xcb_get_property_value_length(reply) / 4 : 0;
+        free(reply);
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clients() >= 31 && DockPanels().size() == 1; }, kDeadlineMs)) << clients();
+
+    g_roundTrips = RoundTrips{true};
+    const QVector<DockPanel> panels = DockPanels();
+    g_roundTrips.counting = false;
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first().rect, QRect(0, 1040, 1920, 40));
+    EXPECT_TRUE(panels.first().reservesSpace);
+    EXPECT_LE(g_roundTrips.count, 4);
 }
 
 TEST(FramixGui, NoWindowOpensLargerThanTheWorkAreaOrWithItsTitleBarOffIt)

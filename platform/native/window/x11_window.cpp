@@ -42,12 +42,11 @@ xcb_atom_t Atom(xcb_connection_t* c, const QByteArray& name)
     return atom;
 }
 
-// A 32-bit list property (atoms, windows, cardinals) of a window.
-QVector<quint32> ListProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+// The values of a 32-bit list property (atoms, windows, cardinals) from its request.
+QVector<quint32> ListValues(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type)
 {
     QVector<quint32> values;
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr));
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->format != 32 || reply->type != type) {
         return values;
     }
@@ -60,20 +59,38 @@ QVector<quint32> ListProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom
     return values;
 }
 
+xcb_get_property_cookie_t AskListProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type)
+{
+    return xcb_get_property(c, 0, window, property, type, 0, 4096);
+}
+
+QVector<quint32> ListProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    return ListValues(c, AskListProperty(c, window, property, type), type);
+}
+
 xcb_window_t Root()
 {
     return xcb_window_t(QX11Info::appRootWindow());
 }
 
-std::optional<QRect> RootGeometry(xcb_connection_t* c, xcb_window_t window)
+// The two requests of a window's rectangle on the root window, sent together.
+struct GeometryCookies {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+};
+
+GeometryCookies AskRootGeometry(xcb_connection_t* c, xcb_window_t window)
 {
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-    if (!geometry) {
-        return std::nullopt;
-    }
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window, Root(), 0, 0), nullptr));
-    if (!origin) {
+    return {xcb_get_geometry(c, window), xcb_translate_coordinates(c, window, Root(), 0, 0)};
+}
+
+std::optional<QRect> RootGeometry(xcb_connection_t* c, const GeometryCookies& cookies)
+{
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookies.geometry, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, cookies.origin, nullptr));
+    if (!geometry || !origin) {
         return std::nullopt;
     }
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
@@ -105,8 +122,12 @@ std::optional<QRect> NetWorkArea()
     if (!c) {
         return std::nullopt;
     }
-    const QVector<quint32> areas = ListProperty(c, Root(), Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
-    const QVector<quint32> current = ListProperty(c, Root(), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t areasAsked =
+        AskListProperty(c, Root(), Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t currentAsked =
+        AskListProperty(c, Root(), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const QVector<quint32> areas = ListValues(c, areasAsked, XCB_ATOM_CARDINAL);
+    const QVector<quint32> current = ListValues(c, currentAsked, XCB_ATOM_CARDINAL);
     int desktop = current.isEmpty() ? 0 : int(current.first());
     if ((desktop + 1) * 4 > areas.size()) {
         desktop = 0;
@@ -127,18 +148,39 @@ QVector<DockPanel> DockPanels()
     }
     const xcb_atom_t dockType = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
     const xcb_atom_t typeAtom = Atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t strutPartialAtom = Atom(c, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t strutAtom = Atom(c, "_NET_WM_STRUT");
     const QVector<quint32> clients = ListProperty(c, Root(), Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    // Every window is asked at once and the answers read after: a request answered before the
+    // next is sent waits on the X server once per window, which a busy desktop makes slow.
+    QVector<xcb_get_property_cookie_t> typesAsked;
+    typesAsked.reserve(clients.size());
     for (quint32 window : clients) {
-        if (!ListProperty(c, window, typeAtom, XCB_ATOM_ATOM).contains(dockType)) {
+        typesAsked.append(AskListProperty(c, window, typeAtom, XCB_ATOM_ATOM));
+    }
+    struct DockAsked {
+        GeometryCookies geometry;
+        xcb_get_property_cookie_t strutPartial;
+        xcb_get_property_cookie_t strut;
+    };
+    QVector<DockAsked> docksAsked;
+    for (int i = 0; i < clients.size(); ++i) {
+        if (!ListValues(c, typesAsked[i], XCB_ATOM_ATOM).contains(dockType)) {
             continue;
         }
-        const std::optional<QRect> rect = RootGeometry(c, window);
+        const xcb_window_t window = clients[i];
+        docksAsked.append({AskRootGeometry(c, window), AskListProperty(c, window, strutPartialAtom, XCB_ATOM_CARDINAL),
+                           AskListProperty(c, window, strutAtom, XCB_ATOM_CARDINAL)});
+    }
+    for (const DockAsked& dock : qAsConst(docksAsked)) {
+        const std::optional<QRect> rect = RootGeometry(c, dock.geometry);
+        QVector<quint32> strut = ListValues(c, dock.strutPartial, XCB_ATOM_CARDINAL);
+        const QVector<quint32> plainStrut = ListValues(c, dock.strut, XCB_ATOM_CARDINAL);
         if (!rect) {
             continue;
         }
-        QVector<quint32> strut = ListProperty(c, window, Atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL);
         if (strut.isEmpty()) {
-            strut = ListProperty(c, window, Atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL);
+            strut = plainStrut;
         }
         bool reserves = false;
         for (int i = 0; i < qMin(4, strut.size()); ++i) {

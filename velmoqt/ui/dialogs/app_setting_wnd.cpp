@@ -196,8 +196,6 @@ CAppSettingWnd::CAppSettingWnd(QWidget* parent) : CCustomDialog(parent), m_form(
     f.targetLangCombox->addItems(languages);
     f.langCombox->setCurrentIndex(m_langIndex);
     setIconVisible(false);
-    ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/settingwnd.qss"), clientWidget());
-    f.contentStackWidget->setStyleSheet(clientWidget()->styleSheet());
     f.contentStackWidget->setFocusPolicy(Qt::ClickFocus);
     installEventFilter(this);
 
@@ -243,6 +241,9 @@ void CAppSettingWnd::_buildForm()
     Form& f = *m_form;
     QWidget* root = clientWidget();
     root->setObjectName(QStringLiteral("CSettingWnd"));
+    // The sheets before the controls: each control takes them as it is made, where sheets set
+    // afterwards would style every control of the five pages again.
+    ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/settingwnd.qss"), root);
     auto* main = new QHBoxLayout(root);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
@@ -268,6 +269,7 @@ void CAppSettingWnd::_buildForm()
     main->addWidget(f.checkBtnWidget);
 
     f.contentStackWidget = MakeNamed<QStackedWidget>(root, "contentStackWidget");
+    f.contentStackWidget->setStyleSheet(root->styleSheet());
     main->addWidget(f.contentStackWidget, 1);
 
     // Personal Info
