@@ -197,7 +197,8 @@ void CApplication::Init()
     PrepareWebEngine();
     _registerControllers();
     // The login window first; the other controllers, their windows and the update check come once
-    // its page is up, before any sign-in (or after a while if the page never comes).
+    // its page shows its first screen or a sign-in is asked for (after a while if the page never
+    // comes up).
     m_controllers.Start(ControllerSlot::Login);
     if (const auto login = GetLoginController()) {
         login->SetPageUpHandler([this] { _startAfterLoginWnd(); });

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -320,7 +321,11 @@ void CWebLoginController::_initLoginWnd()
         _initLoginWndSignals();
         // Placed by us, not by the window manager: a window it places can stay at 0,0 in Qt's
         // view when its configure notices cross, and then clicks and tips miss it.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (screen != nullptr) {
             m_loginWnd->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_loginWnd->size(),
                                                         screen->availableGeometry()));
         }

@@ -18,6 +18,7 @@
 #include "model/qrcode_model.h"
 #include "temp_documents.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,6 +64,12 @@ TEST_F(WebLoginControllerTest, ARememberedAccountIsRemovedOnlyWhenTheUserSaysYes
     Start({Remembered("zhang", 1001, "im.example.test"), Remembered("li", 1002, "im.example.test")});
     WebLoginWnd* wnd = m_controller->LoginWnd();
     ASSERT_NE(wnd, nullptr);
+    // Placed by the program in the middle of the work area: a window manager's own placement is
+    // learnt late or never, and the window's tips and a user's clicks would miss it.
+    EXPECT_TRUE(wnd->testAttribute(Qt::WA_Moved));
+    const QRect area = wnd->screen()->availableGeometry();
+    EXPECT_LE((wnd->geometry().center() - area.center()).manhattanLength(), 2) << wnd->geometry().x() << ","
+                                                                                << wnd->geometry().y();
     QSignalSpy scripts(wnd->Channel(), &LoginChannelObj::onRunScript);
 
     struct Case {
