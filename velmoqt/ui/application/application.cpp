@@ -193,12 +193,27 @@ void CApplication::Init()
     }
     _registerMetaTypes();
     ZLOG_INFO << "Init " << kVersion;
-    // The web engine's flags before the first view, which the main window makes before the login
-    // window: without them the engine would start its zygote processes and more renderers.
+    // The web engine's flags before any view, whichever window makes the first one.
     PrepareWebEngine();
+    _registerControllers();
+    // The login window first; the other controllers, their windows and the update check come once
+    // its page shows its first screen or a sign-in is asked for (after a while if the page never
+    // comes up).
+    m_controllers.Start(ControllerSlot::Login);
+    if (const auto login = GetLoginController()) {
+        login->SetPageUpHandler([this] { _startAfterLoginWnd(); });
+    }
+    QTimer::singleShot(kRestStartFallbackMs, this, [this] { _startAfterLoginWnd(); });
+}
+
+void CApplication::_startAfterLoginWnd()
+{
+    if (m_restStarted || m_quitting) {
+        return;
+    }
+    m_restStarted = true;
     ZLOG_INFO << "Application Init _checkUpdate";
     CheckUpdate(QStringLiteral("background"), this);
-    _registerControllers();
     m_controllers.CreateAll();
     ZLOG_INFO << "controllers made: " << m_controllers.MadeClassNames().join(QLatin1Char(' '));
     m_controllers.StartAll();

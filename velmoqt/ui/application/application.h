@@ -59,6 +59,8 @@ public:
     static constexpr int kGuardAttempts = 50;
     static constexpr int kGuardRetryPauseMs = 20;
     static constexpr int kQueueDrainMs = 5000;
+    // When the login page has not come up by then, the rest of the program starts without it.
+    static constexpr int kRestStartFallbackMs = 5000;
 
     CApplication(int& argc, char** argv);
     ~CApplication() override;
@@ -158,6 +160,8 @@ private:
     void _initTranslator();
     void _registerMetaTypes();
     void _registerControllers();
+    // Everything but the login window: the other controllers, the unread feed and the update check.
+    void _startAfterLoginWnd();
     void _installPickerBackend();
     // The main window's hooks that reach the other controllers.
     void _wireMainWnd(CMainWndController* main);
@@ -187,6 +191,7 @@ private:
     RunGuard* m_runGuard = nullptr;
     bool m_needToAbort = false;
     bool m_quitting = false;
+    bool m_restStarted = false;
     QString m_startupArgument;
 
     std::function<QPoint()> m_cursor;

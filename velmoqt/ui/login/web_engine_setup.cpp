@@ -1,6 +1,8 @@
 #include "web_engine_setup.h"
 
 #include <QCoreApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStringList>
 #include <QWebEngineProfile>
 
@@ -48,6 +50,9 @@ void PrepareWebEngine()
     if (SoftwareRendering() || flags.contains(QStringLiteral("--disable-gpu"))) {
         add(QStringLiteral("--disable-gpu"));
         add(QStringLiteral("--disable-gpu-compositing"));
+        // The engine's frames come as pictures then: the views show them without OpenGL, which
+        // spares the software rasteriser's contexts and their memory (tens of MB).
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     } else {
         add(QStringLiteral("--in-process-gpu"));
     }

@@ -16,12 +16,17 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -227,9 +232,17 @@ bool CWebLoginController::_doReverseLogin(const QString& token)
         return false;
     }
     ZLOG_INFO << "Ready, host:" << data.dnshost << ", port:" << data.dnsport << ", buin:" << data.buin;
+    _pageUp();
     m_loginModel->SetServerInfo(QString(), data.dnshost, data.dnsport, data.buin);
     m_loginModel->ReverseLogin(data.loginkey, data.buin);
     return true;
+}
+
+void CWebLoginController::_pageUp()
+{
+    if (const auto handler = std::exchange(m_pageUp, nullptr)) {
+        handler();
+    }
 }
 
 void CWebLoginController::_onLoadAllUserPreLoginInfoListSucc(const LoginInfoList& list)
@@ -306,6 +319,16 @@ void CWebLoginController::_initLoginWnd()
         PrepareWebEngine();
         m_loginWnd = new WebLoginWnd(nullptr);
         _initLoginWndSignals();
+        // Placed by us, not by the window manager: a window it places can stay at 0,0 in Qt's
+        // view when its configure notices cross, and then clicks and tips miss it.
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (screen != nullptr) {
+            m_loginWnd->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_loginWnd->size(),
+                                                        screen->availableGeometry()));
+        }
     }
     m_loginWnd->SetLoginInfo(m_loginInfo);
     m_loginWnd->show();
@@ -318,6 +341,12 @@ void CWebLoginController::_initLoginWndSignals()
     using W = WebLoginWnd;
     const auto u = Qt::UniqueConnection;
     connect(w, &W::onUIWndInitDone, this, &C::_onUIWndInitDone, u);
+    // Posted: the page's first screen is drawn before the rest of the program is made.
+    connect(w, &W::onUIPageReady, this, [this] {
+        if (m_pageUp) {
+            QTimer::singleShot(0, this, [this] { _pageUp(); });
+        }
+    });
     connect(w, &W::onUILoginWithAccountPwd, this, &C::_onUILoginWithAccountPwd, u);
     connect(w, &W::onUIGetQrCode, this, &C::_onUIGetQrCode, u);
     connect(w, &W::onUILoginWithSmsCode, this, &C::_onUILoginWithSmsCode, u);
@@ -408,6 +437,7 @@ void CWebLoginController::_onGetTmpCloudDnsAddressFromFileSucc(const QString& ou
 void CWebLoginController::_onUILoginWithAccountPwd(const LoginInfo& request)
 {
     m_relogin = false;
+    _pageUp();
     if (!m_loginModel->HasBeenLoggined(request)) {
         _alreadySignedIn();
         return;
@@ -503,6 +533,7 @@ void CWebLoginController::_onSendSmsCodeFailed(const QString&)
 void CWebLoginController::_onUIVerifySmsCode(const QString& smsCode, bool autoLogin)
 {
     m_relogin = false;
+    _pageUp();
     if (m_multiEnterprise) {
         m_smsCode = smsCode;
         m_loginModel->VerifySmsCode(smsCode);
@@ -532,6 +563,7 @@ void CWebLoginController::_onVerifySmsCodeFailed(const QString& errMsg)
 void CWebLoginController::_onUILoginWithSmsCode(const LoginInfo& request)
 {
     m_relogin = false;
+    _pageUp();
     if (!m_loginModel->HasBeenLoggined(request)) {
         _alreadySignedIn();
         return;
@@ -575,12 +607,14 @@ void CWebLoginController::_onSendLoginCodeFailed(const QString&)
 void CWebLoginController::_onUIVerifySmsCode_MutiIncorrectPassword(const QString& smsCode)
 {
     m_relogin = false;
+    _pageUp();
     m_loginModel->LoginWithMobile(smsCode, false);
 }
 
 void CWebLoginController::_onUIVerifyEmailCode_MutiIncorrectPassword(const QString& code)
 {
     m_relogin = false;
+    _pageUp();
     m_loginModel->LoginWithEmail(code, false);
 }
 
@@ -642,6 +676,7 @@ void CWebLoginController::_onQrConfirm(int32_t action)
 void CWebLoginController::_onUILoginWithQrCode(bool autoLogin)
 {
     m_relogin = false;
+    _pageUp();
     m_loginModel->LoginWithQrCode(autoLogin);
 }
 

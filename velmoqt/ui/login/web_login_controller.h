@@ -53,6 +53,10 @@ public:
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // What tells whether the keyring is reachable; the login model by default.
     void SetKeyringCheck(std::function<bool()> check) { m_keyringAvailable = std::move(check); }
+    // Called once: just after the login page has shown its first screen, or at the latest when a
+    // sign-in is asked for (a reverse login goes without the page). The application makes there
+    // what the login window does not need and a signed-in user does.
+    void SetPageUpHandler(std::function<void()> handler) { m_pageUp = std::move(handler); }
     [[nodiscard]] WebLoginWnd* LoginWnd() const { return m_loginWnd; }
     [[nodiscard]] const LoginInfo& GetLoginInfo() const { return m_loginInfo; }
     [[nodiscard]] const LoginInfoList& RememberedAccounts() const { return m_loginInfoList; }
@@ -113,6 +117,7 @@ private:
     void _showOpenUrlWnd(const QString& relateData);
     void _setServerInfoFromRecord();
     void _alreadySignedIn();
+    void _pageUp();
 
     std::shared_ptr<CLoginModel> m_loginModel;
     std::shared_ptr<QrcodeModel> m_qrcodeModel;
@@ -128,4 +133,5 @@ private:
     QStringList m_arguments;
     std::function<void()> m_quit;
     std::function<bool()> m_keyringAvailable;
+    std::function<void()> m_pageUp;
 };

@@ -353,6 +353,7 @@ void WebLoginWnd::_onJsWebReady()
 void WebLoginWnd::_onJsReadyPage()
 {
     m_channel.SetLanguage(LangCode());
+    emit onUIPageReady();
 }
 
 void WebLoginWnd::_onJsSetWindowTitle(const QString& title)

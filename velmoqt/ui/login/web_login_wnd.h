@@ -83,6 +83,8 @@ public:
 
 signals:
     void onUIWndInitDone();
+    // The page has built its first screen: the user can type.
+    void onUIPageReady();
     void onUILoginWithAccountPwd(const LoginInfo& loginInfo);
     void onUILoginWithQrCode(bool isAutoLoginNextTime);
     void onUILoginWithSmsCode(const LoginInfo& loginInfo);

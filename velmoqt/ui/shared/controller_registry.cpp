@@ -21,6 +21,18 @@ void ControllerRegistry::Register(ControllerSlot slot, Factory factory, Starter 
     entry.starter = std::move(starter);
 }
 
+void ControllerRegistry::Start(ControllerSlot slot)
+{
+    Entry& entry = m_entries[static_cast<size_t>(slot)];
+    if (entry.factory && !entry.object) {
+        entry.object = entry.factory();
+    }
+    if (entry.object && entry.starter && !entry.started) {
+        entry.started = true;
+        entry.starter(entry.object.get());
+    }
+}
+
 void ControllerRegistry::CreateAll()
 {
     for (Entry& entry : m_entries) {
@@ -34,7 +46,8 @@ void ControllerRegistry::StartAll()
 {
     for (ControllerSlot slot : kStartOrder) {
         Entry& entry = m_entries[static_cast<size_t>(slot)];
-        if (entry.object && entry.starter) {
+        if (entry.object && entry.starter && !entry.started) {
+            entry.started = true;
             entry.starter(entry.object.get());
         }
     }
@@ -44,6 +57,7 @@ void ControllerRegistry::ReleaseAll()
 {
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         it->object.reset();
+        it->started = false;
     }
 }
 

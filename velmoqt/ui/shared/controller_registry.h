@@ -49,7 +49,10 @@ public:
 
     // Replaces the slot's factory and starter (before CreateAll).
     void Register(ControllerSlot slot, Factory factory, Starter starter = {});
+    // Makes and starts one slot ahead of the others (once).
+    void Start(ControllerSlot slot);
     void CreateAll();
+    // Starts the made controllers not started yet, in the start order.
     void StartAll();
     // Lets go of the controllers, last slot first.
     void ReleaseAll();
@@ -68,6 +71,7 @@ private:
         Factory factory;
         Starter starter;
         std::shared_ptr<QObject> object;
+        bool started = false;
     };
     std::array<Entry, kControllerSlotCount> m_entries;
 };

@@ -104,6 +104,19 @@ private:
     std::vector<ControllerSlot>* m_released;
 };
 
+// A slot whose controller notes when it is made, started and released.
+void RegisterRecorded(ControllerRegistry& registry, ControllerSlot slot, std::vector<ControllerSlot>& made,
+                      std::vector<ControllerSlot>& started, std::vector<ControllerSlot>& released)
+{
+    registry.Register(
+        slot,
+        [slot, &made, &released] {
+            made.push_back(slot);
+            return std::make_shared<Recorded>(slot, &released);
+        },
+        [slot, &started](QObject*) { started.push_back(slot); });
+}
+
 TEST(ControllerRegistry, MakesInSlotOrderStartsInStartOrderAndReleasesBackwards)
 {
     std::vector<ControllerSlot> made;
@@ -115,13 +128,7 @@ TEST(ControllerRegistry, MakesInSlotOrderStartsInStartOrderAndReleasesBackwards)
         if (slot == ControllerSlot::Org) {
             continue;  // a slot whose issue has not landed
         }
-        registry.Register(
-            slot,
-            [slot, &made, &released] {
-                made.push_back(slot);
-                return std::make_shared<Recorded>(slot, &released);
-            },
-            [slot, &started](QObject*) { started.push_back(slot); });
+        RegisterRecorded(registry, slot, made, started, released);
     }
     registry.CreateAll();
     registry.StartAll();
@@ -141,6 +148,28 @@ TEST(ControllerRegistry, MakesInSlotOrderStartsInStartOrderAndReleasesBackwards)
 
     registry.ReleaseAll();
     EXPECT_EQ(released, std::vector<S>(madeOrder.rbegin(), madeOrder.rend()));
+}
+
+TEST(ControllerRegistry, StartsOneSlotAheadOfTheOthersAndNoControllerTwice)
+{
+    using S = ControllerSlot;
+    std::vector<S> made;
+    std::vector<S> started;
+    std::vector<S> released;
+    ControllerRegistry registry;
+    for (S slot : {S::Login, S::MainWnd, S::Tray}) {
+        RegisterRecorded(registry, slot, made, started, released);
+    }
+    registry.Start(S::Login);
+    registry.Start(S::Login);
+    EXPECT_EQ(made, std::vector<S>{S::Login});
+    EXPECT_EQ(started, std::vector<S>{S::Login});
+    EXPECT_EQ(registry.Get(S::MainWnd), nullptr);  // the others wait
+
+    registry.CreateAll();
+    registry.StartAll();
+    EXPECT_EQ(made, (std::vector<S>{S::Login, S::MainWnd, S::Tray}));
+    EXPECT_EQ(started, (std::vector<S>{S::Login, S::MainWnd, S::Tray}));
 }
 
 class OneOfAKind : public QObject, public ifUtils::Singleton<OneOfAKind>, public std::enable_shared_from_this<OneOfAKind> {

@@ -2,6 +2,7 @@
 // environment stay and win, and a page still loads with ours.
 #include "ui/login/web_engine_setup.h"
 
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -21,6 +22,8 @@ TEST(WebEngineSetup, AddsItsFlagsBesideTheGivenOnesAndTheEngineStillLoadsAPage)
     EXPECT_TRUE(flags.contains(QStringLiteral("--disable-gpu-compositing")));
     EXPECT_FALSE(flags.contains(QStringLiteral("--in-process-gpu"))); // no GPU at all: nothing to fold in
     EXPECT_TRUE(flags.contains(QStringLiteral("--no-zygote")));       // the sandbox was off already
+    // Without a GPU the views draw the engine's frames without OpenGL.
+    EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     EXPECT_EQ(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);

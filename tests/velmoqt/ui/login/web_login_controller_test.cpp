@@ -18,7 +18,9 @@
 #include "model/qrcode_model.h"
 #include "temp_documents.h"
 
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,12 @@ TEST_F(WebLoginControllerTest, ARememberedAccountIsRemovedOnlyWhenTheUserSaysYes
     Start({Remembered("zhang", 1001, "im.example.test"), Remembered("li", 1002, "im.example.test")});
     WebLoginWnd* wnd = m_controller->LoginWnd();
     ASSERT_NE(wnd, nullptr);
+    // Placed by the program in the middle of the work area: a window manager's own placement is
+    // learnt late or never, and the window's tips and a user's clicks would miss it.
+    EXPECT_TRUE(wnd->testAttribute(Qt::WA_Moved));
+    const QRect area = wnd->screen()->availableGeometry();
+    EXPECT_LE((wnd->geometry().center() - area.center()).manhattanLength(), 2) << wnd->geometry().x() << ","
+                                                                                << wnd->geometry().y();
     QSignalSpy scripts(wnd->Channel(), &LoginChannelObj::onRunScript);
 
     struct Case {
@@ -100,6 +108,9 @@ TEST_F(WebLoginControllerTest, ARefusedAutomaticSignInSaysWhyOnThePage)
     remembered.isAuthed = true;
     remembered.autoLogin = true;
     remembered.rememberPassword = true;
+    // What a signed-in user needs is made by the time the sign-in is asked for, once.
+    int pageUps = 0;
+    m_controller->SetPageUpHandler([&pageUps] { ++pageUps; });
     Start({remembered});
     WebLoginWnd* wnd = m_controller->LoginWnd();
     ASSERT_NE(wnd, nullptr);
@@ -109,6 +120,7 @@ TEST_F(WebLoginControllerTest, ARefusedAutomaticSignInSaysWhyOnThePage)
     // The page signs in with the stored credentials as soon as it is built; the server refuses
     // them with code 310 and no text.
     ASSERT_TRUE(login.count() > 0 || login.wait(20000));
+    EXPECT_EQ(pageUps, 1);
     EXPECT_TRUE(login.at(0).at(0).value<LoginInfo>().password.isEmpty());
     emit m_app->onLoginFailed(310, QString(), QString());
     EXPECT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('.error').textContent === '%1'")
@@ -134,12 +146,17 @@ TEST_F(WebLoginControllerTest, AnUnreachableKeyringIsToldOnThePage)
         controller->SetArguments({QStringLiteral("velmoqt")});
         controller->Init(m_login, m_qr);
         controller->SetKeyringCheck([reachable] { return reachable; });
+        // The rest of the program waits for the page: once, after it has come up.
+        int pageUps = 0;
+        controller->SetPageUpHandler([&pageUps] { ++pageUps; });
         controller->_onLoadAllUserPreLoginInfoListSucc({Remembered("zhang", 1001, "im.example.test")});
         WebLoginWnd* wnd = controller->LoginWnd();
         ASSERT_NE(wnd, nullptr);
+        EXPECT_EQ(pageUps, 0);
         PageDriver page(wnd->WebView());
         ASSERT_TRUE(page.WaitFor(QStringLiteral("typeof vm !== 'undefined' && vm !== null && "
                                                 "document.querySelector('#loginBtn') !== null")));
+        EXPECT_TRUE(QTest::qWaitFor([&pageUps] { return pageUps == 1; }, 10000)) << pageUps;
         if (!reachable) {
             EXPECT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('.error').textContent.indexOf("
                                                     "'keyring cannot be reached') >= 0")));
@@ -178,7 +195,11 @@ TEST_F(WebLoginControllerTest, AReverseLoginSwitchesServersOnlyToARememberedOneO
         MessageBoxAnswer answer(c.answer);
         LoginInfo remembered = Remembered("zhang", 1001, "im.example.test");
         remembered.port = 7080;
+        // Without a page, the rest of the program starts right before the sign-in.
+        int pageUps = 0;
+        controller->SetPageUpHandler([&pageUps] { ++pageUps; });
         controller->_onLoadAllUserPreLoginInfoListSucc({remembered});
+        EXPECT_EQ(pageUps, 1);
         EXPECT_EQ(answer.asked, c.asked);
         // The sign-in goes on without a window, on the token's server.
         EXPECT_EQ(controller->LoginWnd(), nullptr);
