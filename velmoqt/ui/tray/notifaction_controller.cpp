@@ -147,6 +147,7 @@ void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32
     const bool gathered = m_frame.isActive();
     if (!gathered) {
         m_frame.start();
+        m_burstToned = false;
     }
     const AlertSettings settings = _settings();
     const bool muted = m_notDisturb.count(sessionId) > 0;
@@ -155,6 +156,7 @@ void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32
             m_pending.tone = true;
         } else {
             _playTone();
+            m_burstToned = true;
         }
     }
     if (muted || (m_hooks.mainWndInFront && m_hooks.mainWndInFront())) {
@@ -203,8 +205,11 @@ void CNotifactionController::_flushFrame()
         return; // a quiet frame ends the burst
     }
     m_frame.start(); // the next frame gathers again
-    if (pending.tone) {
+    // A short tone restarted each time it ends would chime all through a long burst, and
+    // each start costs the player's pipeline a change of state on this thread.
+    if (pending.tone && !m_burstToned) {
         _playTone();
+        m_burstToned = true;
     }
     if (pending.alert) {
         _alert();

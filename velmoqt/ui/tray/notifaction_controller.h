@@ -39,8 +39,8 @@ class CNotifactionController final : public QObject,
 public:
     static constexpr int kCardCloseMs = 5000;
     // A burst's alerts are handled together once per frame: the first of a quiet spell at once,
-    // those that follow within a frame when it ends (one tone, one alert, each session's card once
-    // with its newest row).
+    // those that follow within a frame when it ends (one alert, each session's card once with its
+    // newest row). The tone sounds once for the whole burst.
     static constexpr int kFrameMs = 16;
     static const char kToneResource[];
 
@@ -132,4 +132,6 @@ private:
     // Runs while a frame's updates are gathered; idle in a quiet spell.
     QTimer m_frame;
     PendingAlerts m_pending;
+    // The running burst has sounded its tone.
+    bool m_burstToned = false;
 };

@@ -28,7 +28,9 @@ CNotifyMsgBox::CNotifyMsgBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("background:transparent;"));
+    // Transparent by the attribute alone, without a style sheet: a sheet on the box would reach
+    // each card's widgets, polishing every new card against it and painting each one's background.
+    setAutoFillBackground(false);
     resize(kWidth, 0);
 }
 

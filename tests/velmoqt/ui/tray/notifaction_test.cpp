@@ -240,8 +240,9 @@ TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
 }
 
 // A burst is handled once per frame: the first update at once, those that follow within the
-// frame together when it ends, with one tone and each session's newest row on its card.
-TEST_F(Notifaction, ABurstSoundsOncePerFrameAndShowsEachSessionsNewestRow)
+// frame together when it ends, with each session's newest row on its card; the tone sounds once
+// for the whole burst.
+TEST_F(Notifaction, ABurstSoundsOnceAndShowsEachSessionsNewestRowPerFrame)
 {
     for (int i = 0; i < 10; ++i) {
         RecentSessShowInfo row = Row(i % 2 == 0 ? QStringLiteral("a") : QStringLiteral("b"));
@@ -253,7 +254,7 @@ TEST_F(Notifaction, ABurstSoundsOncePerFrameAndShowsEachSessionsNewestRow)
     ASSERT_EQ(box->Cards().size(), 1);
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return box->Cards().size() == 2; }, 5000));
-    EXPECT_EQ(sounds.size(), 2);
+    EXPECT_EQ(sounds.size(), 1);
     EXPECT_EQ(alerts, 2);
     const auto cards = box->Cards();
     const QStringList expected = {QStringLiteral("message 8"), QStringLiteral("message 9")};
@@ -265,7 +266,7 @@ TEST_F(Notifaction, ABurstSoundsOncePerFrameAndShowsEachSessionsNewestRow)
     // A quiet frame ends the burst: the next update is handled at once again.
     QTest::qWait(3 * CNotifactionController::kFrameMs);
     controller->_onOneRecentSessUpdateDone(QStringLiteral("c"), 8, Row(QStringLiteral("c")));
-    EXPECT_EQ(sounds.size(), 3);
+    EXPECT_EQ(sounds.size(), 2);
     EXPECT_EQ(box->Cards().size(), 3);
 }
 
