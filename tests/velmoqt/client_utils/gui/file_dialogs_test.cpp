@@ -156,6 +156,11 @@ Seen Inspect(const std::function<QList<QUrl>()>& show)
 QList<QUrl> Choose(const std::function<QList<QUrl>()>& show, const QString& path)
 {
     DialogAnswerer answer([path](QFileDialog* dialog) {
+        // The dialog leaves its name box alone while the box has the focus (the user may be typing
+        // in it), and whether the box got the focus yet depends on timing.
+        if (QWidget* focus = dialog->focusWidget()) {
+            focus->clearFocus();
+        }
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
     });
