@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QX11Info>
 
+#include <algorithm>
+
 namespace {
 
 bool CompositorRunning()
@@ -32,6 +34,8 @@ CNotifyMsgBox::CNotifyMsgBox(QWidget* parent) : QWidget(parent)
     // each card's widgets, polishing every new card against it and painting each one's background.
     setAutoFillBackground(false);
     resize(kWidth, 0);
+    m_stack = new QWidget(this);
+    m_stack->setGeometry(0, 0, kWidth, 0);
 }
 
 QList<CNotifyDetialCard*> CNotifyMsgBox::Cards() const
@@ -49,7 +53,14 @@ QRect CNotifyMsgBox::_boxTarget() const
 {
     // Width and height of the available area, not its right and bottom edges.
     const QRect available = m_available ? m_available() : QGuiApplication::primaryScreen()->availableGeometry();
-    return {available.width() - kRightMargin, available.height() - m_stackHeight - kGap, kWidth, m_stackHeight};
+    const int height = std::min(m_stackHeight, std::max(0, available.height() - kGap));
+    return {available.width() - kRightMargin, available.height() - height - kGap, kWidth, height};
+}
+
+QRect CNotifyMsgBox::_stackTarget(const QRect& box) const
+{
+    // Never shorter than it is: a card still sliding up from below a closed one stays whole.
+    return {0, box.height() - m_stackHeight, kWidth, std::max(m_stackHeight, m_stack->height())};
 }
 
 void CNotifyMsgBox::_showCardsOnScreen()
@@ -62,7 +73,8 @@ void CNotifyMsgBox::_showCardsOnScreen()
         if (!card) {
             continue;
         }
-        const bool onScreen = card->geometry().translated(origin).intersects(screen);
+        const QRect inBox = card->geometry().translated(m_stack->pos());
+        const bool onScreen = inBox.intersects(rect()) && inBox.translated(origin).intersects(screen);
         if (card->isHidden() == onScreen) {
             card->setVisible(onScreen);
         }
@@ -96,11 +108,27 @@ void CNotifyMsgBox::_animateBox()
     if (m_boxAnimation) {
         m_boxAnimation->stop();
     }
+    const QRect target = _boxTarget();
     m_boxAnimation = new QPropertyAnimation(this, "geometry", this);
     m_boxAnimation->setDuration(kAnimationMs);
     m_boxAnimation->setStartValue(geometry());
-    m_boxAnimation->setEndValue(_boxTarget());
+    m_boxAnimation->setEndValue(target);
     m_boxAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+
+    // Once the box stands as tall as the screen, the stack slides inside it instead.
+    if (m_stackAnimation) {
+        m_stackAnimation->stop();
+    }
+    const QRect stack = _stackTarget(target);
+    m_stack->resize(stack.size());
+    if (m_stack->pos() != stack.topLeft()) {
+        m_stackAnimation = new QPropertyAnimation(m_stack, "pos", m_stack);
+        connect(m_stackAnimation, &QVariantAnimation::valueChanged, this, &CNotifyMsgBox::_showCardsOnScreen);
+        m_stackAnimation->setDuration(kAnimationMs);
+        m_stackAnimation->setStartValue(m_stack->pos());
+        m_stackAnimation->setEndValue(stack.topLeft());
+        m_stackAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs)
@@ -112,15 +140,16 @@ CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, boo
             return card;
         }
     }
-    auto* card = new CNotifyDetialCard(this, info, atMe, closeTimeMs);
+    auto* card = new CNotifyDetialCard(m_stack, info, atMe, closeTimeMs);
     connect(card, &CNotifyDetialCard::onNewMsgTipShowDetail, this, &CNotifyMsgBox::_onNewMsgTipShowDetail);
     m_cards.append(card);
     connect(card, &CNotifyDetialCard::onNotifyClosed, this, &CNotifyMsgBox::_onNotifyClosed);
     card->show();
     m_stackHeight += card->size().height() + kGap;
-    const QRect before = geometry();
+    // The card grows out of the box's lower right corner as it stands now.
+    const QPoint corner = m_stack->mapFrom(this, QPoint(width() - 1, height() - 1));
     _animateBox();
-    _animate(card, QRect(before.width() - 1, before.height() - 1, 1, 1),
+    _animate(card, QRect(corner, QSize(1, 1)),
              QRect(0, m_stackHeight - card->height() - 10, card->width(), card->height()));
     return card;
 }

@@ -3,8 +3,9 @@
 // The stack of new-message cards in the lower right corner of the desktop: the newest card at the
 // bottom, older ones above it 5 pixels apart, the box growing and shrinking with them. A card of a
 // session already shown is refreshed instead of added; online notices (no session) share one card.
-// Hidden when its last card closes; a card wholly off the screen (a stack taller than the
-// screen) is hidden until the stack brings it back. Main thread.
+// Hidden when its last card closes. The box never grows taller than the screen: a taller stack
+// slides up inside it, and a card wholly above its top is hidden until the stack brings it back.
+// Main thread.
 
 #include "model/recent_session_row.h"
 
@@ -52,14 +53,20 @@ protected:
 
 private:
     [[nodiscard]] QRect _boxTarget() const;
+    // Where the stack stands in a box of the target's height: its newest card at the bottom.
+    [[nodiscard]] QRect _stackTarget(const QRect& box) const;
     // Hides the cards that lie wholly off the screen and shows those that came back onto it.
     void _showCardsOnScreen();
     void _animate(QWidget* widget, const QRect& from, const QRect& to);
     void _animateBox();
 
+    // Holds the cards in stack coordinates; only the box is a window, so a stack taller than
+    // the screen costs no larger backing store.
+    QWidget* m_stack = nullptr;
     QList<QPointer<CNotifyDetialCard>> m_cards;
     int m_stackHeight = kGap;
     // The box's running move; a newer one replaces it rather than fight it frame by frame.
     QPointer<QPropertyAnimation> m_boxAnimation;
+    QPointer<QPropertyAnimation> m_stackAnimation;
     std::function<QRect()> m_available;
 };

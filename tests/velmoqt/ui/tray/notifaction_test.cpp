@@ -213,10 +213,13 @@ TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
     }
     auto cards = box->Cards();
     ASSERT_EQ(cards.size(), 8);
-    // Four cards of 92 pixels, 5 apart, fit in the 400 pixels; the box reaches above the screen.
+    // Four cards of 92 pixels, 5 apart, fit in the 400 pixels; the box stops at the screen's top
+    // and the stack reaches above it, the newest card still at the bottom.
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(cards[i]->isHidden(), i < 4) << "card " << i;
     }
+    EXPECT_EQ(box->geometry(), QRect(1920 - 320, 0, 300, 400 - 5));
+    EXPECT_EQ(cards[7]->mapTo(box, QPoint(0, cards[7]->height())).y(), 400 - 5 - 10);
     RecentSessShowInfo newer = Row(QStringLiteral("s1"));
     newer.lastMsgText = QStringLiteral("the newest");
     EXPECT_EQ(box->ShowNotify(newer, false, 60000), cards[1]);
@@ -230,6 +233,8 @@ TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
     for (auto* card : cards) {
         EXPECT_TRUE(card->isVisible()) << card->GetSessId().toStdString();
     }
+    EXPECT_EQ(box->geometry(), QRect(1600, 400 - box->StackHeight() - 5, 300, box->StackHeight()));
+    EXPECT_EQ(cards[0]->mapTo(box, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(cards[1]->findChild<QLabel*>(QStringLiteral("msgTextEdit"))->text(), QStringLiteral("the newest"));
     // What it shows is what a new card of that row shows.
     CNotifyMsgBox other;
