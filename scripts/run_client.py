@@ -150,15 +150,32 @@ class Page:
 
 
 LOG_OFFSET = 0  # a kept profile's log holds the earlier runs: only this run's lines are read
+RUN_STARTED = 0.0
 
 
 def log_text(path):
+    """This run's lines. The client archives its log past 1 MB ("<stamp>_Client.log") and starts the
+    file again: the archives made since the run began hold its first lines, the oldest from the
+    offset on."""
+    folder, name = os.path.split(path)
     try:
-        with open(path, "rb") as f:
-            f.seek(LOG_OFFSET)
-            return f.read().decode("utf-8", "replace")
+        archives = sorted((os.stat(os.path.join(folder, f)).st_ctime, f) for f in os.listdir(folder)
+                          if f.endswith("_" + name))
     except OSError:
-        return ""
+        archives = []
+    files = [os.path.join(folder, f) for made, f in archives if made >= RUN_STARTED] + [path]
+    text, offset = [], LOG_OFFSET
+    for part in files:
+        try:
+            with open(part, "rb") as f:
+                if offset > os.fstat(f.fileno()).st_size:
+                    offset = 0  # the archive that began this run was pruned
+                f.seek(offset)
+                text.append(f.read().decode("utf-8", "replace"))
+        except OSError:
+            pass
+        offset = 0
+    return "".join(text)
 
 
 def wait_log(path, pattern, timeout):
@@ -236,8 +253,8 @@ def main():
     parser.add_argument("--no-sign-in", action="store_true")
     parser.add_argument("--log-offset", type=int, default=0, help="where this run's lines begin in the log")
     args = parser.parse_args()
-    global LOG_OFFSET
-    LOG_OFFSET = args.log_offset
+    global LOG_OFFSET, RUN_STARTED
+    LOG_OFFSET, RUN_STARTED = args.log_offset, args.started
 
     url = cdp_page.find_page(args.cdp_port, "login")
     if url is None:

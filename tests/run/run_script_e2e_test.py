@@ -223,5 +223,34 @@ class RunScriptTest(unittest.TestCase):
         self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
 
 
+class RunClientLogTest(unittest.TestCase):
+    """The driver reads only this run's lines of a kept profile's log, also once the client has
+    archived the file past its size limit and begun it again (the sign-in line then sits in the
+    archive, before the new file's start)."""
+
+    def test_a_run_reads_its_lines_across_the_logs_roll_over(self):
+        import importlib.util
+        import tempfile
+        spec = importlib.util.spec_from_file_location("run_client", os.path.join(SOURCE, "scripts", "run_client.py"))
+        client = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(client)
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "Client.log")
+            with open(os.path.join(folder, "20261214_Client.log"), "w") as f:
+                f.write("an archive of an earlier day\n")
+            with open(log, "w") as f:
+                f.write("the earlier run\n")
+            time.sleep(0.05)
+            client.LOG_OFFSET, client.RUN_STARTED = os.path.getsize(log), time.time()
+            with open(log, "a") as f:
+                f.write("AppModel::_handleLoginSucc\n")
+            self.assertEqual("AppModel::_handleLoginSucc\n", client.log_text(log))
+            shutil.copy(log, os.path.join(folder, "20261215162000_Client.log"))
+            with open(log, "w") as f:
+                f.write("GetHistorySessList, time spend 3\n")
+            self.assertEqual("AppModel::_handleLoginSucc\nGetHistorySessList, time spend 3\n", client.log_text(log))
+            self.assertTrue(client.SIGNED_IN.search(client.log_text(log)))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
