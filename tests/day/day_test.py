@@ -187,6 +187,7 @@ class Day:
             os.unlink(self.socket_path)
         self.log_offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
         self.log_inode = os.stat(self.log).st_ino if os.path.exists(self.log) else None
+        self.log_read = b""
         self.run = Run(self.args.source, env, ["--keep"] + ([] if sign_in else ["--no-sign-in"]))
         display = self.run.until(r"virtual display (:\d+)", 60).group(1)
         server = self.run.until(r"demo enterprise on https://127\.0\.0\.1:(\d+) \(account (\S+), password (\S+)\)", 90)
@@ -221,16 +222,33 @@ class Day:
             self.run.stop()
 
     def log_text(self):
+        """This run's lines of the client's log, kept across its roll-over: past 1 MB the client copies
+        the file to "<stamp>_Client.log" and begins it again, and a count of some line must go on."""
         try:
             with open(self.log, "rb") as f:
                 stat = os.fstat(f.fileno())
+                if stat.st_ino == self.log_inode and stat.st_size < self.log_offset:
+                    self.log_read += self.archived_rest()
                 if stat.st_ino != self.log_inode or stat.st_size < self.log_offset:
-                    # A new file (the program rolls its log over): this run's lines start it.
                     self.log_inode, self.log_offset = stat.st_ino, 0
                 f.seek(self.log_offset)
-                return f.read().decode("utf-8", "replace")
+                new = f.read()
         except OSError:
-            return ""
+            new = b""
+        self.log_offset += len(new)
+        self.log_read += new
+        return self.log_read.decode("utf-8", "replace")
+
+    def archived_rest(self):
+        """The lines the client wrote after the last read and before it rolled its log over."""
+        folder, name = os.path.split(self.log)
+        archives = sorted((os.stat(os.path.join(folder, f)).st_ctime, f) for f in os.listdir(folder)
+                          if f.endswith("_" + name))
+        if not archives:
+            return b""
+        with open(os.path.join(folder, archives[-1][1]), "rb") as f:
+            f.seek(self.log_offset)
+            return f.read()
 
     def wait_log(self, pattern, timeout=30, what=None):
         return wait_until(what or "the client's log saying /%s/" % pattern,
