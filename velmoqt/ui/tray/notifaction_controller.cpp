@@ -172,7 +172,7 @@ void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32
         return;
     }
     if (!gathered) {
-        _showCard(info);
+        _showCards({info});
         if (settings.window) {
             if (m_hooks.showMainWnd) {
                 m_hooks.showMainWnd();
@@ -214,8 +214,12 @@ void CNotifactionController::_flushFrame()
     if (pending.alert) {
         _alert();
     }
-    for (const QString& id : pending.cardOrder) {
-        _showCard(pending.cards.value(id));
+    if (!pending.cardOrder.isEmpty()) {
+        QList<RecentSessShowInfo> cards;
+        for (const QString& id : pending.cardOrder) {
+            cards.append(pending.cards.value(id));
+        }
+        _showCards(cards);
     }
     if (!pending.opens.isEmpty() && m_hooks.showMainWnd) {
         m_hooks.showMainWnd();
@@ -234,17 +238,24 @@ void CNotifactionController::_openSess(const QString& sessId)
     }
 }
 
-void CNotifactionController::_showCard(const RecentSessShowInfo& info)
+void CNotifactionController::_showCards(const QList<RecentSessShowInfo>& infos)
 {
     CNotifyMsgBox* box = _msgBox();
     if (!box->isVisible()) {
         box->show();
     }
-    box->ShowNotify(info, false, kCardCloseMs);
-    QTimer::singleShot(CNotifyMsgBox::kAnimationMs + 50, box, [box, id = info.sessionId] {
+    QStringList ids;
+    for (const RecentSessShowInfo& info : infos) {
+        box->ShowNotify(info, false, kCardCloseMs);
+        ids.append(info.sessionId);
+    }
+    // Where the box stands once the cards have moved in: one look for all the cards of a frame.
+    QTimer::singleShot(CNotifyMsgBox::kAnimationMs + 50, box, [box, ids] {
         const QRect at = box->geometry();
-        ZLOG_INFO << "new-message card for session:" << id << " box:" << at.x() << "," << at.y() << ","
-                  << at.width() << "," << at.height();
+        for (const QString& id : ids) {
+            ZLOG_INFO << "new-message card for session:" << id << " box:" << at.x() << "," << at.y() << ","
+                      << at.width() << "," << at.height();
+        }
     });
 }
 
@@ -272,7 +283,7 @@ void CNotifactionController::_onSetSessNoDisturbDone(QString sessId, bool onOff,
 
 void CNotifactionController::_onNotifyOnline(RecentSessShowInfo info)
 {
-    _showCard(info);
+    _showCards({info});
 }
 
 void CNotifactionController::_onNewMsgTipShowDetail(QString sessId)

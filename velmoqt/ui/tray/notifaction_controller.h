@@ -116,7 +116,7 @@ private:
     CNotifyMsgBox* _msgBox();
     void _alert();
     void _flushFrame();
-    void _showCard(const RecentSessShowInfo& info);
+    void _showCards(const QList<RecentSessShowInfo>& infos);
     void _playTone();
     void _openSess(const QString& sessId);
     void _showPopupCard(const RecentSessShowInfo& row, const CMsgInfo& msg);
