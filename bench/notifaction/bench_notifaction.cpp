@@ -102,8 +102,9 @@ Figures RunBurst(bool withController)
         info.peerGid = kGidBase + 100 + session;
         emit feed.onOneRecentSessUpdateSucc(info.sessionId, 8, info);
         ++sent;
-        if (controller) {
-            figures.cardsSeen = std::max(figures.cardsSeen, int(controller->MsgBox()->Cards().size()));
+        // Counted once, at the last message: a count on every push would add its own cost.
+        if (controller && sent == kMessages) {
+            figures.cardsSeen = int(controller->MsgBox()->Cards().size());
         }
     });
 
