@@ -82,12 +82,12 @@ QString PlainOf(const QLabel* label)
     return document.toPlainText();
 }
 
-// The row's texts and numbers under the display, tool-tip and first custom roles (the views paint
-// their rows from roles of their own).
+// The row's texts and numbers under the display, tool-tip, accessible-text and first custom roles
+// (the views paint their rows from roles of their own).
 QJsonObject RowData(const QModelIndex& index)
 {
     QJsonObject data;
-    QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole};
+    QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole, Qt::AccessibleTextRole};
     for (int role = Qt::UserRole; role < Qt::UserRole + 40; ++role) {
         roles.append(role);
     }

@@ -41,7 +41,7 @@ CRASH_TEXT = "Waiting for its answer at the crash"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
          "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart", "crash_with_a_message_waiting"]
-SOFT = {"pictures", "answer_arrives", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
+SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app"}
 
 
@@ -336,6 +336,7 @@ class Day:
     UNREAD = "267"   # its unread count
     SESS_ID = "257"
     STATE = "260"    # the peer's presence
+    ACCESSIBLE_TEXT = "11"
 
     def session_rows(self, screen):
         view = screen.widget(class_="CRecentSessListView")
@@ -592,8 +593,10 @@ class Day:
         screen = self.screen()
         self.hands.move(screen.window(class_="QSystemTrayIconSys").center(screen.scale))
         self.wait_log(r"(?s)(?:unread popup shown.*){%d}" % (shown + 1), 15, "the tray's unread popup")
+        # Its rows are painted: each is named by its accessible text.
         self.wait_screen("the colleague in the tray's unread popup", lambda s: next(
-            (w for w in s.windows if w["class"] != "CMainWnd" and title in json.dumps(w, ensure_ascii=False)), None), 10)
+            (r for r in (s.widget(class_="CMiniSessListView") or {}).get("rows", [])
+             if r["shown"] and r["data"].get(self.ACCESSIBLE_TEXT) == title), None), 10)
         self.visit("tray-popup")
         self.recover()
 

@@ -53,7 +53,7 @@ def live(ent):
             sessions[sid] = {"sessionId": sid, "type": s.get("type", 0), "isGroup": s.get("isGroup", False),
                              "title": s.get("title", ""), "members": [int(g) for g in s.get("members", [])],
                              "initiator": int(s.get("initiator", 0)), "admins": s.get("admins", []),
-                             "right": s.get("right", 0), "version": 1,
+                             "right": s.get("right", 0), "visibility": int(s.get("visibility", 0)), "version": 1,
                              "activeTime": max([m["sendTime"] for m in msgs] or [0]), "msgs": msgs,
                              "announcement": s.get("announcement"), "noDisturb": s.get("noDisturb", []),
                              "lastRead": {}, "removed": {}, "states": {}, "idBase": base}
@@ -102,7 +102,7 @@ class Call:
 def session_entry(s, gid):
     return {"firstMsgId": s["msgs"][0]["msgId"] - 1 if s["msgs"] else 0,
             "lastReadMsgId": s["lastRead"].get(gid, s["idBase"]), "remMsgId": s["removed"].get(gid, 0),
-            "sessionRight": s["right"], "visibility": 1,
+            "sessionRight": s["right"], "visibility": s.get("visibility", 0),
             "commSession": {"sessionId": s["sessionId"], "right": s["right"], "type": s["type"],
                             "isGroup": s["isGroup"], "maxMsgId": max_msg_id(s), "activeTime": s["activeTime"],
                             "version": s["version"], "title": s["title"], "initiator": s["initiator"],

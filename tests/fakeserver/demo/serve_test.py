@@ -60,6 +60,9 @@ class ServeTest(unittest.TestCase):
         theirs = self.post(MSG + "client.session.get.info",
                            {"req": {"sessionId": sid}, "header": {"token": "demo-answering-colleague"}})
         self.assertEqual(mine, int(theirs["sessInfo"]["lastReadMsgId"]))
+        # Nothing in the chat is hidden: the answer counts in full in the demo account's unread count.
+        ours = self.post(MSG + "client.session.get.info", {"req": {"sessionId": sid}, "header": header})
+        self.assertEqual(0, ours["sessInfo"]["visibility"])
 
 
 if __name__ == "__main__":

@@ -541,7 +541,8 @@ void CRecentSessController::_onSessionChanged(CSessionInfo session)
             m_models.session->RemoveSessIdFromList(session.sessionId);
         }
     }
-    if (im && im->IsSessShown(session.sessionId) && QApplication::focusWidget() != nullptr) {
+    // Read as it comes only when in sight: the row must count what the tray and the badge count.
+    if (im && im->IsSessInSight(session.sessionId) && QApplication::focusWidget() != nullptr) {
         session.lastReadMsgId = session.maxMsgId;
     }
     _updateRecentSess(session);

@@ -156,6 +156,8 @@ void CMiniSessController::_refreshList()
         }
         auto* item = new QStandardItem();
         item->setData(QVariant::fromValue(info), MiniSessInfo::kRole);
+        // The row is painted, not written: its name for screen readers.
+        item->setData(info.title, Qt::AccessibleTextRole);
         model->appendRow(item);
         total += info.unreadCount;
     }

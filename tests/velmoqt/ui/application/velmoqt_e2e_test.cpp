@@ -289,8 +289,8 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const std::optional<QPoint> icon = FlashingIconCentre();
     ASSERT_TRUE(icon) << Log().toStdString();
 
-    // bob writes three times: the fake server's sessions count one message as seen and a session new
-    // to the store starts its local window at the first message fetched; his row waits unread.
+    // bob writes three times: a session new to the store starts its local window at the first message
+    // fetched; his row waits unread.
     const QJsonObject message{{"sessionId", "55-56"}, {"sender", 56},
                               {"texts", QJsonArray{"hi alice", "are you there", "ping"}}};
     g_server->Control("/control/enterprise/messages", QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
@@ -308,8 +308,8 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const QString x = QString::number(icon->x());
     const QString y = QString::number(icon->y());
     Xdotool({"mousemove", x, y});
-    // bob's session and Engineering, which alice has not read yet.
-    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:2, at:")))) << Log().toStdString();
+    // bob's session, Engineering and Sales, which alice has not read yet.
+    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:3, at:")))) << Log().toStdString();
     QTest::qWait(500);
     SavePopupPicture(QStringLiteral("unread_popup_%1").arg(GetParam().scale));
 

@@ -296,10 +296,21 @@ TEST_F(IMControllerE2e, PushedMessagesAreMarkedReadOnlyWhileShownAndActive)
     QTest::qWait(2500);
     EXPECT_EQ(g_server->Requests(kHasRead).size(), before);
 
-    // Active: read up to the newest.
+    // Minimised, though still reported active (the window manager moves the activation later): not read.
     m_main.show();
     m_main.activateWindow();
     QApplication::setActiveWindow(&m_main);
+    m_wnd.showMinimized();
+    EXPECT_TRUE(m_ctrl->IsSessShown(kChat));
+    EXPECT_FALSE(m_ctrl->IsSessInSight(kChat));
+    const std::vector<qint64> away = Write(kChat, kBob, 1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == away.back(); }, 10000));
+    QTest::qWait(2500);
+    EXPECT_EQ(g_server->Requests(kHasRead).size(), before);
+
+    // Back and active: read up to the newest.
+    m_wnd.showNormal();
+    EXPECT_TRUE(m_ctrl->IsSessInSight(kChat));
     const std::vector<qint64> seen = Write(kChat, kBob, 2, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == seen.back(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(kHasRead).size() > before; }, 6000));

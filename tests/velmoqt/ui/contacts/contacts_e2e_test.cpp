@@ -129,7 +129,7 @@ TEST_F(ContactsE2e, TheListComesFromTheStoreThenTheServerAndBobsMessageGoesOnTop
     g_server->Control("/control/config", QJsonDocument(bridge).toJson(QJsonDocument::Compact).toStdString());
     const int before = Unread(*recent, "55-56");
     QSignalSpy changes(g_model->GetSessionModel().get(), &CSessionModel::onSessionChanged);
-    // Two messages: the fake server's sessions count one as seen (their "visibility").
+    // Two messages: the row counts both, and the total with them.
     const QJsonObject body{{"sessionId", "55-56"}, {"sender", kBob}, {"texts", QJsonArray{"hi alice", "are you there"}},
                            {"push", true}};
     g_server->Control("/control/enterprise/messages", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());

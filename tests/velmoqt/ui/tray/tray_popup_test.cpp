@@ -283,6 +283,8 @@ TEST_F(TrayAndPopup, RowsLeaveOutSystemMutedAndTheOpenedBroadcast)
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(MiniSessInfo::Of(model->index(0, 0)).sessionId, "u1");
     EXPECT_EQ(MiniSessInfo::Of(model->index(1, 0)).sessionId, "g1");
+    // Painted rows still name themselves to a screen reader.
+    EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), "g1");
     EXPECT_EQ(popup->GetWnd()->TitleLabel()->text(), CMiniSessWnd::tr("New message(%1)").arg(7));
 
     popup->ShowWnd();

@@ -610,6 +610,11 @@ bool CIMController::IsSessShown(const QString& sessId) const
     return !sessId.isEmpty() && m_imWnd && m_imWnd->GetSessionId() == sessId && m_imWnd->isVisible();
 }
 
+bool CIMController::IsSessInSight(const QString& sessId) const
+{
+    return IsSessShown(sessId) && !m_imWnd->window()->isMinimized();
+}
+
 bool CIMController::_isSessWndVisible(const QString& sessId) const
 {
     return IsSessShown(sessId);

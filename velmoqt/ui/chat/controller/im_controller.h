@@ -127,6 +127,9 @@ public:
     bool GetSessDraft(const QString& sessId, CMsgInfo& out) const;
     // True when the chat window shows that session and is visible.
     [[nodiscard]] bool IsSessShown(const QString& sessId) const;
+    // Shown and in sight: its window is not minimised (Qt keeps the children of a minimised window
+    // visible, and the window manager may leave it active for a while).
+    [[nodiscard]] bool IsSessInSight(const QString& sessId) const;
     [[nodiscard]] QString GetCurSessId() const { return m_curSessId; }
     [[nodiscard]] bool IsSessShowing(const QString& sessId) const { return IsSessShown(sessId); }
     // The main window became active: what the chat window shows counts as read.

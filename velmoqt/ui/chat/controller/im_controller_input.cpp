@@ -406,8 +406,8 @@ void CIMController::_onNewMessage(QString sessionId, CMsgInfoList msgList)
     if (shakeAllowed) {
         ShakeWnd();
     }
-    QWidget* main = _mainWnd();
-    if (main && QApplication::activeWindow() == main && wnd->isVisible() && m_sessionModel) {
+    // An answer that comes while the window is minimised stays unread until the chat is back.
+    if (_isMainWndActive() && IsSessInSight(sessionId) && m_sessionModel) {
         m_sessionModel->UpdateLastReadMsgId(sessionId, static_cast<qint64>(lastId), last.sendTime);
     }
 }
