@@ -524,7 +524,14 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     // A favourite group's page counts its members.
     EXPECT_EQ(Check(QJsonObject{{"check", "groupPage"}, {"sessionId", "g-engineering"}, {"members", 3}}), "");
     EXPECT_EQ(Check("quitAsks"), "");                         // 7: quitting asks about a running transfer
-    Check("quit");
+    // "Sign out" ends the program.
+    EXPECT_EQ(Check("signOut"), "");
+    EXPECT_TRUE(m_client.waitForFinished(kWaitMs)) << "\"Sign out\" did not end the program";
+    EXPECT_EQ(m_client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_client.exitCode(), 0);
+    if (m_client.state() != QProcess::NotRunning) {
+        Check("quit");
+    }
     g_server->Control("/control/enterprise/reset");
 }
 

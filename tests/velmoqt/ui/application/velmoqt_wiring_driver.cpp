@@ -3,7 +3,7 @@
 // one JSON object per line on standard input, {"check": name, ...}, looks at the running program,
 // and answers {"check": name, "ok": bool, "detail": text}. It acts only where a user would (a
 // session opened, a click on the own avatar, the settings loaded again) and never sets a hook.
-// {"check": "quit"} ends it.
+// {"check": "quit"} ends it at once; {"check": "signOut"} ends it as the menu's "Sign out" does.
 
 #include "app_main.h"
 #include "message_box_answer.h"
@@ -25,6 +25,7 @@
 #include "ui/message_list/table_view/table_view.h"
 #include "ui/dialogs/info_detail_wnd.h"
 #include "ui/main_window/main_wnd.h"
+#include "ui/shared/popup_menu.h"
 #include "ui/main_window/main_wnd_form.h"
 #include "ui/main_window/tab_buttons.h"
 #include "ui/apps/web_view_containter.h"
@@ -381,12 +382,14 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         MessageBoxAnswer answer(QDialogButtonBox::Ok);
         answer.onShown = [&](CCustomMessageBox* box) {
             const bool shown = window && window->isVisible() && !window->isMinimized();
-            // Shown to Qt a moment before the window manager stacks it.
+            // Shown to Qt a moment before the window manager stacks it, and on a busy machine
+            // stacked first where it was mapped and raised over the window after.
             QList<WId> stack;
             (void)QTest::qWaitFor(
                 [&] {
                     stack = StackingOrder();
-                    return stack.contains(box->winId());
+                    const int windowAt = shown ? stack.indexOf(window->winId()) : -1;
+                    return windowAt >= 0 && stack.indexOf(box->winId()) > windowAt;
                 },
                 kWaitMs / 6);
             const int boxAt = stack.indexOf(box->winId());
@@ -468,6 +471,21 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const bool ok = listed && QTest::qWaitFor([&] { return count->text() == expected; }, kWaitMs);
         window->Form()->chatsBtn->click();
         Answer(check, ok, QStringLiteral("listed: %1, page says \"%2\"").arg(listed).arg(count->text()));
+    } else if (check == QLatin1String("signOut")) {
+        // The self menu's "Sign out", as a click on it: the program ends (signing in as someone
+        // else is "Switch Account").
+        CMainWnd* window = MainWnd(app);
+        QAction* signOut = nullptr;
+        const QString text = QCoreApplication::translate("CMainWnd", "Sign out");
+        for (QAction* action : window && window->SettingsMenu() ? window->SettingsMenu()->actions() : QList<QAction*>()) {
+            if (action->text() == text) {
+                signOut = action;
+            }
+        }
+        Answer(check, signOut != nullptr, QStringLiteral("no \"%1\" in the menu").arg(text));
+        if (signOut) {
+            QTimer::singleShot(0, signOut, &QAction::trigger);
+        }
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);
