@@ -231,9 +231,9 @@ class RunClientLogTest(unittest.TestCase):
     def test_a_run_reads_its_lines_across_the_logs_roll_over(self):
         import importlib.util
         import tempfile
-        spec = importlib.util.spec_from_file_location("run_client", os.path.join(SOURCE, "scripts", "run_client.py"))
-        client = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(client)
+        client = importlib.util.module_from_spec(
+            importlib.util.spec_from_file_location("run_client", os.path.join(SOURCE, "scripts", "run_client.py")))
+        client.__loader__.exec_module(client)
         with tempfile.TemporaryDirectory() as folder:
             log = os.path.join(folder, "Client.log")
             with open(os.path.join(folder, "20261214_Client.log"), "w") as f:

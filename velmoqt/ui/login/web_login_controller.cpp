@@ -238,6 +238,12 @@ bool CWebLoginController::_doReverseLogin(const QString& token)
     return true;
 }
 
+void CWebLoginController::_signInAsked()
+{
+    m_relogin = false;
+    _pageUp();
+}
+
 void CWebLoginController::_pageUp()
 {
     if (const auto handler = std::exchange(m_pageUp, nullptr)) {
@@ -436,8 +442,7 @@ void CWebLoginController::_onGetTmpCloudDnsAddressFromFileSucc(const QString& ou
 
 void CWebLoginController::_onUILoginWithAccountPwd(const LoginInfo& request)
 {
-    m_relogin = false;
-    _pageUp();
+    _signInAsked();
     if (!m_loginModel->HasBeenLoggined(request)) {
         _alreadySignedIn();
         return;
@@ -532,8 +537,7 @@ void CWebLoginController::_onSendSmsCodeFailed(const QString&)
 
 void CWebLoginController::_onUIVerifySmsCode(const QString& smsCode, bool autoLogin)
 {
-    m_relogin = false;
-    _pageUp();
+    _signInAsked();
     if (m_multiEnterprise) {
         m_smsCode = smsCode;
         m_loginModel->VerifySmsCode(smsCode);
@@ -562,8 +566,7 @@ void CWebLoginController::_onVerifySmsCodeFailed(const QString& errMsg)
 
 void CWebLoginController::_onUILoginWithSmsCode(const LoginInfo& request)
 {
-    m_relogin = false;
-    _pageUp();
+    _signInAsked();
     if (!m_loginModel->HasBeenLoggined(request)) {
         _alreadySignedIn();
         return;
@@ -606,15 +609,13 @@ void CWebLoginController::_onSendLoginCodeFailed(const QString&)
 
 void CWebLoginController::_onUIVerifySmsCode_MutiIncorrectPassword(const QString& smsCode)
 {
-    m_relogin = false;
-    _pageUp();
+    _signInAsked();
     m_loginModel->LoginWithMobile(smsCode, false);
 }
 
 void CWebLoginController::_onUIVerifyEmailCode_MutiIncorrectPassword(const QString& code)
 {
-    m_relogin = false;
-    _pageUp();
+    _signInAsked();
     m_loginModel->LoginWithEmail(code, false);
 }
 
@@ -675,8 +676,7 @@ void CWebLoginController::_onQrConfirm(int32_t action)
 
 void CWebLoginController::_onUILoginWithQrCode(bool autoLogin)
 {
-    m_relogin = false;
-    _pageUp();
+    _signInAsked();
     m_loginModel->LoginWithQrCode(autoLogin);
 }
 

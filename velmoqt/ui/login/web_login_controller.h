@@ -118,6 +118,8 @@ private:
     void _setServerInfoFromRecord();
     void _alreadySignedIn();
     void _pageUp();
+    // A sign-in the user asked for: no relogin, and the rest of the program is made now.
+    void _signInAsked();
 
     std::shared_ptr<CLoginModel> m_loginModel;
     std::shared_ptr<QrcodeModel> m_qrcodeModel;
