@@ -47,8 +47,9 @@ QString ReadText(const QString& path)
 
 int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& afterInit)
 {
-    // No driver probe on Linux: only the OpenGL probe below can ask for software rendering.
-    ApplyOpenGlMode(false);
+    // No driver probe on Linux: without a GPU device OpenGL stays off; with one, the OpenGL probe
+    // below can still ask for software rendering.
+    const bool noGpu = ApplyNoGpuMode(QStringLiteral("/dev"));
     // The web engine's views share the application's contexts; it must be set before the object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
@@ -62,10 +63,13 @@ int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& 
     }
 
     auto app = std::make_unique<CApplication>(argc, argv);
-    auto glContext = std::make_unique<QOpenGLContext>();
-    glContext->create();
-    if (glContext->format().majorVersion() < 2) {
-        ApplyOpenGlMode(true);
+    std::unique_ptr<QOpenGLContext> glContext;
+    if (!noGpu) {
+        glContext = std::make_unique<QOpenGLContext>();
+        glContext->create();
+        if (glContext->format().majorVersion() < 2) {
+            ApplyOpenGlMode(true);
+        }
     }
     QApplication::setStyle(QStringLiteral("windows"));
     if (app->IsNeedToAbort()) {
