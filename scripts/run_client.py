@@ -151,6 +151,7 @@ class Page:
 
 LOG_OFFSET = 0  # a kept profile's log holds the earlier runs: only this run's lines are read
 RUN_STARTED = 0.0
+FILE_CLOCK_SLACK_S = 0.05
 
 
 def log_text(path):
@@ -163,7 +164,8 @@ def log_text(path):
                           if f.endswith("_" + name))
     except OSError:
         archives = []
-    files = [os.path.join(folder, f) for made, f in archives if made >= RUN_STARTED] + [path]
+    # A file's times come from the kernel's coarse clock, up to a tick behind the run's start.
+    files = [os.path.join(folder, f) for made, f in archives if made >= RUN_STARTED - FILE_CLOCK_SLACK_S] + [path]
     text, offset = [], LOG_OFFSET
     for part in files:
         try:
