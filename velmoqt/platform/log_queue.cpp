@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char kLogFileName[] = "Client.log";
@@ -66,10 +68,25 @@ void CLogQueue::Log(int32_t level, const std::string& text)
     const auto threadId = reinterpret_cast<quintptr>(QThread::currentThreadId());
     std::lock_guard<std::mutex> lock(m_mutex);
     // Without a writer nothing would ever take the line: keep no backlog.
-    if (m_writerAlive) {
-        m_pending.lines.push_back(QueuedLine{m_pending.bytes.size(), text.size(), threadId, level});
-        m_pending.bytes.append(text);
+    if (!m_writerAlive) {
+        return;
     }
+    Block* block = m_pending.empty() ? nullptr : m_pending.back().get();
+    // A line longer than a block gets one of its own.
+    if (block == nullptr || (!block->lines.empty() && block->bytes.size() + text.size() > kBlockBytes)) {
+        if (m_spare.empty()) {
+            auto fresh = std::make_unique<Block>();
+            fresh->bytes.reserve(kBlockBytes);
+            fresh->lines.reserve(kBlockLines);
+            m_pending.push_back(std::move(fresh));
+        } else {
+            m_pending.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+        block = m_pending.back().get();
+    }
+    block->lines.push_back(QueuedLine{block->bytes.size(), text.size(), threadId, level});
+    block->bytes.append(text);
 }
 
 std::string CLogQueue::GetLogFilePath()
@@ -98,7 +115,11 @@ void CLogQueue::Stop()
 size_t CLogQueue::PendingLineCount()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pending.lines.size();
+    size_t count = 0;
+    for (const auto& block : m_pending) {
+        count += block->lines.size();
+    }
+    return count;
 }
 
 QString CLogQueue::LevelTag(int32_t level)
@@ -158,7 +179,13 @@ void CLogQueue::_writerLoop()
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_pending.lines.empty()) {
+            for (auto& block : batch) {
+                if (block && m_spare.size() < kMaxSpareBlocks) {
+                    m_spare.push_back(std::move(block));
+                }
+            }
+            batch.clear();
+            if (m_pending.empty()) {
                 if (!m_running) {
                     m_writerAlive = false;
                     break;
@@ -170,10 +197,22 @@ void CLogQueue::_writerLoop()
             std::swap(batch, m_pending);
         }
         _writeBatch(batch);
-        batch.lines.clear();
-        batch.bytes.clear();
+        _recycle(batch);
     }
     m_out.close();
+}
+
+void CLogQueue::_recycle(Batch& batch)
+{
+    for (auto& block : batch) {
+        // A block grown by one long line goes back to the allocator.
+        if (block->bytes.capacity() > kBlockBytes || block->lines.capacity() > kBlockLines) {
+            block.reset();
+            continue;
+        }
+        block->bytes.clear();
+        block->lines.clear();
+    }
 }
 
 void CLogQueue::_writeBatch(const Batch& batch)
@@ -184,20 +223,27 @@ void CLogQueue::_writeBatch(const Batch& batch)
     const QFileInfo file(path);
     m_fileSize = file.exists() ? file.size() : 0;
     m_text.clear();
-    for (const QueuedLine& line : batch.lines) {
-        if (m_fileSize > kMaxLogFileSize) {
-            _writeText();
-            m_truncateOnOpen = _archiveLogFile(path);
-            PruneLogFiles(m_logDir, QDateTime::currentDateTime());
-            m_fileSize = m_truncateOnOpen ? 0 : QFileInfo(path).size();
+    for (const auto& block : batch) {
+        for (const QueuedLine& line : block->lines) {
+            if (m_fileSize > kMaxLogFileSize) {
+                _writeText();
+                m_truncateOnOpen = _archiveLogFile(path);
+                PruneLogFiles(m_logDir, QDateTime::currentDateTime());
+                m_fileSize = m_truncateOnOpen ? 0 : QFileInfo(path).size();
+            }
+            const size_t before = m_text.size();
+            _appendLine(line, block->bytes);
+            m_fileSize += qint64(m_text.size() - before);
+            // A long backlog goes out in pieces: the text's buffer stays small and warm instead of
+            // growing to the backlog's size (and being given back) batch after batch.
+            if (m_text.size() >= kBlockBytes) {
+                _writeText();
+            }
         }
-        const size_t before = m_text.size();
-        _appendLine(line, batch.bytes);
-        m_fileSize += qint64(m_text.size() - before);
     }
     _writeText();
-    // A burst's text should not pin its memory to the writer for good.
-    if (m_text.capacity() > (size_t(1) << 20)) {
+    // One very long line should not pin its memory to the writer for good.
+    if (m_text.capacity() > 2 * kBlockBytes) {
         std::string().swap(m_text);
     }
 }
@@ -264,7 +310,13 @@ bool CLogQueue::_archiveLogFile(const QString& logFilePath)
     for (int n = 1; QFileInfo::exists(archive); ++n) {
         archive = stamp + QLatin1Char('_') + QString::number(n) + QLatin1Char('_') + QLatin1String(kLogFileName);
     }
-    if (!QFile::copy(logFilePath, archive)) {
+    // The file itself becomes the archive (a second name, then the first one dropped): no copy of
+    // its bytes and no sync, so a roll-over costs the writer next to nothing. A file system without
+    // hard links gets the copy.
+    const QByteArray from = QFile::encodeName(logFilePath);
+    if (::link(from.constData(), QFile::encodeName(archive).constData()) == 0) {
+        ::unlink(from.constData());
+    } else if (!QFile::copy(logFilePath, archive)) {
         qDebug() << "fail.";
         return false;
     }
