@@ -22,6 +22,7 @@ constexpr char kUpdateLogFileName[] = "update.log";
 constexpr char kLineTimeFormat[] = "yyyy.MM.dd hh.mm.ss";
 constexpr char kArchiveTimeFormat[] = "yyyy.MM.dd.hhmmss";
 constexpr auto kIdlePoll = std::chrono::milliseconds(20);
+constexpr auto kGatherPause = std::chrono::milliseconds(2);
 
 const char* LevelTagText(int32_t level)
 {
@@ -176,6 +177,7 @@ void CLogQueue::PruneLogFiles(const QString& logDir, const QDateTime& now)
 void CLogQueue::_writerLoop()
 {
     Batch batch;
+    bool wrote = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -185,6 +187,13 @@ void CLogQueue::_writerLoop()
                 }
             }
             batch.clear();
+            // Lines logged while a batch was written gather a moment longer: a writer back for
+            // every few lines would meet the loggers at the lock all the time. A long backlog
+            // is taken at once.
+            if (wrote && m_running && m_pending.size() < kMaxSpareBlocks / 2) {
+                m_stopped.wait_for(lock, kGatherPause, [this] { return !m_running; });
+            }
+            wrote = false;
             if (m_pending.empty()) {
                 if (!m_running) {
                     m_writerAlive = false;
@@ -198,6 +207,7 @@ void CLogQueue::_writerLoop()
         }
         _writeBatch(batch);
         _recycle(batch);
+        wrote = true;
     }
     m_out.close();
 }
