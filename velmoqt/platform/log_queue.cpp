@@ -67,11 +67,12 @@ void CLogQueue::Log(int32_t level, const std::string& text)
         return;
     }
     const auto threadId = reinterpret_cast<quintptr>(QThread::currentThreadId());
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     // Without a writer nothing would ever take the line: keep no backlog.
     if (!m_writerAlive) {
         return;
     }
+    bool wakeWriter = false;
     Block* block = m_pending.empty() ? nullptr : m_pending.back().get();
     // A line longer than a block gets one of its own.
     if (block == nullptr || (!block->lines.empty() && block->bytes.size() + text.size() > kBlockBytes)) {
@@ -85,9 +86,15 @@ void CLogQueue::Log(int32_t level, const std::string& text)
             m_spare.pop_back();
         }
         block = m_pending.back().get();
+        wakeWriter = m_pending.size() == kWakeBlocks;
     }
     block->lines.push_back(QueuedLine{block->bytes.size(), text.size(), threadId, level});
     block->bytes.append(text);
+    lock.unlock();
+    // A burst is taken before it outgrows the blocks kept for reuse, not at the next poll.
+    if (wakeWriter) {
+        m_writerWake.notify_one();
+    }
 }
 
 std::string CLogQueue::GetLogFilePath()
@@ -105,7 +112,7 @@ void CLogQueue::Stop()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
     }
-    m_stopped.notify_all();
+    m_writerWake.notify_all();
     // The last lines before exit must reach the file: wait until the writer has drained the queue.
     std::lock_guard<std::mutex> joining(m_joinMutex);
     if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id()) {
@@ -190,8 +197,8 @@ void CLogQueue::_writerLoop()
             // Lines logged while a batch was written gather a moment longer: a writer back for
             // every few lines would meet the loggers at the lock all the time. A long backlog
             // is taken at once.
-            if (wrote && m_running && m_pending.size() < kMaxSpareBlocks / 2) {
-                m_stopped.wait_for(lock, kGatherPause, [this] { return !m_running; });
+            if (wrote && !_writerHasWork()) {
+                m_writerWake.wait_for(lock, kGatherPause, [this] { return _writerHasWork(); });
             }
             wrote = false;
             if (m_pending.empty()) {
@@ -199,7 +206,7 @@ void CLogQueue::_writerLoop()
                     m_writerAlive = false;
                     break;
                 }
-                m_stopped.wait_for(lock, kIdlePoll, [this] { return !m_running; });
+                m_writerWake.wait_for(lock, kIdlePoll, [this] { return _writerHasWork(); });
                 continue;
             }
             // The whole backlog at once, so that busy loggers rarely meet the writer at the lock.
@@ -210,6 +217,11 @@ void CLogQueue::_writerLoop()
         wrote = true;
     }
     m_out.close();
+}
+
+bool CLogQueue::_writerHasWork() const
+{
+    return !m_running || m_pending.size() >= kWakeBlocks;
 }
 
 void CLogQueue::_recycle(Batch& batch)

@@ -120,8 +120,9 @@ TEST_F(LogQueueTest, StopDrainsEveryQueuedLineInOrder)
 }
 
 
-// Bursts larger than the queue's internal blocks, a line longer than a block and an empty one,
-// twice (the second round on reused blocks): every line arrives whole, once and in order.
+// Bursts of some megabytes (beyond the blocks the queue keeps, so the writer is woken before its
+// poll), a line longer than a block and an empty one, twice (the second round on reused blocks):
+// every line arrives whole, once and in order.
 TEST_F(LogQueueTest, LongBurstsAndLongLinesArriveWholeInOrder)
 {
     const std::string padding(90, 'p');
@@ -129,7 +130,7 @@ TEST_F(LogQueueTest, LongBurstsAndLongLinesArriveWholeInOrder)
     std::vector<std::string> expected;
     CLogQueue queue(Dir());
     for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             expected.push_back("r" + std::to_string(round) + " n" + std::to_string(i) + " " + padding);
             queue.Log(0, expected.back());
             if (i == 1500) {
