@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char kLogFileName[] = "Client.log";
@@ -20,6 +22,7 @@ constexpr char kUpdateLogFileName[] = "update.log";
 constexpr char kLineTimeFormat[] = "yyyy.MM.dd hh.mm.ss";
 constexpr char kArchiveTimeFormat[] = "yyyy.MM.dd.hhmmss";
 constexpr auto kIdlePoll = std::chrono::milliseconds(20);
+constexpr auto kGatherPause = std::chrono::milliseconds(2);
 
 const char* LevelTagText(int32_t level)
 {
@@ -64,11 +67,33 @@ void CLogQueue::Log(int32_t level, const std::string& text)
         return;
     }
     const auto threadId = reinterpret_cast<quintptr>(QThread::currentThreadId());
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     // Without a writer nothing would ever take the line: keep no backlog.
-    if (m_writerAlive) {
-        m_pending.lines.push_back(QueuedLine{m_pending.bytes.size(), text.size(), threadId, level});
-        m_pending.bytes.append(text);
+    if (!m_writerAlive) {
+        return;
+    }
+    bool wakeWriter = false;
+    Block* block = m_pending.empty() ? nullptr : m_pending.back().get();
+    // A line longer than a block gets one of its own.
+    if (block == nullptr || (!block->lines.empty() && block->bytes.size() + text.size() > kBlockBytes)) {
+        if (m_spare.empty()) {
+            auto fresh = std::make_unique<Block>();
+            fresh->bytes.reserve(kBlockBytes);
+            fresh->lines.reserve(kBlockLines);
+            m_pending.push_back(std::move(fresh));
+        } else {
+            m_pending.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
+        }
+        block = m_pending.back().get();
+        wakeWriter = m_pending.size() == kWakeBlocks;
+    }
+    block->lines.push_back(QueuedLine{block->bytes.size(), text.size(), threadId, level});
+    block->bytes.append(text);
+    lock.unlock();
+    // A burst is taken before it outgrows the blocks kept for reuse, not at the next poll.
+    if (wakeWriter) {
+        m_writerWake.notify_one();
     }
 }
 
@@ -87,7 +112,7 @@ void CLogQueue::Stop()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
     }
-    m_stopped.notify_all();
+    m_writerWake.notify_all();
     // The last lines before exit must reach the file: wait until the writer has drained the queue.
     std::lock_guard<std::mutex> joining(m_joinMutex);
     if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id()) {
@@ -98,7 +123,11 @@ void CLogQueue::Stop()
 size_t CLogQueue::PendingLineCount()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pending.lines.size();
+    size_t count = 0;
+    for (const auto& block : m_pending) {
+        count += block->lines.size();
+    }
+    return count;
 }
 
 QString CLogQueue::LevelTag(int32_t level)
@@ -155,25 +184,57 @@ void CLogQueue::PruneLogFiles(const QString& logDir, const QDateTime& now)
 void CLogQueue::_writerLoop()
 {
     Batch batch;
+    bool wrote = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_pending.lines.empty()) {
+            for (auto& block : batch) {
+                if (block && m_spare.size() < kMaxSpareBlocks) {
+                    m_spare.push_back(std::move(block));
+                }
+            }
+            batch.clear();
+            // Lines logged while a batch was written gather a moment longer: a writer back for
+            // every few lines would meet the loggers at the lock all the time. A long backlog
+            // is taken at once.
+            if (wrote && !_writerHasWork()) {
+                m_writerWake.wait_for(lock, kGatherPause, [this] { return _writerHasWork(); });
+            }
+            wrote = false;
+            if (m_pending.empty()) {
                 if (!m_running) {
                     m_writerAlive = false;
                     break;
                 }
-                m_stopped.wait_for(lock, kIdlePoll, [this] { return !m_running; });
+                m_writerWake.wait_for(lock, kIdlePoll, [this] { return _writerHasWork(); });
                 continue;
             }
             // The whole backlog at once, so that busy loggers rarely meet the writer at the lock.
             std::swap(batch, m_pending);
         }
         _writeBatch(batch);
-        batch.lines.clear();
-        batch.bytes.clear();
+        _recycle(batch);
+        wrote = true;
     }
     m_out.close();
+}
+
+bool CLogQueue::_writerHasWork() const
+{
+    return !m_running || m_pending.size() >= kWakeBlocks;
+}
+
+void CLogQueue::_recycle(Batch& batch)
+{
+    for (auto& block : batch) {
+        // A block grown by one long line goes back to the allocator.
+        if (block->bytes.capacity() > kBlockBytes || block->lines.capacity() > kBlockLines) {
+            block.reset();
+            continue;
+        }
+        block->bytes.clear();
+        block->lines.clear();
+    }
 }
 
 void CLogQueue::_writeBatch(const Batch& batch)
@@ -184,20 +245,27 @@ void CLogQueue::_writeBatch(const Batch& batch)
     const QFileInfo file(path);
     m_fileSize = file.exists() ? file.size() : 0;
     m_text.clear();
-    for (const QueuedLine& line : batch.lines) {
-        if (m_fileSize > kMaxLogFileSize) {
-            _writeText();
-            m_truncateOnOpen = _archiveLogFile(path);
-            PruneLogFiles(m_logDir, QDateTime::currentDateTime());
-            m_fileSize = m_truncateOnOpen ? 0 : QFileInfo(path).size();
+    for (const auto& block : batch) {
+        for (const QueuedLine& line : block->lines) {
+            if (m_fileSize > kMaxLogFileSize) {
+                _writeText();
+                m_truncateOnOpen = _archiveLogFile(path);
+                PruneLogFiles(m_logDir, QDateTime::currentDateTime());
+                m_fileSize = m_truncateOnOpen ? 0 : QFileInfo(path).size();
+            }
+            const size_t before = m_text.size();
+            _appendLine(line, block->bytes);
+            m_fileSize += qint64(m_text.size() - before);
+            // A long backlog goes out in pieces: the text's buffer stays small and warm instead of
+            // growing to the backlog's size (and being given back) batch after batch.
+            if (m_text.size() >= kBlockBytes) {
+                _writeText();
+            }
         }
-        const size_t before = m_text.size();
-        _appendLine(line, batch.bytes);
-        m_fileSize += qint64(m_text.size() - before);
     }
     _writeText();
-    // A burst's text should not pin its memory to the writer for good.
-    if (m_text.capacity() > (size_t(1) << 20)) {
+    // One very long line should not pin its memory to the writer for good.
+    if (m_text.capacity() > 2 * kBlockBytes) {
         std::string().swap(m_text);
     }
 }
@@ -264,7 +332,13 @@ bool CLogQueue::_archiveLogFile(const QString& logFilePath)
     for (int n = 1; QFileInfo::exists(archive); ++n) {
         archive = stamp + QLatin1Char('_') + QString::number(n) + QLatin1Char('_') + QLatin1String(kLogFileName);
     }
-    if (!QFile::copy(logFilePath, archive)) {
+    // The file itself becomes the archive (a second name, then the first one dropped): no copy of
+    // its bytes and no sync, so a roll-over costs the writer next to nothing. A file system without
+    // hard links gets the copy.
+    const QByteArray from = QFile::encodeName(logFilePath);
+    if (::link(from.constData(), QFile::encodeName(archive).constData()) == 0) {
+        ::unlink(from.constData());
+    } else if (!QFile::copy(logFilePath, archive)) {
         qDebug() << "fail.";
         return false;
     }

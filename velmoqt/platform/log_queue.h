@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,19 +61,31 @@ private:
         quintptr threadId;
         int32_t level;
     };
-    // Lines in the order they were handed over, their texts one after another in one buffer. The
-    // writer swaps the whole batch out and hands back an empty one that keeps its capacity, so a
-    // busy logger allocates nothing once the buffers have grown.
-    struct Batch {
+    // Lines in the order they were handed over, their texts packed one after another into blocks
+    // of a fixed size. The writer takes every filled block at once and hands the written ones back
+    // for reuse, so a logger never copies the backlog into a larger buffer under the lock and,
+    // once the blocks are there, touches no fresh memory.
+    struct Block {
         std::string bytes;
         std::vector<QueuedLine> lines;
     };
+    using Batch = std::vector<std::unique_ptr<Block>>;
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    static constexpr size_t kBlockLines = 512;
+    // Written blocks kept for reuse beyond a burst (2 MiB of text).
+    static constexpr size_t kMaxSpareBlocks = 32;
+    // A backlog of this many blocks wakes the writer before its poll.
+    static constexpr size_t kWakeBlocks = kMaxSpareBlocks / 2;
 
     // Runs on the writer thread.
     void _writerLoop();
-    // Formats a batch into one buffer and writes it with one flush; rolls the file over before
-    // the first line that finds it above its limit.
+    // Under m_mutex: stopping, or a backlog to take before the poll ends.
+    [[nodiscard]] bool _writerHasWork() const;
+    // Formats a batch and writes it in pieces of a bounded size; rolls the file over before the
+    // first line that finds it above its limit.
     void _writeBatch(const Batch& batch);
+    // Empties the written blocks and keeps up to kMaxSpareBlocks of them for the loggers.
+    void _recycle(Batch& batch);
     void _appendLine(const QueuedLine& line, const std::string& bytes);
     // Writes and flushes m_text; the text is lost when the file cannot be opened.
     void _writeText();
@@ -82,8 +95,9 @@ private:
     QString m_logDir;
     std::mutex m_mutex;
     std::mutex m_joinMutex; // one Stop joins the writer, others wait for it
-    std::condition_variable m_stopped;
+    std::condition_variable m_writerWake; // Stop, or a backlog of kWakeBlocks
     Batch m_pending;
+    Batch m_spare; // empty blocks for the loggers, under m_mutex
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_writerAlive{false};
     std::ofstream m_out;

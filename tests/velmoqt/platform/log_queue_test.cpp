@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -116,6 +119,52 @@ TEST_F(LogQueueTest, StopDrainsEveryQueuedLineInOrder)
     }
 }
 
+
+// Bursts of some megabytes (beyond the blocks the queue keeps, so the writer is woken before its
+// poll), a line longer than a block and an empty one, twice (the second round on reused blocks):
+// every line arrives whole, once and in order.
+TEST_F(LogQueueTest, LongBurstsAndLongLinesArriveWholeInOrder)
+{
+    const std::string padding(90, 'p');
+    const std::string longLine = "long " + std::string(200 * 1024, 'L');
+    std::vector<std::string> expected;
+    CLogQueue queue(Dir());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 30000; ++i) {
+            expected.push_back("r" + std::to_string(round) + " n" + std::to_string(i) + " " + padding);
+            queue.Log(0, expected.back());
+            if (i == 1500) {
+                expected.push_back(longLine);
+                queue.Log(0, longLine);
+                expected.emplace_back();
+                queue.Log(0, expected.back());
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.PendingLineCount() == 0; }, kWaitMs));
+    }
+    queue.Stop();
+
+    // The burst passes the roll-over limit: the archives and the current file together hold it.
+    // Archives in the order made: by time stamp, then the numbered ones of the same second.
+    QStringList archives = Archives(Dir());
+    const auto order = [](const QString& name) {
+        const QStringList parts = name.split('_');
+        return std::make_pair(parts[0], parts.size() == 3 ? parts[1].toInt() : 0);
+    };
+    std::sort(archives.begin(), archives.end(),
+              [&](const QString& a, const QString& b) { return order(a) < order(b); });
+    QByteArray all;
+    for (const QString& archive : archives) {
+        all += ReadAll(Dir() + archive);
+    }
+    all += ReadAll(LogFile());
+    const QList<QByteArray> lines = all.split('\n');
+    ASSERT_EQ(lines.size(), int(expected.size()) + 1);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const QByteArray tail = "] " + QByteArray::fromStdString(expected[i]);
+        ASSERT_TRUE(lines[int(i)].endsWith(tail)) << i << ": " << lines[int(i)].left(120).toStdString();
+    }
+}
 TEST_F(LogQueueTest, AppendsToTheFileOfAnEarlierRun)
 {
     WriteFile(LogFile(), "earlier\n");

@@ -136,6 +136,7 @@ std::shared_ptr<HttpRespImpl> HttpRequest::_PerformCUrlRequest(const std::string
     }
 
     m_response = std::make_shared<HttpRespImpl>();
+    m_replyIsJson = false;
     const CURLcode result = curl_easy_perform(easy);
     m_response->SetCurlResult(result, m_errorBuffer);
     _LogFailure(result);
@@ -173,8 +174,7 @@ std::size_t HttpRequest::_WriteCallback(char* data, std::size_t size, std::size_
 {
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t length = size * count;
-    // The Content-Type is looked at again for every chunk: headers may still be arriving.
-    if (request->m_sink && !(request->m_response && request->m_response->IsJson())) {
+    if (request->m_sink && !request->m_replyIsJson) {
         request->m_sink(data, length);
     } else if (request->m_response) {
         if (request->m_response->BodySize() + length > kMaxReplyBodyBytes) {
@@ -193,6 +193,8 @@ std::size_t HttpRequest::_HeaderCallback(char* data, std::size_t size, std::size
     const std::size_t length = size * count;
     if (request->m_response) {
         request->m_response->OnHeaderLine(data, length);
+        // Decided here, as each header line arrives, rather than by a header search per body chunk.
+        request->m_replyIsJson = request->m_response->IsJson();
     }
     return length;
 }
@@ -204,7 +206,7 @@ int HttpRequest::_ProgressCallback(void* self, curl_off_t downloadTotal, curl_of
     if (request->m_cancelled.load()) {
         return kAbortTransfer;
     }
-    if (request->m_response && request->m_response->IsJson()) {
+    if (request->m_replyIsJson) {
         return 0;
     }
     if (request->m_progress) {

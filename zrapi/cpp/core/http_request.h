@@ -80,6 +80,8 @@ private:
     ProgressFunction m_progress;
     WriteFunction m_sink;
     std::atomic<bool> m_cancelled{false};
+    // Whether the reply's headers so far name a JSON body; transfer thread only.
+    bool m_replyIsJson = false;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
