@@ -88,7 +88,7 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
             }
         }
         m_itemMap.insert(item.sessionId, item);
-        rows.append(item);
+        rows.append(std::move(item));
     }
     m_model->AppendItems(std::move(rows));
 }
