@@ -221,7 +221,9 @@ struct Start {
 
 // What one scan needs besides its hits. Kept per thread for the next message: a hostile one with
 // a name of many thousand characters would otherwise have megabytes of fresh pages faulted in
-// for every time it is shown.
+// for every time it is shown. Names beyond kKeptSymbols in all are not worth keeping room for.
+constexpr size_t kKeptSymbols = size_t(1) << 18;
+
 struct ScanStore {
     AutomatonStore plain;
     AutomatonStore words;
@@ -382,6 +384,9 @@ std::vector<MentionHit> FindMentions(const QString& text, const std::vector<Ment
         const int index = best->Candidate(bestNode);
         record(*best, bestNode, at);
         at += patterns[static_cast<size_t>(index)].text.size();
+    }
+    if (store.symbols.capacity() > kKeptSymbols) {
+        store = ScanStore();
     }
     return hits;
 }
