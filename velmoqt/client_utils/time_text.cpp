@@ -23,9 +23,54 @@ QString Padded(qint64 value)
     return value >= 10 ? QString::number(value) : QLatin1Char('0') + QString::number(value);
 }
 
+// A short text built in place and made a string once: a list formats a time for each of its
+// rows, and a string for every number and separator costs more than the time conversion.
+class ShortText {
+public:
+    ShortText& Number(int value)
+    {
+        if (value < 0) {
+            Char('-');
+        }
+        char digits[12];
+        int count = 0;
+        unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0) {
+            Char(digits[--count]);
+        }
+        return *this;
+    }
+
+    ShortText& TwoDigits(int value) { return value < 10 ? Char('0').Number(value) : Number(value); }
+
+    ShortText& Char(char c)
+    {
+        if (m_size < static_cast<int>(sizeof(m_text))) {
+            m_text[m_size++] = c;
+        }
+        return *this;
+    }
+
+    [[nodiscard]] QString ToString() const { return QString::fromLatin1(m_text, m_size); }
+
+private:
+    char m_text[48];
+    int m_size = 0;
+};
+
+ShortText& HourMinute(ShortText& text, const std::tm& t)
+{
+    return text.Number(t.tm_hour).Char(':').TwoDigits(t.tm_min);
+}
+
 QString HourMinute(const std::tm& t)
 {
-    return QString::number(t.tm_hour) + QLatin1Char(':') + Padded(t.tm_min);
+    ShortText text;
+    return HourMinute(text, t).ToString();
 }
 
 QString Yesterday()
@@ -38,9 +83,15 @@ bool IsDayBefore(const std::tm& value, const std::tm& now)
     return value.tm_mday == now.tm_mday - 1;
 }
 
-QString MonthDay(const std::tm& t, QChar separator)
+ShortText& MonthDay(ShortText& text, const std::tm& t, char separator)
 {
-    return QString::number(t.tm_mon + 1) + separator + QString::number(t.tm_mday);
+    return text.Number(t.tm_mon + 1).Char(separator).Number(t.tm_mday);
+}
+
+QString MonthDay(const std::tm& t, char separator)
+{
+    ShortText text;
+    return MonthDay(text, t, separator).ToString();
 }
 
 } // namespace
@@ -61,17 +112,17 @@ QString FormatMsgTime(qint64 msecs, qint64 nowMsecs)
     const std::tm now = LocalTime(nowMsecs);
     const QString time = HourMinute(value);
     if (value.tm_year < now.tm_year) {
-        return QString::number(value.tm_year + 1900) + QLatin1Char('-') + MonthDay(value, QLatin1Char('-')) +
-               QLatin1Char(' ') + time;
+        return QString::number(value.tm_year + 1900) + QLatin1Char('-') + MonthDay(value, '-') + QLatin1Char(' ') +
+               time;
     }
     if (value.tm_mon < now.tm_mon) {
-        return MonthDay(value, QLatin1Char('-')) + QLatin1Char(' ') + time;
+        return MonthDay(value, '-') + QLatin1Char(' ') + time;
     }
     if (value.tm_mday < now.tm_mday) {
         if (IsDayBefore(value, now)) {
             return Yesterday() + QLatin1Char(' ') + time;
         }
-        return MonthDay(value, QLatin1Char('-')) + QLatin1Char(' ') + time;
+        return MonthDay(value, '-') + QLatin1Char(' ') + time;
     }
     return time;
 }
@@ -83,16 +134,29 @@ QString FormatRecentSessTime(qint64 msecs)
 
 QString FormatRecentSessTime(qint64 msecs, qint64 nowMsecs)
 {
-    const std::tm value = LocalTime(msecs);
+    return RecentSessTimeFormat(nowMsecs)(msecs);
+}
+
+RecentSessTimeFormat::RecentSessTimeFormat(qint64 nowMsecs)
+{
     const std::tm now = LocalTime(nowMsecs);
-    if (value.tm_year < now.tm_year) {
-        return QString::number(value.tm_year - 100) + QLatin1Char('/') + MonthDay(value, QLatin1Char('/'));
+    m_year = now.tm_year;
+    m_month = now.tm_mon;
+    m_day = now.tm_mday;
+}
+
+QString RecentSessTimeFormat::operator()(qint64 msecs) const
+{
+    const std::tm value = LocalTime(msecs);
+    if (value.tm_year < m_year) {
+        ShortText text;
+        return MonthDay(text.Number(value.tm_year - 100).Char('/'), value, '/').ToString();
     }
-    if (value.tm_mon < now.tm_mon) {
-        return MonthDay(value, QLatin1Char('/'));
+    if (value.tm_mon < m_month) {
+        return MonthDay(value, '/');
     }
-    if (value.tm_mday < now.tm_mday) {
-        return IsDayBefore(value, now) ? Yesterday() : MonthDay(value, QLatin1Char('/'));
+    if (value.tm_mday < m_day) {
+        return value.tm_mday == m_day - 1 ? Yesterday() : MonthDay(value, '/');
     }
     return HourMinute(value);
 }
@@ -100,8 +164,7 @@ QString FormatRecentSessTime(qint64 msecs, qint64 nowMsecs)
 QString FormatDateTimeMinutes(qint64 msecs)
 {
     const std::tm value = LocalTime(msecs);
-    return MonthDay(value, QLatin1Char('-')) + QLatin1Char(' ') + Padded(value.tm_hour) + QLatin1Char(':') +
-           Padded(value.tm_min);
+    return MonthDay(value, '-') + QLatin1Char(' ') + Padded(value.tm_hour) + QLatin1Char(':') + Padded(value.tm_min);
 }
 
 QString FormatFullDateTime(qint64 msecs)

@@ -17,6 +17,19 @@ QString FormatMsgTime(qint64 msecs, qint64 nowMsecs);
 // "23/1/5", "1/5", "Yesterday" or "9:05".
 QString FormatRecentSessTime(qint64 msecs);
 QString FormatRecentSessTime(qint64 msecs, qint64 nowMsecs);
+
+// FormatRecentSessTime for many times against one now, which is converted once.
+class RecentSessTimeFormat {
+public:
+    explicit RecentSessTimeFormat(qint64 nowMsecs);
+    [[nodiscard]] QString operator()(qint64 msecs) const;
+
+private:
+    int m_year = 0; // local calendar date of now, as std::tm counts
+    int m_month = 0;
+    int m_day = 0;
+};
+
 // "1-5 09:05": no year.
 QString FormatDateTimeMinutes(qint64 msecs);
 // "yyyy/MM/dd hh:mm:ss".

@@ -130,3 +130,30 @@ TEST(MentionScan, AgreesWithThePlaceByPlaceRulesOnRandomTexts)
         }
     }
 }
+
+// Long names that nearly match everywhere, between short scans: each scan starts clean whatever the
+// one before it built.
+TEST(MentionScan, LongNearMissesBetweenShortScans)
+{
+    const QString as = QString(3000, QLatin1Char('a'));
+    const struct {
+        QString text;
+        std::vector<MentionPattern> patterns;
+        bool caseSensitive;
+        bool exclusive;
+    } cases[] = {
+        {as, {{QString(1499, QLatin1Char('a')) + QLatin1Char('b'), false}}, false, true},
+        {as + QLatin1Char('b'), {{QString(1499, QLatin1Char('a')) + QLatin1Char('b'), true}}, true, false},
+        {QStringLiteral("@bob and @al"), {{QStringLiteral("@al"), false}, {QStringLiteral("bob"), true}}, true, true},
+        {as + QStringLiteral(" ") + as, {{as.left(2000), true}, {as, true}, {as.left(5), false}}, true, true},
+        {QStringLiteral("x a"), {{QStringLiteral("a"), true}}, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto hits = FindMentions(c.text, c.patterns, c.caseSensitive, c.exclusive);
+        const auto expected = Reference(c.text, c.patterns, c.caseSensitive, c.exclusive);
+        ASSERT_EQ(hits.size(), expected.size());
+        for (size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].start, expected[i].start) << c.text.left(20).toStdString() << " pattern " << i;
+        }
+    }
+}

@@ -38,11 +38,25 @@ TEST(TimeText, MessageAndRecentSessionTimes)
         {"later year, earlier month", At(2025, 1, 5, 9, 5), midMarch, "1-5 9:05", "1/5"},
         {"year 2005", At(2005, 1, 5, 14, 30), midMarch, "2005-1-5 14:30", "5/1/5"},
         {"midnight", At(2024, 3, 15, 0, 0), midMarch, "0:00", "0:00"},
+        {"last century", At(1999, 12, 31, 23, 59), midMarch, "1999-12-31 23:59", "-1/12/31"},
+        {"two weeks ago", At(2024, 3, 1, 10, 0), midMarch, "3-1 10:00", "3/1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatMsgTime(c.value, c.now), QString::fromUtf8(c.msgTime)) << c.name;
         EXPECT_EQ(FormatRecentSessTime(c.value, c.now), QString::fromUtf8(c.recentTime)) << c.name;
     }
+}
+
+// A list formats all its rows against one now: each time as FormatRecentSessTime would.
+TEST(TimeText, OneNowForManyRecentSessionTimes)
+{
+    const qint64 now = At(2024, 3, 15, 10, 0);
+    const ClientUtils::RecentSessTimeFormat format(now);
+    for (qint64 value = At(2022, 12, 30, 7, 0); value <= now + 3600000; value += 7 * 3600000 + 1234) {
+        ASSERT_EQ(format(value), FormatRecentSessTime(value, now)) << value;
+    }
+    EXPECT_EQ(format(At(2024, 3, 14, 8, 0)), QStringLiteral("Yesterday"));
+    EXPECT_EQ(format(At(2024, 3, 15, 9, 5)), QStringLiteral("9:05"));
 }
 
 TEST(TimeText, FixedForms)

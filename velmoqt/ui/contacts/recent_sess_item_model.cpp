@@ -11,6 +11,13 @@ using namespace RecentSessRole;
 
 SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap, qint64 nowMs)
 {
+    return MakeSessionItemInfo(info, recallMap,
+        ClientUtils::RecentSessTimeFormat(nowMs > 0 ? nowMs : ClientUtils::GetCurrentMSecsSinceEpoch()));
+}
+
+SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
+                                    const ClientUtils::RecentSessTimeFormat& timeFormat)
+{
     SessionItemInfo item;
     item.sessionId = info.sessionId;
     item.sessType = info.sessType;
@@ -28,8 +35,7 @@ SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const Recall
     item.isGroup = info.isGroup;
     item.peerFlag = info.peerDeleted;
     item.maxMsgId = static_cast<qint64>(info.lastMsgId);
-    item.timeText = nowMs > 0 ? ClientUtils::FormatRecentSessTime(item.activeTime, nowMs)
-                              : ClientUtils::FormatRecentSessTime(item.activeTime);
+    item.timeText = timeFormat(item.activeTime);
     item.unreadCount = info.unreadCount;
     const auto recalled = recallMap.constFind(info.sessionId);
     if (recalled != recallMap.constEnd()) {

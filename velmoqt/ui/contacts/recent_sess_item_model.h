@@ -5,6 +5,7 @@
 // rows move, enter and leave with the proper model notifications so views and selections follow.
 // Main thread.
 
+#include "client_utils/time_text.h"
 #include "model/model_meta_types.h"
 #include "recent_sess_roles.h"
 
@@ -23,6 +24,9 @@ using RecallUnreadMap = QMap<QString, QSet<qint64>>;
 // its time text as of nowMs (0: the clock's now).
 SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
                                     qint64 nowMs = 0);
+// The same, its time text in timeFormat: a full load sets the clock up once for all its rows.
+SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
+                                    const ClientUtils::RecentSessTimeFormat& timeFormat);
 
 class CRecentSessItemModel final : public QAbstractListModel {
     Q_OBJECT

@@ -74,12 +74,13 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
     }
     QVector<SessionItemInfo> rows;
     rows.reserve(infos.size());
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const ClientUtils::RecentSessTimeFormat timeFormat(QDateTime::currentMSecsSinceEpoch());
+    m_itemMap.reserve(infos.size());
     for (const RecentSessShowInfo& info : infos) {
         if (info.sessType == 5 || removedIds.contains(info.sessionId)) {
             continue;
         }
-        SessionItemInfo item = MakeSessionItemInfo(info, m_recallMap, now);
+        SessionItemInfo item = MakeSessionItemInfo(info, m_recallMap, timeFormat);
         if (item.sessType == 0 || item.sessType == 10) {
             const auto state = presence.constFind(item.sessionId);
             if (state != presence.constEnd()) {
@@ -87,7 +88,7 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
             }
         }
         m_itemMap.insert(item.sessionId, item);
-        rows.append(item);
+        rows.append(std::move(item));
     }
     m_model->AppendItems(std::move(rows));
 }

@@ -9,6 +9,7 @@
 #include "recent_sess_item_model.h"
 
 #include <QListView>
+#include <QHash>
 #include <QMap>
 
 #include <functional>
@@ -32,7 +33,7 @@ public:
 
     [[nodiscard]] CRecentSessItemModel* GetModel() const { return m_model; }
     [[nodiscard]] CRecentSessItemDelegate* GetDelegate() const { return m_delegate; }
-    [[nodiscard]] const QMap<QString, SessionItemInfo>& GetItemMap() const { return m_itemMap; }
+    [[nodiscard]] const QHash<QString, SessionItemInfo>& GetItemMap() const { return m_itemMap; }
     void SetAvatarPathSource(AvatarPathSource source) { m_avatarSource = std::move(source); }
     [[nodiscard]] bool HasAvatarPathSource() const { return static_cast<bool>(m_avatarSource); }
 
@@ -83,7 +84,7 @@ private:
 
     CRecentSessItemDelegate* m_delegate = nullptr;
     CRecentSessItemModel* m_model = nullptr;
-    QMap<QString, SessionItemInfo> m_itemMap;
+    QHash<QString, SessionItemInfo> m_itemMap;
     RecallUnreadMap m_recallMap;
     CLoadingTip* m_loadingTip = nullptr;
     CScrollbar* m_overlayBar = nullptr;

@@ -326,6 +326,31 @@ TEST(MsgTextItem, TheSameTextAtTheSameWidthIsNotLaidOutAgain)
     EXPECT_LT(item.RichEdit()->width(), fitted.width());
 }
 
+// A fresh bubble lays a long text out only at the width it is fitted to, never a line per
+// character on the way there (the cost of a hostile message grew with its square).
+TEST(MsgTextItem, AFreshBubbleLaysItsTextOutOnlyAtItsWidth)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    for (const QString& text : {QStringLiteral("a few words that wrap ").repeated(200), QString(20000, QChar(0xd800))}) {
+        CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        QTextDocument* document = item.RichEdit()->document();
+        int mostLines = 0;
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, [&] {
+            if (QTextLayout* layout = document->firstBlock().layout()) {
+                mostLines = std::max(mostLines, layout->lineCount());
+            }
+        });
+        CMsgInfo msg = TextMsg(text);
+        item.SetContent(msg, false);
+        item.UpdateSize(QSize(700, 600));
+        const int lines = document->firstBlock().layout()->lineCount();
+        EXPECT_GT(lines, 1);
+        EXPECT_EQ(mostLines, lines) << text.size();
+        EXPECT_LE(item.RichEdit()->width(), 700);
+    }
+}
+
 // A reused bubble starts each text at the last full wrap width: whatever it held before, at
 // whatever width, it fits the new text exactly as a fresh bubble does.
 TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)

@@ -109,6 +109,11 @@ CMsgTextItem::CMsgTextItem(QWidget* parent, const QString& reuseIdentifier) : IM
     m_richEdit->setFrameShape(QFrame::NoFrame);
     m_richEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_richEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wrapped at the width UpdateSize gives. Switched now, while the document is empty: the switch
+    // lays the whole text out at width 0 first, a line per character. No page size, as before the
+    // switch: nothing is laid out until the first fit.
+    m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_richEdit->document()->setPageSize(QSizeF());
     m_richEdit->setUndoRedoEnabled(false);
     m_richEdit->setReadOnly(true);
     m_richEdit->setTabStopDistance(50);
