@@ -48,10 +48,9 @@ void CSettingDataMgr::Init(qint64 gid)
 {
     m_gid = gid;
     auto self = shared_from_this();
-    org_queue::Run<bool>(kQueue, [self] {
-        self->m_store = std::make_unique<CSettingStore>();
-        return true;
-    }, false);
+    // Opening derives the database key, which takes a while: the queue does it, and whatever is
+    // asked of the store later on the same queue finds it open.
+    org_queue::Post(kQueue, [self] { self->m_store = std::make_unique<CSettingStore>(); });
     m_avatarService = CAvatarService::GetInstance();
 }
 

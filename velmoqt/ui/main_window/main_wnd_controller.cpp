@@ -15,6 +15,7 @@
 #include "ui/shared/avatar_loader.h"
 #include "main_wnd.h"
 #include "ui/shared/water_mark.h"
+#include "ui/shared/first_paint.h"
 #include "ui/shared/niuniuscreenshot.h"
 
 #include "client_utils/gui/widget_helpers.h"
@@ -390,9 +391,6 @@ void CMainWndController::_onLoginSucc(qint64 gid)
     } else if (AppModel* app = AppModel::GetInstance()) {
         m_myGid = app->GetLoginInfo().gid;
     }
-    m_mainWnd->OnLoginSucc();
-    _createWaterMark();
-
     if (!m_mainWnd->isVisible() && !m_loginDone) {
         const QRect screen = m_hooks.screenGeometry ? m_hooks.screenGeometry()
                                                     : QGuiApplication::screens().value(0)->geometry();
@@ -411,6 +409,23 @@ void CMainWndController::_onLoginSucc(qint64 gid)
         m_mainWnd->resize(saved.size());
         m_mainWnd->move(saved.topLeft());
     }
+    // The recent sessions are read on a worker: asked for now, they come as soon as the window can show them.
+    emit onUIInitWndDone();
+
+    // The rest waits for the window's first screen: the document tab's page starts a web engine
+    // renderer, the watermark is a screen-sized image, and the pages below load in web views.
+    std::weak_ptr<CMainWndController> weak = weak_from_this();
+    RunAfterFirstPaint(m_mainWnd.get(), [weak, gid] {
+        if (const auto self = weak.lock()) {
+            self->_finishLoginSetUp(gid);
+        }
+    });
+}
+
+void CMainWndController::_finishLoginSetUp(qint64 gid)
+{
+    m_mainWnd->OnLoginSucc();
+    _createWaterMark();
 
     std::weak_ptr<CMainWndController> weak = weak_from_this();
     if (m_settingModel) {
@@ -442,7 +457,6 @@ void CMainWndController::_onLoginSucc(qint64 gid)
             }
         });
     }
-    emit onUIInitWndDone();
     BrowserWindow* workbench = m_mainWnd->WorkbenchBrowser();
     if (!workbench) {
         return;

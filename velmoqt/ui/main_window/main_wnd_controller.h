@@ -234,6 +234,8 @@ private:
     void _initUIConnections();
     void _initModelConnections();
     void _check(bool connected, const char* what);
+    // The sign-in's set-up that the main window's first screen does not need.
+    void _finishLoginSetUp(qint64 gid);
     void _createWaterMark();
     void _showPwdNotice(int days);
     void _showResetPwdForceWebWnd();
