@@ -7,11 +7,10 @@
 #include "ui/tray/notify_popup_card.h"
 #include "ui/shared/audio_player.h"
 
-#include <QLabel>
 
 #include <QApplication>
 #include <QFile>
-#include <QPropertyAnimation>
+#include <QAbstractAnimation>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,10 +31,10 @@ RecentSessShowInfo Row(const QString& id, int32_t sessType = 1, int32_t unread =
     return row;
 }
 
-// Runs every running geometry animation under root to its end, then the deferred deletions.
+// Runs every running animation under root to its end, then the deferred deletions.
 void FinishAnimations(QObject* root)
 {
-    for (auto* animation : root->findChildren<QPropertyAnimation*>()) {
+    for (auto* animation : root->findChildren<QAbstractAnimation*>()) {
         animation->setCurrentTime(animation->duration());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -235,7 +234,7 @@ TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
     }
     EXPECT_EQ(box->geometry(), QRect(1600, 400 - box->StackHeight() - 5, 300, box->StackHeight()));
     EXPECT_EQ(cards[0]->mapTo(box, QPoint(0, 0)), QPoint(0, 0));
-    EXPECT_EQ(cards[1]->findChild<QLabel*>(QStringLiteral("msgTextEdit"))->text(), QStringLiteral("the newest"));
+    EXPECT_EQ(cards[1]->ShownText(), QStringLiteral("the newest"));
     // What it shows is what a new card of that row shows.
     CNotifyMsgBox other;
     other.show();
@@ -264,9 +263,7 @@ TEST_F(Notifaction, ABurstSoundsOnceAndShowsEachSessionsNewestRowPerFrame)
     const auto cards = box->Cards();
     const QStringList expected = {QStringLiteral("message 8"), QStringLiteral("message 9")};
     for (int i = 0; i < 2; ++i) {
-        const auto* text = cards[i]->findChild<QLabel*>(QStringLiteral("msgTextEdit"));
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->text(), expected[i]);
+        EXPECT_EQ(cards[i]->ShownText(), expected[i]);
     }
     // A quiet frame ends the burst: the next update is handled at once again.
     QTest::qWait(3 * CNotifactionController::kFrameMs);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -66,17 +67,14 @@ TEST(CNotifyDetialCard, HoveringHoldsTheTimerAndLeavingGivesFifteenSeconds)
 TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
 {
     CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), true, 3000);
-    auto* title = card.findChild<QLabel*>(QStringLiteral("sessTitleLabel"));
-    auto* text = card.findChild<QLabel*>(QStringLiteral("msgTextEdit"));
-    ASSERT_NE(title, nullptr);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(title->textFormat(), Qt::PlainText);
-    EXPECT_EQ(text->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(title->text().startsWith(QStringLiteral("<i>Design")));
-    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), 178);
-    EXPECT_TRUE(text->text().startsWith(QStringLiteral("[You're mentioned] <img")));
-    ASSERT_NE(card.findChild<QLabel*>(QStringLiteral("sessPicLabel"))->pixmap(), nullptr);
+    // The peer's markup stays characters, elided to the title's room in the title's font.
+    EXPECT_TRUE(card.ShownTitle().startsWith(QStringLiteral("<i>Design")));
+    EXPECT_TRUE(card.ShownTitle().endsWith(QChar(0x2026)));
+    QFont titleFont = card.font();
+    titleFont.setPixelSize(14);
+    EXPECT_LE(QFontMetrics(titleFont).horizontalAdvance(card.ShownTitle()), 178);
+    EXPECT_TRUE(card.ShownText().startsWith(QStringLiteral("[You're mentioned] <img")));
+    EXPECT_TRUE(card.HasAvatar());
 
     QSignalSpy detail(&card, &CNotifyDetialCard::onNewMsgTipShowDetail);
     QTest::mouseRelease(&card, Qt::RightButton);
@@ -87,7 +85,7 @@ TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
     RecentSessShowInfo newer = Record(QStringLiteral("g-1"));
     newer.lastMsgText = QStringLiteral("later");
     card.UpdateCard(newer, false);
-    EXPECT_EQ(text->text(), QStringLiteral("later"));
+    EXPECT_EQ(card.ShownText(), QStringLiteral("later"));
     EXPECT_EQ(card.GetPeerGid(), 77);
 }
 
