@@ -66,7 +66,9 @@ CNotifyMsgBox::CNotifyMsgBox(QWidget* parent) : QWidget(parent)
     // each card's widgets, polishing every new card against it and painting each one's background.
     setAutoFillBackground(false);
     resize(kWidth, 0);
-    m_stack = new QWidget(this);
+    m_view = new QWidget(this);
+    m_view->setGeometry(0, 0, kWidth, 0);
+    m_stack = new QWidget(m_view);
     m_stack->setGeometry(0, 0, kWidth, 0);
     m_motion = new StackMotion(this, [this](int ms) { _onMotionStep(ms); });
 }
@@ -101,13 +103,13 @@ void CNotifyMsgBox::_showCardsOnScreen()
     // A stack taller than the screen reaches above its top: those cards would still be painted
     // whole on every step of the box's animation and on every refresh, unseen.
     const QRect screen = m_available ? m_available() : QGuiApplication::primaryScreen()->virtualGeometry();
-    const QPoint origin = geometry().topLeft();
+    const QPoint origin = ShownGeometry().topLeft();
     for (const auto& card : m_cards) {
         if (!card) {
             continue;
         }
         const QRect inBox = card->geometry().translated(m_stack->pos());
-        const bool onScreen = inBox.intersects(rect()) && inBox.translated(origin).intersects(screen);
+        const bool onScreen = inBox.intersects(m_view->rect()) && inBox.translated(origin).intersects(screen);
         if (card->isHidden() == onScreen) {
             card->setVisible(onScreen);
         }
@@ -141,7 +143,7 @@ void CNotifyMsgBox::_onMotionStep(int ms)
 {
     const qreal progress = qreal(ms) / kAnimationMs;
     if (m_boxMoving) {
-        setGeometry(Between(m_boxFrom, m_boxTo, progress));
+        _placeBox(ms >= kAnimationMs ? m_boxTo : Between(m_boxFrom, m_boxTo, progress));
     }
     if (m_stackMoving) {
         m_stack->move(Between(m_stackFrom, m_stackTo, progress));
@@ -167,6 +169,27 @@ void CNotifyMsgBox::_onMotionStep(int ms)
     _showCardsOnScreen();
 }
 
+QRect CNotifyMsgBox::ShownGeometry() const
+{
+    return {geometry().topLeft() + m_view->pos(), m_view->size()};
+}
+
+void CNotifyMsgBox::_placeBox(const QRect& shown)
+{
+    // Resizing the window costs a new backing store, and the platform's expose of it paints the
+    // whole window once more: while the box moves, the window stays as tall as where it comes
+    // from and where it goes together, and only the view inside it moves. Without a compositor
+    // what the window leaves transparent shows black, so there the window follows the box.
+    QRect window = shown;
+    if (shown != m_boxTo && CompositorRunning()) {
+        window = shown | m_boxTo | geometry();
+    }
+    if (window != geometry()) {
+        setGeometry(window);
+    }
+    m_view->setGeometry(shown.translated(-window.topLeft()));
+}
+
 void CNotifyMsgBox::_moveCard(QWidget* card, const QPoint& from, const QPoint& to, bool deleteAtEnd)
 {
     for (auto move = m_moves.begin(); move != m_moves.end(); ++move) {
@@ -182,7 +205,7 @@ void CNotifyMsgBox::_animateBox()
 {
     const QRect target = _boxTarget();
     m_boxMoving = true;
-    m_boxFrom = geometry();
+    m_boxFrom = ShownGeometry();
     m_boxTo = target;
     // Once the box stands as tall as the screen, the stack slides inside it instead.
     const QRect stack = _stackTarget(target);
@@ -208,7 +231,7 @@ CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, boo
     card->show();
     m_stackHeight += card->size().height() + kGap;
     // The card grows out of the box's lower right corner as it stands now.
-    const QPoint corner = m_stack->mapFrom(this, QPoint(width() - 1, height() - 1));
+    const QPoint corner = m_stack->mapFrom(m_view, QPoint(m_view->width() - 1, m_view->height() - 1));
     _changeMotion([&] {
         _animateBox();
         _moveCard(card, corner, QPoint(0, m_stackHeight - card->height() - 10));

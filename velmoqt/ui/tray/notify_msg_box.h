@@ -34,6 +34,8 @@ public:
     CNotifyDetialCard* ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs);
 
     [[nodiscard]] int StackHeight() const { return m_stackHeight; }
+    // Where the box shows on the screen: while it moves, its window may reach further.
+    [[nodiscard]] QRect ShownGeometry() const;
     [[nodiscard]] QList<CNotifyDetialCard*> Cards() const;
     // The area the box stands in (the default screen's available geometry by default).
     void SetAvailableSource(std::function<QRect()> available) { m_available = std::move(available); }
@@ -65,9 +67,11 @@ private:
     // Changes what moves and starts the motion over: what already moved goes on from where it stands.
     void _changeMotion(const std::function<void()>& change);
     void _onMotionStep(int ms);
+    void _placeBox(const QRect& shown);
 
     // Holds the cards in stack coordinates; only the box is a window, so a stack taller than
-    // the screen costs no larger backing store.
+    // the screen costs no larger backing store. The view is the part of the box that shows.
+    QWidget* m_view = nullptr;
     QWidget* m_stack = nullptr;
     QList<QPointer<CNotifyDetialCard>> m_cards;
     int m_stackHeight = kGap;
