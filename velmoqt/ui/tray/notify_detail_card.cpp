@@ -187,10 +187,28 @@ void CNotifyDetialCard::_drawPart(QPainter& painter, Part part) const
 
 void CNotifyDetialCard::paintEvent(QPaintEvent* event)
 {
+    const QSize faceSize = QSize(kCardWidth, kCardHeight);
+    const QRect middle = QRect(QPoint(0, 0), faceSize).adjusted(0, kCornerRadius + 1, 0, -kCornerRadius - 1);
+    // Cards overlap while they slide in: what the opaque middle of a card above this one covers
+    // would be painted over, so it is not copied.
+    QRegion region = event->region();
+    if (QWidget* stack = parentWidget()) {
+        bool above = false;
+        for (QObject* child : stack->children()) {
+            auto* card = qobject_cast<CNotifyDetialCard*>(child);
+            if (card == this) {
+                above = true;
+            } else if (above && card && !card->isHidden()) {
+                region -= middle.translated(card->pos() - pos());
+            }
+        }
+    }
+    if (region.isEmpty()) {
+        return;
+    }
     // The face is drawn into a picture when its content changes, and each repaint (every step
     // of the stack's moves) copies the part it needs.
     const qreal ratio = devicePixelRatioF();
-    const QSize faceSize = QSize(kCardWidth, kCardHeight);
     if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != faceSize * ratio) {
         m_face = Frame(faceSize, ratio);
         m_changed = kAvatarPart | kTitlePart | kTextPart;
@@ -207,11 +225,10 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
     // Between the rows of the rounded corners (and the row their smoothed edge reaches)
     // every pixel of the face is opaque: those rows are copied as they are, the rest blended.
     QPainter painter(this);
-    const QRect middle = QRect(QPoint(0, 0), faceSize).adjusted(0, kCornerRadius + 1, 0, -kCornerRadius - 1);
     const auto copy = [&](const QRect& piece) {
         painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
     };
-    for (const QRect& part : event->region()) {
+    for (const QRect& part : region) {
         const QRect opaque = part & middle;
         for (const QRect& piece : QRegion(part).subtracted(opaque)) {
             copy(piece);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -111,6 +112,38 @@ TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isVisible());
     EXPECT_TRUE(refreshed.rect().contains(close->geometry().translated(close->parentWidget()->pos())));
+}
+
+// Cards overlap while they slide in; a card leaves out what a card above it covers, and the two
+// must still look as if each were painted whole, the upper one over the lower one, down to the
+// upper one's rounded corners over the lower one's face.
+TEST(CNotifyDetialCard, OverlappingCardsLookAsIfEachWerePaintedWhole)
+{
+    QWidget stack;
+    stack.resize(400, 200);
+    RecentSessShowInfo upperRecord = Record(QStringLiteral("g-2"));
+    upperRecord.lastMsgText = QStringLiteral("the upper card");
+    auto* lower = new CNotifyDetialCard(&stack, Record(QStringLiteral("g-1")), false, 60000);
+    auto* upper = new CNotifyDetialCard(&stack, upperRecord, false, 60000);
+    lower->move(10, 20);
+    upper->move(47, 61);
+    stack.show();
+    // Each card alone, without a background beneath its corners, laid over the other by hand.
+    const auto alone = [](const RecentSessShowInfo& record) {
+        CNotifyDetialCard card(nullptr, record, false, 60000);
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage expected(stack.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(stack.palette().window().color());
+    {
+        QPainter painter(&expected);
+        painter.drawImage(lower->pos(), alone(Record(QStringLiteral("g-1"))));
+        painter.drawImage(upper->pos(), alone(upperRecord));
+    }
+    EXPECT_EQ(stack.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
 }
 
 // The close button draws its glyph itself: pressed it shows another cell than at rest, and it
