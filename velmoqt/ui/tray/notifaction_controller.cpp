@@ -251,7 +251,7 @@ void CNotifactionController::_showCards(const QList<RecentSessShowInfo>& infos)
     }
     // Where the box stands once the cards have moved in: one look for all the cards of a frame.
     QTimer::singleShot(CNotifyMsgBox::kAnimationMs + 50, box, [box, ids] {
-        const QRect at = box->geometry();
+        const QRect at = box->ShownGeometry();
         for (const QString& id : ids) {
             ZLOG_INFO << "new-message card for session:" << id << " box:" << at.x() << "," << at.y() << ","
                       << at.width() << "," << at.height();

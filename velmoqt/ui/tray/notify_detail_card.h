@@ -2,16 +2,20 @@
 
 #include "model/recent_session_row.h"
 
+#include <QPixmap>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 
 // One desktop new-message card: the session's round avatar, its title and the newest message. It
 // closes itself after its interval (the pointer resting on it stops the clock, leaving gives it
 // 15 s more) and reports that once; its owner then removes it. Main thread.
+//
+// A burst makes dozens of cards and moves them all many times a second: the card paints its
+// avatar and texts itself into one picture made when they change, and only its close button is a
+// widget of its own.
 class CNotifyDetialCard final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +32,10 @@ public:
     void UpdateCard(const RecentSessShowInfo& info, bool isAtMe);
 
     [[nodiscard]] const QTimer& CloseTimer() const { return m_closeTimer; }
+    // What the card shows: the title and the message as elided for it, and whether it has a picture.
+    [[nodiscard]] QString ShownTitle() const { return m_title; }
+    [[nodiscard]] QString ShownText() const { return m_text; }
+    [[nodiscard]] bool HasAvatar() const { return !m_avatar.isNull(); }
 
 signals:
     void onNotifyClosed(CNotifyDetialCard* card);
@@ -41,14 +49,15 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _show(const RecentSessShowInfo& info);
+    enum Part { kAvatarPart = 1, kTitlePart = 2, kTextPart = 4 };
 
-    QWidget* m_face = nullptr; // paints the frame and the labels' content
-    QLabel* m_sessPicLabel = nullptr;
-    QLabel* m_sessTitleLabel = nullptr;
-    QLabel* m_msgTextEdit = nullptr;
+    void _show(const RecentSessShowInfo& info);
+    // Draws a part into the picture over a white ground.
+    void _drawPart(QPainter& painter, Part part) const;
+
     QPushButton* m_closeBtn = nullptr;
     QString m_sessId;
     qint64 m_peerGid = 0;
@@ -58,10 +67,18 @@ private:
     QTimer m_closeTimer;
     QSize m_cardSize;
     bool m_closed = false;
-    // What the labels show now.
+    // What the card shows now.
     bool m_shown = false;
     bool m_showPending = false; // a newer record came while the card was hidden
     QString m_shownAvatar;
     QString m_shownText;
     QString m_shownTitle;
+    QPixmap m_avatar;
+    QString m_title;
+    QString m_text;
+    QFont m_titleFont;
+    QFont m_textFont;
+    // The card's face; the parts changed since it was drawn are drawn again at the next paint.
+    QPixmap m_face;
+    int m_changed = 0;
 };

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
-#include <QPropertyAnimation>
+#include <QAbstractAnimation>
 #include <QScreen>
 #include <QX11Info>
 
@@ -18,6 +18,38 @@ namespace {
 bool CompositorRunning()
 {
     return QX11Info::isPlatformX11() ? QX11Info::isCompositingManagerRunning() : true;
+}
+
+// Runs for the length of one move and hands each step's time to its owner.
+class StackMotion final : public QAbstractAnimation {
+public:
+    StackMotion(QObject* parent, std::function<void(int)> step) : QAbstractAnimation(parent), m_step(std::move(step)) {}
+    int duration() const override { return CNotifyMsgBox::kAnimationMs; }
+
+protected:
+    void updateCurrentTime(int ms) override { m_step(ms); }
+
+private:
+    std::function<void(int)> m_step;
+};
+
+// The straight-line steps of a geometry animation, rounded as it rounds them.
+int Between(int from, int to, qreal progress)
+{
+    return int(from + (to - from) * progress);
+}
+
+QPoint Between(const QPoint& from, const QPoint& to, qreal progress)
+{
+    return {Between(from.x(), to.x(), progress), Between(from.y(), to.y(), progress)};
+}
+
+QRect Between(const QRect& from, const QRect& to, qreal progress)
+{
+    QRect rect;
+    rect.setCoords(Between(from.left(), to.left(), progress), Between(from.top(), to.top(), progress),
+                   Between(from.right(), to.right(), progress), Between(from.bottom(), to.bottom(), progress));
+    return rect;
 }
 
 } // namespace
@@ -34,8 +66,11 @@ CNotifyMsgBox::CNotifyMsgBox(QWidget* parent) : QWidget(parent)
     // each card's widgets, polishing every new card against it and painting each one's background.
     setAutoFillBackground(false);
     resize(kWidth, 0);
-    m_stack = new QWidget(this);
+    m_view = new QWidget(this);
+    m_view->setGeometry(0, 0, kWidth, 0);
+    m_stack = new QWidget(m_view);
     m_stack->setGeometry(0, 0, kWidth, 0);
+    m_motion = new StackMotion(this, [this](int ms) { _onMotionStep(ms); });
 }
 
 QList<CNotifyDetialCard*> CNotifyMsgBox::Cards() const
@@ -68,13 +103,13 @@ void CNotifyMsgBox::_showCardsOnScreen()
     // A stack taller than the screen reaches above its top: those cards would still be painted
     // whole on every step of the box's animation and on every refresh, unseen.
     const QRect screen = m_available ? m_available() : QGuiApplication::primaryScreen()->virtualGeometry();
-    const QPoint origin = geometry().topLeft();
+    const QPoint origin = ShownGeometry().topLeft();
     for (const auto& card : m_cards) {
         if (!card) {
             continue;
         }
         const QRect inBox = card->geometry().translated(m_stack->pos());
-        const bool onScreen = inBox.intersects(rect()) && inBox.translated(origin).intersects(screen);
+        const bool onScreen = inBox.intersects(m_view->rect()) && inBox.translated(origin).intersects(screen);
         if (card->isHidden() == onScreen) {
             card->setVisible(onScreen);
         }
@@ -93,42 +128,91 @@ void CNotifyMsgBox::resizeEvent(QResizeEvent* event)
     _showCardsOnScreen();
 }
 
-void CNotifyMsgBox::_animate(QWidget* widget, const QRect& from, const QRect& to)
+void CNotifyMsgBox::_changeMotion(const std::function<void()>& change)
 {
-    auto* animation = new QPropertyAnimation(widget, "geometry", widget);
-    connect(animation, &QVariantAnimation::valueChanged, this, &CNotifyMsgBox::_showCardsOnScreen);
-    animation->setDuration(kAnimationMs);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    const int ms = m_motion->state() == QAbstractAnimation::Running ? m_motion->currentTime() : 0;
+    for (Move& move : m_moves) {
+        move.doneMs = std::min(kAnimationMs, move.doneMs + ms);
+    }
+    change();
+    m_motion->stop();
+    m_motion->start();
+}
+
+void CNotifyMsgBox::_onMotionStep(int ms)
+{
+    const qreal progress = qreal(ms) / kAnimationMs;
+    if (m_boxMoving) {
+        _placeBox(ms >= kAnimationMs ? m_boxTo : Between(m_boxFrom, m_boxTo, progress));
+    }
+    if (m_stackMoving) {
+        m_stack->move(Between(m_stackFrom, m_stackTo, progress));
+    }
+    for (auto move = m_moves.begin(); move != m_moves.end();) {
+        const int done = std::min(kAnimationMs, move->doneMs + ms);
+        if (move->widget) {
+            move->widget->move(Between(move->from, move->to, qreal(done) / kAnimationMs));
+        }
+        if (done < kAnimationMs) {
+            ++move;
+            continue;
+        }
+        if (move->deleteAtEnd && move->widget) {
+            move->widget->deleteLater();
+        }
+        move = m_moves.erase(move);
+    }
+    if (ms >= kAnimationMs) {
+        m_boxMoving = false;
+        m_stackMoving = false;
+    }
+    _showCardsOnScreen();
+}
+
+QRect CNotifyMsgBox::ShownGeometry() const
+{
+    return {geometry().topLeft() + m_view->pos(), m_view->size()};
+}
+
+void CNotifyMsgBox::_placeBox(const QRect& shown)
+{
+    // Resizing the window costs a new backing store, and the platform's expose of it paints the
+    // whole window once more: while the box moves, the window stays as tall as where it comes
+    // from and where it goes together, and only the view inside it moves. Without a compositor
+    // what the window leaves transparent shows black, so there the window follows the box.
+    QRect window = shown;
+    if (shown != m_boxTo && CompositorRunning()) {
+        window = shown | m_boxTo | geometry();
+    }
+    if (window != geometry()) {
+        setGeometry(window);
+    }
+    m_view->setGeometry(shown.translated(-window.topLeft()));
+}
+
+void CNotifyMsgBox::_moveCard(QWidget* card, const QPoint& from, const QPoint& to, bool deleteAtEnd)
+{
+    for (auto move = m_moves.begin(); move != m_moves.end(); ++move) {
+        if (move->widget == card) {
+            m_moves.erase(move);
+            break;
+        }
+    }
+    m_moves.push_back(Move{card, from, to, 0, deleteAtEnd});
 }
 
 void CNotifyMsgBox::_animateBox()
 {
-    if (m_boxAnimation) {
-        m_boxAnimation->stop();
-    }
     const QRect target = _boxTarget();
-    m_boxAnimation = new QPropertyAnimation(this, "geometry", this);
-    m_boxAnimation->setDuration(kAnimationMs);
-    m_boxAnimation->setStartValue(geometry());
-    m_boxAnimation->setEndValue(target);
-    m_boxAnimation->start(QAbstractAnimation::DeleteWhenStopped);
-
+    m_boxMoving = true;
+    m_boxFrom = ShownGeometry();
+    m_boxTo = target;
     // Once the box stands as tall as the screen, the stack slides inside it instead.
-    if (m_stackAnimation) {
-        m_stackAnimation->stop();
-    }
     const QRect stack = _stackTarget(target);
     m_stack->resize(stack.size());
-    if (m_stack->pos() != stack.topLeft()) {
-        m_stackAnimation = new QPropertyAnimation(m_stack, "pos", m_stack);
-        connect(m_stackAnimation, &QVariantAnimation::valueChanged, this, &CNotifyMsgBox::_showCardsOnScreen);
-        m_stackAnimation->setDuration(kAnimationMs);
-        m_stackAnimation->setStartValue(m_stack->pos());
-        m_stackAnimation->setEndValue(stack.topLeft());
-        m_stackAnimation->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    m_stackMoving = m_stack->pos() != stack.topLeft();
+    m_stackFrom = m_stack->pos();
+    m_stackTo = stack.topLeft();
 }
 
 CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs)
@@ -147,10 +231,11 @@ CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, boo
     card->show();
     m_stackHeight += card->size().height() + kGap;
     // The card grows out of the box's lower right corner as it stands now.
-    const QPoint corner = m_stack->mapFrom(this, QPoint(width() - 1, height() - 1));
-    _animateBox();
-    _animate(card, QRect(corner, QSize(1, 1)),
-             QRect(0, m_stackHeight - card->height() - 10, card->width(), card->height()));
+    const QPoint corner = m_stack->mapFrom(m_view, QPoint(m_view->width() - 1, m_view->height() - 1));
+    _changeMotion([&] {
+        _animateBox();
+        _moveCard(card, corner, QPoint(0, m_stackHeight - card->height() - 10));
+    });
     return card;
 }
 
@@ -162,21 +247,19 @@ void CNotifyMsgBox::_onNotifyClosed(CNotifyDetialCard* card)
     }
     m_cards.removeAt(index);
     m_stackHeight -= card->height() + kGap;
-    _animateBox();
-    int y = 0;
-    for (const auto& other : m_cards) {
-        if (!other) {
-            continue;
+    _changeMotion([&] {
+        _animateBox();
+        int y = 0;
+        for (const auto& other : m_cards) {
+            if (!other) {
+                continue;
+            }
+            _moveCard(other, other->pos(), QPoint(0, y));
+            y += other->height() + kGap;
         }
-        _animate(other, other->geometry(), QRect(0, y, kWidth, other->height()));
-        y += other->height() + kGap;
-    }
-    auto* closing = new QPropertyAnimation(card, "geometry", this);
-    closing->setDuration(kAnimationMs);
-    closing->setStartValue(card->geometry());
-    closing->setEndValue(QRect(kWidth - 1, card->geometry().top(), 1, 1));
-    connect(closing, &QPropertyAnimation::finished, card, &QObject::deleteLater);
-    closing->start(QAbstractAnimation::DeleteWhenStopped);
+        // It slides off to the right (its size is fixed).
+        _moveCard(card, card->pos(), QPoint(kWidth - 1, card->y()), true);
+    });
     if (m_cards.isEmpty()) {
         hide();
     }

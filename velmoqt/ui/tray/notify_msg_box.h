@@ -15,9 +15,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class CNotifyDetialCard;
-class QPropertyAnimation;
+class QAbstractAnimation;
 
 class CNotifyMsgBox final : public QWidget {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     CNotifyDetialCard* ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs);
 
     [[nodiscard]] int StackHeight() const { return m_stackHeight; }
+    // Where the box shows on the screen: while it moves, its window may reach further.
+    [[nodiscard]] QRect ShownGeometry() const;
     [[nodiscard]] QList<CNotifyDetialCard*> Cards() const;
     // The area the box stands in (the default screen's available geometry by default).
     void SetAvailableSource(std::function<QRect()> available) { m_available = std::move(available); }
@@ -57,16 +60,38 @@ private:
     [[nodiscard]] QRect _stackTarget(const QRect& box) const;
     // Hides the cards that lie wholly off the screen and shows those that came back onto it.
     void _showCardsOnScreen();
-    void _animate(QWidget* widget, const QRect& from, const QRect& to);
+    // Moves a card to a place of the stack (a closing card off its right edge, then deletes it).
+    void _moveCard(QWidget* card, const QPoint& from, const QPoint& to, bool deleteAtEnd = false);
+    // Sends the box and the stack to where the cards now need them.
     void _animateBox();
+    // Changes what moves and starts the motion over: what already moved goes on from where it stands.
+    void _changeMotion(const std::function<void()>& change);
+    void _onMotionStep(int ms);
+    void _placeBox(const QRect& shown);
 
     // Holds the cards in stack coordinates; only the box is a window, so a stack taller than
-    // the screen costs no larger backing store.
+    // the screen costs no larger backing store. The view is the part of the box that shows.
+    QWidget* m_view = nullptr;
     QWidget* m_stack = nullptr;
     QList<QPointer<CNotifyDetialCard>> m_cards;
     int m_stackHeight = kGap;
-    // The box's running move; a newer one replaces it rather than fight it frame by frame.
-    QPointer<QPropertyAnimation> m_boxAnimation;
-    QPointer<QPropertyAnimation> m_stackAnimation;
+    // One animation moves the box, the stack and every moving card, so that each step sets
+    // them all and repaints once. A newer move of a widget replaces its running one rather than
+    // fight it frame by frame; each move takes kAnimationMs of its own.
+    struct Move {
+        QPointer<QWidget> widget;
+        QPoint from;
+        QPoint to;
+        int doneMs = 0; // how far it had come when the motion last started over
+        bool deleteAtEnd = false;
+    };
+    QAbstractAnimation* m_motion = nullptr;
+    std::vector<Move> m_moves;
+    bool m_boxMoving = false;
+    QRect m_boxFrom;
+    QRect m_boxTo;
+    bool m_stackMoving = false;
+    QPoint m_stackFrom;
+    QPoint m_stackTo;
     std::function<QRect()> m_available;
 };

@@ -7,11 +7,10 @@
 #include "ui/tray/notify_popup_card.h"
 #include "ui/shared/audio_player.h"
 
-#include <QLabel>
 
 #include <QApplication>
 #include <QFile>
-#include <QPropertyAnimation>
+#include <QAbstractAnimation>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,10 +31,10 @@ RecentSessShowInfo Row(const QString& id, int32_t sessType = 1, int32_t unread =
     return row;
 }
 
-// Runs every running geometry animation under root to its end, then the deferred deletions.
+// Runs every running animation under root to its end, then the deferred deletions.
 void FinishAnimations(QObject* root)
 {
-    for (auto* animation : root->findChildren<QPropertyAnimation*>()) {
+    for (auto* animation : root->findChildren<QAbstractAnimation*>()) {
         animation->setCurrentTime(animation->duration());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -201,6 +200,34 @@ TEST_F(Notifaction, CardStackGrowsAndClosesWithCardsFiveApart)
     EXPECT_EQ(box->StackHeight(), 5);
 }
 
+// While the box grows, its window already stands where the box goes and only the part that shows
+// moves inside it (a window resized at each step costs a new backing store and a whole repaint):
+// on the screen the cards stand where a growing window would show them.
+TEST_F(Notifaction, AGrowingBoxMovesWhatShowsInsideAWindowOfItsTarget)
+{
+    box->show();
+    box->ShowNotify(Row(QStringLiteral("s1")), false, 60000);
+    FinishAnimations(box);
+    const QRect one = box->geometry();
+    EXPECT_EQ(box->ShownGeometry(), one);
+    box->ShowNotify(Row(QStringLiteral("s2")), false, 60000);
+    const QRect two(1600, 1040 - box->StackHeight() - 5, 300, box->StackHeight());
+    auto* motion = box->findChild<QAbstractAnimation*>();
+    ASSERT_NE(motion, nullptr);
+    motion->setCurrentTime(CNotifyMsgBox::kAnimationMs / 2);
+    EXPECT_EQ(box->geometry(), two);
+    const QRect shown = box->ShownGeometry();
+    EXPECT_EQ(shown.bottom(), two.bottom());
+    EXPECT_GT(shown.top(), two.top());
+    EXPECT_LT(shown.top(), one.top());
+    // The older card stands at the top of what shows, as it stood at the top of the window.
+    EXPECT_EQ(box->Cards()[0]->mapTo(box, QPoint(0, 0)) + box->geometry().topLeft(), shown.topLeft());
+    motion->setCurrentTime(CNotifyMsgBox::kAnimationMs);
+    EXPECT_EQ(box->geometry(), two);
+    EXPECT_EQ(box->ShownGeometry(), two);
+    EXPECT_EQ(box->Cards()[1]->mapTo(box, QPoint(0, box->Cards()[1]->height())).y(), two.height() - 10);
+}
+
 // A stack taller than the screen: the cards above its top are hidden, so no step of the box's
 // animation paints them; they come back as the stack shrinks, with their session's newest row.
 TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
@@ -235,7 +262,7 @@ TEST_F(Notifaction, CardsAboveTheScreenAreHiddenUntilTheStackShrinks)
     }
     EXPECT_EQ(box->geometry(), QRect(1600, 400 - box->StackHeight() - 5, 300, box->StackHeight()));
     EXPECT_EQ(cards[0]->mapTo(box, QPoint(0, 0)), QPoint(0, 0));
-    EXPECT_EQ(cards[1]->findChild<QLabel*>(QStringLiteral("msgTextEdit"))->text(), QStringLiteral("the newest"));
+    EXPECT_EQ(cards[1]->ShownText(), QStringLiteral("the newest"));
     // What it shows is what a new card of that row shows.
     CNotifyMsgBox other;
     other.show();
@@ -264,9 +291,7 @@ TEST_F(Notifaction, ABurstSoundsOnceAndShowsEachSessionsNewestRowPerFrame)
     const auto cards = box->Cards();
     const QStringList expected = {QStringLiteral("message 8"), QStringLiteral("message 9")};
     for (int i = 0; i < 2; ++i) {
-        const auto* text = cards[i]->findChild<QLabel*>(QStringLiteral("msgTextEdit"));
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->text(), expected[i]);
+        EXPECT_EQ(cards[i]->ShownText(), expected[i]);
     }
     // A quiet frame ends the burst: the next update is handled at once again.
     QTest::qWait(3 * CNotifactionController::kFrameMs);

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -66,17 +68,14 @@ TEST(CNotifyDetialCard, HoveringHoldsTheTimerAndLeavingGivesFifteenSeconds)
 TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
 {
     CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), true, 3000);
-    auto* title = card.findChild<QLabel*>(QStringLiteral("sessTitleLabel"));
-    auto* text = card.findChild<QLabel*>(QStringLiteral("msgTextEdit"));
-    ASSERT_NE(title, nullptr);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(title->textFormat(), Qt::PlainText);
-    EXPECT_EQ(text->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(title->text().startsWith(QStringLiteral("<i>Design")));
-    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), 178);
-    EXPECT_TRUE(text->text().startsWith(QStringLiteral("[You're mentioned] <img")));
-    ASSERT_NE(card.findChild<QLabel*>(QStringLiteral("sessPicLabel"))->pixmap(), nullptr);
+    // The peer's markup stays characters, elided to the title's room in the title's font.
+    EXPECT_TRUE(card.ShownTitle().startsWith(QStringLiteral("<i>Design")));
+    EXPECT_TRUE(card.ShownTitle().endsWith(QChar(0x2026)));
+    QFont titleFont = card.font();
+    titleFont.setPixelSize(14);
+    EXPECT_LE(QFontMetrics(titleFont).horizontalAdvance(card.ShownTitle()), 178);
+    EXPECT_TRUE(card.ShownText().startsWith(QStringLiteral("[You're mentioned] <img")));
+    EXPECT_TRUE(card.HasAvatar());
 
     QSignalSpy detail(&card, &CNotifyDetialCard::onNewMsgTipShowDetail);
     QTest::mouseRelease(&card, Qt::RightButton);
@@ -87,7 +86,7 @@ TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
     RecentSessShowInfo newer = Record(QStringLiteral("g-1"));
     newer.lastMsgText = QStringLiteral("later");
     card.UpdateCard(newer, false);
-    EXPECT_EQ(text->text(), QStringLiteral("later"));
+    EXPECT_EQ(card.ShownText(), QStringLiteral("later"));
     EXPECT_EQ(card.GetPeerGid(), 77);
 }
 
@@ -113,6 +112,38 @@ TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isVisible());
     EXPECT_TRUE(refreshed.rect().contains(close->geometry().translated(close->parentWidget()->pos())));
+}
+
+// Cards overlap while they slide in; a card leaves out what a card above it covers, and the two
+// must still look as if each were painted whole, the upper one over the lower one, down to the
+// upper one's rounded corners over the lower one's face.
+TEST(CNotifyDetialCard, OverlappingCardsLookAsIfEachWerePaintedWhole)
+{
+    QWidget stack;
+    stack.resize(400, 200);
+    RecentSessShowInfo upperRecord = Record(QStringLiteral("g-2"));
+    upperRecord.lastMsgText = QStringLiteral("the upper card");
+    auto* lower = new CNotifyDetialCard(&stack, Record(QStringLiteral("g-1")), false, 60000);
+    auto* upper = new CNotifyDetialCard(&stack, upperRecord, false, 60000);
+    lower->move(10, 20);
+    upper->move(47, 61);
+    stack.show();
+    // Each card alone, without a background beneath its corners, laid over the other by hand.
+    const auto alone = [](const RecentSessShowInfo& record) {
+        CNotifyDetialCard card(nullptr, record, false, 60000);
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage expected(stack.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(stack.palette().window().color());
+    {
+        QPainter painter(&expected);
+        painter.drawImage(lower->pos(), alone(Record(QStringLiteral("g-1"))));
+        painter.drawImage(upper->pos(), alone(upperRecord));
+    }
+    EXPECT_EQ(stack.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
 }
 
 // The close button draws its glyph itself: pressed it shows another cell than at rest, and it
