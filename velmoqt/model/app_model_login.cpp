@@ -155,13 +155,12 @@ void AppModel::_initDataMgrs(qint64 gid)
     made.file = std::make_shared<CFileDataMgr>();
     made.feedback = std::make_shared<CFeedbackDataMgr>();
 
-    // The workspace and setting stores open on their own queues meanwhile.
-    made.workspace->Init(gid, buin);
-    made.setting->Init(gid);
     if (!made.session->Init(gid, dbDir, password)) {
         ZLOG_ERROR << "session data manager did not open its store in " << dbDir;
     }
     made.org->Init(dbDir, password, orgId);
+    made.workspace->Init(gid, buin);
+    made.setting->Init(gid);
     made.setting->SetOrgDataMgr(made.org);
     made.file->Init();
     made.feedback->Init();

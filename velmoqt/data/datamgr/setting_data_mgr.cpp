@@ -48,9 +48,10 @@ void CSettingDataMgr::Init(qint64 gid)
 {
     m_gid = gid;
     auto self = shared_from_this();
-    // Opening derives the database key, which takes a while: the queue does it, and whatever is
-    // asked of the store later on the same queue finds it open.
-    org_queue::Post(kQueue, [self] { self->m_store = std::make_unique<CSettingStore>(); });
+    org_queue::Run<bool>(kQueue, [self] {
+        self->m_store = std::make_unique<CSettingStore>();
+        return true;
+    }, false);
     m_avatarService = CAvatarService::GetInstance();
 }
 

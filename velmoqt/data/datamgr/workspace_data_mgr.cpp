@@ -48,9 +48,10 @@ void CWorkspaceDataMgr::Init(qint64 gid, int32_t buin)
     m_buin = buin;
     m_wsService = std::make_shared<CWorkspaceService>();
     auto self = shared_from_this();
-    // Opening derives the database key, which takes a while: the queue does it, and whatever is
-    // asked of the store later on the same queue finds it open.
-    org_queue::Post(kQueue, [self] { self->m_store = std::make_unique<CWorkspaceStore>(); });
+    org_queue::Run<bool>(kQueue, [self] {
+        self->m_store = std::make_unique<CWorkspaceStore>();
+        return true;
+    }, false);
 }
 
 template <class R>
