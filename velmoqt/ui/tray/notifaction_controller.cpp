@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 const char CNotifactionController::kToneResource[] = "qrc:/voice/msgvm~3.wav";
 
 namespace {
@@ -37,6 +39,8 @@ constexpr int kUpdateNewMessage = 8;
 constexpr int kUpdateRefreshed = 1;
 constexpr int kSessBroadcast = 2;
 constexpr int kSessSystem = 3;
+// A frame's cards are logged with where the box stands once they have moved in.
+constexpr int kCardLogDelayMs = CNotifyMsgBox::kAnimationMs + 50;
 
 bool IsBroadcastOrSystem(int32_t sessType)
 {
@@ -51,6 +55,9 @@ CNotifactionController::CNotifactionController(QObject* parent) : QObject(parent
     m_frame.setSingleShot(true);
     m_frame.setInterval(kFrameMs);
     connect(&m_frame, &QTimer::timeout, this, &CNotifactionController::_flushFrame);
+    m_cardLog.setSingleShot(true);
+    m_cardLog.setTimerType(Qt::PreciseTimer);
+    connect(&m_cardLog, &QTimer::timeout, this, &CNotifactionController::_logCards);
 }
 
 CNotifactionController::~CNotifactionController()
@@ -164,10 +171,11 @@ void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32
     }
     if (gathered) {
         m_pending.alert = true;
+        ++m_pending.updates; // logged once for the frame: a line each would cost a burst more than its cards
     } else {
         _alert();
+        ZLOG_INFO << "updateType=" << updateType;
     }
-    ZLOG_INFO << "updateType=" << updateType;
     if (updateType != kUpdateNewMessage || !settings.card) {
         return;
     }
@@ -213,6 +221,7 @@ void CNotifactionController::_flushFrame()
     }
     if (pending.alert) {
         _alert();
+        ZLOG_INFO << "updates gathered in a frame:" << pending.updates;
     }
     if (!pending.cardOrder.isEmpty()) {
         QList<RecentSessShowInfo> cards;
@@ -250,13 +259,31 @@ void CNotifactionController::_showCards(const QList<RecentSessShowInfo>& infos)
         ids.append(info.sessionId);
     }
     // Where the box stands once the cards have moved in: one look for all the cards of a frame.
-    QTimer::singleShot(CNotifyMsgBox::kAnimationMs + 50, box, [box, ids] {
-        const QRect at = box->ShownGeometry();
-        for (const QString& id : ids) {
+    // One timer serves every frame's look: a timer each would lengthen the thread's timer list
+    // that every other timer of a burst is sorted into.
+    if (!m_cardLogClock.isValid()) {
+        m_cardLogClock.start();
+    }
+    m_cardLogs.push_back({m_cardLogClock.elapsed() + kCardLogDelayMs, ids});
+    if (!m_cardLog.isActive()) {
+        m_cardLog.start(kCardLogDelayMs);
+    }
+}
+
+void CNotifactionController::_logCards()
+{
+    const qint64 now = m_cardLogClock.elapsed();
+    const QRect at = _msgBox()->ShownGeometry();
+    while (!m_cardLogs.empty() && m_cardLogs.front().first <= now) {
+        for (const QString& id : m_cardLogs.front().second) {
             ZLOG_INFO << "new-message card for session:" << id << " box:" << at.x() << "," << at.y() << ","
                       << at.width() << "," << at.height();
         }
-    });
+        m_cardLogs.pop_front();
+    }
+    if (!m_cardLogs.empty()) {
+        m_cardLog.start(int(std::max<qint64>(0, m_cardLogs.front().first - now)));
+    }
 }
 
 void CNotifactionController::_onGetSessNoDisturbDone(std::vector<QString> newNotDisturbList,

@@ -18,7 +18,9 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QElapsedTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -111,12 +113,14 @@ private:
         QStringList cardOrder; // the sessions in the order their first update came
         QHash<QString, RecentSessShowInfo> cards;
         QStringList opens;
+        int updates = 0;
     };
 
     CNotifyMsgBox* _msgBox();
     void _alert();
     void _flushFrame();
     void _showCards(const QList<RecentSessShowInfo>& infos);
+    void _logCards();
     void _playTone();
     void _openSess(const QString& sessId);
     void _showPopupCard(const RecentSessShowInfo& row, const CMsgInfo& msg);
@@ -134,4 +138,8 @@ private:
     PendingAlerts m_pending;
     // The running burst has sounded its tone.
     bool m_burstToned = false;
+    // The frames' cards waiting to be logged, each with when it is due on the clock.
+    QTimer m_cardLog;
+    QElapsedTimer m_cardLogClock;
+    std::deque<std::pair<qint64, QStringList>> m_cardLogs;
 };

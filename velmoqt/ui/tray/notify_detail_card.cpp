@@ -73,10 +73,15 @@ protected:
     }
 
 private:
-    // The cell of a state, scaled to the button once: each card's button copies it.
+    // The cell of a state, scaled to the button once: each card's button copies it, and keeps
+    // its copy, as the stack's moves repaint every button many times a second.
     QPixmap Glyph(int row) const
     {
         const qreal ratio = devicePixelRatioF();
+        QPixmap& kept = m_glyphs[row];
+        if (!kept.isNull() && kept.devicePixelRatioF() == ratio && kept.size() == size() * ratio) {
+            return kept;
+        }
         const QString key = QStringLiteral("notify-card-close-%1-%2x%3@%4").arg(row).arg(width()).arg(height()).arg(ratio);
         QPixmap glyph;
         if (!QPixmapCache::find(key, &glyph)) {
@@ -85,8 +90,11 @@ private:
             glyph.setDevicePixelRatio(ratio);
             QPixmapCache::insert(key, glyph);
         }
+        kept = glyph;
         return glyph;
     }
+
+    mutable QPixmap m_glyphs[3];
 };
 
 } // namespace
@@ -116,7 +124,8 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_closed = false;
     connect(m_closeBtn, &QPushButton::clicked, this, &CNotifyDetialCard::_onNotifyClosed);
     m_closeTimer.setSingleShot(true);
-    connect(&m_closeTimer, &QTimer::timeout, this, &CNotifyDetialCard::_onNotifyClosed);
+    connect(&m_closeTimer, &QTimer::timeout, this, &CNotifyDetialCard::_onCloseTimeout);
+    m_closeDue.setRemainingTime(m_closeInterval);
     m_closeTimer.start(m_closeInterval);
     _show(info);
 }
@@ -243,7 +252,23 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
 
 void CNotifyDetialCard::RestartCloseTimer()
 {
+    m_closeDue.setRemainingTime(m_closeInterval);
+    // A burst restarts the clock of a card many times a second: a timer already running for the
+    // interval is left to run and, firing early, waits out the rest.
+    if (m_closeTimer.isActive() && m_closeTimer.interval() == m_closeInterval) {
+        return;
+    }
     m_closeTimer.start(m_closeInterval);
+}
+
+void CNotifyDetialCard::_onCloseTimeout()
+{
+    const qint64 left = m_closeDue.remainingTime();
+    if (left > 0) {
+        m_closeTimer.start(int(left));
+        return;
+    }
+    _onNotifyClosed();
 }
 
 void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
@@ -298,6 +323,7 @@ void CNotifyDetialCard::enterEvent(QEvent* event)
 
 void CNotifyDetialCard::leaveEvent(QEvent* event)
 {
+    m_closeDue.setRemainingTime(kLeaveCloseMs);
     m_closeTimer.start(kLeaveCloseMs);
     QWidget::leaveEvent(event);
 }

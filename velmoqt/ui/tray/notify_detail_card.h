@@ -2,6 +2,7 @@
 
 #include "model/recent_session_row.h"
 
+#include <QDeadlineTimer>
 #include <QPixmap>
 #include <QSize>
 #include <QTimer>
@@ -55,6 +56,7 @@ private:
     enum Part { kAvatarPart = 1, kTitlePart = 2, kTextPart = 4 };
 
     void _show(const RecentSessShowInfo& info);
+    void _onCloseTimeout();
     // Draws a part into the picture over a white ground.
     void _drawPart(QPainter& painter, Part part) const;
 
@@ -65,6 +67,8 @@ private:
     bool m_isAtMe = false;
     int m_closeInterval = 0;
     QTimer m_closeTimer;
+    // When the card closes; the timer may fire before it after a restart.
+    QDeadlineTimer m_closeDue;
     QSize m_cardSize;
     bool m_closed = false;
     // What the card shows now.

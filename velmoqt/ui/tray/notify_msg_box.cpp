@@ -217,14 +217,15 @@ void CNotifyMsgBox::_animateBox()
 
 CNotifyDetialCard* CNotifyMsgBox::ShowNotify(const RecentSessShowInfo& info, bool atMe, int closeTimeMs)
 {
-    for (const auto& card : m_cards) {
-        if (card && card->GetSessId() == info.sessionId) {
-            card->UpdateCard(info, atMe);
-            card->RestartCloseTimer();
-            return card;
-        }
+    // A burst refreshes each of dozens of cards many times: they are found by session, not by
+    // comparing every card's.
+    if (CNotifyDetialCard* shown = m_cardBySession.value(info.sessionId)) {
+        shown->UpdateCard(info, atMe);
+        shown->RestartCloseTimer();
+        return shown;
     }
     auto* card = new CNotifyDetialCard(m_stack, info, atMe, closeTimeMs);
+    m_cardBySession.insert(info.sessionId, card);
     connect(card, &CNotifyDetialCard::onNewMsgTipShowDetail, this, &CNotifyMsgBox::_onNewMsgTipShowDetail);
     m_cards.append(card);
     connect(card, &CNotifyDetialCard::onNotifyClosed, this, &CNotifyMsgBox::_onNotifyClosed);
@@ -246,6 +247,9 @@ void CNotifyMsgBox::_onNotifyClosed(CNotifyDetialCard* card)
         return;
     }
     m_cards.removeAt(index);
+    if (m_cardBySession.value(card->GetSessId()) == card) {
+        m_cardBySession.remove(card->GetSessId());
+    }
     m_stackHeight -= card->height() + kGap;
     _changeMotion([&] {
         _animateBox();

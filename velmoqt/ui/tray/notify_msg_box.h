@@ -9,6 +9,7 @@
 
 #include "model/recent_session_row.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -74,6 +75,7 @@ private:
     QWidget* m_view = nullptr;
     QWidget* m_stack = nullptr;
     QList<QPointer<CNotifyDetialCard>> m_cards;
+    QHash<QString, QPointer<CNotifyDetialCard>> m_cardBySession;
     int m_stackHeight = kGap;
     // One animation moves the box, the stack and every moving card, so that each step sets
     // them all and repaints once. A newer move of a widget replaces its running one rather than

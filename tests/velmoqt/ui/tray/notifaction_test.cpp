@@ -200,6 +200,28 @@ TEST_F(Notifaction, CardStackGrowsAndClosesWithCardsFiveApart)
     EXPECT_EQ(box->StackHeight(), 5);
 }
 
+// A card that closed, even one still sliding off, is not refreshed: the session's next message
+// gets a card of its own, which later messages refresh.
+TEST_F(Notifaction, ASessionWhoseCardClosedGetsANewCard)
+{
+    QPointer<CNotifyDetialCard> first = box->ShowNotify(Row(QStringLiteral("4294967301-4294967302")), false, 5000);
+    box->ShowNotify(Row(QStringLiteral("4294967301-4294967303")), false, 5000);
+    FinishAnimations(box);
+    first->_onNotifyClosed();
+    RecentSessShowInfo later = Row(QStringLiteral("4294967301-4294967302"));
+    later.lastMsgText = QStringLiteral("later");
+    CNotifyDetialCard* again = box->ShowNotify(later, false, 5000);
+    ASSERT_NE(again, first.data());
+    EXPECT_EQ(again->ShownText(), QStringLiteral("later"));
+    EXPECT_EQ(box->ShowNotify(later, false, 5000), again);
+    FinishAnimations(box);
+    EXPECT_TRUE(first.isNull());
+    const auto cards = box->Cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->GetSessId(), QStringLiteral("4294967301-4294967303"));
+    EXPECT_EQ(cards[1], again);
+}
+
 // While the box grows, its window already stands where the box goes and only the part that shows
 // moves inside it (a window resized at each step costs a new backing store and a whole repaint):
 // on the screen the cards stand where a growing window would show them.

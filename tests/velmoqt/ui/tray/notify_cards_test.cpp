@@ -4,6 +4,7 @@
 #include "ui/tray/notify_popup_card.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QFontMetrics>
 #include <QLabel>
@@ -63,6 +64,24 @@ TEST(CNotifyDetialCard, HoveringHoldsTheTimerAndLeavingGivesFifteenSeconds)
     EXPECT_EQ(card.CloseTimer().interval(), CNotifyDetialCard::kLeaveCloseMs);
     card.RestartCloseTimer();
     EXPECT_EQ(card.CloseTimer().interval(), 3000);
+}
+
+// A refresh gives the card its whole interval again, counted from the refresh.
+TEST(CNotifyDetialCard, ARestartedCardClosesAnIntervalAfterTheRestart)
+{
+    CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), false, 300);
+    QSignalSpy closed(&card, &CNotifyDetialCard::onNotifyClosed);
+    QTest::qWait(200);
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
+    card.RestartCloseTimer();
+    EXPECT_EQ(card.CloseTimer().interval(), 300);
+    QTest::qWait(180); // past the first interval's end
+    EXPECT_EQ(closed.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 3000));
+    EXPECT_GE(sinceRestart.elapsed(), 300 - 300 / 20); // a coarse timer may fire 5% early
+    QTest::qWait(50);
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
