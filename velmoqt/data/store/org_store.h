@@ -13,9 +13,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,7 +45,8 @@ public:
     // runs the store's own statements over the plain "QSQLITE" driver with it.
     COrgStore(const QString& dbPath, const QString& password, const QString& driverName,
               const QString& connectionName);
-    // Closes the connection; it stays registered until RemoveConnection.
+    // Closes the connection; it stays registered until RemoveConnection. A background load of the
+    // colleague search is stopped and waited for, and its result dropped.
     ~COrgStore();
 
     COrgStore(const COrgStore&) = delete;
@@ -102,11 +107,22 @@ public:
     // who left; at most 200 users. The keyword is matched literally (no wildcards). Always true;
     // users is replaced by the hits, which also go into the cache.
     bool SearchUserByKey(const QString& keyword, QVector<CUserInfo>& users, bool includePhone);
-    // Loads the colleague search into memory (about 200 bytes a user), unless it is there and
-    // current; SearchUserByKey loads it itself otherwise. Writes through this store keep it
-    // current; any other change to the file makes the next search load it again. False when the
-    // tables cannot be read (SearchUserByKey then runs its statements).
+    // Loads the colleague search into memory (about 200 bytes a user) on this thread, unless it is
+    // there and current. Writes through this store keep it current; any other change to the file
+    // makes the next search load it again. False when the tables cannot be read.
     bool PrepareSearch();
+    // The same on a worker thread of its own, through a connection of its own to the file, unless
+    // the search is current or a load is running; SearchUserByKey starts one itself, and runs its
+    // statements until a load is installed. The result is installed by InstallSearch or the next
+    // search, and dropped when the store's data changed after the start.
+    void PrepareSearchInBackground();
+    // Installs a finished background load; true when the search in memory is then current.
+    bool InstallSearch();
+    // Called on the loading thread once a load waits for InstallSearch, so that its owner can
+    // have it installed on the store's thread. Set before the first load.
+    void SetSearchLoadedHandler(std::function<void()> handler) { m_searchLoaded = std::move(handler); }
+    // For tests: called on the loading thread before each load reads the file.
+    void SetSearchLoadGate(std::function<void()> gate) { m_searchLoadGate = std::move(gate); }
     // Bytes the loaded colleague search holds; 0 when it is not loaded.
     [[nodiscard]] size_t SearchMemoryBytes() const;
     // At most 100 hits among the given users; false when a statement fails.
@@ -184,8 +200,21 @@ private:
     // Kept current across one write of this store: refreshes the written users afterwards when
     // the cache was current before, else drops it.
     class SearchWrite;
+    // A background load, shared with its loading thread.
+    struct SearchLoad;
     [[nodiscard]] ChangeStamp _changeStamp();
     bool _searchCacheCurrent();
+    // Reads the whole colleague search through db into cache; false when a statement fails or
+    // cancelled is set.
+    static bool _loadSearch(const QSqlDatabase& db, SearchCache& cache, const std::atomic<bool>* cancelled);
+    static bool _tableExists(const QSqlDatabase& db, const QString& name);
+    // True when the search in memory is current, after installing a finished load; else starts a
+    // load unless one is running.
+    bool _searchReady();
+    bool _installLoaded(const ChangeStamp& now);
+    void _startSearchLoad(const ChangeStamp& now);
+    // Stops a running load: its result could not be installed any more.
+    void _cancelSearchLoad();
     void _refreshSearchCache(const std::set<qint64>& gids);
     bool _readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry);
     bool _searchFromCache(const QString& keyword, int32_t limit, bool includePhone, QVector<CUserInfo>& result);
@@ -219,8 +248,16 @@ private:
 
     std::map<qint64, CUserInfo> m_userCache;
     std::unique_ptr<SearchCache> m_search;
+    // The last background load started; the loading thread works on it in start order.
+    std::shared_ptr<SearchLoad> m_searchLoad;
+    std::function<void()> m_searchLoaded;
+    std::function<void()> m_searchLoadGate;
     QSqlDatabase m_db;
     QString m_connectionName;
+    // What a background load opens its own connection with.
+    QString m_dbPath;
+    QString m_password;
+    QString m_driverName;
     QStringList m_rcaList;
     bool m_rcaListSet = false;
     QVector<CDeptInfo> m_rcaDepts;
@@ -241,6 +278,9 @@ public:
     explicit SearchWrite(COrgStore& store, std::set<qint64> gids = {})
         : m_store(store), m_gids(std::move(gids)), m_current(store._searchCacheCurrent())
     {
+        // The write would make a running load's result stale, and it would hold its read lock
+        // against the write meanwhile.
+        m_store._cancelSearchLoad();
     }
     ~SearchWrite()
     {
@@ -257,4 +297,18 @@ private:
     COrgStore& m_store;
     std::set<qint64> m_gids;
     bool m_current;
+};
+
+struct COrgStore::SearchLoad {
+    // Set by the store: the loading thread stops at its next check and drops what it read.
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    // The result is final.
+    bool done = false;
+    // Nothing more of the load runs, its handler included.
+    bool ended = false;
+    // The loaded search, stamped with the store's change counters at the start; null when the
+    // load failed or was cancelled.
+    std::unique_ptr<SearchCache> result;
 };
