@@ -72,7 +72,7 @@ void COrgDataMgr::_openStore()
     store->SetSearchLoadedHandler([opened] {
         org_queue::Post(kMainQueue, [opened] {
             if (const auto loaded = opened.lock()) {
-                loaded->InstallSearch();
+                loaded->PrepareSearchInBackground();
             }
         });
     });

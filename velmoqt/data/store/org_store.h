@@ -111,15 +111,14 @@ public:
     // there and current. Writes through this store keep it current; any other change to the file
     // makes the next search load it again. False when the tables cannot be read.
     bool PrepareSearch();
-    // The same on a worker thread of its own, through a connection of its own to the file, unless
-    // the search is current or a load is running; SearchUserByKey starts one itself, and runs its
-    // statements until a load is installed. The result is installed by InstallSearch or the next
-    // search, and dropped when the store's data changed after the start.
-    void PrepareSearchInBackground();
-    // Installs a finished background load; true when the search in memory is then current.
-    bool InstallSearch();
-    // Called on the loading thread once a load waits for InstallSearch, so that its owner can
-    // have it installed on the store's thread. Set before the first load.
+    // The same on a worker thread of its own, through a connection of its own to the file: true
+    // when the search in memory is current, after installing a finished load; else starts a load
+    // unless one is running. A load's result is installed by the next call or search, and dropped
+    // for another load when the store's data changed after its start. SearchUserByKey does the
+    // same, and runs its statements until a load is installed.
+    bool PrepareSearchInBackground();
+    // Called on the loading thread once a load waits to be installed, so that its owner can call
+    // PrepareSearchInBackground on the store's thread. Set before the first load.
     void SetSearchLoadedHandler(std::function<void()> handler) { m_searchLoaded = std::move(handler); }
     // For tests: called on the loading thread before each load reads the file.
     void SetSearchLoadGate(std::function<void()> gate) { m_searchLoadGate = std::move(gate); }
@@ -208,13 +207,10 @@ private:
     // cancelled is set.
     static bool _loadSearch(const QSqlDatabase& db, SearchCache& cache, const std::atomic<bool>* cancelled);
     static bool _tableExists(const QSqlDatabase& db, const QString& name);
-    // True when the search in memory is current, after installing a finished load; else starts a
-    // load unless one is running.
-    bool _searchReady();
     bool _installLoaded(const ChangeStamp& now);
     void _startSearchLoad(const ChangeStamp& now);
-    // Stops a running load: its result could not be installed any more.
-    void _cancelSearchLoad();
+    // Stops a running load, whose result could not be installed any more; true when there was one.
+    bool _cancelSearchLoad();
     void _refreshSearchCache(const std::set<qint64>& gids);
     bool _readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry);
     bool _searchFromCache(const QString& keyword, int32_t limit, bool includePhone, QVector<CUserInfo>& result);
@@ -276,11 +272,11 @@ void COrgStore::_appendRows(QSqlQuery& query, QVector<T>& out, Read read)
 class COrgStore::SearchWrite final {
 public:
     explicit SearchWrite(COrgStore& store, std::set<qint64> gids = {})
-        : m_store(store), m_gids(std::move(gids)), m_current(store._searchCacheCurrent())
+        : m_store(store), m_gids(std::move(gids)), m_current(store._searchCacheCurrent()),
+          // The write would make a running load's result stale, and the load would hold its read
+          // lock against the write meanwhile: it starts again after the write.
+          m_reload(store._cancelSearchLoad())
     {
-        // The write would make a running load's result stale, and it would hold its read lock
-        // against the write meanwhile.
-        m_store._cancelSearchLoad();
     }
     ~SearchWrite()
     {
@@ -288,6 +284,9 @@ public:
             m_store._refreshSearchCache(m_gids);
         } else {
             m_store.m_search.reset();
+            if (m_reload) {
+                m_store._startSearchLoad(m_store._changeStamp());
+            }
         }
     }
     SearchWrite(const SearchWrite&) = delete;
@@ -297,6 +296,7 @@ private:
     COrgStore& m_store;
     std::set<qint64> m_gids;
     bool m_current;
+    bool m_reload;
 };
 
 struct COrgStore::SearchLoad {

@@ -199,18 +199,7 @@ bool COrgStore::_loadSearch(const QSqlDatabase& db, SearchCache& cache, const st
     return !(cancelled && cancelled->load(std::memory_order_relaxed));
 }
 
-void COrgStore::PrepareSearchInBackground()
-{
-    (void)_searchReady();
-}
-
-bool COrgStore::InstallSearch()
-{
-    const ChangeStamp now = _changeStamp();
-    return (m_search && m_search->stamp == now) || _installLoaded(now);
-}
-
-bool COrgStore::_searchReady()
+bool COrgStore::PrepareSearchInBackground()
 {
     const ChangeStamp now = _changeStamp();
     if (m_search && m_search->stamp == now) {
@@ -238,8 +227,7 @@ bool COrgStore::_installLoaded(const ChangeStamp& now)
         loaded = std::move(m_searchLoad->result);
     }
     // m_searchLoad stays, so that the store's end still waits for the rest of the load.
-    // Written meanwhile, through this connection or another: what was read may be stale. The
-    // next search starts another load.
+    // Written meanwhile, through this connection or another: what was read may be stale.
     if (!loaded || now.changes < 0 || !(loaded->stamp == now)) {
         return false;
     }
@@ -312,11 +300,14 @@ void COrgStore::_startSearchLoad(const ChangeStamp& now)
     }
 }
 
-void COrgStore::_cancelSearchLoad()
+bool COrgStore::_cancelSearchLoad()
 {
-    if (m_searchLoad) {
-        m_searchLoad->cancelled = true;
+    if (!m_searchLoad || m_searchLoad->cancelled) {
+        return false;
     }
+    std::lock_guard<std::mutex> lock(m_searchLoad->mutex);
+    m_searchLoad->cancelled = true;
+    return !m_searchLoad->done;
 }
 
 bool COrgStore::_readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry)
@@ -403,7 +394,7 @@ void COrgStore::_appendUsersByGid(const QString& table, const std::vector<qint64
 bool COrgStore::_searchFromCache(const QString& keyword, int32_t limit, bool includePhone,
                                  QVector<CUserInfo>& result)
 {
-    if (!COrgSearchIndex::CanSearch(keyword) || !_searchReady()) {
+    if (!COrgSearchIndex::CanSearch(keyword) || !PrepareSearchInBackground()) {
         return false;
     }
     using Fields = COrgSearchIndex::Fields;

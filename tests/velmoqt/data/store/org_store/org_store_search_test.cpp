@@ -340,11 +340,11 @@ TEST_F(OrgStoreSearchLoadTest, SearchesDuringALoadAnswerFromTheStatementsWithout
     // not wait for it, and the later searches started no other.
     ASSERT_TRUE(m_gate.WaitEntered(1));
     EXPECT_EQ(Store().SearchMemoryBytes(), 0u);
-    EXPECT_FALSE(Store().InstallSearch());
+    EXPECT_FALSE(Store().PrepareSearchInBackground());
 
     m_gate.Open();
     ASSERT_TRUE(m_gate.WaitLoaded(1));
-    EXPECT_TRUE(Store().InstallSearch());
+    EXPECT_TRUE(Store().PrepareSearchInBackground());
     EXPECT_GT(Store().SearchMemoryBytes(), 0u);
     ExpectStatementAnswers("loaded");
 
@@ -382,13 +382,13 @@ TEST_F(OrgStoreSearchLoadTest, ALoadOverlappedByAWriteIsNotInstalled)
     QSqlDatabase::removeDatabase(QStringLiteral("other_writer"));
     m_gate.Open();
     ASSERT_TRUE(m_gate.WaitLoaded(1));
-    EXPECT_FALSE(Store().InstallSearch()) << "what was read may miss the write";
+    EXPECT_FALSE(Store().PrepareSearchInBackground()) << "what was read may miss the write";
     EXPECT_EQ(Store().SearchMemoryBytes(), 0u);
     EXPECT_EQ(Search(QStringLiteral("newcomer"), false), (Gidv{7000000001LL}));
 
     // That search started the next load, which sees the write.
     ASSERT_TRUE(m_gate.WaitLoaded(2));
-    EXPECT_TRUE(Store().InstallSearch());
+    EXPECT_TRUE(Store().PrepareSearchInBackground());
     EXPECT_EQ(Search(QStringLiteral("newcomer"), false), (Gidv{7000000001LL}));
     ExpectStatementAnswers("loaded after the write");
 
@@ -405,7 +405,7 @@ TEST_F(OrgStoreSearchLoadTest, ALoadOverlappedByAWriteIsNotInstalled)
     EXPECT_EQ(Search(QStringLiteral("newcomer2"), false), (Gidv{7000000002LL}));
     EXPECT_EQ(Search(QStringLiteral("outside"), false), (Gidv{kLi}));
     ASSERT_TRUE(m_gate.WaitLoaded(3));
-    EXPECT_TRUE(Store().InstallSearch());
+    EXPECT_TRUE(Store().PrepareSearchInBackground());
     EXPECT_EQ(Search(QStringLiteral("newcomer2"), false), (Gidv{7000000002LL}));
     // Closing waits for every load: only the one after the write gave a result.
     CloseStore();
