@@ -65,14 +65,18 @@ std::shared_ptr<COrgStore> COrgDataMgr::GetOrgStore() const
 void COrgDataMgr::_openStore()
 {
     auto store = std::make_shared<COrgStore>(m_dbDir, m_password);
-    // The colleague search is loaded into memory next on this queue, once per opened file, so that
-    // even the first search does not read the whole organisation.
+    // The colleague search is loaded into memory apart from this queue, once per opened file, and
+    // installed here when ready; searches meanwhile run the store's statements. The store may be
+    // gone by then (a swap, sign-out).
     std::weak_ptr<COrgStore> opened = store;
-    org_queue::Post(kMainQueue, [opened] {
-        if (const auto loaded = opened.lock()) {
-            loaded->PrepareSearch();
-        }
+    store->SetSearchLoadedHandler([opened] {
+        org_queue::Post(kMainQueue, [opened] {
+            if (const auto loaded = opened.lock()) {
+                loaded->PrepareSearchInBackground();
+            }
+        });
     });
+    store->PrepareSearchInBackground();
     std::lock_guard<std::mutex> lock(m_storeMutex);
     m_store = std::move(store);
 }

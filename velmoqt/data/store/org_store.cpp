@@ -78,6 +78,12 @@ COrgStore::COrgStore(const QString& dbPath, const QString& password, const QStri
 
 COrgStore::~COrgStore()
 {
+    // The load holds nothing of the store, but it must not run on into the end of the process.
+    if (const auto load = m_searchLoad) {
+        load->cancelled = true;
+        std::unique_lock<std::mutex> lock(load->mutex);
+        load->finished.wait(lock, [&load] { return load->ended; });
+    }
     m_db.close();
 }
 
@@ -85,6 +91,9 @@ void COrgStore::_open(const QString& dbPath, const QString& password, const QStr
                       const QString& connectionName)
 {
     m_connectionName = connectionName;
+    m_dbPath = dbPath;
+    m_password = password;
+    m_driverName = driverName;
     m_db = QSqlDatabase::addDatabase(driverName, connectionName);
     m_db.setDatabaseName(dbPath);
     if (!password.isEmpty()) {
@@ -104,6 +113,7 @@ void COrgStore::_open(const QString& dbPath, const QString& password, const QStr
 
 void COrgStore::RemoveConnection()
 {
+    _cancelSearchLoad();
     // The handle is dropped first so that Qt does not find the connection still in use.
     m_db.close();
     m_db = QSqlDatabase();
@@ -129,7 +139,12 @@ bool COrgStore::_initTables()
 
 bool COrgStore::_isTableExist(const QString& name)
 {
-    QSqlQuery query(m_db);
+    return _tableExists(m_db, name);
+}
+
+bool COrgStore::_tableExists(const QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("select name from sqlite_master where type = 'table' and name = ?"));
     query.addBindValue(name);
     if (!query.exec()) {

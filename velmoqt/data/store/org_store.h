@@ -13,9 +13,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,7 +45,8 @@ public:
     // runs the store's own statements over the plain "QSQLITE" driver with it.
     COrgStore(const QString& dbPath, const QString& password, const QString& driverName,
               const QString& connectionName);
-    // Closes the connection; it stays registered until RemoveConnection.
+    // Closes the connection; it stays registered until RemoveConnection. A background load of the
+    // colleague search is stopped and waited for, and its result dropped.
     ~COrgStore();
 
     COrgStore(const COrgStore&) = delete;
@@ -102,11 +107,21 @@ public:
     // who left; at most 200 users. The keyword is matched literally (no wildcards). Always true;
     // users is replaced by the hits, which also go into the cache.
     bool SearchUserByKey(const QString& keyword, QVector<CUserInfo>& users, bool includePhone);
-    // Loads the colleague search into memory (about 200 bytes a user), unless it is there and
-    // current; SearchUserByKey loads it itself otherwise. Writes through this store keep it
-    // current; any other change to the file makes the next search load it again. False when the
-    // tables cannot be read (SearchUserByKey then runs its statements).
+    // Loads the colleague search into memory (about 200 bytes a user) on this thread, unless it is
+    // there and current. Writes through this store keep it current; any other change to the file
+    // makes the next search load it again. False when the tables cannot be read.
     bool PrepareSearch();
+    // The same on a worker thread of its own, through a connection of its own to the file: true
+    // when the search in memory is current, after installing a finished load; else starts a load
+    // unless one is running. A load's result is installed by the next call or search, and dropped
+    // for another load when the store's data changed after its start. SearchUserByKey does the
+    // same, and runs its statements until a load is installed.
+    bool PrepareSearchInBackground();
+    // Called on the loading thread once a load waits to be installed, so that its owner can call
+    // PrepareSearchInBackground on the store's thread. Set before the first load.
+    void SetSearchLoadedHandler(std::function<void()> handler) { m_searchLoaded = std::move(handler); }
+    // For tests: called on the loading thread before each load reads the file.
+    void SetSearchLoadGate(std::function<void()> gate) { m_searchLoadGate = std::move(gate); }
     // Bytes the loaded colleague search holds; 0 when it is not loaded.
     [[nodiscard]] size_t SearchMemoryBytes() const;
     // At most 100 hits among the given users; false when a statement fails.
@@ -184,8 +199,18 @@ private:
     // Kept current across one write of this store: refreshes the written users afterwards when
     // the cache was current before, else drops it.
     class SearchWrite;
+    // A background load, shared with its loading thread.
+    struct SearchLoad;
     [[nodiscard]] ChangeStamp _changeStamp();
     bool _searchCacheCurrent();
+    // Reads the whole colleague search through db into cache; false when a statement fails or
+    // cancelled is set.
+    static bool _loadSearch(const QSqlDatabase& db, SearchCache& cache, const std::atomic<bool>* cancelled);
+    static bool _tableExists(const QSqlDatabase& db, const QString& name);
+    bool _installLoaded(const ChangeStamp& now);
+    void _startSearchLoad(const ChangeStamp& now);
+    // Stops a running load, whose result could not be installed any more; true when there was one.
+    bool _cancelSearchLoad();
     void _refreshSearchCache(const std::set<qint64>& gids);
     bool _readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry);
     bool _searchFromCache(const QString& keyword, int32_t limit, bool includePhone, QVector<CUserInfo>& result);
@@ -219,8 +244,16 @@ private:
 
     std::map<qint64, CUserInfo> m_userCache;
     std::unique_ptr<SearchCache> m_search;
+    // The last background load started; the loading thread works on it in start order.
+    std::shared_ptr<SearchLoad> m_searchLoad;
+    std::function<void()> m_searchLoaded;
+    std::function<void()> m_searchLoadGate;
     QSqlDatabase m_db;
     QString m_connectionName;
+    // What a background load opens its own connection with.
+    QString m_dbPath;
+    QString m_password;
+    QString m_driverName;
     QStringList m_rcaList;
     bool m_rcaListSet = false;
     QVector<CDeptInfo> m_rcaDepts;
@@ -239,7 +272,10 @@ void COrgStore::_appendRows(QSqlQuery& query, QVector<T>& out, Read read)
 class COrgStore::SearchWrite final {
 public:
     explicit SearchWrite(COrgStore& store, std::set<qint64> gids = {})
-        : m_store(store), m_gids(std::move(gids)), m_current(store._searchCacheCurrent())
+        : m_store(store), m_gids(std::move(gids)), m_current(store._searchCacheCurrent()),
+          // The write would make a running load's result stale, and the load would hold its read
+          // lock against the write meanwhile: it starts again after the write.
+          m_reload(store._cancelSearchLoad())
     {
     }
     ~SearchWrite()
@@ -248,6 +284,9 @@ public:
             m_store._refreshSearchCache(m_gids);
         } else {
             m_store.m_search.reset();
+            if (m_reload) {
+                m_store._startSearchLoad(m_store._changeStamp());
+            }
         }
     }
     SearchWrite(const SearchWrite&) = delete;
@@ -257,4 +296,19 @@ private:
     COrgStore& m_store;
     std::set<qint64> m_gids;
     bool m_current;
+    bool m_reload;
+};
+
+struct COrgStore::SearchLoad {
+    // Set by the store: the loading thread stops at its next check and drops what it read.
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    // The result is final.
+    bool done = false;
+    // Nothing more of the load runs, its handler included.
+    bool ended = false;
+    // The loaded search, stamped with the store's change counters at the start; null when the
+    // load failed or was cancelled.
+    std::unique_ptr<SearchCache> result;
 };

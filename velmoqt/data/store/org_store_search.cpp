@@ -2,6 +2,7 @@
 
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
+#include "platform/thread_pool.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,6 +79,9 @@ namespace {
 // user by user.
 constexpr size_t kMaxRefreshedUsers = 1000;
 
+// The loading thread of the colleague search, apart from the organisation queue.
+const char* const kSearchLoadQueue = "org_search_load_thread";
+
 const QString kSearchColumns = QStringLiteral("SELECT gid, account, chsName, engName, mobile, phone FROM ");
 
 void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
@@ -134,24 +138,39 @@ bool COrgStore::PrepareSearch()
     m_search.reset();
     auto cache = std::make_unique<SearchCache>();
     cache->stamp = _changeStamp();
-    if (cache->stamp.changes < 0) {
+    if (cache->stamp.changes < 0 || !_loadSearch(m_db, *cache, nullptr)) {
         return false;
     }
-    cache->hasIndexTable = _isTableExist(QStringLiteral("t_search"));
+    m_search = std::move(cache);
+    return true;
+}
 
-    QSqlQuery users(m_db);
+bool COrgStore::_loadSearch(const QSqlDatabase& db, SearchCache& cache, const std::atomic<bool>* cancelled)
+{
+    // Checked every so many rows: a cancelled load must let go of its read lock soon.
+    constexpr int kRowsPerCheck = 1024;
+    int rows = 0;
+    const auto stop = [&rows, cancelled] {
+        return cancelled && ++rows % kRowsPerCheck == 0 && cancelled->load(std::memory_order_relaxed);
+    };
+    cache.hasIndexTable = _tableExists(db, QStringLiteral("t_search"));
+
+    QSqlQuery users(db);
     users.setForwardOnly(true);
-    QSqlQuery index(m_db);
+    QSqlQuery index(db);
     index.setForwardOnly(true);
     if (!users.exec(kSearchColumns + QStringLiteral("t_user ORDER BY gid")) ||
-        (cache->hasIndexTable && !index.exec(QStringLiteral("SELECT gid, value FROM t_search ORDER BY gid")))) {
+        (cache.hasIndexTable && !index.exec(QStringLiteral("SELECT gid, value FROM t_search ORDER BY gid")))) {
         ZLOG_ERROR << "load the colleague search failed: " << users.lastError().text() << index.lastError().text();
         return false;
     }
     // Both in gid order: the index entries are merged in as the users go by.
-    bool onEntry = cache->hasIndexTable && index.next();
+    bool onEntry = cache.hasIndexTable && index.next();
     COrgSearchIndex::Entry entry;
     while (users.next()) {
+        if (stop()) {
+            return false;
+        }
         ReadSearchColumns(users, entry);
         entry.indexValues.clear();
         while (onEntry && index.value(0).toLongLong() < entry.gid) {
@@ -161,9 +180,9 @@ bool COrgStore::PrepareSearch()
             entry.indexValues.append(index.value(1).toString());
             onEntry = index.next();
         }
-        cache->users.Put(entry);
+        cache.users.Put(entry);
     }
-    QSqlQuery departed(m_db);
+    QSqlQuery departed(db);
     departed.setForwardOnly(true);
     if (!departed.exec(kSearchColumns + QStringLiteral("t_unknown_user ORDER BY gid"))) {
         ZLOG_ERROR << "load the colleague search failed: " << departed.lastError().text();
@@ -171,11 +190,124 @@ bool COrgStore::PrepareSearch()
     }
     entry.indexValues.clear();
     while (departed.next()) {
+        if (stop()) {
+            return false;
+        }
         ReadSearchColumns(departed, entry);
-        cache->departed.Put(entry);
+        cache.departed.Put(entry);
     }
-    m_search = std::move(cache);
+    return !(cancelled && cancelled->load(std::memory_order_relaxed));
+}
+
+bool COrgStore::PrepareSearchInBackground()
+{
+    const ChangeStamp now = _changeStamp();
+    if (m_search && m_search->stamp == now) {
+        return true;
+    }
+    m_search.reset();
+    if (_installLoaded(now)) {
+        return true;
+    }
+    _startSearchLoad(now);
+    return false;
+}
+
+bool COrgStore::_installLoaded(const ChangeStamp& now)
+{
+    if (!m_searchLoad) {
+        return false;
+    }
+    std::unique_ptr<SearchCache> loaded;
+    {
+        std::lock_guard<std::mutex> lock(m_searchLoad->mutex);
+        if (!m_searchLoad->done) {
+            return false;
+        }
+        loaded = std::move(m_searchLoad->result);
+    }
+    // m_searchLoad stays, so that the store's end still waits for the rest of the load.
+    // Written meanwhile, through this connection or another: what was read may be stale.
+    if (!loaded || now.changes < 0 || !(loaded->stamp == now)) {
+        return false;
+    }
+    m_search = std::move(loaded);
     return true;
+}
+
+void COrgStore::_startSearchLoad(const ChangeStamp& now)
+{
+    if (now.changes < 0) {
+        return;
+    }
+    if (m_searchLoad && !m_searchLoad->cancelled) {
+        std::lock_guard<std::mutex> lock(m_searchLoad->mutex);
+        if (!m_searchLoad->done) {
+            return; // still running, and not stale yet
+        }
+    }
+    static std::atomic<int> s_loads{0};
+    const QString connection = QStringLiteral("%1_search_load_%2").arg(m_connectionName).arg(++s_loads);
+    auto load = std::make_shared<SearchLoad>();
+    m_searchLoad = load;
+    const auto work = [load, now, connection, path = m_dbPath, password = m_password, driver = m_driverName,
+                       gate = m_searchLoadGate, loaded = m_searchLoaded] {
+        if (gate) {
+            gate();
+        }
+        auto cache = std::make_unique<SearchCache>();
+        cache->stamp = now;
+        bool ok = false;
+        if (!load->cancelled) {
+            // A connection of this thread's own, made and ended here; only reads go through it, so
+            // that it moves none of the store connection's change counters.
+            QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
+            db.setDatabaseName(path);
+            if (!password.isEmpty()) {
+                db.setPassword(password);
+            }
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!db.open()) {
+                ZLOG_ERROR << "load the colleague search failed: " << db.lastError().text();
+            } else {
+                ok = _loadSearch(db, *cache, &load->cancelled);
+            }
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+        }
+        {
+            std::lock_guard<std::mutex> lock(load->mutex);
+            if (ok) {
+                load->result = std::move(cache);
+            }
+            load->done = true;
+        }
+        if (ok && loaded) {
+            loaded();
+        }
+        std::lock_guard<std::mutex> lock(load->mutex);
+        load->ended = true;
+        load->finished.notify_all();
+    };
+    try {
+        (void)GetNamedThreadPool(QString::fromLatin1(kSearchLoadQueue))->enqueue(work);
+    } catch (const std::exception& e) {
+        ZLOG_ERROR << "load the colleague search not started: " << e.what();
+        std::lock_guard<std::mutex> lock(load->mutex);
+        load->done = true;
+        load->ended = true;
+    }
+}
+
+bool COrgStore::_cancelSearchLoad()
+{
+    if (!m_searchLoad || m_searchLoad->cancelled) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_searchLoad->mutex);
+    m_searchLoad->cancelled = true;
+    return !m_searchLoad->done;
 }
 
 bool COrgStore::_readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry)
@@ -207,7 +339,7 @@ void COrgStore::_refreshSearchCache(const std::set<qint64>& gids)
     }
     if (gids.size() > kMaxRefreshedUsers) {
         m_search.reset();
-        PrepareSearch();
+        _startSearchLoad(_changeStamp());
         return;
     }
     COrgSearchIndex::Entry entry;
@@ -262,7 +394,7 @@ void COrgStore::_appendUsersByGid(const QString& table, const std::vector<qint64
 bool COrgStore::_searchFromCache(const QString& keyword, int32_t limit, bool includePhone,
                                  QVector<CUserInfo>& result)
 {
-    if (!COrgSearchIndex::CanSearch(keyword) || !PrepareSearch()) {
+    if (!COrgSearchIndex::CanSearch(keyword) || !PrepareSearchInBackground()) {
         return false;
     }
     using Fields = COrgSearchIndex::Fields;

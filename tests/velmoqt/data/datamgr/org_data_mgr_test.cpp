@@ -11,6 +11,9 @@
 
 #include <QJsonArray>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +168,36 @@ TEST_F(OrgDataMgrTest, ASearchResultNamesOnlyDecimalGidsReadWhole)
     const QJsonObject users = json.value("users").toObject();
     EXPECT_EQ(users.keys(), (QStringList{"100", "200", "5000000001"}));
     EXPECT_EQ(users.value("5000000001").toObject().value("account").toString(), "big");
+}
+
+TEST_F(OrgDataMgrTest, TheColleagueSearchIsLoadedApartAndInstalledOnTheQueueWithoutAnotherSearch)
+{
+    // The write makes the load started at the opening stale; the search answers at once and starts
+    // the next load, whose result the queue installs by itself.
+    SaveLocal({User(5000000001LL, "colleague"), User(5000000002LL, "other")});
+    auto mgr = m_mgr;
+    const auto search = [mgr] {
+        return org_queue::Run<std::vector<qint64>>(COrgDataMgr::kMainQueue, [mgr] {
+            QVector<CUserInfo> users;
+            mgr->GetOrgStore()->SearchUserByKey(QStringLiteral("colleague"), users, false);
+            std::vector<qint64> gids;
+            for (const CUserInfo& user : users) {
+                gids.push_back(user.gid);
+            }
+            return gids;
+        }, {});
+    };
+    EXPECT_EQ(search(), std::vector<qint64>{5000000001LL});
+    size_t bytes = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytes == 0 && std::chrono::steady_clock::now() < deadline) {
+        bytes = org_queue::Run<size_t>(COrgDataMgr::kMainQueue, [mgr] {
+            return mgr->GetOrgStore()->SearchMemoryBytes();
+        }, size_t(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(search(), std::vector<qint64>{5000000001LL});
 }
 
 TEST_F(OrgDataMgrTest, TheDepartmentsOfManyUsersAreReadInOneTurnOfTheQueue)

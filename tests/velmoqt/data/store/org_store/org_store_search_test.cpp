@@ -3,6 +3,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace org_store_test {
 namespace {
 
@@ -220,6 +225,7 @@ TEST_F(OrgStoreSearchTest, TheSearchInMemoryAnswersAsTheStatementsAndFollowsEver
             }
         }
     };
+    ASSERT_TRUE(Store().PrepareSearch());
     compare("loaded");
     EXPECT_GT(Store().SearchMemoryBytes(), 0u);
 
@@ -249,6 +255,180 @@ TEST_F(OrgStoreSearchTest, TheSearchInMemoryAnswersAsTheStatementsAndFollowsEver
     Exec("DELETE FROM t_unknown_user WHERE gid = 5");
     compare("after a write outside the store");
     EXPECT_EQ(Search(QStringLiteral("outside"), false), (Gidv{300020}));
+}
+
+// Holds each background load of the colleague search before it reads the file, until opened, and
+// counts the loads that reached it and the loads that finished with a result.
+class LoadGate final {
+public:
+    void Attach(COrgStore& store)
+    {
+        store.SetSearchLoadGate([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        });
+        store.SetSearchLoadedHandler([this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_loaded;
+            m_changed.notify_all();
+        });
+    }
+    void Open(bool open = true)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = open;
+        m_changed.notify_all();
+    }
+    bool WaitEntered(int count) { return _wait([&] { return m_entered >= count; }); }
+    bool WaitLoaded(int count) { return _wait([&] { return m_loaded >= count; }); }
+    int Loaded()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_loaded;
+    }
+
+private:
+    template <class Pred>
+    bool _wait(Pred pred)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), pred);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_entered = 0;
+    int m_loaded = 0;
+};
+
+class OrgStoreSearchLoadTest : public OrgStoreSearchTest {
+protected:
+    void SetUp() override
+    {
+        OrgStoreSearchTest::SetUp();
+        m_gate.Attach(Store());
+    }
+    void TearDown() override
+    {
+        // The store waits for its load when it is dropped.
+        m_gate.Open();
+        OrgStoreSearchTest::TearDown();
+    }
+
+    // Every keyword, with and without the numbers, answers what the statements answer.
+    void ExpectStatementAnswers(const char* step)
+    {
+        for (const char* keyword : {"张", "zs", "i", "obrien", "5550001", "1360000", "newcomer", "nobody"}) {
+            for (const bool phone : {false, true}) {
+                const QString key = QString::fromUtf8(keyword);
+                EXPECT_EQ(Search(key, phone), StatementAnswer(Db(), key, phone))
+                    << step << ": " << keyword << " includePhone " << phone;
+            }
+        }
+    }
+
+    LoadGate m_gate;
+};
+
+TEST_F(OrgStoreSearchLoadTest, SearchesDuringALoadAnswerFromTheStatementsWithoutWaitingForIt)
+{
+    ExpectStatementAnswers("before the load");
+    // The first search started the load, which is held before it reads: the answers above did
+    // not wait for it, and the later searches started no other.
+    ASSERT_TRUE(m_gate.WaitEntered(1));
+    EXPECT_EQ(Store().SearchMemoryBytes(), 0u);
+    EXPECT_FALSE(Store().PrepareSearchInBackground());
+
+    m_gate.Open();
+    ASSERT_TRUE(m_gate.WaitLoaded(1));
+    EXPECT_TRUE(Store().PrepareSearchInBackground());
+    EXPECT_GT(Store().SearchMemoryBytes(), 0u);
+    ExpectStatementAnswers("loaded");
+
+    // A load of more than 1,000 written users runs apart too; the refreshed search answers the same.
+    QVector<CUserInfo> many;
+    for (int i = 0; i < 1001; ++i) {
+        CUserInfo user;
+        user.gid = 6000000000LL + i;
+        user.account = QStringLiteral("newcomer%1").arg(i);
+        user.chsName = user.account;
+        many.append(user);
+    }
+    Store().SaveUsers(many);
+    ASSERT_TRUE(m_gate.WaitLoaded(2));
+    EXPECT_EQ(Search(QStringLiteral("newcomer1000"), false), (Gidv{6000000000LL + 1000}));
+    EXPECT_GT(Store().SearchMemoryBytes(), 0u);
+    ExpectStatementAnswers("after a large write");
+}
+
+TEST_F(OrgStoreSearchLoadTest, ALoadOverlappedByAWriteIsNotInstalled)
+{
+    Search(QStringLiteral("张"), false);
+    ASSERT_TRUE(m_gate.WaitEntered(1));
+    // A write through another connection to the file while the load waits.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("other_writer"));
+        other.setDatabaseName(DbPath());
+        other.setPassword(kPassword);
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        QSqlQuery insert(other);
+        ASSERT_TRUE(insert.exec("INSERT INTO t_user(gid, account, chsName, engName, gender, mobile, phone, email) "
+                                "VALUES(7000000001, 'newcomer', '新人', '', 0, '', '', '')"))
+            << insert.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other_writer"));
+    m_gate.Open();
+    ASSERT_TRUE(m_gate.WaitLoaded(1));
+    EXPECT_FALSE(Store().PrepareSearchInBackground()) << "what was read may miss the write";
+    EXPECT_EQ(Store().SearchMemoryBytes(), 0u);
+    EXPECT_EQ(Search(QStringLiteral("newcomer"), false), (Gidv{7000000001LL}));
+
+    // That search started the next load, which sees the write.
+    ASSERT_TRUE(m_gate.WaitLoaded(2));
+    EXPECT_TRUE(Store().PrepareSearchInBackground());
+    EXPECT_EQ(Search(QStringLiteral("newcomer"), false), (Gidv{7000000001LL}));
+    ExpectStatementAnswers("loaded after the write");
+
+    // A write through the store itself stops the running load; its result never arrives.
+    Exec("UPDATE t_user SET account = 'outside' WHERE gid = ?", {kLi});
+    m_gate.Open(false);
+    Search(QStringLiteral("outside"), false);
+    ASSERT_TRUE(m_gate.WaitEntered(3));
+    CUserInfo added;
+    added.gid = 7000000002LL;
+    added.account = QStringLiteral("newcomer2");
+    Store().SaveUsers({added});
+    m_gate.Open();
+    EXPECT_EQ(Search(QStringLiteral("newcomer2"), false), (Gidv{7000000002LL}));
+    EXPECT_EQ(Search(QStringLiteral("outside"), false), (Gidv{kLi}));
+    ASSERT_TRUE(m_gate.WaitLoaded(3));
+    EXPECT_TRUE(Store().PrepareSearchInBackground());
+    EXPECT_EQ(Search(QStringLiteral("newcomer2"), false), (Gidv{7000000002LL}));
+    // Closing waits for every load: only the one after the write gave a result.
+    CloseStore();
+    EXPECT_EQ(m_gate.Loaded(), 3) << "the stopped load gave a result";
+}
+
+TEST_F(OrgStoreSearchLoadTest, AStoreDroppedDuringALoadWaitsForItAndDropsItsResult)
+{
+    Search(QStringLiteral("张"), false);
+    ASSERT_TRUE(m_gate.WaitEntered(1));
+    // Dropped on a thread of its own, since it waits for the held load; the load is let go only
+    // once the store has let go of its connection.
+    std::thread drop([this] { CloseStore(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (QSqlDatabase::contains(QStringLiteral("org")) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_gate.Open();
+    drop.join();
+    EXPECT_EQ(m_gate.Loaded(), 0);
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        EXPECT_FALSE(name.contains(QStringLiteral("search_load"))) << name.toStdString();
+    }
 }
 
 TEST_F(OrgStoreSearchTest, ParticipantSearchLooksOnlyAmongTheGivenUsers)
