@@ -55,6 +55,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +68,7 @@ constexpr qint64 kFirstGid = 10000;
 constexpr qint64 kOwnGid = kFirstGid;
 constexpr int kRepetitions = 9;
 constexpr int kAnswerTimeoutMs = 10000;
+constexpr int kLoadTimeoutS = 60;
 constexpr double kTargetMs = 16.0;
 constexpr double kRatioLimit = 2.0;
 constexpr double kMemoryTargetMb = 40.0;
@@ -550,6 +552,24 @@ bool CheckAnswer(const SearchCase& search, const QuickAnswer& answer, QString& e
     return true;
 }
 
+// True once the organisation store has its colleague search in memory (installed by the queue
+// when the load started at the store's open is over).
+bool WaitForColleagueSearch()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLoadTimeoutS);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool installed = org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] {
+            const auto store = g_context->org->GetOrgStore();
+            return store && store->SearchMemoryBytes() > 0;
+        }, false);
+        if (installed) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool Prepare(const QString& root, QString& error)
 {
     const QString dbDir = root + QStringLiteral("/db");
@@ -597,9 +617,13 @@ bool Prepare(const QString& root, QString& error)
     g_model = model_tasks::MakeSharedQObject<CSearchModel>();
     g_model->Init();
     emit CModelHub::Instance()->onLoginSucc(kOwnGid);
-    // What the sign-in starts (the colleague search on the organisation queue, the session records
-    // on the pool) is over before the first keystroke is timed.
-    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
+    // What the sign-in starts (the colleague search, loaded on a thread of its own and installed on
+    // the organisation queue; the session records on the pool) is over before the first keystroke
+    // is timed.
+    if (!WaitForColleagueSearch()) {
+        error = QStringLiteral("the colleague search was not loaded within %1 s").arg(kLoadTimeoutS);
+        return false;
+    }
     g_context->search->PrepareSessions();
     return true;
 }

@@ -62,6 +62,17 @@ std::shared_ptr<COrgStore> COrgDataMgr::GetOrgStore() const
     return m_store;
 }
 
+void COrgDataMgr::_warmPages(const std::weak_ptr<COrgStore>& store)
+{
+    // A part per turn of the queue: a search or lookup asked meanwhile waits for one part at most.
+    org_queue::Post(kMainQueue, [store] {
+        const auto warmed = store.lock();
+        if (warmed && warmed->WarmSearchPages()) {
+            _warmPages(store);
+        }
+    });
+}
+
 void COrgDataMgr::_openStore()
 {
     auto store = std::make_shared<COrgStore>(m_dbDir, m_password);
@@ -71,8 +82,9 @@ void COrgDataMgr::_openStore()
     std::weak_ptr<COrgStore> opened = store;
     store->SetSearchLoadedHandler([opened] {
         org_queue::Post(kMainQueue, [opened] {
-            if (const auto loaded = opened.lock()) {
-                loaded->PrepareSearchInBackground();
+            const auto loaded = opened.lock();
+            if (loaded && loaded->PrepareSearchInBackground()) {
+                _warmPages(opened);
             }
         });
     });

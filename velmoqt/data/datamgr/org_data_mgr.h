@@ -107,6 +107,8 @@ private:
     // On "main_org_db_thread".
     bool _swapOnMainQueue(const QString& tmpPath);
     void _openStore();
+    // Reads the store's pages that searches need, a part per turn of the queue, until all are read.
+    static void _warmPages(const std::weak_ptr<COrgStore>& store);
 
     // Runs fn(store) on "main_org_db_thread" and waits; false when no store is open or the queue
     // refused the work.

@@ -120,6 +120,12 @@ public:
     // Called on the loading thread once a load waits to be installed, so that its owner can call
     // PrepareSearchInBackground on the store's thread. Set before the first load.
     void SetSearchLoadedHandler(std::function<void()> handler) { m_searchLoaded = std::move(handler); }
+    // Reads the next part of what a search reads besides the index (the users', departments' and
+    // memberships' pages) through the store's connection, so that the first searches after an open
+    // find them in its page cache instead of reading and decrypting them from the file. Each call
+    // is short, so that the queue's other work runs between calls; false once all is read or a
+    // statement failed.
+    bool WarmSearchPages();
     // For tests: called on the loading thread before each load reads the file.
     void SetSearchLoadGate(std::function<void()> gate) { m_searchLoadGate = std::move(gate); }
     // Bytes the loaded colleague search holds; 0 when it is not loaded.
@@ -248,6 +254,9 @@ private:
     std::shared_ptr<SearchLoad> m_searchLoad;
     std::function<void()> m_searchLoaded;
     std::function<void()> m_searchLoadGate;
+    // Where WarmSearchPages goes on: the statement, and the last key it read.
+    size_t m_warmStatement = 0;
+    qint64 m_warmAfter = -1;
     QSqlDatabase m_db;
     QString m_connectionName;
     // What a background load opens its own connection with.

@@ -310,6 +310,43 @@ bool COrgStore::_cancelSearchLoad()
     return !m_searchLoad->done;
 }
 
+bool COrgStore::WarmSearchPages()
+{
+    // In key order, a part at a time: the tables' rows by rowid, and the memberships' gid index
+    // that finds a user's departments.
+    static const char* const kWarmStatements[] = {
+        "SELECT gid FROM t_user WHERE gid > ? ORDER BY gid LIMIT ?",
+        "SELECT rowid FROM t_deptuser WHERE rowid > ? ORDER BY rowid LIMIT ?",
+        "SELECT gid FROM t_deptuser WHERE gid > ? ORDER BY gid LIMIT ?",
+        "SELECT deptId FROM t_dept WHERE deptId > ? ORDER BY deptId LIMIT ?",
+    };
+    constexpr int kRowsPerCall = 4096;
+    constexpr size_t kStatements = sizeof(kWarmStatements) / sizeof(kWarmStatements[0]);
+    if (m_warmStatement >= kStatements || !m_db.isOpen()) {
+        return false;
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QString::fromLatin1(kWarmStatements[m_warmStatement]));
+    query.addBindValue(m_warmAfter);
+    query.addBindValue(kRowsPerCall);
+    if (!query.exec()) {
+        ZLOG_WARNING << "warm the organisation's pages stopped: " << query.lastError().text();
+        m_warmStatement = kStatements;
+        return false;
+    }
+    int rows = 0;
+    while (query.next()) {
+        m_warmAfter = query.value(0).toLongLong();
+        ++rows;
+    }
+    if (rows < kRowsPerCall) {
+        ++m_warmStatement;
+        m_warmAfter = -1;
+    }
+    return m_warmStatement < kStatements;
+}
+
 bool COrgStore::_readSearchEntry(const QString& table, qint64 gid, COrgSearchIndex::Entry& entry)
 {
     QSqlQuery query(m_db);

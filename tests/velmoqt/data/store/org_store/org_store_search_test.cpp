@@ -132,6 +132,45 @@ TEST_F(OrgStoreSearchTest, AtMost200UsersAndNoDepartedOnesOnceTheyAreReached)
     EXPECT_TRUE(users[199].isDeleted);
 }
 
+// Warming goes through every table part by part, a user's several memberships straddling the
+// parts, and ends; a table it cannot read ends it at once. Reads answer as before.
+TEST_F(OrgStoreSearchTest, WarmingThePagesReadsEveryPartOnceAndEnds)
+{
+    QVector<CUserDeptPosition> before;
+    ASSERT_TRUE(Store().GetUserFullDeptPosition(kZhang, before));
+    ASSERT_TRUE(Db().transaction());
+    for (int i = 0; i < 3000; ++i) {
+        const qint64 gid = 5000000000LL + i;
+        AddUser(gid, QStringLiteral("团队%1").arg(i), QStringLiteral("bulk%1").arg(i));
+        for (int dept = 0; dept < 3; ++dept) {
+            AddMember(dept + 1, gid);
+        }
+    }
+    ASSERT_TRUE(Db().commit());
+
+    int calls = 1;
+    while (Store().WarmSearchPages()) {
+        ASSERT_LT(++calls, 20) << "warming does not end";
+    }
+    // Users 1 part, memberships 3 by rowid and 3 by gid (9,000 and more rows), departments 1.
+    EXPECT_EQ(calls, 8);
+    EXPECT_FALSE(Store().WarmSearchPages());
+
+    QVector<CUserDeptPosition> after;
+    ASSERT_TRUE(Store().GetUserFullDeptPosition(kZhang, after));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(Search(QStringLiteral("张"), false), Gidv{kZhang});
+}
+
+TEST_F(OrgStoreSearchTest, WarmingEndsAtATableItCannotRead)
+{
+    Exec("DROP TABLE t_deptuser");
+    EXPECT_TRUE(Store().WarmSearchPages()); // the users
+    EXPECT_FALSE(Store().WarmSearchPages());
+    EXPECT_FALSE(Store().WarmSearchPages());
+    EXPECT_EQ(Search(QStringLiteral("张"), false), Gidv{kZhang});
+}
+
 TEST_F(OrgStoreSearchTest, TheIndexAnswersOnlyForUsersItHoldsEntriesOf)
 {
     // A user without index entries: only the direct search of t_user, when the index has no
