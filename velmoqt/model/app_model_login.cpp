@@ -155,12 +155,15 @@ void AppModel::_initDataMgrs(qint64 gid)
     made.file = std::make_shared<CFileDataMgr>();
     made.feedback = std::make_shared<CFeedbackDataMgr>();
 
-    if (!made.session->Init(gid, dbDir, password)) {
-        ZLOG_ERROR << "session data manager did not open its store in " << dbDir;
-    }
+    // Each open derives its database key, which takes a while: the organisation, workspace and
+    // setting stores open on their own queues, ahead of all later work there, while the session
+    // store opens here, since the recent sessions are read from it first.
     made.org->Init(dbDir, password, orgId);
     made.workspace->Init(gid, buin);
     made.setting->Init(gid);
+    if (!made.session->Init(gid, dbDir, password)) {
+        ZLOG_ERROR << "session data manager did not open its store in " << dbDir;
+    }
     made.setting->SetOrgDataMgr(made.org);
     made.file->Init();
     made.feedback->Init();

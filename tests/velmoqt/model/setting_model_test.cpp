@@ -47,9 +47,11 @@ protected:
         m_settings.reset();
         StoreTest::TearDown();
     }
-    // The stored row of key ("<absent>" when none), read from the settings database.
+    // The stored row of key ("<absent>" when none), read from the settings database. The manager
+    // opens the file on its queue: any answer of it comes after that, so the file is read only then.
     QString StoredValue(const QString& key)
     {
+        (void)m_settings->GetVersion(QStringLiteral("globalVer"));
         const QString sql = QStringLiteral("SELECT value FROM t_setting WHERE key = '%1'").arg(key);
         const QVariant value = Scalar(Inspect(DbDir() + "/setting.db"), sql);
         return value.isValid() ? value.toString() : QStringLiteral("<absent>");

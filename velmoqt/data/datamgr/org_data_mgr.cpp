@@ -104,11 +104,20 @@ void COrgDataMgr::Init(const QString& dbDir, const QString& password, int32_t or
         WriteFileVersionIni(QStringLiteral("0"));
         WriteFileIdIni(QStringLiteral("0"));
     }
-    auto self = shared_from_this();
-    org_queue::Run<bool>(kMainQueue, [self] {
-        self->_openStore();
-        return true;
-    }, false);
+    // Opening derives the database key: the main queue does it beside the other stores' opens, and
+    // every later use of the store runs there after it. The sync queue looks at the file itself
+    // (rescue, swap), so its work waits for the open too; a failed or refused open breaks the
+    // promise, which ends that wait as well.
+    auto opened = std::make_shared<std::promise<void>>();
+    std::shared_future<void> done = opened->get_future().share();
+    std::weak_ptr<COrgDataMgr> weak = weak_from_this();
+    org_queue::Post(kMainQueue, [weak, opened] {
+        if (const auto self = weak.lock()) {
+            self->_openStore();
+        }
+        opened->set_value();
+    });
+    org_queue::Post(kSyncQueue, [done] { done.wait(); });
 }
 
 COrgDataMgr::SyncResult COrgDataMgr::SyncOrg()

@@ -49,7 +49,8 @@ public:
     COrgDataMgr& operator=(const COrgDataMgr&) = delete;
 
     // dbDir: the signed-in user's database folder (the application context's); orgId: the
-    // signed-in user's organisation, sent with every organisation-file query.
+    // signed-in user's organisation, sent with every organisation-file query. Returns at once: the
+    // store opens on "main_org_db_thread", ahead of every operation asked after Init.
     void Init(const QString& dbDir, const QString& password, int32_t orgId = 0);
     // The current store; empty before Init. Use it on "main_org_db_thread" only, and only while
     // the operation that took it runs: a replacement opens a new one.

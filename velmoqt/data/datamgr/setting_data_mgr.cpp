@@ -47,11 +47,15 @@ CSettingDataMgr::~CSettingDataMgr()
 void CSettingDataMgr::Init(qint64 gid)
 {
     m_gid = gid;
-    auto self = shared_from_this();
-    org_queue::Run<bool>(kQueue, [self] {
-        self->m_store = std::make_unique<CSettingStore>();
-        return true;
-    }, false);
+    // Opening derives the database key, which takes a while: the queue does it beside the other
+    // stores' opens, and whatever is asked of the store later on the same queue finds it open. A
+    // manager given up before then opens nothing, so no later sign-in's folder is touched.
+    std::weak_ptr<CSettingDataMgr> weak = weak_from_this();
+    org_queue::Post(kQueue, [weak] {
+        if (const auto self = weak.lock()) {
+            self->m_store = std::make_unique<CSettingStore>();
+        }
+    });
     m_avatarService = CAvatarService::GetInstance();
 }
 

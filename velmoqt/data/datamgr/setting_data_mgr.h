@@ -56,6 +56,7 @@ public:
     CSettingDataMgr(const CSettingDataMgr&) = delete;
     CSettingDataMgr& operator=(const CSettingDataMgr&) = delete;
 
+    // Returns at once: the store opens on the manager's queue, ahead of every call made after Init.
     void Init(qint64 gid);
     // The profile update patches the organisation database of this manager once the server took
     // the change; without one the local copy waits for the next organisation sync.

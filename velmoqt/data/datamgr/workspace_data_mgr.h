@@ -48,6 +48,7 @@ public:
     CWorkspaceDataMgr(const CWorkspaceDataMgr&) = delete;
     CWorkspaceDataMgr& operator=(const CWorkspaceDataMgr&) = delete;
 
+    // Returns at once: the store opens on the manager's queue, ahead of every call made after Init.
     void Init(qint64 gid, int32_t buin);
 
     // Favourites and watched users: the server's list when it changed, else the stored one.

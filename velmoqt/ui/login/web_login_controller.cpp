@@ -241,7 +241,11 @@ bool CWebLoginController::_doReverseLogin(const QString& token)
 void CWebLoginController::_signInAsked()
 {
     m_relogin = false;
-    _pageUp();
+    // The rest of the program is made right after the sign-in's request has gone out, while the
+    // server answers; the answer comes as a later event, so it finds everything made.
+    if (m_pageUp) {
+        QMetaObject::invokeMethod(this, [this] { _pageUp(); }, Qt::QueuedConnection);
+    }
 }
 
 void CWebLoginController::_pageUp()

@@ -108,7 +108,7 @@ TEST_F(WebLoginControllerTest, ARefusedAutomaticSignInSaysWhyOnThePage)
     remembered.isAuthed = true;
     remembered.autoLogin = true;
     remembered.rememberPassword = true;
-    // What a signed-in user needs is made by the time the sign-in is asked for, once.
+    // What a signed-in user needs is made right after the sign-in is asked for, once.
     int pageUps = 0;
     m_controller->SetPageUpHandler([&pageUps] { ++pageUps; });
     Start({remembered});
@@ -120,6 +120,7 @@ TEST_F(WebLoginControllerTest, ARefusedAutomaticSignInSaysWhyOnThePage)
     // The page signs in with the stored credentials as soon as it is built; the server refuses
     // them with code 310 and no text.
     ASSERT_TRUE(login.count() > 0 || login.wait(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&pageUps] { return pageUps > 0; }, 5000));
     EXPECT_EQ(pageUps, 1);
     EXPECT_TRUE(login.at(0).at(0).value<LoginInfo>().password.isEmpty());
     emit m_app->onLoginFailed(310, QString(), QString());
