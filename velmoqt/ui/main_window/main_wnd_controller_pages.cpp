@@ -17,6 +17,7 @@
 #include "model/avatar_model.h"
 #include "model/login_info.h"
 #include "model/model_hub.h"
+#include "model/model_tasks.h"
 #include "model/org_model.h"
 #include "model/session_model.h"
 #include "model/setting_model.h"
@@ -478,19 +479,30 @@ void CMainWndController::_createWaterMark()
         const LoginInfo login = app->GetLoginInfo();
         text = login.chsName + QStringLiteral("##") + login.account;
     }
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    CWaterMark painter;
-    if (m_hooks.waterMarkDir) {
-        painter.SetImageDir(m_hooks.waterMarkDir());
-    }
-    const CWaterMarkImageInfo image = painter.CreateImage(available.width(), available.height(), text);
-    m_waterMarkPath = image.path;
-    m_waterMarkCreated = image.created;
-    m_waterMarkModified = image.modified;
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QString dir = m_hooks.waterMarkDir ? m_hooks.waterMarkDir() : QString();
+    std::weak_ptr<CMainWndController> weak = weak_from_this();
+    // A screen-sized image, drawn and written on a worker: the main thread has the window's first
+    // screens to paint meanwhile. The windows look again once it is there.
+    model_tasks::PostToPool([weak, this, available, dir, text] {
+        CWaterMark painter;
+        if (!dir.isEmpty()) {
+            painter.SetImageDir(dir);
+        }
+        const CWaterMarkImageInfo image = painter.CreateImage(available.width(), available.height(), text);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, this, image] {
+            if (!weak.lock()) {
+                return;
+            }
+            m_waterMarkPath = image.path;
+            m_waterMarkCreated = image.created;
+            m_waterMarkModified = image.modified;
+            emit onWaterMarkShowChange();
+        }, Qt::QueuedConnection);
+    });
     if (!m_settingModel) {
         return;
     }
-    std::weak_ptr<CMainWndController> weak = weak_from_this();
     m_settingModel->GetWaterMarkSwitch().then([weak, this](bool on) {
         if (!weak.lock()) {
             return;

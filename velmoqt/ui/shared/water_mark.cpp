@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPixmap>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -74,9 +74,9 @@ void CWaterMark::Paint(QPaintDevice* device, int width, int height, const QStrin
 
 CWaterMarkImageInfo CWaterMark::CreateImage(int width, int height, const QString& text)
 {
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    Paint(&pixmap, width, height, text);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    Paint(&image, width, height, text);
     QString dir = m_imageDir;
     if (dir.isEmpty()) {
         const auto context = GetModelContext();
@@ -86,7 +86,7 @@ CWaterMarkImageInfo CWaterMark::CreateImage(int width, int height, const QString
         return {};
     }
     const QString path = dir + QStringLiteral("/WaterMark.png");
-    if (!pixmap.save(path, nullptr, 100)) {
+    if (!image.save(path, nullptr, 100)) {
         return {};
     }
     const QFileInfo info(path);

@@ -14,7 +14,8 @@ struct CWaterMarkImageInfo {
 };
 
 // Renders the signed-in user's identity text ("line 1##line 2"), tilted and repeated, into
-// "WaterMark.png" in the user's image folder. Built fresh by the caller for each image. Main thread.
+// "WaterMark.png" in the user's image folder. Built fresh by the caller for each image; CreateImage
+// draws into an image, not a pixmap, so that a worker thread may run it.
 class CWaterMark final {
 public:
     CWaterMark();

@@ -393,9 +393,12 @@ TEST_F(MainWndControllerTest, PasswordNoticeModalWhenExpiredClosableBefore)
 TEST_F(MainWndControllerTest, WaterMarkPathFollowsTheSwitchAndTheFileAsWritten)
 {
     MainWndControllerProbe probe(*controller);
+    QSignalSpy shown(controller.get(), &CMainWndController::onWaterMarkShowChange);
     probe.CreateWaterMark();
+    // Drawn and written on a worker; the windows are told to look again once it is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->GetWaterMarkPath().isEmpty(); }, 10000));
+    EXPECT_GE(shown.count(), 1);
     const QString path = controller->GetWaterMarkPath();
-    ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(QFile::exists(path));
     probe.SetShowWaterMark(false);
     EXPECT_TRUE(controller->GetWaterMarkPath().isEmpty());
