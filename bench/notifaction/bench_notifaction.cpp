@@ -3,8 +3,10 @@
 // behind. The main thread's busy time (its processor time over the burst and the cards' closing
 // animations) and the longest stall of its event loop (the largest lateness of a 1 ms timer) are
 // measured with the notification controller listening, and with the controller left out (floor:
-// the same updates reach only a row store, as the recent-session list keeps them).
-// Targets: busy time at most 1.5x the floor's; no stall over 50 ms.
+// the same updates reach only a row store, as the recent-session list keeps them). The two take
+// turns three times and the medians are compared: a single burst's processor time swings by half
+// on a busy machine. Every burst uses one user folder, as the signed-in user's is one.
+// Targets: busy time at most 1.5x the floor's; no stall over 50 ms (the longest of any burst).
 
 #include "bench_result.h"
 #include "ui/tray/notifaction_controller.h"
@@ -19,6 +21,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,7 @@ constexpr int kSessions = 50;
 constexpr int kBurstMs = 2000;
 constexpr int kSettleMs = 1500; // the last cards' animations and the events they leave
 constexpr qint64 kGidBase = 4294967296LL;
+constexpr int kRounds = 3;
 
 // Stands in for the session model: announces one new message per tick.
 class Feed final : public QObject {
@@ -48,9 +53,8 @@ struct Figures {
     int cardsSeen = 0;
 };
 
-Figures RunBurst(bool withController)
+Figures RunBurst(bool withController, const QString& userDir)
 {
-    QTemporaryDir dir;
     Feed feed;
     QHash<QString, RecentSessShowInfo> rows; // what the recent-session list keeps
     QObject::connect(&feed, &Feed::onOneRecentSessUpdateSucc, &feed,
@@ -62,7 +66,7 @@ Figures RunBurst(bool withController)
         CNotifactionController::Hooks hooks;
         hooks.mainWndInFront = [] { return false; };
         hooks.alertWindow = [] { return nullptr; };
-        hooks.userDataDir = [&dir] { return dir.path(); };
+        hooks.userDataDir = [userDir] { return userDir; };
         hooks.settings = [] { return CNotifactionController::AlertSettings{true, true, false}; };
         hooks.popupAvatar = [](const CMsgInfo&) { return QString(); };
         controller->SetHooks(hooks);
@@ -123,18 +127,37 @@ Figures RunBurst(bool withController)
     return figures;
 }
 
+// The median busy time; the longest stall of all the bursts.
+Figures Median(std::vector<Figures> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.busyMs < b.busyMs; });
+    Figures median = runs[runs.size() / 2];
+    for (const Figures& run : runs) {
+        median.longestStallMs = std::max(median.longestStallMs, run.longestStallMs);
+    }
+    return median;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    RunBurst(true); // warm-up: fonts, style, the tone's first copy
-    const Figures floor = RunBurst(false);
-    const Figures cards = RunBurst(true);
-    std::printf("500 new messages over 50 sessions in 2 s: busy %.1f ms with cards (up to %d cards shown), "
+    QTemporaryDir userDir;
+    RunBurst(true, userDir.path()); // warm-up: fonts, style, the tone's first copy
+    std::vector<Figures> floors;
+    std::vector<Figures> withCards;
+    for (int round = 0; round < kRounds; ++round) {
+        floors.push_back(RunBurst(false, userDir.path()));
+        withCards.push_back(RunBurst(true, userDir.path()));
+    }
+    const Figures floor = Median(floors);
+    const Figures cards = Median(withCards);
+    std::printf("500 new messages over 50 sessions in 2 s (medians of %d): busy %.1f ms with cards (up to %d "
+                "cards shown), "
                 "%.1f ms without the controller; longest stall %.1f ms (floor %.1f ms)\n",
-                cards.busyMs, cards.cardsSeen, floor.busyMs, cards.longestStallMs, floor.longestStallMs);
+                kRounds, cards.busyMs, cards.cardsSeen, floor.busyMs, cards.longestStallMs, floor.longestStallMs);
     bool met = PrintResult("notifaction_burst_busy", cards.busyMs, floor.busyMs, "ms", 1.5);
     met = PrintResult("notifaction_burst_longest_stall", cards.longestStallMs, 0, "ms", 50) && met;
     Q_UNUSED(met)

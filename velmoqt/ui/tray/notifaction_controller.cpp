@@ -144,7 +144,8 @@ void CNotifactionController::_playTone()
     playAudio(target);
 }
 
-void CNotifactionController::_onOneRecentSessUpdateDone(QString sessionId, int32_t updateType, RecentSessShowInfo info)
+void CNotifactionController::_onOneRecentSessUpdateDone(const QString& sessionId, int32_t updateType,
+                                                        const RecentSessShowInfo& info)
 {
     if (info.unreadCount == 0 || sessionId.isEmpty() || info.sessType == 4 || info.sessType == 5 ||
         info.sessType == 6 || (IsBroadcastOrSystem(info.sessType) && updateType == kUpdateNewMessage)) {
@@ -274,10 +275,11 @@ void CNotifactionController::_logCards()
 {
     const qint64 now = m_cardLogClock.elapsed();
     const QRect at = _msgBox()->ShownGeometry();
+    const std::string box =
+        QStringLiteral(" box:%1,%2,%3,%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()).toStdString();
     while (!m_cardLogs.empty() && m_cardLogs.front().first <= now) {
         for (const QString& id : m_cardLogs.front().second) {
-            ZLOG_INFO << "new-message card for session:" << id << " box:" << at.x() << "," << at.y() << ","
-                      << at.width() << "," << at.height();
+            ZLOG_INFO << "new-message card for session:" << id << box;
         }
         m_cardLogs.pop_front();
     }

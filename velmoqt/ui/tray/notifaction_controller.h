@@ -95,7 +95,7 @@ public:
     static QString TonePath(const QString& userDataDir);
 
 public slots:
-    void _onOneRecentSessUpdateDone(QString sessionId, int32_t updateType, RecentSessShowInfo info);
+    void _onOneRecentSessUpdateDone(const QString& sessionId, int32_t updateType, const RecentSessShowInfo& info);
     void _onGetSessNoDisturbDone(std::vector<QString> newNotDisturbList, std::vector<QString> releaseNotDisturbList);
     void _onSetSessNoDisturbDone(QString sessId, bool onOff, bool isSucc);
     void _onNotifyOnline(RecentSessShowInfo info);

@@ -9,6 +9,11 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -45,8 +50,25 @@ QPixmap Frame(const QSize& size, qreal ratio)
     return frame.copy();
 }
 
-// The close button: one 30-pixel cell of the glyph picture, the top one at rest, the middle one
-// under the pointer, the bottom one while pressed, scaled to the button.
+// One 30-pixel cell of the close glyph picture (the top one at rest, the middle one under the
+// pointer, the bottom one while pressed), scaled to the button once for all cards.
+QPixmap CloseGlyph(int row, const QSize& size, qreal ratio)
+{
+    const QString key =
+        QStringLiteral("notify-card-close-%1-%2x%3@%4").arg(row).arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap glyph;
+    if (!QPixmapCache::find(key, &glyph)) {
+        const QPixmap cell = QPixmap(QStringLiteral(":/common_res/20000_006_1x.png")).copy(60, row * 30, 30, 30);
+        glyph = cell.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        glyph.setDevicePixelRatio(ratio);
+        QPixmapCache::insert(key, glyph);
+    }
+    return glyph;
+}
+
+// The close button. At rest its glyph is part of the card's face and the button stays hidden: the
+// stack's moves repaint every card many times a second, and a child widget of each would be painted
+// with it. The card shows it while the pointer is over the card.
 class CardCloseButton final : public QPushButton {
 public:
     explicit CardCloseButton(QWidget* parent) : QPushButton(parent)
@@ -58,7 +80,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Over the face's glyph: the white ground first, as the glyph's edges are blended.
         QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
         painter.drawPixmap(0, 0, Glyph(isDown() ? 2 : (underMouse() ? 1 : 0)));
     }
     void enterEvent(QEvent* event) override
@@ -73,31 +97,98 @@ protected:
     }
 
 private:
-    // The cell of a state, scaled to the button once: each card's button copies it, and keeps
-    // its copy, as the stack's moves repaint every button many times a second.
+    // Each button keeps its copies of the cells.
     QPixmap Glyph(int row) const
     {
         const qreal ratio = devicePixelRatioF();
         QPixmap& kept = m_glyphs[row];
-        if (!kept.isNull() && kept.devicePixelRatioF() == ratio && kept.size() == size() * ratio) {
-            return kept;
+        if (kept.isNull() || kept.devicePixelRatioF() != ratio || kept.size() != size() * ratio) {
+            kept = CloseGlyph(row, size(), ratio);
         }
-        const QString key = QStringLiteral("notify-card-close-%1-%2x%3@%4").arg(row).arg(width()).arg(height()).arg(ratio);
-        QPixmap glyph;
-        if (!QPixmapCache::find(key, &glyph)) {
-            const QPixmap cell = QPixmap(QStringLiteral(":/common_res/20000_006_1x.png")).copy(60, row * 30, 30, 30);
-            glyph = cell.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            glyph.setDevicePixelRatio(ratio);
-            QPixmapCache::insert(key, glyph);
-        }
-        kept = glyph;
-        return glyph;
+        return kept;
     }
 
     mutable QPixmap m_glyphs[3];
 };
 
 } // namespace
+
+// The close clocks of all cards, kept by one timer set for the soonest: a burst holds dozens of
+// cards, and each timer of its own would lengthen the thread's timer list that every other timer is
+// sorted into, many times a second. Main thread.
+class CardCloseClock final : public QObject {
+public:
+    static CardCloseClock& Instance()
+    {
+        static auto* clock = new CardCloseClock(); // lives until the process ends
+        return *clock;
+    }
+
+    void Start(CNotifyDetialCard* card)
+    {
+        const auto kept = std::find(m_cards.begin(), m_cards.end(), card);
+        if (kept == m_cards.end()) {
+            m_cards.push_back(card);
+        }
+        // A restart only moves a close later: the armed timer stays, and finding nothing due when
+        // it fires, is set for the soonest again.
+        if (!m_timer.isActive() || card->m_closeDue < m_armedFor) {
+            _arm();
+        }
+    }
+
+    void Stop(CNotifyDetialCard* card)
+    {
+        m_cards.erase(std::remove(m_cards.begin(), m_cards.end(), card), m_cards.end());
+        if (m_cards.empty()) {
+            m_timer.stop();
+        }
+    }
+
+private:
+    CardCloseClock()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &CardCloseClock::_onTimeout);
+    }
+
+    void _arm()
+    {
+        if (m_cards.empty()) {
+            m_timer.stop();
+            return;
+        }
+        m_armedFor = (*std::min_element(m_cards.begin(), m_cards.end(), [](const auto* a, const auto* b) {
+                         return a->m_closeDue < b->m_closeDue;
+                     }))->m_closeDue;
+        m_timer.start(int(std::max<qint64>(0, m_armedFor.remainingTime())));
+    }
+
+    void _onTimeout()
+    {
+        std::vector<QPointer<CNotifyDetialCard>> due;
+        for (auto* card : m_cards) {
+            if (card->m_closeDue.hasExpired()) {
+                due.emplace_back(card);
+            }
+        }
+        for (const auto& card : due) {
+            Stop(card);
+            card->m_closeClockRunning = false;
+        }
+        _arm();
+        // Closing one card may delete another: each is looked at again.
+        for (const auto& card : due) {
+            if (card) {
+                card->_onNotifyClosed();
+            }
+        }
+    }
+
+    QTimer m_timer;
+    QDeadlineTimer m_armedFor;
+    std::vector<CNotifyDetialCard*> m_cards;
+};
 
 CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& info, bool isAtMe, int closeInterval)
     : QWidget(parent), m_showInfo(info), m_isAtMe(isAtMe), m_closeInterval(closeInterval)
@@ -108,6 +199,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_closeBtn = new CardCloseButton(this);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setGeometry(kCloseRect);
+    m_closeBtn->hide();
     // The texts' looks are set here, not by a style sheet of each card: a burst makes dozens of
     // cards, and each sheet was parsed and matched against every widget of its card.
     m_titleFont = font();
@@ -123,10 +215,7 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_cardSize = size();
     m_closed = false;
     connect(m_closeBtn, &QPushButton::clicked, this, &CNotifyDetialCard::_onNotifyClosed);
-    m_closeTimer.setSingleShot(true);
-    connect(&m_closeTimer, &QTimer::timeout, this, &CNotifyDetialCard::_onCloseTimeout);
-    m_closeDue.setRemainingTime(m_closeInterval);
-    m_closeTimer.start(m_closeInterval);
+    _startCloseClock(m_closeInterval);
     _show(info);
 }
 
@@ -202,13 +291,24 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
     // would be painted over, so it is not copied.
     QRegion region = event->region();
     if (QWidget* stack = parentWidget()) {
+        // Only the cards above this one whose middle reaches into what is painted: once the stack
+        // stands still none does, and every step of a move repaints many cards.
+        const QRect painted = region.boundingRect();
         bool above = false;
         for (QObject* child : stack->children()) {
-            auto* card = qobject_cast<CNotifyDetialCard*>(child);
-            if (card == this) {
+            if (child == this) {
                 above = true;
-            } else if (above && card && !card->isHidden()) {
-                region -= middle.translated(card->pos() - pos());
+                continue;
+            }
+            if (!above || !child->isWidgetType()) {
+                continue;
+            }
+            auto* card = qobject_cast<CNotifyDetialCard*>(child);
+            if (card && !card->isHidden()) {
+                const QRect covered = middle.translated(card->pos() - pos());
+                if (covered.intersects(painted)) {
+                    region -= covered;
+                }
             }
         }
     }
@@ -220,6 +320,7 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
     const qreal ratio = devicePixelRatioF();
     if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != faceSize * ratio) {
         m_face = Frame(faceSize, ratio);
+        QPainter(&m_face).drawPixmap(kCloseRect.topLeft(), CloseGlyph(0, kCloseRect.size(), ratio));
         m_changed = kAvatarPart | kTitlePart | kTextPart;
     }
     if (m_changed != 0) {
@@ -237,10 +338,15 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
     const auto copy = [&](const QRect& piece) {
         painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
     };
+    // The middle band spans the card's width: what lies outside it is a band above and one below.
+    const QRect above(0, 0, kCardWidth, middle.top());
+    const QRect below(0, middle.bottom() + 1, kCardWidth, kCardHeight - middle.bottom() - 1);
     for (const QRect& part : region) {
         const QRect opaque = part & middle;
-        for (const QRect& piece : QRegion(part).subtracted(opaque)) {
-            copy(piece);
+        for (const QRect& piece : {part & above, part & below}) {
+            if (!piece.isEmpty()) {
+                copy(piece);
+            }
         }
         if (!opaque.isEmpty()) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -250,25 +356,28 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
     }
 }
 
-void CNotifyDetialCard::RestartCloseTimer()
+CNotifyDetialCard::~CNotifyDetialCard()
 {
-    m_closeDue.setRemainingTime(m_closeInterval);
-    // A burst restarts the clock of a card many times a second: a timer already running for the
-    // interval is left to run and, firing early, waits out the rest.
-    if (m_closeTimer.isActive() && m_closeTimer.interval() == m_closeInterval) {
-        return;
-    }
-    m_closeTimer.start(m_closeInterval);
+    _stopCloseClock();
 }
 
-void CNotifyDetialCard::_onCloseTimeout()
+void CNotifyDetialCard::RestartCloseTimer()
 {
-    const qint64 left = m_closeDue.remainingTime();
-    if (left > 0) {
-        m_closeTimer.start(int(left));
-        return;
-    }
-    _onNotifyClosed();
+    _startCloseClock(m_closeInterval);
+}
+
+void CNotifyDetialCard::_startCloseClock(int ms)
+{
+    m_closeDue.setRemainingTime(ms);
+    m_closeClockInterval = ms;
+    m_closeClockRunning = true;
+    CardCloseClock::Instance().Start(this);
+}
+
+void CNotifyDetialCard::_stopCloseClock()
+{
+    m_closeClockRunning = false;
+    CardCloseClock::Instance().Stop(this);
 }
 
 void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
@@ -300,6 +409,7 @@ void CNotifyDetialCard::_onNotifyClosed()
     if (m_closed) {
         return;
     }
+    _stopCloseClock();
     emit onNotifyClosed(this);
     m_closed = true;
 }
@@ -316,14 +426,15 @@ bool CNotifyDetialCard::eventFilter(QObject* watched, QEvent* event)
 void CNotifyDetialCard::enterEvent(QEvent* event)
 {
     if (!m_closed) {
-        m_closeTimer.stop();
+        _stopCloseClock();
     }
+    m_closeBtn->show();
     QWidget::enterEvent(event);
 }
 
 void CNotifyDetialCard::leaveEvent(QEvent* event)
 {
-    m_closeDue.setRemainingTime(kLeaveCloseMs);
-    m_closeTimer.start(kLeaveCloseMs);
+    _startCloseClock(kLeaveCloseMs);
+    m_closeBtn->hide();
     QWidget::leaveEvent(event);
 }

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QPixmap>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 
 class QPushButton;
@@ -24,6 +23,7 @@ public:
     static constexpr int kLeaveCloseMs = 15000;
 
     CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& info, bool isAtMe, int closeInterval);
+    ~CNotifyDetialCard() override;
 
     [[nodiscard]] QString GetSessId() const { return m_sessId; }
     [[nodiscard]] qint64 GetPeerGid() const { return m_peerGid; }
@@ -32,7 +32,10 @@ public:
     // A newer message of the same card; the first record is kept.
     void UpdateCard(const RecentSessShowInfo& info, bool isAtMe);
 
-    [[nodiscard]] const QTimer& CloseTimer() const { return m_closeTimer; }
+    // Whether the close clock runs (the pointer resting on the card stops it), and the interval it
+    // was last given.
+    [[nodiscard]] bool CloseClockRunning() const { return m_closeClockRunning; }
+    [[nodiscard]] int CloseClockInterval() const { return m_closeClockInterval; }
     // What the card shows: the title and the message as elided for it, and whether it has a picture.
     [[nodiscard]] QString ShownTitle() const { return m_title; }
     [[nodiscard]] QString ShownText() const { return m_text; }
@@ -55,8 +58,11 @@ protected:
 private:
     enum Part { kAvatarPart = 1, kTitlePart = 2, kTextPart = 4 };
 
+    friend class CardCloseClock;
+
     void _show(const RecentSessShowInfo& info);
-    void _onCloseTimeout();
+    void _startCloseClock(int ms);
+    void _stopCloseClock();
     // Draws a part into the picture over a white ground.
     void _drawPart(QPainter& painter, Part part) const;
 
@@ -66,9 +72,10 @@ private:
     RecentSessShowInfo m_showInfo;
     bool m_isAtMe = false;
     int m_closeInterval = 0;
-    QTimer m_closeTimer;
-    // When the card closes; the timer may fire before it after a restart.
+    // When the card closes. Every card's clock is kept by one timer (see the source).
     QDeadlineTimer m_closeDue;
+    bool m_closeClockRunning = false;
+    int m_closeClockInterval = 0;
     QSize m_cardSize;
     bool m_closed = false;
     // What the card shows now.

@@ -17,7 +17,9 @@ namespace {
 
 bool CompositorRunning()
 {
-    return QX11Info::isPlatformX11() ? QX11Info::isCompositingManagerRunning() : true;
+    // Asked at every step of a move: the platform is looked up once.
+    static const bool x11 = QX11Info::isPlatformX11();
+    return x11 ? QX11Info::isCompositingManagerRunning() : true;
 }
 
 // Runs for the length of one move and hands each step's time to its owner.

@@ -62,10 +62,16 @@ TEST(ShellScreenshots, NotificationCards)
 {
     CNotifyDetialCard detail(nullptr, Record(1), true, 60000);
     Shoot(&detail, "notify_detail_card");
-    // The close button draws its glyph from the resources.
+    // The close glyph comes from the resources: drawn by the button, and in the card's own picture
+    // where the button rests hidden.
     auto* close = detail.findChild<QWidget*>(QStringLiteral("closeBtn"));
     const QImage button = close->grab().toImage();
     EXPECT_NE(button.pixel(button.width() / 2, button.height() / 2), button.pixel(1, 1)) << "close glyph missing";
+    const QImage card = detail.grab().toImage();
+    const qreal ratio = card.devicePixelRatio();
+    const QPoint glyph = close->geometry().center() * ratio;
+    const QPoint beside = QPoint(close->geometry().left() + 1, close->geometry().center().y()) * ratio;
+    EXPECT_NE(card.pixel(glyph), card.pixel(beside)) << "glyph missing on the card";
 
     CNotifyPopupCard popup(nullptr, Record(2), CMsgInfo());
     Shoot(&popup, "notify_popup_card");

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 RecentSessShowInfo Record(const QString& sessionId, int32_t sessType = 2)
@@ -41,8 +44,8 @@ TEST(CNotifyDetialCard, ReportsItsCloseOnceWhateverClosesIt)
 {
     CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), false, 5000);
     QSignalSpy closed(&card, &CNotifyDetialCard::onNotifyClosed);
-    EXPECT_TRUE(card.CloseTimer().isActive());
-    EXPECT_EQ(card.CloseTimer().interval(), 5000);
+    EXPECT_TRUE(card.CloseClockRunning());
+    EXPECT_EQ(card.CloseClockInterval(), 5000);
     EXPECT_EQ(card.width(), 300);
     EXPECT_EQ(card.GetCardSize(), QSize(300, 92));
 
@@ -57,13 +60,13 @@ TEST(CNotifyDetialCard, HoveringHoldsTheTimerAndLeavingGivesFifteenSeconds)
     CNotifyDetialCard card(nullptr, Record(QStringLiteral("g-1")), false, 3000);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(&card, &enter);
-    EXPECT_FALSE(card.CloseTimer().isActive());
+    EXPECT_FALSE(card.CloseClockRunning());
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&card, &leave);
-    EXPECT_TRUE(card.CloseTimer().isActive());
-    EXPECT_EQ(card.CloseTimer().interval(), CNotifyDetialCard::kLeaveCloseMs);
+    EXPECT_TRUE(card.CloseClockRunning());
+    EXPECT_EQ(card.CloseClockInterval(), CNotifyDetialCard::kLeaveCloseMs);
     card.RestartCloseTimer();
-    EXPECT_EQ(card.CloseTimer().interval(), 3000);
+    EXPECT_EQ(card.CloseClockInterval(), 3000);
 }
 
 // A refresh gives the card its whole interval again, counted from the refresh.
@@ -75,7 +78,7 @@ TEST(CNotifyDetialCard, ARestartedCardClosesAnIntervalAfterTheRestart)
     QElapsedTimer sinceRestart;
     sinceRestart.start();
     card.RestartCloseTimer();
-    EXPECT_EQ(card.CloseTimer().interval(), 300);
+    EXPECT_EQ(card.CloseClockInterval(), 300);
     QTest::qWait(180); // past the first interval's end
     EXPECT_EQ(closed.count(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 3000));
@@ -109,6 +112,22 @@ TEST(CNotifyDetialCard, ShowsPlainElidedTextsAndReportsClicks)
     EXPECT_EQ(card.GetPeerGid(), 77);
 }
 
+// All cards' clocks run on one timer: each card still closes at its own time, in that order, and a
+// card deleted before its time leaves the others to close.
+TEST(CNotifyDetialCard, CardsCloseAtTheirOwnTimesWhenOneIsDeletedBefore)
+{
+    QStringList order;
+    std::vector<std::unique_ptr<CNotifyDetialCard>> cards;
+    for (const int ms : {300, 100, 250, 200}) {
+        cards.push_back(std::make_unique<CNotifyDetialCard>(nullptr, Record(QString::number(ms)), false, ms));
+        QObject::connect(cards.back().get(), &CNotifyDetialCard::onNotifyClosed,
+                         [&order](CNotifyDetialCard* card) { order.append(card->GetSessId()); });
+    }
+    cards[3].reset(); // the 200 ms card
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, 3000));
+    EXPECT_EQ(order, QStringList({QStringLiteral("100"), QStringLiteral("250"), QStringLiteral("300")}));
+}
+
 // The card paints its face from a picture made when its content changes: a refreshed card must
 // look like a card made with the newer record, never keep the older picture.
 TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
@@ -126,11 +145,19 @@ TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
     fresh.show();
     EXPECT_NE(after, before);
     EXPECT_EQ(after, fresh.grab().toImage());
-    // The close button stays a live widget over the picture.
+    // The close button is part of the picture at rest; a live widget over it, looking the same,
+    // while the pointer is on the card.
     auto* close = refreshed.findChild<QPushButton*>(QStringLiteral("closeBtn"));
     ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isVisible());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&refreshed, &enter);
     EXPECT_TRUE(close->isVisible());
     EXPECT_TRUE(refreshed.rect().contains(close->geometry().translated(close->parentWidget()->pos())));
+    EXPECT_EQ(refreshed.grab().toImage(), after);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&refreshed, &leave);
+    EXPECT_FALSE(close->isVisible());
 }
 
 // Cards overlap while they slide in; a card leaves out what a card above it covers, and the two
