@@ -4,7 +4,7 @@
 // animations) and the longest stall of its event loop (the largest lateness of a 1 ms timer) are
 // measured with the notification controller listening, and with the controller left out (floor:
 // the same updates reach only a row store, as the recent-session list keeps them). The two take
-// turns three times and the medians are compared: a single burst's processor time swings by half
+// turns five times and the medians are compared: a single burst's processor time swings by half
 // on a busy machine. Every burst uses one user folder, as the signed-in user's is one.
 // Targets: busy time at most 1.5x the floor's; no stall over 50 ms (the longest of any burst).
 
@@ -31,7 +31,7 @@ constexpr int kSessions = 50;
 constexpr int kBurstMs = 2000;
 constexpr int kSettleMs = 1500; // the last cards' animations and the events they leave
 constexpr qint64 kGidBase = 4294967296LL;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Stands in for the session model: announces one new message per tick.
 class Feed final : public QObject {
