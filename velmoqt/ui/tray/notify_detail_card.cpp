@@ -83,7 +83,7 @@ protected:
         // Over the face's glyph: the white ground first, as the glyph's edges are blended.
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        painter.drawPixmap(0, 0, Glyph(isDown() ? 2 : (underMouse() ? 1 : 0)));
+        painter.drawPixmap(0, 0, CloseGlyph(isDown() ? 2 : (underMouse() ? 1 : 0), size(), devicePixelRatioF()));
     }
     void enterEvent(QEvent* event) override
     {
@@ -95,20 +95,6 @@ protected:
         update();
         QPushButton::leaveEvent(event);
     }
-
-private:
-    // Each button keeps its copies of the cells.
-    QPixmap Glyph(int row) const
-    {
-        const qreal ratio = devicePixelRatioF();
-        QPixmap& kept = m_glyphs[row];
-        if (kept.isNull() || kept.devicePixelRatioF() != ratio || kept.size() != size() * ratio) {
-            kept = CloseGlyph(row, size(), ratio);
-        }
-        return kept;
-    }
-
-    mutable QPixmap m_glyphs[3];
 };
 
 } // namespace
@@ -300,10 +286,7 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
                 above = true;
                 continue;
             }
-            if (!above || !child->isWidgetType()) {
-                continue;
-            }
-            auto* card = qobject_cast<CNotifyDetialCard*>(child);
+            auto* card = above ? qobject_cast<CNotifyDetialCard*>(child) : nullptr;
             if (card && !card->isHidden()) {
                 const QRect covered = middle.translated(card->pos() - pos());
                 if (covered.intersects(painted)) {
