@@ -50,6 +50,40 @@ QPixmap Frame(const QSize& size, qreal ratio)
     return frame.copy();
 }
 
+// Between the rows of the rounded corners (and the row their smoothed edge reaches) every pixel
+// of a card's face is opaque.
+constexpr QRect kOpaqueMiddle(0, kCornerRadius + 1, kCardWidth, kCardHeight - 2 * (kCornerRadius + 1));
+
+// The shown cards among a parent's children, the lowest first.
+std::vector<CNotifyDetialCard*> ShownCards(const QObjectList& children)
+{
+    std::vector<CNotifyDetialCard*> cards;
+    for (QObject* child : children) {
+        auto* card = qobject_cast<CNotifyDetialCard*>(child);
+        if (card && !card->isHidden()) {
+            cards.push_back(card);
+        }
+    }
+    return cards;
+}
+
+// Cards overlap while they slide in: what the opaque middle of a card above covers would be painted
+// over, so it is left out of region (card coordinates, of a card at pos). Only the cards from
+// cards[firstAbove] on whose middle reaches into the region count: once the stack stands still
+// none does, and every step of a move repaints many cards.
+QRegion LeaveOutCovered(QRegion region, const QPoint& pos, const std::vector<CNotifyDetialCard*>& cards,
+                        size_t firstAbove)
+{
+    const QRect painted = region.boundingRect();
+    for (size_t i = firstAbove; i < cards.size(); ++i) {
+        const QRect covered = kOpaqueMiddle.translated(cards[i]->pos() - pos);
+        if (covered.intersects(painted)) {
+            region -= covered;
+        }
+    }
+    return region;
+}
+
 // One 30-pixel cell of the close glyph picture (the top one at rest, the middle one under the
 // pointer, the bottom one while pressed), scaled to the button once for all cards.
 QPixmap CloseGlyph(int row, const QSize& size, qreal ratio)
@@ -198,6 +232,10 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_sessId = info.sessionId;
     m_peerGid = info.peerGid;
     installEventFilter(this);
+    m_inStack = qobject_cast<CNotifyCardStack*>(parent) != nullptr;
+    if (m_inStack) {
+        setUpdatesEnabled(false);
+    }
     m_cardSize = size();
     m_closed = false;
     connect(m_closeBtn, &QPushButton::clicked, this, &CNotifyDetialCard::_onNotifyClosed);
@@ -236,8 +274,22 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     m_changed |= changed;
     for (const Part part : {kAvatarPart, kTitlePart, kTextPart}) {
         if (changed & part) {
-            update(part == kAvatarPart ? kAvatarRect : (part == kTitlePart ? kTitleRect : kTextRect));
+            _repaint(part == kAvatarPart ? kAvatarRect : (part == kTitlePart ? kTitleRect : kTextRect));
         }
+    }
+}
+
+bool CNotifyDetialCard::_stackPaints() const
+{
+    return m_inStack && !updatesEnabled();
+}
+
+void CNotifyDetialCard::_repaint(const QRect& rect)
+{
+    if (_stackPaints()) {
+        parentWidget()->update(rect.translated(pos()));
+    } else {
+        update(rect);
     }
 }
 
@@ -271,35 +323,25 @@ void CNotifyDetialCard::_drawPart(QPainter& painter, Part part) const
 
 void CNotifyDetialCard::paintEvent(QPaintEvent* event)
 {
-    const QSize faceSize = QSize(kCardWidth, kCardHeight);
-    const QRect middle = QRect(QPoint(0, 0), faceSize).adjusted(0, kCornerRadius + 1, 0, -kCornerRadius - 1);
-    // Cards overlap while they slide in: what the opaque middle of a card above this one covers
-    // would be painted over, so it is not copied.
     QRegion region = event->region();
-    if (QWidget* stack = parentWidget()) {
-        // Only the cards above this one whose middle reaches into what is painted: once the stack
-        // stands still none does, and every step of a move repaints many cards.
-        const QRect painted = region.boundingRect();
-        bool above = false;
-        for (QObject* child : stack->children()) {
-            if (child == this) {
-                above = true;
-                continue;
-            }
-            auto* card = above ? qobject_cast<CNotifyDetialCard*>(child) : nullptr;
-            if (card && !card->isHidden()) {
-                const QRect covered = middle.translated(card->pos() - pos());
-                if (covered.intersects(painted)) {
-                    region -= covered;
-                }
-            }
+    if (const QWidget* parent = parentWidget()) {
+        const std::vector<CNotifyDetialCard*> cards = ShownCards(parent->children());
+        const auto self = std::find(cards.begin(), cards.end(), this);
+        if (self != cards.end()) {
+            region = LeaveOutCovered(region, pos(), cards, size_t(self - cards.begin()) + 1);
         }
     }
-    if (region.isEmpty()) {
-        return;
+    if (!region.isEmpty()) {
+        QPainter painter(this);
+        PaintFace(painter, region);
     }
+}
+
+void CNotifyDetialCard::PaintFace(QPainter& painter, const QRegion& region)
+{
     // The face is drawn into a picture when its content changes, and each repaint (every step
     // of the stack's moves) copies the part it needs.
+    const QSize faceSize = QSize(kCardWidth, kCardHeight);
     const qreal ratio = devicePixelRatioF();
     if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != faceSize * ratio) {
         m_face = Frame(faceSize, ratio);
@@ -307,40 +349,64 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
         m_changed = kAvatarPart | kTitlePart | kTextPart;
     }
     if (m_changed != 0) {
-        QPainter painter(&m_face);
+        QPainter facePainter(&m_face);
         for (const Part part : {kAvatarPart, kTitlePart, kTextPart}) {
             if (m_changed & part) {
-                _drawPart(painter, part);
+                _drawPart(facePainter, part);
             }
         }
         m_changed = 0;
     }
-    // Between the rows of the rounded corners (and the row their smoothed edge reaches)
-    // every pixel of the face is opaque: those rows are copied as they are, the rest blended.
-    QPainter painter(this);
+    // The opaque middle is copied as it is, the bands of the rounded corners above and below it
+    // blended.
     const auto copy = [&](const QRect& piece) {
         painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
     };
-    // The middle band spans the card's width: what lies outside it is a band above and one below.
-    const QRect above(0, 0, kCardWidth, middle.top());
-    const QRect below(0, middle.bottom() + 1, kCardWidth, kCardHeight - middle.bottom() - 1);
+    const QRect above(0, 0, kCardWidth, kOpaqueMiddle.top());
+    const QRect below(0, kOpaqueMiddle.bottom() + 1, kCardWidth, kCardHeight - kOpaqueMiddle.bottom() - 1);
     for (const QRect& part : region) {
-        const QRect opaque = part & middle;
+        const QRect opaque = part & kOpaqueMiddle;
         for (const QRect& piece : {part & above, part & below}) {
             if (!piece.isEmpty()) {
                 copy(piece);
             }
         }
         if (!opaque.isEmpty()) {
+            const QPainter::CompositionMode mode = painter.compositionMode();
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             copy(opaque);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setCompositionMode(mode);
         }
+    }
+}
+
+void CNotifyCardStack::paintEvent(QPaintEvent* event)
+{
+    const std::vector<CNotifyDetialCard*> cards = ShownCards(children());
+    const QRect painted = event->region().boundingRect();
+    QPainter painter(this);
+    for (size_t i = 0; i < cards.size(); ++i) {
+        CNotifyDetialCard* card = cards[i];
+        // A card under the pointer paints itself, with its close button.
+        if (card->updatesEnabled() || !card->geometry().intersects(painted)) {
+            continue;
+        }
+        const QRegion region =
+            LeaveOutCovered((event->region() & card->geometry()).translated(-card->pos()), card->pos(), cards, i + 1);
+        if (region.isEmpty()) {
+            continue;
+        }
+        painter.translate(card->pos());
+        card->PaintFace(painter, region);
+        painter.translate(-card->pos());
     }
 }
 
 CNotifyDetialCard::~CNotifyDetialCard()
 {
+    if (_stackPaints() && isVisible()) {
+        parentWidget()->update(geometry());
+    }
     _stopCloseClock();
 }
 
@@ -378,13 +444,35 @@ void CNotifyDetialCard::UpdateCard(const RecentSessShowInfo& info, bool isAtMe)
     _show(info);
 }
 
+void CNotifyDetialCard::moveEvent(QMoveEvent* event)
+{
+    // Qt repaints where the card was; where it is now, it would ask the card itself, which the
+    // stack paints.
+    if (_stackPaints()) {
+        parentWidget()->update(geometry());
+    }
+    QWidget::moveEvent(event);
+}
+
 void CNotifyDetialCard::showEvent(QShowEvent* event)
 {
+    // Showing, hiding and leaving ask the card itself to repaint, unless it is the stack's to paint.
+    if (_stackPaints()) {
+        parentWidget()->update(geometry());
+    }
     if (m_showPending) {
         m_showPending = false;
         _show(m_showInfo);
     }
     QWidget::showEvent(event);
+}
+
+void CNotifyDetialCard::hideEvent(QHideEvent* event)
+{
+    if (_stackPaints()) {
+        parentWidget()->update(geometry());
+    }
+    QWidget::hideEvent(event);
 }
 
 void CNotifyDetialCard::_onNotifyClosed()
@@ -411,6 +499,10 @@ void CNotifyDetialCard::enterEvent(QEvent* event)
     if (!m_closed) {
         _stopCloseClock();
     }
+    // Under the pointer the card paints itself, and its close button over it.
+    if (m_inStack) {
+        setUpdatesEnabled(true);
+    }
     m_closeBtn->show();
     QWidget::enterEvent(event);
 }
@@ -419,5 +511,8 @@ void CNotifyDetialCard::leaveEvent(QEvent* event)
 {
     _startCloseClock(kLeaveCloseMs);
     m_closeBtn->hide();
+    if (m_inStack) {
+        setUpdatesEnabled(false);
+    }
     QWidget::leaveEvent(event);
 }

@@ -7,15 +7,18 @@
 #include <QSize>
 #include <QWidget>
 
+class QPainter;
 class QPushButton;
+class QRegion;
 
 // One desktop new-message card: the session's round avatar, its title and the newest message. It
 // closes itself after its interval (the pointer resting on it stops the clock, leaving gives it
 // 15 s more) and reports that once; its owner then removes it. Main thread.
 //
 // A burst makes dozens of cards and moves them all many times a second: the card paints its
-// avatar and texts itself into one picture made when they change, and only its close button is a
-// widget of its own.
+// avatar and texts into one picture made when they change, and only its close button is a widget of
+// its own. In a CNotifyCardStack the stack paints that picture; the card paints itself only while
+// the pointer is on it, or when asked for its picture alone.
 class CNotifyDetialCard final : public QWidget {
     Q_OBJECT
 
@@ -41,6 +44,10 @@ public:
     [[nodiscard]] QString ShownText() const { return m_text; }
     [[nodiscard]] bool HasAvatar() const { return !m_avatar.isNull(); }
 
+    // Paints the card's picture where region (card coordinates) asks, with painter's origin at the
+    // card's top left.
+    void PaintFace(QPainter& painter, const QRegion& region);
+
 signals:
     void onNotifyClosed(CNotifyDetialCard* card);
     void onNewMsgTipShowDetail(CNotifyDetialCard* card, QString sessId);
@@ -52,7 +59,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -65,6 +74,9 @@ private:
     void _stopCloseClock();
     // Draws a part into the picture over a white ground.
     void _drawPart(QPainter& painter, Part part) const;
+    // Asks for a repaint of rect (card coordinates) from whoever paints the card now.
+    void _repaint(const QRect& rect);
+    [[nodiscard]] bool _stackPaints() const;
 
     QPushButton* m_closeBtn = nullptr;
     QString m_sessId;
@@ -92,4 +104,19 @@ private:
     // The card's face; the parts changed since it was drawn are drawn again at the next paint.
     QPixmap m_face;
     int m_changed = 0;
+    // Whether the parent is a CNotifyCardStack, which paints the card while the pointer is elsewhere.
+    bool m_inStack = false;
+};
+
+// Holds cards and paints them all in one pass, each below the ones added after it. The cards move
+// many times a second while a burst slides in; a widget painting itself costs a paint event, a
+// painter and its clip each time, for every card a move reaches. Main thread.
+class CNotifyCardStack final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CNotifyCardStack(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

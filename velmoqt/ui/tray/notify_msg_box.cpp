@@ -70,7 +70,7 @@ CNotifyMsgBox::CNotifyMsgBox(QWidget* parent) : QWidget(parent)
     resize(kWidth, 0);
     m_view = new QWidget(this);
     m_view->setGeometry(0, 0, kWidth, 0);
-    m_stack = new QWidget(m_view);
+    m_stack = new CNotifyCardStack(m_view);
     m_stack->setGeometry(0, 0, kWidth, 0);
     m_motion = new StackMotion(this, [this](int ms) { _onMotionStep(ms); });
 }

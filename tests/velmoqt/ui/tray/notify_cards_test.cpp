@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -162,18 +164,12 @@ TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
 
 // Cards overlap while they slide in; a card leaves out what a card above it covers, and the two
 // must still look as if each were painted whole, the upper one over the lower one, down to the
-// upper one's rounded corners over the lower one's face.
+// upper one's rounded corners over the lower one's face: in a card stack, which paints its cards,
+// and in any other parent, where each card paints itself.
 TEST(CNotifyDetialCard, OverlappingCardsLookAsIfEachWerePaintedWhole)
 {
-    QWidget stack;
-    stack.resize(400, 200);
     RecentSessShowInfo upperRecord = Record(QStringLiteral("g-2"));
     upperRecord.lastMsgText = QStringLiteral("the upper card");
-    auto* lower = new CNotifyDetialCard(&stack, Record(QStringLiteral("g-1")), false, 60000);
-    auto* upper = new CNotifyDetialCard(&stack, upperRecord, false, 60000);
-    lower->move(10, 20);
-    upper->move(47, 61);
-    stack.show();
     // Each card alone, without a background beneath its corners, laid over the other by hand.
     const auto alone = [](const RecentSessShowInfo& record) {
         CNotifyDetialCard card(nullptr, record, false, 60000);
@@ -182,14 +178,82 @@ TEST(CNotifyDetialCard, OverlappingCardsLookAsIfEachWerePaintedWhole)
         card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     };
-    QImage expected(stack.size(), QImage::Format_ARGB32_Premultiplied);
-    expected.fill(stack.palette().window().color());
-    {
-        QPainter painter(&expected);
-        painter.drawImage(lower->pos(), alone(Record(QStringLiteral("g-1"))));
-        painter.drawImage(upper->pos(), alone(upperRecord));
+    for (const bool cardStack : {true, false}) {
+        std::unique_ptr<QWidget> stack(cardStack ? new CNotifyCardStack() : new QWidget());
+        stack->resize(400, 200);
+        auto* lower = new CNotifyDetialCard(stack.get(), Record(QStringLiteral("g-1")), false, 60000);
+        auto* upper = new CNotifyDetialCard(stack.get(), upperRecord, false, 60000);
+        lower->move(10, 20);
+        upper->move(47, 61);
+        stack->show();
+        QImage expected(stack->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(stack->palette().window().color());
+        {
+            QPainter painter(&expected);
+            painter.drawImage(lower->pos(), alone(Record(QStringLiteral("g-1"))));
+            painter.drawImage(upper->pos(), alone(upperRecord));
+        }
+        EXPECT_EQ(stack->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
+            << "card stack: " << cardStack;
     }
-    EXPECT_EQ(stack.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+}
+
+// The stack paints its cards in the window's picture: what the window shows must follow every
+// move, change, hiding and showing of a card, and the pointer resting on a card.
+TEST(CNotifyCardStack, TheWindowShowsTheCardsWhereverTheyGo)
+{
+    CNotifyCardStack stack;
+    stack.resize(400, 300);
+    RecentSessShowInfo upperRecord = Record(QStringLiteral("g-2"));
+    upperRecord.lastMsgText = QStringLiteral("the upper card");
+    auto* lower = new CNotifyDetialCard(&stack, Record(QStringLiteral("g-1")), false, 60000);
+    auto* upper = new CNotifyDetialCard(&stack, upperRecord, false, 60000);
+    lower->move(10, 20);
+    upper->move(47, 61);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    const auto shown = [&stack] {
+        QTest::qWait(30);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(stack.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto painted = [&stack] {
+        return stack.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    EXPECT_EQ(shown(), painted());
+    const QImage first = painted();
+
+    upper->move(60, 150);
+    lower->move(5, 5);
+    EXPECT_EQ(shown(), painted()) << "moved";
+    EXPECT_NE(painted(), first);
+
+    RecentSessShowInfo newer = Record(QStringLiteral("g-1"));
+    newer.lastMsgText = QStringLiteral("the room moved to the fourth floor");
+    lower->UpdateCard(newer, false);
+    EXPECT_EQ(shown(), painted()) << "refreshed";
+
+    upper->hide();
+    EXPECT_EQ(shown(), painted()) << "hidden";
+    upper->move(30, 40);
+    upper->show();
+    EXPECT_EQ(shown(), painted()) << "shown again";
+
+    // Under the pointer a card paints itself with its close button, which looks as at rest.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(upper, &enter);
+    upper->move(35, 90);
+    const QImage hovered = shown();
+    EXPECT_EQ(hovered, painted()) << "under the pointer";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(upper, &leave);
+    lower->move(0, 100);
+    EXPECT_EQ(shown(), painted()) << "left";
+
+    delete upper;
+    EXPECT_EQ(shown(), painted()) << "deleted";
 }
 
 // The close button draws its glyph itself: pressed it shows another cell than at rest, and it
