@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -48,6 +50,28 @@ QPixmap Frame(const QSize& size, qreal ratio)
         QPixmapCache::insert(key, frame);
     }
     return frame.copy();
+}
+
+// What of text shows in width pixels of font, elided at the right. A burst's short messages mostly
+// fit, and measuring a text shapes it: when the advances of its characters one by one, read from
+// the font, leave room to spare for kerning, the text is kept as it is. Texts of scripts whose
+// shaping can widen them, and controls, are measured.
+QString ElidedRight(const QFont& font, const QString& text, int width)
+{
+    const QFontMetricsF metrics(font);
+    const qreal room = width * 0.9;
+    qreal advance = 0;
+    for (const QChar ch : text) {
+        const ushort code = ch.unicode();
+        // Latin without controls, CJK and the full-width forms
+        const bool plain = (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code < 0x0300) ||
+                           (code >= 0x3000 && code < 0xa000) || (code >= 0xff00 && code < 0xfff0);
+        advance += plain ? metrics.horizontalAdvance(ch) : room + 1;
+        if (advance > room) {
+            return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        }
+    }
+    return text;
 }
 
 // Between the rows of the rounded corners (and the row their smoothed edge reaches) every pixel
@@ -258,12 +282,12 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     if (!m_shown || text != m_shownText) {
         // Elided in the card's font, wider than the text's box: what is left fits its two
         // wrapped lines, which lose the room at their breaks.
-        m_text = fontMetrics().elidedText(text, Qt::ElideRight, kTextWidth);
+        m_text = ElidedRight(font(), text, kTextWidth);
         m_shownText = text;
         changed |= kTextPart;
     }
     if (!m_shown || info.title != m_shownTitle) {
-        m_title = QFontMetrics(m_titleFont).elidedText(info.title, Qt::ElideRight, kTitleWidth);
+        m_title = ElidedRight(m_titleFont, info.title, kTitleWidth);
         m_shownTitle = info.title;
         changed |= kTitlePart;
     }

@@ -130,6 +130,39 @@ TEST(CNotifyDetialCard, CardsCloseAtTheirOwnTimesWhenOneIsDeletedBefore)
     EXPECT_EQ(order, QStringList({QStringLiteral("100"), QStringLiteral("250"), QStringLiteral("300")}));
 }
 
+// The card keeps a text that fits as it is without measuring it: whatever the text, it must show
+// what eliding it in its font would.
+TEST(CNotifyDetialCard, ShowsEveryTextAsElidingItWould)
+{
+    const QString latin = QStringLiteral("the build of the release candidate is ready for the review on Friday");
+    const QString han = QString::fromUtf8("\xe4\xbc\x9a\xe8\xae\xae\xe5\xae\xa4\xe6\x94\xb9\xe5\x88\xb0\xe5\x9b\x9b\xe6\xa5\xbc");
+    const QString arabic = QString::fromUtf8("\xd8\xa7\xd9\x84\xd8\xa7\xd8\xac\xd8\xaa\xd9\x85\xd8\xa7\xd8\xb9 \xd9\x81\xd9\x8a \xd8\xa7\xd9\x84\xd8\xb7\xd8\xa7\xd8\xa8\xd9\x82 \xd8\xa7\xd9\x84\xd8\xb1\xd8\xa7\xd8\xa8\xd8\xb9");
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x8e\x89 shipped \xf0\x9f\x9a\x80");
+    CNotifyDetialCard probe(nullptr, Record(QStringLiteral("g-0")), false, 60000);
+    QFont titleFont = probe.font();
+    titleFont.setPixelSize(14);
+    const QFontMetrics textMetrics(probe.font());
+    QStringList texts = {QStringLiteral("ok"), latin, latin.repeated(3), han, han.repeated(4), arabic,
+                         arabic.repeated(3), emoji, emoji.repeated(5), QStringLiteral("two\nlines\tand a tab")};
+    // Just short of the text's room and just past it, where kerning decides.
+    for (const auto& [room, metrics] : {std::pair(390, textMetrics), std::pair(178, QFontMetrics(titleFont))}) {
+        QString edge;
+        while (metrics.horizontalAdvance(edge + QLatin1Char('w')) <= room) {
+            edge += QLatin1Char('w');
+        }
+        texts << edge << edge + QLatin1Char('w');
+    }
+    for (const QString& text : texts) {
+        RecentSessShowInfo record = Record(QStringLiteral("g-1"));
+        record.title = text;
+        record.lastMsgText = text;
+        CNotifyDetialCard card(nullptr, record, false, 60000);
+        EXPECT_EQ(card.ShownText(), textMetrics.elidedText(text, Qt::ElideRight, 390)) << text.toStdString();
+        EXPECT_EQ(card.ShownTitle(), QFontMetrics(titleFont).elidedText(text, Qt::ElideRight, 178))
+            << text.toStdString();
+    }
+}
+
 // The card paints its face from a picture made when its content changes: a refreshed card must
 // look like a card made with the newer record, never keep the older picture.
 TEST(CNotifyDetialCard, ARefreshedCardLooksLikeANewCardOfItsRecord)
