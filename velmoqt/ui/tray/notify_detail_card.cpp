@@ -91,21 +91,31 @@ std::vector<CNotifyDetialCard*> ShownCards(const QObjectList& children)
     return cards;
 }
 
-// Cards overlap while they slide in: what the opaque middle of a card above covers would be painted
-// over, so it is left out of region (card coordinates, of a card at pos). Only the cards from
-// cards[firstAbove] on whose middle reaches into the region count: once the stack stands still
-// none does, and every step of a move repaints many cards.
-QRegion LeaveOutCovered(QRegion region, const QPoint& pos, const std::vector<CNotifyDetialCard*>& cards,
-                        size_t firstAbove)
+// What each of cards[lowest] and the cards above it shows of region (parent coordinates). Cards
+// overlap while they slide in, and what the opaque middle of a card covers of the ones below it
+// would be painted over. A burst flies dozens of cards in at once: the middles are gathered from
+// the top card down, once for all. A card that shows nothing gets an empty part.
+std::vector<QRegion> ShownParts(const std::vector<CNotifyDetialCard*>& cards, size_t lowest, const QRegion& region)
 {
-    const QRect painted = region.boundingRect();
-    for (size_t i = firstAbove; i < cards.size(); ++i) {
-        const QRect covered = kOpaqueMiddle.translated(cards[i]->pos() - pos);
-        if (covered.intersects(painted)) {
-            region -= covered;
+    const QRect bounds = region.boundingRect();
+    std::vector<QRegion> parts(cards.size() - std::min(lowest, cards.size()));
+    QRegion covered;
+    for (size_t i = cards.size(); i-- > lowest;) {
+        const QRect rect = cards[i]->geometry();
+        if (!rect.intersects(bounds)) {
+            continue;
+        }
+        QRegion part = region & rect;
+        if (!covered.isEmpty()) {
+            part -= covered;
+        }
+        // Nothing shown: its middle would cover nothing more of the region either.
+        if (!part.isEmpty()) {
+            covered += kOpaqueMiddle.translated(rect.topLeft()) & bounds;
+            parts[i - lowest] = std::move(part);
         }
     }
-    return region;
+    return parts;
 }
 
 // One 30-pixel cell of the close glyph picture (the top one at rest, the middle one under the
@@ -352,7 +362,7 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
         const std::vector<CNotifyDetialCard*> cards = ShownCards(parent->children());
         const auto self = std::find(cards.begin(), cards.end(), this);
         if (self != cards.end()) {
-            region = LeaveOutCovered(region, pos(), cards, size_t(self - cards.begin()) + 1);
+            region = ShownParts(cards, size_t(self - cards.begin()), region.translated(pos())).front().translated(-pos());
         }
     }
     if (!region.isEmpty()) {
@@ -407,21 +417,16 @@ void CNotifyDetialCard::PaintFace(QPainter& painter, const QRegion& region)
 void CNotifyCardStack::paintEvent(QPaintEvent* event)
 {
     const std::vector<CNotifyDetialCard*> cards = ShownCards(children());
-    const QRect painted = event->region().boundingRect();
+    const std::vector<QRegion> parts = ShownParts(cards, 0, event->region());
     QPainter painter(this);
     for (size_t i = 0; i < cards.size(); ++i) {
         CNotifyDetialCard* card = cards[i];
         // A card under the pointer paints itself, with its close button.
-        if (card->updatesEnabled() || !card->geometry().intersects(painted)) {
-            continue;
-        }
-        const QRegion region =
-            LeaveOutCovered((event->region() & card->geometry()).translated(-card->pos()), card->pos(), cards, i + 1);
-        if (region.isEmpty()) {
+        if (parts[i].isEmpty() || card->updatesEnabled()) {
             continue;
         }
         painter.translate(card->pos());
-        card->PaintFace(painter, region);
+        card->PaintFace(painter, parts[i].translated(-card->pos()));
         painter.translate(-card->pos());
     }
 }

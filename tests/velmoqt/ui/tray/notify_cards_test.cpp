@@ -211,21 +211,24 @@ TEST(CNotifyDetialCard, OverlappingCardsLookAsIfEachWerePaintedWhole)
         card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     };
+    // Four cards from the lowest up; the third lies over the second three rows lower, leaving it little
+    // more than its top rows and its corners.
+    const std::vector<std::pair<RecentSessShowInfo, QPoint>> laid = {{Record(QStringLiteral("g-1")), {10, 20}},
+                                                                     {upperRecord, {47, 61}},
+                                                                     {Record(QStringLiteral("g-3")), {47, 64}},
+                                                                     {upperRecord, {-20, 100}}};
     for (const bool cardStack : {true, false}) {
         std::unique_ptr<QWidget> stack(cardStack ? new CNotifyCardStack() : new QWidget());
-        stack->resize(400, 200);
-        auto* lower = new CNotifyDetialCard(stack.get(), Record(QStringLiteral("g-1")), false, 60000);
-        auto* upper = new CNotifyDetialCard(stack.get(), upperRecord, false, 60000);
-        lower->move(10, 20);
-        upper->move(47, 61);
-        stack->show();
+        stack->resize(400, 220);
         QImage expected(stack->size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(stack->palette().window().color());
-        {
-            QPainter painter(&expected);
-            painter.drawImage(lower->pos(), alone(Record(QStringLiteral("g-1"))));
-            painter.drawImage(upper->pos(), alone(upperRecord));
+        QPainter painter(&expected);
+        for (const auto& [record, pos] : laid) {
+            (new CNotifyDetialCard(stack.get(), record, false, 60000))->move(pos);
+            painter.drawImage(pos, alone(record));
         }
+        painter.end();
+        stack->show();
         EXPECT_EQ(stack->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
             << "card stack: " << cardStack;
     }
