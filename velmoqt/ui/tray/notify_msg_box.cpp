@@ -137,8 +137,13 @@ void CNotifyMsgBox::_changeMotion(const std::function<void()>& change)
         move.doneMs = std::min(kAnimationMs, move.doneMs + ms);
     }
     change();
-    m_motion->stop();
-    m_motion->start();
+    // A running motion starts over where it is: stopping and starting it would hand the animation
+    // timer two queued calls for each card of a burst.
+    if (m_motion->state() == QAbstractAnimation::Running) {
+        m_motion->setCurrentTime(0);
+    } else {
+        m_motion->start();
+    }
 }
 
 void CNotifyMsgBox::_onMotionStep(int ms)
