@@ -5,17 +5,33 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QFontMetrics>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <vector>
+
+// What a card's face shows, in values that another thread may read: its fonts travel as their
+// descriptions, as a font's engine cache is no thread's to share.
+struct CardFace {
+    QImage blank;
+    QImage avatar;
+    QString title;
+    QString text;
+    QString titleFont;
+    QString textFont;
+    QColor titleColor;
+};
 
 namespace {
 
@@ -30,27 +46,6 @@ constexpr QRect kAvatarRect(16, 16, kAvatarSize, kAvatarSize);
 constexpr QRect kTitleRect(88, 18, kTitleWidth, 21);
 constexpr QRect kTextRect(89, 48, 196, 32); // two wrapped lines
 constexpr QRect kCloseRect(266, 2, 32, 32);
-
-// The white rounded frame, the same for every card of a size: drawn once, copied for each.
-QPixmap Frame(const QSize& size, qreal ratio)
-{
-    const QString key = QStringLiteral("notify-card-frame-%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
-    QPixmap frame;
-    if (!QPixmapCache::find(key, &frame)) {
-        frame = QPixmap(size * ratio);
-        frame.setDevicePixelRatio(ratio);
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(0xd6, 0xdc, 0xe6));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                                kCornerRadius);
-        painter.end();
-        QPixmapCache::insert(key, frame);
-    }
-    return frame.copy();
-}
 
 // What of text shows in width pixels of font, elided at the right. A burst's short messages mostly
 // fit, and measuring a text shapes it: when the advances of its characters one by one, read from
@@ -132,6 +127,51 @@ QPixmap CloseGlyph(int row, const QSize& size, qreal ratio)
         QPixmapCache::insert(key, glyph);
     }
     return glyph;
+}
+
+// A card's face before its content: the white rounded frame and the close glyph, the same for
+// every card of a ratio, drawn once.
+QPixmap BlankFace(qreal ratio)
+{
+    const QString key = QStringLiteral("notify-card-blank@%1").arg(ratio);
+    QPixmap blank;
+    if (!QPixmapCache::find(key, &blank)) {
+        const QSize size(kCardWidth, kCardHeight);
+        blank = QPixmap(size * ratio);
+        blank.setDevicePixelRatio(ratio);
+        blank.fill(Qt::transparent);
+        QPainter painter(&blank);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0xd6, 0xdc, 0xe6));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                                kCornerRadius);
+        painter.drawPixmap(kCloseRect.topLeft(), CloseGlyph(0, kCloseRect.size(), ratio));
+        painter.end();
+        QPixmapCache::insert(key, blank);
+    }
+    return blank;
+}
+
+// Any thread.
+QImage RenderFace(const CardFace& face)
+{
+    QImage image = face.blank.copy();
+    QPainter painter(&image);
+    if (!face.avatar.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(kAvatarRect, face.avatar);
+    }
+    QFont font;
+    font.fromString(face.titleFont);
+    painter.setFont(font);
+    painter.setPen(face.titleColor);
+    painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignTop, face.title);
+    font.fromString(face.textFont);
+    painter.setFont(font);
+    painter.setPen(QColor(0x7f, 0x7f, 0x7f));
+    painter.drawText(kTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, face.text);
+    return image;
 }
 
 // The close button. At rest its glyph is part of the card's face and the button stays hidden: the
@@ -244,6 +284,73 @@ private:
     std::vector<CNotifyDetialCard*> m_cards;
 };
 
+// Paints the cards' faces on a thread of its own, in the order asked, and hands each to its card on
+// the main thread, those done together at once: a burst changes the texts of dozens of cards many
+// times a second, and laying out and drawing text is most of what a card costs. Main thread.
+class CardFacePainter final : public QObject {
+public:
+    static CardFacePainter& Instance()
+    {
+        static auto* painter = new CardFacePainter(); // lives until the process ends
+        return *painter;
+    }
+
+    void Paint(CNotifyDetialCard* card, CardFace face, quint64 version)
+    {
+        const quint64 job = ++m_lastJob;
+        m_jobs.emplace(job, Job{card, version});
+        m_pool.start([this, job, face = std::move(face)] {
+            QImage image = RenderFace(face);
+            QMutexLocker lock(&m_doneLock);
+            m_done.emplace_back(job, std::move(image));
+            if (m_done.size() == 1) {
+                QMetaObject::invokeMethod(this, [this] { _deliver(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+
+    // Waits for the faces being painted.
+    void Wait() { m_pool.waitForDone(); }
+
+private:
+    struct Job {
+        QPointer<CNotifyDetialCard> card;
+        quint64 version = 0;
+    };
+
+    CardFacePainter()
+    {
+        m_pool.setMaxThreadCount(1);
+        m_pool.setExpiryTimeout(-1); // the thread keeps its fonts
+    }
+
+    void _deliver()
+    {
+        std::vector<std::pair<quint64, QImage>> done;
+        {
+            QMutexLocker lock(&m_doneLock);
+            std::swap(done, m_done);
+        }
+        for (auto& [job, image] : done) {
+            const auto found = m_jobs.find(job);
+            if (found == m_jobs.end()) {
+                continue;
+            }
+            const Job asked = found->second;
+            m_jobs.erase(found);
+            if (asked.card) {
+                asked.card->_takeFace(asked.version, std::move(image));
+            }
+        }
+    }
+
+    QThreadPool m_pool;
+    quint64 m_lastJob = 0;
+    std::map<quint64, Job> m_jobs;
+    QMutex m_doneLock;
+    std::vector<std::pair<quint64, QImage>> m_done;
+};
+
 CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& info, bool isAtMe, int closeInterval)
     : QWidget(parent), m_showInfo(info), m_isAtMe(isAtMe), m_closeInterval(closeInterval)
 {
@@ -281,12 +388,12 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
 {
     // A burst refreshes a card many times with the same avatar and title: only what changed is
     // made again (the avatar's round pixmap and the elided texts cost more than drawing them).
-    int changed = 0;
+    bool changed = false;
     if (!m_shown || info.avatarPath != m_shownAvatar) {
         // No path gives no picture; the loader would first look for a file by an empty name.
         m_avatar = info.avatarPath.isEmpty() ? QPixmap() : AvatarLoader::GetRoundPixmap(info.avatarPath, kAvatarSize);
         m_shownAvatar = info.avatarPath;
-        changed |= kAvatarPart;
+        changed = true;
     }
     const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
     if (!m_shown || text != m_shownText) {
@@ -294,23 +401,53 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
         // wrapped lines, which lose the room at their breaks.
         m_text = ElidedRight(font(), text, kTextWidth);
         m_shownText = text;
-        changed |= kTextPart;
+        changed = true;
     }
     if (!m_shown || info.title != m_shownTitle) {
         m_title = ElidedRight(m_titleFont, info.title, kTitleWidth);
         m_shownTitle = info.title;
-        changed |= kTitlePart;
+        changed = true;
     }
     m_shown = true;
-    if (changed == 0 || m_face.isNull()) {
-        return; // drawn whole at the next paint
+    if (changed) {
+        _wantFace();
     }
-    m_changed |= changed;
-    for (const Part part : {kAvatarPart, kTitlePart, kTextPart}) {
-        if (changed & part) {
-            _repaint(part == kAvatarPart ? kAvatarRect : (part == kTitlePart ? kTitleRect : kTextRect));
-        }
+}
+
+CardFace CNotifyDetialCard::_faceContent() const
+{
+    return CardFace{BlankFace(devicePixelRatioF()).toImage(),
+                    m_avatar.toImage(),
+                    m_title,
+                    m_text,
+                    m_titleFont.toString(),
+                    m_textFont.toString(),
+                    palette().color(QPalette::WindowText)};
+}
+
+void CNotifyDetialCard::_wantFace()
+{
+    ++m_faceWanted;
+    // A card painting itself paints its face when it is next painted; in a stack the face is
+    // painted on another thread and shown when it comes.
+    if (!m_inStack) {
+        update();
+    } else if (QFontDatabase::supportsThreadedFontRendering()) {
+        CardFacePainter::Instance().Paint(this, _faceContent(), m_faceWanted);
+    } else {
+        _takeFace(m_faceWanted, RenderFace(_faceContent()));
     }
+}
+
+void CNotifyDetialCard::_takeFace(quint64 version, QImage face)
+{
+    // An older face than the one shown comes no more: faces are painted in the order asked.
+    if (version <= m_faceHeld || face.devicePixelRatio() != devicePixelRatioF()) {
+        return;
+    }
+    m_face = QPixmap::fromImage(std::move(face));
+    m_faceHeld = version;
+    _repaint(rect());
 }
 
 bool CNotifyDetialCard::_stackPaints() const
@@ -327,34 +464,6 @@ void CNotifyDetialCard::_repaint(const QRect& rect)
     }
 }
 
-void CNotifyDetialCard::_drawPart(QPainter& painter, Part part) const
-{
-    switch (part) {
-    case kAvatarPart:
-        painter.fillRect(kAvatarRect, Qt::white);
-        if (!m_avatar.isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(kAvatarRect, m_avatar);
-        }
-        return;
-    case kTitlePart:
-        painter.fillRect(kTitleRect, Qt::white);
-        painter.setFont(m_titleFont);
-        style()->drawItemText(&painter, kTitleRect, Qt::AlignLeft | Qt::AlignTop, palette(), true, m_title,
-                              QPalette::WindowText);
-        return;
-    case kTextPart: {
-        painter.fillRect(kTextRect, Qt::white);
-        painter.setFont(m_textFont);
-        QPalette grey = palette();
-        grey.setColor(QPalette::WindowText, QColor(0x7f, 0x7f, 0x7f));
-        style()->drawItemText(&painter, kTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, grey, true, m_text,
-                              QPalette::WindowText);
-        return;
-    }
-    }
-}
-
 void CNotifyDetialCard::paintEvent(QPaintEvent* event)
 {
     QRegion region = event->region();
@@ -367,34 +476,26 @@ void CNotifyDetialCard::paintEvent(QPaintEvent* event)
     }
     if (!region.isEmpty()) {
         QPainter painter(this);
-        PaintFace(painter, region);
+        PaintFace(painter, region, true);
     }
 }
 
-void CNotifyDetialCard::PaintFace(QPainter& painter, const QRegion& region)
+void CNotifyDetialCard::PaintFace(QPainter& painter, const QRegion& region, bool current)
 {
-    // The face is drawn into a picture when its content changes, and each repaint (every step
-    // of the stack's moves) copies the part it needs.
-    const QSize faceSize = QSize(kCardWidth, kCardHeight);
     const qreal ratio = devicePixelRatioF();
-    if (m_face.isNull() || m_face.devicePixelRatioF() != ratio || m_face.size() != faceSize * ratio) {
-        m_face = Frame(faceSize, ratio);
-        QPainter(&m_face).drawPixmap(kCloseRect.topLeft(), CloseGlyph(0, kCloseRect.size(), ratio));
-        m_changed = kAvatarPart | kTitlePart | kTextPart;
+    if (!m_face.isNull() && m_face.devicePixelRatioF() != ratio) {
+        m_face = QPixmap();
+        _wantFace(); // moved to a screen of another ratio
     }
-    if (m_changed != 0) {
-        QPainter facePainter(&m_face);
-        for (const Part part : {kAvatarPart, kTitlePart, kTextPart}) {
-            if (m_changed & part) {
-                _drawPart(facePainter, part);
-            }
-        }
-        m_changed = 0;
+    if (current && m_faceHeld != m_faceWanted) {
+        _takeFace(m_faceWanted, RenderFace(_faceContent()));
     }
+    // Until its face comes, a card shows its frame.
+    const QPixmap face = m_face.isNull() ? BlankFace(ratio) : m_face;
     // The opaque middle is copied as it is, the bands of the rounded corners above and below it
     // blended.
     const auto copy = [&](const QRect& piece) {
-        painter.drawPixmap(piece, m_face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
+        painter.drawPixmap(piece, face, QRectF(piece.topLeft() * ratio, piece.size() * ratio).toAlignedRect());
     };
     const QRect above(0, 0, kCardWidth, kOpaqueMiddle.top());
     const QRect below(0, kOpaqueMiddle.bottom() + 1, kCardWidth, kCardHeight - kOpaqueMiddle.bottom() - 1);
@@ -426,13 +527,17 @@ void CNotifyCardStack::paintEvent(QPaintEvent* event)
             continue;
         }
         painter.translate(card->pos());
-        card->PaintFace(painter, parts[i].translated(-card->pos()));
+        card->PaintFace(painter, parts[i].translated(-card->pos()), false);
         painter.translate(-card->pos());
     }
 }
 
 CNotifyDetialCard::~CNotifyDetialCard()
 {
+    // No face is painted on the other thread past the cards: the last ones go as the program ends.
+    if (m_faceHeld != m_faceWanted) {
+        CardFacePainter::Instance().Wait();
+    }
     if (_stackPaints() && isVisible()) {
         parentWidget()->update(geometry());
     }

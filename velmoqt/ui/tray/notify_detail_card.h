@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
+struct CardFace;
 class QPainter;
 class QPushButton;
 class QRegion;
@@ -15,10 +16,10 @@ class QRegion;
 // closes itself after its interval (the pointer resting on it stops the clock, leaving gives it
 // 15 s more) and reports that once; its owner then removes it. Main thread.
 //
-// A burst makes dozens of cards and moves them all many times a second: the card paints its
-// avatar and texts into one picture made when they change, and only its close button is a widget of
-// its own. In a CNotifyCardStack the stack paints that picture; the card paints itself only while
-// the pointer is on it, or when asked for its picture alone.
+// A burst makes dozens of cards and moves them all many times a second: the card's avatar and texts
+// are one picture made when they change (in a CNotifyCardStack on another thread), and only its
+// close button is a widget of its own. In a stack the stack paints that picture; the card paints
+// itself only while the pointer is on it, or when asked for its picture alone.
 class CNotifyDetialCard final : public QWidget {
     Q_OBJECT
 
@@ -45,8 +46,10 @@ public:
     [[nodiscard]] bool HasAvatar() const { return !m_avatar.isNull(); }
 
     // Paints the card's picture where region (card coordinates) asks, with painter's origin at the
-    // card's top left.
-    void PaintFace(QPainter& painter, const QRegion& region);
+    // card's top left: the face last painted, or with current, its present content.
+    void PaintFace(QPainter& painter, const QRegion& region, bool current);
+    // Whether the face shown is of the card's present content.
+    [[nodiscard]] bool FaceReady() const { return m_faceHeld == m_faceWanted; }
 
 signals:
     void onNotifyClosed(CNotifyDetialCard* card);
@@ -65,15 +68,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    enum Part { kAvatarPart = 1, kTitlePart = 2, kTextPart = 4 };
-
     friend class CardCloseClock;
+    friend class CardFacePainter;
 
     void _show(const RecentSessShowInfo& info);
     void _startCloseClock(int ms);
     void _stopCloseClock();
-    // Draws a part into the picture over a white ground.
-    void _drawPart(QPainter& painter, Part part) const;
+    [[nodiscard]] CardFace _faceContent() const;
+    // The content changed: its face is to be painted.
+    void _wantFace();
+    void _takeFace(quint64 version, QImage face);
     // Asks for a repaint of rect (card coordinates) from whoever paints the card now.
     void _repaint(const QRect& rect);
     [[nodiscard]] bool _stackPaints() const;
@@ -101,9 +105,10 @@ private:
     QString m_text;
     QFont m_titleFont;
     QFont m_textFont;
-    // The card's face; the parts changed since it was drawn are drawn again at the next paint.
+    // The card's face: the content of version m_faceHeld, while m_faceWanted counts the changes.
     QPixmap m_face;
-    int m_changed = 0;
+    quint64 m_faceHeld = 0;
+    quint64 m_faceWanted = 0;
     // Whether the parent is a CNotifyCardStack, which paints the card while the pointer is elsewhere.
     bool m_inStack = false;
 };

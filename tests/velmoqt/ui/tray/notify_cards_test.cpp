@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -229,6 +230,11 @@ TEST(CNotifyDetialCard, OverlappingCardsLookAsIfEachWerePaintedWhole)
         }
         painter.end();
         stack->show();
+        // A stack's cards get their faces from another thread.
+        const auto cards = stack->findChildren<CNotifyDetialCard*>();
+        ASSERT_TRUE(QTest::qWaitFor([&cards] {
+            return std::all_of(cards.begin(), cards.end(), [](const auto* card) { return card->FaceReady(); });
+        }));
         EXPECT_EQ(stack->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
             << "card stack: " << cardStack;
     }
@@ -258,38 +264,45 @@ TEST(CNotifyCardStack, TheWindowShowsTheCardsWhereverTheyGo)
     const auto painted = [&stack] {
         return stack.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
-    EXPECT_EQ(shown(), painted());
+    // What the window shows once the cards' faces came, against the stack painted anew.
+    const auto showsAsPainted = [&] {
+        const QImage onScreen = shown();
+        return onScreen == painted();
+    };
+    EXPECT_TRUE(showsAsPainted());
     const QImage first = painted();
 
     upper->move(60, 150);
     lower->move(5, 5);
-    EXPECT_EQ(shown(), painted()) << "moved";
+    EXPECT_TRUE(showsAsPainted()) << "moved";
     EXPECT_NE(painted(), first);
 
     RecentSessShowInfo newer = Record(QStringLiteral("g-1"));
     newer.lastMsgText = QStringLiteral("the room moved to the fourth floor");
+    const QImage older = painted();
     lower->UpdateCard(newer, false);
-    EXPECT_EQ(shown(), painted()) << "refreshed";
+    EXPECT_TRUE(showsAsPainted()) << "refreshed";
+    EXPECT_TRUE(lower->FaceReady());
+    EXPECT_NE(painted(), older);
 
     upper->hide();
-    EXPECT_EQ(shown(), painted()) << "hidden";
+    EXPECT_TRUE(showsAsPainted()) << "hidden";
     upper->move(30, 40);
     upper->show();
-    EXPECT_EQ(shown(), painted()) << "shown again";
+    EXPECT_TRUE(showsAsPainted()) << "shown again";
 
     // Under the pointer a card paints itself with its close button, which looks as at rest.
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(upper, &enter);
     upper->move(35, 90);
-    const QImage hovered = shown();
-    EXPECT_EQ(hovered, painted()) << "under the pointer";
+    EXPECT_TRUE(showsAsPainted()) << "under the pointer";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(upper, &leave);
     lower->move(0, 100);
-    EXPECT_EQ(shown(), painted()) << "left";
+    EXPECT_TRUE(showsAsPainted()) << "left";
 
     delete upper;
-    EXPECT_EQ(shown(), painted()) << "deleted";
+    EXPECT_TRUE(showsAsPainted()) << "deleted";
 }
 
 // The close button draws its glyph itself: pressed it shows another cell than at rest, and it
