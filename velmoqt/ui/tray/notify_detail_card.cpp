@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPushButton>
-#include <QStyle>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -488,7 +487,8 @@ void CNotifyDetialCard::PaintFace(QPainter& painter, const QRegion& region, bool
         _wantFace(); // moved to a screen of another ratio
     }
     if (current && m_faceHeld != m_faceWanted) {
-        _takeFace(m_faceWanted, RenderFace(_faceContent()));
+        m_face = QPixmap::fromImage(RenderFace(_faceContent()));
+        m_faceHeld = m_faceWanted;
     }
     // Until its face comes, a card shows its frame.
     const QPixmap face = m_face.isNull() ? BlankFace(ratio) : m_face;
