@@ -3,6 +3,7 @@
 #include <QAudio>
 #include <QMediaPlayer>
 #include <QMediaPlaylist>
+#include <QThread>
 
 namespace {
 
@@ -57,11 +58,108 @@ private:
     bool m_loop = false;
 };
 
+// The thread the media players live on: starting, seeking and ending a sound change the
+// framework's pipeline state on its player's thread, dozens of calls at each, and a message burst's
+// tone would take them from the main thread's frames. It runs until the process ends.
+QThread* AudioThread()
+{
+    static QThread* thread = [] {
+        auto* audio = new QThread();
+        audio->setObjectName(QStringLiteral("audio"));
+        audio->start();
+        return audio;
+    }();
+    return thread;
+}
+
+// A media player on the audio thread, answered for on the caller's: what plays is kept here as
+// asked, and a stop is reported at once when asked for, or when the player reports the sound it
+// plays ended.
+class ThreadedPlayerBackend final : public AudioBackend {
+public:
+    ThreadedPlayerBackend()
+    {
+        m_context = new QObject();
+        m_context->moveToThread(AudioThread());
+        _onAudioThread(
+            [this] {
+                m_player = new MediaPlayerBackend();
+                connect(m_player, &AudioBackend::stopped, m_context, [this] { _reportStopped(m_playOnAudio); });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedPlayerBackend() override
+    {
+        // Once the player is gone the audio thread reports nothing more to this object.
+        _onAudioThread(
+            [this] {
+                delete m_player;
+                delete m_context;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    void Play(const QUrl& media, bool loop, int volume) override
+    {
+        const quint64 play = ++m_play;
+        m_media = media;
+        m_playing = true;
+        _onAudioThread([this, play, media, loop, volume] {
+            m_playOnAudio = play;
+            m_player->Play(media, loop, volume);
+            // A sound that could not start changes no state, and would be taken as playing.
+            if (!m_player->IsPlaying()) {
+                _reportStopped(play);
+            }
+        });
+    }
+    void Stop() override
+    {
+        if (!m_playing) {
+            return;
+        }
+        // The player's own report of this stop comes later and is then old.
+        ++m_play;
+        m_playing = false;
+        _onAudioThread([this] { m_player->Stop(); });
+        emit stopped();
+    }
+    bool IsPlaying() const override { return m_playing; }
+    QUrl Media() const override { return m_media; }
+
+private:
+    void _onAudioThread(std::function<void()> call, Qt::ConnectionType type = Qt::QueuedConnection)
+    {
+        QMetaObject::invokeMethod(m_context, std::move(call), type);
+    }
+    // Audio thread.
+    void _reportStopped(quint64 play)
+    {
+        QMetaObject::invokeMethod(this, [this, play] { _onStopped(play); }, Qt::QueuedConnection);
+    }
+    void _onStopped(quint64 play)
+    {
+        if (play != m_play || !m_playing) {
+            return;
+        }
+        m_playing = false;
+        emit stopped();
+    }
+
+    // Caller's thread.
+    quint64 m_play = 0;
+    bool m_playing = false;
+    QUrl m_media;
+    // Audio thread.
+    QObject* m_context = nullptr;
+    MediaPlayerBackend* m_player = nullptr;
+    quint64 m_playOnAudio = 0;
+};
+
 } // namespace
 
 std::unique_ptr<AudioBackend> MakeMediaPlayerBackend()
 {
-    return std::make_unique<MediaPlayerBackend>();
+    return std::make_unique<ThreadedPlayerBackend>();
 }
 
 AudioPlayer* AudioPlayer::GetInstance()

@@ -3,7 +3,7 @@
 // The one sound player of the process: voice messages and notification sounds, one at a time.
 // Starting a sound stops the one before it; starting the local file that plays stops it. It
 // reaches the media framework through a small backend, which tests replace (CI has no audio
-// output). Main thread.
+// output); the real one plays on a thread of its own. Main thread.
 
 #include <QObject>
 #include <QUrl>

@@ -671,4 +671,15 @@ TEST(MsgListGui, ARealMediaPlayerPlaysAShortWav)
     AudioPlayer::GetInstance()->Play(path, false);
     ASSERT_TRUE(stopped.wait(5000)) << "the sound never ended";
     EXPECT_EQ(stopped.at(0).at(0).toString(), path);
+
+    // Stopped while it plays: reported once, when asked, and not again when the player itself
+    // reports the stop.
+    AudioPlayer::GetInstance()->Play(path, false);
+    EXPECT_EQ(AudioPlayer::GetInstance()->GetPlayingFile(), path);
+    stopped.clear();
+    AudioPlayer::GetInstance()->Stop();
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped.at(0).at(0).toString(), path);
+    EXPECT_TRUE(AudioPlayer::GetInstance()->GetPlayingFile().isEmpty());
+    EXPECT_FALSE(stopped.wait(500));
 }
