@@ -17,16 +17,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <vector>
 
 // What a card's face shows, in values that another thread may read: its fonts travel as their
-// descriptions, as a font's engine cache is no thread's to share.
+// descriptions, as a font's engine cache is no thread's to share. The texts are whole: they are
+// elided where the face is painted.
 struct CardFace {
     QImage blank;
     QImage avatar;
     QString title;
     QString text;
+    QString cardFont; // what the message is elided in
     QString titleFont;
     QString textFont;
     QColor titleColor;
@@ -66,6 +69,37 @@ QString ElidedRight(const QFont& font, const QString& text, int width)
         }
     }
     return text;
+}
+
+// A card's fonts: the title's and the message's sizes of its own font.
+QFont TitleFont(QFont font)
+{
+    font.setPixelSize(14);
+    return font;
+}
+
+QFont TextFont(QFont font)
+{
+    font.setPixelSize(12);
+    return font;
+}
+
+// Every card has the application's font: its fonts are described once for it, not for each of the
+// faces of a burst. Main thread.
+struct CardFontNames {
+    QFont font;
+    QString card;
+    QString title;
+    QString text;
+};
+
+const CardFontNames& FontNames(const QFont& font)
+{
+    static CardFontNames names;
+    if (names.card.isEmpty() || !(names.font == font)) {
+        names = {font, font.toString(), TitleFont(font).toString(), TextFont(font).toString()};
+    }
+    return names;
 }
 
 // Between the rows of the rounded corners (and the row their smoothed edge reaches) every pixel
@@ -129,12 +163,13 @@ QPixmap CloseGlyph(int row, const QSize& size, qreal ratio)
 }
 
 // A card's face before its content: the white rounded frame and the close glyph, the same for
-// every card of a ratio, drawn once.
+// every card of a ratio, drawn once. Kept here rather than in the pixmap cache, whose key would be
+// made for each of a burst's faces. Main thread.
 QPixmap BlankFace(qreal ratio)
 {
-    const QString key = QStringLiteral("notify-card-blank@%1").arg(ratio);
-    QPixmap blank;
-    if (!QPixmapCache::find(key, &blank)) {
+    static auto* blanks = new std::map<qreal, QPixmap>(); // lives until the process ends
+    QPixmap& blank = (*blanks)[ratio];
+    if (blank.isNull()) {
         const QSize size(kCardWidth, kCardHeight);
         blank = QPixmap(size * ratio);
         blank.setDevicePixelRatio(ratio);
@@ -147,7 +182,6 @@ QPixmap BlankFace(qreal ratio)
                                 kCornerRadius);
         painter.drawPixmap(kCloseRect.topLeft(), CloseGlyph(0, kCloseRect.size(), ratio));
         painter.end();
-        QPixmapCache::insert(key, blank);
     }
     return blank;
 }
@@ -162,14 +196,18 @@ QImage RenderFace(const CardFace& face)
         painter.drawImage(kAvatarRect, face.avatar);
     }
     QFont font;
+    font.fromString(face.cardFont);
+    // Elided in the card's font, wider than the text's box: what is left fits its two wrapped
+    // lines, which lose the room at their breaks.
+    const QString text = ElidedRight(font, face.text, kTextWidth);
     font.fromString(face.titleFont);
     painter.setFont(font);
     painter.setPen(face.titleColor);
-    painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignTop, face.title);
+    painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignTop, ElidedRight(font, face.title, kTitleWidth));
     font.fromString(face.textFont);
     painter.setFont(font);
     painter.setPen(QColor(0x7f, 0x7f, 0x7f));
-    painter.drawText(kTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, face.text);
+    painter.drawText(kTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     return image;
 }
 
@@ -298,14 +336,13 @@ public:
     {
         const quint64 job = ++m_lastJob;
         m_jobs.emplace(job, Job{card, version});
-        m_pool.start([this, job, face = std::move(face)] {
-            QImage image = RenderFace(face);
-            QMutexLocker lock(&m_doneLock);
-            m_done.emplace_back(job, std::move(image));
-            if (m_done.size() == 1) {
-                QMetaObject::invokeMethod(this, [this] { _deliver(); }, Qt::QueuedConnection);
-            }
-        });
+        QMutexLocker lock(&m_lock);
+        m_asked.emplace_back(job, std::move(face));
+        // The thread is woken for the first face asked: it takes the ones asked meanwhile itself.
+        if (!m_painting) {
+            m_painting = true;
+            m_pool.start([this] { _paintAsked(); });
+        }
     }
 
     // Waits for the faces being painted.
@@ -317,6 +354,24 @@ private:
         quint64 version = 0;
     };
 
+    // The painting thread.
+    void _paintAsked()
+    {
+        QMutexLocker lock(&m_lock);
+        while (!m_asked.empty()) {
+            const auto [job, face] = std::move(m_asked.front());
+            m_asked.pop_front();
+            lock.unlock();
+            QImage image = RenderFace(face);
+            lock.relock();
+            m_done.emplace_back(job, std::move(image));
+            if (m_done.size() == 1) {
+                QMetaObject::invokeMethod(this, [this] { _deliver(); }, Qt::QueuedConnection);
+            }
+        }
+        m_painting = false;
+    }
+
     CardFacePainter()
     {
         m_pool.setMaxThreadCount(1);
@@ -327,7 +382,7 @@ private:
     {
         std::vector<std::pair<quint64, QImage>> done;
         {
-            QMutexLocker lock(&m_doneLock);
+            QMutexLocker lock(&m_lock);
             std::swap(done, m_done);
         }
         for (auto& [job, image] : done) {
@@ -346,7 +401,9 @@ private:
     QThreadPool m_pool;
     quint64 m_lastJob = 0;
     std::map<quint64, Job> m_jobs;
-    QMutex m_doneLock;
+    QMutex m_lock;
+    std::deque<std::pair<quint64, CardFace>> m_asked;
+    bool m_painting = false; // the thread takes the faces asked
     std::vector<std::pair<quint64, QImage>> m_done;
 };
 
@@ -360,12 +417,8 @@ CNotifyDetialCard::CNotifyDetialCard(QWidget* parent, const RecentSessShowInfo& 
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setGeometry(kCloseRect);
     m_closeBtn->hide();
-    // The texts' looks are set here, not by a style sheet of each card: a burst makes dozens of
-    // cards, and each sheet was parsed and matched against every widget of its card.
-    m_titleFont = font();
-    m_titleFont.setPixelSize(14);
-    m_textFont = font();
-    m_textFont.setPixelSize(12);
+    // The texts' looks are set by the card's fonts, not by a style sheet of each card: a burst
+    // makes dozens of cards, and each sheet was parsed and matched against every widget of its card.
 
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -396,14 +449,10 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     }
     const QString text = m_isAtMe ? tr("[You're mentioned]") + QLatin1Char(' ') + info.lastMsgText : info.lastMsgText;
     if (!m_shown || text != m_shownText) {
-        // Elided in the card's font, wider than the text's box: what is left fits its two
-        // wrapped lines, which lose the room at their breaks.
-        m_text = ElidedRight(font(), text, kTextWidth);
         m_shownText = text;
         changed = true;
     }
     if (!m_shown || info.title != m_shownTitle) {
-        m_title = ElidedRight(m_titleFont, info.title, kTitleWidth);
         m_shownTitle = info.title;
         changed = true;
     }
@@ -413,14 +462,26 @@ void CNotifyDetialCard::_show(const RecentSessShowInfo& info)
     }
 }
 
+QString CNotifyDetialCard::ShownTitle() const
+{
+    return ElidedRight(TitleFont(font()), m_shownTitle, kTitleWidth);
+}
+
+QString CNotifyDetialCard::ShownText() const
+{
+    return ElidedRight(font(), m_shownText, kTextWidth);
+}
+
 CardFace CNotifyDetialCard::_faceContent() const
 {
+    const CardFontNames& fonts = FontNames(font());
     return CardFace{BlankFace(devicePixelRatioF()).toImage(),
                     m_avatar.toImage(),
-                    m_title,
-                    m_text,
-                    m_titleFont.toString(),
-                    m_textFont.toString(),
+                    m_shownTitle,
+                    m_shownText,
+                    fonts.card,
+                    fonts.title,
+                    fonts.text,
                     palette().color(QPalette::WindowText)};
 }
 

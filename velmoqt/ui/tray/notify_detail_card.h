@@ -41,8 +41,8 @@ public:
     [[nodiscard]] bool CloseClockRunning() const { return m_closeClockRunning; }
     [[nodiscard]] int CloseClockInterval() const { return m_closeClockInterval; }
     // What the card shows: the title and the message as elided for it, and whether it has a picture.
-    [[nodiscard]] QString ShownTitle() const { return m_title; }
-    [[nodiscard]] QString ShownText() const { return m_text; }
+    [[nodiscard]] QString ShownTitle() const;
+    [[nodiscard]] QString ShownText() const;
     [[nodiscard]] bool HasAvatar() const { return !m_avatar.isNull(); }
 
     // Paints the card's picture where region (card coordinates) asks, with painter's origin at the
@@ -101,10 +101,6 @@ private:
     QString m_shownText;
     QString m_shownTitle;
     QPixmap m_avatar;
-    QString m_title;
-    QString m_text;
-    QFont m_titleFont;
-    QFont m_textFont;
     // The card's face: the content of version m_faceHeld, while m_faceWanted counts the changes.
     QPixmap m_face;
     quint64 m_faceHeld = 0;
