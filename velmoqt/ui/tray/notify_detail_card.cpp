@@ -365,7 +365,8 @@ private:
             QImage image = RenderFace(face);
             lock.relock();
             m_done.emplace_back(job, std::move(image));
-            if (m_done.size() == 1) {
+            // The faces asked together are handed over together, and shown in one repaint.
+            if (m_asked.empty()) {
                 QMetaObject::invokeMethod(this, [this] { _deliver(); }, Qt::QueuedConnection);
             }
         }

@@ -137,6 +137,15 @@ void CNotifyMsgBox::_changeMotion(const std::function<void()>& change)
         move.doneMs = std::min(kAnimationMs, move.doneMs + ms);
     }
     change();
+    // What a change starts moving is placed where it starts; all else takes its next step with the
+    // animation's next frame, once for all the cards of a burst's frame. Stepping at each change
+    // moved every moving card, and resized the window, for each new card.
+    for (const Move& move : m_moves) {
+        if (move.doneMs == 0 && move.widget) {
+            move.widget->move(move.from);
+        }
+    }
+    m_stepDeferred = true;
     // A running motion starts over where it is: stopping and starting it would hand the animation
     // timer two queued calls for each card of a burst.
     if (m_motion->state() == QAbstractAnimation::Running) {
@@ -144,10 +153,14 @@ void CNotifyMsgBox::_changeMotion(const std::function<void()>& change)
     } else {
         m_motion->start();
     }
+    m_stepDeferred = false;
 }
 
 void CNotifyMsgBox::_onMotionStep(int ms)
 {
+    if (m_stepDeferred) {
+        return;
+    }
     const qreal progress = qreal(ms) / kAnimationMs;
     if (m_boxMoving) {
         _placeBox(ms >= kAnimationMs ? m_boxTo : Between(m_boxFrom, m_boxTo, progress));

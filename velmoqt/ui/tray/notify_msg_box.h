@@ -88,6 +88,7 @@ private:
         bool deleteAtEnd = false;
     };
     QAbstractAnimation* m_motion = nullptr;
+    bool m_stepDeferred = false; // the motion starts over without a step
     std::vector<Move> m_moves;
     bool m_boxMoving = false;
     QRect m_boxFrom;
