@@ -1,5 +1,6 @@
 #include "notifaction_controller.h"
 
+#include "notify_detail_card.h"
 #include "notify_msg_box.h"
 #include "notify_popup_card.h"
 #include "ui/shared/application_helpers.h"
@@ -256,8 +257,14 @@ void CNotifactionController::_showCards(const QList<RecentSessShowInfo>& infos)
     }
     QStringList ids;
     for (const RecentSessShowInfo& info : infos) {
-        box->ShowNotify(info, false, kCardCloseMs);
-        ids.append(info.sessionId);
+        // A card the stack holds off the screen shows the record when it comes back; until then
+        // it is not shown, nor logged (most of a long burst's refreshes).
+        if (!box->ShowNotify(info, false, kCardCloseMs)->isHidden()) {
+            ids.append(info.sessionId);
+        }
+    }
+    if (ids.isEmpty()) {
+        return;
     }
     // Where the box stands once the cards have moved in: one look for all the cards of a frame.
     // One timer serves every frame's look: a timer each would lengthen the thread's timer list

@@ -6,9 +6,12 @@
 #include "ui/tray/notify_msg_box.h"
 #include "ui/tray/notify_popup_card.h"
 #include "ui/shared/audio_player.h"
+#include "core/log_queue_holder.h"
+#include "platform/log_queue.h"
 
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QAbstractAnimation>
 #include <QTemporaryDir>
@@ -320,6 +323,44 @@ TEST_F(Notifaction, ABurstSoundsOnceAndShowsEachSessionsNewestRowPerFrame)
     controller->_onOneRecentSessUpdateDone(QStringLiteral("c"), 8, Row(QStringLiteral("c")));
     EXPECT_EQ(sounds.size(), 2);
     EXPECT_EQ(box->Cards().size(), 3);
+}
+
+// Each card a frame shows is logged with where the box stands once it moved in; a refresh of a card
+// the stack holds above the screen shows nothing, and is not logged.
+TEST_F(Notifaction, ACardIsLoggedWhenItShowsNotWhileItIsOffTheScreen)
+{
+    QTemporaryDir logDir;
+    auto queue = std::make_shared<CLogQueue>(logDir.path() + QLatin1Char('/'));
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
+    box->SetAvailableSource([] { return QRect(0, 0, 1920, 400); });
+    const auto id = [](int i) { return QStringLiteral("4294967301-%1").arg(4294967310LL + i); };
+    for (int i = 0; i < 8; ++i) {
+        controller->_onOneRecentSessUpdateDone(id(i), 8, Row(id(i)));
+        FinishAnimations(box);
+        QTest::qWait(3 * CNotifactionController::kFrameMs); // each its own burst
+    }
+    const auto cards = box->Cards();
+    ASSERT_EQ(cards.size(), 8);
+    ASSERT_TRUE(cards[1]->isHidden());
+    ASSERT_FALSE(cards[7]->isHidden());
+    for (int i : {1, 7}) {
+        RecentSessShowInfo newer = Row(id(i));
+        newer.lastMsgText = QStringLiteral("newer");
+        controller->_onOneRecentSessUpdateDone(id(i), 8, newer);
+        QTest::qWait(3 * CNotifactionController::kFrameMs);
+    }
+    QTest::qWait(CNotifyMsgBox::kAnimationMs + 200);
+    zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
+    queue.reset();
+    QString log;
+    for (const QString& name : QDir(logDir.path()).entryList(QDir::Files)) {
+        QFile file(logDir.path() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        log += QString::fromUtf8(file.readAll());
+    }
+    const auto lines = [&](int i) { return log.count(QStringLiteral("new-message card for session:%1 box:").arg(id(i))); };
+    EXPECT_EQ(lines(1), 1);
+    EXPECT_EQ(lines(7), 2);
 }
 
 // Without a sound hook the tone goes to the process's player, which stops a file that plays when
