@@ -173,7 +173,7 @@ void CNotifactionController::_onOneRecentSessUpdateDone(const QString& sessionId
     }
     if (gathered) {
         m_pending.alert = true;
-        ++m_pending.updates; // logged once for the frame: a line each would cost a burst more than its cards
+        ++m_pending.updates; // logged once for the burst
     } else {
         _alert();
         ZLOG_INFO << "updateType=" << updateType;
@@ -212,7 +212,13 @@ void CNotifactionController::_flushFrame()
     PendingAlerts pending;
     std::swap(pending, m_pending);
     if (!pending.tone && !pending.alert && pending.cardOrder.isEmpty()) {
-        return; // a quiet frame ends the burst
+        // A quiet frame ends the burst.
+        if (m_burstUpdates > 0) {
+            ZLOG_INFO << "updates gathered in a burst:" << m_burstUpdates << "frames:" << m_burstFrames;
+        }
+        m_burstUpdates = 0;
+        m_burstFrames = 0;
+        return;
     }
     m_frame.start(); // the next frame gathers again
     // A short tone restarted each time it ends would chime all through a long burst, and
@@ -223,7 +229,9 @@ void CNotifactionController::_flushFrame()
     }
     if (pending.alert) {
         _alert();
-        ZLOG_INFO << "updates gathered in a frame:" << pending.updates;
+        // Logged once when the burst ends: a line a frame cost a long burst more than its cards.
+        m_burstUpdates += pending.updates;
+        ++m_burstFrames;
     }
     if (!pending.cardOrder.isEmpty()) {
         QList<RecentSessShowInfo> cards;

@@ -138,6 +138,9 @@ private:
     PendingAlerts m_pending;
     // The running burst has sounded its tone.
     bool m_burstToned = false;
+    // The updates gathered in the frames of the running burst, and those frames.
+    int m_burstUpdates = 0;
+    int m_burstFrames = 0;
     // The frames' cards waiting to be logged, each with when it is due on the clock.
     QTimer m_cardLog;
     QElapsedTimer m_cardLogClock;
