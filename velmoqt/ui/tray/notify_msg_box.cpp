@@ -35,6 +35,12 @@ private:
     std::function<void(int)> m_step;
 };
 
+// While a burst flies more cards in at once than this, each step moves them all and repaints the
+// whole box, many times a second: the motion then steps at most this often, every other frame of
+// the animation timer. A card or two moves with every frame.
+constexpr int kBusyMoves = 4;
+constexpr int kBusyStepMs = 30;
+
 // The straight-line steps of a geometry animation, rounded as it rounds them.
 int Between(int from, int to, qreal progress)
 {
@@ -161,6 +167,11 @@ void CNotifyMsgBox::_onMotionStep(int ms)
     if (m_stepDeferred) {
         return;
     }
+    if (ms < kAnimationMs && m_moves.size() > kBusyMoves && m_lastStep.isValid() &&
+        m_lastStep.elapsed() < kBusyStepMs) {
+        return;
+    }
+    m_lastStep.start();
     const qreal progress = qreal(ms) / kAnimationMs;
     if (m_boxMoving) {
         _placeBox(ms >= kAnimationMs ? m_boxTo : Between(m_boxFrom, m_boxTo, progress));

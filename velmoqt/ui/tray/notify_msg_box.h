@@ -9,6 +9,7 @@
 
 #include "model/recent_session_row.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -89,6 +90,7 @@ private:
     };
     QAbstractAnimation* m_motion = nullptr;
     bool m_stepDeferred = false; // the motion starts over without a step
+    QElapsedTimer m_lastStep;
     std::vector<Move> m_moves;
     bool m_boxMoving = false;
     QRect m_boxFrom;

@@ -161,6 +161,29 @@ TEST_F(Notifaction, NoDisturbSetFollowsBothListsAndOnlySuccessfulChanges)
     EXPECT_EQ(sounds.size(), 1);
 }
 
+// Cards added while others still fly in are placed at the box's corner at once and move with the
+// animation's frames; a burst of them moves every other frame, and each still ends where it goes.
+TEST_F(Notifaction, ABurstsCardsFlyFromTheCornerAndEndInTheirPlaces)
+{
+    box->show();
+    auto* motion = box->findChild<QAbstractAnimation*>();
+    ASSERT_NE(motion, nullptr);
+    QList<CNotifyDetialCard*> cards;
+    for (int i = 0; i < 6; ++i) {
+        cards.append(box->ShowNotify(Row(QStringLiteral("s%1").arg(i)), false, 60000));
+        // Not stepped yet: it stands at the corner of the box as the box stood.
+        EXPECT_EQ(cards.last()->mapTo(box, QPoint(0, 0)), QPoint(box->width() - 1, box->height() - 1)) << i;
+    }
+    for (int ms = 20; ms <= CNotifyMsgBox::kAnimationMs; ms += 20) {
+        motion->setCurrentTime(ms);
+    }
+    const int h = cards[0]->height();
+    EXPECT_EQ(box->geometry(), QRect(1600, 1040 - box->StackHeight() - 5, 300, box->StackHeight()));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(cards[i]->geometry(), QRect(0, i * (h + 5), 300, h)) << i;
+    }
+}
+
 TEST_F(Notifaction, CardStackGrowsAndClosesWithCardsFiveApart)
 {
     for (const char* id : {"s1", "s2", "s3"}) {
