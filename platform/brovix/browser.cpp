@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaMethod>
 #include <QTabBar>
@@ -83,6 +84,107 @@ EntAppChannelObj::PageRule& pageRule()
 }
 
 const char kRelayProperty[] = "brovixChannelRelay";
+const char kTrackerName[] = "brovixDocuments";
+
+QElapsedTimer& monotonic()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid()) {
+        timer.start();
+    }
+    return timer;
+}
+
+// What brovix keeps of one page: which document it shows, the channel held back from a document
+// that may not have it, and the user's last action in its view.
+class DocumentTracker : public QObject {
+public:
+    explicit DocumentTracker(QWebEnginePage* page) : QObject(page), number(next())
+    {
+        setObjectName(QLatin1String(kTrackerName));
+        // A new document starts, then commits; only a start arms the commit, so a change inside the
+        // document (its url changes without a start) keeps the number.
+        connect(page, &QWebEnginePage::loadStarted, this, [this] { navigating(); });
+        connect(page, &QWebEnginePage::urlChanged, this, [this] {
+            if (armed) {
+                armed = false;
+                number = next();
+            }
+        });
+    }
+    void navigating()
+    {
+        number = next();
+        armed = true;
+    }
+    static quint64 next()
+    {
+        static quint64 last = 0;
+        return ++last;
+    }
+
+    quint64 number;
+    bool armed = false;
+    QPointer<QWebChannel> withdrawn;
+    qint64 actionAt = -1;
+};
+
+DocumentTracker* trackerOf(QWebEnginePage* page)
+{
+    if (!page) {
+        return nullptr;
+    }
+    if (auto* tracker = page->findChild<DocumentTracker*>(QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly)) {
+        return tracker;
+    }
+    WebPage::TrackDocuments(page);
+    return page->findChild<DocumentTracker*>(QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly);
+}
+
+// Notes every press, key and touch that reaches a web view, for the page the view shows.
+class UserInputWatch : public QObject {
+public:
+    static void install()
+    {
+        static UserInputWatch* watch = nullptr;
+        if (!watch && QCoreApplication::instance()) {
+            watch = new UserInputWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            break;
+        default:
+            return false;
+        }
+        for (QObject* up = watched; up && up->isWidgetType(); up = up->parent()) {
+            if (auto* view = qobject_cast<QWebEngineView*>(up)) {
+                if (auto* tracker = view->page() ? view->page()->findChild<DocumentTracker*>(
+                                                       QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly)
+                                                 : nullptr) {
+                    tracker->actionAt = monotonic().elapsed();
+                }
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+bool isBlank(const QUrl& url)
+{
+    return url.isEmpty() || url == QUrl(QStringLiteral("about:blank"));
+}
 
 // Takes the address of the first navigation of a new-window request and goes.
 class CatcherPage : public QWebEnginePage {
@@ -130,9 +232,9 @@ void EntAppChannelObj::HandleJsEvent(const QString& name, const QString& json)
 void EntAppChannelObj::_deliver(const QString& name, const QString& json, QWebEnginePage* from)
 {
     // Restored afterwards: a slot may run a nested event loop in which another page calls.
-    const QPointer<QWebEnginePage> outer = m_calling;
+    const PageDocument outer = m_calling;
     const QPointer<EntAppChannelObj> self(this);
-    m_calling = from;
+    m_calling = from ? PageDocument::Of(from) : PageDocument();
     bool known = false;
     for (const EventEntry& entry : eventTable()) {
         if (name == QLatin1String(entry.name)) {
@@ -171,6 +273,7 @@ bool EntAppChannelObj::HasPageRule()
 void EntAppChannelObj::setPage(QWebEnginePage* page)
 {
     m_page = page;
+    WebPage::TrackDocuments(page);
 }
 
 QWebChannel* EntAppChannelObj::BindPage(QWebEnginePage* page, EntAppChannelObj* target)
@@ -187,13 +290,15 @@ QWebChannel* EntAppChannelObj::BindPage(QWebEnginePage* page, EntAppChannelObj* 
         page->setProperty(kRelayProperty, QVariant::fromValue(static_cast<QObject*>(relay)));
     }
     relay->m_target = target;
-    QWebChannel* current = page->webChannel();
+    QWebChannel* current = WebPage::ChannelOf(page);
     if (current && current->registeredObjects().value(QStringLiteral("EntChannelObj")) == relay) {
+        // Bound again: judged again for the document the page shows now.
+        WebPage::SetChannel(page, current);
         return current;
     }
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("EntChannelObj"), relay);
-    page->setWebChannel(channel);
+    WebPage::SetChannel(page, channel);
     if (current && current->parent() == page) {
         current->deleteLater();
     }
@@ -214,9 +319,58 @@ QStringList EntAppChannelObj::EventNames()
     return names;
 }
 
-WebPage::WebPage(QObject* parent) : QWebEnginePage(parent) {}
+PageDocument PageDocument::Of(QWebEnginePage* page)
+{
+    PageDocument document;
+    if (DocumentTracker* tracker = trackerOf(page)) {
+        document.page = page;
+        document.number = tracker->number;
+        document.url = page->url();
+    }
+    return document;
+}
 
-WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+bool PageDocument::IsShown() const
+{
+    DocumentTracker* tracker = trackerOf(page);
+    return tracker && tracker->number == number;
+}
+
+WebPage::WebPage(QObject* parent) : QWebEnginePage(parent)
+{
+    TrackDocuments(this);
+}
+
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+{
+    TrackDocuments(this);
+}
+
+void WebPage::TrackDocuments(QWebEnginePage* page)
+{
+    if (!page || page->findChild<DocumentTracker*>(QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly)) {
+        return;
+    }
+    new DocumentTracker(page);
+    UserInputWatch::install();
+}
+
+void WebPage::NoteNavigation(QWebEnginePage* page)
+{
+    if (DocumentTracker* tracker = trackerOf(page)) {
+        tracker->navigating();
+    }
+}
+
+bool WebPage::TakeUserAction(QWebEnginePage* page)
+{
+    DocumentTracker* tracker = trackerOf(page);
+    if (!tracker || tracker->actionAt < 0 || monotonic().elapsed() - tracker->actionAt > kUserActionMs) {
+        return false;
+    }
+    tracker->actionAt = -1;
+    return true;
+}
 
 void WebPage::SetCertificateRule(CertificateRule rule)
 {
@@ -228,49 +382,80 @@ bool WebPage::certificateError(const QWebEngineCertificateError& error)
     return certificateRule() && certificateRule()(error);
 }
 
-void WebPage::OpenExternally(const QUrl& url)
+bool WebPage::OpenExternally(QWebEnginePage* page, const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        QDesktopServices::openUrl(url);
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        qWarning("brovix: only web addresses go to the desktop's browser");
+        return false;
     }
+    if (!TakeUserAction(page)) {
+        qWarning("brovix: the desktop's browser refused to a page the user did not act on");
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
-bool WebPage::FollowChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url,
-                                NavigationType type, bool isMainFrame)
+bool WebPage::FollowChannelRule(QWebEnginePage* page, const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (!isMainFrame || (!page->webChannel() && !withdrawn)) {
+    if (!isMainFrame || !ChannelOf(page)) {
         return true;
     }
     if (type == NavigationTypeLinkClicked && !EntAppChannelObj::PageMayCall(url)) {
-        OpenExternally(url);
+        OpenExternally(page, url);
         return false;
     }
-    ApplyChannelRule(page, withdrawn, url);
+    ApplyChannelRule(page, url);
     return true;
 }
 
-void WebPage::ApplyChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url)
+void WebPage::ApplyChannelRule(QWebEnginePage* page, const QUrl& url)
 {
-    if (!page || (!page->webChannel() && !withdrawn)) {
+    DocumentTracker* tracker = trackerOf(page);
+    if (!tracker || (!page->webChannel() && !tracker->withdrawn)) {
         return;
     }
     if (EntAppChannelObj::PageMayCall(url)) {
-        if (withdrawn && !page->webChannel()) {
-            page->setWebChannel(withdrawn);
+        if (tracker->withdrawn && !page->webChannel()) {
+            page->setWebChannel(tracker->withdrawn);
         }
-        withdrawn.clear();
+        tracker->withdrawn.clear();
     } else if (page->webChannel()) {
-        withdrawn = page->webChannel();
+        tracker->withdrawn = page->webChannel();
         page->setWebChannel(nullptr);
     }
 }
 
-void WebPage::PrepareLoad(QWebEnginePage* page, const QUrl& url)
+void WebPage::SetChannel(QWebEnginePage* page, QWebChannel* channel)
 {
-    if (auto* own = qobject_cast<WebPage*>(page)) {
-        ApplyChannelRule(own, own->m_withdrawn, url);
+    DocumentTracker* tracker = trackerOf(page);
+    if (!tracker) {
+        return;
     }
+    const QUrl shown = page->url();
+    if (!channel || isBlank(shown) || EntAppChannelObj::PageMayCall(shown)) {
+        tracker->withdrawn.clear();
+        if (page->webChannel() != channel) {
+            page->setWebChannel(channel);
+        }
+        return;
+    }
+    tracker->withdrawn = channel;
+    if (page->webChannel()) {
+        page->setWebChannel(nullptr);
+    }
+}
+
+QWebChannel* WebPage::ChannelOf(QWebEnginePage* page)
+{
+    if (!page) {
+        return nullptr;
+    }
+    if (page->webChannel()) {
+        return page->webChannel();
+    }
+    DocumentTracker* tracker = page->findChild<DocumentTracker*>(QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly);
+    return tracker ? tracker->withdrawn.data() : nullptr;
 }
 
 QWebEnginePage* WebPage::NewWindowCatcher(QWebEngineProfile* profile, QObject* parent, Opener take)
@@ -280,19 +465,26 @@ QWebEnginePage* WebPage::NewWindowCatcher(QWebEngineProfile* profile, QObject* p
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    return FollowChannelRule(this, m_withdrawn, url, type, isMainFrame);
+    const bool accepted = FollowChannelRule(this, url, type, isMainFrame);
+    if (accepted && isMainFrame) {
+        NoteNavigation(this);
+    }
+    return accepted;
 }
 
 QWebEnginePage* WebPage::createWindow(WebWindowType)
 {
-    if (!webChannel() && !m_withdrawn) {
+    if (!ChannelOf(this)) {
         return nullptr;
     }
     QPointer<WebPage> self(this);
     return NewWindowCatcher(profile(), this, [self](const QUrl& url) {
+        if (!self) {
+            return;
+        }
         if (!EntAppChannelObj::PageMayCall(url)) {
-            OpenExternally(url);
-        } else if (self) {
+            OpenExternally(self, url);
+        } else {
             self->load(url);
         }
     });

@@ -24,6 +24,21 @@ namespace Qz {
 enum BrowserWindowType { BW_FirstAppWindow = 0, BW_OtherRestoredWindow = 1, BW_NewWindow = 2 };
 }
 
+// One document of a page: the page, a number that changes whenever its main frame starts or commits
+// another document (a change inside the document, a fragment or history.pushState, keeps it) and the
+// document's address when it was taken. A request remembers the document that made it, so that the
+// answer reaches that document or nothing.
+struct PageDocument {
+    QPointer<QWebEnginePage> page;
+    quint64 number = 0;
+    QUrl url;
+
+    // The document the page shows now; empty (no page) for null.
+    [[nodiscard]] static PageDocument Of(QWebEnginePage* page);
+    // Whether the page still shows this document.
+    [[nodiscard]] bool IsShown() const;
+};
+
 // The object the enterprise-app pages reach through the web channel. A page calls
 // HandleJsEvent(name, json): a name from EventNames() emits the signal of that name with the
 // JSON text; any other name is a window request and arrives as onJsEvent(name, json).
@@ -53,12 +68,14 @@ public:
     // The one page whose calls this object serves.
     void setPage(QWebEnginePage* page);
     [[nodiscard]] QWebEnginePage* page() const { return m_page; }
-    // During the delivery of a call: the page that made it; null otherwise and for calls that came
-    // from no page-bound object.
-    [[nodiscard]] QWebEnginePage* callingPage() const { return m_calling; }
+    // During the delivery of a call: the page that made it and its document; null (empty) otherwise
+    // and for calls that came from no page-bound object.
+    [[nodiscard]] QWebEnginePage* callingPage() const { return m_calling.page; }
+    [[nodiscard]] PageDocument callingDocument() const { return m_calling; }
 
     // Gives page a web channel of its own (a child of the page) on which a relay to target stands
-    // under the name "EntChannelObj"; the page's calls reach target as calls of that page.
+    // under the name "EntChannelObj"; the page's calls reach target as calls of that page. The page
+    // holds it only while its document is one the rule allows (WebPage::SetChannel).
     static QWebChannel* BindPage(QWebEnginePage* page, EntAppChannelObj* target);
     // The relay a page's channel holds, or null.
     [[nodiscard]] static EntAppChannelObj* RelayOf(QWebEnginePage* page);
@@ -109,14 +126,15 @@ private:
     QPointer<QWebEnginePage> m_page;
     QPointer<EntAppChannelObj> m_target;
     bool m_isRelay = false;
-    QPointer<QWebEnginePage> m_calling;
+    PageDocument m_calling;
 };
 
 // A page for the client's own views. While it holds a web channel it follows the channel rule
 // (EntAppChannelObj::PageMayCall): a navigation of its main frame to an address the rule refuses
 // withdraws the channel before the new document runs (and a later one to an allowed address gives
 // it back); a clicked link or a new window to such an address opens in the desktop's browser,
-// a new window to an allowed address opens in this page.
+// a new window to an allowed address opens in this page. The desktop's browser opens only on an
+// action of the user, as browsers let pages open windows.
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -124,26 +142,41 @@ public:
     using CertificateRule = std::function<bool(const QWebEngineCertificateError&)>;
     using Opener = std::function<void(const QUrl&)>;
 
+    // How long after a press, key or touch in a page's view the page may open one window outside.
+    static constexpr int kUserActionMs = 5000;
+
     explicit WebPage(QObject* parent = nullptr);
     WebPage(QWebEngineProfile* profile, QObject* parent);
 
     // Decides for every page whether a certificate the engine does not trust may pass (the
     // client's own rule); without one, none passes.
     static void SetCertificateRule(CertificateRule rule);
-    // Where addresses go that a page holding a channel may not show: the desktop's browser (web
-    // addresses only).
-    static void OpenExternally(const QUrl& url);
+    // Opens a web address of page in the desktop's browser, once per action of the user in the
+    // page's view; false (and a warning) otherwise and for other schemes.
+    static bool OpenExternally(QWebEnginePage* page, const QUrl& url);
+    // Whether the user pressed, typed or touched in the page's view a moment ago and that action has
+    // not opened anything outside yet; taking it uses it up.
+    static bool TakeUserAction(QWebEnginePage* page);
+
+    // Counts page's documents (PageDocument) and watches the user's input in its view; idempotent.
+    // The client's own pages do it at construction.
+    static void TrackDocuments(QWebEnginePage* page);
+    // A main-frame navigation the page accepted: the next document is on its way.
+    static void NoteNavigation(QWebEnginePage* page);
 
     // The navigation rule of a page that holds (or held) a channel, shared with the client's own
-    // pages: true when the navigation may go on in the page. withdrawn keeps the channel taken away.
-    static bool FollowChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url,
-                                  NavigationType type, bool isMainFrame);
+    // pages: true when the navigation may go on in the page.
+    static bool FollowChannelRule(QWebEnginePage* page, const QUrl& url, NavigationType type, bool isMainFrame);
     // Takes the channel away from a page about to show url, or gives it back. The engine prepares
     // the frame of a load the client starts before it asks about the navigation: such loads decide
     // here, before they start.
-    static void ApplyChannelRule(QWebEnginePage* page, QPointer<QWebChannel>& withdrawn, const QUrl& url);
-    // As above for this page; a page of another kind decides at its navigation only.
-    static void PrepareLoad(QWebEnginePage* page, const QUrl& url);
+    static void ApplyChannelRule(QWebEnginePage* page, const QUrl& url);
+    static void PrepareLoad(QWebEnginePage* page, const QUrl& url) { ApplyChannelRule(page, url); }
+    // Gives page this channel, held back (withdrawn) while the document the page shows now is one
+    // the rule refuses: a channel never reaches a document that may not have it.
+    static void SetChannel(QWebEnginePage* page, QWebChannel* channel);
+    // The page's channel, also while withdrawn; null when it has none.
+    [[nodiscard]] static QWebChannel* ChannelOf(QWebEnginePage* page);
     // A page that takes the first address of a new-window request and hands it to take; it goes
     // away after that (or with parent).
     static QWebEnginePage* NewWindowCatcher(QWebEngineProfile* profile, QObject* parent, Opener take);
@@ -152,9 +185,6 @@ protected:
     bool certificateError(const QWebEngineCertificateError& error) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
-
-private:
-    QPointer<QWebChannel> m_withdrawn;
 };
 
 class WebView : public QWebEngineView {

@@ -21,6 +21,12 @@ GET /v3/api/zrapp/app.redirect?clientGuid=&fileName=&fileSize=&key=netdisk_trans
 GET /v3/api/zrapp/openurl?redirect=<url>: a 302 redirect to the URL (the "realhost=1" road).
 GET /apps/menu/chat?<params>: the page of chat-message and top-button custom menus ("sysChatMsgMenu"):
   keeps setSessId, redirectChatMsgMenuUrl and handleUploadFileProcess calls in window.answers.
+GET /apps/probe: a page that keeps every call the client can make into an app page (the app manager's
+  InitChannelObj, AppManageInit, SetAppUnreadCount, setLanguage and every answer function) in
+  window.answers, notes in window.channel whether the client's channel reached it ("none" until it
+  does), and, once it has it, asks for the token, the client version and the language. The test asks
+  the rest with send(name, obj). Served on every port and host name: the enterprise's origin, the same
+  host on "other_port" and "localhost" for a foreign host.
 POST /apps/menu/userinfo: a user-information custom menu. Its title is "token ok" when the "Token"
   header holds an identity token this server handed out, else "no token"; it lists the form fields.
 All pages keep what the client sent in window.answers (a list of [function, argument])."""
@@ -129,6 +135,25 @@ bind(function () {{}});
 </script></body></html>"""
 
 
+PROBE = HEAD + """<p id="origin"></p><script>
+document.getElementById("origin").textContent = location.origin;
+var channel = (typeof qt != "undefined" && qt.webChannelTransport) ? "transport" : "none";
+["InitChannelObj", "AppManageInit", "SetAppUnreadCount", "onUserChooserResult", "onGetUserAvatarResult",
+ "getPermissionList", "onDownloadFileResult", "onGetFileDownloadStateResult", "onOpenFileResult",
+ "onChooseAttachtedResult", "onSelectedUploadFolderResult", "onGetHeadImg", "redirectChatMsgMenuUrl",
+ "setSessId", "handleUploadFileProcess"].forEach(function (name) {{
+  window[name] = function () {{ answers.push([name, [].slice.call(arguments)]); }};
+}});
+if (channel != "none") {{
+  bind(function () {{ channel = "bound"; send("onWebReady"); send("onJSGetIdentifyToken"); send("onUIJSGetClientVersion"); }});
+}}
+</script></body></html>"""
+
+
+def _probe(ctx):
+    _html(ctx, PROBE.format(title="Probe"))
+
+
 def _menu_chat(ctx):
     _html(ctx, MENU_CHAT.format(title="Custom menu"))
 
@@ -144,5 +169,5 @@ def _userinfo_menu(ctx):
 
 
 ROUTES = {"/v3/api/zrview/appmgr/index.html": _manager, "/apps/menu/userinfo": _userinfo_menu,
-          "/apps/menu/chat": _menu_chat, "/apps/page": _app, "/apps/groupfiles": _group_files,
+          "/apps/menu/chat": _menu_chat, "/apps/page": _app, "/apps/probe": _probe, "/apps/groupfiles": _group_files,
           "/v3/api/zrapp/app.redirect": _netdisk, "/v3/api/zrapp/openurl": _open_url}

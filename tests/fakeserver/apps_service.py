@@ -12,6 +12,7 @@ import gzip
 import io
 import json
 import os
+import time
 import zipfile
 
 import rest
@@ -100,6 +101,9 @@ def custom_menu_upload(ctx):
     form = transfers.read_upload(ctx, io.BytesIO(ctx.body), len(ctx.body))
     if form is None:
         return
+    if ctx.config("menu_upload_stall"):
+        # The bytes are in; the answer takes its time (a transfer the client can still cancel).
+        time.sleep(float(ctx.config("menu_upload_stall")))
     files = form[1]
     with open(files[0]["path"], "rb") as f:
         data = f.read()

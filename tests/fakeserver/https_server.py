@@ -5,7 +5,8 @@
 
 Ports (in the ready line): "https" serves TLS with the test server certificate (and answers a
 plain-HTTP request on the same port, counting it, so a test can prove that none was sent);
-"wrong_host" serves TLS with a certificate of the test CA for another host name.
+"wrong_host" serves TLS with a certificate of the test CA for another host name; "other_port" serves
+everything "https" serves, with its certificate, on another port (another origin of the same host).
 
 Endpoints (GET or POST):
   /v3/api/echo                      JSON envelope; "echo" tells method, path, query, headers in
@@ -125,6 +126,7 @@ DEFAULT_CONFIG = {
     "logout_failures": 0,                # how many logout requests fail before one succeeds
     "path_replies": {},                  # service path -> {"status", "message", "http", "members"}
     "upload_stall": 0,                   # seconds a message upload waits, silent, before it answers
+    "menu_upload_stall": 0,              # seconds a custom menu's upload waits, silent, before it answers
     "send_failures": None,               # {"tries", "status", "message", "after_store"}: failing sends
     "space_full": False,                 # file searches answer "exceed"
     "signed_in_gid": 55,                 # whose avatar an own-avatar upload changes
@@ -648,7 +650,9 @@ def main():
         wrong_cert, wrong_key = make_wrong_host_cert(args.certs)
 
         servers = {"https": Server(("127.0.0.1", args.port), tls_context(paths["cert"], paths["key"])),
-                   "wrong_host": Server(("127.0.0.1", 0), tls_context(wrong_cert, wrong_key))}
+                   "wrong_host": Server(("127.0.0.1", 0), tls_context(wrong_cert, wrong_key)),
+                   # The enterprise's host on another port: the same pages, another origin.
+                   "other_port": Server(("127.0.0.1", 0), tls_context(paths["cert"], paths["key"]))}
         for server in servers.values():
             threading.Thread(target=server.serve_forever, daemon=True).start()
         print(json.dumps({"ready": True, "ca": paths["ca"],

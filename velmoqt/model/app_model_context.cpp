@@ -8,7 +8,6 @@
 #include "model_hub.h"
 
 #include "client_utils/app_context.h"
-#include "info_service.h"
 #include "platform/app_paths.h"
 #include "service_context.h"
 #include "setting_data_mgr.h"
@@ -110,12 +109,6 @@ public:
     {
         const auto avatars = Get(&AppModel::GetAvatarModel);
         return avatars ? avatars->GetSessAvatar(session, true) : IModelContext::GetSessAvatar(session);
-    }
-    // The enterprise's servers, and the app hosts that may also receive the identity token: one
-    // rule for the user's files and the token.
-    bool IsEnterpriseUrl(const QUrl& url) const override
-    {
-        return IModelContext::IsEnterpriseUrl(url) || CInfoService::MayCarryIdentityToken(url.toString());
     }
     void HandleStartupSchema() const override
     {

@@ -7,6 +7,7 @@
 #include "client_utils/user_texts.h"
 #include "data/session_info.h"
 #include "service_context.h"
+#include "info_service.h"
 #include "upgrade_service.h"
 #include "setting_data_mgr.h"
 #include "zr_gen/api.h"
@@ -98,21 +99,7 @@ QString IModelContext::GetCustomMenuUploadDir() const
 
 bool IModelContext::IsEnterpriseUrl(const QUrl& url) const
 {
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        return false;
-    }
-    const auto api = Api();
-    if (!api) {
-        return false;
-    }
-    for (const char* path : {"/v3/api/zrfile/", "/v3/api/vmnetdisk/", "/v3/api/zrapp/", "/v3/api/zrinfo/"}) {
-        const QUrl server(QString::fromStdString(api->GetFullUrl(path)));
-        if (server.isValid() && server.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
-            server.port(443) == url.port(443)) {
-            return true;
-        }
-    }
-    return false;
+    return CInfoService::MayCarryIdentityToken(url.toString(QUrl::FullyEncoded));
 }
 
 QString IModelContext::GetSessAvatar(const CSessionInfo& session) const

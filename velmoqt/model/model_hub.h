@@ -77,8 +77,8 @@ public:
     [[nodiscard]] virtual QString GetDefaultRecvFileDir() const;
     [[nodiscard]] virtual QString GetUploadDir() const;
     [[nodiscard]] virtual QString GetCustomMenuUploadDir() const;
-    // Whether url may receive the user's files and token: an https address on one of the
-    // enterprise's own servers (as the core library resolves the file, net-disk, app and info paths).
+    // Whether url may receive the user's files and token: an https address of one of the
+    // enterprise's own origins (CInfoService::MayCarryIdentityToken, the one rule).
     [[nodiscard]] virtual bool IsEnterpriseUrl(const QUrl& url) const;
 
     // CSessionModel (receiving, sending, pages, the recent-session list). Main thread.

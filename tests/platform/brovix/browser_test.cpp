@@ -1,9 +1,12 @@
 #include "browser.h"
 #include "qztools.h"
+#include "../../velmoqt/ui/web/desktop_handler.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebChannel>
@@ -13,6 +16,143 @@
 #include <memory>
 
 namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Serves every path with one page on 127.0.0.1 (the allowed host here) and "localhost" (another).
+class Pages {
+public:
+    Pages()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    const QByteArray body = "<html><body style='height:400px'><p>page</p></body></html>";
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl Allowed(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path)); }
+    QUrl Other(const QString& path) const { return QUrl(QStringLiteral("http://localhost:%1%2").arg(m_server.serverPort()).arg(path)); }
+
+private:
+    QTcpServer m_server;
+};
+
+QString Evaluate(QWebEnginePage* page, const QString& script)
+{
+    auto answer = std::make_shared<std::pair<bool, QString>>();
+    page->runJavaScript(script, [answer](const QVariant& value) { *answer = {true, value.toString()}; });
+    static_cast<void>(QTest::qWaitFor([&] { return answer->first; }, kWaitMs));
+    return answer->second;
+}
+
+bool Show(QWebEnginePage* page, const QUrl& url)
+{
+    WebPage::PrepareLoad(page, url);
+    page->load(url);
+    return QTest::qWaitFor([&] { return page->url() == url && Evaluate(page, QStringLiteral("document.readyState")) == "complete"; },
+                           kWaitMs);
+}
+
+bool HasTransport(QWebEnginePage* page)
+{
+    return Evaluate(page, QStringLiteral("String(typeof qt != 'undefined' && !!qt.webChannelTransport)")) == "true";
+}
+
+// The rule of these tests: pages of 127.0.0.1 may call.
+class AllowedHostRule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EntAppChannelObj::SetPageRule([](const QUrl& url) { return url.host() == QLatin1String("127.0.0.1"); });
+    }
+    void TearDown() override { EntAppChannelObj::SetPageRule({}); }
+    Pages pages;
+};
+
+// Binding a page that shows a document the rule refuses gives that document nothing; the page gets
+// its channel with the next document the rule allows, and loses it again on the way out.
+TEST_F(AllowedHostRule, AChannelBoundToAForeignDocumentWaitsForAnAllowedOne)
+{
+    WebView view;
+    QWebEnginePage* page = view.page();
+    ASSERT_TRUE(Show(page, pages.Other(QStringLiteral("/foreign"))));
+    EntAppChannelObj shared;
+    QWebChannel* channel = EntAppChannelObj::BindPage(page, &shared);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(page->webChannel(), nullptr);
+    EXPECT_EQ(WebPage::ChannelOf(page), channel);
+    EXPECT_FALSE(HasTransport(page));
+    // Bound again (a tab chosen again): still nothing for the foreign document.
+    EXPECT_EQ(EntAppChannelObj::BindPage(page, &shared), channel);
+    EXPECT_EQ(page->webChannel(), nullptr);
+    EXPECT_FALSE(HasTransport(page));
+
+    ASSERT_TRUE(Show(page, pages.Allowed(QStringLiteral("/own"))));
+    EXPECT_EQ(page->webChannel(), channel);
+    EXPECT_TRUE(HasTransport(page));
+    // The page takes itself elsewhere: the channel goes before the new document runs.
+    Evaluate(page, QStringLiteral("location.href = '%1'; 1").arg(pages.Other(QStringLiteral("/away")).toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->url() == pages.Other(QStringLiteral("/away")); }, kWaitMs));
+    EXPECT_EQ(page->webChannel(), nullptr);
+    EXPECT_FALSE(HasTransport(page));
+}
+
+// A document is the same for changes inside it and another one for every navigation and reload.
+TEST_F(AllowedHostRule, ADocumentKeepsItsNumberOnlyForChangesInsideIt)
+{
+    WebView view;
+    QWebEnginePage* page = view.page();
+    ASSERT_TRUE(Show(page, pages.Allowed(QStringLiteral("/one"))));
+    const PageDocument first = PageDocument::Of(page);
+    EXPECT_TRUE(first.IsShown());
+    EXPECT_EQ(first.url, pages.Allowed(QStringLiteral("/one")));
+    Evaluate(page, QStringLiteral("location.hash = 'x'; history.pushState({}, '', '/two'); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->url().path() == QLatin1String("/two"); }, kWaitMs));
+    EXPECT_TRUE(first.IsShown());
+
+    ASSERT_TRUE(Show(page, pages.Allowed(QStringLiteral("/three"))));
+    EXPECT_FALSE(first.IsShown());
+    const PageDocument third = PageDocument::Of(page);
+    QSignalSpy reloaded(page, &QWebEnginePage::loadFinished);
+    page->triggerAction(QWebEnginePage::Reload);
+    ASSERT_TRUE(reloaded.wait(kWaitMs));
+    EXPECT_FALSE(third.IsShown());
+    EXPECT_FALSE(PageDocument::Of(nullptr).IsShown());
+}
+
+// As browsers block pop-ups: a page reaches the desktop's browser once per action of the user.
+TEST_F(AllowedHostRule, APageOpensTheDesktopsBrowserOnlyOnAnActionOfTheUser)
+{
+    DesktopHandler desktop;
+    WebView view;
+    view.resize(400, 300);
+    view.show();
+    QWebEnginePage* page = view.page();
+    EntAppChannelObj shared;
+    EntAppChannelObj::BindPage(page, &shared);
+    ASSERT_TRUE(Show(page, pages.Allowed(QStringLiteral("/opener"))));
+    const QString foreign = pages.Other(QStringLiteral("/elsewhere")).toString();
+    Evaluate(page, QStringLiteral("for (var i = 0; i < 3; ++i) { window.open('%1'); } 1").arg(foreign));
+    Evaluate(page, QStringLiteral("var a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a); a.click(); 1").arg(foreign));
+    QTest::qWait(1000); // the refused opens have nothing to wait for
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    // A click of the user that opens two windows: one reaches the desktop.
+    Evaluate(page, QStringLiteral("document.body.onclick = function () { window.open('%1'); window.open('%1'); }; 1").arg(foreign));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.focusProxy() != nullptr; }, kWaitMs));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
+    QTest::qWait(500);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.at(0), QUrl(foreign));
+}
 
 TEST(EntAppChannelObj, EachNameEmitsItsOwnSignalAndOthersAreWindowRequests)
 {
@@ -51,10 +191,15 @@ TEST(EntAppChannelObj, ARelayNamesItsPageAndFollowsThePageRule)
     EntAppChannelObj* relay = EntAppChannelObj::RelayOf(&page);
     ASSERT_NE(relay, nullptr);
     QList<QWebEnginePage*> callers;
-    QObject::connect(&shared, &EntAppChannelObj::onWebReady, [&] { callers << shared.callingPage(); });
+    QList<quint64> documents;
+    QObject::connect(&shared, &EntAppChannelObj::onWebReady, [&] {
+        callers << shared.callingPage();
+        documents << shared.callingDocument().number;
+    });
     relay->HandleJsEvent(QStringLiteral("onWebReady"), QStringLiteral("{}"));
     shared.HandleJsEvent(QStringLiteral("onWebReady"), QStringLiteral("{}"));
     EXPECT_EQ(callers, QList<QWebEnginePage*>({&page, nullptr}));
+    EXPECT_EQ(documents, QList<quint64>({PageDocument::Of(&page).number, 0}));
     EXPECT_EQ(shared.callingPage(), nullptr);
 
     EntAppChannelObj::SetPageRule([](const QUrl& url) { return url.host() == QLatin1String("allowed.test"); });

@@ -18,7 +18,9 @@
 #include "data/ent_app_info.h"
 #include "data/ent_app_webpage_wnd_info.h"
 #include "data/online_doc_btn_info.h"
+#include "web_origin.h"
 
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -114,9 +116,14 @@ public:
     // The logo file of id inside folder: the id itself when it is a plain name, else a digest of
     // it, so that no id from the server reaches outside the folder.
     static QString LogoPath(const QString& folder, const QString& logoId);
-    // A URL may carry the identity token only over https to the enterprise server's host or one
-    // of the configured app hosts. A URL without a scheme is taken as https.
+    // A URL without a scheme is taken as https.
     static QString WithDefaultScheme(const QString& url);
+    // The enterprise's origins: its servers (the file, net-disk, app and identity paths as the core
+    // library resolves them) and the configured app hosts. Empty before the core library started.
+    static QList<ClientUtils::WebOrigin> EnterpriseOrigins();
+    // The one judgement of which addresses are the enterprise's own: an https URL of one of those
+    // origins (scheme, host and port). Only such a URL may carry the identity token or receive
+    // the user's files, and only such a page may hold the client's channel.
     static bool MayCarryIdentityToken(const QString& url);
 
     // Status 0, else the refusal (or a client code) in the error and false.

@@ -10,6 +10,7 @@
 #include "service_context.h"
 #include "session_id.h"
 #include "url_token.h"
+#include "web_origin.h"
 
 #include "core/log_message.h"
 #include "data/json_read.h"
@@ -57,11 +58,6 @@ QJsonObject CommonCfgRequest(const QString& key, int64_t version)
 bool IsCleanPath(const QString& path)
 {
     return !path.isEmpty() && QDir::cleanPath(path) == path && !path.split(QLatin1Char('/')).contains(QLatin1String(".."));
-}
-
-QString HostOf(const std::string& url)
-{
-    return QUrl(QString::fromStdString(url)).host().toLower();
 }
 
 int32_t JsonToInt32(const QJsonValue& value)
@@ -234,27 +230,35 @@ QString CInfoService::WithDefaultScheme(const QString& url)
     return (url.startsWith(QLatin1String("//")) ? QStringLiteral("https:") : QStringLiteral("https://")) + url;
 }
 
+QList<ClientUtils::WebOrigin> CInfoService::EnterpriseOrigins()
+{
+    QList<ClientUtils::WebOrigin> origins;
+    const auto context = GetServiceContext();
+    if (!context) {
+        return origins;
+    }
+    const auto add = [&origins](const ClientUtils::WebOrigin& origin) {
+        if (origin.IsValid() && !origins.contains(origin)) {
+            origins << origin;
+        }
+    };
+    if (const auto api = context->Api()) {
+        // The servers that hold the user's files, apps and identity, as discovery resolved them.
+        for (const char* path : {kIdentifyGen, "/v3/api/zrfile/", "/v3/api/vmnetdisk/", "/v3/api/zrapp/"}) {
+            add(ClientUtils::OriginOf(QUrl(QString::fromStdString(api->GetFullUrl(path)))));
+        }
+    }
+    for (const QString& appHost : context->GetAppHosts()) {
+        add(ClientUtils::OriginOfEntry(appHost));
+    }
+    return origins;
+}
+
 bool CInfoService::MayCarryIdentityToken(const QString& url)
 {
     const QUrl parsed(url);
-    const QString host = parsed.host().toLower();
-    if (parsed.scheme() != QLatin1String("https") || host.isEmpty()) {
-        return false;
-    }
-    const auto context = GetServiceContext();
-    const auto api = context ? context->Api() : nullptr;
-    if (api && host == HostOf(api->GetFullUrl(kIdentifyGen))) {
-        return true;
-    }
-    if (!context) {
-        return false;
-    }
-    for (const QString& appHost : context->GetAppHosts()) {
-        if (host == appHost.trimmed().toLower()) {
-            return true;
-        }
-    }
-    return false;
+    return parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && ClientUtils::IsOriginIn(parsed, EnterpriseOrigins());
 }
 
 bool CInfoService::GetChatExt(int64_t version, int64_t& outVersion, QString& entrance, CServiceError& error)

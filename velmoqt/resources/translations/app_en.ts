@@ -480,7 +480,7 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>%1 is a program. Run it?</source>
+            <source>%1 asks to run the program %2. Run it?</source>
             <translation type="unfinished"></translation>
         </message>
         <message>

@@ -480,8 +480,8 @@
             <translation>文件不存在或已被删除</translation>
         </message>
         <message>
-            <source>%1 is a program. Run it?</source>
-            <translation>%1是一个程序，要运行吗？</translation>
+            <source>%1 asks to run the program %2. Run it?</source>
+            <translation>%1 请求运行程序 %2，要运行吗？</translation>
         </message>
         <message>
             <source>The number of files exceeds %1 and cannot be uploaded.</source>

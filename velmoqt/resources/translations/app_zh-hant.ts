@@ -480,8 +480,8 @@
             <translation>檔案不存在或已被刪除</translation>
         </message>
         <message>
-            <source>%1 is a program. Run it?</source>
-            <translation>%1是一個程式，要執行嗎？</translation>
+            <source>%1 asks to run the program %2. Run it?</source>
+            <translation>%1 請求執行程式 %2，要執行嗎？</translation>
         </message>
         <message>
             <source>The number of files exceeds %1 and cannot be uploaded.</source>

@@ -1,6 +1,7 @@
 #include "custom_menu_opt_controller.h"
 
-#include "ui/web/notify_web_page.h"
+#include "browser.h"
+#include "client_utils/web_origin.h"
 #include "web_app_support.h"
 #include "web_view_containter.h"
 
@@ -372,7 +373,7 @@ bool CCustomMenuOptController::MayTakeAnswer(const QUrl& shown, const QString& m
     if (menuUrl.isEmpty()) {
         return WebAppSupport::IsEnterpriseUrl(shown);
     }
-    return NotifyWebPage::SameOrigin(shown, QUrl(menuUrl));
+    return ClientUtils::SameOrigin(shown, QUrl(menuUrl));
 }
 
 void CCustomMenuOptController::_onPostCustomMenuFailed(QString reqId, int errCode, QString errTipStr)
@@ -496,9 +497,15 @@ void CCustomMenuOptController::_onUIJSStartUploadFileToUrlReq(const QString& jso
     const QString path = m_uploadFiles.value(uploadId);
     if (m_fileModel && !m_progress.contains(reqId)) {
         QPointer<CCustomMenuOptController> self(this);
+        // The progress is for the document that started the upload.
+        CWebViewContainter* asking = MenuWnd(reqId);
+        PageDocument asked = asking ? asking->GetChannelObj()->callingDocument() : PageDocument();
+        if (asking && !asked.page) {
+            asked = PageDocument::Of(asking->GetWebPage());
+        }
         m_progress.insert(reqId, connect(m_fileModel->GetHttpCallback(), &CHttpCallback::onProgress, this,
-                                         [self, reqId](QString id, QString fileId, int percent, QString speed,
-                                                       QString left, bool, int) {
+                                         [self, reqId, asked](QString id, QString fileId, int percent, QString speed,
+                                                              QString left, bool, int) {
                                              // A page sees its own transfer only.
                                              if (id != reqId) {
                                                  return;
@@ -508,10 +515,13 @@ void CCustomMenuOptController::_onUIJSStartUploadFileToUrlReq(const QString& jso
                                                  ZLOG_INFO << kNoWindow << reqId;
                                                  return;
                                              }
-                                             window->RunJavaScript(QStringLiteral("handleUploadFileProcess(%1,%2,%3,%4,%5)")
-                                                                       .arg(Literal(id), Literal(fileId))
-                                                                       .arg(percent)
-                                                                       .arg(Literal(speed), Literal(left)));
+                                             const QString script = QStringLiteral("handleUploadFileProcess(%1,%2,%3,%4,%5)")
+                                                                        .arg(Literal(id), Literal(fileId))
+                                                                        .arg(percent)
+                                                                        .arg(Literal(speed), Literal(left));
+                                             if (WebAppSupport::StillShows(asked, script)) {
+                                                 window->RunJavaScript(script);
+                                             }
                                          }));
     }
     ZLOG_DEBUG << "start to upload , reqid:" << reqId << "   uploadId:" << uploadId;

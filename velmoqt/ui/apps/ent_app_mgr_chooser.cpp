@@ -111,15 +111,15 @@ QString CEntAppMgrSubController::_makeUserAvatarJson(const QString& avatarDir, c
     return Compact(QJsonObject{{QStringLiteral("avatars"), avatars}});
 }
 
-void CEntAppMgrSubController::_jsUserChooserResult(const QString& json, QObject* target)
+void CEntAppMgrSubController::_jsUserChooserResult(const QString& json, const Requester& target)
 {
     _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onUserChooserResult"), json), target);
 }
 
 void CEntAppMgrSubController::_onUIJsOpenUserChooser(const QString& json)
 {
-    EntAppChannelObj* from = _fileRequester("user chooser");
-    if (!from) {
+    const Requester target = _fileRequester("user chooser");
+    if (!target.IsValid()) {
         return;
     }
     int type = 0;
@@ -130,8 +130,9 @@ void CEntAppMgrSubController::_onUIJsOpenUserChooser(const QString& json)
         return;
     }
     auto self = shared_from_this();
-    // The page that asked, whatever tab is current when the choice comes back.
-    QPointer<QObject> target(AnswerTarget(from));
+    // The document that asked, whatever tab is current when the choice comes back; the picker
+    // stands over its tab.
+    _frontOf(target);
     auto done = [self, type, target](const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds) {
         self->_usersChosen(type, gids, deptIds, target);
     };
@@ -156,7 +157,7 @@ void CEntAppMgrSubController::_onUIJsOpenUserChooser(const QString& json)
 }
 
 void CEntAppMgrSubController::_usersChosen(int type, const std::vector<qint64>& gids,
-                                           const std::vector<int32_t>& deptIds, QPointer<QObject> target)
+                                           const std::vector<int32_t>& deptIds, const Requester& target)
 {
     auto self = shared_from_this();
     const auto failed = [self, type, target] {
@@ -194,8 +195,8 @@ void CEntAppMgrSubController::_usersChosen(int type, const std::vector<qint64>& 
 
 void CEntAppMgrSubController::_onUIJsGetUserAvatar(const QString& json)
 {
-    EntAppChannelObj* from = _fileRequester("avatars");
-    if (!from) {
+    const Requester from = _fileRequester("avatars");
+    if (!from.IsValid()) {
         return;
     }
     std::vector<qint64> gids;
@@ -205,32 +206,32 @@ void CEntAppMgrSubController::_onUIJsGetUserAvatar(const QString& json)
     if (m_avatarDir.isEmpty()) {
         m_avatarDir = WebAppSupport::AvatarDir();
     }
-    _jsExecuteInChannelObjWnd(
-        WebAppSupport::JsCall(QStringLiteral("onGetUserAvatarResult"), _makeUserAvatarJson(m_avatarDir, gids)), from);
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onGetUserAvatarResult"), _makeUserAvatarJson(m_avatarDir, gids)),
+                   from);
 }
 
 void CEntAppMgrSubController::_onUIStartDocumentForward(const QString& json)
 {
-    EntAppChannelObj* from = _fileRequester("document forward");
-    if (!from || !m_hooks.startDocumentForward) {
+    const Requester from = _fileRequester("document forward");
+    if (!from.IsValid() || !m_hooks.startDocumentForward) {
         return;
     }
-    QPointer<QObject> target(AnswerTarget(from));
-    // The forward picker is modal: the page may be gone when it returns.
+    // The forward picker is modal: the page may have moved on when it returns.
+    _frontOf(from);
     const QString permissions = m_hooks.startDocumentForward(json);
-    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("getPermissionList"), permissions), target);
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("getPermissionList"), permissions), from);
 }
 
 void CEntAppMgrSubController::_onUIDocumentForwardDone(const QString& json)
 {
-    if (_fileRequester("document forward done") && m_hooks.documentForwardDone) {
+    if (_fileRequester("document forward done").IsValid() && m_hooks.documentForwardDone) {
         m_hooks.documentForwardDone(json);
     }
 }
 
 void CEntAppMgrSubController::_onUIJSNetdiskShareReq(const QString& json)
 {
-    if (_fileRequester("net-disk share") && m_hooks.netdiskShare) {
+    if (_fileRequester("net-disk share").IsValid() && m_hooks.netdiskShare) {
         m_hooks.netdiskShare(json);
     }
 }

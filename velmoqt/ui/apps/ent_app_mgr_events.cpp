@@ -51,6 +51,16 @@ void CEntAppMgrSubController::_onUIJsWebReady(QString)
                               qobject_cast<EntAppChannelObj*>(sender()));
 }
 
+void CEntAppMgrSubController::SendLanguage(QWebEnginePage* page)
+{
+    if (!page || !WebAppSupport::IsEnterpriseUrl(page->url())) {
+        ZLOG_WARNING << "no language for a page outside the enterprise";
+        return;
+    }
+    const QString lang = m_hooks.langLocaleName ? m_hooks.langLocaleName() : CLocalization::GetLangLocaleName();
+    _runScript(page, WebAppSupport::JsCall(QStringLiteral("setLanguage"), lang));
+}
+
 void CEntAppMgrSubController::_onJSGetClientVersion(const QString&)
 {
     const QString version = m_hooks.clientVersion ? m_hooks.clientVersion() : GetAppVersion();
@@ -64,16 +74,16 @@ void CEntAppMgrSubController::_onJSGetIdentifyToken(QString)
     if (!m_workspaceModel) {
         return;
     }
-    // The page that asked, judged again by its address when the token is there.
-    QPointer<QObject> target(AnswerTarget(qobject_cast<EntAppChannelObj*>(sender())));
-    if (!target || !WebAppSupport::IsEnterpriseUrl(PageUrl(target))) {
-        ZLOG_WARNING << "no identity token for a page outside the enterprise: " << WebAppSupport::LogForm(PageUrl(target));
+    // The document that asked, judged again by its origin when the token is there.
+    const Requester target = RequesterOf(qobject_cast<EntAppChannelObj*>(sender()));
+    if (!target.IsValid() || !WebAppSupport::IsEnterpriseUrl(target.document.url)) {
+        ZLOG_WARNING << "no identity token for a page outside the enterprise: " << WebAppSupport::LogForm(target.document.url);
         return;
     }
     QPointer<CEntAppMgrSubController> self(this);
     m_workspaceModel->GetEntIdentifyToken()
         .then([self, target](const std::pair<bool, QString>& token) {
-            if (!self || !target) {
+            if (!self) {
                 return;
             }
             if (!token.first) {
@@ -94,8 +104,15 @@ void CEntAppMgrSubController::_onUiEntAppMgrJsOpenSess(QString json)
         return;
     }
     const QString appId = request.value(QStringLiteral("appId")).toString();
+    // Like a browser's pop-up rule: a page opens the desktop's browser only on an action of the user.
+    QWebEnginePage* calling = m_entAppChannelObj.callingPage();
+    const bool mayOpenOutside = !calling || WebPage::TakeUserAction(calling);
     if (appId == QLatin1String("sysExmailAssistant")) {
         if (!m_workspaceModel) {
+            return;
+        }
+        if (!mayOpenOutside) {
+            ZLOG_WARNING << "the mail assistant does not open: the user did not act on the page";
             return;
         }
         QPointer<CEntAppMgrSubController> self(this);
@@ -106,7 +123,7 @@ void CEntAppMgrSubController::_onUiEntAppMgrJsOpenSess(QString json)
         });
         return;
     }
-    OpenEntAppSess(appId, json);
+    OpenEntAppSess(appId, json, mayOpenOutside);
 }
 
 void CEntAppMgrSubController::_onGetLoginExmailURLDone(QString url, qint64 code)
@@ -187,6 +204,14 @@ void CEntAppMgrSubController::_onTabBeCloseNeedAsk(TabWidget* tabWidget, WebTab*
     if (!tabWidget || !tab) {
         return;
     }
+    // The page that asked to be consulted has gone elsewhere: nothing is sent there, and the tab
+    // closes as any other.
+    if (!WebAppSupport::IsEnterpriseUrl(tab->webView()->url())) {
+        ZLOG_WARNING << "ask-back dropped: the tab shows a page outside the enterprise";
+        tab->setIsNeedAskBack(false);
+        tabWidget->requestCloseTab(tabWidget->indexOf(tab));
+        return;
+    }
     _runScript(tab->webView()->page(),
                QStringLiteral("onVMBackClickAndAskNeedPopPc(%1)").arg(windowIdJson(tab->getTabUuid())));
     ZLOG_INFO << "call onVMBackClickAndAskNeedPopPc in _onTabBeCloseNeedAsk";
@@ -196,6 +221,12 @@ void CEntAppMgrSubController::_onTabBeCloseNeedAsk(TabWidget* tabWidget, WebTab*
 void CEntAppMgrSubController::_onNeedAskBackWndClose(BrowserWindow* window)
 {
     if (!window || !window->weView()) {
+        return;
+    }
+    if (!WebAppSupport::IsEnterpriseUrl(window->weView()->url())) {
+        ZLOG_WARNING << "ask-back dropped: the window shows a page outside the enterprise";
+        window->setIsNeedAskBack(false);
+        window->close();
         return;
     }
     _runScript(window->weView()->page(),

@@ -12,6 +12,7 @@
 #include "client_utils/session_id.h"
 #include "client_utils/time_text.h"
 #include "client_utils/user_texts.h"
+#include "client_utils/web_origin.h"
 #include "custom_message_box.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
@@ -107,38 +108,34 @@ bool IsExecutable(const QString& path)
 
 // --- shared steps
 
-CWebViewContainter* CEntAppMgrSubController::_webWndOf(EntAppChannelObj* channelObj)
-{
-    return channelObj ? qobject_cast<CWebViewContainter*>(channelObj->parent()) : nullptr;
-}
-
-EntAppChannelObj* CEntAppMgrSubController::_fileRequester(const char* what)
+CEntAppMgrSubController::Requester CEntAppMgrSubController::_fileRequester(const char* what)
 {
     auto* channelObj = qobject_cast<EntAppChannelObj*>(sender());
     if (!channelObj) {
         channelObj = &m_entAppChannelObj;
     }
-    QObject* target = AnswerTarget(channelObj);
-    const QUrl url = PageUrl(target);
-    if (!target || !WebAppSupport::IsEnterpriseUrl(url)) {
+    const Requester requester = RequesterOf(channelObj);
+    // Judged by the document that asked: its origin at the moment of the call.
+    const QUrl url = requester.document.url;
+    if (!requester.IsValid() || !WebAppSupport::IsEnterpriseUrl(url)) {
         ZLOG_WARNING << what << " refused for a page outside the enterprise: " << WebAppSupport::LogForm(url);
-        return nullptr;
+        return {};
     }
-    return channelObj;
+    return requester;
 }
 
-EntAppChannelObj* CEntAppMgrSubController::_fileRequest(const char* what, const QString& json, QJsonObject& obj,
-                                                        bool strict)
+CEntAppMgrSubController::Requester CEntAppMgrSubController::_fileRequest(const char* what, const QString& json,
+                                                                         QJsonObject& obj, bool strict)
 {
-    EntAppChannelObj* from = _fileRequester(what);
-    if (!from) {
-        return nullptr;
+    const Requester from = _fileRequester(what);
+    if (!from.IsValid()) {
+        return {};
     }
     bool ok = false;
     obj = ReadObject(json, ok);
     if (!ok && strict) {
         ZLOG_ERROR << "Json parse failed.";
-        return nullptr;
+        return {};
     }
     return from;
 }
@@ -161,13 +158,10 @@ bool CEntAppMgrSubController::_getProxyFileReq(const QString& reqId, ProxyFileRe
 
 void CEntAppMgrSubController::_jsTransferResult(const QString& script, const QString& reqId)
 {
-    // The page that asked, also when another tab is current by now.
-    const auto wnd = m_mapReqIdToWebWnd.find(reqId);
+    // The document that asked, also when another tab is current by now.
     const auto req = m_mapProxyFileReq.find(reqId);
-    if (wnd != m_mapReqIdToWebWnd.end()) {
-        _jsToRequester(script, wnd->second.data());
-    } else if (req != m_mapProxyFileReq.end()) {
-        _jsToRequester(script, req->second.requester.data());
+    if (req != m_mapProxyFileReq.end()) {
+        _jsToRequester(script, req->second.requester);
     }
 }
 
@@ -188,6 +182,14 @@ void CEntAppMgrSubController::_warn(QWidget* parent, const QString& title, const
         return;
     }
     CCustomMessageBox::showWarning(parent, title, text, QMessageBox::Ok);
+}
+
+bool CEntAppMgrSubController::_askForRequester(const Requester& requester, const QString& title, const QString& text)
+{
+    // Over the tab or window that asked, brought to the front; the page may have moved on while the
+    // question stood.
+    QWidget* parent = _frontOf(requester);
+    return _ask(parent, title, text) && requester.target && requester.document.IsShown();
 }
 
 bool CEntAppMgrSubController::_ask(QWidget* parent, const QString& title, const QString& text)
@@ -270,12 +272,13 @@ QString CEntAppMgrSubController::_makeDownloadResultJson(const QString& fileId, 
 
 void CEntAppMgrSubController::_onUIJSStartDownloadFileReq(const QString& json)
 {
-    if (EntAppChannelObj* from = _fileRequester("download")) {
+    const Requester from = _fileRequester("download");
+    if (from.IsValid()) {
         _startDownloads(json, from);
     }
 }
 
-void CEntAppMgrSubController::_startDownloads(const QString& json, EntAppChannelObj* from)
+void CEntAppMgrSubController::_startDownloads(const QString& json, const Requester& from)
 {
     int svrType = 0;
     int optType = 0;
@@ -294,10 +297,11 @@ void CEntAppMgrSubController::_startDownloads(const QString& json, EntAppChannel
                                                 : AppModel::GetInstance()->GetDefaultRecvFileDir();
         targets = DownloadTargets(dir, items);
     } else if (optType == 1) {
+        _frontOf(from);
         const QList<QUrl> urls = _chooseFiles(tr("Network disk download"), QStringLiteral("*.*"),
                                               file_names::SafeBaseName(names.join(QLatin1Char(';')), QStringLiteral("file")),
                                               QFileDialog::AnyFile);
-        if (urls.isEmpty() || urls.first().isEmpty()) {
+        if (urls.isEmpty() || urls.first().isEmpty() || !from.document.IsShown()) {
             return;
         }
         const QString chosen = urls.first().toLocalFile();
@@ -316,7 +320,7 @@ void CEntAppMgrSubController::_startDownloads(const QString& json, EntAppChannel
 }
 
 void CEntAppMgrSubController::_startDownload(const QString& path, const DownloadFileItem& item, int svrType,
-                                             EntAppChannelObj* from)
+                                             const Requester& from)
 {
     ProxyFileReq req;
     req.info.bucketId = kSysDisk;
@@ -324,9 +328,9 @@ void CEntAppMgrSubController::_startDownload(const QString& path, const Download
     req.info.filePath = path;
     req.info.svrType = svrType;
     req.isUpload = 0;
-    req.requester = AnswerTarget(from);
+    req.requester = from;
     const QString reqId = ClientUtils::CreateUuid();
-    AddProxyFileReq(reqId, req, _webWndOf(from));
+    AddProxyFileReq(reqId, req, qobject_cast<CWebViewContainter*>(from.target));
     if (m_fileModel) {
         m_fileModel->DownloadFileProxy(reqId, req.info);
     }
@@ -334,8 +338,8 @@ void CEntAppMgrSubController::_startDownload(const QString& path, const Download
 
 void CEntAppMgrSubController::_onUIJSStartBatchDownloadFileReq(const QString& json)
 {
-    EntAppChannelObj* from = _fileRequester("batch download");
-    if (!from) {
+    const Requester from = _fileRequester("batch download");
+    if (!from.IsValid()) {
         return;
     }
     int svrType = 0;
@@ -349,8 +353,9 @@ void CEntAppMgrSubController::_onUIJSStartBatchDownloadFileReq(const QString& js
         _startDownloads(json, from);
         return;
     }
+    _frontOf(from);
     const QList<QUrl> urls = _chooseFiles(tr("Network disk download"), tr("All (*)"), QString(), QFileDialog::Directory);
-    if (urls.isEmpty() || urls.first().isEmpty()) {
+    if (urls.isEmpty() || urls.first().isEmpty() || !from.document.IsShown()) {
         return;
     }
     const QString root = QDir::cleanPath(urls.first().toLocalFile());
@@ -456,8 +461,8 @@ void CEntAppMgrSubController::_onDownloadNetDiskFileFail(QString reqId, int32_t 
 
 void CEntAppMgrSubController::_onUiJsGetFileDownloadStateReq(const QString& json)
 {
-    EntAppChannelObj* from = _fileRequester("download state");
-    if (!from) {
+    const Requester requester = _fileRequester("download state");
+    if (!requester.IsValid()) {
         return;
     }
     bool ok = false;
@@ -467,10 +472,9 @@ void CEntAppMgrSubController::_onUiJsGetFileDownloadStateReq(const QString& json
         return;
     }
     const QString reqId = ClientUtils::CreateUuid();
-    if (CWebViewContainter* wnd = _webWndOf(from)) {
+    if (auto* wnd = qobject_cast<CWebViewContainter*>(requester.target)) {
         m_mapReqIdToWebWnd[reqId] = wnd;
     }
-    QPointer<QObject> requester = AnswerTarget(from);
     if (!m_fileModel) {
         _jsGetFileDownloadStateResultRsp({}, reqId, requester);
         return;
@@ -482,7 +486,7 @@ void CEntAppMgrSubController::_onUiJsGetFileDownloadStateReq(const QString& json
 }
 
 void CEntAppMgrSubController::_jsGetFileDownloadStateResultRsp(const std::vector<FileAttachmentInfo>& rows,
-                                                               const QString& reqId, QPointer<QObject> requester)
+                                                               const QString& reqId, const Requester& requester)
 {
     QJsonArray exist;
     for (const FileAttachmentInfo& row : rows) {
@@ -493,24 +497,21 @@ void CEntAppMgrSubController::_jsGetFileDownloadStateResultRsp(const std::vector
     }
     QJsonObject obj;
     obj.insert(QStringLiteral("localExist"), exist);
-    const QString script = WebAppSupport::JsCall(QStringLiteral("onGetFileDownloadStateResult"), Compact(obj));
-    const auto wnd = m_mapReqIdToWebWnd.find(reqId);
-    _jsToRequester(script, wnd != m_mapReqIdToWebWnd.end() ? wnd->second.data() : requester.data());
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onGetFileDownloadStateResult"), Compact(obj)), requester);
     m_mapReqIdToWebWnd.erase(reqId);
 }
 
 void CEntAppMgrSubController::_onUIJSCancelDownloadFileReq(const QString& json)
 {
     QJsonObject obj;
-    EntAppChannelObj* from = _fileRequest("cancel download", json, obj);
-    if (!from) {
+    const Requester from = _fileRequest("cancel download", json, obj);
+    if (!from.IsValid()) {
         return;
     }
     const QString fileId = obj.value(QStringLiteral("fileId")).toString();
-    // A page cancels the transfers it started, no other page's.
-    QObject* asking = AnswerTarget(from);
+    // A document cancels the transfers it started, no other's.
     for (const auto& [reqId, req] : m_mapProxyFileReq) {
-        if (req.info.fileId == fileId && req.requester.data() == asking) {
+        if (req.info.fileId == fileId && req.requester.SameDocument(from)) {
             const QString id = reqId;
             const ProxyFileReq found = req;
             const QString answer = found.isUpload != 0
@@ -525,7 +526,7 @@ void CEntAppMgrSubController::_onUIJSCancelDownloadFileReq(const QString& json)
 
 void CEntAppMgrSubController::_onUIJsDeleteFileReq(const QString& json)
 {
-    if (!_fileRequester("delete downloads")) {
+    if (!_fileRequester("delete downloads").IsValid()) {
         return;
     }
     bool ok = false;
@@ -542,8 +543,8 @@ void CEntAppMgrSubController::_onUIJsDeleteFileReq(const QString& json)
 void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
 {
     QJsonObject obj;
-    EntAppChannelObj* from = _fileRequest("open file", json, obj);
-    if (!from) {
+    const Requester from = _fileRequest("open file", json, obj);
+    if (!from.IsValid()) {
         return;
     }
     const int optType = obj.value(QStringLiteral("optType")).toInt();
@@ -551,24 +552,23 @@ void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
     const QString askedPath =
         QString::fromUtf8(QByteArray::fromBase64(obj.value(QStringLiteral("filePath")).toString().toLatin1()));
     QPointer<CEntAppMgrSubController> self(this);
-    // The page that asked: the answer comes after a store query.
-    QPointer<QObject> channel(AnswerTarget(from));
-    const auto fail = [self, channel, fileId, askedPath] {
+    // The document that asked: the answer comes after a store query.
+    const auto fail = [self, from, fileId, askedPath] {
         if (!self) {
             return;
         }
-        auto* window = qobject_cast<CWebViewContainter*>(channel.data());
+        auto* window = qobject_cast<CWebViewContainter*>(from.target.data());
         QWidget* parent = window ? static_cast<QWidget*>(window) : self->_mainWidget();
         self->_warn(parent, tr("Velmo Prompt").arg(ClientUtils::GetBrandName(0)),
                     tr("File does not exist or has been removed"));
-        if (!self || !channel) {
+        if (!self) {
             return;
         }
         QJsonObject answer;
         answer.insert(QStringLiteral("state"), 1);
         answer.insert(QStringLiteral("fileId"), fileId);
         answer.insert(QStringLiteral("fileName"), NameOf(askedPath));
-        self->_jsToRequester(WebAppSupport::JsCall(QStringLiteral("onOpenFileResult"), Compact(answer)), channel);
+        self->_jsToRequester(WebAppSupport::JsCall(QStringLiteral("onOpenFileResult"), Compact(answer)), from);
     };
     if (!m_fileModel) {
         fail();
@@ -576,7 +576,7 @@ void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
     }
     // Only the file this client downloaded under that id, whatever path the page names.
     auto keep = shared_from_this();
-    m_fileModel->GetProxyFileInfo({fileId}, [keep, self, channel, optType, askedPath, fail](
+    m_fileModel->GetProxyFileInfo({fileId}, [keep, self, from, optType, askedPath, fail](
                                                 bool, const std::vector<FileAttachmentInfo>& rows) {
         if (!self) {
             return;
@@ -598,11 +598,9 @@ void CEntAppMgrSubController::_onUIJSOpenFileReq(const QString& json)
             return;
         }
         if (IsExecutable(path)) {
-            auto* window = qobject_cast<CWebViewContainter*>(channel.data());
-            QWidget* parent = window ? static_cast<QWidget*>(window) : self->_mainWidget();
-            const QString title = tr("Tip");
-            const QString text = tr("%1 is a program. Run it?").arg(QFileInfo(path).fileName());
-            if (!self->_ask(parent, title, text) || !self) {
+            const QString text = tr("%1 asks to run the program %2. Run it?")
+                                     .arg(ClientUtils::OriginOf(from.document.url).ToString(), QFileInfo(path).fileName());
+            if (!self->_askForRequester(from, tr("Tip"), text) || !self) {
                 return;
             }
         }
@@ -733,8 +731,8 @@ QString CEntAppMgrSubController::_takeUploadTree(const UploadTree& tree, const Q
 void CEntAppMgrSubController::_onUIJSStartUploadFileReq(const QString& json)
 {
     QJsonObject obj;
-    EntAppChannelObj* from = _fileRequest("upload", json, obj, false);
-    if (!from) {
+    const Requester from = _fileRequest("upload", json, obj, false);
+    if (!from.IsValid()) {
         return;
     }
     QList<QUrl> urls;
@@ -753,19 +751,17 @@ void CEntAppMgrSubController::_onUIJSStartUploadFileReq(const QString& json)
             names << url.toLocalFile();
         }
         if (!urls.isEmpty()) {
-            const QString title = tr("Network disk upload");
-            // The question names the page's host: the user decides who gets the files.
+            // The question names the page's origin: the user decides who gets the files.
             const QString text = tr("%1 asks to upload these files:\n%2")
-                                     .arg(PageUrl(AnswerTarget(from)).host(), names.join(QLatin1Char('\n')));
-            QWidget* parent = _webWndOf(from) ? static_cast<QWidget*>(_webWndOf(from)) : _mainWidget();
-            QPointer<EntAppChannelObj> guard(from);
-            if (!_ask(parent, title, text) || !guard) {
+                                     .arg(ClientUtils::OriginOf(from.document.url).ToString(), names.join(QLatin1Char('\n')));
+            if (!_askForRequester(from, tr("Network disk upload"), text)) {
                 return;
             }
         }
     } else {
+        _frontOf(from);
         urls = _chooseFiles(tr("Network disk upload"), tr("All (*)"), QString(), QFileDialog::ExistingFile);
-        if (urls.isEmpty() || urls.first().isEmpty()) {
+        if (urls.isEmpty() || urls.first().isEmpty() || !from.document.IsShown()) {
             return;
         }
     }
@@ -775,14 +771,15 @@ void CEntAppMgrSubController::_onUIJSStartUploadFileReq(const QString& json)
 void CEntAppMgrSubController::_onUIJSStartUploadFolderReq(const QString& json)
 {
     QJsonObject obj;
-    EntAppChannelObj* from = _fileRequest("upload folder", json, obj, false);
-    if (!from) {
+    const Requester from = _fileRequest("upload folder", json, obj, false);
+    if (!from.IsValid()) {
         return;
     }
     QList<QUrl> urls;
     if (!obj.value(QStringLiteral("isDrag")).toBool()) {
+        _frontOf(from);
         urls = _chooseFiles(tr("Select folder"), tr("All (*)"), QString(), QFileDialog::Directory);
-        if (urls.isEmpty() || urls.first().isEmpty()) {
+        if (urls.isEmpty() || urls.first().isEmpty() || !from.document.IsShown()) {
             return;
         }
         urls = {urls.first()};
@@ -790,7 +787,7 @@ void CEntAppMgrSubController::_onUIJSStartUploadFolderReq(const QString& json)
     _uploadChosen(urls, obj, from);
 }
 
-void CEntAppMgrSubController::_uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, EntAppChannelObj* from)
+void CEntAppMgrSubController::_uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, const Requester& from)
 {
     const int svrType = req.value(QStringLiteral("svrType")).toInt();
     const QString bucketId = req.value(QStringLiteral("bucketId")).toString();
@@ -800,13 +797,13 @@ void CEntAppMgrSubController::_uploadChosen(const QList<QUrl>& urls, const QJson
         return;
     }
     _grantUploads(urls);
-    // A folder can be large: the walk runs on the pool and stops at the limit; the page that asked
-    // gets the rest on the GUI thread.
-    QPointer<QObject> requester(AnswerTarget(from));
+    // A folder can be large: the walk runs on the pool and stops at the limit; the document that
+    // asked gets the rest on the GUI thread, while it is still shown.
+    const Requester requester = from;
     std::weak_ptr<CEntAppMgrSubController> weak = weak_from_this();
     const auto finish = [weak, requester, bucketId, svrType, operationId](const UploadTree& tree) {
         const auto self = weak.lock();
-        if (!self || !requester) {
+        if (!self || !requester.target || !WebAppSupport::StillShows(requester.document, QStringLiteral("upload"))) {
             return;
         }
         std::vector<UploadFileItem> items;
@@ -831,19 +828,20 @@ void CEntAppMgrSubController::_uploadChosen(const QList<QUrl>& urls, const QJson
 }
 
 void CEntAppMgrSubController::_uploadFileLists(const std::vector<UploadFileItem>& items, const QString& bucketId,
-                                               int svrType, const QString& operationId, QObject* requester)
+                                               int svrType, const QString& operationId, const Requester& requester)
 {
     const QString opId = operationId.isEmpty() ? ClientUtils::CreateUuid() : operationId;
     // The file model gets the files in groups, with a growing pause between groups that leaves the
     // event loop running.
     QPointer<CEntAppMgrSubController> self(this);
-    // The page that asked, also for the files fed after a pause.
-    QPointer<QObject> channel(requester);
+    // The document that asked, also for the files fed after a pause: a document that has gone gets no
+    // more of them.
+    const Requester channel = requester;
     const bool paced = items.size() > static_cast<size_t>(kUploadGroup);
     auto rest = std::make_shared<std::vector<UploadFileItem>>(items);
     auto next = std::make_shared<std::function<void(size_t, int)>>();
     *next = [self, channel, rest, next, bucketId, svrType, opId, paced](size_t from, int pause) {
-        if (!self || !channel) {
+        if (!self || !channel.target || !channel.document.IsShown()) {
             *next = nullptr;
             return;
         }
@@ -871,7 +869,7 @@ void CEntAppMgrSubController::_uploadFileLists(const std::vector<UploadFileItem>
 }
 
 void CEntAppMgrSubController::_uploadOne(const UploadFileItem& item, const QString& bucketId, int svrType,
-                                         const QString& operationId, QObject* requester)
+                                         const QString& operationId, const Requester& requester)
 {
     ProxyFileReq req;
     req.info.bucketId = bucketId;
@@ -882,7 +880,7 @@ void CEntAppMgrSubController::_uploadOne(const UploadFileItem& item, const QStri
     req.info.svrType = svrType;
     req.isUpload = 1;
     req.requester = requester;
-    AddProxyFileReq(item.reqId, req, qobject_cast<CWebViewContainter*>(requester));
+    AddProxyFileReq(item.reqId, req, qobject_cast<CWebViewContainter*>(requester.target));
     _jsUploadFileResult(_makeUploadResultJson(item.reqId, req.info, QFileInfo(item.filePath).size(), 3, 0, 0, 0),
                         item.reqId);
     if (m_fileModel) {
@@ -942,28 +940,28 @@ void CEntAppMgrSubController::_onUploadFileProxyFail(QString reqId, int32_t errC
 
 void CEntAppMgrSubController::_onUIJSStartUploadAttachedReq(const QString&)
 {
-    EntAppChannelObj* from = _fileRequester("attachment");
-    if (!from) {
+    const Requester from = _fileRequester("attachment");
+    if (!from.IsValid()) {
         return;
     }
-    QPointer<QObject> target(AnswerTarget(from));
+    _frontOf(from);
     const QList<QUrl> urls = _chooseFiles(tr("send file"), tr("All (*)"), QString(), QFileDialog::ExistingFile);
-    if (!target || urls.isEmpty() || urls.first().isEmpty()) {
+    if (urls.isEmpty() || urls.first().isEmpty()) {
         return;
     }
-    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onChooseAttachtedResult"), urls.first().toLocalFile()), target);
+    _jsToRequester(WebAppSupport::JsCall(QStringLiteral("onChooseAttachtedResult"), urls.first().toLocalFile()), from);
 }
 
 void CEntAppMgrSubController::_onUIJSCancelUploadFileReq(const QString& json)
 {
     QJsonObject obj;
-    EntAppChannelObj* from = _fileRequest("cancel upload", json, obj);
-    if (!from) {
+    const Requester from = _fileRequest("cancel upload", json, obj);
+    if (!from.IsValid()) {
         return;
     }
     const QString reqId = obj.value(QStringLiteral("clientGuid")).toString();
     ProxyFileReq req;
-    if (!_getProxyFileReq(reqId, req) || req.isUpload == 0 || req.requester.data() != AnswerTarget(from)) {
+    if (!_getProxyFileReq(reqId, req) || req.isUpload == 0 || !req.requester.SameDocument(from)) {
         return;
     }
     _jsUploadFileResult(_makeUploadResultJson(reqId, req.info, 0, 3, kErrCancelled, 0, 0), reqId);

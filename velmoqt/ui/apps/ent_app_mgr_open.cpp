@@ -165,7 +165,7 @@ void CEntAppMgrSubController::OpenEntApp()
     });
 }
 
-void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString& newAppJson)
+void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString& newAppJson, bool mayOpenOutside)
 {
     if (!m_workspaceModel) {
         return;
@@ -179,7 +179,7 @@ void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString
     }
     QPointer<CEntAppMgrSubController> self(this);
     m_workspaceModel->GetEntAppInfoList()
-        .then([self, appId](const std::vector<EntAppInfo>& apps) {
+        .then([self, appId, mayOpenOutside](const std::vector<EntAppInfo>& apps) {
             if (!self) {
                 return;
             }
@@ -187,15 +187,19 @@ void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString
             if (const EntAppInfo* found = findApp(apps, appId)) {
                 app = *found;
             }
-            self->_openEntAppRecord(app);
+            self->_openEntAppRecord(app, mayOpenOutside);
         })
         .fail([appId] { ZLOG_ERROR << "GetEntAppInfoList fail, appId:" << appId; });
 }
 
-void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app)
+void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside)
 {
     QPointer<CEntAppMgrSubController> self(this);
     const OpenAction action = DecideOpenEntAppSess(app);
+    if (action == OpenAction::SystemBrowser && !mayOpenOutside) {
+        ZLOG_WARNING << "app " << app.appId << " not opened in the desktop's browser: the user did not act on the page";
+        return;
+    }
     switch (action) {
     case OpenAction::RemoteAssistance:
         _startRemoteAssistance();
@@ -292,7 +296,7 @@ void CEntAppMgrSubController::_onTypeElevenTabClose(QPointer<WebTab> tab)
     }
     QStringList own;
     for (const auto& [reqId, req] : m_mapProxyFileReq) {
-        if (req.requester && req.requester.data() == tab.data()) {
+        if (req.requester.target && req.requester.target.data() == tab.data()) {
             own << reqId;
         }
     }

@@ -77,7 +77,8 @@ CEntAppMgrSubController::~CEntAppMgrSubController() = default;
 
 void CEntAppMgrSubController::_setPageChannel(QWebEnginePage* page)
 {
-    // Each page its own channel: the manager learns which page calls, and answers that page.
+    // Each page its own channel: the manager learns which page calls, and answers that page. A page
+    // that shows a document outside the enterprise now holds it back until it shows one of it.
     QWebChannel* channel = EntAppChannelObj::BindPage(page, &m_entAppChannelObj);
     if (!m_webChannel) {
         m_webChannel = channel;
@@ -116,10 +117,22 @@ void CEntAppMgrSubController::_initEntAppMgrWebTabConnectFunc(WebTab* tab, bool 
 
 void CEntAppMgrSubController::_runEntAppMgrJs(const QString& function, const QString& argument)
 {
+    _runInAppMgrTab(WebAppSupport::JsCall(function, argument));
+}
+
+void CEntAppMgrSubController::_runInAppMgrTab(const QString& script)
+{
     if (!m_entAppMgrWebTab || !m_entAppMgrWebTab->webView() || !m_entAppMgrWebTab->webView()->page()) {
         return;
     }
-    _runScript(m_entAppMgrWebTab->webView()->page(), WebAppSupport::JsCall(function, argument));
+    QWebEnginePage* page = m_entAppMgrWebTab->webView()->page();
+    // The app list, the unread counts and the channel's start are the enterprise's own page's.
+    if (!WebAppSupport::IsEnterpriseUrl(page->url())) {
+        ZLOG_WARNING << "not sent to the app-manager tab, its page is outside the enterprise: "
+                     << WebAppSupport::LogForm(script) << " " << WebAppSupport::LogForm(page->url());
+        return;
+    }
+    _runScript(page, script);
 }
 
 // --- app list and unread counts
@@ -189,10 +202,7 @@ void CEntAppMgrSubController::_onUpdateEntAppsUnreadCount(QMap<QString, int32_t>
 
 void CEntAppMgrSubController::_setAppUnreadCount(const QString& appId, int32_t count)
 {
-    if (!m_entAppMgrWebTab || !m_entAppMgrWebTab->webView() || !m_entAppMgrWebTab->webView()->page()) {
-        return;
-    }
-    _runScript(m_entAppMgrWebTab->webView()->page(), WebAppSupport::JsCall(QStringLiteral("SetAppUnreadCount"), appId, count));
+    _runInAppMgrTab(WebAppSupport::JsCall(QStringLiteral("SetAppUnreadCount"), appId, count));
 }
 
 void CEntAppMgrSubController::_onEntAppMgrJsRefresh()
@@ -239,71 +249,110 @@ bool CEntAppMgrSubController::_callerIsNot(WebTab* tab) const
     return calling && _tabOf(calling) != tab;
 }
 
-QObject* CEntAppMgrSubController::AnswerTarget(EntAppChannelObj* channelObj) const
+CEntAppMgrSubController::Requester CEntAppMgrSubController::Requester::Of(QObject* target)
 {
+    Requester requester;
+    if (QWebEnginePage* page = PageOf(target)) {
+        requester.target = target;
+        requester.document = PageDocument::Of(page);
+    }
+    return requester;
+}
+
+bool CEntAppMgrSubController::Requester::SameDocument(const Requester& other) const
+{
+    return document.page && document.page == other.document.page && document.number == other.document.number;
+}
+
+CEntAppMgrSubController::Requester CEntAppMgrSubController::RequesterOf(EntAppChannelObj* channelObj) const
+{
+    if (!channelObj) {
+        return {};
+    }
     if (channelObj == &m_entAppChannelObj) {
-        if (QWebEnginePage* calling = channelObj->callingPage()) {
-            WebTab* tab = _tabOf(calling);
-            return tab && tab->webView() ? tab : nullptr;
+        const PageDocument calling = channelObj->callingDocument();
+        if (calling.page) {
+            WebTab* tab = _tabOf(calling.page);
+            return tab && tab->webView() ? Requester{tab, calling} : Requester();
         }
         BrowserWindow* window = _answerWindow();
-        if (!window) {
-            return nullptr;
-        }
-        WebTab* tab = window->tabWidget()->webTab(window->tabWidget()->currentIndex());
-        return tab && tab->webView() ? tab : nullptr;
+        return window ? Requester::Of(window->tabWidget()->webTab(window->tabWidget()->currentIndex())) : Requester();
     }
-    if (channelObj) {
-        auto* container = qobject_cast<CWebViewContainter*>(channelObj->parent());
-        return container && container->GetWebPage() ? container : nullptr;
+    auto* container = qobject_cast<CWebViewContainter*>(channelObj->parent());
+    if (!container || !container->GetWebPage()) {
+        return {};
+    }
+    const PageDocument calling = channelObj->callingDocument();
+    return calling.page ? Requester{container, calling} : Requester::Of(container);
+}
+
+QWebEnginePage* CEntAppMgrSubController::PageOf(QObject* target)
+{
+    if (auto* tab = qobject_cast<WebTab*>(target)) {
+        return tab->webView() ? tab->webView()->page() : nullptr;
+    }
+    if (auto* container = qobject_cast<CWebViewContainter*>(target)) {
+        return container->GetWebPage();
     }
     return nullptr;
 }
 
-QUrl CEntAppMgrSubController::PageUrl(QObject* target)
-{
-    if (auto* tab = qobject_cast<WebTab*>(target)) {
-        return tab->webView()->url();
-    }
-    if (auto* container = qobject_cast<CWebViewContainter*>(target)) {
-        return container->GetWebView()->url();
-    }
-    return {};
-}
-
 void CEntAppMgrSubController::_jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj)
 {
-    _jsToRequester(script, AnswerTarget(channelObj));
+    _jsToRequester(script, RequesterOf(channelObj));
 }
 
-void CEntAppMgrSubController::_jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj)
+void CEntAppMgrSubController::_jsSecretToRequester(const QString& script, const Requester& requester)
 {
-    _jsSecretToRequester(script, AnswerTarget(channelObj));
-}
-
-void CEntAppMgrSubController::_jsSecretToRequester(const QString& script, QObject* target)
-{
-    const QUrl url = PageUrl(target);
-    if (!target || !WebAppSupport::IsEnterpriseUrl(url)) {
+    QWebEnginePage* page = PageOf(requester.target);
+    const QUrl url = page ? page->url() : QUrl();
+    if (!page || !WebAppSupport::IsEnterpriseUrl(url)) {
         ZLOG_WARNING << "no identity token for a page outside the enterprise: " << WebAppSupport::LogForm(url);
         return;
     }
-    _jsToRequester(script, target);
+    _jsToRequester(script, requester);
 }
 
-void CEntAppMgrSubController::_jsToRequester(const QString& script, QObject* requester)
+bool CEntAppMgrSubController::_jsToRequester(const QString& script, const Requester& requester)
 {
-    if (auto* tab = qobject_cast<WebTab*>(requester)) {
-        if (tab->webView() && tab->webView()->page()) {
-            _runScript(tab->webView()->page(), script);
-            ZLOG_INFO << "BrowserWindow runJavaScript:" << WebAppSupport::LogForm(script);
-        }
-    } else if (auto* container = qobject_cast<CWebViewContainter*>(requester)) {
-        if (container->GetWebPage()) {
-            container->RunJavaScript(script);
-            ZLOG_INFO << "CWebViewContainter runJavaScript:" << WebAppSupport::LogForm(script);
-        }
+    QWebEnginePage* page = PageOf(requester.target);
+    if (!page || page != requester.document.page) {
+        ZLOG_INFO << "answer dropped, the page that asked is gone: " << WebAppSupport::LogForm(script);
+        return false;
     }
+    if (!WebAppSupport::StillShows(requester.document, script)) {
+        return false;
+    }
+    if (qobject_cast<WebTab*>(requester.target)) {
+        _runScript(page, script);
+        ZLOG_INFO << "BrowserWindow runJavaScript:" << WebAppSupport::LogForm(script);
+    } else if (auto* container = qobject_cast<CWebViewContainter*>(requester.target)) {
+        container->RunJavaScript(script);
+        ZLOG_INFO << "CWebViewContainter runJavaScript:" << WebAppSupport::LogForm(script);
+    }
+    return true;
+}
+
+QWidget* CEntAppMgrSubController::_frontOf(const Requester& requester)
+{
+    if (auto* tab = qobject_cast<WebTab*>(requester.target)) {
+        for (QWidget* up = tab->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* tabs = qobject_cast<TabWidget*>(up)) {
+                tabs->setCurrentWidget(tab);
+                break;
+            }
+        }
+        QWidget* window = tab->window();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    if (auto* container = qobject_cast<CWebViewContainter*>(requester.target)) {
+        container->raise();
+        container->activateWindow();
+        return container;
+    }
+    return _mainWidget();
 }
 
 void CEntAppMgrSubController::_runScript(QWebEnginePage* page, const QString& script)

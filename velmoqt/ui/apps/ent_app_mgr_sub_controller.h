@@ -119,11 +119,25 @@ public:
         std::function<void(const QString&)> netdiskShare;
     };
 
-    // One transfer a page asked for, with the page that asked.
+    // The document that asked (PageDocument) and the tab (WebTab) or web window (CWebViewContainter)
+    // that shows it: its answers, questions and transfers belong to it, and an answer reaches it only
+    // while the tab or window still shows that document.
+    struct Requester {
+        QPointer<QObject> target;
+        PageDocument document;
+
+        // The document a tab or web window shows now.
+        [[nodiscard]] static Requester Of(QObject* target);
+        [[nodiscard]] bool IsValid() const { return target && document.page; }
+        // The same document of the same page.
+        [[nodiscard]] bool SameDocument(const Requester& other) const;
+    };
+
+    // One transfer a page asked for, with the document that asked.
     struct ProxyFileReq {
         ProxyLocalFileInfo info;
         int32_t isUpload = 0;
-        QPointer<QObject> requester;
+        Requester requester;
     };
 
     // One file a page asked to download, as the page named it.
@@ -182,6 +196,8 @@ public:
     [[nodiscard]] QString GetEntAppMgrUrl() const { return m_entAppMgrUrl; }
     void _initEntAppMgrWebTabConnectFunc(WebTab* tab, bool reInit, bool isWorkbench);
     void LoadEntAppInfoList();
+    // Tells a page the interface language, when it shows a document of the enterprise.
+    void SendLanguage(QWebEnginePage* page);
     void SyncEntAppsUnreadCount();
     [[nodiscard]] QStringList GetReqIdListBySender(CWebViewContainter* window) const;
     void RemoveReqId(const QString& reqId);
@@ -191,18 +207,21 @@ public:
     // Records a transfer that a page asked for; window: the web window that asked, if any.
     void AddProxyFileReq(const QString& reqId, const ProxyFileReq& req, CWebViewContainter* window = nullptr);
     [[nodiscard]] const std::map<QString, ProxyFileReq>& ProxyFileReqs() const { return m_mapProxyFileReq; }
-    // The page that a script answer for this channel object goes to: the page whose call is being
-    // delivered (its tab), else the current tab of the chosen window, or the web window that owns
-    // the object; null when none.
-    [[nodiscard]] QObject* AnswerTarget(EntAppChannelObj* channelObj) const;
-    // The address of such a page (a tab or web window); empty for anything else.
-    [[nodiscard]] static QUrl PageUrl(QObject* target);
+    // Who asked through this channel object: the document whose call is being delivered (with its
+    // tab), else the current tab of the chosen window, or the web window that owns the object.
+    [[nodiscard]] Requester RequesterOf(EntAppChannelObj* channelObj) const;
+    // The tab or web window of RequesterOf; null when none.
+    [[nodiscard]] QObject* AnswerTarget(EntAppChannelObj* channelObj) const { return RequesterOf(channelObj).target; }
+    // The page of such a target (a tab or web window); null for anything else.
+    [[nodiscard]] static QWebEnginePage* PageOf(QObject* target);
 
     void ConnectEntAppChannelFileSignals(EntAppChannelObj* channelObj);
 
     // --- opening apps
     void OpenEntApp();
-    void OpenEntAppSess(const QString& appId, const QString& newAppJson);
+    // mayOpenOutside: false when a page asked without an action of the user; an app that opens in
+    // the desktop's browser then does not open.
+    void OpenEntAppSess(const QString& appId, const QString& newAppJson, bool mayOpenOutside = true);
     void OpenEntAppSessContent2(const QString& appId, const QString& params);
     void OpenEntAppSessContent(const QString& appId, const QString& url, const QString& unused = QString());
     void OpenEntAppTab(const QString& url, const QString& appId);
@@ -322,9 +341,12 @@ private:
     void _setAppUnreadCount(const QString& appId, int32_t count);
     void _syncEntAppsUnreadCount();
     void _jsExecuteInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
-    // As above for an answer that carries the identity token: only an enterprise page gets it.
-    void _jsExecuteSecretInChannelObjWnd(const QString& script, EntAppChannelObj* channelObj);
-    void _jsSecretToRequester(const QString& script, QObject* target);
+    // An answer that carries the identity token: only a document of the enterprise gets it.
+    void _jsSecretToRequester(const QString& script, const Requester& requester);
+    // A script for the app-manager tab: only while it shows a document of the enterprise.
+    void _runInAppMgrTab(const QString& script);
+    // Brings the tab or window that asked to the front; the parent for a question about its request.
+    QWidget* _frontOf(const Requester& requester);
     // The tab whose page this is, or null.
     [[nodiscard]] static WebTab* _tabOf(QWebEnginePage* page);
     // The page whose call is being handled when it is not the given tab's (a page acts on its own tab only).
@@ -333,7 +355,7 @@ private:
     void _runScript(QWebEnginePage* page, const QString& script);
     void _openUrl(const QUrl& url);
     void _onTypeElevenTabClose(QPointer<WebTab> tab);
-    void _openEntAppRecord(const EntAppInfo& app);
+    void _openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside);
     void _openTypeElevenTab(const EntAppInfo& app, const QString& url);
     // A tab of the named window whose page calls through its own relay to the shared object.
     WebTab* _addChannelTab(BrowserWindow* window, const QString& name, const QString& url, const QString& appId);
@@ -345,35 +367,38 @@ private:
     [[nodiscard]] QString _redirected(const QString& url) const;
 
     void _usersChosen(int type, const std::vector<qint64>& gids, const std::vector<int32_t>& deptIds,
-                      QPointer<QObject> target);
-    void _jsUserChooserResult(const QString& json, QObject* target);
+                      const Requester& target);
+    void _jsUserChooserResult(const QString& json, const Requester& target);
     QString m_avatarDir;
 
     // --- page file services (ent_app_mgr_files.cpp)
-    // The channel object of the signal being handled, when its page may use the file services.
-    [[nodiscard]] EntAppChannelObj* _fileRequester(const char* what);
-    // As above, with the request's JSON object; null also when the JSON cannot be read.
+    // The document that sent the signal being handled, when it is the enterprise's (the one rule of
+    // who may use the client's services); invalid otherwise.
+    [[nodiscard]] Requester _fileRequester(const char* what);
+    // As above, with the request's JSON object; invalid also when the JSON cannot be read.
     // strict: an unreadable JSON refuses the request; else the request goes on with no keys.
-    [[nodiscard]] EntAppChannelObj* _fileRequest(const char* what, const QString& json, QJsonObject& obj,
-                                                 bool strict = true);
+    [[nodiscard]] Requester _fileRequest(const char* what, const QString& json, QJsonObject& obj, bool strict = true);
     // Asks (parent, title, text) whether to go on; true for OK.
     bool _ask(QWidget* parent, const QString& title, const QString& text);
-    [[nodiscard]] static CWebViewContainter* _webWndOf(EntAppChannelObj* channelObj);
-    void _startDownloads(const QString& json, EntAppChannelObj* from);
-    void _startDownload(const QString& path, const DownloadFileItem& item, int svrType, EntAppChannelObj* from);
-    void _uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, EntAppChannelObj* from);
+    // A question about files the page named, over its tab or window (the text names its origin);
+    // false also when the page has moved on meanwhile.
+    bool _askForRequester(const Requester& requester, const QString& title, const QString& text);
+    void _startDownloads(const QString& json, const Requester& from);
+    void _startDownload(const QString& path, const DownloadFileItem& item, int svrType, const Requester& from);
+    void _uploadChosen(const QList<QUrl>& urls, const QJsonObject& req, const Requester& from);
     void _uploadFileLists(const std::vector<UploadFileItem>& items, const QString& bucketId, int svrType,
-                          const QString& operationId, QObject* requester);
+                          const QString& operationId, const Requester& requester);
     void _grantUploads(const QList<QUrl>& urls);
     QString _takeUploadTree(const UploadTree& tree, const QString& operationId, std::vector<UploadFileItem>& items);
     void _uploadOne(const UploadFileItem& item, const QString& bucketId, int svrType, const QString& operationId,
-                    QObject* requester);
+                    const Requester& requester);
     void _jsDownloadFileResult(const QString& json, const QString& reqId);
     void _jsUploadFileResult(const QString& json, const QString& reqId);
     void _jsTransferResult(const QString& script, const QString& reqId);
-    void _jsToRequester(const QString& script, QObject* requester);
+    // Runs the answer in the document that asked, or drops it (logged) when that document is gone.
+    bool _jsToRequester(const QString& script, const Requester& requester);
     void _jsGetFileDownloadStateResultRsp(const std::vector<FileAttachmentInfo>& rows, const QString& reqId,
-                                          QPointer<QObject> requester);
+                                          const Requester& requester);
     [[nodiscard]] bool _getProxyFileReq(const QString& reqId, ProxyFileReq& req) const;
     void _warn(QWidget* parent, const QString& title, const QString& text);
     [[nodiscard]] QList<QUrl> _chooseFiles(const QString& caption, const QString& filter, const QString& name,

@@ -4,7 +4,8 @@
 
 #include "browser.h"
 
-#include "data/net/info_service.h"
+#include "ui/web/notify_web_page.h"
+#include "client_utils/web_origin.h"
 #include "model/app_model.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -16,12 +17,6 @@
 
 namespace WebAppSupport {
 namespace {
-
-std::function<bool(const QUrl&)>& enterpriseCheck()
-{
-    static std::function<bool(const QUrl&)> check;
-    return check;
-}
 
 std::function<QString()>& avatarSource()
 {
@@ -39,15 +34,22 @@ QString literal(const QString& text)
 
 bool IsEnterpriseUrl(const QUrl& url)
 {
-    if (enterpriseCheck()) {
-        return enterpriseCheck()(url);
-    }
-    return CInfoService::MayCarryIdentityToken(url.toString(QUrl::FullyEncoded));
+    return NotifyWebPage::IsEnterpriseOrigin(url);
 }
 
-void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check)
+bool StillShows(const PageDocument& asked, const QString& what)
 {
-    enterpriseCheck() = std::move(check);
+    QWebEnginePage* page = asked.page;
+    if (!page) {
+        ZLOG_INFO << "answer dropped, the page that asked is gone: " << LogForm(what);
+        return false;
+    }
+    if (!asked.IsShown() || ClientUtils::OriginOf(page->url()) != ClientUtils::OriginOf(asked.url)) {
+        ZLOG_WARNING << "answer dropped, the page that asked shows another document now: " << LogForm(what) << " for "
+                     << LogForm(asked.url) << ", now " << LogForm(page->url());
+        return false;
+    }
+    return true;
 }
 
 void InstallChannelRule()

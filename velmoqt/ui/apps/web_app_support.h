@@ -7,15 +7,19 @@
 #include <QString>
 #include <QUrl>
 
+struct PageDocument;
+
 #include <functional>
 
 namespace WebAppSupport {
 
-// An https address of the enterprise server or of a registered app host: only such pages get the
-// identity token, and only such meeting pages go to the outside browser.
+// An address of one of the enterprise's origins (NotifyWebPage::IsEnterpriseOrigin: scheme, host and
+// port): only such pages hold the channel, get the identity token, the user's files and answers,
+// and only such meeting pages go to the outside browser.
 bool IsEnterpriseUrl(const QUrl& url);
-// Tests: replaces the check above; an empty function restores it.
-void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check);
+// Whether the page still shows the document that asked (the same document, so of the same origin):
+// an answer goes only there. False for a document that is gone, logged with what was dropped.
+bool StillShows(const PageDocument& asked, const QString& what);
 // The browser component's channel rule: only pages of such addresses call the client, judged at each
 // call by the calling page's own address. Idempotent; every maker of app pages installs it.
 void InstallChannelRule();

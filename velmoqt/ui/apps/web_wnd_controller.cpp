@@ -228,9 +228,9 @@ void WebWndController::OpenMoveToNetDiskWnd(const QString& fileId, const QString
             EntAppChannelObj* channel = window->GetChannelObj();
             WebWndController* controller = self.data();
             connect(channel, &EntAppChannelObj::onUIJSNetDiskTranslateReq, controller,
-                    [self, clientGuid](const QString& json) {
+                    [self, clientGuid, channel](const QString& json) {
                         if (self) {
-                            self->_onUIJSNetDiskTranslateReq(clientGuid, json);
+                            self->_onUIJSNetDiskTranslateReq(clientGuid, json, channel->callingDocument());
                         }
                     });
             connect(channel, &EntAppChannelObj::onUIJSCloseWindow, controller, [self, clientGuid](const QString&) {
@@ -308,7 +308,8 @@ QString WebWndController::MakeTranslateResultJson(const QString& clientGuid, con
     return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
-void WebWndController::_onUIJSNetDiskTranslateReq(const QString& clientGuid, const QString& json)
+void WebWndController::_onUIJSNetDiskTranslateReq(const QString& clientGuid, const QString& json,
+                                                  const PageDocument& asked)
 {
     ZLOG_INFO << "begin to upload file";
     const QJsonObject request = QJsonDocument::fromJson(json.toUtf8()).object();
@@ -326,13 +327,15 @@ void WebWndController::_onUIJSNetDiskTranslateReq(const QString& clientGuid, con
     }
     const NetDiskTranslateInfo info = it->second;
     QPointer<WebWndController> self(this);
-    auto done = [self, clientGuid, info, state](bool ok, const QString&) {
+    auto done = [self, clientGuid, info, state, asked](bool ok, const QString&) {
         if (!self) {
             return;
         }
         const qint64 now = self->m_hooks.nowMs ? self->m_hooks.nowMs() : QDateTime::currentMSecsSinceEpoch();
         const QString answer = MakeTranslateResultJson(clientGuid, info, ok ? 0 : 1, state, now);
-        if (CWebViewContainter* window = self->_isWndExist(clientGuid)) {
+        CWebViewContainter* window = self->_isWndExist(clientGuid);
+        // The document that asked, not whatever the window shows by the time the move is done.
+        if (window && (!asked.page || WebAppSupport::StillShows(asked, QStringLiteral("onUploadFileResult")))) {
             window->SendUploadFileResult(answer);
         }
     };

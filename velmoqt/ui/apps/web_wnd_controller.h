@@ -17,6 +17,7 @@
 #include <memory>
 
 class CWebViewContainter;
+struct PageDocument;
 class CWorkspaceModel;
 class CFileModel;
 class CEntAppMgrSubController;
@@ -100,7 +101,8 @@ public:
 private:
     void _openGroupFileSpaceWnd(const QString& sessId, const QString& appUrl);
     void _confirmGroupFileWndClose(const QString& sessId);
-    void _onUIJSNetDiskTranslateReq(const QString& clientGuid, const QString& json);
+    // asked: the document that sent the request; its answer goes there only.
+    void _onUIJSNetDiskTranslateReq(const QString& clientGuid, const QString& json, const PageDocument& asked);
     void _forget(const QString& key);
     [[nodiscard]] std::shared_ptr<CWorkspaceModel> _workspaceModel() const;
     [[nodiscard]] std::shared_ptr<CEntAppMgrSubController> _entAppMgr() const;

@@ -1,4 +1,5 @@
 #include "sess_title_line_edit.h"
+#include "ui/shared/view_text.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -33,7 +34,7 @@ void CSessTitleLineEdit::_showElided()
     m_showTitle = fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, kMaxWidth - 10);
     setText(m_showTitle);
     setCursorPosition(0);
-    setToolTip(m_showTitle == m_fullTitle ? QString() : m_fullTitle);
+    setToolTip(m_showTitle == m_fullTitle ? QString() : PlainToolTip(m_fullTitle));
 }
 
 void CSessTitleLineEdit::SetEditable(bool editable)

@@ -1,4 +1,5 @@
 #include "info_detail_wnd.h"
+#include "ui/shared/view_text.h"
 #include "named_widget.h"
 
 #include "ui/shared/avatar_loader.h"
@@ -397,7 +398,7 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
         value->setStyleSheet(grey ? QStringLiteral("QLineEdit { font-size: 12px;border:none; color:#717b8b;}")
                                   : QStringLiteral(" QLineEdit { font-size: 12px;border:none; color:#000000;}"));
         values.emplace_back(value, attr.value);
-        value->setToolTip(attr.value);
+        value->setToolTip(PlainToolTip(attr.value));
         value->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(value, &QLineEdit::customContextMenuRequested, this, [this, value, attr](const QPoint& pos) {
             emit onUiShowUserInfoCustomMenu(value->mapToGlobal(pos), attr, value, m_accountLineEdit->text());

@@ -119,9 +119,11 @@ CWebView::CWebView(QWidget* parent) : CCustomWindow(parent)
     m_totalMsgTableView->show();
 
     // The pages show other people's text: they get no remote access, plug-ins, windows or
-    // clipboard scripting, and stay in their own folder.
+    // clipboard scripting, and stay on the page their owner loaded.
     auto* page = new NotifyWebPage(this);
     page->SetAllowedOrigin(QUrl(QString::fromLatin1(kPagesFolder) + QStringLiteral("index.html")));
+    // Each page keeps to itself: the global search cannot become the history page with its channel.
+    page->SetKeepsItsPage(true);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -381,8 +381,7 @@ void CMainWndController::_onUiSwitchToEntAppMgrTab(QString autoOpenAppId)
                 }
                 m_entAppMgr->LoadEntAppInfoList();
                 if (guard && guard->weView()) {
-                    guard->weView()->page()->runJavaScript(
-                        QStringLiteral("setLanguage('%1');").arg(CLocalization::GetLangLocaleName()));
+                    m_entAppMgr->SendLanguage(guard->weView()->page());
                 }
             });
             connect(view, &QObject::destroyed, this, [this, view] { m_appMgrLanguageViews.remove(view); });

@@ -5,6 +5,7 @@
 #include "client_utils/gui/link_helpers.h"
 #include "core/log_message.h"
 #include "data/net/info_service.h"
+#include "client_utils/web_origin.h"
 #include "custom_message_box.h"
 #include "platform/log_stream_qt.h"
 
@@ -115,6 +116,7 @@ NotifyWebPage::NotifyWebPage(QWebEngineProfile* profile, QObject* parent)
     connect(this, &QWebEnginePage::authenticationRequired, this, &NotifyWebPage::handleAuthenticationRequired);
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             &NotifyWebPage::handleProxyAuthenticationRequired);
+    WebPage::TrackDocuments(this);
 }
 
 NotifyWebPage::~NotifyWebPage() = default;
@@ -129,14 +131,6 @@ void NotifyWebPage::SetAllowedOrigin(const QUrl& url)
     m_origin = url;
 }
 
-bool NotifyWebPage::SameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 bool NotifyWebPage::Allows(const QUrl& url) const
 {
     if (m_origin.isEmpty()) {
@@ -149,7 +143,7 @@ bool NotifyWebPage::Allows(const QUrl& url) const
         return url.scheme() == QLatin1String(kResourceScheme) && url.host().isEmpty() &&
                !path.contains(QLatin1String("/../")) && path.startsWith(FolderOf(m_origin.path()));
     }
-    return SameOrigin(url, m_origin);
+    return ClientUtils::SameOrigin(url, m_origin);
 }
 
 void NotifyWebPage::SetEnterpriseOrigins(const QList<QUrl>& origins)
@@ -157,18 +151,15 @@ void NotifyWebPage::SetEnterpriseOrigins(const QList<QUrl>& origins)
     EnterpriseOrigins() = origins;
 }
 
-bool NotifyWebPage::IsEnterpriseOrigin(const QUrl& origin)
+bool NotifyWebPage::IsEnterpriseOrigin(const QUrl& url)
 {
-    if (origin.scheme() != QLatin1String("https")) {
-        return false;
-    }
     for (const QUrl& known : EnterpriseOrigins()) {
-        if (SameOrigin(origin, known)) {
+        if (ClientUtils::SameOrigin(url, known)) {
             return true;
         }
     }
-    // The hosts the signed-in enterprise trusts with its identity token: its server and its apps.
-    return CInfoService::MayCarryIdentityToken(origin.toString());
+    // The origins the signed-in enterprise trusts with its identity token: its servers and apps.
+    return CInfoService::MayCarryIdentityToken(url.toString(QUrl::FullyEncoded));
 }
 
 void NotifyWebPage::ForgetPermissionAnswers()
@@ -244,16 +235,14 @@ QWebEnginePage* NotifyWebPage::createWindow(WebWindowType)
             return;
         }
         ZLOG_INFO << "NotifyWebPage new window to the desktop: " << Loggable(target);
-        if (IsWebScheme(target)) {
-            ClientUtils::OpenDesktopServicesUrl(target);
-        }
+        self->_handToDesktop(target);
     });
 }
 
 void NotifyWebPage::PrepareLoad(const QUrl& url)
 {
     if (m_origin.isEmpty()) {
-        WebPage::ApplyChannelRule(this, m_withdrawnChannel, url);
+        WebPage::ApplyChannelRule(this, url);
     }
 }
 
@@ -265,7 +254,7 @@ bool NotifyWebPage::MayHave(const QUrl& url)
 bool NotifyWebPage::_mayGo(const QUrl& target) const
 {
     const QUrl now = url();
-    return SameOrigin(target, now) || MayHave(target);
+    return ClientUtils::SameOrigin(target, now) || MayHave(target);
 }
 
 bool NotifyWebPage::certificateError(const QWebEngineCertificateError& error)
@@ -284,6 +273,16 @@ bool NotifyWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
     if (!Allows(url)) {
         ZLOG_WARNING << "navigation refused (" << (isMainFrame ? "page" : "frame") << "): " << Loggable(url);
         return false;
+    }
+    if (m_keepsItsPage) {
+        // Only the client's own load (a typed navigation, which no page can make) names the page.
+        const QUrl page = url.adjusted(QUrl::RemoveFragment);
+        if (type == NavigationTypeTyped && isMainFrame) {
+            m_ownPage = page;
+        } else if (page != m_ownPage) {
+            ZLOG_WARNING << "navigation refused, the page keeps to itself: " << Loggable(url);
+            return false;
+        }
     }
     if (type == NavigationTypeLinkClicked && m_openLinksExternally) {
         ZLOG_INFO << "NotifyWebPage request open url:" << Loggable(url) << " old url:" << Loggable(this->url())
@@ -311,19 +310,25 @@ bool NotifyWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
         }
     }
     // A page that goes where it may not call the client loses its channel before the document runs.
-    if (m_origin.isEmpty()) {
-        return WebPage::FollowChannelRule(this, m_withdrawnChannel, url, type, isMainFrame);
+    const bool accepted = !m_origin.isEmpty() || WebPage::FollowChannelRule(this, url, type, isMainFrame);
+    if (accepted && isMainFrame) {
+        WebPage::NoteNavigation(this);
     }
-    return true;
+    return accepted;
 }
 
 void NotifyWebPage::_handToDesktop(const QUrl& url)
 {
-    if (IsWebScheme(url)) {
-        ClientUtils::OpenDesktopServicesUrl(url);
-    } else {
+    if (!IsWebScheme(url)) {
         ZLOG_WARNING << "link not handed to the desktop, scheme " << url.scheme();
+        return;
     }
+    // As browsers block pop-ups: one address for each action of the user in the page.
+    if (!WebPage::TakeUserAction(this)) {
+        ZLOG_WARNING << "the desktop's browser refused: the user did not act on the page, " << Loggable(url);
+        return;
+    }
+    ClientUtils::OpenDesktopServicesUrl(url);
 }
 
 void NotifyWebPage::handleAuthenticationRequired(const QUrl&, QAuthenticator*)
@@ -338,10 +343,7 @@ void NotifyWebPage::handleFeaturePermissionRequested(const QUrl& securityOrigin,
         setFeaturePermission(securityOrigin, feature, PermissionDeniedByUser);
         return;
     }
-    const QString key = securityOrigin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                QUrl::RemoveUserInfo)
-                            .toString()
-                            .toLower();
+    const QString key = ClientUtils::OriginOf(securityOrigin).ToString();
     auto known = PermissionAnswers().constFind(key);
     bool granted = false;
     if (known != PermissionAnswers().constEnd()) {
@@ -353,7 +355,7 @@ void NotifyWebPage::handleFeaturePermissionRequested(const QUrl& securityOrigin,
                                  : tr("Allow %1 to use your camera and microphone?");
         const auto answer = CCustomMessageBox::showQuestion(
             view() ? view()->window() : nullptr, tr("Permission Request"),
-            text.arg(securityOrigin.host(QUrl::FullyDecoded)), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            text.arg(key), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         granted = answer == QMessageBox::Yes;
         PermissionAnswers().insert(key, granted);
         if (!self) {
@@ -377,7 +379,7 @@ void NotifyWebPage::handleRegisterProtocolHandlerRequested(QWebEngineRegisterPro
 {
     const auto answer = CCustomMessageBox::showQuestion(
         view() ? view()->window() : nullptr, tr("Permission Request"),
-        tr("Allow %1 to open all %2 links?").arg(request.origin().host(QUrl::FullyDecoded), request.scheme()),
+        tr("Allow %1 to open all %2 links?").arg(ClientUtils::OriginOf(request.origin()).ToString(), request.scheme()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         request.accept();

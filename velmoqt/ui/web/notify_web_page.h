@@ -4,8 +4,9 @@
 // certificates pass and who may use the camera, microphone or screen. With its default settings
 // the page keeps to its own: the client's loads, its first document, its own origin and the
 // enterprise's (MayHave); links elsewhere go to the desktop's browser, new windows open in the page
-// when it may go there and in the desktop's browser otherwise, and a page holding a web channel
-// loses it on the way to an address the channel rule refuses. SetAllowedOrigin keeps a page on the
+// when it may go there and in the desktop's browser otherwise (each only on an action of the user in
+// the page), and a page holding a web channel loses it on the way to an address the channel rule
+// refuses. SetAllowedOrigin keeps a page on the
 // place it was made for: a server's page on that server, a page of the program's resources in its
 // own resource folder.
 // Main thread.
@@ -35,7 +36,9 @@ public:
     // in its folder. An empty URL lifts the limit.
     void SetAllowedOrigin(const QUrl& url);
     [[nodiscard]] bool Allows(const QUrl& url) const;
-    [[nodiscard]] static bool SameOrigin(const QUrl& a, const QUrl& b);
+    // With an allowed origin: the page keeps to the one document of it that the client loaded last
+    // (its fragment may change); it cannot move itself to another page of the same place.
+    void SetKeepsItsPage(bool keeps) { m_keepsItsPage = keeps; }
 
     // The URL the page returns to after a link left for the desktop: the page's URL at its first
     // new-window request. Empty until then.
@@ -45,11 +48,13 @@ public:
     void PrepareLoad(const QUrl& url);
     [[nodiscard]] QUrl HoveredUrl() const { return m_hoveredUrl; }
 
-    // The enterprise's own origins (https servers): only they may ask for the camera, the
-    // microphone or the screen. Besides these, the enterprise server's and its apps' hosts (those
-    // the identity token may go to) count. Process-wide.
+    // The enterprise's own origins: only their pages may ask for the camera, the microphone or the
+    // screen, hold the client's channel or get its answers. Besides the origins set here (tests set
+    // their loopback pages' origins) the signed-in enterprise's count: its servers and its apps'
+    // hosts, those the identity token may go to. Judged by origin: scheme, host and port.
+    // Process-wide.
     static void SetEnterpriseOrigins(const QList<QUrl>& origins);
-    [[nodiscard]] static bool IsEnterpriseOrigin(const QUrl& origin);
+    [[nodiscard]] static bool IsEnterpriseOrigin(const QUrl& url);
     // Where a page without a limit may go besides its own origin: the enterprise's origins and the
     // addresses the channel rule lets call the client.
     [[nodiscard]] static bool MayHave(const QUrl& url);
@@ -84,5 +89,6 @@ private:
     QUrl m_firstUrl;
     bool m_openLinksExternally = false;
     QUrl m_origin;
-    QPointer<QWebChannel> m_withdrawnChannel;
+    bool m_keepsItsPage = false;
+    QUrl m_ownPage;
 };

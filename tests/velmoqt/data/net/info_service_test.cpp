@@ -245,6 +245,10 @@ TEST_F(InfoServiceNotices, TheIdentityTokenGoesOnlyToHttpsAddressesOfKnownHosts)
         {"https://evil.example/?h=apps.acme.example", false},
         {"https://apps.acme.example.evil.example/", false},
         {"/relative/only", false},
+        {"https://apps.acme.example:8443/x", false},
+        {"https://apps.acme.example:443/x", true},
+        {"https://APPS.Acme.Example./x", true},
+        {"https://user@apps.acme.example/x", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

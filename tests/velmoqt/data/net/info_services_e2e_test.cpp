@@ -197,6 +197,16 @@ TEST_F(InfoServicesE2e, IdentityTokensReachOnlyTheEnterprisesOwnApps)
     ASSERT_EQ(popups.size(), 1U);
     const QString issued = Requests("/v3/api/zrinfo/identify.gen")[0].toObject().value("identity_token").toString();
     EXPECT_TRUE(popups[0].url.contains(issued)) << popups[0].url.toStdString();
+
+    // The enterprise is its server's origin: the same host on another port is not it.
+    const QUrl server(QString::fromStdString(g_server->Url("/apps/page")));
+    QUrl otherPort = server;
+    otherPort.setPort(server.port() + 1);
+    QUrl otherName = server;
+    otherName.setHost(QStringLiteral("localhost"));
+    EXPECT_TRUE(CInfoService::MayCarryIdentityToken(server.toString()));
+    EXPECT_FALSE(CInfoService::MayCarryIdentityToken(otherPort.toString()));
+    EXPECT_FALSE(CInfoService::MayCarryIdentityToken(otherName.toString()));
 }
 
 TEST_F(InfoServicesE2e, AccountChangesReachTheServer)

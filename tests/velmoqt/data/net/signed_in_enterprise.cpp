@@ -220,6 +220,12 @@ std::string SignedInEnterprise::Url(const std::string& path) const
     return "https://127.0.0.1:" + std::to_string(m_httpsPort) + path;
 }
 
+std::string SignedInEnterprise::OtherPortUrl(const std::string& path) const
+{
+    const int port = m_parts ? m_parts->https.Port(QStringLiteral("other_port")) : 0;
+    return port > 0 ? "https://127.0.0.1:" + std::to_string(port) + path : std::string();
+}
+
 QJsonObject SignedInEnterprise::Control(const std::string& path, const std::string& body) const
 {
     zr::HttpRequest request(Url(path), body.empty() ? zr::HttpRequest::kGet : zr::HttpRequest::kPost);

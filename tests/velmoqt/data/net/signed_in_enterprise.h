@@ -61,6 +61,9 @@ public:
     // What Join needs to reach these servers.
     [[nodiscard]] QStringList Address() const;
     [[nodiscard]] std::string Url(const std::string& path) const;
+    // The same server's pages on its "other_port" (the enterprise's host, another origin); empty in
+    // a process that joined.
+    [[nodiscard]] std::string OtherPortUrl(const std::string& path) const;
     [[nodiscard]] QString StorageDir() const { return m_storage->path(); }
     [[nodiscard]] std::shared_ptr<TestServiceContext> Context() const { return m_context; }
 

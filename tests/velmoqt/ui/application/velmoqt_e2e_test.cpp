@@ -523,6 +523,14 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     EXPECT_EQ(Check("gone", "g-sales"), "");
     // A favourite group's page counts its members.
     EXPECT_EQ(Check(QJsonObject{{"check", "groupPage"}, {"sessionId", "g-engineering"}, {"members", 3}}), "");
+    // Pages of the enterprise's host on another port and of a foreign host in the enterprise's app
+    // window get no channel and nothing pushed, however the program binds the window.
+    const QString probe = QString::fromStdString(g_server->Url("/apps/probe"));
+    EXPECT_EQ(Check(QJsonObject{{"check", "appOrigins"},
+                                {"urls", QJsonArray{QString::fromStdString(g_server->OtherPortUrl("/apps/probe")),
+                                                    QString(probe).replace("127.0.0.1", "localhost")}},
+                                {"popup", QString::fromStdString(g_server->OtherPortUrl("/apps/probe?window=1"))}}),
+              "");
     EXPECT_EQ(Check("quitAsks"), "");                         // 7: quitting asks about a running transfer
     // "Sign out" ends the program.
     EXPECT_EQ(Check("signOut"), "");

@@ -9,6 +9,8 @@
 #include "message_box_answer.h"
 
 #include "ui/apps/custom_menu_opt_controller.h"
+#include "ui/apps/ent_app_mgr_sub_controller.h"
+#include "browser.h"
 #include "ui/chat/controller/im_controller.h"
 #include "ui/main_window/main_wnd_controller.h"
 #include "ui/contacts/recent_sess_controller.h"
@@ -486,6 +488,83 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         if (signOut) {
             QTimer::singleShot(0, signOut, &QAction::trigger);
         }
+    } else if (check == QLatin1String("appOrigins")) {
+        // The workbench's page taken by itself to pages of other origins (the enterprise's host on
+        // another port, a foreign host), then bound every way the program binds it: the Workspace
+        // tab chosen, chosen again, the Documents tab between; and an app's window opened on such a
+        // page. None of them may hold the channel or get anything pushed.
+        const auto main = app.GetMainWndController();
+        const auto mgr = main ? main->GetEntAppMgr() : nullptr;
+        BrowserWindow* workbench = window ? window->WorkbenchBrowser() : nullptr;
+        WebTab* tab = workbench ? workbench->tabWidget()->webTab(0) : nullptr;
+        if (!mgr || !tab) {
+            Answer(check, false, QStringLiteral("no app manager or workbench"));
+            return;
+        }
+        window->ShowMainWnd(QPoint());
+        const auto evaluate = [](QWebEnginePage* page, const QString& script) {
+            auto answer = std::make_shared<std::pair<bool, QString>>();
+            page->runJavaScript(script, [answer](const QVariant& value) { *answer = {true, value.toString()}; });
+            (void)QTest::qWaitFor([&] { return answer->first; }, kWaitMs);
+            return answer->second;
+        };
+        const auto shows = [&](QWebEnginePage* page, const QString& url) {
+            return QTest::qWaitFor([&] { return page->url() == QUrl(url); }, kWaitMs)
+                && QTest::qWaitFor([&] { return evaluate(page, QStringLiteral("document.readyState")) == "complete"; }, kWaitMs);
+        };
+        // What a probe page holds: its channel, whether the web channel's object exists, what it was sent.
+        const auto seen = [&](QWebEnginePage* page) {
+            return evaluate(page, QStringLiteral("String(window.channel) + '|' + (typeof qt) + '|' + JSON.stringify(window.answers)"));
+        };
+        const QString nothing = QStringLiteral("none|undefined|[]");
+        QStringList problems;
+        QWebEnginePage* page = tab->webView()->page();
+        const QUrl home = page->url();
+        for (const QJsonValue& value : request.value("urls").toArray()) {
+            const QString url = value.toString();
+            evaluate(page, QStringLiteral("location.href = %1; 1").arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+            if (!shows(page, url)) {
+                problems << url + QStringLiteral(": not shown, at ") + page->url().toString();
+                continue;
+            }
+            window->Form()->workspaceBtn->click();
+            QTest::qWait(500);
+            window->Form()->chatsBtn->click();
+            window->Form()->workspaceBtn->click();
+            QTest::qWait(500);
+            window->Form()->docBtn->click();
+            QTest::qWait(1500);
+            window->Form()->workspaceBtn->click();
+            QTest::qWait(1500);
+            const QString found = seen(page);
+            if (found != nothing) {
+                problems << url + QStringLiteral(": ") + found;
+            }
+            workbench->loadAddress(home);
+            (void)shows(page, home.toString());
+        }
+        // An app's own window opened on such a page.
+        const QString popup = request.value("popup").toString();
+        if (!popup.isEmpty()) {
+            const size_t before = mgr->EntAppWindows().size();
+            mgr->_openEntAppWindow(popup);
+            BrowserWindow* opened = mgr->EntAppWindows().size() > before ? mgr->EntAppWindows().back().data() : nullptr;
+            QWebEnginePage* popupPage = opened && opened->weView() ? opened->weView()->page() : nullptr;
+            if (!popupPage || !shows(popupPage, popup)) {
+                problems << popup + QStringLiteral(": the window did not show it");
+            } else {
+                QTest::qWait(1000);
+                const QString found = seen(popupPage);
+                if (found != nothing) {
+                    problems << QStringLiteral("window ") + popup + QStringLiteral(": ") + found;
+                }
+            }
+            if (opened) {
+                opened->close();
+            }
+        }
+        window->Form()->chatsBtn->click();
+        Answer(check, problems.isEmpty(), problems.join(QStringLiteral("; ")));
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);

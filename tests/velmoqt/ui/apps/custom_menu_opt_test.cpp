@@ -33,7 +33,7 @@ class CustomMenus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseTestEnterprise();
+        UseTestEnterprise({QStringLiteral("http://127.0.0.1:81"), QStringLiteral("http://127.0.0.1:1")});
         menus = std::make_shared<Menus>();
         Menus::Hooks hooks;
         hooks.showError = [this](const QString& title, const QString& text) { errors << title + "|" + text; };
@@ -50,7 +50,7 @@ protected:
         for (const QString& id : menus->MenuReqIds()) {
             delete menus->MenuWnd(id);
         }
-        WebAppSupport::SetEnterpriseUrlCheck({});
+        LeaveTestEnterprise();
     }
 
     QTemporaryDir dir;

@@ -235,7 +235,10 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
     };
     m_mgr->SetHooks(hooks);
     g_server->Context()->appHosts = QStringList{QStringLiteral("apps.acme.example")};
-    Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {}); send('onEntAppMgrJsOpenSess', {appId: 'sysExmailAssistant'}); 1"));
+    // The mail opens at the user's click.
+    Evaluate(page, QStringLiteral("document.querySelector('h3').onclick = function () { send('onEntAppMgrJsOpenSess', {});"
+                                  " send('onEntAppMgrJsOpenSess', {appId: 'sysExmailAssistant'}); }; 1"));
+    ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h3")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitMs));
     g_server->Context()->appHosts.clear();
     ASSERT_EQ(opened.size(), 1);
@@ -293,11 +296,23 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     const auto open = [&](const QString& appId) {
         Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {appId: '%1'}); 1").arg(appId));
     };
+    // The user's click on the page opens the app, as a click on its tile does.
+    const auto click = [&](const QString& appId) {
+        Evaluate(page, QStringLiteral("document.querySelector('h3').onclick = function () {"
+                                      " send('onEntAppMgrJsOpenSess', {appId: '%1'}); }; 1").arg(appId));
+        ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h3")));
+    };
+
+    // Asked without an action of the user, an app of the desktop's browser does not open.
+    open(QStringLiteral("web-browser"));
+    open(QStringLiteral("sysExmailAssistant"));
+    QTest::qWait(1500); // a refused open has nothing to wait for
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
 
     QTemporaryDir logDir;
     auto queue = std::make_shared<CLogQueue>(logDir.path() + QLatin1Char('/'));
     zr::LogQueueHolder::GetInstance()->SetLogQueue(queue);
-    open(QStringLiteral("web-browser"));
+    click(QStringLiteral("web-browser"));
     const bool openedOnce = QTest::qWaitFor([&] { return opened.size() == 1; }, kWaitMs);
     zr::LogQueueHolder::GetInstance()->SetLogQueue(nullptr);
     queue.reset();
@@ -308,7 +323,7 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     EXPECT_FALSE(opened.at(0).startsWith(Url("/apps/page?t=&")));
 
     // The app outside the enterprise opens with an empty token.
-    open(QStringLiteral("web-outside"));
+    click(QStringLiteral("web-outside"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, kWaitMs));
     const QString outsideBase = outside.left(outside.indexOf(QLatin1String("$TOKEN$")));
     EXPECT_TRUE(opened.at(1).startsWith(outsideBase + QLatin1Char('&')) || opened.at(1) == outsideBase)
@@ -822,6 +837,158 @@ TEST_F(EntAppE2e, ANewProtocolPageUploadsItsArchiveAndSeesTheProgress)
                             QStringLiteral("answers.some(function (a) { return a[0] == 'handleUploadFileProcess' && a[1][0] == '%1'; })").arg(reqId), 5000));
     EXPECT_NE(menus->GetActiveMenuWnd(), nullptr) << "a plug-in window stays busy until it is closed";
     delete window;
+}
+
+// Three pages on one app window: the enterprise's, its host on another port and a foreign host.
+// The second and third get no channel object, no pushed data, no token, no file and no answer, also
+// when the enterprise's page gives way to them while a picker or a download of its own runs.
+TEST_F(EntAppE2e, OnlyTheEnterprisesOriginGetsTheChannelTokenFilesAndAnswers)
+{
+    const QString fileId = QStringLiteral("disk-file-4294967313-300000");
+    g_server->Control("/control/config",
+                      QJsonDocument(QJsonObject{{"files", QJsonObject{{fileId, QJsonObject{{"size", 300000}, {"chunk", 400},
+                                                                                            {"interval_ms", 300}}}}}})
+                          .toJson()
+                          .toStdString());
+    std::vector<std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)>> pickers;
+    m_mgr.reset();
+    m_mgr = std::make_shared<CEntAppMgrSubController>(CEntAppMgrSubController::Models{m_model, {}, {}, m_files});
+    m_mgr->SetMainWnd(m_main);
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.recvFileDir = [this] { return m_dir.path() + QStringLiteral("/recv"); };
+    hooks.chooseUsers = [&](int, const CEntAppMgrSubController::ChooserSets&, auto done) { pickers.push_back(done); };
+    hooks.askQuestion = [](QWidget*, const QString&, const QString&) { return true; };
+    m_mgr->SetHooks(hooks);
+    QDir().mkpath(m_dir.path() + QStringLiteral("/recv"));
+    m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+
+    const QString own = Url("/apps/probe");
+    const QString otherPort = QString::fromStdString(g_server->OtherPortUrl("/apps/probe"));
+    const QString foreign = QString(own).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    ASSERT_FALSE(otherPort.isEmpty());
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, false, true);
+    const auto go = [&](const QString& url) {
+        // The page takes itself there, as a page of any of them can.
+        Evaluate(page, QStringLiteral("location.href = '%1'; 1").arg(url));
+        return QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(url); }, kWaitMs)
+            && WaitForTrue(page, QStringLiteral("document.readyState == 'complete'"));
+    };
+    const auto channel = [&] { return Evaluate(page, QStringLiteral("channel")); };
+    const auto answers = [&] { return AnswerNames(page); };
+    const QString downloadPath = QStringLiteral("/v3/api/vmnetdisk/netdisk.file.download");
+
+    // The enterprise's page: the channel, the language, the token.
+    m_workbench->loadAddress(QUrl(own));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(own); }, kWaitMs));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetVmToken'; })")));
+    EXPECT_EQ(channel(), QStringLiteral("bound"));
+
+    for (const QString& elsewhere : {otherPort, foreign}) {
+        SCOPED_TRACE(elsewhere.toStdString());
+        g_server->Control("/control/reset");
+        ASSERT_TRUE(go(elsewhere));
+        // Every way the tab is bound and fed: first bind, chosen again, re-shown, the window's object.
+        m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+        m_mgr->_initEntAppMgrWebTabConnectFunc(tab, false, false);
+        m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
+        m_mgr->LoadEntAppInfoList();
+        m_mgr->SyncEntAppsUnreadCount();
+        m_mgr->SendLanguage(page);
+        // What the page could send if it reached an object: dropped by the rule of its origin.
+        if (EntAppChannelObj* relay = EntAppChannelObj::RelayOf(page)) {
+            relay->HandleJsEvent(QStringLiteral("onJSGetIdentifyToken"), QStringLiteral("{}"));
+            relay->HandleJsEvent(QStringLiteral("onUIJSStartDownloadFileReq"),
+                                 QStringLiteral(R"({"svrType":2,"optType":0,"fileId":"%1","fileName":"x.bin"})").arg(fileId));
+        }
+        QTest::qWait(1500); // what must not come has nothing to wait for
+        EXPECT_EQ(channel(), QStringLiteral("none"));
+        EXPECT_EQ(Evaluate(page, QStringLiteral("String(typeof qt == 'undefined')")), QStringLiteral("true"));
+        EXPECT_TRUE(answers().isEmpty()) << answers().join(' ').toStdString();
+        EXPECT_TRUE(g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).isEmpty());
+        EXPECT_TRUE(g_server->Requests(downloadPath).isEmpty());
+        EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
+        ASSERT_TRUE(go(own));
+        ASSERT_TRUE(WaitForTrue(page, QStringLiteral("channel == 'bound'")));
+    }
+
+    QSignalSpy downloaded(m_files.get(), &CFileModel::onDownloadFileProxySucc);
+    // The enterprise's page asks for a file and for colleagues, then gives way to the other port.
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetVmToken'; })")));
+    Evaluate(page, QStringLiteral("send('onUIJSStartDownloadFileReq', {svrType: 2, optType: 0, fileId: '%1', fileName: 'big.bin'});"
+                                  " send('onUIJsOpenUserChooser', {type: 0}); 1").arg(fileId));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'onDownloadFileResult'; })")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickers.size() == 1U; }, kWaitMs)) << answers().join(' ').toStdString();
+    ASSERT_EQ(m_mgr->ProxyFileReqs().size(), 1U) << "the download ended before the page went elsewhere";
+    Evaluate(page, QStringLiteral("send('onJSGetIdentifyToken'); location.href = '%1'; 1").arg(otherPort));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(otherPort); }, kWaitMs));
+    pickers.front()({kAlice}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_mgr->ProxyFileReqs().empty(); }, 60000));
+    EXPECT_EQ(downloaded.count(), 1);
+    EXPECT_EQ(QFileInfo(m_dir.path() + QStringLiteral("/recv/big.bin")).size(), 300000);
+    QTest::qWait(1000);
+    EXPECT_EQ(channel(), QStringLiteral("none"));
+    EXPECT_TRUE(answers().isEmpty()) << answers().join(' ').toStdString();
+}
+
+// Two custom-menu windows upload their archives: the page of one cancelling the other's upload
+// cancels nothing and that upload finishes; cancelling its own ends it.
+TEST_F(EntAppE2e, ACustomMenuPageCancelsOnlyItsOwnUpload)
+{
+    if (QStandardPaths::findExecutable("7z").isEmpty()) {
+        GTEST_SKIP() << "7z (p7zip-full) is not installed";
+    }
+    auto menus = std::make_shared<CCustomMenuOptController>();
+    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
+    CCustomMenuOptController::Hooks hooks;
+    QStringList errors;
+    hooks.showError = [&errors](const QString& title, const QString& text) { errors << title + "|" + text; };
+    menus->SetHooks(hooks);
+    QSignalSpy done(m_files.get(), &CFileModel::onUploadFileToUrlDone);
+    QSignalSpy failed(m_files.get(), &CFileModel::onUploadFileToUrlFailed);
+    CMsgInfo text;
+    text.sessionId = QStringLiteral("g-engineering");
+    text.senderName = QStringLiteral("Bob");
+    text.msgId = 4294967401LL;
+    text.content = QStringLiteral(R"({"text":[{"txt":"for both plug-ins"}]})");
+    CustomMenuInfo entry;
+    entry.menuId = QStringLiteral("m-4");
+    entry.menuName = QStringLiteral("Plug-in");
+    entry.pluginUrl = Url("/apps/menu/chat");
+    entry.openType = 3;
+    const QString a = QStringLiteral("{menu-a}");
+    const QString b = QStringLiteral("{menu-b}");
+    QMap<QString, QWebEnginePage*> pages;
+    for (const QString& reqId : {a, b}) {
+        menus->OpenCustomMenuWebWnd(entry, {text}, reqId);
+        menus->HandleCustomMenu(reqId, {text}, entry);
+        CWebViewContainter* window = menus->MenuWnd(reqId);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url().path() == QStringLiteral("/apps/menu/chat"); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menus->UploadFiles().contains(reqId); }, 30000));
+        pages[reqId] = window->GetWebPage();
+        ASSERT_TRUE(WaitForTrue(pages[reqId], QStringLiteral("ready")));
+    }
+    g_server->Control("/control/config", QJsonDocument(QJsonObject{{"menu_upload_stall", 3}}).toJson().toStdString());
+    const QString target = Url("/v3/api/zrapp/export/upload.complex.zip");
+    for (const QString& reqId : {a, b}) {
+        Evaluate(pages[reqId], QStringLiteral("send('onUIJSStartUploadFileToUrlReq', {id: '%1', upload_url: '%2'}); 1").arg(reqId, target));
+    }
+    // Both archives are on the server, whose answers wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_server->Requests(QStringLiteral("/v3/api/zrapp/export/upload.complex.zip")).size() == 2; },
+                                30000));
+    Evaluate(pages[a], QStringLiteral("send('onUIJSCancelUploadFileToUrlReq', {id: '%1'}); 1").arg(b));
+    Evaluate(pages[a], QStringLiteral("send('onUIJSCancelUploadFileToUrlReq', {id: '%1'}); 1").arg(a));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() + done.count() == 2; }, 30000));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), a);
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.at(0).at(0).toString(), b);
+    EXPECT_EQ(errors, QStringList({"Velmo tip|Upload failed"}));
+    for (const QString& reqId : {a, b}) {
+        delete menus->MenuWnd(reqId);
+    }
 }
 
 } // namespace

@@ -88,7 +88,7 @@ protected:
         Load(pages.EnterpriseUrl());
         scripts.clear();
     }
-    void TearDown() override { WebAppSupport::SetEnterpriseUrlCheck({}); }
+    void TearDown() override { LeaveTestEnterprise(); }
 
     void Load(const QString& url)
     {

@@ -8,6 +8,7 @@
 
 #include "core/log_queue_holder.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebChannel>
@@ -19,7 +20,7 @@ class EntAppMgrProbe {
 public:
     static void Secret(CEntAppMgrSubController& mgr, const QString& script, EntAppChannelObj* obj)
     {
-        mgr._jsExecuteSecretInChannelObjWnd(script, obj);
+        mgr._jsSecretToRequester(script, mgr.RequesterOf(obj));
     }
     static void Answer(CEntAppMgrSubController& mgr, const QString& script, EntAppChannelObj* obj)
     {
@@ -45,7 +46,7 @@ class EntAppMgr : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseTestEnterprise();
+        UseTestEnterprise({QStringLiteral("http://127.0.0.1:1")});
         BrowserWndCtr* browsers = WebBrowserInstance::GetInstance();
         browsers->getWindow()->setObjectName(CEntAppMgrSubController::kWorkSpacePage);
         workbench.reset(browsers->createWindow(0, QUrl()));
@@ -69,7 +70,7 @@ protected:
         hooks.recvFileDir = [this] { return downloads.path(); };
         mgr->SetHooks(hooks);
     }
-    void TearDown() override { WebAppSupport::SetEnterpriseUrlCheck({}); }
+    void TearDown() override { LeaveTestEnterprise(); }
 
     QStringList TextsFor(QWebEnginePage* page) const
     {
@@ -107,6 +108,21 @@ bool WaitForUrl(WebTab* tab, const QString& url)
     return QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(url); }, kWaitMs);
 }
 
+bool Show(WebTab* tab, const QString& url)
+{
+    WebPage::PrepareLoad(tab->webView()->page(), QUrl(url));
+    tab->webView()->load(QUrl(url));
+    return WaitForUrl(tab, url);
+}
+
+// A press of the user's in the tab's page, where the page's handlers see it.
+void ClickIn(WebTab* tab)
+{
+    tab->window()->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->webView()->focusProxy() != nullptr; }, kWaitMs));
+    QTest::mouseClick(tab->webView()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+}
+
 TEST_F(EntAppMgr, BindingMakesOneChannelAndRunsInitChannelObjAsAsked)
 {
     mgr->_initEntAppMgrWebTabConnectFunc(nullptr, true, true);
@@ -114,7 +130,9 @@ TEST_F(EntAppMgr, BindingMakesOneChannelAndRunsInitChannelObjAsAsked)
     EXPECT_EQ(mgr->WebChannel(), nullptr);
     EXPECT_TRUE(scripts.empty());
 
+    LoopbackPages pages;
     WebTab* first = workbench->tabWidget()->webTab(0);
+    ASSERT_TRUE(Show(first, pages.EnterpriseUrl(QStringLiteral("/manager"))));
     mgr->_initEntAppMgrWebTabConnectFunc(first, true, true);
     QWebChannel* channel = mgr->WebChannel();
     ASSERT_NE(channel, nullptr);
@@ -144,7 +162,9 @@ TEST_F(EntAppMgr, BindingMakesOneChannelAndRunsInitChannelObjAsAsked)
 
 TEST_F(EntAppMgr, UnreadCountsReachThePageAtLeastZeroAndTheBadgeGetsTheirSum)
 {
+    LoopbackPages pages;
     WebTab* tab = workbench->tabWidget()->webTab(0);
+    ASSERT_TRUE(Show(tab, pages.EnterpriseUrl(QStringLiteral("/manager"))));
     mgr->_initEntAppMgrWebTabConnectFunc(tab, false, true);
     mgr->_onGetEntAppInfoListToJsDone(QStringLiteral("{\"appList\":[{\"appId\":\"a'b\"}]}"));
     scripts.clear();
@@ -199,8 +219,10 @@ TEST_F(EntAppMgr, AnswersGoToTheChosenWindowsCurrentTabOrToTheWebWindowThatAsked
 
 TEST_F(EntAppMgr, AskBackFlagsOnlyForOnAndEachSwitchAsksOnceMore)
 {
+    LoopbackPages pages;
     TabWidget* tabs = workbench->tabWidget();
-    WebTab* tab = tabs->webTab(tabs->addWebTab(QUrl()));
+    WebTab* tab = tabs->webTab(tabs->addWebTab(QUrl(pages.EnterpriseUrl())));
+    ASSERT_TRUE(WaitForUrl(tab, pages.EnterpriseUrl()));
     const QString uuid = tab->getTabUuid();
     const auto ask = [&](const QString& value) {
         QJsonObject request{{QStringLiteral("windowId"), uuid}};
@@ -374,9 +396,9 @@ TEST_F(EntAppMgr, ClosingAnAppTabAsksAboutAndCancelsOnlyItsOwnTransfers)
     WebTab* otherTab = tabs->webTab(0);
 
     CEntAppMgrSubController::ProxyFileReq mine;
-    mine.requester = tab.data();
+    mine.requester = CEntAppMgrSubController::Requester::Of(tab.data());
     CEntAppMgrSubController::ProxyFileReq theirs;
-    theirs.requester = otherTab;
+    theirs.requester = CEntAppMgrSubController::Requester::Of(otherTab);
     mgr->AddProxyFileReq(QStringLiteral("r1"), mine);
     mgr->AddProxyFileReq(QStringLiteral("r2"), theirs);
 
@@ -550,15 +572,20 @@ TEST_F(EntAppMgr, EachPageOnTheSharedObjectIsJudgedAndAnsweredByItself)
     Evaluate(TabPage(own), QStringLiteral("window.ent.HandleJsEvent('onUIJSStartDownloadFileReq', "
                                          "'{\"fileId\":\"f2\",\"fileName\":\"b.txt\"}'); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mgr->ProxyFileReqs().size() == 1; }, kWaitMs));
-    EXPECT_EQ(mgr->ProxyFileReqs().begin()->second.requester.data(), own);
+    EXPECT_EQ(mgr->ProxyFileReqs().begin()->second.requester.target.data(), own);
 
-    // A link to another host opens in the desktop's browser and the page stays with its channel.
+    // A link to another host that the user clicks opens in the desktop's browser and the page stays
+    // with its channel; so does a window the page opens at the user's next click.
+    tabs->setCurrentWidget(own);
     const QString link = pages.OtherUrl(QStringLiteral("/link"));
-    Evaluate(TabPage(own), QStringLiteral("var a = document.createElement('a'); a.href = '%1'; "
-                                         "document.body.appendChild(a); a.click(); 1").arg(link));
+    Evaluate(TabPage(own), QStringLiteral("document.body.style.height = '400px'; document.body.onclick = function () {"
+                                         " var a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a);"
+                                         " a.click(); document.body.onclick = function () { window.open('%2'); }; }; 1")
+                               .arg(link, pages.OtherUrl(QStringLiteral("/popup"))));
+    ClickIn(own);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
     EXPECT_EQ(desktop.opened, QList<QUrl>({QUrl(link)}));
-    Evaluate(TabPage(own), QStringLiteral("window.open('%1'); 1").arg(pages.OtherUrl(QStringLiteral("/popup"))));
+    ClickIn(own);
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened.size() == 2; }, kWaitMs));
     EXPECT_EQ(own->webView()->url(), QUrl(pages.EnterpriseUrl(QStringLiteral("/own"))));
     EXPECT_EQ(Evaluate(TabPage(own), QStringLiteral("String(!!window.ent)")), QStringLiteral("true"));
@@ -569,14 +596,161 @@ TEST_F(EntAppMgr, EachPageOnTheSharedObjectIsJudgedAndAnsweredByItself)
     ASSERT_TRUE(WaitForTrue(TabPage(leaving), QStringLiteral("window.ent")));
 }
 
+bool HasTransport(QWebEnginePage* page)
+{
+    return Evaluate(page, QStringLiteral("String(typeof qt != 'undefined' && !!qt.webChannelTransport)")) == "true";
+}
+
+// The app-manager tab showing a page of the enterprise's host on another port, or of another host:
+// every way of binding it (first bind, the tab chosen again, re-shown without re-initialising) gives
+// that document no channel and pushes nothing into it; the enterprise's page gets both.
+TEST_F(EntAppMgr, ABoundTabWhosePageIsNotTheEnterprisesGetsNoObjectAndNoPushedScript)
+{
+    LoopbackPages pages;
+    LoopbackPages otherPort(LoopbackPages::DefaultBody(), false);
+    WebTab* tab = workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = TabPage(tab);
+    for (const QString& url : {otherPort.EnterpriseUrl(QStringLiteral("/manager")), pages.OtherUrl(QStringLiteral("/manager"))}) {
+        ASSERT_TRUE(Show(tab, url));
+        scripts.clear();
+        mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+        mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+        mgr->_initEntAppMgrWebTabConnectFunc(tab, false, false);
+        workbench->setChannelObj(mgr->GetEntAppChannelObj());
+        mgr->_onGetEntAppInfoListToJsDone(QStringLiteral("{\"appList\":[]}"));
+        mgr->_onUpdateEntAppsUnreadCount({{QStringLiteral("a"), 1}});
+        mgr->SendLanguage(page);
+        EXPECT_TRUE(TextsFor(page).isEmpty()) << url.toStdString() << ": " << TextsFor(page).join(' ').toStdString();
+        EXPECT_EQ(page->webChannel(), nullptr) << url.toStdString();
+        EXPECT_FALSE(HasTransport(page)) << url.toStdString();
+    }
+    ASSERT_TRUE(Show(tab, pages.EnterpriseUrl(QStringLiteral("/manager"))));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("window.ent")));
+    scripts.clear();
+    mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+    mgr->_onUpdateEntAppsUnreadCount({{QStringLiteral("a"), 1}});
+    EXPECT_EQ(TextsFor(page), QStringList({"InitChannelObj(\"\");", "SetAppUnreadCount(\"a\", 1);"}));
+}
+
+// An answer reaches the document that asked: after the page moved on (a new document, even of the
+// same origin), the chooser's choice, a transfer's progress and a delayed answer are dropped.
+TEST_F(EntAppMgr, AnswersReachOnlyTheDocumentThatAsked)
+{
+    LoopbackPages pages;
+    std::vector<std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)>> choices;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.runScript = [this](QWebEnginePage* page, const QString& text) { scripts.push_back({page, text}); };
+    hooks.chooseUsers = [&](int, const CEntAppMgrSubController::ChooserSets&, auto done) { choices.push_back(done); };
+    hooks.recvFileDir = [this] { return downloads.path(); };
+    hooks.clientVersion = [] { return QStringLiteral("9.8.7"); };
+    mgr->SetHooks(hooks);
+    workbench->setChannelObj(mgr->GetEntAppChannelObj());
+    TabWidget* tabs = workbench->tabWidget();
+    mgr->_initEntAppMgrWebTabConnectFunc(tabs->webTab(0), false, true);
+    WebTab* tab = tabs->webTab(tabs->addWebTab(QUrl(pages.EnterpriseUrl(QStringLiteral("/first")))));
+    QWebEnginePage* page = TabPage(tab);
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("window.ent")));
+    const auto ask = [&](const QString& name, const QString& json) {
+        Evaluate(page, QStringLiteral("window.ent.HandleJsEvent('%1', '%2'); 1").arg(name, json));
+    };
+    ask(QStringLiteral("onUIJsOpenUserChooser"), QStringLiteral(R"({"type":0})"));
+    ask(QStringLiteral("onUIJSStartDownloadFileReq"), QStringLiteral(R"({"fileId":"f1","fileName":"a.txt"})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choices.size() == 1 && mgr->ProxyFileReqs().size() == 1; }, kWaitMs));
+    const QString reqId = mgr->ProxyFileReqs().begin()->first;
+    // Still the same document: its answers come.
+    mgr->_onDownloadProgress(reqId, QStringLiteral("f1"), 10, QString(), QString());
+    EXPECT_EQ(TextsFor(page).filter(QStringLiteral("onDownloadFileResult(")).size(), 1);
+
+    // The page moves on to another page of the same origin while the picker and the download run.
+    Evaluate(page, QStringLiteral("location.href = '%1'; 1").arg(pages.EnterpriseUrl(QStringLiteral("/second"))));
+    ASSERT_TRUE(WaitForUrl(tab, pages.EnterpriseUrl(QStringLiteral("/second"))));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("window.ent")));
+    scripts.clear();
+    choices.front()({}, {});
+    mgr->_onDownloadProgress(reqId, QStringLiteral("f1"), 50, QString(), QString());
+    mgr->_onDownloadFileProxyDone(reqId);
+    EXPECT_TRUE(TextsFor(page).isEmpty()) << TextsFor(page).join(' ').toStdString();
+    EXPECT_TRUE(mgr->ProxyFileReqs().empty());
+
+    // The new document asks for itself and is answered.
+    ask(QStringLiteral("onUIJSGetClientVersion"), QStringLiteral("{}"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TextsFor(page).isEmpty(); }, kWaitMs));
+    EXPECT_EQ(TextsFor(page), QStringList({"onGetClientVersion(\"9.8.7\");"}));
+}
+
+// A page that names files to upload is asked about over its own tab, brought to the front, and the
+// question names its whole origin.
+TEST_F(EntAppMgr, AnUploadQuestionNamesTheOriginAndStandsOverTheTabThatAsked)
+{
+    LoopbackPages pages;
+    QTemporaryDir picked;
+    QFile file(picked.path() + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QWidget*> parents;
+    int currentWhenAsked = -1;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.runScript = [this](QWebEnginePage* page, const QString& text) { scripts.push_back({page, text}); };
+    hooks.askQuestion = [&](QWidget* parent, const QString& title, const QString& text) {
+        parents << parent;
+        currentWhenAsked = workbench->tabWidget()->currentIndex();
+        questions << title + QLatin1Char('|') + text;
+        return false;
+    };
+    mgr->SetHooks(hooks);
+    workbench->setChannelObj(mgr->GetEntAppChannelObj());
+    TabWidget* tabs = workbench->tabWidget();
+    mgr->_initEntAppMgrWebTabConnectFunc(tabs->webTab(0), false, true);
+    const int asking = tabs->addWebTab(QUrl(pages.EnterpriseUrl(QStringLiteral("/asking"))));
+    const int front = tabs->addWebTab(QUrl(pages.EnterpriseUrl(QStringLiteral("/front"))));
+    tabs->setCurrentIndex(front);
+    QWebEnginePage* page = TabPage(tabs->webTab(asking));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("window.ent")));
+    const QByteArray dropped =
+        QJsonDocument(QJsonObject{{"filePath", QJsonArray{QUrl::fromLocalFile(file.fileName()).toString()}}}).toJson().toBase64();
+    Evaluate(page, QStringLiteral("window.ent.HandleJsEvent('onUIJSStartUploadFileReq', JSON.stringify("
+                                  "{isDrag: true, bucketId: 'b', filePath: '%1'})); 1").arg(QString::fromLatin1(dropped)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.isEmpty(); }, kWaitMs));
+    const QString origin = QUrl(pages.EnterpriseUrl()).adjusted(QUrl::RemovePath).toString();
+    EXPECT_TRUE(questions.at(0).contains(origin + QStringLiteral(" asks to upload"))) << questions.at(0).toStdString();
+    EXPECT_TRUE(questions.at(0).contains(file.fileName()));
+    EXPECT_EQ(currentWhenAsked, asking);
+    ASSERT_EQ(parents.size(), 1);
+    EXPECT_EQ(parents.at(0), workbench.get());
+    EXPECT_TRUE(mgr->ProxyFileReqs().empty());
+}
+
+// A tab whose page asked to be consulted, now showing another origin: nothing goes there and the
+// tab closes as any other.
+TEST_F(EntAppMgr, AnAskBackTabThatLeftTheEnterpriseClosesWithoutAsking)
+{
+    LoopbackPages pages;
+    TabWidget* tabs = workbench->tabWidget();
+    mgr->_initEntAppMgrWebTabConnectFunc(tabs->webTab(0), false, true);
+    QPointer<WebTab> tab = tabs->webTab(tabs->addWebTab(QUrl(pages.EnterpriseUrl())));
+    ASSERT_TRUE(WaitForUrl(tab, pages.EnterpriseUrl()));
+    mgr->GetEntAppChannelObj()->HandleJsEvent(
+        QStringLiteral("onUIJSSetVMNeedAskBack"),
+        QStringLiteral(R"({"windowId":"%1","vmNeedAskBack":"on"})").arg(tab->getTabUuid()));
+    ASSERT_TRUE(tab->isNeedAskBack());
+    ASSERT_TRUE(Show(tab, pages.OtherUrl()));
+    scripts.clear();
+    tabs->requestCloseTab(tabs->indexOf(tab));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tab);
+    EXPECT_TRUE(scripts.empty());
+}
+
 // The page's confirmation closes the tab that asked, found again by its own id after the tabs moved.
 TEST_F(EntAppMgr, AnAskBackConfirmationClosesTheTabThatAskedWhereverItMoved)
 {
     TabWidget* tabs = workbench->tabWidget();
     mgr->_initEntAppMgrWebTabConnectFunc(tabs->webTab(0), false, true);
+    LoopbackPages pages;
     QPointer<WebTab> before = tabs->webTab(tabs->addWebTab(QUrl()));
-    QPointer<WebTab> asking = tabs->webTab(tabs->addWebTab(QUrl()));
+    QPointer<WebTab> asking = tabs->webTab(tabs->addWebTab(QUrl(pages.EnterpriseUrl())));
     QPointer<WebTab> after = tabs->webTab(tabs->addWebTab(QUrl()));
+    ASSERT_TRUE(WaitForUrl(asking, pages.EnterpriseUrl()));
     const QString uuid = asking->getTabUuid();
     mgr->GetEntAppChannelObj()->HandleJsEvent(
         QStringLiteral("onUIJSSetVMNeedAskBack"), QStringLiteral(R"({"windowId":"%1","vmNeedAskBack":"on"})").arg(uuid));

@@ -6,6 +6,7 @@
 #include "ui/apps/ent_app_mgr_sub_controller.h"
 #include "ui/shared/application_helpers.h"
 #include "ui/apps/web_app_support.h"
+#include "ui/web/notify_web_page.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
@@ -23,12 +25,45 @@ namespace entapp_test {
 
 constexpr int kWaitMs = 20000;
 
+// The enterprise of these tests: the origins UseTestEnterprise names and those of the loopback pages
+// alive (their 127.0.0.1 address; "localhost" and other ports are other origins).
+struct TestEnterprise {
+    QList<QUrl> named;
+    QList<QUrl> pages;
+    static TestEnterprise& Get()
+    {
+        static TestEnterprise enterprise;
+        return enterprise;
+    }
+    void Apply() const { NotifyWebPage::SetEnterpriseOrigins(named + pages); }
+};
+
+inline void UseTestEnterprise(const QStringList& origins = {})
+{
+    TestEnterprise::Get().named.clear();
+    for (const QString& origin : origins) {
+        TestEnterprise::Get().named << QUrl(origin);
+    }
+    TestEnterprise::Get().Apply();
+}
+
+inline void LeaveTestEnterprise()
+{
+    TestEnterprise::Get().named.clear();
+    TestEnterprise::Get().Apply();
+}
+
 // Serves every path with the same page; the page binds the channel and tells the client it is ready.
 class LoopbackPages {
 public:
-    explicit LoopbackPages(QByteArray body = DefaultBody()) : m_body(std::move(body))
+    // enterprise false: pages of the same host on a port that is not the enterprise's.
+    explicit LoopbackPages(QByteArray body = DefaultBody(), bool enterprise = true) : m_body(std::move(body))
     {
         m_server.listen(QHostAddress::LocalHost);
+        if (enterprise) {
+            TestEnterprise::Get().pages << QUrl(EnterpriseUrl());
+            TestEnterprise::Get().Apply();
+        }
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
@@ -51,7 +86,14 @@ public:
                "</script></body></html>";
     }
 
-    // The enterprise's host in these tests is 127.0.0.1; "localhost" stands for another host.
+    ~LoopbackPages()
+    {
+        TestEnterprise::Get().pages.removeAll(QUrl(EnterpriseUrl()));
+        TestEnterprise::Get().Apply();
+    }
+
+    // The enterprise's origin in these tests is 127.0.0.1 with this port; "localhost" stands for
+    // another host.
     QString EnterpriseUrl(const QString& path = QStringLiteral("/app")) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
@@ -65,11 +107,6 @@ private:
     QTcpServer m_server;
     QByteArray m_body;
 };
-
-inline void UseTestEnterprise()
-{
-    WebAppSupport::SetEnterpriseUrlCheck([](const QUrl& url) { return url.host() == QLatin1String("127.0.0.1"); });
-}
 
 class FakeMainWnd final : public IEntAppMainWnd {
 public:
@@ -138,6 +175,26 @@ inline QString Evaluate(QWebEnginePage* page, const QString& script, int ms = kW
 inline bool WaitForTrue(QWebEnginePage* page, const QString& condition, int ms = kWaitMs)
 {
     return QTest::qWaitFor([&] { return Evaluate(page, QStringLiteral("String(!!(%1))").arg(condition), 2000) == QLatin1String("true"); }, ms);
+}
+
+// A click of the user's on the page's element (a CSS selector), through the view's own input widget,
+// as browsers count a user's action. False when the element or the view is not there.
+inline bool ClickElement(QWebEngineView* view, const QString& selector)
+{
+    view->window()->show();
+    if (!QTest::qWaitFor([&] { return view->focusProxy() != nullptr && view->isVisible(); }, kWaitMs)) {
+        return false;
+    }
+    const QString box = Evaluate(view->page(), QStringLiteral("(function () { var e = document.querySelector('%1');"
+                                                              " if (!e) return ''; var r = e.getBoundingClientRect();"
+                                                              " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()")
+                                                   .arg(selector));
+    const QStringList xy = box.split(QLatin1Char(','));
+    if (xy.size() != 2) {
+        return false;
+    }
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
+    return true;
 }
 
 } // namespace entapp_test

@@ -14,8 +14,8 @@ using namespace entapp_test;
 
 class WebMeeting : public ::testing::Test {
 protected:
-    void SetUp() override { UseTestEnterprise(); }
-    void TearDown() override { WebAppSupport::SetEnterpriseUrlCheck({}); }
+    void SetUp() override { UseTestEnterprise({QStringLiteral("http://127.0.0.1:9")}); }
+    void TearDown() override { LeaveTestEnterprise(); }
 };
 
 TEST_F(WebMeeting, TheTokenGoesOnlyIntoEnterpriseMeetingAddresses)

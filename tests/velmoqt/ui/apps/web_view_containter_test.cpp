@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        WebAppSupport::SetEnterpriseUrlCheck({});
+        LeaveTestEnterprise();
         WebAppSupport::SetAvatarDirSource({});
     }
     QWebEnginePage* Page() const { return window->GetWebView()->page(); }
@@ -97,7 +97,13 @@ TEST_F(WebViewContainter, AnotherHostGetsNeitherTheWindowNorItsChannel)
     DesktopHandler desktop;
     const QString home = pages.EnterpriseUrl(QStringLiteral("/page"));
     const QString popup = pages.OtherUrl(QStringLiteral("/popup"));
+    // Opened without an action of the user: refused; at the user's click: to the desktop.
     Evaluate(Page(), QStringLiteral("window.open('%1'); 1").arg(popup));
+    QTest::qWait(500); // a refused open has nothing to wait for
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    Evaluate(Page(), QStringLiteral("document.body.style.height = '300px'; document.body.onclick = function () {"
+                                    " window.open('%1'); document.body.onclick = null; }; 1").arg(popup));
+    ASSERT_TRUE(ClickElement(window->GetWebView(), QStringLiteral("body")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
     EXPECT_EQ(desktop.opened, QList<QUrl>({QUrl(popup)}));
     Evaluate(Page(), QStringLiteral("location.href = '%1'; 1").arg(pages.OtherUrl(QStringLiteral("/moved"))));

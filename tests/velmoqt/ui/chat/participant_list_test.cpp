@@ -3,6 +3,7 @@
 
 #include "chat_test_env.h"
 #include "ui/chat/widgets/participant_list.h"
+#include "../shown_text.h"
 
 #include <QSignalSpy>
 
@@ -252,7 +253,7 @@ TEST(CParticipantListView, ManyRowsGoInAsOneInsertionAfterTheRowsThere)
     EXPECT_TRUE(row(2).isAdmin && !row(2).isOwner);
     EXPECT_EQ(row(2).userId, 4294967302);
     EXPECT_TRUE(row(3).isGroup && row(3).highlighted);
-    EXPECT_EQ(rows.model.index(3, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Globex"));
+    EXPECT_EQ(ShownToolTip(rows.model.index(3, 0).data(Qt::ToolTipRole).toString()), QStringLiteral("Globex"));
     rows.view.AddItems({});
     EXPECT_EQ(inserted.count(), 1);
 }

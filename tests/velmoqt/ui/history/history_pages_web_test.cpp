@@ -252,6 +252,39 @@ TEST(HistoryPages, FilesDownloadAndShowProgressAndAPageOpensNothingElsewhere)
     EXPECT_EQ(page.view.GetWebView()->url(), QUrl("qrc:/historymsg/index.html"));
 }
 
+// Each page keeps to itself: the global search cannot take itself, with the channel its window gave
+// it, to another page of the folder; only its owner loads another page into the window.
+TEST(HistoryPages, EachPageIsLockedToItself)
+{
+    HistoryPage page("global_search.html");
+    ASSERT_TRUE(page.ok);
+    const QUrl own("qrc:/historymsg/global_search.html");
+    for (const char* other : {"index.html", "smslist.html", "global_search.html?x=1", "remote_desktop.html"}) {
+        page.driver.Eval(QStringLiteral("location.href = %1").arg(PageDriver::Quote(QString::fromLatin1(other))));
+        QTest::qWait(500); // a refused navigation has nothing to wait for
+        EXPECT_EQ(page.view.GetWebView()->url(), own) << other;
+    }
+    // Renamed in place and reloaded: the reload would load the other page, and is refused.
+    page.driver.Eval(QStringLiteral("window.marker = 7; history.pushState({}, '', 'index.html'); location.reload()"));
+    QTest::qWait(500);
+    EXPECT_EQ(page.driver.Eval(QStringLiteral("window.marker")).toInt(), 7);
+    page.driver.Eval(QStringLiteral("history.replaceState({}, '', 'global_search.html')"));
+    // A change inside the page and its own reload stay allowed.
+    page.driver.Eval(QStringLiteral("location.hash = 'top'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.view.GetWebView()->url().fragment() == QLatin1String("top"); }, kWaitMs));
+    QSignalSpy reloaded(page.view.GetWebView()->page(), &QWebEnginePage::loadFinished);
+    page.view.GetWebView()->page()->triggerAction(QWebEnginePage::Reload);
+    ASSERT_TRUE(reloaded.wait(kWaitMs));
+    EXPECT_TRUE(reloaded.at(0).at(0).toBool());
+    // The owner loads another page: the window keeps to that one from then on.
+    QSignalSpy loaded(page.view.GetWebView()->page(), &QWebEnginePage::loadFinished);
+    page.view.GetWebView()->page()->load(QUrl("qrc:/historymsg/smslist.html"));
+    ASSERT_TRUE(loaded.wait(kWaitMs));
+    page.driver.Eval(QStringLiteral("location.href = 'global_search.html'"));
+    QTest::qWait(500);
+    EXPECT_EQ(page.view.GetWebView()->url(), QUrl("qrc:/historymsg/smslist.html"));
+}
+
 TEST(HistoryPages, GlobalSearchShowsOnlyOnceTranslatedAndCountsHits)
 {
     HistoryPage page("global_search.html");

@@ -5,6 +5,7 @@
 #include "ui/login/web_login_controller.h"
 #include "ui/login/change_pwd_channel_obj.h"
 #include "ui/web/notify_web_page.h"
+#include "client_utils/web_origin.h"
 #include "ui/login/web_login_wnd.h"
 
 #include "../message_box_answer.h"
@@ -219,10 +220,10 @@ TEST(WebLoginWnd, ChangePasswordPageMayOnlyGoBackAndStaysOnItsServer)
     EXPECT_EQ(back.count(), 1);
 
     const QUrl server("https://im.example.test:8443/v3/api/zrapp/openurl?redirect=x");
-    EXPECT_TRUE(NotifyWebPage::SameOrigin(QUrl("https://IM.example.test:8443/other"), server));
-    EXPECT_FALSE(NotifyWebPage::SameOrigin(QUrl("https://im.example.test/other"), server));
-    EXPECT_FALSE(NotifyWebPage::SameOrigin(QUrl("http://im.example.test:8443/"), server));
-    EXPECT_FALSE(NotifyWebPage::SameOrigin(QUrl("https://evil.test:8443/"), server));
+    EXPECT_TRUE(ClientUtils::SameOrigin(QUrl("https://IM.example.test:8443/other"), server));
+    EXPECT_FALSE(ClientUtils::SameOrigin(QUrl("https://im.example.test/other"), server));
+    EXPECT_FALSE(ClientUtils::SameOrigin(QUrl("http://im.example.test:8443/"), server));
+    EXPECT_FALSE(ClientUtils::SameOrigin(QUrl("https://evil.test:8443/"), server));
 
     // The window's view of that page has the limited channel, not the login page's.
     WebLoginWnd wnd;

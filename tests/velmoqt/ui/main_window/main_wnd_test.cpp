@@ -20,6 +20,7 @@
 #include "ui/main_window/tab_buttons.h"
 #include "ui/shared/tip_wnd.h"
 #include "win_titlebar.h"
+#include "../shown_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -214,7 +215,7 @@ TEST(CMainWnd, SelfPanel)
     wnd.SetSignature(text);
     EXPECT_EQ(sign->text(), QFontMetrics(sign->font()).elidedText(text, Qt::ElideRight, sign->width()));
     EXPECT_TRUE(sign->text().endsWith(QChar(0x2026)));
-    EXPECT_EQ(sign->toolTip(), text);
+    EXPECT_EQ(ShownToolTip(sign->toolTip()), text);
     EXPECT_EQ(sign->Sign(), text);
 }
 
@@ -320,7 +321,7 @@ TEST(CMainWnd, UserDetailRows)
     auto* edit = wnd.UserDetailWidget()->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->text(), QFontMetrics(font).elidedText(longValue, Qt::ElideRight, 410));
-    EXPECT_EQ(edit->toolTip(), longValue);
+    EXPECT_EQ(ShownToolTip(edit->toolTip()), longValue);
 
     // Markup in a value is shown as it stands, in the edit and the tooltip.
     const QString markup = QStringLiteral("<b>bold</b> & <i>x</i>");
@@ -328,7 +329,7 @@ TEST(CMainWnd, UserDetailRows)
     auto* markupEdit = wnd.UserDetailWidget()->findChild<QLineEdit*>();
     ASSERT_TRUE(markupEdit);
     EXPECT_EQ(markupEdit->text(), markup);
-    EXPECT_EQ(markupEdit->toolTip(), QStringLiteral("<qt>%1</qt>").arg(markup.toHtmlEscaped()));
+    EXPECT_EQ(ShownToolTip(markupEdit->toolTip()), markup);
     const QStringList labels = DetailLabels(wnd.UserDetailWidget());
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels.at(1), QStringLiteral("<u>Nick:</u>"));

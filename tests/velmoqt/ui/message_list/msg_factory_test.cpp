@@ -26,6 +26,7 @@
 
 #include "msg_test_env.h"
 #include "ui/shared/small_widgets.h"
+#include "../shown_text.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -554,7 +555,7 @@ TEST(MsgNews, OnlineDocumentLinksAndCoverNames)
     const int row = list.Show(msg);
     auto* doc = qobject_cast<CMsgOnlineDocNews*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->TitleLabel()->toolTip(), QLatin1String("Plan.final"));
+    EXPECT_EQ(ShownToolTip(doc->TitleLabel()->toolTip()), QLatin1String("Plan.final"));
     EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 136);
     EXPECT_EQ(CMsgMpNews::TitleWithoutExtension(QStringLiteral("Plan")), QLatin1String("Plan"));
     EXPECT_EQ(CMsgOnlineDocNews::IconForTitle(QStringLiteral("a.xlsx")), QLatin1String(":/im_wnd/19000_033.png"));

@@ -6,6 +6,7 @@
 #include "ui/shared/styled_buttons.h"
 #include "ui/shared/tip_wnd.h"
 #include "widget_test_env.h"
+#include "../shown_text.h"
 
 #include <QApplication>
 #include <QFile>
@@ -257,7 +258,7 @@ TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTe
         {QStringLiteral("逐条转发"), QStringLiteral("逐条转发"), true},
         {QStringLiteral("Expense reports and travel requests of the whole department"),
          QStringLiteral("Expense reports and travel requests of the whole department"), false},
-        {QStringLiteral("<b>Bold</b> menu"), QStringLiteral("<qt>&lt;b&gt;Bold&lt;/b&gt; menu</qt>"), false},
+        {QStringLiteral("<b>Bold</b> menu"), QStringLiteral("<b>Bold</b> menu"), false},
     };
     for (const auto& c : cases) {
         button.SetMenuText(c.text);
@@ -274,7 +275,7 @@ TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTe
         } else {
             EXPECT_TRUE(button.text().contains(QChar(0x2026))) << button.text().toStdString();
         }
-        EXPECT_EQ(button.toolTip(), c.tip);
+        EXPECT_EQ(ShownToolTip(button.toolTip()), c.tip);
     }
     // A font of tall lines leaves room for two lines under the icon: the rest of the words go into the
     // second, elided.

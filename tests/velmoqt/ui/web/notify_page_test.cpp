@@ -7,6 +7,7 @@
 #include "ui/web/web_notify_wnd.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebChannel>
@@ -22,6 +23,13 @@ public:
     using NotifyWebPage::acceptNavigationRequest;
     using NotifyWebPage::createWindow;
 };
+
+// A press of the user's on the view that shows the page: a page may then open one address outside.
+void UserActs(QWebEngineView& view)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+}
 
 bool LoadHtml(QWebEnginePage* page, const QString& html, const QUrl& base)
 {
@@ -59,7 +67,14 @@ TEST(NotifyWebPage, ClickedLinksLeaveForTheDesktopOnlyWhenAskedAndOnlyAsWebAddre
     for (const Case& c : cases) {
         DesktopHandler desktop;
         TestPage page;
+        QWebEngineView view;
+        view.setPage(&page);
         page.SetOpenLinksExternally(c.external);
+        // A link the page follows by itself leaves for nowhere; one the user clicked goes, once.
+        EXPECT_EQ(page.acceptNavigationRequest(QUrl(c.url), c.type, true), c.navigates) << c.url << " " << c.type;
+        EXPECT_TRUE(desktop.opened.isEmpty()) << c.url;
+        UserActs(view);
+        EXPECT_EQ(page.acceptNavigationRequest(QUrl(c.url), c.type, true), c.navigates) << c.url << " " << c.type;
         EXPECT_EQ(page.acceptNavigationRequest(QUrl(c.url), c.type, true), c.navigates) << c.url << " " << c.type;
         EXPECT_EQ(desktop.opened, c.handedOver ? QList<QUrl>{QUrl(c.url)} : QList<QUrl>{}) << c.url;
     }
@@ -79,6 +94,8 @@ TEST(NotifyWebPage, WithoutALimitThePageKeepsToItsOwnOrigin)
     using P = QWebEnginePage;
     DesktopHandler desktop;
     TestPage page;
+    QWebEngineView view;
+    view.setPage(&page);
     ASSERT_TRUE(LoadHtml(&page, "<p>one</p>", QUrl("https://im.example.test/one")));
     EXPECT_TRUE(page.acceptNavigationRequest(QUrl("https://im.example.test/two"), P::NavigationTypeRedirect, true));
     EXPECT_TRUE(page.acceptNavigationRequest(QUrl("https://evil.test/typed"), P::NavigationTypeTyped, true));
@@ -86,6 +103,7 @@ TEST(NotifyWebPage, WithoutALimitThePageKeepsToItsOwnOrigin)
     EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://evil.test/post"), P::NavigationTypeFormSubmitted, true));
     EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://im.example.test:8443/port"), P::NavigationTypeOther, true));
     EXPECT_TRUE(desktop.opened.isEmpty());
+    UserActs(view);
     EXPECT_FALSE(page.acceptNavigationRequest(QUrl("https://evil.test/link"), P::NavigationTypeLinkClicked, true));
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl("https://evil.test/link")});
 }

@@ -1,4 +1,5 @@
 #include "face_wnd.h"
+#include "ui/shared/view_text.h"
 
 #include "ui/shared/small_widgets.h"
 
@@ -144,7 +145,7 @@ void CFaceWnd::_fillGrid()
         }
         auto* cell = new CSysFaceItem(this);
         cell->SetSysFace(face.file);
-        cell->setToolTip(face.name);
+        cell->setToolTip(PlainToolTip(face.name));
         connect(cell, &CSysFaceItem::onSysFaceClicked, this, &CFaceWnd::_onAddEmotion);
         m_grid->addWidget(cell, row, column);
         if (++column == kColumns) {

@@ -1,4 +1,5 @@
 #include "msg_news.h"
+#include "ui/shared/view_text.h"
 
 #include "client_utils/app_context.h"
 #include "client_utils/gui/image_helpers.h"
@@ -421,7 +422,7 @@ void CMsgOnlineDocNews::SetTitle(const QString& title)
     font.setPointSize(14);
     font.setBold(true);
     m_titleLabel->setFont(font);
-    m_titleLabel->setToolTip(title);
+    m_titleLabel->setToolTip(PlainToolTip(title));
     m_titleLabel->setText(QFontMetrics(font).elidedText(title, Qt::ElideRight, 334));
     m_titleLabel->setStyleSheet(QStringLiteral("color:black;font-weight: bold;background:transparent;border:none;"));
 }
@@ -430,7 +431,7 @@ void CMsgOnlineDocNews::SetSubTitle(const QString& text)
 {
     const QFont font = Sized(QApplication::font(), 12);
     m_subTitleLabel->setFont(font);
-    m_subTitleLabel->setToolTip(text);
+    m_subTitleLabel->setToolTip(PlainToolTip(text));
     m_subTitleLabel->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, 334));
 }
 

@@ -1,4 +1,5 @@
 #include "msg_sys_item.h"
+#include "ui/shared/view_text.h"
 
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/gui/msg_digest.h"
@@ -195,7 +196,7 @@ CMsgSysItem::CMsgSysItem(QWidget* parent, const QString& reuseIdentifier) : CMsg
 
 void CMsgSysItem::SetTitle(const QString& title)
 {
-    m_titleLabel->setToolTip(title);
+    m_titleLabel->setToolTip(PlainToolTip(title));
     m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, kTitleWidth));
 }
 
@@ -221,7 +222,7 @@ void CMsgSysItem::SetReceiversVisible(bool visible)
     const QJsonObject content = QJsonDocument::fromJson(m_sysMsg.content.toUtf8()).object();
     if (content.contains(QLatin1String("displayReceivers"))) {
         const QString receivers = content.value(QLatin1String("displayReceivers")).toString();
-        m_revcer->setToolTip(receivers);
+        m_revcer->setToolTip(PlainToolTip(receivers));
         m_revcer->setText(receivers);
     }
     if (!visible) {
