@@ -604,7 +604,10 @@ void CMainWnd::_onWorkbenchLoadFinished()
         title == QStringLiteral("Workspace")) {
         m_workbenchTitleGood = true;
     }
-    view->page()->runJavaScript(QStringLiteral("setLanguage('%1');").arg(CLocalization::GetLangLocaleName()));
+    // Only into a page that may hold the client's channel: the enterprise's, not where it went since.
+    if (EntAppChannelObj::PageMayCall(view->url())) {
+        view->page()->runJavaScript(QStringLiteral("setLanguage('%1');").arg(CLocalization::GetLangLocaleName()));
+    }
 }
 
 void CMainWnd::LoadTodoPage(const QString& address)

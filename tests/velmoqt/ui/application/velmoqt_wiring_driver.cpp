@@ -7,6 +7,7 @@
 
 #include "app_main.h"
 #include "message_box_answer.h"
+#include "shown_text.h"
 
 #include "ui/apps/custom_menu_opt_controller.h"
 #include "ui/apps/ent_app_mgr_sub_controller.h"
@@ -234,7 +235,7 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const bool ok = chat && QTest::qWaitFor(
                                     [&] {
                                         for (const QAbstractButton* button : chat->findChildren<QAbstractButton*>()) {
-                                            if (button->text() == action || button->toolTip() == action) {
+                                            if (button->text() == action || ShownToolTip(button->toolTip()) == action) {
                                                 return true;
                                             }
                                         }
