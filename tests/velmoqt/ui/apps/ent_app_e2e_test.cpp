@@ -192,6 +192,40 @@ protected:
         return names;
     }
 
+    // A custom-menu controller on the real models; its error boxes land in errors.
+    std::shared_ptr<CCustomMenuOptController> Menus(QStringList& errors)
+    {
+        auto menus = std::make_shared<CCustomMenuOptController>();
+        menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
+        CCustomMenuOptController::Hooks hooks;
+        hooks.showError = [&errors](const QString& title, const QString& text) { errors << title + "|" + text; };
+        menus->SetHooks(hooks);
+        return menus;
+    }
+    // A chat message's plug-in menu opened for reqId, once its page is loaded and its archive made;
+    // null when it did not get there.
+    CWebViewContainter* OpenPluginMenu(CCustomMenuOptController& menus, const QString& reqId, qint64 msgId)
+    {
+        CMsgInfo text;
+        text.sessionId = QStringLiteral("g-engineering");
+        text.senderName = QStringLiteral("Bob");
+        text.msgId = msgId;
+        text.content = QStringLiteral(R"({"text":[{"txt":"for the plug-in"}]})");
+        CustomMenuInfo entry;
+        entry.menuId = QStringLiteral("m-3");
+        entry.menuName = QStringLiteral("Plug-in");
+        entry.pluginUrl = Url("/apps/menu/chat");
+        entry.openType = 3;
+        menus.OpenCustomMenuWebWnd(entry, {text}, reqId);
+        menus.HandleCustomMenu(reqId, {text}, entry);
+        CWebViewContainter* window = menus.MenuWnd(reqId);
+        const bool ready = window
+            && QTest::qWaitFor([&] { return window->GetWebView()->url().path() == QStringLiteral("/apps/menu/chat"); }, 30000)
+            && QTest::qWaitFor([&] { return menus.UploadFiles().contains(reqId); }, 30000)
+            && WaitForTrue(window->GetWebPage(), QStringLiteral("ready"));
+        return ready ? window : nullptr;
+    }
+
     QTemporaryDir m_dir;
     std::shared_ptr<TestModelContext> m_context = std::make_shared<TestModelContext>();
     std::shared_ptr<FilesContext> m_filesContext = std::make_shared<FilesContext>(m_context);
@@ -800,33 +834,14 @@ TEST_F(EntAppE2e, ANewProtocolPageUploadsItsArchiveAndSeesTheProgress)
     if (QStandardPaths::findExecutable("7z").isEmpty()) {
         GTEST_SKIP() << "7z (p7zip-full) is not installed";
     }
-    auto menus = std::make_shared<CCustomMenuOptController>();
-    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
-    CCustomMenuOptController::Hooks hooks;
     QStringList errors;
-    hooks.showError = [&errors](const QString& title, const QString& text) { errors << title + "|" + text; };
-    menus->SetHooks(hooks);
-    CMsgInfo text;
-    text.sessionId = QStringLiteral("g-engineering");
-    text.senderName = QStringLiteral("Bob");
-    text.msgId = 4294967400LL;
-    text.content = QStringLiteral(R"({"text":[{"txt":"for the plug-in"}]})");
-    CustomMenuInfo entry;
-    entry.menuId = QStringLiteral("m-3");
-    entry.menuName = QStringLiteral("Plug-in");
-    entry.pluginUrl = Url("/apps/menu/chat");
-    entry.openType = 3;
+    auto menus = Menus(errors);
     const QString reqId = QStringLiteral("{new-1}");
-    menus->OpenCustomMenuWebWnd(entry, {text}, reqId);
-    menus->HandleCustomMenu(reqId, {text}, entry);
-    CWebViewContainter* window = menus->MenuWnd(reqId);
+    CWebViewContainter* window = OpenPluginMenu(*menus, reqId, 4294967400LL);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url().path() == QStringLiteral("/apps/menu/chat"); }, 30000));
     const QUrlQuery query(window->GetWebView()->url());
     EXPECT_EQ(query.queryItemValue("id", QUrl::FullyDecoded), reqId);
     EXPECT_FALSE(query.queryItemValue("token").isEmpty());
-    ASSERT_TRUE(menus->UploadFiles().contains(reqId));
-    ASSERT_TRUE(WaitForTrue(window->GetWebPage(), QStringLiteral("ready")));
     emit window->onUIJSStartUploadFileToUrlReq(QJsonDocument(QJsonObject{
         {"id", reqId}, {"upload_url", Url("/v3/api/zrapp/export/upload.complex.zip")}}).toJson(QJsonDocument::Compact));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menus->UploadFiles().contains(reqId); }, 30000));
@@ -939,36 +954,19 @@ TEST_F(EntAppE2e, ACustomMenuPageCancelsOnlyItsOwnUpload)
     if (QStandardPaths::findExecutable("7z").isEmpty()) {
         GTEST_SKIP() << "7z (p7zip-full) is not installed";
     }
-    auto menus = std::make_shared<CCustomMenuOptController>();
-    menus->Init(CCustomMenuOptController::Models{m_session, m_files, m_model});
-    CCustomMenuOptController::Hooks hooks;
     QStringList errors;
-    hooks.showError = [&errors](const QString& title, const QString& text) { errors << title + "|" + text; };
-    menus->SetHooks(hooks);
+    auto menus = Menus(errors);
     QSignalSpy done(m_files.get(), &CFileModel::onUploadFileToUrlDone);
     QSignalSpy failed(m_files.get(), &CFileModel::onUploadFileToUrlFailed);
-    CMsgInfo text;
-    text.sessionId = QStringLiteral("g-engineering");
-    text.senderName = QStringLiteral("Bob");
-    text.msgId = 4294967401LL;
-    text.content = QStringLiteral(R"({"text":[{"txt":"for both plug-ins"}]})");
-    CustomMenuInfo entry;
-    entry.menuId = QStringLiteral("m-4");
-    entry.menuName = QStringLiteral("Plug-in");
-    entry.pluginUrl = Url("/apps/menu/chat");
-    entry.openType = 3;
     const QString a = QStringLiteral("{menu-a}");
     const QString b = QStringLiteral("{menu-b}");
     QMap<QString, QWebEnginePage*> pages;
+    std::vector<std::unique_ptr<CWebViewContainter>> windows;
+    qint64 msgId = 4294967401LL;
     for (const QString& reqId : {a, b}) {
-        menus->OpenCustomMenuWebWnd(entry, {text}, reqId);
-        menus->HandleCustomMenu(reqId, {text}, entry);
-        CWebViewContainter* window = menus->MenuWnd(reqId);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url().path() == QStringLiteral("/apps/menu/chat"); }, 30000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menus->UploadFiles().contains(reqId); }, 30000));
-        pages[reqId] = window->GetWebPage();
-        ASSERT_TRUE(WaitForTrue(pages[reqId], QStringLiteral("ready")));
+        windows.emplace_back(OpenPluginMenu(*menus, reqId, msgId++));
+        ASSERT_NE(windows.back(), nullptr) << reqId.toStdString();
+        pages[reqId] = windows.back()->GetWebPage();
     }
     g_server->Control("/control/config", QJsonDocument(QJsonObject{{"menu_upload_stall", 3}}).toJson().toStdString());
     const QString target = Url("/v3/api/zrapp/export/upload.complex.zip");
@@ -986,9 +984,6 @@ TEST_F(EntAppE2e, ACustomMenuPageCancelsOnlyItsOwnUpload)
     ASSERT_EQ(done.count(), 1);
     EXPECT_EQ(done.at(0).at(0).toString(), b);
     EXPECT_EQ(errors, QStringList({"Velmo tip|Upload failed"}));
-    for (const QString& reqId : {a, b}) {
-        delete menus->MenuWnd(reqId);
-    }
 }
 
 } // namespace
