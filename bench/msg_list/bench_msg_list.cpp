@@ -213,6 +213,7 @@ struct Frame {
     double ms = 0;
     double cpuMs = 0;
     int cellsMade = 0;
+    int heightsChanged = 0;
     int run = 0;
     int index = 0;
 };
@@ -246,26 +247,52 @@ double ThreadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Runs scroll steps (each one painted frame) until step says there is no more; cells() counts the
-// cells the list has made so far (0 for the bare list).
-template <class Step, class Cells>
-Frames TimeFrames(int run, Step step, Cells cells)
+// What the list did in a frame, read between frames: the cells it has made so far, and the rows
+// whose heights changed since the last look (an estimate replaced by the measured height).
+struct ListProbe {
+    const CTableView* table = nullptr;
+    std::vector<int> heights;
+
+    int Cells() const { return table ? table->PooledCellCount() : 0; }
+    int HeightsChanged()
+    {
+        if (!table) {
+            return 0;
+        }
+        std::vector<int> now;
+        for (const QList<int>* section : table->GetRowHeights()) {
+            now.insert(now.end(), section->begin(), section->end());
+        }
+        int changed = 0;
+        for (size_t i = 0; i < now.size() && i < heights.size(); ++i) {
+            changed += now[i] != heights[i] ? 1 : 0;
+        }
+        heights.swap(now);
+        return changed;
+    }
+};
+
+// Runs scroll steps (each one painted frame) until step says there is no more.
+template <class Step>
+Frames TimeFrames(int run, Step step, ListProbe probe)
 {
     std::vector<double> times;
     std::vector<Frame> frames;
     QElapsedTimer timer;
-    const int cellsBefore = cells();
+    const int cellsBefore = probe.Cells();
+    probe.HeightsChanged();
     for (bool more = true; more;) {
-        const int made = cells();
+        const int made = probe.Cells();
         const double cpu = ThreadCpuMs();
         timer.start();
         more = step();
         const double ms = timer.nsecsElapsed() / 1e6;
+        const double cpuMs = ThreadCpuMs() - cpu;
         times.push_back(ms);
-        frames.push_back({ms, ThreadCpuMs() - cpu, cells() - made, run, static_cast<int>(frames.size())});
+        frames.push_back({ms, cpuMs, probe.Cells() - made, probe.HeightsChanged(), run, static_cast<int>(frames.size())});
     }
     Frames out;
-    out.cellsMade = cells() - cellsBefore;
+    out.cellsMade = probe.Cells() - cellsBefore;
     for (const Frame& frame : frames) {
         out.cpuTotalMs += frame.cpuMs;
     }
@@ -287,8 +314,9 @@ void PrintFrames(const char* what, const Frames& frames, const Frames& floor)
                 what, frames.worst, frames.p99, frames.median, floor.worst, floor.p99, floor.median,
                 frames.cpuTotalMs, floor.cpuTotalMs, frames.cellsMade);
     for (const Frame& frame : frames.costliest) {
-        std::printf("  costly frame: run %d frame %d: %.2f ms (processor %.2f ms), %d cells made\n", frame.run + 1,
-                    frame.index, frame.ms, frame.cpuMs, frame.cellsMade);
+        std::printf("  costly frame: run %d frame %d: %.2f ms (processor %.2f ms), %d cells made, %d row heights"
+                    " corrected\n",
+                    frame.run + 1, frame.index, frame.ms, frame.cpuMs, frame.cellsMade, frame.heightsChanged);
     }
     for (const Frame& frame : floor.costliest) {
         std::printf("  floor's costly frame: run %d frame %d: %.2f ms (processor %.2f ms)\n", frame.run + 1,
@@ -320,7 +348,11 @@ int main(int argc, char** argv)
         Frames wheel, plainWheel, paging, plainPaging;
         long listKb = 0;
         long plainKb = 0;
-        for (int run = 0; run < kFrameRuns; ++run) {
+        // VELMO_BENCH_FRAME_RUNS sets fewer runs for a quick look.
+        const int runs = qEnvironmentVariableIntValue("VELMO_BENCH_FRAME_RUNS") > 0
+                             ? qEnvironmentVariableIntValue("VELMO_BENCH_FRAME_RUNS")
+                             : kFrameRuns;
+        for (int run = 0; run < runs; ++run) {
             {
                 MsgList wheeled;
                 wheeled.Open(Messages());
@@ -333,7 +365,7 @@ int main(int argc, char** argv)
                         wheeled.table.repaint();
                         return ++notch < kNotches && value > 0;
                     },
-                    [&] { return wheeled.table.PooledCellCount(); }));
+                    ListProbe{&wheeled.table, {}}));
             }
             {
                 PlainList plainWheeled;
@@ -348,7 +380,7 @@ int main(int argc, char** argv)
                         plainWheeled.view.viewport()->repaint();
                         return ++notch < kNotches && value > 0;
                     },
-                    [] { return 0; }));
+                    ListProbe{}));
             }
             {
                 const long before = ResidentKb();
@@ -362,7 +394,7 @@ int main(int argc, char** argv)
                         list.table.repaint();
                         return value > 0;
                     },
-                    [&] { return list.table.PooledCellCount(); }));
+                    ListProbe{&list.table, {}}));
                 listKb = std::max(listKb, ResidentKb() - before);
             }
             {
@@ -378,7 +410,7 @@ int main(int argc, char** argv)
                         plain.view.viewport()->repaint();
                         return value > 0;
                     },
-                    [] { return 0; }));
+                    ListProbe{}));
                 plainKb = std::max(plainKb, ResidentKb() - plainBefore);
             }
         }
