@@ -214,6 +214,8 @@ struct Frame {
     double cpuMs = 0;
     int cellsMade = 0;
     int heightsChanged = 0;
+    int firstRow = -1; // the rows shown after the frame
+    int lastRow = -1;
     int run = 0;
     int index = 0;
 };
@@ -254,6 +256,18 @@ struct ListProbe {
     std::vector<int> heights;
 
     int Cells() const { return table ? table->PooledCellCount() : 0; }
+    // The first and last rows of section 0 in the view.
+    std::pair<int, int> Shown() const
+    {
+        if (!table || table->GetRowOffsets().isEmpty()) {
+            return {-1, -1};
+        }
+        const QList<int>& offsets = *table->GetRowOffsets().first();
+        const int top = table->GetScrollValue();
+        const auto first = std::upper_bound(offsets.begin(), offsets.end(), top) - offsets.begin() - 1;
+        const auto last = std::upper_bound(offsets.begin(), offsets.end(), top + table->height()) - offsets.begin() - 1;
+        return {static_cast<int>(std::max<long>(0, first)), static_cast<int>(last)};
+    }
     int HeightsChanged()
     {
         if (!table) {
@@ -289,7 +303,9 @@ Frames TimeFrames(int run, Step step, ListProbe probe)
         const double ms = timer.nsecsElapsed() / 1e6;
         const double cpuMs = ThreadCpuMs() - cpu;
         times.push_back(ms);
-        frames.push_back({ms, cpuMs, probe.Cells() - made, probe.HeightsChanged(), run, static_cast<int>(frames.size())});
+        const auto shown = probe.Shown();
+        frames.push_back({ms, cpuMs, probe.Cells() - made, probe.HeightsChanged(), shown.first, shown.second, run,
+                          static_cast<int>(frames.size())});
     }
     Frames out;
     out.cellsMade = probe.Cells() - cellsBefore;
@@ -315,8 +331,9 @@ void PrintFrames(const char* what, const Frames& frames, const Frames& floor)
                 frames.cpuTotalMs, floor.cpuTotalMs, frames.cellsMade);
     for (const Frame& frame : frames.costliest) {
         std::printf("  costly frame: run %d frame %d: %.2f ms (processor %.2f ms), %d cells made, %d row heights"
-                    " corrected\n",
-                    frame.run + 1, frame.index, frame.ms, frame.cpuMs, frame.cellsMade, frame.heightsChanged);
+                    " corrected, rows %d-%d shown\n",
+                    frame.run + 1, frame.index, frame.ms, frame.cpuMs, frame.cellsMade, frame.heightsChanged,
+                    frame.firstRow, frame.lastRow);
     }
     for (const Frame& frame : floor.costliest) {
         std::printf("  floor's costly frame: run %d frame %d: %.2f ms (processor %.2f ms)\n", frame.run + 1,
