@@ -904,8 +904,10 @@ TEST_F(EntAppE2e, OnlyTheEnterprisesOriginGetsTheChannelTokenFilesAndAnswers)
         SCOPED_TRACE(elsewhere.toStdString());
         g_server->Control("/control/reset");
         ASSERT_TRUE(go(elsewhere));
-        // Every way the tab is bound and fed: first bind, chosen again, re-shown, the window's object.
+        // Every way the tab is bound and fed: first bind, chosen again, as the Documents tab,
+        // re-shown, the window's object.
         m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+        m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, false);
         m_mgr->_initEntAppMgrWebTabConnectFunc(tab, false, false);
         m_workbench->setChannelObj(m_mgr->GetEntAppChannelObj());
         m_mgr->LoadEntAppInfoList();
@@ -926,6 +928,38 @@ TEST_F(EntAppE2e, OnlyTheEnterprisesOriginGetsTheChannelTokenFilesAndAnswers)
         EXPECT_TRUE(m_mgr->ProxyFileReqs().empty());
         ASSERT_TRUE(go(own));
         ASSERT_TRUE(WaitForTrue(page, QStringLiteral("channel == 'bound'")));
+    }
+
+    // The pop-up windows apps open: the enterprise's gets the channel, then gives way to the other
+    // two, which get none; opened on them directly, they get none either.
+    const auto popUp = [&](const QString& url) -> QWebEnginePage* {
+        m_mgr->_openEntAppWindow(url);
+        BrowserWindow* window = m_mgr->EntAppWindows().back();
+        QWebEnginePage* shown = window->tabWidget()->webTab(0)->webView()->page();
+        const bool loaded = QTest::qWaitFor([&] { return shown->url() == QUrl(url); }, kWaitMs)
+            && WaitForTrue(shown, QStringLiteral("document.readyState == 'complete'"));
+        return loaded ? shown : nullptr;
+    };
+    g_server->Control("/control/reset");
+    QWebEnginePage* popped = popUp(own);
+    ASSERT_NE(popped, nullptr);
+    ASSERT_TRUE(WaitForTrue(popped, QStringLiteral("answers.some(function (a) { return a[0] == 'onGetVmToken'; })")));
+    const auto tokensMade = g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).size();
+    for (const QString& elsewhere : {otherPort, foreign}) {
+        SCOPED_TRACE("pop-up " + elsewhere.toStdString());
+        Evaluate(popped, QStringLiteral("location.href = '%1'; 1").arg(elsewhere));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popped->url() == QUrl(elsewhere); }, kWaitMs));
+        ASSERT_TRUE(WaitForTrue(popped, QStringLiteral("document.readyState == 'complete'")));
+        EXPECT_EQ(Evaluate(popped, QStringLiteral("channel")), QStringLiteral("none"));
+        EXPECT_TRUE(AnswerNames(popped).isEmpty());
+        QWebEnginePage* direct = popUp(elsewhere);
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(Evaluate(direct, QStringLiteral("String(typeof qt == 'undefined')")), QStringLiteral("true"));
+        EXPECT_TRUE(AnswerNames(direct).isEmpty());
+    }
+    EXPECT_EQ(g_server->Requests(QStringLiteral("/v3/api/zrinfo/identify.gen")).size(), tokensMade);
+    for (const QPointer<BrowserWindow>& window : m_mgr->EntAppWindows()) {
+        delete window.data();
     }
 
     QSignalSpy downloaded(m_files.get(), &CFileModel::onDownloadFileProxySucc);
