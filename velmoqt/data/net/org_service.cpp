@@ -9,9 +9,10 @@
 #include "data/json_read.h"
 #include "platform/log_stream_qt.h"
 
+#include "crashdump/qt_thread_start.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <map>
 #include <utility>
@@ -206,7 +207,7 @@ void COrgService::_parseDeptExpandAck(const QJsonObject& reply, int32_t deptId, 
         placeOf[relation.gid] = {relation.position, relation.sortId};
     }
     // Many users at once: their records are built on the global pool.
-    users = QtConcurrent::blockingMappedReduced<QVector<CUserInfo>>(
+    users = crashdump::BlockingMappedReduced<QVector<CUserInfo>>(
         ack.value(QLatin1String("user")).toArray().toVariantList(), &COrgService::_userInfoFromVariant,
         &COrgService::_appendUserInfo, QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
     for (CUserInfo& user : users) {
