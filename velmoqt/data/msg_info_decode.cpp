@@ -595,17 +595,18 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
         notice->optType = content.value(QLatin1String("optType")).toInt();
     }
     if (content.contains(QLatin1String("others"))) {
+        // Whether the user is in the latest "gids" list, decided once per list: the entries after it
+        // may be many, and each searching the list again would cost their product.
         const qint64 self = context->SignedInGid();
-        std::vector<qint64> ids;
+        bool selfListed = false;
         for (const QJsonValue& value : content.value(QLatin1String("others")).toArray()) {
             const QJsonObject other = value.toObject();
             if (other.contains(QLatin1String("gids"))) {
-                ids.clear();
-                for (const QJsonValue& gid : other.value(QLatin1String("gids")).toArray()) {
-                    ids.push_back(JsonToInt64(gid));
-                }
+                const QJsonArray gids = other.value(QLatin1String("gids")).toArray();
+                selfListed = std::any_of(gids.begin(), gids.end(),
+                    [self](const QJsonValue& gid) { return JsonToInt64(gid) == self; });
             }
-            if (other.contains(code) && std::find(ids.begin(), ids.end(), self) != ids.end()) {
+            if (selfListed && other.contains(code)) {
                 notice->text = other.value(code).toArray().at(0).toObject().value(QLatin1String("txt")).toString();
                 summary = notice->text;
             }

@@ -414,6 +414,16 @@ TEST_F(ContentDecodeTest, OperationNoticeTextFollowsLanguageAndListedUsers)
         const ScopedRecordContext scoped(english);
         EXPECT_EQ(Decoded(poke).text, "en-all");
     }
+    // Each "gids" entry replaces the list before it: the entries after a list that leaves the user
+    // out are not the user's.
+    english.gid = kSelf;
+    {
+        const ScopedRecordContext scoped(english);
+        const QString relisted = QStringLiteral(
+            R"({"msgType":21,"en-us":[{"txt":"all"}],"others":[{"gids":[5,77]},{"en-us":[{"txt":"first"}]},)"
+            R"({"gids":[5]},{"en-us":[{"txt":"second"}]}]})");
+        EXPECT_EQ(Decoded(relisted).text, "first");
+    }
     // Poll notices name their texts by the variant word.
     const CMsgInfo poll = Decoded(R"({"msgType":21,"english":[{"txt":"e"}],"simplified":[{"txt":"s"}],)"
                                   R"("unDisplay":true})");
