@@ -308,7 +308,7 @@ bool CWorkspaceModel::_parseAppPopWndNotice(const QByteArray& content, EntAppWeb
     record.width = Int(notice, "width");
     record.height = Int(notice, "height");
     record.tip = notice.value(QLatin1String("tip")).toString();
-    record.title = notice.value(QLatin1String("title")).toString();
+    record.title = JsonToName(notice.value(QLatin1String("title")));
     return true;
 }
 

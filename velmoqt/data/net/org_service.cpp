@@ -34,6 +34,11 @@ QString Text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString();
 }
 
+QString Name(const QJsonObject& object, const char* key)
+{
+    return JsonToName(object.value(QLatin1String(key)));
+}
+
 int Int(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toInt();
@@ -50,7 +55,7 @@ QJsonArray Ids(const std::set<qint64>& gids)
 
 CDeptInfo ReadDept(const QJsonObject& dept)
 {
-    return CDeptInfo(Int(dept, "id"), Text(dept, "name"), Int(dept, "sortId"), Int(dept, "pid"));
+    return CDeptInfo(Int(dept, "id"), Name(dept, "name"), Int(dept, "sortId"), Int(dept, "pid"));
 }
 
 CDeptUser ReadPosition(qint64 gid, int32_t deptId, const QJsonObject& entry)
@@ -84,9 +89,9 @@ bool ReadCustomAttrs(const QString& text, std::vector<UserCustomAttr>& attrs)
 void ReadUserBasics(const QJsonObject& info, CUserInfo& user)
 {
     user.gid = JsonToInt64(info.value(QLatin1String("gid")));
-    user.account = Text(info, "account");
-    user.chsName = Text(info, "chsName");
-    user.engName = Text(info, "engName");
+    user.account = Name(info, "account");
+    user.chsName = Name(info, "chsName");
+    user.engName = Name(info, "engName");
     user.gender = Int(info, "gender");
     user.orgId = Int(info, "orgId");
 }
@@ -322,7 +327,7 @@ void COrgService::_parseRcaList(const QJsonObject& reply, int32_t& myId, std::li
     myId = Int(reply, "myId");
     for (const QJsonValue& value : reply.value(QLatin1String("lst")).toArray()) {
         const QJsonObject entry = value.toObject();
-        list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Text(entry, "name"),
+        list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Name(entry, "name"),
                         entry.value(QLatin1String("show")).toBool()});
     }
     if (!list.empty()) {

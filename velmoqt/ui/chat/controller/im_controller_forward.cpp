@@ -37,7 +37,7 @@ bool IsFileLike(int msgType)
 
 QJsonObject ParseObject(const QString& json)
 {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(json.toUtf8()).object();
 }
 
 } // namespace

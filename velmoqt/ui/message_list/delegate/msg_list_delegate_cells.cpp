@@ -389,8 +389,7 @@ IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, boo
     auto* rdp = Dequeue<CMsgRdp>(table, own ? QStringLiteral("CMsgRdpRight") : QLatin1String(CMsgRdp::kLeftId));
     if (own) {
         // The invited user's id is 64-bit like every user id.
-        const qint64 accept = JsonToInt64(
-            QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("accept")));
+        const qint64 accept = JsonToInt64(msg.ContentObject().value(QLatin1String("accept")));
         rdp->SetRequestText(CMsgRdp::tr("You invite %1 for remote help "), ClientUtils::GetUserNameByGid(accept));
     } else {
         rdp->SetRequestText(CMsgRdp::tr("%1 Request remote help"), ClientUtils::GetUserNameByGid(msg.sender));
@@ -506,13 +505,9 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
                && ExlinkType(msg.content) == 5) {
         auto* doc = Dequeue<CMsgOnlineDocNews>(table, QStringLiteral("CMsgOnlineDocNews"));
         doc->SetMsgInfo(msg);
-        const QJsonObject link = QJsonDocument::fromJson(msg.content.toUtf8())
-                                     .object()
-                                     .value(QLatin1String("exlink"))
-                                     .toArray()
-                                     .at(0)
-                                     .toObject();
-        const QString fullTitle = link.value(QLatin1String("title")).toString();
+        // The card of any of these kinds is described by its first "exlink" entry.
+        const QJsonObject link = msg.ContentObject().value(QLatin1String("exlink")).toArray().at(0).toObject();
+        const QString fullTitle = JsonToName(link.value(QLatin1String("title")));
         doc->SetTitle(CMsgMpNews::TitleWithoutExtension(fullTitle));
         doc->SetSubTitle(link.value(QLatin1String("digest")).toString());
         doc->SetIconPath(CMsgOnlineDocNews::IconForTitle(fullTitle));
