@@ -29,6 +29,7 @@
 #include "client_utils/protected_fields.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_lookup.h"
+#include "client_utils/display_text.h"
 #include "data/json_read.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
@@ -583,7 +584,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = file;
     } else if (msg.msgType == kMsgTypePoll) {
         auto* vote = Dequeue<CMsgVote>(table, QStringLiteral("CMsgVote") + side);
-        vote->SetTitle(CMsgVote::TitleFromSummary(msg.ContentString()));
+        vote->SetTitle(CMsgVote::TitleFromSummary(ClientUtils::ShownText(msg.ContentString())));
         if (!msg.segments.empty()) {
             if (const auto segment = SegmentAs<UIVoteSegment>(msg.segments.front())) {
                 vote->SetDeadline(ClientUtils::FormatDateTimeMinutes(segment->deadLine * 1000));
@@ -597,7 +598,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
     } else if (IsPopupKind(msg.msgType)) {
         auto* sys = Dequeue<CMsgSysItem>(table, QStringLiteral("CMsgSysItem"));
         sys->SetMsgInfo(msg);
-        sys->SetTitle(msg.ContentString());
+        sys->SetTitle(ClientUtils::ShownText(msg.ContentString()));
         sys->SetReadState(false);
         sys->SetSysMsgInfo(msg);
         connect(sys, &CMsgSysItem::onOpenSysMessageWnd, this, &MsgListDelegate::onOpenSysMessageWnd,
@@ -772,8 +773,10 @@ int MsgListDelegate::_estimatedTextHeight(CTableView* table, const CMsgInfo& msg
         return Lines{QFontMetrics(font), one, document.size().height() - one};
     }();
     const int wrap = qMax(40, (table ? table->width() : 700) - kTextReserve - (own ? kReceiptReserve : 0));
-    const QString& text = msg.text.isEmpty() ? msg.plainInfo.text : msg.text;
-    int count = 0;
+    // The bubble shows the bounded form of the text (and a line for the way to the whole text).
+    bool cut = false;
+    const QString text = ClientUtils::ShownText(msg.text.isEmpty() ? msg.plainInfo.text : msg.text, &cut);
+    int count = cut ? 1 : 0;
     for (const QStringRef& line : text.splitRef(QLatin1Char('\n'))) {
         count += qMax(1, (lines.metrics.horizontalAdvance(line.toString()) + wrap - 1) / wrap);
     }
@@ -818,7 +821,7 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         return kHistoryTipHeight;
     case kMsgTypePoll:
         // A two-line title makes the card taller.
-        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(msg.ContentString())) -
+        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(ClientUtils::ShownText(msg.ContentString()))) -
                kOneLineVoteCard + (own ? 20 : 50);
     case kMsgTypeBroadcast:
         return PopupHeight(msg) + 20;
