@@ -4,11 +4,10 @@
 // by zero-width joiners (one grapheme cluster), a long unbreakable run, and scripts mixed character
 // by character. Figures are the interface thread's CPU time; target: each open at most 100 ms.
 
-#include "bench_result.h"
+#include "msg_list_open.h"
+#include "ratio_reporter.h"
 
 #include "data/msg_info.h"
-#include "ui/message_list/delegate/msg_list_delegate.h"
-#include "ui/message_list/table_view/table_view.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -18,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,28 +90,9 @@ CMsgInfo Message(const QString& text)
     return msg;
 }
 
-struct MsgList {
-    MsgList()
-    {
-        delegate.SetListContext({0, 0, 0, kSelf});
-        table.resize(kViewSize);
-        table.SetDelegate(&delegate);
-        table.show();
-        QApplication::processEvents();
-    }
-    void Open(const std::vector<CMsgInfo>& messages)
-    {
-        delegate.SetMsgInfoList(messages, false);
-        table.ReloadData();
-        table.ScrollToBottom();
-        table.repaint();
-    }
-    MsgList(const MsgList&) = delete;
-    MsgList& operator=(const MsgList&) = delete;
-    MsgList(MsgList&&) = delete;
-    MsgList& operator=(MsgList&&) = delete;
-    MsgListDelegate delegate;
-    CTableView table{nullptr};
+// A one-to-one chat's list at the view's size.
+struct ChatList : MsgList {
+    ChatList() : MsgList(0, kSelf, kViewSize) {}
 };
 
 void Open(benchmark::State& state, QString (*shape)(int))
@@ -121,7 +100,7 @@ void Open(benchmark::State& state, QString (*shape)(int))
     const std::vector<CMsgInfo> messages{Message(shape(int(state.range(0))))};
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<MsgList>();
+        auto list = std::make_unique<ChatList>();
         state.ResumeTiming();
         list->Open(messages);
         state.PauseTiming();
@@ -142,31 +121,6 @@ BENCHMARK(BM_OpenJoinedEmoji)->Arg(kChars)->Arg(2 * kChars)->Unit(benchmark::kMi
 BENCHMARK(BM_OpenLongRun)->Arg(kChars)->Arg(2 * kChars)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenMixedScripts)->Arg(kChars)->Arg(2 * kChars)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's CPU time per iteration: the machine is shared, and the interface thread's
-// own time is what a user waits for.
-class CpuTimeReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                m_ms[run.benchmark_name()] = run.GetAdjustedCPUTime() *
-                                             benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                                             benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    [[nodiscard]] double Ms(const std::string& name) const
-    {
-        const auto it = m_ms.find(name);
-        return it == m_ms.end() ? -1.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,21 +128,25 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.Ms("BM_OpenPlain/0/iterations:5");
-    for (const char* shape : {"BM_OpenCombiningMarks", "BM_OpenJoinedEmoji", "BM_OpenLongRun", "BM_OpenMixedScripts"}) {
-        for (const int n : {kChars, 2 * kChars}) {
-            const std::string name = std::string(shape) + "/" + std::to_string(n) + "/iterations:3";
-            const double figure = reporter.Ms(name);
-            if (figure >= 0) {
-                std::printf("%s: %.1f ms of the interface thread (a plain message's open %.1f ms)\n", name.c_str(),
-                            figure, plain);
-                PrintResultWithLimit(name, figure, plain, "ms", kLimitMs);
+    {
+        // Fonts and styles are loaded by a first open, which no figure should carry.
+        ChatList warm;
+        warm.Open({Message(Plain(0))});
+    }
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        // The interface thread's CPU time: the machine is shared, and that is what a user waits for.
+        const double plain = reporter.CpuNsPerIteration("BM_OpenPlain/0/iterations:5") / 1e6;
+        for (const char* shape :
+             {"BM_OpenCombiningMarks", "BM_OpenJoinedEmoji", "BM_OpenLongRun", "BM_OpenMixedScripts"}) {
+            for (const int n : {kChars, 2 * kChars}) {
+                const std::string name = std::string(shape) + "/" + std::to_string(n) + "/iterations:3";
+                const double figure = reporter.CpuNsPerIteration(name) / 1e6;
+                if (figure >= 0) {
+                    std::printf("%s: %.1f ms of the interface thread (a plain message's open %.1f ms)\n",
+                                name.c_str(), figure, plain);
+                    PrintResultWithLimit(name, figure, plain, "ms", kLimitMs);
+                }
             }
         }
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -7,8 +7,7 @@
 // floor's, and both worst frames under 16 ms.
 #include "ratio_reporter.h"
 
-#include "ui/message_list/delegate/msg_list_delegate.h"
-#include "ui/message_list/table_view/table_view.h"
+#include "msg_list_open.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,24 +104,9 @@ long ResidentKb()
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-struct MsgList {
-    MsgList()
-    {
-        delegate.SetListContext({1, 0, 0, kSelf});
-        table.resize(kViewSize);
-        table.SetDelegate(&delegate);
-        table.show();
-        QApplication::processEvents();
-    }
-    void Open(const std::vector<CMsgInfo>& messages)
-    {
-        delegate.SetMsgInfoList(messages, false);
-        table.ReloadData();
-        table.ScrollToBottom();
-        table.repaint();
-    }
-    MsgListDelegate delegate;
-    CTableView table{nullptr};
+// A group chat's list at the view's size.
+struct GroupList : MsgList {
+    GroupList() : MsgList(1, kSelf, kViewSize) {}
 };
 
 struct PlainList {
@@ -151,7 +135,7 @@ void BM_MsgListFirstPaint(benchmark::State& state)
     const std::vector<CMsgInfo> messages = Messages();
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<MsgList>();
+        auto list = std::make_unique<GroupList>();
         state.ResumeTiming();
         list->Open(messages);
     }
@@ -179,7 +163,7 @@ int ResizedWidth(int iteration)
 
 void BM_MsgListResize(benchmark::State& state)
 {
-    MsgList list;
+    GroupList list;
     list.Open(Messages());
     int iteration = 0;
     for (auto _ : state) {
@@ -253,7 +237,7 @@ int main(int argc, char** argv)
         reporter.PrintRatio("BM_MsgListResize/iterations:4", "BM_PlainListResizeFloor/iterations:4", 2.0);
 
         {
-            MsgList wheeled;
+            GroupList wheeled;
             wheeled.Open(Messages());
             int notch = 0;
             const Frames wheel = TimeFrames([&] {
@@ -278,7 +262,7 @@ int main(int argc, char** argv)
         }
 
         const long before = ResidentKb();
-        MsgList list;
+        GroupList list;
         list.Open(Messages());
         const Frames paging = TimeFrames([&] {
             const int value = list.table.GetScrollValue();
