@@ -5,7 +5,7 @@
 void CUserInfo::ParseFromJson(const QJsonObject& object)
 {
     gid = JsonToInt64(object.value(QLatin1String("gid")));
-    account = JsonToName(object.value(QLatin1String("account")));
+    account = object.value(QLatin1String("account")).toString();
     chsName = JsonToName(object.value(QLatin1String("chsName")));
     engName = JsonToName(object.value(QLatin1String("engName")));
     gender = object.value(QLatin1String("gender")).toInt();

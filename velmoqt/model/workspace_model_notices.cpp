@@ -118,7 +118,7 @@ AppMenuInfo CWorkspaceModel::_parseAppMenuButton(const QJsonObject& button)
     menu.key = button.value(QLatin1String("key")).toString();
     menu.type = kTypes.value(button.value(QLatin1String("type")).toString(), 0);
     menu.url = button.value(QLatin1String("url")).toString();
-    menu.name = button.value(QLatin1String("name")).toString();
+    menu.name = JsonToName(button.value(QLatin1String("name")));
     for (const QJsonValue sub : button.value(QLatin1String("sub_button")).toArray()) {
         menu.subButtons.push_back(_parseAppMenuButton(sub.toObject()));
     }

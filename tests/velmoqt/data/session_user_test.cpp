@@ -152,7 +152,7 @@ TEST(SessionUserTest, NamesFromTheServerEnterWithoutDirectionControls)
     CUserInfo user;
     user.ParseFromJson(Json("{\"gid\":4294967301,\"account\":\"eve\\u202e\",\"chsName\":\"E\\u202eve\","
                             "\"engName\":\"\\u200fEve\"}"));
-    EXPECT_EQ(user.account, "eve");
+    EXPECT_EQ(user.account, QString::fromUtf8("eve\u202e")); // an account identifies: kept as sent
     EXPECT_EQ(user.chsName, "Eve");
     EXPECT_EQ(user.engName, "Eve");
 }

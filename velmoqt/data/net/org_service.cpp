@@ -89,7 +89,7 @@ bool ReadCustomAttrs(const QString& text, std::vector<UserCustomAttr>& attrs)
 void ReadUserBasics(const QJsonObject& info, CUserInfo& user)
 {
     user.gid = JsonToInt64(info.value(QLatin1String("gid")));
-    user.account = Name(info, "account");
+    user.account = Text(info, "account");
     user.chsName = Name(info, "chsName");
     user.engName = Name(info, "engName");
     user.gender = Int(info, "gender");

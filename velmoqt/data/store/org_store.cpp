@@ -222,7 +222,7 @@ int32_t COrgStore::Row::Int(const char* column) const
 void COrgStore::_readUserRow(const Row& row, CUserInfo& user)
 {
     user.gid = row.Int64("gid");
-    user.account = row.Name("account");
+    user.account = row.Text("account");
     user.chsName = row.Name("chsName");
     user.engName = row.Name("engName");
     user.gender = row.Int("gender");
@@ -267,7 +267,7 @@ SearchHotUserInfo COrgStore::_readParticipantHitRow(const Row& row)
     SearchHotUserInfo hit;
     hit.gid = row.Int64("gid");
     hit.chsName = row.Name("chsName");
-    hit.account = row.Name("account");
+    hit.account = row.Text("account");
     hit.gender = row.Int("gender");
     return hit;
 }

@@ -88,7 +88,7 @@ const QString kSearchColumns = QStringLiteral("SELECT gid, account, chsName, eng
 void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
 {
     entry.gid = query.value(0).toLongLong();
-    entry.account = ClientUtils::StripBidiControls(query.value(1).toString());
+    entry.account = query.value(1).toString();
     entry.chsName = ClientUtils::StripBidiControls(query.value(2).toString());
     entry.engName = ClientUtils::StripBidiControls(query.value(3).toString());
     entry.mobile = query.value(4).toString();

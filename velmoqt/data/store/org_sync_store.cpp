@@ -87,7 +87,7 @@ bool COrgSyncStore::GetUnknownUserList(CUserInfoList& users)
     while (query.next()) {
         CUserInfo user;
         user.gid = query.value(QStringLiteral("gid")).toLongLong();
-        user.account = ClientUtils::StripBidiControls(query.value(QStringLiteral("account")).toString());
+        user.account = query.value(QStringLiteral("account")).toString();
         user.chsName = ClientUtils::StripBidiControls(query.value(QStringLiteral("chsName")).toString());
         user.engName = ClientUtils::StripBidiControls(query.value(QStringLiteral("engName")).toString());
         user.gender = query.value(QStringLiteral("gender")).toInt();

@@ -242,7 +242,7 @@ TEST_F(OrgStoreReadTest, NamesOnDiskAreReadWithoutDirectionControls)
     CUserInfo user;
     ASSERT_TRUE(Store().GetUserInfo(4294967301LL, user));
     EXPECT_EQ(user.chsName, QStringLiteral("Eve"));
-    EXPECT_EQ(user.account, QStringLiteral("eve"));
+    EXPECT_EQ(user.account, QString::fromUtf8("eve\u2067")); // an account identifies: kept as stored
     EXPECT_EQ(user.engName, QStringLiteral("Eve"));
     QVector<CDeptInfo> depts;
     ASSERT_TRUE(Store().GetDeptInfoList({77}, depts));
