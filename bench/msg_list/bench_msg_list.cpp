@@ -110,7 +110,6 @@ long ResidentKb()
 struct GroupList : MsgList {
     GroupList() : MsgList(1, kSelf, kViewSize) {}
 };
-};
 
 struct PlainList {
     PlainList()
