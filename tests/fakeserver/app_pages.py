@@ -149,7 +149,11 @@ MANAGER_BODY = """<h1>[[title]]</h1><div id="apps" class="tiles"></div>"""
 
 # The app tiles of the manager page and of the workbench's portal.
 TILES_SCRIPT = """
-var apps = [];
+var apps = [], LOGO_COLOURS = ["#1e83e9", "#20b67a", "#f29c2b", "#8f63d8", "#00a3c4", "#e5663f"];
+function logoColour(appId) {
+  var h = 0; for (var i = 0; i < appId.length; i++) { h = (h * 31 + appId.charCodeAt(i)) % 997; }
+  return LOGO_COLOURS[h % LOGO_COLOURS.length];
+}
 function InitChannelObj() { answers.push(["InitChannelObj", ""]); }
 function AppManageInit(text) {
   answers.push(["AppManageInit", text]); apps = JSON.parse(text).appList || [];
@@ -158,6 +162,7 @@ function AppManageInit(text) {
     var tile = document.createElement("div"); tile.className = "tile"; tile.id = "app-" + app.appId;
     tile.title = app.intro || app.appName;
     var logo = document.createElement("div"); logo.className = "logo"; logo.textContent = (app.appName || "?").charAt(0);
+    logo.style.background = logoColour(app.appId);
     var name = document.createElement("div"); name.className = "name"; name.textContent = app.appName;
     var badge = document.createElement("span"); badge.className = "badge"; badge.textContent = "";
     tile.appendChild(logo); tile.appendChild(name); tile.appendChild(badge);

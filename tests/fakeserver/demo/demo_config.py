@@ -23,10 +23,15 @@ NOTICE_MENU = {"button": [
         {"type": "view", "url": "$SERVER$/apps/page?app=vm-notices", "name": ("往期通知", "往期通知", "Archive")},
         {"type": "home", "name": ("首页", "首頁", "Home")}]}]}
 
+# The short name the login page titles a remembered account with, in the language signed in with.
+# The client takes every space out of it, so none of them holds one.
+SHORT_NAME = {"zh-hans": "维墨演示", "zh-hant": "維墨演示", "en": "Velmo-Demo"}
+
 # Custom menus of chat messages, the chat's tool bar and the user card: menu id -> names.
 MENU_NAMES = {
     "m-1": ("翻译", "翻譯", "Translate"),
-    "m-2": ("分享到知识库", "分享到知識庫", "Share to wiki"),
+    # A space where a caption may wrap: the multi-select bar's buttons are narrow.
+    "m-2": ("分享到 Wiki", "分享到 Wiki", "Share to wiki"),
     "t-1": ("投票", "投票", "Poll"),
     "u-1": ("打电话", "打電話", "Call"),
     "u-2": ("发邮件", "發郵件", "Mail"),
@@ -53,6 +58,11 @@ PAGE_FILE = {"fileId": "demohandbook0000000000001", "name": "velmo-demo-handbook
 HANDBOOK = ("Velmo Demo 新人手册\n\n欢迎加入！第一天：登录、找到你的部门、向同事问好。\n\n"
             "Velmo Demo 新人手冊\n\n歡迎加入！第一天：登入、找到你的部門、向同事問好。\n\n"
             "The Velmo Demo handbook\n\nWelcome! Your first day: sign in, find your department, say hello.\n")
+
+# The notices app's three unread notices, oldest first: each its own, so their order shows.
+NOTICES = [("Q3 report is out · 第三季度报告已发布", "Figures and plans for the quarter · 本季度的数据和计划"),
+           ("Office move on Friday · 周五搬迁办公室", "Pack your desk by Thursday · 请在周四前整理好工位"),
+           ("New expense policy · 新报销制度", "Claims now within 30 days · 报销须在 30 天内提交")]
 
 # Announcements: group -> (who of the members writes it, title, content, the members who confirmed).
 ANNOUNCEMENTS = {
@@ -142,6 +152,12 @@ def apply(fixture, buin, b64, icon):
     apps["custom_menu_logos"] = {"menu-logo-translate": b64(icon("translate")), "menu-logo-wiki": b64(icon("wiki"))}
     apps["page_file"] = dict(PAGE_FILE)
     fixture["panel_pages"] = copy.deepcopy(PANEL_PAGES)
+
+
+def notices(messages):
+    """The notices session's link cards, each with its own title and digest."""
+    for message, (title, digest) in zip(messages, NOTICES):
+        message["content"]["exlink"][0].update(title=title, digest=digest)
 
 
 def announce(fixture, sessions, time_ms):

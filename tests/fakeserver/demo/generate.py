@@ -308,6 +308,7 @@ class Demo:
         self.conversation(app_sid, [DEMO_GID], 0, [])
         self.messages[app_sid] = [dict(self.message(app_sid, DEMO_GID, "link_card", [DEMO_GID, DEMO_GID]),
                                        msgId=i + 1) for i in range(3)]
+        demo_config.notices(self.messages[app_sid])
         assistant = "sysFileAssistant-%d" % DEMO_GID
         sessions.append({"sessionId": assistant, "kind": "file_assistant", "type": 0, "isGroup": False,
                          "title": "File assistant", "members": [DEMO_GID], "avatar": ""})
@@ -397,7 +398,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0, today=None):
                                                    "text": demo_config.HANDBOOK, "compress": 0}
     demo_config.announce(fixture, sessions, START_MS + 2 * DAY_MS + 9 * 3600000)
     fixture.update({
-        "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
+        "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": demo_config.SHORT_NAME},
         "departments": demo.departments() + [partner_dept],
         "users": users + partner_users,
         "sessions": sessions,

@@ -163,13 +163,18 @@ class DemoPagesTest(unittest.TestCase):
         apps = json.loads(self.rest(INFO + "get.common.cfg", {"key": "entAppList:10001", "version": 0})["value"])
         self.assertIn("報表", [a["appName"] for a in apps])
         wiki = self.rest(INFO + "get.ent.common.cfg.single", {"key": "chatMsgMenuCfg", "version": 0})
-        self.assertEqual("分享到知識庫", json.loads(wiki["value"])[0]["menu_name"])
+        self.assertEqual(("分享到 Wiki", "menu-logo-wiki"), (json.loads(wiki["value"])[0]["menu_name"],
+                                                   json.loads(wiki["value"])[0]["logo"]))
         self.assertEqual("工作臺主頁", self.title(self.get("/panel/workbench")))  # asked without a language
+        short = "/v3/api/zrinfo/get.ent.shortname"
+        self.assertEqual("維墨演示", self.rest(short, {"buin": 10001})["name"])
         # Signed in again in English: another version of each entry, read again, in English.
         self.assertEqual(0, self.sign_in("en-us"))
         held = self.rest(INFO + "get.common.cfg", {"key": "appMenu:vm-notices", "version": menu["version"]})
         self.assertEqual(0, held["status"]["code"])
         self.assertIn('"name": "Latest"', held["value"])
+        # The login page titles the account with it after the client took its spaces out.
+        self.assertEqual("Velmo-Demo", self.rest(short, {"buin": 10001})["name"])
         self.assertEqual(4, self.rest(INFO + "get.common.cfg", {"key": "appMenu:vm-notices",
                                                                  "version": held["version"]})["status"]["code"])
         # The menu icons are real pictures, not a dot.
