@@ -233,15 +233,15 @@ PASSWORD_TEXTS = {
 }
 
 PASSWORD_BODY = """<h1>[[title]]</h1>
-<form id="form" autocomplete="off" onsubmit="return false">
+<form id="form" class="aligned" autocomplete="off" onsubmit="return false">
  <div class="row"><span class="label">[[old]]</span><input type="password" id="oldPwd" maxlength="64"></div>
  <div class="row"><span class="label">[[new]]</span><input type="password" id="newPwd" maxlength="64"></div>
  <div class="row"><span class="label">[[again]]</span><input type="password" id="againPwd" maxlength="64"></div>
  <div class="row"><span class="label"></span><span class="muted">[[rule]]</span></div>
  <div class="row"><span class="label"></span><span id="message" class="error"></span></div>
- <div class="row"><span class="label"></span><button class="btn" id="save">[[save]]</button>
+ <div class="row"><span class="label"></span><span><button class="btn" id="save">[[save]]</button>
   <button class="btn plain" id="back" style="display:none">[[back]]</button>
-  <button class="btn plain" id="again" style="display:none">[[signInAgain]]</button></div>
+  <button class="btn plain" id="again" style="display:none">[[signInAgain]]</button></span></div>
 </form>"""
 
 PASSWORD_SCRIPT = """

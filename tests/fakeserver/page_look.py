@@ -81,6 +81,9 @@ h2 { font-size: 14px; font-weight: normal; margin: 18px 0 8px; color: #222; }
 .card { border: 1px solid #e8e8e8; border-radius: 4px; padding: 12px 16px; margin: 0 0 12px; background: #fff; }
 .row { display: flex; align-items: center; gap: 10px; margin: 6px 0; }
 .label { color: #7f7f7f; min-width: 96px; }
+/* A form whose fields start in one column, however long its labels read in a language. */
+.aligned { display: grid; grid-template-columns: max-content auto; gap: 12px 10px; align-items: center; }
+.aligned .row { display: contents; }
 .btn { height: 30px; padding: 0 16px; border: 0; border-radius: 3px; color: #fff; background: #1e83e9; cursor: pointer; }
 .btn:hover { background: #3497fb; } .btn:disabled { background: #9cc6f1; cursor: default; }
 .btn.plain { color: #1e83e9; background: #fff; border: 1px solid #1e83e9; }
