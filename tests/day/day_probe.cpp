@@ -206,6 +206,7 @@ QJsonObject Describe(QWidget* widget)
         for (QAction* action : menu->actions()) {
             if (action->isVisible() && !action->isSeparator()) {
                 actions.append(QJsonObject{{"text", action->text()}, {"enabled", action->isEnabled()},
+                                           {"icon", !action->icon().isNull()},
                                            {"rect", Rect(menu, menu->actionGeometry(action))}});
             }
         }

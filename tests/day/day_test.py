@@ -31,6 +31,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  # noqa: E402
+from day_demo_pages import DemoPages  # noqa: E402
 
 ANSWERING_HINT = "Sent from the day test"
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
@@ -40,7 +41,10 @@ BEFORE_CRASH_TEXT = "Sent before the crash"
 CRASH_TEXT = "Waiting for its answer at the crash"
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app", "offline_and_quit", "restart", "crash_with_a_message_waiting"]
+         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app",
+         # The demo's own pages and data (day_demo_pages.py).
+         "password_page", "app_page_channel", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
+         "offline_and_quit", "restart", "crash_with_a_message_waiting"]
 SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app"}
 
@@ -145,7 +149,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Day:
+class Day(DemoPages):
     def __init__(self, args):
         self.args = args
         self.profile = os.path.join(args.build, "day-profile-%s" % args.variant)
@@ -816,24 +820,30 @@ class Day:
 
     def enterprise_app(self):
         """The demo's "Reports" opened from its tile on the workbench page, in a tab of its own; then
-        back to the chats."""
+        back to the chats. The workbench and the app speak the client's language."""
         app_id = "demo-reports"
+        reports = self.said()["reports"]
         screen = self.screen()
         self.click(screen.widget(window=self.main_wnd(screen), name="workspaceBtn"))
         screen, view = self.wait_screen("the workbench's browser", lambda s: s.widget(class_="WebView",
                                                                                      name="sysWorkbench"), 15)
         page = Page(self.cdp_port, "/panel/workbench", 30)
         wait_until("the workbench page drawn", lambda: page.eval("document.readyState === 'complete'"), 30)
+        wait_until("the workbench's tile named %r" % reports, lambda: page.eval(
+            "(document.querySelector('#app-%s .name') || {}).textContent" % app_id) == reports, 20)
+        if page.eval("document.title") != self.said()["workbench"]:
+            raise StepFailed("the workbench is titled %r" % page.eval("document.title"))
+        self.check_look(page, "the workbench")
         self.visit("workbench")
         self.hands.click(self.page_point(page, view, "#app-" + app_id))
         screen, app = self.wait_screen("the app's page in a tab of the workbench", lambda s: next(
-            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == "Reports"),
+            (w for w in s.widgets(class_="WebView") if "/apps/page" in w.get("url", "") and w.get("title") == reports),
             None), 20)
-        bar = next((w for w in screen.widgets(class_="TabBar") if "Reports" in w.get("tabs", [])
-                    and w["tabs"][w["current"]] == "Reports"), None)
+        bar = next((w for w in screen.widgets(class_="TabBar") if reports in w.get("tabs", [])
+                    and w["tabs"][w["current"]] == reports), None)
         if bar is None:
-            raise StepFailed("no current tab titled \"Reports\" beside the app's page (%s)" % [
-                w.get("tabs") for w in screen.widgets() if "tabs" in w])
+            raise StepFailed("no current tab titled %r beside the app's page (%s)" % (reports, [
+                w.get("tabs") for w in screen.widgets() if "tabs" in w]))
         app_page = Page(self.cdp_port, "/apps/page", 15)
         wait_until("the app's page loaded and bound to the client", lambda: app_page.eval(
             "document.readyState === 'complete' && ready === true"), 20)
@@ -927,7 +937,7 @@ class Day:
         started again on the same profile, the chat shows it once, after the message sent before it,
         settled as sent or failed with a resend."""
         group = next(s["sessionId"] for s in self.fixture()["sessions"] if s.get("kind") == "group" and
-                     s["sessionId"] not in (self.group, "g-demo-02") and
+                     s["sessionId"] not in (self.group, "g-demo-02") and s["sessionId"] not in self.pages_wrote and
                      not any('"%s"' % s["sessionId"] in body for body in getattr(self, "day_sends", []) + self.sent_texts()))
         title = self.open_row(group)
         self.wait_chat(title)

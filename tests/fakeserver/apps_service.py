@@ -6,7 +6,8 @@ Fixture key "apps": "urls" (app id -> URL; "$SERVER$" stands for this server's o
 as the request reached it), "logos" (logo id -> a file entry as in "files", or
 {"name", "base64"} for a real image; sent gzip-compressed, the client unpacks them), "notices"
 (the "notices" array), "chat_ext" (the "extInfo" object), "custom_menu_logos" (logo id -> Base64
-of an image)."""
+of an image), "page_file" (the file an app page offers to download, app_pages.py). "$SERVER$" in an
+app's URL, a notice or the poll entrance stands for this server's own address."""
 import base64
 import gzip
 import io
@@ -33,16 +34,9 @@ def app_url(ctx):
     if url is None:
         ctx.reply(rest.envelope(1004, "no such app"))
         return
-    url = url.replace("$SERVER$", "https://" + str(ctx.handler.headers.get("Host", "")))
+    url = ctx.with_server(url)
     params = req.get("params")
     ctx.ok(url=url + ("?" + params if params else ""))
-
-
-def change_pwd_page(ctx):
-    """The password-change page of "sysAppPwd": a title and the two requests it may send."""
-    body = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Change password</title></head>"
-            "<body><h2>Change password</h2><button id=\"back\">Back to login</button></body></html>")
-    ctx.handler._send(200, body.encode("utf-8"), "text/html; charset=utf-8")
 
 
 def app_open(ctx):
@@ -57,7 +51,7 @@ def menu_msg(ctx):
 
 def notices(ctx):
     if ctx.authorised():
-        ctx.ok(notices=_apps(ctx).get("notices", []))
+        ctx.ok(notices=json.loads(ctx.with_server(json.dumps(_apps(ctx).get("notices", [])))))
 
 
 def chat_ext(ctx):
@@ -67,7 +61,7 @@ def chat_ext(ctx):
     if int(ctx.request().get("version", -1) or 0) == int(ext.get("version", 0)):
         ctx.reply(rest.envelope(4, "not changed"))
         return
-    ctx.ok(extInfo=ext)
+    ctx.ok(extInfo=json.loads(ctx.with_server(json.dumps(ext))))
 
 
 def app_logo(ctx):
@@ -137,5 +131,4 @@ ROUTES = {
     ZRAPP + "get.logo": app_logo,
     ZRAPP + "export/upload.complex.zip": custom_menu_upload,
     "/v3/api/zrfile/download.common.logo": custom_menu_logo,
-    "/apps/changepwd": change_pwd_page,
 }

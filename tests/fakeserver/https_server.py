@@ -66,6 +66,7 @@ import workspace_service  # noqa: E402
 import panel_pages  # noqa: E402
 import call_pages  # noqa: E402
 import app_pages  # noqa: E402
+import vote_pages  # noqa: E402
 import login_codes  # noqa: E402
 import org_service  # noqa: E402
 import rest  # noqa: E402
@@ -201,6 +202,7 @@ for _module in (settings_service, apps_service, workspace_service, panel_pages):
     SERVICE_ROUTES.update(_module.ROUTES)
 SERVICE_ROUTES.update(call_pages.ROUTES)
 SERVICE_ROUTES.update(app_pages.ROUTES)
+SERVICE_ROUTES.update(vote_pages.ROUTES)
 STREAMED_ROUTES = set(file_service.STREAMED)
 
 

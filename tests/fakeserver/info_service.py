@@ -3,7 +3,9 @@ maker's version-check endpoint (played by this server at /maker/version.check)."
 import base64
 import uuid
 
+import page_look
 import rest
+from settings_service import caller_gid
 
 QRCODE = "/v3/api/zrinfo/qrcode.get"
 MAKER = "/maker/version.check"
@@ -29,10 +31,15 @@ def server_info(ctx):
 
 
 def ent_short_name(ctx):
-    """The enterprise's short name ("short_name" of the fixture's enterprise, else its name)."""
+    """The enterprise's short name ("short_name" of the fixture's enterprise, else its name); one
+    given per language answers in the language the caller signed in with."""
     if ctx.authorised():
         ent = ctx.enterprise.get("enterprise", {})
-        ctx.ok(name=ent.get("short_name", ent.get("name", "")))
+        name = ent.get("short_name", ent.get("name", ""))
+        if isinstance(name, dict):
+            lang = page_look.user_language(ctx.config, caller_gid(ctx)) or page_look.DEFAULT_LANG
+            name = page_look.pick(name, lang)
+        ctx.ok(name=name)
 
 
 def version_content(ctx):

@@ -28,6 +28,8 @@ QRCODE_CONFIRM_RSP = 0x10043
 # Results of UserLoginRsp used below.
 SUCC, USER_NOT_EXISTS, PASSWORD_ERROR, THRID_AUTH_TYPE = 0, 1, 3, 4
 RELOGIN_KEY_INVALID, SMSAUTH_REQUIRED, LOGIN_KEY_INVALID = 10, 11, 13
+# The settings' answer to a password change whose old password is wrong ("Password Error").
+PASSWORD_ERROR_1043 = 1043
 
 # The texts a refusal carries in "error_message", as the enterprise's server words them for the
 # user: in Chinese, which the login page's dictionaries translate.
@@ -86,7 +88,7 @@ def password_form_matches(form_b64, password, padded):
 
 class LoginScenarios:
     OPS = ("login_config", "login_info", "kick", "server_hello", "qr_scan", "qr_confirm", "wait_qr_packets",
-           "wait_logins", "soak", "soak_status")
+           "wait_logins", "soak", "soak_status", "user_lang", "set_password")
 
     def __init__(self, protocol, frame, pushes):
         self.protocol = protocol
@@ -100,6 +102,7 @@ class LoginScenarios:
         self.config = {name: (list(value) if isinstance(value, list) else value) for name, value in DEFAULTS.items()}
         self.logins = []       # every login and relogin request with the answer it got
         self.sessions = {}     # connection -> account, once a login on it was accepted
+        self.languages = {}    # connection -> the "lcid" its accepted login named
         self.relogin_keys = {}
         self.qr_codes = {}     # uuid -> {"account", "login_key", "allowed"}
         self.qr_ready = []     # uuids the client announced, in order
@@ -181,12 +184,38 @@ class LoginScenarios:
         if "aes_pwd" in request:
             key = md5_hex((self.config["password_word"] + view["packet_id"]).encode()).encode()
             plain = decipher(base64.b64decode(request["aes_pwd"]), key)
+            if "password_md5" in user:
+                return SUCC if plain is not None and md5_hex(plain) == user["password_md5"] else PASSWORD_ERROR
             return SUCC if plain == user["password"].encode() else PASSWORD_ERROR
         if self.config["require_aes"]:
             return THRID_AUTH_TYPE
+        if "password_md5" in user:
+            # A password changed in a web page: the server holds its MD5 only, so only the form
+            # made of that digest can be checked.
+            plain = user["password_md5"].encode()
+            form = decipher(base64.b64decode(request.get("std_md5_pwd") or ""), md5_hex(plain).encode())
+            return SUCC if form == plain else PASSWORD_ERROR
         forms_match = (password_form_matches(request.get("std_md5_pwd"), user["password"], False)
                        and password_form_matches(request.get("vez_md5_pwd"), user["password"], True))
         return SUCC if forms_match else PASSWORD_ERROR
+
+    def _set_password(self, request):
+        """A password change the HTTPS side took (the settings' password page, the client's own
+        request): the digests of the old password must be the account's; the new one is kept as its
+        MD5. {"gid", "old_std", "old_vez", "new_std"} -> {"result": 0 | 1043, "changed"}."""
+        user = next((u for u in self.config["users"] if str(u.get("gid")) == str(request.get("gid"))), None)
+        if user is None:
+            return {"result": SUCC, "changed": False}  # no account of this server's to check
+        if "password_md5" in user:
+            old_ok = request.get("old_std") == user["password_md5"]
+        else:
+            secret = user["password"].encode()
+            old_ok = request.get("old_std") == md5_hex(secret) and request.get("old_vez") == md5_hex(secret, True)
+        if not old_ok:
+            return {"result": PASSWORD_ERROR_1043, "changed": False}
+        user.pop("password", None)
+        user["password_md5"] = str(request.get("new_std"))
+        return {"result": SUCC, "changed": True}
 
     def _qr_login_result(self, request):
         code = self.qr_codes.get(request.get("uuid"))
@@ -218,6 +247,7 @@ class LoginScenarios:
                 "gid", "account", "mobile", "chs_name", "eng_name", "phone", "email", "gender", "org_id")})
             answer.setdefault("server_info", {"server_ver": SERVER_VER, "server_type": "test"})
             self.sessions[conn] = user["account"]
+            self.languages[conn] = view.get("payload", {}).get("client_info", {}).get("lcid", "")
         self.logins.append({"cmd": view["cmd"], "packet_id": view["packet_id"], "payload": view.get("payload", {}),
                             "extensions": view.get("extensions", []), "result": answer["result"],
                             "connection": self._connection_number(conn)})
@@ -337,6 +367,16 @@ class LoginScenarios:
                 channels["packet"], request.get("count", 10000), request.get("drop_every", 500),
                 request.get("batch", 50)))
             return {}
+        if op == "user_lang":
+            # The language of the user's newest open sign-in (its "lcid"), for the HTTPS side's pages.
+            lcid = ""
+            for conn, account in self.sessions.items():
+                user = self._user(account=account)
+                if not conn.closed and user is not None and str(user["gid"]) == str(request.get("gid")):
+                    lcid = self.languages.get(conn, "") or lcid
+            return {"lcid": lcid}
+        if op == "set_password":
+            return self._set_password(request)
         if op == "soak_status":
             pushed = [p for p in self.pushes.pushes.values() if p["kind"] == "new_message"]
             return {**self.soak, "acknowledged": sum(p["acks"] > 0 for p in pushed),

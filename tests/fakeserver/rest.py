@@ -65,6 +65,10 @@ class Request:
         req = self.members.get("req")
         return req if isinstance(req, dict) else self.members
 
+    def with_server(self, text):
+        """The text with "$SERVER$" as this server's own https address, as the request reached it."""
+        return text.replace("$SERVER$", "https://" + str(self.handler.headers.get("Host", "")))
+
     def token(self):
         header = self.headers[-1] if self.headers else {}
         return header.get("token") if isinstance(header, dict) else None

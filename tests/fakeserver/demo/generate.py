@@ -13,6 +13,7 @@ changes. Standard library only.
 import argparse
 import base64
 import copy
+import datetime
 import hashlib
 import json
 import os
@@ -22,6 +23,9 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import demo_config  # noqa: E402
+
 BASE_FIXTURE = os.path.join(HERE, "..", "enterprise.json")
 
 DEFAULT_SEED = 61
@@ -32,6 +36,10 @@ GID_BASE = BUIN * 10 ** 9
 DEMO_GID = GID_BASE + 1000
 COLLEAGUES = 200
 START_MS = 1767225600000  # the first message's time; every later time follows from the seed
+DAY_MS = 86400000
+# The polls close after the generated conversations (which span about nine days): at 18:00 on
+# the twelfth and thirteenth day. Seconds, as the client reads a poll's "deadLine".
+POLL_DEADLINES_S = [(START_MS + 12 * DAY_MS + 18 * 3600000) // 1000, (START_MS + 13 * DAY_MS + 18 * 3600000) // 1000]
 
 # Configuration keys of the hand-written fixture that the demo shows as they are.
 KEPT_KEYS = ("server_info", "qrcode", "version_check", "user_settings", "common_cfg", "ent_common_cfg",
@@ -107,6 +115,31 @@ def picture_png(rng, width=160, height=100):
     return png(width, height, rows)
 
 
+def icon_png(kind, size=32):
+    """A menu icon: a white glyph on a rounded square of the client's blue ("wiki": a page with
+    lines, "translate": a speech bubble with lines)."""
+    blue, white = b"\x1e\x83\xe9", b"\xff\xff\xff"
+    radius = 6
+
+    def inside(x, y):
+        cx = min(max(x, radius), size - 1 - radius)
+        cy = min(max(y, radius), size - 1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+    def glyph(x, y):
+        if kind == "wiki":
+            page = 9 <= x <= 22 and 6 <= y <= 25
+            line = 12 <= x <= 19 and y in (10, 11, 14, 15, 18, 19)
+            return page and not line
+        bubble = 6 <= x <= 25 and 8 <= y <= 21
+        tail = 9 <= x <= 13 and 21 < y <= 21 + (13 - x)
+        line = 10 <= x <= 21 and y in (12, 13, 16, 17)
+        return (bubble or tail) and not line
+    rows = [b"".join((white if glyph(x, y) else blue) if inside(x, y) else white for x in range(size))
+            for y in range(size)]
+    return png(size, size, rows)
+
+
 def b64(data):
     return base64.b64encode(data).decode("ascii")
 
@@ -115,11 +148,13 @@ def b64(data):
 
 class Demo:
     def __init__(self, seed):
+        self.seed = seed
         self.rng = random.Random(seed)
         self.files = {}
         self.messages = {}
         self.names = {}  # gid -> display name, for the chat records' senders
         self.titles = {}  # session id -> group name, for the chat records' titles
+        self.polls = {}  # voteId -> {"votes": {gid: option}}, the votes cast before
         self.time = START_MS
 
     def file_id(self, kind, n):
@@ -199,8 +234,14 @@ class Demo:
             self.files[fid] = {"name": "voice-%d.amr" % n, "size": 4000 + rng.randrange(6000), "compress": 2}
             content = {"fileId": fid, "time": rng.randrange(2, 40), "size": self.files[fid]["size"]}
         elif kind == "vote":
-            content = {"title": "Where shall we go for the team lunch?", "voteId": 100 + n,
-                       "deadLine": self.time + 86400000, "options": ["Noodles", "Dumplings", "Pizza"]}
+            vote_id = 100 + n
+            deadline = POLL_DEADLINES_S[len(self.polls) % len(POLL_DEADLINES_S)]
+            content = {"title": "Where shall we go for the team lunch? 团建午饭去哪儿？", "voteId": vote_id,
+                       "deadLine": deadline, "options": ["Noodles 面条", "Dumplings 饺子", "Pizza 披萨"]}
+            # The colleagues who voted before the newcomer came (drawn apart: the rest stays as it was).
+            voters = [g for g in members if g not in (DEMO_GID, sender)]
+            votes = random.Random(self.seed * 1000 + vote_id)
+            self.polls[str(vote_id)] = {"votes": {str(g): votes.randrange(3) for g in voters[:votes.randrange(1, 8)]}}
         elif kind == "chat_record":
             entries = [{"sender": g, "senderName": self.names.get(g, ""), "sendTime": self.time - 60000 * i,
                         "sessType": 1,
@@ -267,6 +308,7 @@ class Demo:
         self.conversation(app_sid, [DEMO_GID], 0, [])
         self.messages[app_sid] = [dict(self.message(app_sid, DEMO_GID, "link_card", [DEMO_GID, DEMO_GID]),
                                        msgId=i + 1) for i in range(3)]
+        demo_config.notices(self.messages[app_sid])
         assistant = "sysFileAssistant-%d" % DEMO_GID
         sessions.append({"sessionId": assistant, "kind": "file_assistant", "type": 0, "isGroup": False,
                          "title": "File assistant", "members": [DEMO_GID], "avatar": ""})
@@ -315,15 +357,6 @@ def add_tab_app(fixture):
         "appName"]
 
 
-# The main window's panels under the demo enterprise's own name.
-DEMO_PANEL_PAGES = {
-    # "Workspace": the title the client knows the workbench by.
-    "workbench": {"title": "Workspace", "text": "The apps of Velmo Demo"},
-    "doc": {"title": "Documents", "text": "The shared documents of Velmo Demo"},
-    "todo": {"title": "To-dos", "text": "Your to-dos at Velmo Demo"},
-}
-
-
 # A connected enterprise with a few people: the client learns its own enterprise number from the
 # list of connected ones, and reads every other user id by it.
 PARTNER_BUIN = 20002
@@ -347,8 +380,9 @@ def partner(demo, seed):
     return dept, users, presence
 
 
-def generate(seed=DEFAULT_SEED, sessions_total=0):
-    """sessions_total, when above the demo's 30 sessions, adds small groups up to that many."""
+def generate(seed=DEFAULT_SEED, sessions_total=0, today=None):
+    """sessions_total, when above the demo's 30 sessions, adds small groups up to that many; today
+    (a date) dates the enterprise by it (date())."""
     with open(BASE_FIXTURE, encoding="utf-8") as f:
         base = json.load(f)
     demo = Demo(seed)
@@ -359,9 +393,12 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
     partner_dept, partner_users, partner_presence = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}
     add_tab_app(fixture)
-    fixture["panel_pages"] = copy.deepcopy(DEMO_PANEL_PAGES)
+    demo_config.apply(fixture, BUIN, b64, icon_png)
+    demo.files[demo_config.PAGE_FILE["fileId"]] = {"name": demo_config.PAGE_FILE["name"],
+                                                   "text": demo_config.HANDBOOK, "compress": 0}
+    demo_config.announce(fixture, sessions, START_MS + 2 * DAY_MS + 9 * 3600000)
     fixture.update({
-        "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": "Velmo Demo"},
+        "enterprise": {"buin": BUIN, "name": "Velmo Demo", "short_name": demo_config.SHORT_NAME},
         "departments": demo.departments() + [partner_dept],
         "users": users + partner_users,
         "sessions": sessions,
@@ -374,11 +411,37 @@ def generate(seed=DEFAULT_SEED, sessions_total=0):
                       "freqcontact": {"version": 1, "items": [answering]},
                       "watch": {"version": 1, "items": [answering]}},
         "signatures": {str(answering): {"version": 1, "value": "I answer within a second"}},
+        "polls": demo.polls,
         "demo": {"seed": seed, "account": "demo", "password": "demo-pass-1", "gid": DEMO_GID, "buin": BUIN,
                  "answering_gid": answering,
                  "answering_session": "%d-%d" % (min(DEMO_GID, answering), max(DEMO_GID, answering)),
                  "presence": presence, "rca_presence": partner_presence},
     })
+    if today is not None:
+        date(fixture, today)
+    return fixture
+
+
+def date(fixture, today):
+    """Moves the enterprise's times by whole days, so that its last conversation was yesterday (UTC)
+    and its polls close in the coming days: a demo served today looks lived in, and the same all day.
+    Times of day stay as generated."""
+    newest = max((m["sendTime"] for msgs in fixture["messages"].values() for m in msgs), default=START_MS)
+    days = (today - datetime.datetime.fromtimestamp(newest / 1000, datetime.timezone.utc).date()).days - 1
+    shift = days * DAY_MS
+    for msgs in fixture["messages"].values():
+        for m in msgs:
+            m["sendTime"] += shift
+            content = m["content"]
+            if "deadLine" in content:
+                content["deadLine"] += shift // 1000
+            for entry in content.get("list", []) if isinstance(content.get("list"), list) else []:
+                entry["sendTime"] += shift
+    for key, entry in fixture.get("common_cfg", {}).items():
+        if key.startswith("announcement:"):
+            text = json.loads(entry["value"])
+            text["time"] += shift
+            entry["value"] = json.dumps(text, ensure_ascii=False, indent=4)
     return fixture
 
 

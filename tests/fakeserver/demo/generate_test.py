@@ -40,10 +40,50 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(11, apps["demo-reports"]["appType"])
         self.assertIn("app-expenses", apps)  # the hand-written fixture's apps stay
         # The page is titled with the app's own name, and the panels with the demo enterprise's.
-        self.assertEqual("$SERVER$/apps/page?title=Reports", self.fixture["apps"]["urls"]["demo-reports"])
+        self.assertEqual("$SERVER$/apps/page?app=demo-reports", self.fixture["apps"]["urls"]["demo-reports"])
         pages = json.dumps(self.fixture["panel_pages"])
         self.assertNotIn("Acme", pages)
         self.assertIn("Velmo Demo", pages)
+
+    def test_the_demos_pages_and_texts_are_its_own_in_three_languages(self):
+        """Every address the client opens is the demo's own server; every text of its apps, menus and
+        panels is there in Simplified and Traditional Chinese and in English."""
+        import re
+        apps = dict(self.fixture["apps"], urls={k: v for k, v in self.fixture["apps"]["urls"].items()
+                                                 if k != "sysExmailAssistant"})  # opened outside the client
+        served = json.dumps([apps, self.fixture["common_cfg"], self.fixture["ent_common_cfg_single"]])
+        self.assertEqual([], re.findall(r"https?://[^$\"]+", served.replace("\\", "")))
+        self.assertEqual("$SERVER$/apps/vote", self.fixture["apps"]["chat_ext"]["chatexts"]["ChatExtVote"]["entrance"])
+        localized = [e for table in ("common_cfg", "ent_common_cfg_single") for e in self.fixture[table].values()
+                     if "by_lang" in e]
+        self.assertGreaterEqual(len(localized), 5)
+        for entry in localized:
+            self.assertEqual({"zh-hans", "zh-hant", "en"}, set(entry["by_lang"]))
+            said = entry["by_lang"]
+            self.assertNotIn(said["en"], (said["zh-hans"], said["zh-hant"]), entry["value"][:80])
+        for page in self.fixture["panel_pages"].values():
+            self.assertEqual({"zh-hans", "zh-hant", "en"}, set(page["title"]))
+
+    def test_dated_by_a_day_the_enterprise_ends_yesterday_and_its_polls_close_in_the_coming_days(self):
+        import datetime
+        for today in (datetime.date(2026, 12, 16), datetime.date(2031, 3, 1)):
+            dated = generate.generate(today=today)
+            self.assertEqual(dated, generate.generate(today=today))
+            times = [m["sendTime"] for msgs in dated["messages"].values() for m in msgs]
+            newest = datetime.datetime.fromtimestamp(max(times) / 1000, datetime.timezone.utc).date()
+            self.assertEqual(today - datetime.timedelta(days=1), newest)
+            start = datetime.datetime(today.year, today.month, today.day, tzinfo=datetime.timezone.utc).timestamp()
+            polls = [m["content"] for msgs in dated["messages"].values() for m in msgs if m["kind"] == "vote"]
+            self.assertTrue(polls)
+            for poll in polls:
+                # Seconds, not milliseconds, in the days after today.
+                self.assertTrue(start + 86400 <= poll["deadLine"] <= start + 7 * 86400, poll)
+            # The order of everything stays; the announcement moved with it.
+            self.assertEqual([m["msgId"] for m in dated["messages"]["g-demo-01"]],
+                             [m["msgId"] for m in sorted(dated["messages"]["g-demo-01"], key=lambda m: m["sendTime"])])
+            said = json.loads(dated["common_cfg"]["announcement:g-demo-01"]["value"])
+            self.assertLess(said["time"], max(times))
+            self.assertGreater(said["time"], min(times))
 
     def test_a_long_session_list_keeps_the_rest_of_the_fixture(self):
         long = generate.generate(sessions_total=1000)

@@ -14,6 +14,7 @@ stops both servers and removes what it wrote.
 """
 import argparse
 import ctypes
+import datetime
 import json
 import os
 import shutil
@@ -73,7 +74,8 @@ class Demo:
         self.https_port = https_port
         self.packet_port = packet_port
         self.fixture_path = os.path.join(folder, "demo-enterprise.json")
-        self.fixture = generate.generate(seed, sessions)
+        # Dated by today: the conversations end yesterday and the polls close in the coming days.
+        self.fixture = generate.generate(seed, sessions, datetime.datetime.now(datetime.timezone.utc).date())
         with open(self.fixture_path, "w", encoding="utf-8") as f:
             f.write(generate.dumps(self.fixture))
         self.children = []
