@@ -340,6 +340,18 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.load() >= 0; }, 20000));
         return result.load() == 1;
     }
+    // The texts of the session's messages on the server, oldest first.
+    static QStringList ServerTexts(const QString& sessId)
+    {
+        std::vector<CMsgInfo> onServer;
+        CServiceError error;
+        EXPECT_TRUE(CSessionService().GetMsgInfoList(sessId, 1, std::numeric_limits<qint64>::max() / 2, onServer, error));
+        QStringList texts;
+        for (const CMsgInfo& msg : onServer) {
+            texts << msg.ContentString();
+        }
+        return texts;
+    }
     std::vector<CMsgInfo> Unsent(const QString& sessId)
     {
         std::vector<CMsgInfo> rows;
@@ -796,14 +808,8 @@ TEST_F(SessionMessagesE2e, ABurstWithLateAnswersReachesTheServerInTheOrderSent)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() >= 5; }, 30000));
     EXPECT_EQ(done.load(), 5);
-    std::vector<CMsgInfo> onServer;
-    CServiceError error;
-    ASSERT_TRUE(CSessionService().GetMsgInfoList("55-56", 1, std::numeric_limits<qint64>::max() / 2, onServer, error));
-    QStringList texts;
-    for (const CMsgInfo& msg : onServer) {
-        texts << msg.ContentString();
-    }
-    EXPECT_EQ(texts.filter("burst").join(" | ").toStdString(), "burst 1 | burst 2 | burst 3 | burst 4 | burst 5");
+    EXPECT_EQ(ServerTexts("55-56").filter("burst").join(" | ").toStdString(),
+              "burst 1 | burst 2 | burst 3 | burst 4 | burst 5");
     DrainPushes();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").empty(); }, 5000));
 }
@@ -916,14 +922,7 @@ TEST_F(SessionMessagesE2e, AMessageWaitingForItsRetriesIsNotOvertakenByTheNextOn
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() == 2; }, 30000));
     EXPECT_EQ(succeeded.load(), 2);
     EXPECT_EQ(g_server->Requests("/v3/api/zrmsg/client.message.send").size(), 4);
-    std::vector<CMsgInfo> onServer;
-    CServiceError error;
-    ASSERT_TRUE(CSessionService().GetMsgInfoList("55-56", 1, std::numeric_limits<qint64>::max() / 2, onServer, error));
-    QStringList texts;
-    for (const CMsgInfo& msg : onServer) {
-        texts << msg.ContentString();
-    }
-    EXPECT_EQ(texts.join(" | ").toStdString(), "first of two | second of two") << "stored in the order sent";
+    EXPECT_EQ(ServerTexts("55-56").join(" | ").toStdString(), "first of two | second of two") << "stored in the order sent";
     DrainPushes();
     EXPECT_TRUE(Unsent("55-56").empty());
 }
