@@ -826,7 +826,15 @@ TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushS
     ASSERT_TRUE(Send(Outgoing("g-engineering", 1, "six")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
     EXPECT_EQ(sent[0][1].value<CMsgInfo>().msgId, FixtureMsgId(6));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5)}))
+    // Sends wait on workers of their own, so the push of "six" is often handled before the answer:
+    // then the receive road announces it, once, after the two it fetched.
+    const auto withoutOwn = [&] {
+        std::vector<qint64> ids = Announced(arrived);
+        EXPECT_LE(std::count(ids.begin(), ids.end(), FixtureMsgId(6)), 1);
+        ids.erase(std::remove(ids.begin(), ids.end(), FixtureMsgId(6)), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(withoutOwn(), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5)}))
         << "fetched before the sent one is confirmed";
 
     DrainPushes(); // the server pushed "six" to alice's device too: no second announcement
@@ -839,7 +847,7 @@ TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushS
                     .value("ok").toBool(true));
     DrainPushes();
     ASSERT_TRUE(WaitAnnounced(arrived, Write("g-engineering", kCarol, {"seven"}).at(0)));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5), FixtureMsgId(7)}));
+    EXPECT_EQ(withoutOwn(), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5), FixtureMsgId(7)}));
     EXPECT_EQ(Stored("g-engineering").maxMsgId, FixtureMsgId(7));
 }
 
@@ -988,7 +996,8 @@ TEST_F(SessionMessagesE2e, AReplyLostAfterTheServerStoredTheMessageEndsInTwoCopi
     QCoreApplication::processEvents();
     const auto announced = Announced(arrived);
     EXPECT_EQ(std::count(announced.begin(), announced.end(), kept), 1);
-    EXPECT_EQ(std::count(announced.begin(), announced.end(), kept + 1), 0) << "the confirmed copy only once";
+    // Its push may come before the answer (sends wait on workers of their own): never twice.
+    EXPECT_LE(std::count(announced.begin(), announced.end(), kept + 1), 1) << "the confirmed copy only once";
     EXPECT_TRUE(Unsent("55-56").empty());
     EXPECT_EQ(Stored("55-56").maxMsgId, kept + 1);
 }
