@@ -39,6 +39,7 @@ REVOKE_PATH = "/v3/api/zrmsg/client.message.revoke"
 OFFLINE_TEXT = "Typed while the server was down"
 BEFORE_CRASH_TEXT = "Sent before the crash"
 CRASH_TEXT = "Waiting for its answer at the crash"
+AFTER_CRASH_TEXTS = ["Typed after it, the first", "Typed after it, the second"]
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
 STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
          "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app",
@@ -224,6 +225,41 @@ class Day(DemoPages):
             self.hands = None
         if self.run:
             self.run.stop()
+        # A client started again in place is scripts/run's to end; it is only reaped here.
+        restarted, self.restarted = getattr(self, "restarted", None), None
+        if restarted is not None:
+            try:
+                restarted.wait(30)
+            except subprocess.TimeoutExpired:
+                restarted.kill()
+                restarted.wait()
+
+    def restart_in_place(self):
+        """The client killed (SIGKILL) and started again at once, as the same program with the same
+        environment on the same profile. scripts/run follows a later client of its profile and keeps
+        its demo server up for it, so the server still holds what it got before the crash."""
+        pid = self.client_pid
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            env = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            argv = [arg for arg in f.read().split(b"\0") if arg]
+        cwd = os.readlink("/proc/%d/cwd" % pid)
+
+        def gone():
+            try:
+                with open("/proc/%d/stat" % pid) as stat:
+                    return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+            except OSError:
+                return True
+        os.kill(pid, signal.SIGKILL)
+        wait_until("the killed client gone", gone, 20, 0.01)
+        if os.path.exists(self.socket_path):
+            os.unlink(self.socket_path)
+        self.restarted = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        self.client_pid = self.restarted.pid
+        self.run.until(r"velmoqt restarted \(pid %d\)" % self.client_pid, 30)
+        wait_until("the probe in the client", self.probe.up, 60)
 
     def log_text(self):
         """This run's lines of the client's log, kept across its roll-over: past 1 MB the client copies
@@ -932,10 +968,18 @@ class Day(DemoPages):
             cells.append((edit.get("text", ""), state, mark))
         return cells
 
+    def served_texts(self, session_id):
+        """The session's messages the demo server holds, oldest first, each as its content's JSON text."""
+        me = next(u["gid"] for u in self.fixture()["users"] if u.get("account") == self.account)
+        reply = self.server_call("/control/enterprise/act", {"as": me, "op": "history", "sessionId": session_id})
+        return [json.dumps(m.get("content"), ensure_ascii=False) for m in reply.get("messages", [])]
+
     def crash_with_a_message_waiting(self):
-        """A message the server keeps but has not answered yet when the program is killed (SIGKILL):
-        started again on the same profile, the chat shows it once, after the message sent before it,
-        settled as sent or failed with a resend."""
+        """The server keeps a message and pushes it but holds its answer; two more are typed and sent,
+        and the program is killed (SIGKILL) and started again on the same profile while the server
+        stays up. The chat shows the three once, after the message sent before them, in the order
+        typed: the held one sent, the two others failed with a resend. Each resend delivers its
+        message once, and the server holds each once, in the order typed."""
         group = next(s["sessionId"] for s in self.fixture()["sessions"] if s.get("kind") == "group" and
                      s["sessionId"] not in (self.group, "g-demo-02") and s["sessionId"] not in self.pages_wrote and
                      not any('"%s"' % s["sessionId"] in body for body in getattr(self, "day_sends", []) + self.sent_texts()))
@@ -947,7 +991,7 @@ class Day(DemoPages):
         self.wait_screen("the message before the crash settled", lambda s: any(
             BEFORE_CRASH_TEXT in t and state == "sent" for t, state, _ in self.message_cells()), 20)
         # The server keeps the next message and pushes it, but holds its answer past the kill.
-        self.server_call("/control/config", {"send_failures": {"tries": 0, "late_reply_ms": 60000, "match": CRASH_TEXT}})
+        self.server_call("/control/config", {"send_failures": {"tries": 0, "late_reply_ms": 120000, "match": CRASH_TEXT}})
         self.type_in_chat(CRASH_TEXT)
         self.hands.key("enter")
         self.wait_sent(CRASH_TEXT)
@@ -955,37 +999,53 @@ class Day(DemoPages):
         # retry the send: a retry after a lost answer is a second copy on any server.
         self.wait_screen("the message waiting for its answer", lambda s: any(
             CRASH_TEXT in t and state == "sending" for t, state, _ in self.message_cells()), 10)
+        # Two more, behind it: on screen the moment Enter is pressed, before the server has them.
+        for text in AFTER_CRASH_TEXTS:
+            self.type_in_chat(text)
+            self.hands.key("enter")
+            self.wait_screen("%r shown" % text, lambda s, text=text: any(
+                text in t for t, _, _ in self.message_cells()), 10)
         self.visit("waiting-at-the-crash")
-        os.kill(self.client_pid, signal.SIGKILL)
-        wait_until("scripts/run ending with its client", lambda: self.run.process.poll() is not None, 60)
-        self.stop()
-
-        self.start(sign_in=True)
+        self.restart_in_place()
+        self.server_call("/control/config", {"send_failures": None})
         self.wait_log(r"AppModel::_handleLoginSucc", 60, "a relogin after the crash")
         self.wait_screen("the recent sessions after the crash", lambda s: self.session_rows(s), 45)
         self.open_row(group)
         self.wait_chat(title)
 
-        def settled(screen):
+        typed = [CRASH_TEXT] + AFTER_CRASH_TEXTS
+
+        def rows(screen):
             cells = self.message_cells()
-            texts = [t for t, _, _ in cells]
-            before = [i for i, t in enumerate(texts) if BEFORE_CRASH_TEXT in t]
-            waiting = [i for i, t in enumerate(texts) if CRASH_TEXT in t]
-            return before and waiting and cells[waiting[-1]][1] != "sending" and (before, waiting, cells)
-        _, (before, waiting, cells) = self.wait_screen("the message of the crash shown settled", settled, 30)
+            places = {text: [i for i, (t, _, _) in enumerate(cells) if text in t] for text in [BEFORE_CRASH_TEXT] + typed}
+            if not all(places.values()) or any(cells[places[t][-1]][1] == "sending" for t in typed):
+                return None
+            return cells, places
+        _, (cells, places) = self.wait_screen("the messages of the crash shown settled", rows, 30)
         self.visit("after-the-crash")
         shown = [(t[:60], state) for t, state, _ in cells]
-        if len(waiting) != 1 or len(before) != 1:
-            raise StepFailed("after the crash the chat shows the waiting message %d times and the one before it %d "
-                             "times: %s" % (len(waiting), len(before), shown))
-        if waiting[0] < before[0]:
-            raise StepFailed("after the crash the waiting message stands before the one sent before it: %s" % shown)
-        state, mark = cells[waiting[0]][1], cells[waiting[0]][2]
-        if state == "failed" and mark.get("class") != "CClickableLabel":
-            raise StepFailed("the failed message's mark resends nothing (%s)" % mark.get("class"))
-        # No resend here: this demo server started afresh and numbers the group's messages from the
-        # fixture again, so a resend would take the id of the message sent before the crash.
-        print("day: the message waiting at the crash shows %s" % state, flush=True)
+        if any(len(at) != 1 for at in places.values()):
+            raise StepFailed("after the crash the chat shows these messages more than once: %s" % shown)
+        order = [places[t][0] for t in [BEFORE_CRASH_TEXT] + typed]
+        if order != sorted(order):
+            raise StepFailed("after the crash the chat shows the messages out of the order typed: %s" % shown)
+        states = [cells[places[t][0]][1] for t in typed]
+        if states != ["sent", "failed", "failed"]:
+            raise StepFailed("after the crash the held message should show sent, the two typed after it "
+                             "failed: %s" % shown)
+        for text in AFTER_CRASH_TEXTS:
+            cell = next(c for c in self.message_cells() if text in c[0])
+            if cell[2] is None or cell[2].get("class") != "CClickableLabel":
+                raise StepFailed("the failed message's mark resends nothing (%s)" % (cell[2] or {}).get("class"))
+            self.click(cell[2])
+            self.wait_sent(text)
+            self.wait_screen("%r resent" % text, lambda s, text=text: any(
+                text in t and state == "sent" for t, state, _ in self.message_cells()), 30)
+        self.visit("resent-after-the-crash")
+        served = [next((t for t in typed if t in body), None) for body in self.served_texts(group)]
+        served = [t for t in served if t]
+        if served != typed:
+            raise StepFailed("the server holds %s, not each message once in the order typed" % served)
 
     def org_tree(self):
         screen = self.screen()

@@ -31,6 +31,9 @@ Endpoints (GET or POST):
                                     headers in arrival order, body text, multipart parts)
   /control/config                   POST a JSON object to change the scenario (keys of
                                     DEFAULT_CONFIG); GET shows it; /control/config/reset restores it
+  /control/hold, /control/release   POST {"path", "match"}: requests of that path (whose body holds
+                                    the text "match", when given) wait, recorded, until released
+                                    (POST {"path"}, or {} for every path; /control/reset too)
 
 The enterprise side (README: discovery, REST envelope, JWT, file transfer):
   /v3/api/zrdns/dns.list, server.list, dns.redirect, qrcode.srvinfo.query, mobile.account.get
@@ -191,6 +194,38 @@ class Recorder:
 
 RECORDER = Recorder()
 
+
+class Holds:
+    """Requests held back on a path until the test lets them go: a page or an answer that arrives
+    once the client has moved on. A held request is recorded (with "held") before it waits."""
+    LIMIT_S = 120
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.held = {}  # path -> (match, threading.Event)
+
+    def hold(self, path, match):
+        with self.lock:
+            self.held[path] = (match or "", threading.Event())
+
+    def release(self, path=None):
+        with self.lock:
+            paths = [path] if path else list(self.held)
+            for name in paths:
+                entry = self.held.pop(name, None)
+                if entry:
+                    entry[1].set()
+
+    def wait(self, path, record):
+        with self.lock:
+            entry = self.held.get(path)
+        if entry and (not entry[0] or entry[0] in record.get("body", "")):
+            record["held"] = True
+            entry[1].wait(self.LIMIT_S)
+
+
+HOLDS = Holds()
+
 # The in-memory enterprise of the service paths (set in main from --fixture).
 ENTERPRISE = None
 
@@ -303,6 +338,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self._host() in CONFIG.get("down_hosts"):
             self._json(envelope(503, "host is down"), status=503)
             return
+        HOLDS.wait(url.path, self._record)
         service = SERVICE_ROUTES.get(url.path)
         if service is not None:
             service(rest.Request(self, url, query, body, CONFIG.get, ENTERPRISE, self._record))
@@ -354,6 +390,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/control/reset":
             STATS.reset()
             RECORDER.reset()
+            HOLDS.release()
+        elif url.path in ("/control/hold", "/control/release"):
+            request = json.loads(body) if body else {}
+            if url.path == "/control/hold":
+                HOLDS.hold(request.get("path", ""), request.get("match"))
+            else:
+                HOLDS.release(request.get("path"))
         elif url.path == "/control/requests":
             self._json(envelope(requests=RECORDER.snapshot()))
             return

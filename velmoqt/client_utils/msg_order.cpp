@@ -8,16 +8,16 @@ namespace ClientUtils {
 
 namespace {
 
-// A server message is placed by its own id, any other by its parent's; at the same place the
-// send time decides, and at the same time the server message comes first. Comparing these
-// keys keeps every order the two kinds have between them and makes the whole relation a
-// strict weak ordering.
-std::tuple<double, qint64, int> OrderKey(const CMsgInfo& msg)
+// A server message is placed by its own id, any other by its parent's and after it: a row written
+// after a message stands after it whatever the server's and this client's clocks say (the parent
+// carries the server's time, the row the client's). Rows of one parent keep their local order, by
+// their send time. Comparing these keys makes the whole relation a strict weak ordering.
+std::tuple<double, int, qint64> OrderKey(const CMsgInfo& msg)
 {
     if (msg.msgId > 0) {
-        return {msg.msgId, msg.sendTime, 0};
+        return {msg.msgId, 0, msg.sendTime};
     }
-    return {static_cast<double>(msg.parentMsgId), msg.sendTime, 1};
+    return {static_cast<double>(msg.parentMsgId), 1, msg.sendTime};
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 class CMsgInfo;
 
 // The order in which a mixed list of server messages (id > 0) and local ones (unsent or failed,
-// id < 0, placed after the server message named by their parent id) is shown. Both are strict
-// weak orderings, safe for std::sort, also with messages that have no id (0): those sit like
-// local ones, after their parent id by send time. Any thread.
+// id < 0) is shown: a local message stands right after the server message named by its parent id,
+// whatever the two send times say, and local messages of one parent keep the order of their send
+// times. Both are strict weak orderings, safe for std::sort, also with messages that have no id
+// (0): those sit like local ones. Any thread.
 namespace ClientUtils {
 
 // Oldest first.

@@ -31,6 +31,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,12 +79,17 @@ public:
 
     // --- sending (session_model_send.cpp); main thread
     void SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
-    // The first try runs on "process_msg_thread"; further tries on the send queue, so incoming
-    // messages are never held up by them. Resolves with whether the server took the message.
+    // Each session's sends leave in the order given, one at a time: a send waits for the answer
+    // (and retries) of the one before it in its session, never for another session's. The tries
+    // wait on the network on workers of their own, never on "process_msg_thread", where pushes
+    // and pages are handled; the answer is written there. Resolves with whether the server took
+    // the message.
     QtPromise::QPromise<bool> SendMsg(const CMsgInfo& msg);
     bool RemoveUnsendMsg(const QString& reqId);
     void UpdateMsgInfoToFail(const CMsgInfo& msg);
-    void UpdateAllUnsendMsgInfoToFail();
+    // The rows an earlier run left sending: settled when the server holds their message, else
+    // failed. Resolves with the sessions whose rows changed.
+    QtPromise::QPromise<QStringList> UpdateAllUnsendMsgInfoToFail();
     void SaveSessDraft(const QJsonObject& draft);
 
     // --- message pages (session_model_pages.cpp); main thread
@@ -246,12 +252,22 @@ private:
     bool _isStoredAlready(const QString& sessId, double msgId, const std::vector<CMsgInfo>& fetched);
 
     // --- sending (session_model_send.cpp)
-    void _sendTask(CMsgInfo msg, const QtPromise::QPromiseResolve<bool>& resolve);
+    using SendResolve = QtPromise::QPromiseResolve<bool>;
+    // Any thread: the send joins the end of its session's line; the first of a line goes out.
+    void _queueSend(const CMsgInfo& msg, const SendResolve& resolve);
+    void _startSend(const CMsgInfo& msg, const SendResolve& resolve);
+    // On "process_msg_thread", once the head of the session's line is answered: the next goes out.
+    void _sendNext(const QString& sessId);
+    // On a send worker: the tries, then the answer to "process_msg_thread".
+    void _sendTask(CMsgInfo msg, const SendResolve& resolve);
     void _finishSend(CMsgInfo msg, qint64 previousMaxId, bool sent, qint64 timex, qint64 serverId,
                      const ErrInfo& error, const QtPromise::QPromiseResolve<bool>& resolve);
 
     // --- pages (session_model_pages.cpp); the caller's thread
-    bool _getMsgInfoList(const SessMsgReq& req, std::vector<CMsgInfo>& out, bool ascending);
+    // session: the stored record of req's session, whose floor decides which unsent rows join
+    // (none: only those of the range).
+    bool _getMsgInfoList(const SessMsgReq& req, const CSessionInfo* session, std::vector<CMsgInfo>& out,
+                         bool ascending);
 
     // --- the recent-session list and rows; the caller's worker thread
     void _loadRecentFromLocal(int32_t fromType);
@@ -565,7 +581,8 @@ private:
     std::map<qint64, qint64> m_peerRefreshTimes; // peer gid -> ms of the last refresh
     std::function<qint64()> m_clock;
     std::map<QString, WaitingPush> m_waitingPushes; // one receive task queued per session
-    std::map<QString, int> m_sendsOnSendQueue;      // session id -> its sends waiting for retries
+    // session id -> its sends in the order given; the first is on its way to the server.
+    std::map<QString, std::deque<std::pair<CMsgInfo, SendResolve>>> m_sendLines;
     std::function<int()> m_recentRetryDelay;
     std::shared_ptr<CStateModel> m_stateModel;
 };

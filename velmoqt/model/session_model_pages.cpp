@@ -26,17 +26,20 @@ using MsgListPromise = QtPromise::QPromise<std::vector<CMsgInfo>>;
 
 } // namespace
 
-bool CSessionModel::_getMsgInfoList(const SessMsgReq& req, std::vector<CMsgInfo>& out, bool ascending)
+bool CSessionModel::_getMsgInfoList(const SessMsgReq& req, const CSessionInfo* session, std::vector<CMsgInfo>& out,
+                                    bool ascending)
 {
     const auto sessions = _sessionDataMgr();
     if (!sessions) {
         return true;
     }
-    if (!sessions->GetSessHistoryMsgInfoList(req, out)) {
+    // A session with no message to show still has a page: the rows written in it.
+    if (req.from <= req.to && !sessions->GetSessHistoryMsgInfoList(req, out)) {
         ZLOG_INFO << "GetSessHistoryMsgInfoList failed!";
     }
+    const double lowestParent = session != nullptr ? session_rules::LowestUnsentParent(req.from, *session) : req.from;
     std::vector<CMsgInfo> unsent;
-    if (!sessions->GetUnsendMsgInfoList(req.sessionId, req.from, req.to, unsent)) {
+    if (!sessions->GetUnsendMsgInfoList(req.sessionId, lowestParent, req.to, unsent)) {
         ZLOG_INFO << "GetUnSendMsgInfoList failed!";
     }
     out.insert(out.end(), unsent.begin(), unsent.end());
@@ -75,8 +78,8 @@ void CSessionModel::GetSessMsgInfoList(const QString& reqId, const QString& sess
             return;
         }
         std::vector<CMsgInfo> list;
-        self->_getMsgInfoList({info.sessionId, realFrom, realTo, 0, static_cast<double>(info.firstMsgId)}, list,
-                              ascending);
+        self->_getMsgInfoList({info.sessionId, realFrom, realTo, 0, static_cast<double>(info.firstMsgId)}, &info,
+                              list, ascending);
         model_tasks::RunOnObjectThread(self.get(), [self, reqId, list, fromType] {
             emit self->onGetSessHistoryMsgInfoListSucc(reqId, list, fromType);
         });
@@ -91,7 +94,10 @@ QtPromise::QPromise<std::vector<CMsgInfo>> CSessionModel::AsyncGetMsgInfoList(Se
         try {
             model_tasks::PostToPool([self, req, ascending, resolve] {
                 std::vector<CMsgInfo> list;
-                self->_getMsgInfoList(req, list, ascending);
+                CSessionInfo session;
+                const auto sessions = self->_sessionDataMgr();
+                const bool known = sessions && sessions->GetSessionInfoFromLocal(req.sessionId, session);
+                self->_getMsgInfoList(req, known ? &session : nullptr, list, ascending);
                 resolve(list);
             });
         } catch (...) {

@@ -29,6 +29,13 @@ bool ClampPage(double from, double to, const CSessionInfo& session, double& real
     return realFrom <= realTo;
 }
 
+double LowestUnsentParent(double from, const CSessionInfo& session)
+{
+    // Below any 64-bit id, and still one once cut to a whole number.
+    constexpr double kBelowAny = -9.0e18;
+    return from <= static_cast<double>(session.firstMsgIdLocal) + 1.0 ? kBelowAny : from;
+}
+
 int32_t UnreadCount(const CSessionInfo& session, bool withVisibility)
 {
     const qint64 read = withVisibility ? std::max(session.lastReadMsgId, session.firstMsgIdLocal)

@@ -29,6 +29,12 @@ constexpr qint64 kMaxFetchIds = 10000;
 // nothing is left.
 bool ClampPage(double from, double to, const CSessionInfo& session, double& realFrom, double& realTo);
 
+// The lowest parent id whose unsent rows a page starting at from takes: from itself, and on the
+// oldest page (from at the session's floor, firstMsgIdLocal + 1) every parent at or below the floor
+// too, so that a row written before any message was shown (in a session without one, say) is on a
+// page.
+[[nodiscard]] double LowestUnsentParent(double from, const CSessionInfo& session);
+
 // Unread messages of a row: maxMsgId - visibility - max(lastRead, firstMsgIdLocal), never below 0.
 [[nodiscard]] int32_t UnreadCount(const CSessionInfo& session, bool withVisibility);
 

@@ -10,13 +10,28 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 #include "session_data_mgr.h"
-#include "session_data_rules.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QUuid>
 
 #include <exception>
+#include <optional>
+
+namespace {
+
+// Where sends wait on the network and between their tries, one of a session at a time: up to this
+// many sessions sending at once, none waits for another's answer, and "process_msg_thread", where
+// pushes and pages are handled, waits for none.
+constexpr size_t kSendWorkers = 8;
+
+ThreadPool* SendWorkers()
+{
+    static ThreadPool* const workers = new ThreadPool(kSendWorkers);
+    return workers;
+}
+
+} // namespace
 
 void CSessionModel::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
 {
@@ -32,68 +47,78 @@ QtPromise::QPromise<bool> CSessionModel::SendMsg(const CMsgInfo& msg)
 {
     auto self = shared_from_this();
     return QtPromise::QPromise<bool>(
-        [self, msg](const QtPromise::QPromiseResolve<bool>& resolve, const QtPromise::QPromiseReject<bool>& reject) {
+        [self, msg](const SendResolve& resolve, const QtPromise::QPromiseReject<bool>& reject) {
             try {
-                model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue,
-                                         [self, msg, resolve] { self->_sendTask(msg, resolve); });
+                self->_queueSend(msg, resolve);
             } catch (...) {
                 reject(std::current_exception());
             }
         });
 }
 
-void CSessionModel::_sendTask(CMsgInfo msg, const QtPromise::QPromiseResolve<bool>& resolve)
+void CSessionModel::_queueSend(const CMsgInfo& msg, const SendResolve& resolve)
 {
-    const auto sessions = _sessionDataMgr();
-    if (!sessions) {
-        _finishSend(msg, 0, false, 0, 0, ErrInfo{-1, QStringLiteral("not signed in")}, resolve);
-        return;
-    }
-    CSessionInfo session;
-    const qint64 previousMax = sessions->GetSessionInfo(msg.sessionId, session) ? session.maxMsgId : 0;
-    _initMsgReceiptMap(msg, session);
-
-    // A session's messages leave in the order sent: while one of them waits for its retries on
-    // the send queue, the later ones queue behind it there instead of overtaking it.
-    bool behindRetry = false;
+    bool first = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        behindRetry = m_sendsOnSendQueue.count(msg.sessionId) != 0;
+        auto& line = m_sendLines[msg.sessionId];
+        line.emplace_back(msg, resolve);
+        first = line.size() == 1;
     }
-    if (!behindRetry) {
-        qint64 timex = 0;
-        qint64 serverId = 0;
-        ErrInfo error;
-        const bool sent = sessions->SendMessageOnce(msg, timex, serverId, error);
-        if (sent || session_data::IsSendRefusal(error.code)) {
-            _finishSend(msg, previousMax, sent, timex, serverId, error, resolve);
+    if (first) {
+        _startSend(msg, resolve);
+    }
+}
+
+void CSessionModel::_startSend(const CMsgInfo& msg, const SendResolve& resolve)
+{
+    auto self = shared_from_this();
+    (void)SendWorkers()->enqueue([self, msg, resolve] { self->_sendTask(msg, resolve); });
+}
+
+void CSessionModel::_sendNext(const QString& sessId)
+{
+    std::optional<std::pair<CMsgInfo, SendResolve>> next;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto line = m_sendLines.find(sessId);
+        if (line == m_sendLines.end()) {
             return;
         }
+        line->second.pop_front();
+        if (line->second.empty()) {
+            m_sendLines.erase(line);
+            return;
+        }
+        next = line->second.front();
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_sendsOnSendQueue[msg.sessionId];
-    }
-    // The retries pause between tries: on the send queue, so that pushes keep being handled here.
+    _startSend(next->first, next->second);
+}
+
+void CSessionModel::_sendTask(CMsgInfo msg, const SendResolve& resolve)
+{
     auto self = shared_from_this();
-    model_tasks::PostToQueue(CSessionDataMgr::kSendQueue, [self, sessions, msg, previousMax, resolve] {
-        qint64 retryTimex = 0;
-        qint64 retryId = 0;
-        ErrInfo retryError;
-        const bool sent = sessions->SendMessageW(msg, retryTimex, retryId, retryError);
-        model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [=] {
-            self->_finishSend(msg, previousMax, sent, retryTimex, retryId, retryError, resolve);
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            const auto it = self->m_sendsOnSendQueue.find(msg.sessionId);
-            if (it != self->m_sendsOnSendQueue.end() && --it->second <= 0) {
-                self->m_sendsOnSendQueue.erase(it);
-            }
-        });
+    const auto sessions = _sessionDataMgr();
+    qint64 previousMax = 0;
+    qint64 timex = 0;
+    qint64 serverId = 0;
+    ErrInfo error{-1, QStringLiteral("not signed in")};
+    bool sent = false;
+    if (sessions) {
+        CSessionInfo session;
+        previousMax = sessions->GetSessionInfo(msg.sessionId, session) ? session.maxMsgId : 0;
+        _initMsgReceiptMap(msg, session);
+        error = ErrInfo();
+        sent = sessions->SendMessageW(msg, timex, serverId, error);
+    }
+    model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [=] {
+        self->_finishSend(msg, previousMax, sent, timex, serverId, error, resolve);
+        self->_sendNext(msg.sessionId);
     });
 }
 
 void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qint64 timex, qint64 serverId,
-                                const ErrInfo& error, const QtPromise::QPromiseResolve<bool>& resolve)
+                                const ErrInfo& error, const SendResolve& resolve)
 {
     auto self = shared_from_this();
     const auto sessions = _sessionDataMgr();
@@ -197,16 +222,25 @@ void CSessionModel::UpdateMsgInfoToFail(const CMsgInfo& msg)
     });
 }
 
-void CSessionModel::UpdateAllUnsendMsgInfoToFail()
+QtPromise::QPromise<QStringList> CSessionModel::UpdateAllUnsendMsgInfoToFail()
 {
     // The rows an earlier run left: written before this call. A message sent since, while this
     // task waits on the pool or asks the server, is a live send.
     const qint64 signedInAt = QDateTime::currentMSecsSinceEpoch();
     auto self = shared_from_this();
-    model_tasks::PostToPool([self, signedInAt] {
-        if (const auto sessions = self->_sessionDataMgr()) {
-            // A row whose message the server holds was sent: its answer was lost with that run.
-            sessions->SettleOrFailEarlierUnsent(signedInAt);
+    return QtPromise::QPromise<QStringList>([self, signedInAt](const QtPromise::QPromiseResolve<QStringList>& resolve,
+                                                               const QtPromise::QPromiseReject<QStringList>& reject) {
+        try {
+            model_tasks::PostToPool([self, signedInAt, resolve] {
+                QStringList touched;
+                if (const auto sessions = self->_sessionDataMgr()) {
+                    // A row whose message the server holds was sent: its answer was lost with that run.
+                    sessions->SettleOrFailEarlierUnsent(signedInAt, &touched);
+                }
+                resolve(touched);
+            });
+        } catch (...) {
+            reject(std::current_exception());
         }
     });
 }

@@ -2,6 +2,7 @@
 #include "data/msg_info.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,10 @@ TEST(MsgOrder, ServerAndLocalMessages)
     std::sort(list.begin(), list.end(), MsgGreaterThan);
     EXPECT_EQ(Times(list), (std::vector<qint64>{90, 50, 30}));
 
-    // After its parent 5 when written later, before it when its send time is earlier.
+    // After its parent 5 whether written later or, by its clock, earlier; before the next server message.
     list = {Server(9, 90), Local(5, 60), Server(5, 50), Server(3, 30), Local(5, 45)};
     std::sort(list.begin(), list.end(), MsgLessThan);
-    EXPECT_EQ(Times(list), (std::vector<qint64>{30, 45, 50, 60, 90}));
+    EXPECT_EQ(Times(list), (std::vector<qint64>{30, 50, 45, 60, 90}));
 
     // Same parent: by send time; different parents: the smaller parent first.
     list = {Local(7, 200), Local(5, 300), Local(7, 100)};
@@ -142,15 +143,46 @@ TEST(MsgOrder, KeepsEveryOrderBetweenWellFormedMessages)
         if (server.msgId != double(local.parentMsgId)) {
             ASSERT_EQ(MsgLessThan(server, local), server.msgId < double(local.parentMsgId));
             ASSERT_EQ(MsgLessThan(local, server), double(local.parentMsgId) < server.msgId);
-        } else if (server.sendTime != local.sendTime) {
-            ASSERT_EQ(MsgLessThan(server, local), server.sendTime < local.sendTime);
-            ASSERT_EQ(MsgLessThan(local, server), local.sendTime < server.sendTime);
+        } else {
+            ASSERT_TRUE(MsgLessThan(server, local));
+            ASSERT_FALSE(MsgLessThan(local, server));
         }
         if (local.parentMsgId != local2.parentMsgId) {
             ASSERT_EQ(MsgLessThan(local, local2), local.parentMsgId < local2.parentMsgId);
         } else {
             ASSERT_EQ(MsgLessThan(local, local2), local.sendTime < local2.sendTime);
         }
+    }
+}
+
+// A crash between sends: message 40 settled with the server's time, the two typed after it left
+// unsent and re-parented to it with this client's times, a colleague's 41 written meanwhile. The
+// rows stand after 40 and before 41 in typed order, with the client's clock behind the server's,
+// equal to it or ahead of it.
+TEST(MsgOrder, RowsFollowTheirParentWhateverTheClocksSay)
+{
+    constexpr qint64 kServerTime = 1765000000000;
+    const auto names = [](const std::vector<CMsgInfo>& list) {
+        QStringList out;
+        for (const CMsgInfo& msg : list) {
+            out << (msg.msgId > 0 ? QStringLiteral("s%1").arg(qint64(msg.msgId))
+                                  : QStringLiteral("typed%1").arg(msg.reqId));
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const qint64 skews[] = {-3600000, -5000, -1, 0, 1, 5000, 3600000};
+    for (const qint64 skew : skews) {
+        SCOPED_TRACE(skew);
+        CMsgInfo first = Local(40, kServerTime + skew + 1);
+        first.reqId = QStringLiteral("1");
+        CMsgInfo second = Local(40, kServerTime + skew + 2);
+        second.reqId = QStringLiteral("2");
+        std::vector<CMsgInfo> list = {second, Server(41, kServerTime + 1), first, Server(40, kServerTime),
+                                      Server(39, kServerTime - 10)};
+        std::sort(list.begin(), list.end(), MsgLessThan);
+        EXPECT_EQ(names(list), "s39 s40 typed1 typed2 s41");
+        std::sort(list.begin(), list.end(), MsgGreaterThan);
+        EXPECT_EQ(names(list), "s41 typed2 typed1 s40 s39");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "setting_data_mgr.h"
 #include "signed_in_enterprise.h"
 #include "workspace_store_test_env.h"
+#include "core/task.h"
 #include "zr_gen/api.h"
 
 #include <QCoreApplication>
@@ -104,11 +105,19 @@ protected:
     {
         return QTest::qWaitFor([count] { return StatisReports().size() >= count; }, 10000);
     }
-    // Waits until everything posted to the serial queue "default" so far has run.
+    // Waits until everything posted to the models' serial queue "default" so far has run.
     static void DrainDefaultQueue()
     {
         auto drained = std::make_shared<std::atomic<bool>>(false);
         model_tasks::PostToQueue("default", [drained] { *drained = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained->load(); }, 20000));
+    }
+    // Waits until everything the core library posted to its serial queue "default" so far has run:
+    // its key-value files are written there. Here that queue is the test platform's, not the models'.
+    static void DrainCoreDefaultQueue()
+    {
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        zr::PostDefaultSerialTask([drained] { *drained = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return drained->load(); }, 20000));
     }
     // The settings copy's pair of key in an announced list ("<absent>" when missing).
@@ -291,7 +300,7 @@ TEST_F(AppModelsE2e, TheCloudDnsAddressIsReadFromTheSignedInAccountsStore)
     SetCurrentUserKey("10001", 55, "alice");
     zr_gen::Api::SetCloudDnsAddress(GetCurrentUserCloudDnsStorePath().toStdString(), "dns.acme.example",
                                     "dns.acme.internal", 8443, 10001);
-    DrainDefaultQueue(); // the store file is written there
+    DrainCoreDefaultQueue(); // the store file is written there
     QSignalSpy address(m_settingModel.get(), &CSettingModel::onGetCloudDnsAddressFromFileSucc);
     m_settingModel->GetCloudDnsAddressFromFile();
     EXPECT_TRUE(address.isEmpty()) << "announced on a later turn of the main loop";

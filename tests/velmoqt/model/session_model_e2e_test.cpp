@@ -340,6 +340,18 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.load() >= 0; }, 20000));
         return result.load() == 1;
     }
+    // The texts of the session's messages on the server, oldest first.
+    static QStringList ServerTexts(const QString& sessId)
+    {
+        std::vector<CMsgInfo> onServer;
+        CServiceError error;
+        EXPECT_TRUE(CSessionService().GetMsgInfoList(sessId, 1, std::numeric_limits<qint64>::max() / 2, onServer, error));
+        QStringList texts;
+        for (const CMsgInfo& msg : onServer) {
+            texts << msg.ContentString();
+        }
+        return texts;
+    }
     std::vector<CMsgInfo> Unsent(const QString& sessId)
     {
         std::vector<CMsgInfo> rows;
@@ -673,6 +685,135 @@ TEST_F(SessionMessagesE2e, AtSignInARowWhoseMessageTheServerHoldsIsSettledAndThe
     EXPECT_EQ(rows[1].reqId, repeated.reqId) << "one server message settles one row";
 }
 
+// Only the user's own message of the same words, written after the row's parent, settles a row an
+// earlier run left sending; every other row fails and keeps its resend.
+TEST_F(SessionMessagesE2e, AtSignInOnlyTheUsersOwnSameWordsAfterTheParentSettleARow)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    const qint64 olderOwn = Write("55-56", kAlice, {"own words before"}, false).at(0);
+    const qint64 atParent = Write("55-56", kAlice, {"own words at"}, false).at(0);
+    const qint64 parent = Write("55-56", kBob, {"the parent"}, false).at(0);
+    const struct {
+        const char* row;
+        qint64 parent;
+        qint64 sender; // of the server's message written after the rows, 0: none
+        const char* written;
+        bool settled;
+    } cases[] = {
+        {"another's words", parent, kBob, "another's words", false},
+        {"own words after", parent, kAlice, "own words after", true},
+        {"own words at", atParent, 0, "", false},
+        {"own words before", parent, 0, "", false},
+        {"own words, other text", parent, kAlice, "other text altogether", false},
+    };
+    qint64 time = QDateTime::currentMSecsSinceEpoch() - 1000;
+    std::map<QString, bool> expected;
+    for (const auto& c : cases) {
+        CMsgInfo row = Outgoing("55-56", 0, c.row);
+        row.sendTime = ++time;
+        row.msgId = -static_cast<double>(row.sendTime);
+        m_model->SaveUnsendMsg(row, c.parent);
+        expected[row.reqId] = c.settled;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").size() == std::size(cases); }, 10000));
+    for (const auto& c : cases) {
+        if (c.sender != 0) {
+            Write("55-56", c.sender, {c.written}, false);
+        }
+    }
+    ASSERT_GT(atParent, olderOwn);
+
+    m_model->UpdateAllUnsendMsgInfoToFail();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = Unsent("55-56");
+            return std::all_of(rows.begin(), rows.end(), [](const CMsgInfo& r) { return r.sendState == 2; }) &&
+                   rows.size() == 4;
+        },
+        10000))
+        << Unsent("55-56").size();
+    std::map<QString, bool> left;
+    for (const CMsgInfo& row : Unsent("55-56")) {
+        left[row.reqId] = true;
+    }
+    for (const auto& [reqId, settled] : expected) {
+        EXPECT_EQ(left.count(reqId) == 0, settled) << reqId.toStdString();
+    }
+}
+
+// While one send waits for its answer (held by the server), a colleague's pushed message is
+// announced, a page is answered and a send of another session is confirmed, all before that answer.
+TEST_F(SessionMessagesE2e, ASendWaitingForItsAnswerHoldsUpNeitherPushesNorPagesNorOtherSessions)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    ASSERT_TRUE(m_context->session->GetSessionInfo("g-engineering", seed));
+    Config({{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 10000}, {"match", "held answer"}}}});
+    std::vector<QString> events; // in arrival order
+    QObject receiver;
+    QObject::connect(m_model.get(), &CSessionModel::onNewMessage, &receiver, [&](QString sessId, CMsgInfoList list) {
+        for (const CMsgInfo& msg : list) {
+            if (msg.sender == kBob) {
+                events.push_back(QStringLiteral("pushed in ") + sessId);
+            }
+        }
+    });
+    QObject::connect(m_model.get(), &CSessionModel::onSendMsgSucc, &receiver,
+                     [&](QString, CMsgInfo msg) { events.push_back(QStringLiteral("answered ") + msg.ContentString()); });
+    QObject::connect(m_model.get(), &CSessionModel::onGetSessHistoryMsgInfoListSucc, &receiver,
+                     [&](QString reqId, CMsgInfoList, int) { events.push_back(QStringLiteral("page ") + reqId); });
+    const auto sentToServer = [](const QString& text) {
+        for (const QJsonValue& request : g_server->Requests("/v3/api/zrmsg/client.message.send")) {
+            if (request.toObject().value("body").toString().contains(OutgoingText("", 0, 0, text).GetBase64Content())) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    const CMsgInfo held = Outgoing("55-56", 0, "held answer");
+    m_model->SaveUnsendMsg(held, seed.maxMsgId);
+    m_model->SendMsg(held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentToServer("held answer"); }, 10000));
+    const CMsgInfo other = Outgoing("g-engineering", 1, "another session");
+    m_model->SaveUnsendMsg(other, 0);
+    m_model->SendMsg(other);
+    Write("55-56", kBob, {"meanwhile from bob"});
+    m_model->GetSessMsgInfoList("a page", "g-engineering", 1, 1e15, true, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 30000))
+        << QStringList(events.begin(), events.end()).join(" | ").toStdString();
+    EXPECT_EQ(events.back(), QStringLiteral("answered held answer"))
+        << QStringList(events.begin(), events.end()).join(" | ").toStdString();
+    for (const QString& event : {QStringLiteral("pushed in 55-56"), QStringLiteral("page a page"),
+                                 QStringLiteral("answered another session")}) {
+        EXPECT_EQ(std::count(events.begin(), events.end(), event), 1) << event.toStdString();
+    }
+}
+
+// Five messages of one session sent faster than the server answers them reach it in the order sent.
+TEST_F(SessionMessagesE2e, ABurstWithLateAnswersReachesTheServerInTheOrderSent)
+{
+    CSessionInfo seed;
+    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
+    Config({{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 700}, {"match", "burst"}}}});
+    std::atomic<int> done{0};
+    qint64 time = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 1; i <= 5; ++i) {
+        CMsgInfo msg = Outgoing("55-56", 0, QStringLiteral("burst %1").arg(i));
+        msg.sendTime = ++time;
+        msg.msgId = -static_cast<double>(msg.sendTime);
+        m_model->SaveUnsendMsg(msg, seed.maxMsgId);
+        m_model->SendMsg(msg).then([&done](bool ok) { done += ok ? 1 : 100; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() >= 5; }, 30000));
+    EXPECT_EQ(done.load(), 5);
+    EXPECT_EQ(ServerTexts("55-56").filter("burst").join(" | ").toStdString(),
+              "burst 1 | burst 2 | burst 3 | burst 4 | burst 5");
+    DrainPushes();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent("55-56").empty(); }, 5000));
+}
+
 TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushShowsNothingMore)
 {
     CSessionInfo seed;
@@ -685,7 +826,15 @@ TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushS
     ASSERT_TRUE(Send(Outgoing("g-engineering", 1, "six")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
     EXPECT_EQ(sent[0][1].value<CMsgInfo>().msgId, FixtureMsgId(6));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5)}))
+    // Sends wait on workers of their own, so the push of "six" is often handled before the answer:
+    // then the receive road announces it, once, after the two it fetched.
+    const auto withoutOwn = [&] {
+        std::vector<qint64> ids = Announced(arrived);
+        EXPECT_LE(std::count(ids.begin(), ids.end(), FixtureMsgId(6)), 1);
+        ids.erase(std::remove(ids.begin(), ids.end(), FixtureMsgId(6)), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(withoutOwn(), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5)}))
         << "fetched before the sent one is confirmed";
 
     DrainPushes(); // the server pushed "six" to alice's device too: no second announcement
@@ -698,7 +847,7 @@ TEST_F(SessionMessagesE2e, ASendFetchesTheMessagesWrittenMeanwhileAndItsOwnPushS
                     .value("ok").toBool(true));
     DrainPushes();
     ASSERT_TRUE(WaitAnnounced(arrived, Write("g-engineering", kCarol, {"seven"}).at(0)));
-    EXPECT_EQ(Announced(arrived), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5), FixtureMsgId(7)}));
+    EXPECT_EQ(withoutOwn(), (std::vector<qint64>{FixtureMsgId(4), FixtureMsgId(5), FixtureMsgId(7)}));
     EXPECT_EQ(Stored("g-engineering").maxMsgId, FixtureMsgId(7));
 }
 
@@ -781,14 +930,7 @@ TEST_F(SessionMessagesE2e, AMessageWaitingForItsRetriesIsNotOvertakenByTheNextOn
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() == 2; }, 30000));
     EXPECT_EQ(succeeded.load(), 2);
     EXPECT_EQ(g_server->Requests("/v3/api/zrmsg/client.message.send").size(), 4);
-    std::vector<CMsgInfo> onServer;
-    CServiceError error;
-    ASSERT_TRUE(CSessionService().GetMsgInfoList("55-56", 1, std::numeric_limits<qint64>::max() / 2, onServer, error));
-    QStringList texts;
-    for (const CMsgInfo& msg : onServer) {
-        texts << msg.ContentString();
-    }
-    EXPECT_EQ(texts.join(" | ").toStdString(), "first of two | second of two") << "stored in the order sent";
+    EXPECT_EQ(ServerTexts("55-56").join(" | ").toStdString(), "first of two | second of two") << "stored in the order sent";
     DrainPushes();
     EXPECT_TRUE(Unsent("55-56").empty());
 }
@@ -854,7 +996,8 @@ TEST_F(SessionMessagesE2e, AReplyLostAfterTheServerStoredTheMessageEndsInTwoCopi
     QCoreApplication::processEvents();
     const auto announced = Announced(arrived);
     EXPECT_EQ(std::count(announced.begin(), announced.end(), kept), 1);
-    EXPECT_EQ(std::count(announced.begin(), announced.end(), kept + 1), 0) << "the confirmed copy only once";
+    // Its push may come before the answer (sends wait on workers of their own): never twice.
+    EXPECT_LE(std::count(announced.begin(), announced.end(), kept + 1), 1) << "the confirmed copy only once";
     EXPECT_TRUE(Unsent("55-56").empty());
     EXPECT_EQ(Stored("55-56").maxMsgId, kept + 1);
 }

@@ -60,6 +60,27 @@ TEST(SessionRules, APageIsClampedBetweenTheLocalFloorAndTheHighestId)
     EXPECT_FALSE(ClampPage(91, 120, session, from, to)) << "wholly above the highest id";
 }
 
+// Unsent rows whose parent lies at or below the session's floor are on the oldest page; the others
+// on the page of their parent.
+TEST(SessionRules, UnsentRowsOfTheOldestPageIncludeThoseAtOrBelowTheFloor)
+{
+    const struct {
+        qint64 firstLocal;
+        double from;
+        double lowest;
+    } cases[] = {
+        {40, 50, 50},       // a later page: its own parents only
+        {40, 41, -9.0e18},  // the oldest page: parents at or below the floor too
+        {40, 30, -9.0e18},
+        {0, 1, -9.0e18},    // no message yet: every row written in the session
+    };
+    for (const auto& c : cases) {
+        CSessionInfo session;
+        session.firstMsgIdLocal = c.firstLocal;
+        EXPECT_EQ(LowestUnsentParent(c.from, session), c.lowest) << c.firstLocal << " " << c.from;
+    }
+}
+
 TEST(SessionRules, UnreadCountsAre64BitAndNeverNegative)
 {
     const struct {

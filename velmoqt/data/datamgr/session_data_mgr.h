@@ -78,9 +78,6 @@ public:
     // --- sending (session_data_mgr_send.cpp)
     // One message with retries on the caller's thread; every try carries the message's reqId.
     bool SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
-    // One try, no pause; the caller decides on further tries (SendMessageW) unless the error is a
-    // refusal (session_data::IsSendRefusal).
-    bool SendMessageOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
     // The whole send road: the unsent row is saved before this returns, then the send runs on
     // "process_send_thread"; on success the message goes to the history, the session's highest
     // id moves and the unsent row goes; on a final failure the row is marked failed. done (may be
@@ -94,8 +91,8 @@ public:
     // run): each whose message the server already holds (its answer was lost with that run: same
     // sender, type and content, after the row's parent, each server message taken once) is
     // settled, the others are marked failed. Rows written later are live sends, left alone.
-    // Returns how many were settled.
-    int SettleOrFailEarlierUnsent(qint64 writtenBefore);
+    // Returns how many were settled; touched (may be null) gets the sessions of the rows changed.
+    int SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList* touched = nullptr);
     bool SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result);
     bool RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
     bool RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);

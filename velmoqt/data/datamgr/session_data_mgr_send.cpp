@@ -45,15 +45,6 @@ bool CSessionDataMgr::SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& m
     return sent;
 }
 
-bool CSessionDataMgr::SendMessageOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error)
-{
-    if (_stopped()) {
-        error = ErrInfo{-1, QStringLiteral("the session data manager is shut down")};
-        return false;
-    }
-    return _sendOnce(msg, timex, msgId, error);
-}
-
 bool CSessionDataMgr::PostSendMessage(const CMsgInfo& msg, SendDone done)
 {
     if (msg.reqId.isEmpty()) {
@@ -132,10 +123,10 @@ int CSessionDataMgr::ResendUnsentMessages(SendDone done)
     return queued;
 }
 
-int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore)
+int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList* touched)
 {
-    // How far past the oldest row's parent the server is asked: a crash leaves the messages in
-    // flight among the newest.
+    // How many ids the server is asked for, the session's newest after the oldest row's parent: a
+    // crash leaves the messages in flight among the newest.
     constexpr qint64 kSpan = 500;
     std::vector<CMsgInfo> sending;
     if (!m_store->GetSendingUnsendMsgs(sending)) {
@@ -149,13 +140,25 @@ int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore)
     }
     int settled = 0;
     for (const auto& [sessionId, unsent] : bySession) {
+        if (touched != nullptr) {
+            touched->append(sessionId);
+        }
         qint64 low = std::numeric_limits<qint64>::max();
         for (const CMsgInfo& row : unsent) {
             low = std::min(low, std::max<qint64>(row.parentMsgId, 0));
         }
-        std::vector<CMsgInfo> held;
+        // The newest messages after the rows' parent: a session without any when the rows were
+        // written (parent 0) numbers its first ones far above the span after 0.
+        qint64 from = low + 1;
+        qint64 to = low + kSpan;
+        CSessionInfo onServer;
         ErrInfo error;
-        if (!m_service->GetMsgInfoList(sessionId, low + 1, low + kSpan, held, error)) {
+        if (m_service->GetSessInfo(sessionId, onServer, error) && onServer.maxMsgId > low) {
+            to = onServer.maxMsgId;
+            from = std::max(from, to - kSpan + 1);
+        }
+        std::vector<CMsgInfo> held;
+        if (!m_service->GetMsgInfoList(sessionId, from, to, held, error)) {
             held.clear(); // nothing there, or not reachable: the rows fail
         }
         for (CMsgInfo& msg : held) {

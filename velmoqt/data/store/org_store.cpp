@@ -4,6 +4,7 @@
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
+#include "store_connection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString kOrgConnectionName = QStringLiteral("org");
 const QString kOrgDriverName = QStringLiteral("SQLITECIPHER");
 
 // The colleague search reads the whole index and user tables on every keyword; a page cache that
@@ -68,7 +68,7 @@ QString OrgDbPath()
 
 COrgStore::COrgStore(const QString& /*dbFolder*/, const QString& password)
 {
-    _open(OrgDbPath(), password, kOrgDriverName, kOrgConnectionName);
+    _open(OrgDbPath(), password, kOrgDriverName, store_connection::UniqueName(QStringLiteral("org")));
 }
 
 COrgStore::COrgStore(const QString& dbPath, const QString& password, const QString& driverName,
@@ -86,6 +86,11 @@ COrgStore::~COrgStore()
         load->finished.wait(lock, [&load] { return load->ended; });
     }
     m_db.close();
+    m_db = QSqlDatabase();
+    // The connection's name is this store's own: no other store's connection goes with it.
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
 }
 
 void COrgStore::_open(const QString& dbPath, const QString& password, const QString& driverName,

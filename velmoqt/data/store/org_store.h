@@ -37,24 +37,24 @@ public:
     using DeptPath = std::pair<QString, QString>;
 
     // Opens "org.db" in the signed-in user's database folder (ClientUtils::IAppContext::GetDbDir;
-    // dbFolder is not consulted) as the connection "org" of the "SQLITECIPHER" driver, keyed
-    // with password when it is not empty, and creates the missing tables. Only one store may
-    // hold the connection "org" at a time.
+    // dbFolder is not consulted) as a connection of its own ("org_<n>") of the "SQLITECIPHER"
+    // driver, keyed with password when it is not empty, and creates the missing tables.
     COrgStore(const QString& dbFolder, const QString& password);
     // The same on the file dbPath through any SQLite driver and connection name: the benchmark
     // runs the store's own statements over the plain "QSQLITE" driver with it.
     COrgStore(const QString& dbPath, const QString& password, const QString& driverName,
               const QString& connectionName);
-    // Closes the connection; it stays registered until RemoveConnection. A background load of the
-    // colleague search is stopped and waited for, and its result dropped.
+    // Closes and unregisters the connection. A background load of the colleague search is stopped
+    // and waited for, and its result dropped.
     ~COrgStore();
 
     COrgStore(const COrgStore&) = delete;
     COrgStore& operator=(const COrgStore&) = delete;
 
-    // Closes and unregisters the connection, so that the next store can take its name. Every
-    // later operation of this store fails.
+    // Closes and unregisters the connection before the store goes (a file about to be replaced).
+    // Every later operation of this store fails.
     void RemoveConnection();
+    [[nodiscard]] QString ConnectionName() const { return m_connectionName; }
     [[nodiscard]] bool IsOpen() const;
 
     // Writes, each one transaction.

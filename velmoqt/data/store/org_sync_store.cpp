@@ -4,21 +4,12 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 #include "sqlcipher_loader.h"
+#include "store_connection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <atomic>
-
 namespace {
-
-// Connection names are process-wide; a name per store keeps a second store from taking over
-// (and closing) the first one's connection.
-QString NextConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("sync_org_%1").arg(++counter);
-}
 
 // Every text column is NOT NULL; a text never read from anywhere is stored empty.
 QString Text(const QString& text)
@@ -30,7 +21,7 @@ QString Text(const QString& text)
 
 COrgSyncStore::COrgSyncStore(const QString& path, const QString& key, bool isNew)
 {
-    m_db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, NextConnectionName());
+    m_db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, store_connection::UniqueName(QStringLiteral("sync_org")));
     m_db.setDatabaseName(path);
     if (isNew) {
         m_db.setPassword(key);

@@ -6,6 +6,7 @@
 #include "platform/log_stream_qt.h"
 #include "platform/thread_pool.h"
 #include "sqlcipher_loader.h"
+#include "store_connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString kConnectionName = QStringLiteral("session");
 const QString kConnectOptions = QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP");
 const QString kEncryptPlainFile = QStringLiteral("; QSQLITE_CREATE_KEY");
 
@@ -98,7 +98,7 @@ void CSessionStore::_initDB(const QString& password)
         ZLOG_ERROR << "the " << velmo::sqlcipher::kDriverName << " driver is missing, session db is not opened";
         return;
     }
-    m_connectionName = kConnectionName;
+    m_connectionName = store_connection::UniqueName(QStringLiteral("session"));
     m_db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setPassword(password);

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kConnectionName = QStringLiteral("workspace");
 const QString kDbFileName = QStringLiteral("workspace.db");
 
 // In creation order: table name, statement.
@@ -42,7 +41,7 @@ const std::pair<const char*, const char*> kTables[] = {
 
 CWorkspaceStore::CWorkspaceStore()
 {
-    m_db = WorkspaceStoreSupport::OpenUserDatabase(kConnectionName, kDbFileName);
+    m_db = WorkspaceStoreSupport::OpenUserDatabase(QStringLiteral("workspace"), kDbFileName);
     _initTables();
     _seedVersionRow();
     _loadAppMenuCfg();

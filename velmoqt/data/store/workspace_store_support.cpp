@@ -8,6 +8,7 @@
 #include "platform/app_paths.h"
 #include "platform/log_stream_qt.h"
 #include "sqlcipher_loader.h"
+#include "store_connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,9 +57,9 @@ QString FileIn(const QString& folder, const char* name)
     return folder.isEmpty() ? QString() : folder + QLatin1String(name);
 }
 
-QSqlDatabase OpenUserDatabase(const QString& connectionName, const QString& fileName)
+QSqlDatabase OpenUserDatabase(const QString& kind, const QString& fileName)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(velmo::sqlcipher::kDriverName, store_connection::UniqueName(kind));
     const QString folder = DbDir();
     if (folder.isEmpty()) {
         ZLOG_ERROR << "Can not open connection: no user database folder for " << fileName;
@@ -89,8 +90,6 @@ QSqlDatabase OpenUserDatabase(const QString& connectionName, const QString& file
 
 void CloseDatabase(QSqlDatabase& db)
 {
-    // A connection whose name a later store took over has already lost its name (and its
-    // driver); only a connection still registered under its name is removed.
     const QString name = db.connectionName();
     db.close();
     db = QSqlDatabase();

@@ -21,12 +21,12 @@ QString UserSubDir(const char* name);
 // folder + name (as "/chatExt.store"); empty when folder is.
 QString FileIn(const QString& folder, const char* name);
 
-// Registers the connection (driver "SQLITECIPHER", the databases' password) on DbDir() + "/" +
-// fileName and opens it. A file that the key does not open (another password, or no database at
+// Registers a connection of its own (named after kind; driver "SQLITECIPHER", the databases'
+// password) on DbDir() + "/" + fileName and opens it. A file that the key does not open (another password, or no database at
 // all) is moved aside as fileName + "_<ms since epoch>_bak" and a new empty database takes its
 // place. Any other failure (locked, unreadable, no folder) is logged and the file stays as it is:
 // the connection is then closed, and every statement on it fails.
-QSqlDatabase OpenUserDatabase(const QString& connectionName, const QString& fileName);
+QSqlDatabase OpenUserDatabase(const QString& kind, const QString& fileName);
 
 // Closes the connection and unregisters its name; db is left invalid.
 void CloseDatabase(QSqlDatabase& db);

@@ -1781,6 +1781,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Not sent: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Multi-select</source>
             <translation type="unfinished"></translation>
         </message>

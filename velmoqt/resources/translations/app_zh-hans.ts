@@ -1782,6 +1782,10 @@
             <translation>重新发送所选消息</translation>
         </message>
         <message>
+            <source>Not sent: %1</source>
+            <translation>未发送：%1</translation>
+        </message>
+        <message>
             <source>Multi-select</source>
             <translation>多选</translation>
         </message>

@@ -1782,6 +1782,10 @@
             <translation>重新傳送所選訊息</translation>
         </message>
         <message>
+            <source>Not sent: %1</source>
+            <translation>未傳送：%1</translation>
+        </message>
+        <message>
             <source>Multi-select</source>
             <translation>多選</translation>
         </message>

@@ -213,8 +213,9 @@ protected:
                       int((flash.captured(2).toInt() + flash.captured(4).toInt() / 2.0) * scale));
     }
 
-    // Starts the client and signs in as alice through its login page.
-    void SignIn()
+    // Starts the client and signs in as alice through its login page; remember: the account is
+    // kept and signs in by itself at the next start.
+    void SignIn(bool remember = false)
     {
         const int port = FreePort();
         m_env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QString::number(port));
@@ -227,6 +228,9 @@ protected:
         ASSERT_TRUE(page.WaitFor(QStringLiteral("typeof vm !== 'undefined' && vm !== null")));
         page.Type("#account", QStringLiteral("alice"));
         page.Type("#password", QStringLiteral("secret-1"));
+        if (remember) {
+            page.Eval(QStringLiteral("(function(){vm.setRemember(true);vm.setAutoLogin(true);return 1;})()"));
+        }
         page.Click("#loginBtn");
         // A first start knows no server: the address of the enterprise's own.
         ASSERT_TRUE(page.WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
@@ -482,6 +486,39 @@ protected:
     {
         g_server->Control(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
     }
+    // The program started again on the same profile, as after a crash: it signs in by itself.
+    void StartAgain()
+    {
+        m_client.setProcessEnvironment(m_env);
+        m_client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_client.start(m_program, QStringList());
+        ASSERT_TRUE(m_client.waitForStarted());
+    }
+    // The texts of a session's messages on the server, oldest first, as bob is served them.
+    static QStringList ServedTexts(const QString& sessId)
+    {
+        const QJsonObject act{{"as", 56}, {"op", "history"}, {"sessionId", sessId}};
+        const QJsonObject reply = g_server->Control("/control/enterprise/act",
+                                                    QJsonDocument(act).toJson(QJsonDocument::Compact).toStdString());
+        QStringList texts;
+        for (const QJsonValue& msg : reply.value("messages").toArray()) {
+            QString text;
+            for (const QJsonValue& run : msg.toObject().value("content").toObject().value("text").toArray()) {
+                text += run.toObject().value("txt").toString();
+            }
+            texts << text;
+        }
+        return texts;
+    }
+    // The check of a chat's rows: each "text:state", top to bottom.
+    std::string Rows(const QString& sessId, const QStringList& expected)
+    {
+        return Check(QJsonObject{{"check", "rows"}, {"sessionId", sessId}, {"expect", QJsonArray::fromStringList(expected)}});
+    }
+    std::string Send(const QString& sessId, const QString& text)
+    {
+        return Check(QJsonObject{{"check", "send"}, {"sessionId", sessId}, {"text", text}});
+    }
 };
 
 TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
@@ -540,6 +577,68 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     if (m_client.state() != QProcess::NotRunning) {
         Check("quit");
     }
+    g_server->Control("/control/enterprise/reset");
+}
+
+// The server keeps a message and pushes it but holds its answer; two more are typed and sent, and
+// the program is killed. Started again on the same profile it shows the three once, in the order
+// typed: the first sent, the two others failed with their resend. Each resend delivers its message
+// once, and the server holds each once, in the order typed.
+TEST_P(VelmoqtWiringE2e, MessagesTypedAroundAKillShowOnceInOrderAndResendOnce)
+{
+    g_server->Control("/control/enterprise/reset");
+    UseDriver();
+    SignIn(true);
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QString chat = QStringLiteral("55-56");
+    const QStringList typed = {QStringLiteral("040 held at the kill"), QStringLiteral("041 typed after it"),
+                               QStringLiteral("042 typed after that")};
+    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 120000},
+                                                           {"match", "held at the kill"}}}});
+    ASSERT_EQ(Send(chat, typed[0]), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServedTexts(chat).contains(typed[0]); }, kWaitMs));
+    ASSERT_EQ(Send(chat, typed[1]), "");
+    ASSERT_EQ(Send(chat, typed[2]), "");
+    m_client.kill();
+    ASSERT_TRUE(m_client.waitForFinished(kWaitMs));
+    Post("/control/config", {{"send_failures", QJsonValue()}});
+
+    StartAgain();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not sign in again by itself";
+    EXPECT_EQ(Rows(chat, {typed[0] + ":sent", typed[1] + ":failed", typed[2] + ":failed"}), "") << Log().toStdString();
+    // A resend is a send of now: its row goes to the foot of the chat.
+    EXPECT_EQ(Check(QJsonObject{{"check", "resend"}, {"sessionId", chat}, {"text", typed[1]}}), "");
+    EXPECT_EQ(Rows(chat, {typed[0] + ":sent", typed[2] + ":failed", typed[1] + ":sent"}), "");
+    EXPECT_EQ(Check(QJsonObject{{"check", "resend"}, {"sessionId", chat}, {"text", typed[2]}}), "");
+    EXPECT_EQ(Rows(chat, {typed[0] + ":sent", typed[1] + ":sent", typed[2] + ":sent"}), "");
+    QStringList served = ServedTexts(chat);
+    served = served.filter(QRegularExpression(QStringLiteral("^04[0-2] ")));
+    EXPECT_EQ(served, typed);
+    Check("quit");
+    g_server->Control("/control/enterprise/reset");
+}
+
+// Five messages whose answers come 700 ms late, sent one after the other: they reach the server and
+// stand in the chat in the order typed.
+TEST_P(VelmoqtWiringE2e, ABurstWithLateAnswersReachesTheServerAndTheChatInTheOrderTyped)
+{
+    g_server->Control("/control/enterprise/reset");
+    UseDriver();
+    SignIn();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QString chat = QStringLiteral("55-56");
+    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 700}, {"match", "burst"}}}});
+    QStringList typed;
+    QStringList sent;
+    for (int i = 1; i <= 5; ++i) {
+        typed << QStringLiteral("burst %1").arg(i);
+        sent << typed.last() + QStringLiteral(":sent");
+        EXPECT_EQ(Send(chat, typed.last()), "");
+    }
+    EXPECT_EQ(Rows(chat, sent), "");
+    EXPECT_EQ(ServedTexts(chat).filter(QStringLiteral("burst ")), typed);
+    Post("/control/config", {{"send_failures", QJsonValue()}});
+    Check("quit");
     g_server->Control("/control/enterprise/reset");
 }
 

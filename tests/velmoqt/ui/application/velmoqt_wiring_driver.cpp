@@ -25,7 +25,9 @@
 #include "ui/shared/tip_wnd.h"
 #include "ui/chat/widgets/input_textedit.h"
 #include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/message_list/items/msg_base_item.h"
 #include "ui/message_list/table_view/table_view.h"
+#include "ui/shared/small_widgets.h"
 #include "ui/dialogs/info_detail_wnd.h"
 #include "ui/main_window/main_wnd.h"
 #include "ui/shared/popup_menu.h"
@@ -141,6 +143,38 @@ int RowSendState(CIMWnd* chat, const QString& text)
         }
     }
     return -1;
+}
+
+// The chat's rows that hold one of the texts, top to bottom, as "text:state" (sent, sending, failed).
+QStringList OwnRows(CIMWnd* chat, const QStringList& texts)
+{
+    QStringList rows;
+    for (const CMsgInfo& msg : chat ? chat->GetMsgListDelegate()->GetMsgInfoList() : std::vector<CMsgInfo>()) {
+        if (msg.isDelete || msg.msgType >= kMsgTypeTimeDivider) {
+            continue;
+        }
+        for (const QString& text : texts) {
+            if (msg.ContentString().contains(text) || msg.content.contains(text)) {
+                const char* state = msg.sendState == 2 ? "failed" : (msg.msgId > 0 ? "sent" : "sending");
+                rows << text + QLatin1Char(':') + QLatin1String(state);
+            }
+        }
+    }
+    return rows;
+}
+
+// Opens the chat unless it is shown already.
+CIMWnd* ShowChat(CApplication& app, CMainWnd* window, const QString& sessId)
+{
+    if (!window) {
+        return nullptr;
+    }
+    window->ShowMainWnd(QPoint());
+    const auto im = app.GetIMController();
+    if (!im || im->GetCurSessId() != sessId) {
+        OpenAndWait(app, sessId);
+    }
+    return window->GetIMWnd();
 }
 
 // The X server's top-level windows from the bottom of the stack up, as the window manager keeps them.
@@ -356,6 +390,54 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                QStringLiteral("row shown: %1, tips over %2: [%3]")
                    .arg(shown)
                    .arg(next, TipsShown(chat()).join(QStringLiteral(" | "))));
+    } else if (check == QLatin1String("send")) {
+        // The user types a text into the chat and sends it; answered once its row shows.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        auto* send = chat ? chat->findChild<QPushButton*>(QStringLiteral("sendBtn")) : nullptr;
+        if (!send || !QTest::qWaitFor([&] { return send->isVisible() && send->isEnabled(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no send button"));
+            return;
+        }
+        const QString text = request.value("text").toString();
+        chat->GetInputEdit()->setPlainText(text);
+        QTest::mouseClick(send, Qt::LeftButton);
+        const bool shown = QTest::qWaitFor([&] { return RowSendState(chat, text) >= 0; }, kWaitMs);
+        Answer(check, shown && chat->GetInputEdit()->toPlainText().isEmpty(),
+               QStringLiteral("row shown: %1, input: \"%2\"").arg(shown).arg(chat->GetInputEdit()->toPlainText()));
+    } else if (check == QLatin1String("rows")) {
+        // The chat's rows of these texts, each "text:state", top to bottom, become what is expected.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        QStringList texts;
+        QStringList expected;
+        for (const QJsonValue& row : request.value("expect").toArray()) {
+            expected << row.toString();
+            texts << row.toString().section(QLatin1Char(':'), 0, -2);
+        }
+        const bool ok = QTest::qWaitFor([&] { return OwnRows(chat, texts) == expected; }, kWaitMs);
+        Answer(check, ok, QStringLiteral("rows: [%1]").arg(OwnRows(chat, texts).join(QStringLiteral(", "))));
+    } else if (check == QLatin1String("resend")) {
+        // A click on the failed mark beside the row of the text.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        const QString text = request.value("text").toString();
+        CClickableLabel* mark = nullptr;
+        const bool found = chat && QTest::qWaitFor(
+                                       [&] {
+                                           chat->ScrollMsgListToBottom();
+                                           for (CTableViewCell* cell : chat->GetMsgListWidget()->GetVisibleCells()) {
+                                               auto* item = dynamic_cast<IMsgBaseItem*>(cell);
+                                               if (item && item->GetMsgInfo()->sendState == 2 &&
+                                                   item->GetMsgInfo()->ContentString().contains(text)) {
+                                                   mark = item->findChild<CClickableLabel*>(
+                                                       QStringLiteral("sendStatusLabel"));
+                                               }
+                                           }
+                                           return mark && mark->isVisible();
+                                       },
+                                       kWaitMs);
+        if (found) {
+            QTest::mouseClick(mark, Qt::LeftButton);
+        }
+        Answer(check, found, QStringLiteral("no failed mark beside \"%1\"").arg(text));
     } else if (check == QLatin1String("trayWaiting")) {
         // The session waits first in the tray's list; the main window is then closed to the tray.
         const auto tray = app.GetTrayController();

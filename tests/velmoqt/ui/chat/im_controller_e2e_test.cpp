@@ -735,10 +735,12 @@ TEST_F(IMControllerSendE2e, ADocumentGoesOutAsAnOnlineDocumentOnlyInSendMode2)
     EXPECT_EQ(BobsContents().last().toObject().value("msgType").toInt(), kMsgTypeFile);
 }
 
+// The failed row's menu keeps what the server said after its tip is gone; the resend forgets it.
 TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
 {
     OpenChat();
-    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "resend me"}}}});
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "resend me"},
+                                          {"message", "No right to write here"}}}});
     Type(QStringLiteral("resend me"));
     m_ctrl->_onUISendBtnClicked(kChat);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
@@ -746,6 +748,10 @@ TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
     EXPECT_LT(failed.msgId, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent()[0].sendState == 2; }, 5000));
     EXPECT_EQ(Unsent().size(), 1u);
+    const auto menu = [&](const CMsgInfo& row) {
+        return CMsgMenu::Describe(CMsgMenu::TextMenu(row, CMsgMenu::kTextView, m_ctrl->MsgMenuContext(row)));
+    };
+    EXPECT_EQ(menu(failed).value(0), QStringLiteral("Not sent: No right to write here(off)"));
 
     const int before = SentContents().filter(QStringLiteral("resend me")).size();
     emit m_wnd.GetMsgListDelegate()->onResendMsg(failed);
@@ -753,6 +759,34 @@ TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
     EXPECT_EQ(OwnRows().size(), 1u);
     EXPECT_EQ(SentContents().filter(QStringLiteral("resend me")).size(), before + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000)) << Unsent().size();
+    failed.sendState = 2;
+    EXPECT_EQ(menu(failed).value(0), QStringLiteral("Delete selected message")) << "the resend forgot the words";
+}
+
+// A chat that has no message of the server yet: the row that failed there is shown when the chat
+// is opened again.
+TEST_F(IMControllerSendE2e, AFailedRowOfAChatWithoutMessagesShowsWhenItIsOpenedAgain)
+{
+    const QString quiet = QStringLiteral("g-quiet");
+    g_server->Control("/control/enterprise/session",
+                      QJsonDocument(QJsonObject{{"sessionId", quiet}, {"members", QJsonArray{kAlice, kBob}}, {"type", 1},
+                                                {"title", "Quiet"}, {"isGroup", true}})
+                          .toJson(QJsonDocument::Compact)
+                          .toStdString());
+    CSessionInfo stored;
+    ASSERT_TRUE(m_context->session->GetSessionInfo(quiet, stored));
+    ASSERT_EQ(stored.maxMsgId, 0);
+    OpenChat(quiet, 1, {kAlice, kBob});
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "nobody saw it"}}}});
+    Type(QStringLiteral("nobody saw it"));
+    m_ctrl->_onUISendBtnClicked(quiet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent(quiet).size() == 1u && Unsent(quiet)[0].sendState == 2; }, 10000));
+
+    OpenChat();
+    OpenChat(quiet, 1, {kAlice, kBob});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 1u; }, 10000));
+    EXPECT_TRUE(OwnRows()[0].content.contains(QStringLiteral("nobody saw it")));
+    EXPECT_EQ(OwnRows()[0].sendState, 2);
 }
 
 // A send refused once is retried; the server pushes it to alice's device before it answers the
@@ -813,9 +847,11 @@ TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow
     Config({{"send_failures", QJsonValue()}});
 }
 
-// Messages sent while the chat shows an older page wait for the newest page: each keeps its own
-// text, they go out in the order sent, and the input, holding the next message by then, is left alone.
-TEST_F(IMControllerSendE2e, MessagesParkedForTheNewestPageGoOutInOrderAndLeaveTheInputAlone)
+// Messages sent while the chat shows an older page are stored and shown the moment they are sent,
+// each with its own text; they go out in the order sent, a message sent at the newest page waits
+// behind them, and once the newest page is shown they stand after it. The input, holding the next
+// message by then, is left alone.
+TEST_F(IMControllerSendE2e, MessagesSentAtAnOlderPageAreStoredAndShownAtOnceAndGoOutInOrder)
 {
     const qint64 shownNewest = Write(kChat, kBob, 3, true).back();
     OpenChat();
@@ -825,25 +861,57 @@ TEST_F(IMControllerSendE2e, MessagesParkedForTheNewestPageGoOutInOrderAndLeaveTh
     sess.maxMsgId = newest;
     sess.firstMsgIdLocal = FixtureMsgId(1);
     m_sending->CacheSess(sess);
+    // Their answers come late: the newest page and a later Enter come before them.
+    Config({{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 700}, {"match", "message 00"}}}});
 
-    Type(QStringLiteral("message 001"));
-    m_ctrl->_onUISendBtnClicked(kChat);
-    EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty()) << "taken by the send";
-    Type(QStringLiteral("message 002"));
-    m_ctrl->_onUISendBtnClicked(kChat);
+    const QStringList texts = {QStringLiteral("message 001"), QStringLiteral("message 002")};
+    for (int i = 0; i < texts.size(); ++i) {
+        Type(texts[i]);
+        m_ctrl->_onUISendBtnClicked(kChat);
+        EXPECT_TRUE(m_wnd.GetInputEdit()->toPlainText().isEmpty()) << "taken by the send";
+        // Before anything else happens to it: in the store and on screen, sending.
+        const auto stored = Unsent();
+        ASSERT_EQ(stored.size(), size_t(i + 1));
+        EXPECT_TRUE(stored.back().content.contains(texts[i]));
+        ASSERT_EQ(OwnRows().size(), size_t(i + 1));
+        EXPECT_TRUE(OwnRows().back().content.contains(texts[i]));
+        EXPECT_EQ(OwnRows().back().sendState, 1);
+    }
     Type(QStringLiteral("ren"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("message 00")).size() == 2; }, 15000))
+    // The newest page is in; a message typed now joins the line behind the two.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto ids = ShownIds();
+        return std::count(ids.begin(), ids.end(), newest) == 1;
+    }, 15000));
+    const QString input = m_wnd.GetInputEdit()->toPlainText();
+    Type(QStringLiteral("message 003"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    Type(input);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SentContents().filter(QStringLiteral("message 00")).size() == 3; }, 15000))
         << SentContents().join('\n').toStdString();
     const QStringList sent = SentContents().filter(QStringLiteral("message 00"));
-    EXPECT_TRUE(sent[0].contains(QStringLiteral("message 001")));
-    EXPECT_TRUE(sent[1].contains(QStringLiteral("message 002")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 2 && AllConfirmed(); }, 10000));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sent[i].contains(QStringLiteral("message 00%1").arg(i + 1))) << sent[i].toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 3 && AllConfirmed(); }, 15000));
+    // Shown after the newest page, in the order sent, once each.
+    QStringList shown;
+    for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+        if (m.msgType >= kMsgTypeTimeDivider || m.isDelete) {
+            continue;
+        }
+        shown << (m.sender == kAlice ? m.ContentString() : QString::number(static_cast<qint64>(m.msgId) - newest));
+    }
+    EXPECT_EQ(shown.mid(shown.indexOf(QStringLiteral("0"))).join(QLatin1Char('|')).toStdString(),
+              "0|message 001|message 002|message 003");
     EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("ren"));
+    Config({{"send_failures", QJsonValue()}});
 }
 
-// The user leaves a chat while its page (with a parked message), and the previous group's presence
-// answer, are on their way: the chat shown then keeps its rows, its input and its member list, and
-// the parked message still goes out to its own chat.
+// The user leaves a chat while its page (asked for a message sent at an older page), and the
+// previous group's presence answer, are on their way: the page waits behind a pushed message of
+// that chat whose fetch the server holds until the other chat is shown. The chat shown then keeps
+// its rows, its input and its member list, and the message still reaches its own chat.
 TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorItsInput)
 {
     ASSERT_TRUE(g_server->Packets({{"op", "presence_config"}, {"answer", true}}).value("ok").toBool(true));
@@ -865,6 +933,23 @@ TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorI
     sess.firstMsgIdLocal = FixtureMsgId(1);
     m_sending->CacheSess(sess);
 
+    // A message of bob's chat pushed now is fetched on the queue that answers pages: the server
+    // holds that fetch, and the page asked next waits behind it.
+    const std::string historyPath = "/v3/api/zrmsg/client.message.list";
+    const auto heldPages = [&] {
+        int held = 0;
+        for (const QJsonValue& request : g_server->Requests(QString::fromStdString(historyPath))) {
+            held += request.toObject().value("held").toBool() ? 1 : 0;
+        }
+        return held;
+    };
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", QString::fromStdString(historyPath)},
+                                                                 {"match", kChat}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString());
+    Write(kChat, kBob, 1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldPages() >= 1; }, 10000));
+    QSignalSpy pages(m_model.get(), &CSessionModel::onGetSessHistoryMsgInfoListSucc);
     Type(QStringLiteral("parked for bob"));
     m_ctrl->_onUISendBtnClicked(kChat);
     CSessionInfo engineering;
@@ -882,7 +967,13 @@ TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorI
                                 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == salesNewest; }, 10000));
+    const std::vector<qint64> salesShown = ShownIds();
+    // Only now, with the sales group shown, the page of bob's chat comes.
+    EXPECT_TRUE(pages.isEmpty());
+    g_server->Control("/control/release", "{}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.isEmpty(); }, 10000));
     QCoreApplication::processEvents();
+    EXPECT_EQ(ShownIds(), salesShown) << "the page of the chat left";
     EXPECT_EQ(m_wnd.GetSessionId(), QStringLiteral("g-sales"));
     EXPECT_EQ(m_wnd.GetInputEdit()->toPlainText(), QStringLiteral("typed in sales"));
     std::vector<qint64> members;
@@ -893,9 +984,7 @@ TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorI
     }
     EXPECT_EQ(std::count(members.begin(), members.end(), kBob), 0) << "the engineering group's members";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 10000));
-    CSessionInfo stored;
-    ASSERT_TRUE(m_context->session->GetSessionInfoFromLocal(kChat, stored));
-    EXPECT_GT(stored.maxMsgId, newest) << "the parked message reached bob's chat";
+    EXPECT_TRUE(QJsonDocument(BobsContents()).toJson().contains("parked for bob")) << "the message reached bob's chat";
 }
 
 // A one-to-one peer deleted from the enterprise: the chat still lists both users, but neither a

@@ -97,6 +97,16 @@ TEST(MsgMenuEntries, TextPictureVoiceAndRecordMenus)
          "Copy | Forward | Reply | Recall | Multi-select | - | Delete | -"},
         {"being sent", 0, 0, kMe, 0, 1, {}, ""},
         {"failed", 0, 0, kMe, 0, 2, {}, "Delete selected message | Resend selected message | Multi-select"},
+        // What the server said of it stays on the row, one line, its "&" shown as such.
+        {"failed with the server's words", 0, 0, kMe, 0, 2,
+         [](auto& c) { c.failReason = QStringLiteral(" Sending is\nnot allowed & closed "); },
+         "Not sent: Sending is not allowed && closed(off) | - | Delete selected message | Resend selected message | "
+         "Multi-select"},
+        {"failed with long words", 0, 0, kMe, 0, 2, [](auto& c) { c.failReason = QString(200, QLatin1Char('w')); },
+         "Not sent: wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\u2026(off) | - | "
+         "Delete selected message | Resend selected message | Multi-select"},
+        {"failed, nothing said", 0, 0, kMe, 0, 2, [](auto& c) { c.failReason = QStringLiteral("  "); },
+         "Delete selected message | Resend selected message | Multi-select"},
     };
     for (const TextCase& c : cases) {
         CMsgMenu::Context ctx = Ctx();

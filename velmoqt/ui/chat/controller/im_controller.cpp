@@ -670,7 +670,14 @@ void CIMController::_onLoginDone(qint64 gid)
         // per user and run; a relogin of this run leaves its own sends in flight alone.
         if (!m_unsentFailedFor.contains(gid)) {
             m_unsentFailedFor.insert(gid);
-            m_sessionModel->UpdateAllUnsendMsgInfoToFail();
+            m_sessionModel->UpdateAllUnsendMsgInfoToFail().then(this, [this](const QStringList& sessions) {
+                // A chat opened meanwhile showed those rows still sending: it reads them again.
+                CSessionInfo shown;
+                if (sessions.contains(m_curSessId) && _getCacheSessInfo(m_curSessId, shown) &&
+                    _isAnswerForShownSess(m_curSessId)) {
+                    GetLastMsgList(shown, false, true, QString());
+                }
+            });
         }
         m_sessionModel->GetSentiveWords();
     }

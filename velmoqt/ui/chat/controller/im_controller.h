@@ -72,6 +72,8 @@ public:
     static constexpr int kDefaultNameDisplayMode = 2;
     static constexpr int kPresenceIntervalMs = 6000;
     static constexpr int kMaxInputChars = 8000;
+    // The reload marker of the newest page asked for because rows were typed at an older one.
+    static constexpr qint64 kWaitSendMarker = -1;
 
     // Result codes of GetInputTextEditMsgList.
     enum InputResult { kInputOk = 0, kInputBlankReply = 1, kInputTooLong = 2, kInputBlocked = 4 };
@@ -330,7 +332,10 @@ public:
 public slots:
     void _onSendFile(QString sessionId, QString filePath);
 protected:
-    void _sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType);
+    // Into the outbox, in order: each message is stored as unsent, shown as sending, and its road
+    // (the send, or the upload first) starts; the list is consumed. taken, when given, gets each
+    // message as shown.
+    void _sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType, CMsgInfoList* taken = nullptr);
     void _sendMsgInfo(const CMsgInfo& msg);
     void _addUploadingMsg(CMsgInfo& msg);
     // Uploads the stored message, then sends it; a rejection, or no progress for the stall time,
@@ -339,11 +344,15 @@ protected:
     void _zipAndSend(const CMsgInfo& msg);
     void _onUploadRejected(CMsgInfo msg);
     void _copyPictureIntoImageDir(CMsgInfo& msg);
+    // The parent id of a row written now in the session.
     qint64 _parentMsgIdOf(const QString& sessId);
     qint64 _nextLocalSendTime();
     void _insertOwnRow(const CMsgInfo& msg);
-    // Sends what waited for the newest page.
-    void _sendQueuedInput(const QString& sessId);
+    // The rows sent while the chat showed an older page, placed after the newest page now shown
+    // (placed false: only forgotten, the session's pages read them from the store).
+    void _placeParked(const QString& sessId, bool placed);
+    // A parked row takes its send's answer, so that it is placed as it stands now.
+    void _updateParked(const QString& reqId, const CMsgInfo& msg);
     // The product name put into a translated text whose translation has a place for it.
     static QString _brandText(const QString& translated, int variant);
     // Stores the unsent copy once per request id: the store keeps every copy it is given.
@@ -657,6 +666,8 @@ protected:
     SentiveWordsInfo m_sensitiveWords;
     int m_revokeTimeLimit = 120;
     bool m_adminCanRevoke = false;
+    // Rows sent while the chat showed an older page, in the order typed; each is stored and on its
+    // way already, and waits here only to be placed after the newest page once it is shown.
     CMsgInfoList m_waitSendMsgList;
     std::map<QString, QSet<qint64>> m_receiptAsked; // the rows last asked read, by session
     QSet<qint64> m_unsentFailedFor; // users whose rows of an earlier run were failed in this run
@@ -675,6 +686,9 @@ protected:
     std::map<QString, QString> m_captureReqMap;
     // Request ids whose unsent copy is in the store.
     QSet<QString> m_unsentStored;
+    // What the server said of each send it refused, by request id: the failed row's menu tells it
+    // after the tip has gone.
+    std::map<QString, QString> m_sendFailReasons;
     // files of messages
     struct SaveAsEntry {
         CMsgInfo msg;

@@ -115,6 +115,9 @@ CMsgMenu::Context CIMController::MsgMenuContext(const CMsgInfo& msg) const
     ctx.netdisk = m_netdiskExist;
     ctx.replyMuted = _isMutedForMe(msg.sessionId);
     ctx.customItems = m_msgCustomMenuList;
+    if (const auto reason = m_sendFailReasons.find(msg.reqId); reason != m_sendFailReasons.end()) {
+        ctx.failReason = reason->second;
+    }
     return ctx;
 }
 
@@ -207,6 +210,7 @@ void CIMController::RunMsgMenuEntry(const CMsgMenu::Entry& entry, const CMsgInfo
         break;
     case Act::Separator:
     case Act::DisplayAll:
+    case Act::FailReason:
         break;
     }
 }

@@ -345,8 +345,14 @@ void CIMController::GetLastMsgList(const CSessionInfo& sessInfo, bool keepList, 
 {
     double from = 0;
     double to = 0;
-    if (!m_sessionModel || !FirstPageRange(sessInfo, from, to)) {
+    if (!m_sessionModel) {
         return;
+    }
+    if (!FirstPageRange(sessInfo, from, to)) {
+        // No message of the server to show: the page still brings the rows the user wrote here
+        // that wait for the server or failed.
+        from = static_cast<double>(sessInfo.firstMsgIdLocal) + 1.0;
+        to = static_cast<double>(sessInfo.maxMsgId);
     }
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
@@ -391,6 +397,8 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
     if (!keepList) {
         m_reloadMarker = 0;
         wnd->ClearMsgList();
+        // Read from the store after they were written: the rows parked for a newer page are in it.
+        _placeParked(sessId, false);
     }
     const qint64 lastRead = sess.lastReadMsgId;
     const auto firstUnread = std::find_if(list.begin(), list.end(),
@@ -434,6 +442,12 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
     QElapsedTimer insert;
     insert.start();
     wnd->InitMsgList(list);
+    // A message sent while the page was read stays on screen (each row once, by request id).
+    for (const auto& [reqId, pending] : m_reqMsgMap) {
+        if (pending.sessionId == sessId) {
+            wnd->InsertMsg(pending);
+        }
+    }
     if (insert.elapsed() > kSlowMs) {
         ZLOG_WARNING << "end to insert to imWnd, spent:" << insert.elapsed();
     }
@@ -646,10 +660,10 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
     }
     const QString asked = _takeAskedSess(reqId);
     if (!_isAnswerForShownSess(asked)) {
-        // A late page of a session the user left: the chat shown now is not touched, and what was
-        // parked for that page goes out to its own session.
+        // A late page of a session the user left: the chat shown now is not touched. The rows
+        // parked for that page are stored and on their way; that session's pages bring them back.
         if (fromType == kReloadKind) {
-            _sendQueuedInput(asked);
+            _placeParked(asked, false);
         }
         return;
     }
@@ -682,7 +696,7 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
         // "Loading" stays only while its page is awaited.
         if (fromType == kReloadKind) {
             _hideWaitingTip();
-            _sendQueuedInput(shown);
+            _placeParked(shown, true);
         }
         return;
     }
@@ -694,6 +708,13 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
         wnd->InsertHistoryMsgList(msgList, false);
         return;
     }
+    const bool parked = std::any_of(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
+                                    [&shown](const CMsgInfo& msg) { return msg.sessionId == shown; });
+    if (m_reloadMarker == kWaitSendMarker && parked) {
+        // The newest page takes the place of the older one shown, and the rows typed meanwhile
+        // (shown at its foot so far) follow it.
+        wnd->ClearMsgList();
+    }
     wnd->InsertHistoryMsgList(msgList, false);
     _hideWaitingTip();
     if (m_reloadMarker > 0) {
@@ -704,7 +725,10 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
         }
         wnd->ClearNewMsgList();
     }
-    _sendQueuedInput(shown);
+    _placeParked(shown, true);
+    if (m_reloadMarker == kWaitSendMarker && parked) {
+        wnd->ScrollMsgListToBottom();
+    }
     if (locateId > 0 && wnd->PosToMsg(locateId)) {
         m_locateMsgIds[m_curSessId] = 0;
     }

@@ -47,8 +47,6 @@
 namespace {
 
 const char kTipIcon[] = ":/common_res/10000_001.png";
-// How long parked messages wait for their page: past it they go out without it.
-constexpr int kParkedLimitMs = 15000;
 
 QJsonObject parseObject(const QString& json)
 {
@@ -134,7 +132,15 @@ void CIMController::MakeOnlineDocMsg(CMsgInfo& msg, const QString& ownerName, qi
 
 qint64 CIMController::_parentMsgIdOf(const QString& sessId)
 {
-    return m_sessNewestMsgId[sessId];
+    // The newest message of the session this client knows, shown or not: a row typed now stands
+    // after it, also when the chat's first page has not come yet. After a crash the row is known
+    // again by the server messages after its parent.
+    qint64 newest = SessNewestMsgId(sessId);
+    const auto cached = m_sessInfoCache.find(sessId);
+    if (cached != m_sessInfoCache.end()) {
+        newest = std::max(newest, cached->second.maxMsgId);
+    }
+    return newest;
 }
 
 qint64 CIMController::_nextLocalSendTime()
@@ -166,17 +172,35 @@ void CIMController::_storeUnsent(const CMsgInfo& msg, qint64 parentMsgId)
     m_sessionModel->SaveUnsendMsg(msg, parentMsgId);
 }
 
-void CIMController::_sendQueuedInput(const QString& sessId)
+void CIMController::_placeParked(const QString& sessId, bool placed)
 {
-    // Each parked message keeps its own text and goes out in the order it was parked; the input,
-    // which may hold the next message by now, is not touched.
-    std::vector<CMsgInfo> list;
     const auto parked = std::stable_partition(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
                                               [&sessId](const CMsgInfo& msg) { return msg.sessionId != sessId; });
-    list.assign(parked, m_waitSendMsgList.end());
+    CIMWnd* wnd = _imWnd();
+    if (placed && wnd && wnd->GetSessionId() == sessId) {
+        // Each row once. One the page brought as stored unsent takes its state of now (its answer
+        // may have come while the page was read); one the page brought as sent is not drawn again.
+        MsgListDelegate* list = wnd->GetMsgListDelegate();
+        for (auto it = parked; it != m_waitSendMsgList.end(); ++it) {
+            if (list->IndexPathForReqId(it->reqId).IsValid()) {
+                list->UpdateMsgInfo(it->reqId, *it);
+            } else {
+                wnd->InsertMsg(*it);
+            }
+        }
+        if (CTableView* view = wnd->GetMsgListWidget()) {
+            view->ReloadVisibleCells();
+        }
+    }
     m_waitSendMsgList.erase(parked, m_waitSendMsgList.end());
-    if (!list.empty()) {
-        _sendInputTextEditMsgInfo(list, -1);
+}
+
+void CIMController::_updateParked(const QString& reqId, const CMsgInfo& msg)
+{
+    for (CMsgInfo& parked : m_waitSendMsgList) {
+        if (parked.reqId == reqId) {
+            parked = msg;
+        }
     }
 }
 
@@ -226,21 +250,19 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
                           maxShown >= newest;
     // The input's text is in the messages now: it is cleared here, by the send that took it.
     wnd->ClearInputEdit();
+    // Outbox first, whatever page the chat shows: stored, shown and handed on in the order typed
+    // (the session model sends a session's messages one after another). Only where the rows
+    // stand waits: after the newest page, once it is shown.
+    CMsgInfoList taken;
+    _sendInputTextEditMsgInfo(list, sess.type, atNewest ? nullptr : &taken);
     if (atNewest) {
-        _sendInputTextEditMsgInfo(list, sess.type);
         return;
     }
-    // The newest page first: the messages wait for it, behind any parked before them.
-    for (CMsgInfo& msg : list) {
-        msg.sessType = sess.type;
-        m_waitSendMsgList.push_back(std::move(msg));
-    }
-    _onUIReLoadUnreadMsgListAtBottom(sessionId, newest - 20, newest, -1);
-    // The text has left the input: a page that never comes must not keep it from going out.
-    QTimer::singleShot(kParkedLimitMs, this, [this, sessionId] { _sendQueuedInput(sessionId); });
+    m_waitSendMsgList.insert(m_waitSendMsgList.end(), taken.begin(), taken.end());
+    _onUIReLoadUnreadMsgListAtBottom(sessionId, newest - 20, newest, kWaitSendMarker);
 }
 
-void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType)
+void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, int sessType, CMsgInfoList* taken)
 {
     const LoginInfo login = AppModel::GetInstance()->GetLoginInfo();
     QSet<QString> docSuffixes;
@@ -262,8 +284,13 @@ void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, in
         msg.sendState = 1;
         const bool folder = msg.fileInfo.isFolder || !msg.fileInfo.folderPath.isEmpty();
         if (msg.fileInfo.fileSize == 0 && !folder) {
+            msg.parentMsgId = _parentMsgIdOf(msg.sessionId);
             m_reqMsgMap[msg.reqId] = msg;
+            _storeUnsent(msg, msg.parentMsgId);
             _insertOwnRow(msg);
+            if (taken) {
+                taken->push_back(msg);
+            }
             _sendMsgInfo(msg);
             continue;
         }
@@ -284,14 +311,21 @@ void CIMController::_sendInputTextEditMsgInfo(std::vector<CMsgInfo>& msgList, in
                 MakeOnlineDocMsg(msg, login.chsName, m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid());
             }
         }
+        msg.parentMsgId = _parentMsgIdOf(msg.sessionId);
         m_reqMsgMap[msg.reqId] = msg;
-        _insertOwnRow(msg);
+        CMsgInfo shown = msg;
         _copyPictureIntoImageDir(msg);
+        // Stored before it is shown and before the zip or upload starts: a crash or a failed
+        // upload still leaves the message to resend.
+        _storeUnsent(msg, msg.parentMsgId);
+        _insertOwnRow(shown);
+        if (taken) {
+            taken->push_back(shown);
+        }
         if (folder || msg.fileInfo.fileSize <= 0) {
             _zipAndSend(msg);
             continue;
         }
-        _storeUnsent(msg, _parentMsgIdOf(msg.sessionId));
         _uploadAndSend(msg, false);
     }
     msgList.clear();
@@ -502,9 +536,13 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
     }
     m_reqMsgMap.erase(reqId);
     m_unsentStored.remove(reqId);
+    m_sendFailReasons.erase(reqId);
     if (id > 0) {
         m_sessNewestMsgId[msgInfo.sessionId] = id;
     }
+    CMsgInfo settled = msgInfo;
+    settled.sendState = 0;
+    _updateParked(reqId, settled);
     if (m_sessionModel) {
         m_sessionModel->RemoveUnsendMsg(reqId);
     }
@@ -561,6 +599,10 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
     failed.reqId = reqId;
     failed.sendState = 2;
     m_reqMsgMap.erase(reqId);
+    _updateParked(reqId, failed);
+    if (errCode != 0 && !errText.trimmed().isEmpty()) {
+        m_sendFailReasons[reqId] = errText.trimmed();
+    }
     if (m_sessionModel) {
         m_sessionModel->UpdateMsgInfoToFail(failed);
     }
@@ -636,6 +678,7 @@ void CIMController::_onUiResendMsg(CMsgInfo msg)
     // The failed row's stored copy stays and serves the resend: removing it and storing a new one
     // would race (the removal runs on a worker), and storing beside it would leave two.
     m_unsentStored.insert(msg.reqId);
+    m_sendFailReasons.erase(msg.reqId);
     msg.sendTime = _nextLocalSendTime();
     CSessionInfo sess;
     if (_getCacheSessInfo(msg.sessionId, sess)) {
@@ -680,6 +723,10 @@ void CIMController::_onUiDeleteFailedMsg(CMsgInfo msg)
     }
     m_reqMsgMap.erase(msg.reqId);
     m_unsentStored.remove(msg.reqId);
+    m_sendFailReasons.erase(msg.reqId);
+    m_waitSendMsgList.erase(std::remove_if(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
+                                           [&msg](const CMsgInfo& parked) { return parked.reqId == msg.reqId; }),
+                            m_waitSendMsgList.end());
     if (m_sessionModel) {
         m_sessionModel->RemoveUnsendMsg(msg.reqId);
     }

@@ -37,9 +37,24 @@ bool IsFailed(const CMsgInfo& msg)
     return msg.msgId <= 0 && msg.sendState == 2;
 }
 
-Entries FailedMenu()
+// A server's text as one short menu line: one line, its "&" shown as such, its length bounded.
+QString MenuLine(const QString& text)
+{
+    constexpr int kMaxChars = 80;
+    QString line = text.simplified();
+    if (line.size() > kMaxChars) {
+        line = line.left(kMaxChars - 1) + QChar(0x2026);
+    }
+    return line.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+Entries FailedMenu(const CMsgMenu::Context& ctx)
 {
     Entries menu;
+    if (!ctx.failReason.trimmed().isEmpty()) {
+        Add(menu, Act::FailReason, CMsgMenu::tr("Not sent: %1").arg(MenuLine(ctx.failReason)), false);
+        AddSeparator(menu);
+    }
     Add(menu, Act::DeleteFailed, CMsgMenu::tr("Delete selected message"));
     Add(menu, Act::Resend, CMsgMenu::tr("Resend selected message"));
     Add(menu, Act::MultiSelect, CMsgMenu::tr("Multi-select"));
@@ -98,7 +113,7 @@ CMsgMenu::Entries CMsgMenu::TextMenu(const CMsgInfo& msg, int type, const Contex
         return {};
     }
     if (IsFailed(msg)) {
-        return FailedMenu();
+        return FailedMenu(ctx);
     }
     Entries menu;
     if (type == kTextView || type == kPicture) {
@@ -132,7 +147,7 @@ CMsgMenu::Entries CMsgMenu::TextMenu(const CMsgInfo& msg, int type, const Contex
 CMsgMenu::Entries CMsgMenu::FileMenu(const CMsgInfo& msg, int fileState, const Context& ctx)
 {
     if (IsFailed(msg)) {
-        return FailedMenu();
+        return FailedMenu(ctx);
     }
     const bool own = msg.sender == ctx.myGid;
     const bool present = (own && msg.fileInfo.isFolder) ? Exists(ctx, msg.fileInfo.folderPath)
@@ -170,7 +185,7 @@ CMsgMenu::Entries CMsgMenu::FileMenu(const CMsgInfo& msg, int fileState, const C
 CMsgMenu::Entries CMsgMenu::PollMenu(const CMsgInfo& msg, const Context& ctx)
 {
     if (IsFailed(msg)) {
-        return FailedMenu();
+        return FailedMenu(ctx);
     }
     Entries menu;
     if (msg.sender != ctx.myGid) {

@@ -31,6 +31,8 @@ public:
         SaveToDrive,
         DeleteFailed,
         Resend,
+        // The server's words on why a failed row was not sent; shown, never run.
+        FailReason,
         Open,
         OpenFolder,
         Custom,
@@ -61,6 +63,8 @@ public:
         bool replyMuted = false;
         CustomMenuInfoList customItems;
         std::function<bool(const QString&)> fileExists;
+        // What the server said when it refused a failed row (empty when it said nothing).
+        QString failReason;
     };
 
     // Context menu kinds of the message items.

@@ -86,7 +86,7 @@ QString OrgStoreTest::DbPath() const
 
 QSqlDatabase OrgStoreTest::Db() const
 {
-    return QSqlDatabase::database(QStringLiteral("org"), false);
+    return m_store ? QSqlDatabase::database(m_store->ConnectionName(), false) : QSqlDatabase();
 }
 
 void OrgStoreTest::Exec(const QString& sql, const QVariantList& values)

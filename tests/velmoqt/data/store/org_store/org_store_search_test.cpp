@@ -457,9 +457,10 @@ TEST_F(OrgStoreSearchLoadTest, AStoreDroppedDuringALoadWaitsForItAndDropsItsResu
     ASSERT_TRUE(m_gate.WaitEntered(1));
     // Dropped on a thread of its own, since it waits for the held load; the load is let go only
     // once the store has let go of its connection.
+    const QString connection = Store().ConnectionName();
     std::thread drop([this] { CloseStore(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (QSqlDatabase::contains(QStringLiteral("org")) && std::chrono::steady_clock::now() < deadline) {
+    while (QSqlDatabase::contains(connection) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_gate.Open();

@@ -1,6 +1,8 @@
 #include "session_store_fixture.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -63,19 +65,43 @@ TEST_F(SessionStoreTest, ProxyCalledFromTheStoreThreadRunsAtOnce)
     EXPECT_TRUE(nested.get());
 }
 
+// The names of the session stores' connections registered now.
+QStringList SessionConnections()
+{
+    return QSqlDatabase::connectionNames().filter(QRegularExpression(QStringLiteral("^session_")));
+}
+
 TEST_F(SessionStoreTest, ProxyReleasesTheConnectionWhenItGoes)
 {
     Open();
-    EXPECT_TRUE(SessionStoreTestPeer::Invoke(Proxy(), [](CSessionStore&) {
-        return QSqlDatabase::contains(QStringLiteral("session"));
-    }));
+    EXPECT_EQ(SessionStoreTestPeer::Invoke(Proxy(), [](CSessionStore&) { return SessionConnections().size(); }), 1);
     Close();
-    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("session")));
+    EXPECT_TRUE(SessionConnections().isEmpty());
     // The same file opens again with its rows.
     Open();
     ASSERT_TRUE(Proxy().SaveHistoryMsgInfoList({Message(QStringLiteral("s1"), 1)}, false));
     Open();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM t_history_msg")).toInt(), 1);
+}
+
+// A new sign-in in the same process opens its store while the old one is still held; the old one
+// going later leaves the new one's database open.
+TEST_F(SessionStoreTest, AnOldStoreGoingLaterLeavesTheNewOnesDatabaseOpen)
+{
+    Open();
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    auto newer = std::make_unique<CSessionStoreProxy>(other.path() + QStringLiteral("/db"), kPassword);
+    ASSERT_TRUE(newer->IsOpen());
+    Close();
+    EXPECT_TRUE(newer->IsOpen());
+    EXPECT_TRUE(newer->SaveHistoryMsgInfoList({Message(QStringLiteral("s1"), 1)}, false));
+    std::vector<CMsgInfo> read;
+    std::vector<qint64> missing;
+    EXPECT_TRUE(newer->GetHistoryMsgInfoListA(QStringLiteral("s1"), 1, 1, read, missing));
+    EXPECT_EQ(read.size(), 1u);
+    newer.reset();
+    EXPECT_TRUE(SessionConnections().isEmpty());
 }
 
 TEST_F(SessionStoreTest, StoreRefusesTheMainThread)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -289,7 +290,7 @@ TEST_F(WorkspaceStoreTest, LivesOnItsOwnWorkerThread)
     EXPECT_EQ(gids, std::set<qint64>{kBigGid});
     queue->enqueue([&store] { store.reset(); }).get();
     // The connection went with the store.
-    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("workspace")));
+    EXPECT_TRUE(QSqlDatabase::connectionNames().filter(QRegularExpression(QStringLiteral("^workspace_"))).isEmpty());
 }
 
 } // namespace
