@@ -405,7 +405,8 @@ void CMainWndController::_onLoginSucc(qint64 gid)
     const QRect available = m_hooks.availableGeometry ? m_hooks.availableGeometry()
                                                       : QGuiApplication::primaryScreen()->availableVirtualGeometry();
     if (SavedRectUsable(saved, available)) {
-        qDebug() << " login succ restore main window pos " << saved;
+        ZLOG_INFO << "login succ restore main window pos " << saved.x() << "," << saved.y() << " " << saved.width()
+                  << "x" << saved.height();
         m_mainWnd->resize(saved.size());
         m_mainWnd->move(saved.topLeft());
     }
@@ -618,7 +619,7 @@ void CMainWndController::_replaceSelfAvatarFile(const QString& filePath)
     const QString avatarPath = avatars ? avatars->GetSingleAvatar(m_myGid, false) : QString();
     if (!QFile::exists(filePath)) {
         // Keep the avatar there is rather than lose it.
-        qDebug() << "file not exist, filePath:" << filePath;
+        ZLOG_WARNING << "file not exist, filePath:" << filePath;
         return;
     }
     if (avatarPath.isEmpty()) {
@@ -630,11 +631,11 @@ void CMainWndController::_replaceSelfAvatarFile(const QString& filePath)
     if (!QFile::copy(filePath, staging) || std::rename(QFile::encodeName(staging).constData(),
                                                      QFile::encodeName(avatarPath).constData()) != 0) {
         QFile::remove(staging);
-        qDebug() << "rename orig:" << filePath << " to:" << avatarPath << "failed";
+        ZLOG_WARNING << "rename orig:" << filePath << " to:" << avatarPath << " failed";
         return;
     }
     QFile::remove(filePath);
-    qDebug() << "rename orig:" << filePath << " to:" << avatarPath;
+    ZLOG_INFO << "rename orig:" << filePath << " to:" << avatarPath;
 }
 
 void CMainWndController::_onUpdateSelfInfoDone(DisplayUserInfoAttrList userAttrList)
