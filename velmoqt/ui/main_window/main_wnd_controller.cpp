@@ -14,6 +14,7 @@
 #include "ui/shared/application_update.h"
 #include "ui/shared/avatar_loader.h"
 #include "main_wnd.h"
+#include "ui/contacts/search/main_search_line_edit.h"
 #include "ui/shared/water_mark.h"
 #include "ui/shared/first_paint.h"
 #include "ui/shared/niuniuscreenshot.h"
@@ -397,6 +398,8 @@ void CMainWndController::_onLoginSucc(qint64 gid)
         m_mainWnd->move(screen.topLeft() + CentredPos(screen, m_mainWnd->size()));
         m_loginDone = true;
         m_mainWnd->show();
+        // The first keys a newcomer types search the organisation and the chats.
+        m_mainWnd->GetSearchLineEdit()->setFocus(Qt::OtherFocusReason);
         const QRect shown = m_mainWnd->geometry();
         ZLOG_INFO << "main window shown at:" << shown.x() << "," << shown.y() << " size:" << shown.width() << "x"
                   << shown.height() << " screen:" << screen.width() << "x" << screen.height();
