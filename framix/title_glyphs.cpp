@@ -11,6 +11,14 @@ namespace {
 
 constexpr int kGlyphSize = 16;
 
+// The one look of a title-bar button the application does not style: its glyph on the bar's own
+// colour, a faint shade under the pointer and while pressed. Never a frame, whatever the state
+// (the buttons are checkable, and a style's checked or sunken bevel reads as a dark corner).
+const char kFlatLook[] =
+    "QPushButton { border: none; background: transparent; padding: 0; }"
+    "QPushButton:hover { background: rgba(0, 0, 0, 0.08); }"
+    "QPushButton:pressed { background: rgba(0, 0, 0, 0.16); }";
+
 bool StyledByName(const QWidget* w)
 {
     const QString selector = QLatin1Char('#') + w->objectName();
@@ -34,9 +42,18 @@ void ApplyTitleGlyphs(QPushButton* minimize, QPushButton* maximize, QPushButton*
         {maximize, restore ? ":/images/restoreBlack_16.png" : ":/images/maximizeBtnBlack_16.png"},
         {close, ":/images/closeBtnBlack_16.png"},
     };
+    const QString flat = QString::fromLatin1(kFlatLook);
     for (const auto& [button, glyph] : glyphs) {
         button->setIconSize(QSize(kGlyphSize, kGlyphSize));
-        button->setIcon(StyledByName(button) ? QIcon() : QIcon(QString::fromLatin1(glyph)));
+        const bool styled = StyledByName(button);
+        button->setIcon(styled ? QIcon() : QIcon(QString::fromLatin1(glyph)));
+        button->setFlat(true);
+        // A style sheet of the button's own set by someone else stays; only ours comes and goes.
+        if (!styled && button->styleSheet().isEmpty()) {
+            button->setStyleSheet(flat);
+        } else if (styled && button->styleSheet() == flat) {
+            button->setStyleSheet(QString());
+        }
     }
 }
 

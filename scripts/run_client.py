@@ -7,7 +7,8 @@
 Drives the login page over the web engine's remote-debugging port (cdp_page.py of the e2e tests)
 and reads the client's log. Prints one line per step, "run: <what> after <seconds> s" counted
 from the client's start (--started, a time.time() value), so that tests and the benchmark can
-read them: "login page ready", "signed in", "main window", "recent sessions". A first start
+read them: "login page ready", "signed in", "main window", "recent sessions"; and once, the screen
+in device pixels and the scale the client draws at, as its login page sees them. A first start
 knows no server: the page asks, and gets 127.0.0.1 and the demo's https port. Debian's python3
 with python3-websockets.
 """
@@ -196,6 +197,10 @@ async def fill_and_sign_in(args, url):
         if not await page.wait_for("typeof vm !== 'undefined' && vm !== null && "
                                    "document.querySelector('#account') !== null"):
             return "the login page did not show its account form"
+        # The page's pixel ratio is the client's scale; its screen is measured in the client's units.
+        width, height, scale = await page.eval("[screen.width, screen.height, window.devicePixelRatio]")
+        print("run: screen %dx%d at scale %s" % (round(width * scale), round(height * scale), round(scale, 4)),
+              flush=True)
         remembered = await page.eval("(vm.user && vm.user.account) || ''")
         if remembered:
             # A kept profile: the client signs in again by itself (a relogin).

@@ -2,12 +2,14 @@
 // When the program's QApplication starts, it listens on the local socket named by
 // VELMO_PROBE_SOCKET and answers one JSON object per line:
 //   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
-//                    global logical geometry, texts, item-view rows with their rectangles, the
-//                    list cell a widget sits in, a label's style sheet and running animation)
+//                    global logical geometry, texts, accessible description, item-view rows with
+//                    their rectangles, the list cell a widget sits in, a label's style sheet and
+//                    running animation)
 //   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
-//                    single-line text wider than its widget, a word broken mid-word, a window
-//                    larger than the work area or with its title bar off it, the focus on a
-//                    title-bar button, text hinted at a fractional scale
+//                    title-bar or picture button drawn with a frame, a thin scroll bar drawn with
+//                    bevelled boxes, a single-line text wider than its widget, a word broken
+//                    mid-word, a window larger than the work area or with its title bar off it,
+//                    the focus on a title-bar button, text hinted at a fractional scale
 //   {"cmd":"shot","path":P}  the screen as a PNG
 //   {"cmd":"env","name":N}   one environment variable of the program
 // Every answer carries "scale", the factor from logical to device pixels. The probe only looks:
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -43,6 +46,7 @@
 #include <QTextLayout>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVector>
 #include <QWindow>
 
 #include <cmath>
@@ -158,6 +162,10 @@ QJsonObject Describe(QWidget* widget)
                     {"focus", widget->hasFocus()}};
     if (!widget->toolTip().isEmpty()) {
         out["tip"] = Clip(widget->toolTip());
+    }
+    // What a painted widget tells a screen reader about itself.
+    if (!widget->accessibleDescription().isEmpty()) {
+        out["description"] = Clip(widget->accessibleDescription());
     }
     // The cell of a table view that the widget belongs to: a message's parts share their row's.
     for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
@@ -407,6 +415,91 @@ QString BrokenWord(const QTextDocument* document, int width)
     return QString();
 }
 
+QString Hex(QRgb colour)
+{
+    return QStringLiteral("#%1").arg(colour & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+// A title-bar button at rest is a flat fill with its glyph in the middle: an edge of another
+// colour is a frame or bevel the style drew around it.
+QString FramedEdge(const QImage& image)
+{
+    const QRgb fill = image.pixel(image.width() / 2, 1);
+    QVector<QPoint> edge;
+    for (int x = 0; x < image.width(); ++x) {
+        edge << QPoint(x, 0) << QPoint(x, image.height() - 1);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        edge << QPoint(0, y) << QPoint(image.width() - 1, y);
+    }
+    for (const QPoint& p : edge) {
+        if (image.pixel(p) != fill) {
+            return QStringLiteral("edge pixel %1,%2 is %3 on a %4 fill").arg(p.x()).arg(p.y()).arg(Hex(image.pixel(p)), Hex(fill));
+        }
+    }
+    return QString();
+}
+
+// The bevel a style draws around a bare push button: its whole right column and bottom row one
+// dark line each (a picture drawn over the button never makes both).
+QString Bevel(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const QRgb right = image.pixel(w - 1, 0);
+    const QRgb bottom = image.pixel(0, h - 1);
+    for (int y = 0; y < h; ++y) {
+        if (image.pixel(w - 1, y) != right) {
+            return QString();
+        }
+    }
+    for (int x = 0; x < w; ++x) {
+        if (image.pixel(x, h - 1) != bottom) {
+            return QString();
+        }
+    }
+    const auto dark = [](QRgb c) { return qAlpha(c) > 200 && qGray(c) < 140; };
+    return dark(right) && dark(bottom) ? QStringLiteral("a %1 line along its right and bottom edges").arg(Hex(right))
+                                       : QString();
+}
+
+// A thin scroll bar is a handle on its track: the opaque dark pixels of a style's bevelled arrow
+// boxes (a bar styled in part) are what a user sees as bracket lines.
+QString BevelledScrollBar(QScrollBar* bar)
+{
+    if (bar->orientation() != Qt::Vertical || bar->width() > 12) {
+        return QString();
+    }
+    const QImage image = bar->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) == 255 && qGray(c) < 100) {
+                return QStringLiteral("a dark pixel %1 at %2,%3").arg(Hex(c)).arg(x).arg(y);
+            }
+        }
+    }
+    return QString();
+}
+
+// A title-bar button, or a small push button that is only a picture, drawn with a frame.
+QString Framed(QAbstractButton* button)
+{
+    if (button->isDown() || button->underMouse()) {
+        return QString();
+    }
+    const QImage image = button->grab().toImage();
+    if (image.width() < 4 || image.height() < 4) {
+        return QString();
+    }
+    if (InTitleBar(button)) {
+        return FramedEdge(image);
+    }
+    const bool pictureOnly = qobject_cast<QPushButton*>(button) && button->text().isEmpty() && button->width() <= 32 &&
+                             button->height() <= 32;
+    return pictureOnly ? Bevel(image) : QString();
+}
+
 bool TitleBarButton(const QWidget* widget)
 {
     return qobject_cast<const QAbstractButton*>(widget) && InTitleBar(widget);
@@ -447,9 +540,21 @@ QJsonObject Check()
                 if (InTitleBar(button) && Blank(button)) {
                     fault(QStringLiteral("blank title-bar button"), button, QString());
                 }
+                // A frame around a title-bar button or a small picture button (the announcement's
+                // edit button) is the style's bevel, not the program's look.
+                const QString framed = Framed(button);
+                if (!framed.isEmpty()) {
+                    fault(QStringLiteral("button drawn with a frame"), button, framed);
+                }
             }
             if (!cut.isEmpty()) {
                 fault(QStringLiteral("cut-off text"), child, cut);
+            }
+            if (auto* bar = qobject_cast<QScrollBar*>(child)) {
+                const QString bevelled = BevelledScrollBar(bar);
+                if (!bevelled.isEmpty()) {
+                    fault(QStringLiteral("scroll bar drawn with bevelled boxes"), bar, bevelled);
+                }
             }
             if (auto* edit = qobject_cast<QTextEdit*>(child);
                 edit && edit->lineWrapMode() != QTextEdit::NoWrap) {

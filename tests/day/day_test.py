@@ -41,13 +41,20 @@ BEFORE_CRASH_TEXT = "Sent before the crash"
 CRASH_TEXT = "Waiting for its answer at the crash"
 AFTER_CRASH_TEXTS = ["Typed after it, the first", "Typed after it, the second"]
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
-STEPS = ["login", "main_window", "pictures", "open_session", "compose_and_send", "answer_arrives", "search_pinyin", "org_tree",
-         "send_file_and_picture", "drop_file", "recall", "forward", "settings", "enterprise_app",
+STEPS = ["login", "main_window", "first_look", "pictures", "open_session", "compose_and_send", "maximise_and_restore",
+         "answer_arrives", "tray_menu_over_popup", "search_pinyin", "search_placeholder", "org_tree",
+         "send_file_and_picture", "file_size", "drop_file", "recall", "forward", "settings", "enterprise_app",
          # The demo's own pages and data (day_demo_pages.py).
          "password_page", "app_page_channel", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
-         "offline_and_quit", "restart", "crash_with_a_message_waiting"]
+         "offline_and_quit", "restart", "crash_with_a_message_waiting", "language_restart"]
 SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
-        "enterprise_app"}
+        "enterprise_app", "file_size"}
+# Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
+# itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
+# restarting itself.
+VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk")}
+# What a start must not print: anything a user would take for an error.
+ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 
 
 def descendants(pid):
@@ -165,6 +172,7 @@ class Day(DemoPages):
         self.run = None
         self.hands = None
         self.probe = Probe(self.socket_path)
+        self.language = VARIANTS[args.variant][0]
 
     # --- the program and its demo --------------------------------------------------------------
 
@@ -177,23 +185,23 @@ class Day(DemoPages):
         # A kept profile keeps its https port (scripts/run --keep reads it).
         with open(os.path.join(self.profile, "https-port"), "w") as f:
             f.write("%d\n" % free_port())
-        if self.args.variant == "english":
+        if self.language != "zh-cn":
             with open(os.path.join(home, "Documents", "velmoqt", "language.ini"), "w") as f:
-                f.write("[default]\nlangCode=en-us\n")
+                f.write("[default]\nlangCode=%s\n" % self.language)
 
     def start(self, sign_in):
         env = dict(os.environ, VELMO_BUILD_DIR=self.args.build, VELMO_RUN_DIR=self.profile,
                    VELMO_RUN_SCREENSHOTS=os.path.join(self.profile, "run-shots"),
                    VELMO_RUN_PRELOAD=self.args.probe, VELMO_PROBE_SOCKET=self.socket_path)
         env.pop("QT_SCALE_FACTOR", None)
-        if self.args.variant == "scaled":
-            env["QT_SCALE_FACTOR"] = "1.5"
+        scale = VARIANTS[self.args.variant][1]
         if os.path.exists(self.socket_path):
             os.unlink(self.socket_path)
         self.log_offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
         self.log_inode = os.stat(self.log).st_ino if os.path.exists(self.log) else None
         self.log_read = b""
-        self.run = Run(self.args.source, env, ["--keep"] + ([] if sign_in else ["--no-sign-in"]))
+        self.run = Run(self.args.source, env, ["--keep"] + ([] if sign_in else ["--no-sign-in"]) +
+                       ([] if scale == 1.0 else ["--scale", str(scale)]))
         display = self.run.until(r"virtual display (:\d+)", 60).group(1)
         server = self.run.until(r"demo enterprise on https://127\.0\.0\.1:(\d+) \(account (\S+), password (\S+)\)", 90)
         self.https_port, self.account, self.password = int(server.group(1)), server.group(2), server.group(3)
@@ -337,7 +345,7 @@ class Day(DemoPages):
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, name))
         self.probe.ask({"cmd": "shot", "path": path})
         faults = self.probe.ask({"cmd": "check"})["faults"]
-        if self.args.variant == "english":
+        if self.language == "en-us":
             faults += self.untranslated()
         for fault in faults:
             what = "%s %s %s" % (fault["kind"], fault["widget"], fault["detail"])
@@ -823,6 +831,7 @@ class Day(DemoPages):
                 for w in s.widgets(class_="CMainSearchListView") for r in w["rows"]), 10)
         self.visit("forward")
         self.click(self.screen().widget(name="okBtn"))
+        self.forwarded_toast()
         wait_until("the file forwarded to each", lambda: len(set(self.sent_texts()) - before) >= 2, 30)
         wait_until("the file forwarded to the colleague's session", lambda: any(
             demo["answering_session"] in t for t in set(self.sent_texts()) - before), 30)
@@ -839,6 +848,7 @@ class Day(DemoPages):
         self.click(screen.widget(name="generalBtn"))
         screen, tone = self.wait_screen("the notification settings", lambda s: s.widget(name="checkbox_playTone"), 10)
         self.visit("settings-general")
+        poke = self.other_box_opposite(screen, "allowReceiveShakeWnd", not tone["checked"])
         self.click(tone, dx=8)  # on the box: the row's empty right part is no button
         self.wait_screen("the message tone switched", lambda s: s.widget(name="checkbox_playTone",
                                                                           checked=not tone["checked"]), 10)
@@ -851,8 +861,18 @@ class Day(DemoPages):
         self.click(screen.widget(name="generalBtn"))
         self.wait_screen("the message tone kept", lambda s: s.widget(name="checkbox_playTone",
                                                                       checked=not tone["checked"]), 10)
+        self.wait_screen("the poke setting kept", lambda s: s.widget(name="allowReceiveShakeWnd", checked=poke), 10)
         self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+
+    def other_box_opposite(self, screen, name, switched_to):
+        """Before one box is switched, another box of the page is set to the opposite of the value
+        the switched one ends at: a setting stored from its neighbour's box then comes back wrong."""
+        box = screen.widget(name=name)
+        if box["checked"] == switched_to:
+            self.click(box, dx=8)
+            self.wait_screen("%s switched" % name, lambda s: s.widget(name=name, checked=not switched_to), 10)
+        return not switched_to
 
     def enterprise_app(self):
         """The demo's "Reports" opened from its tile on the workbench page, in a tab of its own; then
@@ -1064,6 +1084,193 @@ class Day(DemoPages):
             screen, view = self.wait_screen(what, lambda s: next(
                 (w for w in s.widgets() if w["id"] == view["id"] and len(w["rows"]) > rows), None), 15)
         self.visit("department")
+
+    # --- The newcomer's look: the whole screen at every scale, a quiet start, one word for one thing.
+
+    def look_fault(self, step, what):
+        line = "%s: %s" % (step, what)
+        if line not in self.fault_seen:
+            self.fault_seen.add(line)
+            self.faults.append(line)
+
+    def quiet(self, lines, what):
+        """No line the program printed (scripts/run's own begin with "run:") reads as an error."""
+        for line in lines:
+            if not line.startswith("run: ") and ALARMING.search(line):
+                self.look_fault(what, "printed %r" % line[:200])
+
+    def first_look(self):
+        """What the newcomer's run gives: a 1920x1080 screen at the variant's exact scale, the first
+        focus in the search box under its placeholder, and a start that printed nothing alarming."""
+        screen = self.screen()
+        expected = VARIANTS[self.args.variant][1]
+        if abs(screen.scale - expected) > 1e-9:
+            self.look_fault("first look", "the client draws at scale %s, not %s" % (screen.scale, expected))
+        size = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                              env=dict(os.environ, DISPLAY=self.display)).stdout.split()
+        if size != ["1920", "1080"]:
+            self.look_fault("first look", "a screen of %s pixels, not 1920x1080" % "x".join(size))
+        window = self.main_wnd(screen)
+        box = screen.widget(window=window, class_="CMainSearchLineEdit")
+        if box is None or not box.get("focus"):
+            focus = next((w for w in screen.widgets(window=window) if w.get("focus")), {})
+            self.look_fault("first look", "the first focus is on %s#%s, not in the search box" % (
+                focus.get("class"), focus.get("name")))
+        self.placeholder_at_start = (box or {}).get("placeholder", "")
+        if not self.placeholder_at_start:
+            self.look_fault("first look", "the search box shows no placeholder")
+        self.quiet(list(self.run.lines), "the start")
+
+    def maximise_and_restore(self):
+        """The main window maximised and restored by its title-bar button: the chat, at its newest
+        message before, is there again, the newest message at the bottom of the list."""
+        def newest_gap(screen):
+            window = self.main_wnd(screen)
+            view = screen.widget(window=window, name="messageListWidget")
+            edits = [w for w in screen.widgets(window=window, class_="CRichEdit")
+                     if view and w["rect"][1] < view["rect"][1] + view["rect"][3]]
+            if not view or not edits:
+                return None
+            last = max(edits, key=lambda w: w["rect"][1] + w["rect"][3])
+            return view["rect"][1] + view["rect"][3] - (last["rect"][1] + last["rect"][3])
+        screen = self.screen()
+        before = newest_gap(screen)
+        if before is None:
+            raise StepFailed("no chat open with text messages")
+        normal = self.main_wnd(screen)["rect"]
+        self.click(screen.widget(window=self.main_wnd(screen), name="maximizeButton"))
+        screen, _ = self.wait_screen("the main window maximised", lambda s: self.main_wnd(s)["rect"][2] > normal[2] + 50, 10)
+        self.visit("maximised")
+        self.click(screen.widget(window=self.main_wnd(screen), name="maximizeButton"))
+        self.wait_screen("the main window restored", lambda s: self.main_wnd(s)["rect"] == normal, 10)
+        try:
+            self.wait_screen("the newest message at the bottom again", lambda s: (
+                newest_gap(s) is not None and abs(newest_gap(s) - before) <= 2), 5)
+        except StepFailed:
+            self.look_fault("maximise and restore", "the newest message ends %s px above the list's bottom, "
+                            "%s px before" % (newest_gap(self.screen()), before))
+        self.visit("restored")
+        # The pointer on the messages shows their scroll bar, which the probe's check looks at.
+        screen = self.screen()
+        view = screen.widget(window=self.main_wnd(screen), name="messageListWidget")
+        self.hands.move(view.center(screen.scale))
+        self.wait_screen("the messages' scroll bar", lambda s: any(
+            w["rect"][0] >= view["rect"][0] + view["rect"][2] - 12 for w in s.widgets(
+                window=self.main_wnd(s), class_="QScrollBar")), 10)
+        self.visit("scroll-bar")
+
+    def tray_menu_over_popup(self):
+        """While the tray flashes, the pointer rests on its icon (the unread popup opens) and right-
+        clicks it: the menu opens and the popup goes, leaving nothing of it under the menu."""
+        self.open_row(self.answering)
+        before = self.ask_and_step_away("%s, and one more." % ANSWERING_HINT)
+        self.wait_log(r"(?s)(?:new-message card for session:%s.*){%d}" % (self.answering, before + 1), 30,
+                      "the answer's card")
+        screen = self.screen()
+        tray = screen.window(class_="QSystemTrayIconSys")
+        self.hands.move(tray.center(screen.scale))
+        self.wait_screen("the unread popup", lambda s: s.window(class_="CMiniSessWnd"), 15)
+        self.hands.click(tray.center(screen.scale), button="right")
+        screen, _ = self.wait_screen("the tray's menu", lambda s: s.window(class_="QMenu"), 10)
+        self.visit("tray-menu", settle=False)
+        if screen.window(class_="CMiniSessWnd"):
+            self.look_fault("tray menu", "the unread popup stays open under the tray's menu")
+        self.hands.key("escape")
+        self.recover()
+
+    def forwarded_toast(self):
+        """The toast that says the forward is done: one line, wider than it is high."""
+        try:
+            screen, toasts = self.wait_screen("the forwarded toast", lambda s: [
+                w for w in s.widgets(name="TipWnd") if w["rect"][2] > 0], 5)
+        except StepFailed:
+            self.look_fault("forwarded toast", "no toast after the forward")
+            return
+        self.visit("forwarded-toast", settle=False)
+        for toast in toasts:
+            x, y, w, h = toast["rect"]
+            if h > 48 or w < 2 * h:
+                self.look_fault("forwarded toast", "a %dx%d box, not one line" % (w, h))
+
+    def search_placeholder(self):
+        """After a search the search box still names what it searches, as at the start."""
+        screen = self.screen()
+        box = screen.widget(window=self.main_wnd(screen), class_="CMainSearchLineEdit")
+        if box is None:
+            raise StepFailed("no search box")
+        if box.get("placeholder") != getattr(self, "placeholder_at_start", box.get("placeholder")):
+            self.look_fault("search placeholder", "%r after a search, %r at the start" % (
+                box.get("placeholder"), self.placeholder_at_start))
+
+    def file_size(self):
+        """The file just sent shows its size in whole bytes, the way the client writes every size."""
+        size = os.path.getsize(os.path.join(self.profile, "home", "day-files", "day-report.txt"))
+        size_text = re.compile(r"^\d+(\.\d\d)?[KMG]?B$")
+        # A file card paints its texts and names its size in its accessible description.
+        screen, texts = self.wait_screen("a file's size in the chat", lambda s: [
+            w["description"] for w in s.widgets(window=self.main_wnd(s), class_="CFileWidget")
+            if size_text.match(w.get("description", ""))], 10)
+        if "%dB" % size not in texts:
+            self.look_fault("file size", "the chat writes sizes %s for a file of %d bytes" % (texts, size))
+
+    LANGUAGE_NAMES = {"zh-cn": r"^(简体中文|簡體中文|Simplified Chinese)$", "zh-hk": r"^(繁体中文|繁體中文|Traditional Chinese)$",
+                      "en-us": r"^English$"}
+    # The search box's placeholder begins with the language's word for "Search".
+    SEARCH_WORD = {"zh-cn": "搜索", "zh-hk": "搜尋", "en-us": "Search"}
+
+    def open_settings_general(self):
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="sysBtn"))
+        self.menu_pick(r"^(设置|Settings|設定)$")
+        screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
+        self.click(screen.widget(name="generalBtn"))
+        return self.wait_screen("the general settings", lambda s: s.widget(name="langCombox"), 10)
+
+    def language_restart(self):
+        """The language changed in the settings: the client asks, restarts itself and comes back
+        signed in, in the new language, with the probe scripts/run preloaded still inside; its
+        screens are looked at in that language at the variant's scale."""
+        target = VARIANTS[self.args.variant][2]
+        screen, combo = self.open_settings_general()
+        self.click(combo)
+        screen, row = self.wait_screen("the language list", lambda s: next(
+            (r for w in s.widgets() if "rows" in w for r in w["rows"]
+             if r["shown"] and re.search(self.LANGUAGE_NAMES[target], r.get("text", ""))), None), 10)
+        x, y, w, h = row["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        screen, question = self.wait_screen("the restart question", lambda s: s.window(class_="CCustomMessageBox"), 10)
+        self.visit("restart-question")
+        ok = next((b for b in screen.widgets(window=question) if re.search(r"^(确定|確定|OK|是|Yes)$", b.get("text", ""))), None)
+        if ok is None:
+            raise StepFailed("no OK in the restart question: %s" % [b.get("text") for b in screen.widgets(window=question)])
+        printed = len(self.run.lines)
+        old = self.client_pid
+        self.click(ok)
+        self.client_pid = int(self.run.until(r"velmoqt restarted \(pid (\d+)\)", 60).group(1))
+        wait_until("the old client gone", lambda: not os.path.exists("/proc/%d/stat" % old) or
+                   open("/proc/%d/stat" % old).read().split(")")[-1].split()[0] == "Z", 30)
+        wait_until("the probe in the restarted client", self.probe.up, 60)
+        self.language = target
+        self.wait_log(r"AppModel::_handleLoginSucc", 60, "the restarted client signed in again")
+        screen, _ = self.wait_screen("the main window in the new language", lambda s: self.main_wnd(s) and any(
+            w.get("placeholder", "").startswith(self.SEARCH_WORD[target])
+            for w in s.widgets(window=self.main_wnd(s), class_="CMainSearchLineEdit")), 45)
+        self.wait_screen("the recent sessions after the restart", lambda s: self.session_rows(s), 45)
+        self.visit("language-main-window")
+        self.open_row(self.group)
+        self.wait_chat(self.group_title)
+        self.visit("language-chat")
+        screen, _ = self.open_settings_general()
+        self.visit("language-settings")
+        self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
+        self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="sysBtn"))
+        self.menu_pick(r"^(关于|關於|About Velmo)$")
+        screen, about = self.wait_screen("the about window", lambda s: s.window(class_="CAboutWnd"), 10)
+        self.visit("language-about")
+        self.click(screen.widget(window=about, name="closeButton"))
+        self.quiet(list(self.run.lines)[printed:], "the restart")
 
 def main():
     parser = argparse.ArgumentParser()

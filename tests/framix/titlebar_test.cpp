@@ -2,6 +2,7 @@
 
 #include "custom_dialog.h"
 #include "custom_window.h"
+#include "title_bar.h"
 #include "window_keeper.h"
 
 #include <QLineEdit>
@@ -80,6 +81,42 @@ TEST(WinTitlebar, ShowsTheLibrarysGlyphsUnlessAStyleSheetNamesTheButton)
     EXPECT_FALSE(bar.minimizeButton()->icon().isNull());
     qApp->setStyleSheet(before);
     EXPECT_FALSE(bar.closeButton()->icon().isNull());
+}
+
+// Every title bar's buttons look alike: the glyph on the bar's own colour, never a frame or a
+// bevel, also once checked (a click checks them) and under the pointer's press.
+TEST(TitleBarButtons, AreFlatGlyphsWithoutAFrameInEveryState)
+{
+    CCustomDialog dialog;
+    CWinTitlebar bar;
+    const auto edgesPlain = [](QPushButton* button) {
+        const QImage image = button->grab().toImage();
+        const QRgb corner = image.pixel(0, 0);
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, 0) != corner || image.pixel(x, image.height() - 1) != corner) {
+                return false;
+            }
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(0, y) != corner || image.pixel(image.width() - 1, y) != corner) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (QPushButton* button : {dialog.titleBar()->closeButton(), dialog.titleBar()->minimizeButton(),
+                                bar.closeButton(), bar.minimizeButton(), bar.maximizeButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->icon().isNull());
+        for (const bool checked : {false, true}) {
+            button->setCheckable(true);
+            button->setChecked(checked);
+            EXPECT_TRUE(edgesPlain(button)) << "checked " << checked;
+        }
+        button->setDown(true);
+        EXPECT_TRUE(edgesPlain(button)) << "pressed";
+        button->setDown(false);
+    }
 }
 
 // A window's first keys go where the user types: Space on a focused title-bar button would

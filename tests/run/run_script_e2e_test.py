@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """scripts/run on the built tree: without a display it stops with exit code 2; with --xvfb it
-signs in to the demo enterprise (the client's log says so, with no error lines), writes its
-screenshots, and Ctrl-C (SIGINT to the script) leaves no process and no listening port behind;
+shows the client on a 1920x1080 screen at exactly scale 1.0 (--scale 1.5 at 1.5), signs in to the
+demo enterprise (the client's log says so, with no error lines, and the start prints nothing that
+reads as an error), writes its screenshots, and Ctrl-C (SIGINT to the script) leaves no process
+and no listening port behind;
 with --keep the next run signs in again by itself; a client that restarts itself is followed, the
 demo staying up until the restarted client ends. The main window with the recent sessions is
 checked once the program has one; until then that step is reported as skipped.
@@ -19,6 +21,8 @@ import time
 import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
+# What the client must not print while it starts: anything a user would take for an error.
+ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 PROFILE = os.path.join(BUILD, "run-e2e-profile")
 SHOTS = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", BUILD), "screenshots", "run")
 
@@ -122,10 +126,20 @@ class RunScriptTest(unittest.TestCase):
         self.assertEqual(2, done.returncode)
         self.assertIn("no display", done.stderr)
         self.assertIn("--xvfb", done.stderr)
+        # A scale that is no factor is refused before anything starts.
+        for scale in (["--scale", "big"], ["--scale", "0"], ["--scale"], ["--scale=1e3"]):
+            done = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "run"), "--xvfb"] + scale, env=env,
+                                  capture_output=True, text=True, timeout=30)
+            self.assertEqual(64, done.returncode, scale)
+            self.assertIn("--scale takes a factor", done.stderr)
 
     def signed_in_then_ctrl_c(self, expect_remembered):
         run = Run("--xvfb", "--keep")
         try:
+            screen = run.until(r"run: screen (\d+)x(\d+) at scale ([\d.]+)", 90)
+            self.assertIsNotNone(screen, run.output())
+            self.assertEqual(("1920", "1080"), screen.groups()[:2])
+            self.assertEqual(1.0, float(screen.group(3)), "the README's run draws at exactly 1.0")
             page = run.until(r"run: login page ready after [\d.]+ s, account demo (filled in|remembered)", 90)
             self.assertIsNotNone(page, run.output())
             self.assertEqual("remembered" if expect_remembered else "filled in", page.group(1))
@@ -144,6 +158,8 @@ class RunScriptTest(unittest.TestCase):
             errors = run.until(r"run: error lines in the client's log: (\d+)", 30)
             self.assertIsNotNone(errors, run.output())
             self.assertEqual("0", errors.group(1), run.output())
+            printed = [line for line in run.lines if not line.startswith("run: ") and ALARMING.search(line)]
+            self.assertEqual([], printed, "the start printed what reads as an error")
             self.assertIsNotNone(run.until(r"press Ctrl-C to stop", 30), run.output())
 
             processes = descendants(run.process.pid)
@@ -172,6 +188,21 @@ class RunScriptTest(unittest.TestCase):
 
     def test_3_keep_signs_in_again_by_itself(self):
         self.signed_in_then_ctrl_c(expect_remembered=True)
+
+    def test_5_scale_draws_the_client_at_the_factor_given(self):
+        run = Run("--xvfb", "--no-sign-in", "--scale", "1.5")
+        try:
+            screen = run.until(r"run: screen (\d+)x(\d+) at scale ([\d.]+)", 120)
+            self.assertIsNotNone(screen, run.output())
+            self.assertEqual(("1920", "1080"), screen.groups()[:2])
+            self.assertEqual(1.5, float(screen.group(3)))
+            self.assertIsNotNone(run.until(r"run: login page ready", 60), run.output())
+            os.kill(run.process.pid, signal.SIGINT)
+            run.process.wait(30)
+        finally:
+            if run.process.poll() is None:
+                os.killpg(run.process.pid, signal.SIGKILL)
+                run.process.wait()
 
     def test_4_a_client_that_restarts_itself_is_followed_and_the_demo_stays(self):
         """As a language change or Switch Account restarts the program: its process ends and the

@@ -1,5 +1,8 @@
 #include "app_main.h"
 
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
 #include "opengl_mode.h"
 
 #include "ui/application/application.h"
@@ -51,7 +54,8 @@ int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& 
     // below can still ask for software rendering.
     const bool noGpu = ApplyNoGpuMode(QStringLiteral("/dev"));
     // The web engine's views share the application's contexts; it must be set before the object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    // Without OpenGL there is no context to share (asking for one only earns a warning).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, !noGpu);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
@@ -95,7 +99,7 @@ int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& 
     const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
     const bool loaded = qtTranslator.load(QLocale(QStringLiteral("zh_CN")), QStringLiteral("qt"),
                                           QStringLiteral("_"), dir, QStringLiteral(".qm"));
-    qDebug() << " loadinfo: " << loaded << dir;
+    ZLOG_INFO << "Qt's own translations " << (loaded ? "loaded from " : "not found in ") << dir;
     QPixmapCache::setCacheLimit(20000);
     QCoreApplication::installTranslator(&qtTranslator);
     app->setStyleSheet(app->styleSheet());

@@ -4,6 +4,39 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
+namespace {
+
+// The line xcb writes for each OpenGL context asked for without a GL integration: the web engine
+// asks for one at start-up, and never uses it when it draws without a GPU.
+constexpr char kNoGlContext[] = "QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled";
+QtMessageHandler g_nextHandler = nullptr;
+
+void WithoutNoGlContextWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message == QLatin1String(kNoGlContext)) {
+        return;
+    }
+    if (g_nextHandler) {
+        g_nextHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void QuietNoGlContextWarning()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        g_nextHandler = qInstallMessageHandler(WithoutNoGlContextWarning);
+    }
+}
+
 void ApplyOpenGlMode(bool software)
 {
     if (!software) {
@@ -30,6 +63,7 @@ bool ApplyNoGpuMode(const QString& devDir)
     }
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+        QuietNoGlContextWarning();
     }
     ApplyOpenGlMode(true);
     return true;

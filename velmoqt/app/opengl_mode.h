@@ -15,3 +15,8 @@ bool HasGpuDevice(const QString& devDir);
 // only to draw what Qt draws without OpenGL. Turns OpenGL off for the X connection (unless the
 // environment chose an integration) and asks for software rendering; returns whether it did.
 bool ApplyNoGpuMode(const QString& devDir);
+
+// Takes out of the program's output the one warning that turning OpenGL off earns: xcb saying it
+// cannot make the context the web engine asks for at start-up (and never uses). Every other
+// message goes on as before.
+void QuietNoGlContextWarning();

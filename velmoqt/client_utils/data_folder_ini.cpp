@@ -1,5 +1,8 @@
 #include "data_folder_ini.h"
 
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
 #include "platform/app_paths.h"
 #include "app_context.h"
 
@@ -36,7 +39,7 @@ void WriteIniValue(const char* fileName, const char* key, const QString& value)
 {
     const QString path = IniPath(fileName);
     if (path.isEmpty()) {
-        qDebug() << "no signed-in user, not written:" << fileName;
+        ZLOG_WARNING << "no signed-in user, not written:" << fileName;
         return;
     }
     MakePrivateDir(QFileInfo(path).absolutePath());
@@ -82,11 +85,11 @@ bool IsRootStorageReadOnly(const QString& path, qint64 size)
         storage = QStorageInfo::root();
     }
     if (storage.isReadOnly()) {
-        qDebug() << "isReadOnly:" << true;
+        ZLOG_WARNING << "the receive folder's disk is read-only";
         return false;
     }
     if (size > 0 && storage.bytesAvailable() < size) {
-        qDebug() << "bytesAvailable:" << storage.bytesAvailable() << "size:" << size;
+        ZLOG_WARNING << "bytesAvailable:" << storage.bytesAvailable() << " size:" << size;
         return false;
     }
     return true;

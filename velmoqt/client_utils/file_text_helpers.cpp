@@ -4,6 +4,7 @@
 #include "app_context.h"
 
 #include "core/log_message.h"
+#include "platform/log_stream_qt.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -175,18 +176,18 @@ QJsonObject ReadJsonFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Failed to open file:" << path;
+        ZLOG_WARNING << "Failed to open file:" << path;
         return QJsonObject();
     }
     const QByteArray content = file.readAll();
     file.close();
     const QJsonDocument document = ClientUtils::ParseUntrustedJson(content);
     if (document.isNull()) {
-        qDebug() << "Failed to parse JSON file:" << path << "- No content";
+        ZLOG_WARNING << "Failed to parse JSON file:" << path << " - No content";
         return QJsonObject();
     }
     if (!document.isObject()) {
-        qDebug() << "Failed to parse JSON file:" << path << "- Invalid format";
+        ZLOG_WARNING << "Failed to parse JSON file:" << path << " - Invalid format";
         return QJsonObject();
     }
     return document.object();

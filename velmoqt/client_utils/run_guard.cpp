@@ -83,7 +83,7 @@ bool RunGuard::isAnotherRunning()
 bool RunGuard::tryToRun()
 {
     if (isAnotherRunning()) {
-        qDebug() << "Has other process running, start failed, exit";
+        ZLOG_INFO << "Has other process running, start failed, exit";
         return false;
     }
     const int fd = _openLockFile();
@@ -95,7 +95,6 @@ bool RunGuard::tryToRun()
         ::close(fd);
     }
     ZLOG_INFO << "SharedMemory create error!";
-    qDebug() << "SharedMemory create error!";
     return false;
 }
 

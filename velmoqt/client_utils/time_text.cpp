@@ -197,7 +197,9 @@ QString FormatFileSize(qint64 bytes)
         unit = step + 1;
         value *= 1.0f / 1024.0f;
     }
-    return QStringLiteral("%1%2").arg(QString::number(value, 'f', 2), QLatin1String(kUnits[unit]));
+    // Bytes are whole: a size under 1 KB has no decimals to show.
+    const QString number = unit == 0 ? QString::number(bytes) : QString::number(value, 'f', 2);
+    return QStringLiteral("%1%2").arg(number, QLatin1String(kUnits[unit]));
 }
 
 } // namespace ClientUtils

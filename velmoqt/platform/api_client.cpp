@@ -1,5 +1,8 @@
 #include "platform/api_client.h"
 
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
 #include "native/system/os_release.h"
 #include "platform/device_identity.h"
 #include "platform/localization.h"
@@ -56,7 +59,7 @@ std::string CApiClient::GetMacAddress()
         interfaces.append({networkInterface.flags(), networkInterface.hardwareAddress()});
     }
     const QString address = PickMacAddress(interfaces);
-    qDebug() << "Mac:" << address;
+    ZLOG_INFO << "Mac:" << address;
     return address.toStdString();
 }
 

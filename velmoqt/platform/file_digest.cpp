@@ -1,5 +1,8 @@
 #include "platform/file_digest.h"
 
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -31,13 +34,13 @@ QString GetFileXxh128Hex(const QString& path)
     }
     std::unique_ptr<FILE, FileCloser> file(Utf8FOpen(path.toUtf8().constData(), "rb"));
     if (!file) {
-        qDebug() << "Error: Could not open " << path << " error " << std::strerror(errno);
+        ZLOG_WARNING << "Could not open " << path << " error " << std::strerror(errno);
         return {};
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlockSize]);
     std::unique_ptr<XXH3_state_t, StateDeleter> state(XXH3_createState());
     if (!buffer || !state) {
-        qDebug() << "\nError: Out of memory.\n";
+        ZLOG_ERROR << "out of memory while hashing " << path;
         return {};
     }
     XXH3_128bits_reset(state.get());

@@ -339,7 +339,8 @@ bool CLogQueue::_archiveLogFile(const QString& logFilePath)
     if (::link(from.constData(), QFile::encodeName(archive).constData()) == 0) {
         ::unlink(from.constData());
     } else if (!QFile::copy(logFilePath, archive)) {
-        qDebug() << "fail.";
+        // The writer cannot log about itself: the one place left to say it.
+        qWarning("log roll-over: the log cannot be archived as %s", qPrintable(archive));
         return false;
     }
     MakePrivateFile(archive);

@@ -1,4 +1,5 @@
 #include "browser.h"
+#include "page_calls.h"
 #include "qztools.h"
 #include "../../velmoqt/ui/web/desktop_handler.h"
 
@@ -152,6 +153,74 @@ TEST_F(AllowedHostRule, APageOpensTheDesktopsBrowserOnlyOnAnActionOfTheUser)
     QTest::qWait(500);
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened.at(0), QUrl(foreign));
+}
+
+// A page that keeps what its scripts write to the console.
+class ConsolePage final : public QWebEnginePage {
+public:
+    QStringList console;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override
+    {
+        console << message;
+    }
+};
+
+QVariant Eval(QWebEnginePage& page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page.runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+TEST(PageCalls, AScriptNamesTheFunctionItCalls)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"InitChannelObj(\"\");", "InitChannelObj"},
+        {"  SetAppUnreadCount(\"a\", 2);", "SetAppUnreadCount"},
+        {"app.manager.Init ({});", "app.manager.Init"},
+        {"window.x = 1;", ""},
+        {"(function(){})();", ""},
+        {"", ""},
+    };
+    for (const auto& [script, function] : cases) {
+        EXPECT_EQ(PageCalls::CalledFunction(QString::fromLatin1(script)), QLatin1String(function)) << script;
+    }
+}
+
+// Calls made before the page has loaded wait for it and run in the order they were made; a call of
+// a function the loaded page lacks is dropped without holding up the next; a call made while a new
+// document loads runs in that document. The page never reports a function it does not know.
+TEST(PageCalls, CallsWaitForThePageToDefineTheirFunctionAndKeepTheirOrder)
+{
+    ConsolePage page;
+    PageCalls::Run(&page, QStringLiteral("Init(\"a\");"));
+    PageCalls::Run(&page, QStringLiteral("app.Count(2);"));
+    PageCalls::Run(&page, QStringLiteral("Missing(3);"));
+    PageCalls::Run(&page, QStringLiteral("Init(\"b\");"));
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.setHtml(QStringLiteral("<script>var calls = []; function Init(x) { calls.push(x); }"
+                                "var app = {Count: function (n) { calls.push(n); }};</script>"),
+                 QUrl(QStringLiteral("https://pages.test/")));
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(page, QStringLiteral("calls.join()")).toString() == "a,2,b"; }, 10000))
+        << Eval(page, QStringLiteral("calls.join()")).toString().toStdString();
+
+    QSignalSpy started(&page, &QWebEnginePage::loadStarted);
+    page.setHtml(QStringLiteral("<script>var calls = []; function Init(x) { calls.push('new ' + x); }</script>"),
+                 QUrl(QStringLiteral("https://pages.test/2")));
+    ASSERT_TRUE(started.count() > 0 || started.wait(10000));
+    PageCalls::Run(&page, QStringLiteral("Init(\"c\");"));
+    ASSERT_TRUE(loaded.count() > 1 || loaded.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(page, QStringLiteral("calls.join()")).toString() == "new c"; }, 10000))
+        << Eval(page, QStringLiteral("calls.join()")).toString().toStdString();
+    EXPECT_TRUE(page.console.filter(QStringLiteral("Error")).isEmpty()) << page.console.join('\n').toStdString();
 }
 
 TEST(EntAppChannelObj, EachNameEmitsItsOwnSignalAndOthersAreWindowRequests)

@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include "log_capture.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +18,6 @@
 using namespace ClientUtils;
 
 namespace {
-
-// Collects the debug lines written while it lives.
-class DebugLines {
-public:
-    DebugLines() { s_lines.clear(); m_previous = qInstallMessageHandler(&DebugLines::Handle); }
-    ~DebugLines() { qInstallMessageHandler(m_previous); }
-    bool Contains(const char* text) const
-    {
-        for (const QString& line : s_lines) {
-            if (line.contains(QLatin1String(text))) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines.append(message); }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 
 QString PathOfLength(const QString& dir, int length, const QString& suffix)
 {
@@ -117,9 +97,10 @@ TEST(ReadAndWriteFiles, ReadJsonFileFailures)
     };
     for (const Case& c : {Case{"array.json", "- Invalid format"}, Case{"empty.json", "- No content"},
                           Case{"broken.json", "- No content"}, Case{"missing.json", "Failed to open file:"}}) {
-        DebugLines lines;
+        // Said in the client's log, not on the terminal.
+        const guitest::LogCapture log;
         EXPECT_TRUE(ReadJsonFile(dir.filePath(c.file)).isEmpty()) << c.file;
-        EXPECT_TRUE(lines.Contains(c.line)) << c.file;
+        EXPECT_TRUE(log.Has(-1, c.line)) << c.file;
     }
 }
 

@@ -90,8 +90,9 @@ TEST(TimeText, RemainingTime)
 TEST(TimeText, FileSize)
 {
     const std::vector<std::pair<qint64, const char*>> cases = {
-        {0, "0.00B"},
-        {1023, "1023.00B"},
+        {0, "0B"},
+        {660, "660B"}, // whole bytes: no decimals below 1 KB
+        {1023, "1023B"},
         {1024, "1.00KB"},
         {1536, "1.50KB"},
         {1048575, "1024.00KB"}, // the unit comes from the integer quotient, the number is rounded

@@ -106,7 +106,6 @@ void EndOnQuit(QProcess* process, bool elevated)
 
 void LogOutput(const char* label, const QByteArray& output)
 {
-    qDebug() << label << output;
     ZLOG_INFO << label << output;
 }
 

@@ -101,6 +101,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Build %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Velmo V%1</source>
             <translation type="unfinished"></translation>
         </message>
@@ -422,7 +426,7 @@
         </message>
         <message>
             <source>Common</source>
-            <translation>Common</translation>
+            <translation>Frequent</translation>
         </message>
     </context>
     <context>
@@ -722,6 +726,14 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Failed to send</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>All</source>
             <translation type="unfinished"></translation>
         </message>
@@ -975,7 +987,7 @@
         </message>
         <message>
             <source>You poked %1 </source>
-            <translation>你向%1發送了一個視窗抖動</translation>
+            <translation>你向%1傳送了一個視窗抖動</translation>
         </message>
         <message>
             <source>You poked %1</source>
@@ -1004,14 +1016,6 @@
         <message>
             <source>Failed to send, you are offline!</source>
             <translation>Cannot send: you are offline.</translation>
-        </message>
-        <message>
-            <source>Failed to send</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Failed to send: %1</source>
-            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Unable to send a blank message</source>
@@ -1170,7 +1174,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation type="unfinished"></translation>
+            <translation>File Transfer</translation>
         </message>
         <message>
             <source>Press Enter to send</source>
@@ -1325,7 +1329,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation type="unfinished"></translation>
+            <translation>File Transfer</translation>
         </message>
         <message>
             <source>Dimission</source>
@@ -1460,7 +1464,7 @@
         <name>CLoginModel</name>
         <message>
             <source>This ID is already signed in.</source>
-            <translation type="unfinished"></translation>
+            <translation>This account is already signed in.</translation>
         </message>
     </context>
     <context>
@@ -1503,13 +1507,6 @@
         </message>
         <message>
             <source>Remove external host</source>
-            <translation type="unfinished"></translation>
-        </message>
-    </context>
-    <context>
-        <name>CMainSearchLineEdit</name>
-        <message>
-            <source>Search</source>
             <translation type="unfinished"></translation>
         </message>
     </context>
@@ -1596,7 +1593,7 @@
         </message>
         <message>
             <source>Add to Common</source>
-            <translation>Add to Common</translation>
+            <translation>Add to Frequent</translation>
         </message>
         <message>
             <source>Members:</source>
@@ -1644,7 +1641,7 @@
         </message>
         <message>
             <source>Added Common Uses</source>
-            <translation>Added to Common</translation>
+            <translation>In Frequent</translation>
         </message>
         <message>
             <source>Has been set as online reminder</source>
@@ -1656,7 +1653,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>File transfer</translation>
+            <translation>File Transfer</translation>
         </message>
         <message>
             <source>Signature:</source>
@@ -2020,11 +2017,11 @@
         </message>
         <message>
             <source>Remove from common department</source>
-            <translation>Remove from common department</translation>
+            <translation>Remove from frequent departments</translation>
         </message>
         <message>
             <source>Add to common department</source>
-            <translation>Add to common department</translation>
+            <translation>Add to frequent departments</translation>
         </message>
         <message>
             <source>Send messages</source>
@@ -2048,7 +2045,7 @@
         </message>
         <message>
             <source>Remove from Common Group</source>
-            <translation>Remove from Common Group</translation>
+            <translation>Remove from frequent groups</translation>
         </message>
     </context>
     <context>
@@ -2228,11 +2225,11 @@
         </message>
         <message>
             <source>Remove from Common Group</source>
-            <translation>Remove from Common Group</translation>
+            <translation>Remove from frequent groups</translation>
         </message>
         <message>
             <source>Add to Common Group</source>
-            <translation>Add to Common Group</translation>
+            <translation>Add to frequent groups</translation>
         </message>
         <message>
             <source>Remove from frequent contacts</source>
@@ -2258,18 +2255,6 @@
     <context>
         <name>CRecentSessItemDelegate</name>
         <message>
-            <source>RCA</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>ALL</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Dept</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
             <source>[You're mentioned]</source>
             <translation type="unfinished"></translation>
         </message>
@@ -2284,6 +2269,18 @@
         <message>
             <source>'Mute Notificaitons' enabled</source>
             <translation>Notifications muted</translation>
+        </message>
+        <message>
+            <source>RCA</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
@@ -2531,7 +2528,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation type="unfinished"></translation>
+            <translation>File Transfer</translation>
         </message>
         <message>
             <source>Business mailbox</source>
@@ -2625,7 +2622,7 @@
         </message>
         <message>
             <source>Add to common group</source>
-            <translation type="unfinished"></translation>
+            <translation>Add to frequent groups</translation>
         </message>
         <message>
             <source>Group settings</source>
@@ -2957,7 +2954,7 @@
         </message>
         <message>
             <source>This ID is already signed in.</source>
-            <translation type="unfinished"></translation>
+            <translation>This account is already signed in.</translation>
         </message>
         <message>
             <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
@@ -3050,11 +3047,11 @@
         <name>CWorkspaceController</name>
         <message>
             <source>Common Group</source>
-            <translation>Common Group</translation>
+            <translation>Frequent Groups</translation>
         </message>
         <message>
             <source>Common Dept</source>
-            <translation>Common Dept</translation>
+            <translation>Frequent Departments</translation>
         </message>
         <message>
             <source>Frequent Contacts</source>
@@ -3100,7 +3097,7 @@
         </message>
         <message>
             <source>Add to common groups</source>
-            <translation type="unfinished"></translation>
+            <translation>Add to frequent groups</translation>
         </message>
         <message>
             <source>Automatic translation</source>
@@ -4128,12 +4125,20 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Display all</source>
-            <translation>Show all</translation>
-        </message>
-        <message>
             <source>Announcement</source>
             <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>[emoji]</source>
+            <translation>[Emoji]</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>Velmo</translation>
         </message>
         <message>
             <source>The password has expired, please change the password again</source>
@@ -4144,20 +4149,12 @@
             <translation>Your password expires in %1 days, please change it</translation>
         </message>
         <message>
+            <source>Display all</source>
+            <translation>Show all</translation>
+        </message>
+        <message>
             <source>Velmo: %1</source>
             <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Velmo Tip</source>
-            <translation>Velmo</translation>
-        </message>
-        <message>
-            <source>[You're mentioned]</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>[emoji]</source>
-            <translation>[Emoji]</translation>
         </message>
     </context>
     <context>

@@ -101,6 +101,10 @@
             <translation>版权所有 © 维墨。保留所有权利。</translation>
         </message>
         <message>
+            <source>Build %1</source>
+            <translation>内部版本 %1</translation>
+        </message>
+        <message>
             <source>Velmo V%1</source>
             <translation>%1 V%2</translation>
         </message>
@@ -723,6 +727,14 @@
             <translation>提示</translation>
         </message>
         <message>
+            <source>Failed to send</source>
+            <translation>发送失败</translation>
+        </message>
+        <message>
+            <source>Failed to send: %1</source>
+            <translation>发送失败：%1</translation>
+        </message>
+        <message>
             <source>All</source>
             <translation>全体成员</translation>
         </message>
@@ -976,7 +988,7 @@
         </message>
         <message>
             <source>You poked %1 </source>
-            <translation>你向%1發送了一個視窗抖動</translation>
+            <translation>你向%1傳送了一個視窗抖動</translation>
         </message>
         <message>
             <source>You poked %1</source>
@@ -1005,14 +1017,6 @@
         <message>
             <source>Failed to send, you are offline!</source>
             <translation>发送失败，你已离线！</translation>
-        </message>
-        <message>
-            <source>Failed to send</source>
-            <translation>发送失败</translation>
-        </message>
-        <message>
-            <source>Failed to send: %1</source>
-            <translation>发送失败：%1</translation>
         </message>
         <message>
             <source>Unable to send a blank message</source>
@@ -1171,7 +1175,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>文件传输</translation>
+            <translation>文件传输助手</translation>
         </message>
         <message>
             <source>Press Enter to send</source>
@@ -1326,7 +1330,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>文件传输</translation>
+            <translation>文件传输助手</translation>
         </message>
         <message>
             <source>Dimission</source>
@@ -1508,13 +1512,6 @@
         </message>
     </context>
     <context>
-        <name>CMainSearchLineEdit</name>
-        <message>
-            <source>Search</source>
-            <translation>搜索</translation>
-        </message>
-    </context>
-    <context>
         <name>CMainSearchWnd</name>
         <message>
             <source>Unread</source>
@@ -1613,7 +1610,7 @@
         </message>
         <message>
             <source>Mark as read</source>
-            <translation>标记为已读</translation>
+            <translation>标为已读</translation>
         </message>
         <message>
             <source>SMS Records</source>
@@ -1633,7 +1630,7 @@
         </message>
         <message>
             <source>Switch Account</source>
-            <translation>切换账号</translation>
+            <translation>切换帐号</translation>
         </message>
         <message>
             <source>Sign out</source>
@@ -1657,7 +1654,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>文件传输</translation>
+            <translation>文件传输助手</translation>
         </message>
         <message>
             <source>Signature:</source>
@@ -1684,7 +1681,7 @@
         </message>
         <message>
             <source>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</source>
-            <translation>当前账号已在其他设备登录，如非本人操作，密码可能已泄露，请立即修改密码（错误码：%1）</translation>
+            <translation>当前帐号已在其他设备登录，如非本人操作，密码可能已泄露，请立即修改密码（错误码：%1）</translation>
         </message>
         <message>
             <source>The login password has been changed, please log in again.</source>
@@ -2029,7 +2026,7 @@
         </message>
         <message>
             <source>Send messages</source>
-            <translation>发送消息</translation>
+            <translation>发消息</translation>
         </message>
         <message>
             <source>Remove from frequent contacts</source>
@@ -2213,7 +2210,7 @@
         <name>CRecentSessController</name>
         <message>
             <source>Send message</source>
-            <translation>发送消息</translation>
+            <translation>发消息</translation>
         </message>
         <message>
             <source>Send SMS</source>
@@ -2259,18 +2256,6 @@
     <context>
         <name>CRecentSessItemDelegate</name>
         <message>
-            <source>RCA</source>
-            <translation>互联</translation>
-        </message>
-        <message>
-            <source>ALL</source>
-            <translation>全员</translation>
-        </message>
-        <message>
-            <source>Dept</source>
-            <translation>部门</translation>
-        </message>
-        <message>
             <source>[You're mentioned]</source>
             <translation>[有人@我]</translation>
         </message>
@@ -2285,6 +2270,18 @@
         <message>
             <source>'Mute Notificaitons' enabled</source>
             <translation>已开启“消息免打扰”</translation>
+        </message>
+        <message>
+            <source>RCA</source>
+            <translation>互联</translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation>全员</translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation>部门</translation>
         </message>
     </context>
     <context>
@@ -2882,7 +2879,7 @@
         </message>
         <message>
             <source>Send message</source>
-            <translation>发送消息</translation>
+            <translation>发消息</translation>
         </message>
         <message>
             <source>Show/Hide Velmo</source>
@@ -4129,12 +4126,20 @@
             <translation>[网盘]</translation>
         </message>
         <message>
-            <source>Display all</source>
-            <translation>显示全部</translation>
-        </message>
-        <message>
             <source>Announcement</source>
             <translation>公告</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>[emoji]</source>
+            <translation>[表情]</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>维墨提示</translation>
         </message>
         <message>
             <source>The password has expired, please change the password again</source>
@@ -4145,20 +4150,12 @@
             <translation>密码将在%1天后过期，请重新修改密码</translation>
         </message>
         <message>
+            <source>Display all</source>
+            <translation>显示全部</translation>
+        </message>
+        <message>
             <source>Velmo: %1</source>
             <translation>%1：%2</translation>
-        </message>
-        <message>
-            <source>Velmo Tip</source>
-            <translation>维墨提示</translation>
-        </message>
-        <message>
-            <source>[You're mentioned]</source>
-            <translation>[有人@我]</translation>
-        </message>
-        <message>
-            <source>[emoji]</source>
-            <translation>[表情]</translation>
         </message>
     </context>
     <context>

@@ -101,6 +101,10 @@
             <translation>版權所有 © 維墨。保留所有權利。</translation>
         </message>
         <message>
+            <source>Build %1</source>
+            <translation>組建 %1</translation>
+        </message>
+        <message>
             <source>Velmo V%1</source>
             <translation>%1 V%2</translation>
         </message>
@@ -219,11 +223,11 @@
         <name>CApiError</name>
         <message>
             <source>The login information is expired, please log in again</source>
-            <translation>登錄信息已過期，請重新登錄</translation>
+            <translation>登入資訊已過期，請重新登入</translation>
         </message>
         <message>
             <source>Unable to get the server address for logging in</source>
-            <translation>無法獲取登錄伺服器地址</translation>
+            <translation>無法取得登入伺服器位址</translation>
         </message>
         <message>
             <source>Failed to connect to the server, please try again later</source>
@@ -239,15 +243,15 @@
         </message>
         <message>
             <source>Failed to get the information of the server for logging in, please check the network</source>
-            <translation>獲取登錄伺服器信息失敗，請檢查網絡</translation>
+            <translation>取得登入伺服器資訊失敗，請檢查網路</translation>
         </message>
         <message>
             <source>Unable to access the target interface, please check network</source>
-            <translation>無法訪問目標接口，請檢查網絡</translation>
+            <translation>無法訪問目標接口，請檢查網路</translation>
         </message>
         <message>
             <source>Unable to parse the returned data, please try again later</source>
-            <translation>無法解析返回的數據，請稍後重試</translation>
+            <translation>無法解析返回的資料，請稍後重試</translation>
         </message>
         <message>
             <source>Unknown error</source>
@@ -544,11 +548,11 @@
         <name>CFileModel</name>
         <message>
             <source>Files with a size of 0 bytes cannot be sent</source>
-            <translation>不能發送大小為0字節的文件</translation>
+            <translation>不能傳送大小為0位元組的檔案</translation>
         </message>
         <message>
             <source>Failed to send. The maximum transmission limit is</source>
-            <translation>發送失敗，最大傳輸限製為</translation>
+            <translation>傳送失敗，最大傳輸限制為</translation>
         </message>
         <message>
             <source>Missing or incorrect parameters</source>
@@ -564,15 +568,15 @@
         </message>
         <message>
             <source>The server detected an error in the file</source>
-            <translation>伺服器檢測到文件有誤</translation>
+            <translation>伺服器檢測到檔案有誤</translation>
         </message>
         <message>
             <source>Server failed to save file to disk</source>
-            <translation>伺服器保存文件到磁盤失敗</translation>
+            <translation>伺服器儲存檔案到磁碟失敗</translation>
         </message>
         <message>
             <source>No permission to upload files</source>
-            <translation>沒有上傳文件的權限</translation>
+            <translation>沒有上傳檔案的權限</translation>
         </message>
         <message>
             <source>The server detected an error with the upload permission</source>
@@ -580,27 +584,27 @@
         </message>
         <message>
             <source>The saved file already exists on the server</source>
-            <translation>保存的文件在伺服器上已存在</translation>
+            <translation>儲存的檔案在伺服器上已存在</translation>
         </message>
         <message>
             <source>The network drive folder has been deleted by the owner and cannot be opened</source>
-            <translation>網盤文件夾已被所有者刪除，無法打開</translation>
+            <translation>網盤資料夾已被所有者刪除，無法開啟</translation>
         </message>
         <message>
             <source>The network disk file has been deleted by the owner and cannot be downloaded</source>
-            <translation>網盤文件已被所有者刪除，無法下載</translation>
+            <translation>網盤檔案已被所有者刪除，無法下載</translation>
         </message>
         <message>
             <source>You do not have file view permissions</source>
-            <translation>你沒有查看文件的權限</translation>
+            <translation>你沒有查看檔案的權限</translation>
         </message>
         <message>
             <source>Successfully Save to Velmo Drive</source>
-            <translation>已成功保存到維墨網盤</translation>
+            <translation>已成功儲存到維墨網盤</translation>
         </message>
         <message>
             <source>Failed to Save to Velmo drive</source>
-            <translation>保存到維墨網盤失敗</translation>
+            <translation>儲存到維墨網盤失敗</translation>
         </message>
     </context>
     <context>
@@ -723,6 +727,14 @@
             <translation>提示</translation>
         </message>
         <message>
+            <source>Failed to send</source>
+            <translation>傳送失敗</translation>
+        </message>
+        <message>
+            <source>Failed to send: %1</source>
+            <translation>傳送失敗：%1</translation>
+        </message>
+        <message>
             <source>All</source>
             <translation>全體成員</translation>
         </message>
@@ -740,7 +752,7 @@
         </message>
         <message>
             <source>Files with a size of 0 bytes cannot be sent</source>
-            <translation>不能發送大小為0字節的文件</translation>
+            <translation>不能傳送大小為0位元組的檔案</translation>
         </message>
         <message>
             <source>Server size not have upload limit settings</source>
@@ -772,7 +784,7 @@
         </message>
         <message>
             <source>Video not exist</source>
-            <translation>視頻不存在</translation>
+            <translation>影片不存在</translation>
         </message>
         <message>
             <source>"%1" can run a program on this computer. Open it anyway?</source>
@@ -808,7 +820,7 @@
         </message>
         <message>
             <source>Voice/Video Call</source>
-            <translation>語音/視頻通話</translation>
+            <translation>語音/視訊通話</translation>
         </message>
         <message>
             <source>Application links</source>
@@ -924,7 +936,7 @@
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+            <translation>沒有建立群組的權限，請聯絡管理員。</translation>
         </message>
         <message>
             <source>Can't revoke message of administrator</source>
@@ -964,7 +976,7 @@
         </message>
         <message>
             <source>%1 poked you</source>
-            <translation>%1向你發送了一個視窗抖動</translation>
+            <translation>%1向你傳送了一個視窗抖動</translation>
         </message>
         <message>
             <source>%1 があなたに Poke しました</source>
@@ -976,7 +988,7 @@
         </message>
         <message>
             <source>You poked %1 </source>
-            <translation>你向%1發送了一個視窗抖動</translation>
+            <translation>你向%1傳送了一個視窗抖動</translation>
         </message>
         <message>
             <source>You poked %1</source>
@@ -988,31 +1000,23 @@
         </message>
         <message>
             <source>The other person state is Offline in to the desktop version, not to support Poke</source>
-            <translation>對方電腦版不在線，無法發送視窗抖動</translation>
+            <translation>對方電腦版不在線，無法傳送視窗抖動</translation>
         </message>
         <message>
             <source>You send a poke too often, please send it again later</source>
-            <translation>視窗抖動發送過於頻繁，請稍後再試</translation>
+            <translation>視窗抖動傳送過於頻繁，請稍後再試</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
-            <translation>撤回失敗，消息已發送超過%1小時</translation>
+            <translation>撤回失敗，訊息已傳送超過%1小時</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 mins</source>
-            <translation>撤回失敗，消息已發送超過%1分鐘</translation>
+            <translation>撤回失敗，訊息已傳送超過%1分鐘</translation>
         </message>
         <message>
             <source>Failed to send, you are offline!</source>
             <translation>傳送失敗，你已離線！</translation>
-        </message>
-        <message>
-            <source>Failed to send</source>
-            <translation>傳送失敗</translation>
-        </message>
-        <message>
-            <source>Failed to send: %1</source>
-            <translation>傳送失敗：%1</translation>
         </message>
         <message>
             <source>Unable to send a blank message</source>
@@ -1171,7 +1175,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>檔案傳輸</translation>
+            <translation>檔案傳輸助手</translation>
         </message>
         <message>
             <source>Press Enter to send</source>
@@ -1326,7 +1330,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>檔案傳輸</translation>
+            <translation>檔案傳輸助手</translation>
         </message>
         <message>
             <source>Dimission</source>
@@ -1461,7 +1465,7 @@
         <name>CLoginModel</name>
         <message>
             <source>This ID is already signed in.</source>
-            <translation>該帳號已登錄。</translation>
+            <translation>該帳號已登入。</translation>
         </message>
     </context>
     <context>
@@ -1480,19 +1484,19 @@
         </message>
         <message>
             <source>External host</source>
-            <translation>外網伺服器地址</translation>
+            <translation>外網伺服器位址</translation>
         </message>
         <message>
             <source>Add external host</source>
-            <translation>添加外網伺服器地址</translation>
+            <translation>新增外網伺服器位址</translation>
         </message>
         <message>
             <source>Internal host</source>
-            <translation>內網伺服器地址</translation>
+            <translation>內網伺服器位址</translation>
         </message>
         <message>
             <source>Port</source>
-            <translation>端口號</translation>
+            <translation>連接埠</translation>
         </message>
         <message>
             <source>OK</source>
@@ -1504,14 +1508,7 @@
         </message>
         <message>
             <source>Remove external host</source>
-            <translation>移除外網伺服器地址</translation>
-        </message>
-    </context>
-    <context>
-        <name>CMainSearchLineEdit</name>
-        <message>
-            <source>Search</source>
-            <translation>搜尋</translation>
+            <translation>移除外網伺服器位址</translation>
         </message>
     </context>
     <context>
@@ -1561,7 +1558,7 @@
         </message>
         <message>
             <source>Messages</source>
-            <translation>消息</translation>
+            <translation>訊息</translation>
         </message>
         <message>
             <source>Document</source>
@@ -1581,7 +1578,7 @@
         </message>
         <message>
             <source>Menu</source>
-            <translation>菜單</translation>
+            <translation>選單</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -1589,15 +1586,15 @@
         </message>
         <message>
             <source>&lt;p&gt;Your enterprise does not have an online document service deployed,&lt;/p&gt;&lt;p&gt;Contact your administrator to deploy the installation.&lt;/p&gt;</source>
-            <translation>&lt;p&gt;您的企業尚未部署線上文檔服務，&lt;/p&gt;&lt;p&gt;請聯繫管理員部署安裝。&lt;/p&gt;</translation>
+            <translation>&lt;p&gt;您的企業尚未部署線上文檔服務，&lt;/p&gt;&lt;p&gt;請聯絡管理員部署安裝。&lt;/p&gt;</translation>
         </message>
         <message>
             <source>Send message</source>
-            <translation>發消息</translation>
+            <translation>傳訊息</translation>
         </message>
         <message>
             <source>Add to Common</source>
-            <translation>添加到常用</translation>
+            <translation>加入常用</translation>
         </message>
         <message>
             <source>Members:</source>
@@ -1609,11 +1606,11 @@
         </message>
         <message>
             <source>Send messages</source>
-            <translation>發消息</translation>
+            <translation>傳訊息</translation>
         </message>
         <message>
             <source>Mark as read</source>
-            <translation>標記為已讀</translation>
+            <translation>標為已讀</translation>
         </message>
         <message>
             <source>SMS Records</source>
@@ -1641,11 +1638,11 @@
         </message>
         <message>
             <source>%1 unread messages</source>
-            <translation>%1 條未讀消息</translation>
+            <translation>%1 則未讀訊息</translation>
         </message>
         <message>
             <source>Added Common Uses</source>
-            <translation>已添加到常用</translation>
+            <translation>已加入常用</translation>
         </message>
         <message>
             <source>Has been set as online reminder</source>
@@ -1657,7 +1654,7 @@
         </message>
         <message>
             <source>File transfer</source>
-            <translation>檔案傳輸</translation>
+            <translation>檔案傳輸助手</translation>
         </message>
         <message>
             <source>Signature:</source>
@@ -1684,11 +1681,11 @@
         </message>
         <message>
             <source>Current account has been signed in other device, password might leak if it's not operating by yourself. modify password immediately (error code: %1)</source>
-            <translation>當前帳號已在其他設備登錄，如非本人操作，密碼可能已洩露，請立即修改密碼（錯誤碼：%1）</translation>
+            <translation>目前帳號已在其他裝置登入，如非本人操作，密碼可能已洩露，請立即修改密碼（錯誤碼：%1）</translation>
         </message>
         <message>
             <source>The login password has been changed, please log in again.</source>
-            <translation>登錄密碼已修改，請重新登錄。</translation>
+            <translation>登入密碼已修改，請重新登入。</translation>
         </message>
         <message>
             <source>Kicked out. (error code: %1)</source>
@@ -1704,7 +1701,7 @@
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+            <translation>沒有建立群組的權限，請聯絡管理員。</translation>
         </message>
         <message>
             <source>advanced search</source>
@@ -1716,11 +1713,11 @@
         </message>
         <message>
             <source>Refreshing organizational structure</source>
-            <translation>正在刷新組織架構</translation>
+            <translation>正在重新整理組織架構</translation>
         </message>
         <message>
             <source>Refresh organizational structure</source>
-            <translation>刷新組織架構</translation>
+            <translation>重新整理組織架構</translation>
         </message>
         <message>
             <source>go to modify</source>
@@ -1859,11 +1856,11 @@
         </message>
         <message>
             <source>Video</source>
-            <translation>視頻</translation>
+            <translation>影片</translation>
         </message>
         <message>
             <source>Voice/Video Call</source>
-            <translation>語音/視頻通話</translation>
+            <translation>語音/視訊通話</translation>
         </message>
         <message>
             <source>Application links</source>
@@ -1990,15 +1987,15 @@
         </message>
         <message>
             <source>broadcast msg</source>
-            <translation>廣播消息</translation>
+            <translation>廣播訊息</translation>
         </message>
         <message>
             <source>system msg</source>
-            <translation>系統消息</translation>
+            <translation>系統訊息</translation>
         </message>
         <message>
             <source>unknown msg</source>
-            <translation>未知消息</translation>
+            <translation>未知訊息</translation>
         </message>
     </context>
     <context>
@@ -2017,7 +2014,7 @@
         </message>
         <message>
             <source>Send SMS</source>
-            <translation>發送簡訊</translation>
+            <translation>傳送簡訊</translation>
         </message>
         <message>
             <source>Remove from common department</source>
@@ -2025,11 +2022,11 @@
         </message>
         <message>
             <source>Add to common department</source>
-            <translation>添加為常用部門</translation>
+            <translation>加入常用部門</translation>
         </message>
         <message>
             <source>Send messages</source>
-            <translation>發送訊息</translation>
+            <translation>傳訊息</translation>
         </message>
         <message>
             <source>Remove from frequent contacts</source>
@@ -2037,7 +2034,7 @@
         </message>
         <message>
             <source>Add to frequent contacts</source>
-            <translation>添加為常用聯絡人</translation>
+            <translation>加入常用聯絡人</translation>
         </message>
         <message>
             <source>Remove online reminder</source>
@@ -2056,7 +2053,7 @@
         <name>COrgDataMgr</name>
         <message>
             <source>Current org is up to date</source>
-            <translation>当前組織架構已是最新</translation>
+            <translation>目前組織架構已是最新</translation>
         </message>
         <message>
             <source>Unknown</source>
@@ -2083,7 +2080,7 @@
         </message>
         <message>
             <source>Email:</source>
-            <translation>郵箱：</translation>
+            <translation>信箱：</translation>
         </message>
         <message>
             <source>Name:</source>
@@ -2172,7 +2169,7 @@
         <name>COrgService</name>
         <message>
             <source>Dept or user is not upgraded</source>
-            <translation>部門或用戶未升級</translation>
+            <translation>部門或使用者未升級</translation>
         </message>
         <message>
             <source>Org does not exist</source>
@@ -2213,11 +2210,11 @@
         <name>CRecentSessController</name>
         <message>
             <source>Send message</source>
-            <translation>發送訊息</translation>
+            <translation>傳訊息</translation>
         </message>
         <message>
             <source>Send SMS</source>
-            <translation>發送簡訊</translation>
+            <translation>傳送簡訊</translation>
         </message>
         <message>
             <source>Remove from Top</source>
@@ -2233,7 +2230,7 @@
         </message>
         <message>
             <source>Add to Common Group</source>
-            <translation>添加為常用群組</translation>
+            <translation>加入常用群組</translation>
         </message>
         <message>
             <source>Remove from frequent contacts</source>
@@ -2241,7 +2238,7 @@
         </message>
         <message>
             <source>Add to frequent contacts</source>
-            <translation>添加為常用聯絡人</translation>
+            <translation>加入常用聯絡人</translation>
         </message>
         <message>
             <source>Cancel &amp;quot;Mute Notificaitons&amp;quot;</source>
@@ -2259,18 +2256,6 @@
     <context>
         <name>CRecentSessItemDelegate</name>
         <message>
-            <source>RCA</source>
-            <translation>互聯</translation>
-        </message>
-        <message>
-            <source>ALL</source>
-            <translation>全員</translation>
-        </message>
-        <message>
-            <source>Dept</source>
-            <translation>部門</translation>
-        </message>
-        <message>
             <source>[You're mentioned]</source>
             <translation>[有人@我]</translation>
         </message>
@@ -2285,6 +2270,18 @@
         <message>
             <source>'Mute Notificaitons' enabled</source>
             <translation>已開啟「訊息免打擾」</translation>
+        </message>
+        <message>
+            <source>RCA</source>
+            <translation>互聯</translation>
+        </message>
+        <message>
+            <source>ALL</source>
+            <translation>全員</translation>
+        </message>
+        <message>
+            <source>Dept</source>
+            <translation>部門</translation>
         </message>
     </context>
     <context>
@@ -2403,22 +2400,22 @@
         </message>
         <message>
             <source>System message</source>
-            <translation>系統消息</translation>
+            <translation>系統訊息</translation>
         </message>
     </context>
     <context>
         <name>CServiceBase</name>
         <message>
             <source>Voice/video chat session already exists</source>
-            <translation>語音/視頻會話已存在</translation>
+            <translation>語音/視訊會話已存在</translation>
         </message>
         <message>
             <source>Server SMS gateway not start</source>
-            <translation>伺服器短信網關未啟動</translation>
+            <translation>伺服器簡訊網關未啟動</translation>
         </message>
         <message>
             <source>Network error</source>
-            <translation>網絡錯誤</translation>
+            <translation>網路錯誤</translation>
         </message>
         <message>
             <source>Enterprise application list has not changed</source>
@@ -2433,34 +2430,34 @@
         <name>CSessionDataMgr</name>
         <message>
             <source>failed while GetStickSession from InfoService, key:</source>
-            <translation>獲取置頂會話失敗，key：</translation>
+            <translation>取得置頂會話失敗，key：</translation>
         </message>
     </context>
     <context>
         <name>CSessionModel</name>
         <message>
             <source>Failed to create, permission was not obtained</source>
-            <translation>創建失敗，未獲得權限</translation>
+            <translation>建立失敗，未獲得權限</translation>
         </message>
         <message>
             <source>No permission to create groups, please contact the administrator.</source>
-            <translation>沒有創建群組的權限，請聯繫管理員。</translation>
+            <translation>沒有建立群組的權限，請聯絡管理員。</translation>
         </message>
         <message>
             <source>Failed to create, more than %1 of group participants is not supported</source>
-            <translation>創建失敗，不支持超過%1人的群組</translation>
+            <translation>建立失敗，不支援超過%1人的群組</translation>
         </message>
         <message>
             <source>Failed to update chat session members. More than %1 of group participants is not supported</source>
-            <translation>更新會話成員失敗，不支持超過%1人的群組</translation>
+            <translation>更新會話成員失敗，不支援超過%1人的群組</translation>
         </message>
         <message>
             <source>Failed to create a new chat session</source>
-            <translation>創建會話失敗</translation>
+            <translation>建立會話失敗</translation>
         </message>
         <message>
             <source>Failed to create, group participant cannot be empty</source>
-            <translation>創建失敗，群成員不能為空</translation>
+            <translation>建立失敗，群成員不能為空</translation>
         </message>
         <message>
             <source>Failed to initialize chat session, department can not be empty</source>
@@ -2472,11 +2469,11 @@
         </message>
         <message>
             <source>No messages in this session</source>
-            <translation>該會話沒有消息</translation>
+            <translation>該會話沒有訊息</translation>
         </message>
         <message>
             <source>System message</source>
-            <translation>系統消息</translation>
+            <translation>系統訊息</translation>
         </message>
         <message>
             <source>Broadcast</source>
@@ -2500,11 +2497,11 @@
         </message>
         <message>
             <source>Failed to get access token!</source>
-            <translation>獲取訪問令牌失敗！</translation>
+            <translation>取得訪問令牌失敗！</translation>
         </message>
         <message>
             <source>Failed to open chat session</source>
-            <translation>打開會話失敗</translation>
+            <translation>開啟會話失敗</translation>
         </message>
         <message>
             <source>Failed to modify</source>
@@ -2512,7 +2509,7 @@
         </message>
         <message>
             <source>Failed to mark the specified message as &amp;quot;read&amp;quot;</source>
-            <translation>將指定消息標為“已讀”失敗</translation>
+            <translation>將指定訊息標為“已讀”失敗</translation>
         </message>
         <message>
             <source>Failed to mark as read </source>
@@ -2520,23 +2517,23 @@
         </message>
         <message>
             <source>Failed to delete message</source>
-            <translation>刪除消息失敗</translation>
+            <translation>刪除訊息失敗</translation>
         </message>
         <message>
             <source>SMS message</source>
-            <translation>短信</translation>
+            <translation>簡訊</translation>
         </message>
         <message>
             <source>Unknown message</source>
-            <translation>未知消息</translation>
+            <translation>未知訊息</translation>
         </message>
         <message>
             <source>File transfer</source>
-            <translation>文件傳輸助手</translation>
+            <translation>檔案傳輸助手</translation>
         </message>
         <message>
             <source>Business mailbox</source>
-            <translation>企業郵箱</translation>
+            <translation>企業信箱</translation>
         </message>
         <message>
             <source>%1 Drive</source>
@@ -2548,19 +2545,19 @@
         </message>
         <message>
             <source>%1 don't have  phone number, you can't send SMS to he</source>
-            <translation>%1沒有手機號，無法給他發送短信</translation>
+            <translation>%1沒有手機號，無法給他傳送簡訊</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
-            <translation>撤回失敗，消息已發送超過%1小時</translation>
+            <translation>撤回失敗，訊息已傳送超過%1小時</translation>
         </message>
         <message>
             <source>Failed to recall, message has been sent over %1 mins</source>
-            <translation>撤回失敗，消息已發送超過%1分鐘</translation>
+            <translation>撤回失敗，訊息已傳送超過%1分鐘</translation>
         </message>
         <message>
             <source>Vez agent is onilne,can not revoke msg</source>
-            <translation>客服在線，無法撤回消息</translation>
+            <translation>客服在線，無法撤回訊息</translation>
         </message>
     </context>
     <context>
@@ -2591,7 +2588,7 @@
         </message>
         <message>
             <source>Failed to obtain member relationship</source>
-            <translation>獲取成員關系失敗</translation>
+            <translation>取得成員關係失敗</translation>
         </message>
         <message>
             <source>Not friend</source>
@@ -2603,7 +2600,7 @@
         </message>
         <message>
             <source>Failed to obtain basic user information</source>
-            <translation>獲取用戶基本信息失敗</translation>
+            <translation>取得使用者基本資訊失敗</translation>
         </message>
         <message>
             <source>Illegal operation</source>
@@ -2707,7 +2704,7 @@
         <name>CSettingModel</name>
         <message>
             <source>The user does not exist or has been deleted</source>
-            <translation>用戶不存在或已被刪除</translation>
+            <translation>使用者不存在或已被刪除</translation>
         </message>
         <message>
             <source>Password Error</source>
@@ -2723,7 +2720,7 @@
         </message>
         <message>
             <source>Failed to modify personal information</source>
-            <translation>修改個人信息失敗</translation>
+            <translation>修改個人資訊失敗</translation>
         </message>
     </context>
     <context>
@@ -2774,7 +2771,7 @@
         </message>
         <message>
             <source>Sign In:</source>
-            <translation>登錄：</translation>
+            <translation>登入：</translation>
         </message>
         <message>
             <source>File Storage:</source>
@@ -2882,7 +2879,7 @@
         </message>
         <message>
             <source>Send message</source>
-            <translation>發送訊息</translation>
+            <translation>傳訊息</translation>
         </message>
         <message>
             <source>Show/Hide Velmo</source>
@@ -2898,11 +2895,11 @@
         </message>
         <message>
             <source>Log in with the server address</source>
-            <translation>通過伺服器地址登錄</translation>
+            <translation>通過伺服器位址登入</translation>
         </message>
         <message>
             <source>Log in with the Corp ID</source>
-            <translation>通過總機號登錄</translation>
+            <translation>通過總機號登入</translation>
         </message>
         <message>
             <source>Inner host:</source>
@@ -2914,7 +2911,7 @@
         </message>
         <message>
             <source>Port:</source>
-            <translation>端口號：</translation>
+            <translation>連接埠：</translation>
         </message>
     </context>
     <context>
@@ -2954,23 +2951,23 @@
         <name>CWebLoginController</name>
         <message>
             <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
-            <translation>是否登錄伺服器%1（端口%2，企業%3）？</translation>
+            <translation>是否登入伺服器%1（連接埠%2，企業%3）？</translation>
         </message>
         <message>
             <source>This ID is already signed in.</source>
-            <translation>該帳號已登錄。</translation>
+            <translation>該帳號已登入。</translation>
         </message>
         <message>
             <source>The system keyring cannot be reached: your password is not remembered and automatic sign-in is off.</source>
-            <translation>無法連接系統密鑰環：密碼不會被記住，自動登錄已關閉。</translation>
+            <translation>無法連接系統密鑰環：密碼不會被記住，自動登入已關閉。</translation>
         </message>
         <message>
             <source>Failed to get verification code, please fill in the server address first.</source>
-            <translation>獲取驗證碼失敗，請先填寫伺服器地址。</translation>
+            <translation>取得驗證碼失敗，請先填寫伺服器位址。</translation>
         </message>
         <message>
             <source>Failed to get verification code!</source>
-            <translation>獲取驗證碼失敗！</translation>
+            <translation>取得驗證碼失敗！</translation>
         </message>
         <message>
             <source>Are you sure to delete this account from the list?</source>
@@ -2982,19 +2979,19 @@
         </message>
         <message>
             <source>The server version is too low and the forgot password function cannot be used, please contact the administrator</source>
-            <translation>伺服器版本過低，無法使用忘記密碼功能，請聯繫管理員</translation>
+            <translation>伺服器版本過低，無法使用忘記密碼功能，請聯絡管理員</translation>
         </message>
         <message>
             <source>If the forgotten password feature is not enabled, please contact the administrator</source>
-            <translation>忘記密碼功能未開啟，請聯繫管理員</translation>
+            <translation>忘記密碼功能未開啟，請聯絡管理員</translation>
         </message>
         <message>
             <source>Network error!</source>
-            <translation>網絡錯誤！</translation>
+            <translation>網路錯誤！</translation>
         </message>
         <message>
             <source>Automatic sign-in failed, please sign in again.</source>
-            <translation>自動登錄失敗，請重新登錄。</translation>
+            <translation>自動登入失敗，請重新登入。</translation>
         </message>
     </context>
     <context>
@@ -3070,7 +3067,7 @@
         <name>CWorkspaceModel</name>
         <message>
             <source>Failed to add common dept</source>
-            <translation>添加常用部門失敗</translation>
+            <translation>加入常用部門失敗</translation>
         </message>
         <message>
             <source>Failed to remove common dept</source>
@@ -3085,7 +3082,7 @@
         </message>
         <message>
             <source>Avatar setting:</source>
-            <translation>群組頭像：</translation>
+            <translation>群組大頭貼：</translation>
         </message>
         <message>
             <source>TextLabel</source>
@@ -3282,7 +3279,7 @@
         <name>QObject</name>
         <message>
             <source>[Unknown Message! Please update client to view]</source>
-            <translation>[未知消息！請升級客戶端後查看]</translation>
+            <translation>[未知訊息！請升級用戶端後查看]</translation>
         </message>
         <message>
             <source>[Voice]</source>
@@ -3290,11 +3287,11 @@
         </message>
         <message>
             <source>[Video]</source>
-            <translation>[視頻]</translation>
+            <translation>[影片]</translation>
         </message>
         <message>
             <source>[Voice/video call]</source>
-            <translation>[語音/視頻通話]</translation>
+            <translation>[語音/視訊通話]</translation>
         </message>
         <message>
             <source>[Image]</source>
@@ -3302,7 +3299,7 @@
         </message>
         <message>
             <source>[File]</source>
-            <translation>[文件]</translation>
+            <translation>[檔案]</translation>
         </message>
         <message>
             <source>Report Reminder</source>
@@ -3310,11 +3307,11 @@
         </message>
         <message>
             <source>You recalled a message</source>
-            <translation>你撤回了一條消息</translation>
+            <translation>你撤回了一則訊息</translation>
         </message>
         <message>
             <source> Recalled a message</source>
-            <translation>撤回了一條消息</translation>
+            <translation>撤回了一則訊息</translation>
         </message>
         <message>
             <source>[Poll]</source>
@@ -3322,7 +3319,7 @@
         </message>
         <message>
             <source>[Location message]</source>
-            <translation>[位置消息]</translation>
+            <translation>[位置訊息]</translation>
         </message>
         <message>
             <source>[Remote Desktop]</source>
@@ -3338,7 +3335,7 @@
         </message>
         <message>
             <source>[Folder] %1</source>
-            <translation>[文件夾] %1</translation>
+            <translation>[資料夾] %1</translation>
         </message>
         <message>
             <source>[Chat history]</source>
@@ -3350,7 +3347,7 @@
         </message>
         <message>
             <source>[link]</source>
-            <translation>[鏈接]</translation>
+            <translation>[連結]</translation>
         </message>
         <message>
             <source>cancel</source>
@@ -3358,15 +3355,15 @@
         </message>
         <message>
             <source>save</source>
-            <translation>保存</translation>
+            <translation>儲存</translation>
         </message>
         <message>
             <source>send</source>
-            <translation>發送</translation>
+            <translation>傳送</translation>
         </message>
         <message>
             <source>open</source>
-            <translation>打開</translation>
+            <translation>開啟</translation>
         </message>
         <message>
             <source>[Retmote Desktop]</source>
@@ -3386,19 +3383,19 @@
         </message>
         <message>
             <source>[New system sticker not supported, please update the current version]</source>
-            <translation>[暫不支持的新系統表情，請升級当前版本]</translation>
+            <translation>[暫不支援的新系統表情，請升級目前版本]</translation>
         </message>
         <message>
             <source>[Voice messages, please use the mobile client to view]</source>
-            <translation>[語音消息，請使用手機客戶端查看]</translation>
+            <translation>[語音訊息，請使用手機用戶端查看]</translation>
         </message>
         <message>
             <source>[Video messages, please use the mobile client to view]</source>
-            <translation>[視頻消息，請使用手機客戶端查看]</translation>
+            <translation>[影片訊息，請使用手機用戶端查看]</translation>
         </message>
         <message>
             <source>[Location messages, please use the mobile client to view]</source>
-            <translation>[位置消息，請使用手機客戶端查看]</translation>
+            <translation>[位置訊息，請使用手機用戶端查看]</translation>
         </message>
         <message>
             <source>Tip</source>
@@ -3414,15 +3411,15 @@
         </message>
         <message>
             <source>Administrator recalled %1's message</source>
-            <translation>管理員撤回了%1的消息</translation>
+            <translation>管理員撤回了%1的訊息</translation>
         </message>
         <message>
             <source>Group owner recalled %1's message</source>
-            <translation>群主撤回了%1的消息</translation>
+            <translation>群主撤回了%1的訊息</translation>
         </message>
         <message>
             <source>Group owner recalled your message</source>
-            <translation>群主撤回了你的消息</translation>
+            <translation>群主撤回了你的訊息</translation>
         </message>
         <message>
             <source>Offline</source>
@@ -3818,7 +3815,7 @@
         </message>
         <message>
             <source>Please</source>
-            <translation>拜托</translation>
+            <translation>拜託</translation>
         </message>
         <message>
             <source>Respect</source>
@@ -4090,7 +4087,7 @@
         </message>
         <message>
             <source>[Emoticons that are not supported, please update the current version]</source>
-            <translation>[暫不支持的表情，請升級当前版本]</translation>
+            <translation>[暫不支援的表情，請升級目前版本]</translation>
         </message>
         <message>
             <source>[Picture]</source>
@@ -4102,15 +4099,15 @@
         </message>
         <message>
             <source>[video]</source>
-            <translation>[視頻]</translation>
+            <translation>[影片]</translation>
         </message>
         <message>
             <source>[Link]</source>
-            <translation>[鏈接]</translation>
+            <translation>[連結]</translation>
         </message>
         <message>
             <source>[Recall the message]</source>
-            <translation>[撤回了一條消息]</translation>
+            <translation>[撤回了一則訊息]</translation>
         </message>
         <message>
             <source>[Vote]</source>
@@ -4129,12 +4126,20 @@
             <translation>[網盤]</translation>
         </message>
         <message>
-            <source>Display all</source>
-            <translation>顯示全部</translation>
-        </message>
-        <message>
             <source>Announcement</source>
             <translation>公告</translation>
+        </message>
+        <message>
+            <source>[You're mentioned]</source>
+            <translation>[有人@我]</translation>
+        </message>
+        <message>
+            <source>[emoji]</source>
+            <translation>[表情]</translation>
+        </message>
+        <message>
+            <source>Velmo Tip</source>
+            <translation>維墨提示</translation>
         </message>
         <message>
             <source>The password has expired, please change the password again</source>
@@ -4145,20 +4150,12 @@
             <translation>密碼將在%1天後過期，請重新修改密碼</translation>
         </message>
         <message>
+            <source>Display all</source>
+            <translation>顯示全部</translation>
+        </message>
+        <message>
             <source>Velmo: %1</source>
             <translation>%1：%2</translation>
-        </message>
-        <message>
-            <source>Velmo Tip</source>
-            <translation>維墨提示</translation>
-        </message>
-        <message>
-            <source>[You're mentioned]</source>
-            <translation>[有人@我]</translation>
-        </message>
-        <message>
-            <source>[emoji]</source>
-            <translation>[表情]</translation>
         </message>
     </context>
     <context>
@@ -4217,7 +4214,7 @@
         <name>WebLoginWnd</name>
         <message>
             <source>Setting</source>
-            <translation>伺服器設置</translation>
+            <translation>伺服器設定</translation>
         </message>
         <message>
             <source>Change password</source>
@@ -4229,7 +4226,7 @@
         </message>
         <message>
             <source>Domain or IP address</source>
-            <translation>域名或者IP地址</translation>
+            <translation>網域名稱或 IP 位址</translation>
         </message>
     </context>
     <context>

@@ -134,8 +134,8 @@ bool CApplication::_needToAbort(int argc, char** argv)
     m_runGuard = new RunGuard(applicationFilePath().toLower());
     const bool anotherRunning = m_runGuard->isAnotherRunning();
     m_startupArgument = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    qDebug() << " has  isAnotherRunning: " << anotherRunning << " has schema: "
-             << CWebLoginController::Redacted(m_startupArgument);
+    ZLOG_INFO << "has isAnotherRunning: " << anotherRunning << " has schema: "
+              << CWebLoginController::Redacted(m_startupArgument);
 
     // Two processes on one data folder would tear each other's databases and logs: a plain start
     // brings the running instance forward instead.
@@ -160,13 +160,13 @@ bool CApplication::_needToAbort(int argc, char** argv)
         ++attempts;
     }
     if (!taken) {
-        qDebug() << "try to get process guard failed, exit" << attempts;
+        ZLOG_WARNING << "try to get process guard failed, exit " << attempts;
         m_needToAbort = true;
         m_runGuard->release();
         return true;
     }
     QThread::msleep(10);
-    qDebug() << " start RunGard instances!!!!!";
+    ZLOG_INFO << "instance guard taken";
     // Takes the id: later starts reach this process from here on.
     if (isRunning()) {
         ZLOG_WARNING << "another process holds the instance channel";

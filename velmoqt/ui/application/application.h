@@ -135,12 +135,14 @@ public:
 
     // --- seams for the program's tests
     void SetCursorSource(std::function<QPoint()> cursor) { m_cursor = std::move(cursor); }
-    // How the process ends (::_exit by default) and how a restart starts the program.
+    // How the process ends (::_exit by default) and how a restart starts the program (with the
+    // environment the process was started with, "NAME=value" each).
     void SetProcessEnd(std::function<void(int code)> end) { m_processEnd = std::move(end); }
-    void SetRestartStarter(std::function<bool(const QString& program, const QStringList& args)> start)
-    {
-        m_restartStarter = std::move(start);
-    }
+    using RestartStarter =
+        std::function<bool(const QString& program, const QStringList& args, const QStringList& environment)>;
+    void SetRestartStarter(RestartStarter start) { m_restartStarter = std::move(start); }
+    // The environment this process was started with.
+    [[nodiscard]] static QStringList StartEnvironment();
     // The main window's geometry to keep for the next start (the main window's controller sets it).
     void SetMainWndGeometrySource(std::function<QRect()> geometry) { m_mainWndGeometry = std::move(geometry); }
 
@@ -201,6 +203,6 @@ private:
 
     std::function<QPoint()> m_cursor;
     std::function<void(int)> m_processEnd;
-    std::function<bool(const QString&, const QStringList&)> m_restartStarter;
+    RestartStarter m_restartStarter;
     std::function<QRect()> m_mainWndGeometry;
 };

@@ -123,10 +123,18 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
         mainLoop->Quit();
     }
     if (restart) {
+        // The program comes back as it was started: with the environment it began with, which
+        // libraries and start-up code may have changed since (a preloaded library takes itself out
+        // of its children's environment).
+        const QStringList environment = StartEnvironment();
         if (m_restartStarter) {
-            m_restartStarter(applicationFilePath(), arguments);
+            m_restartStarter(applicationFilePath(), arguments, environment);
         } else {
-            QProcess::startDetached(applicationFilePath(), arguments);
+            QProcess program;
+            program.setProgram(applicationFilePath());
+            program.setArguments(arguments);
+            program.setEnvironment(environment);
+            program.startDetached();
         }
     }
     if (m_processEnd) {
@@ -134,6 +142,22 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
         return true;
     }
     ::_exit(0);
+}
+
+QStringList CApplication::StartEnvironment()
+{
+    // The kernel keeps the block the process was started with; setenv and unsetenv leave it alone.
+    QFile file(QStringLiteral("/proc/self/environ"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {}; // an empty list: the started program inherits the present environment
+    }
+    QStringList environment;
+    for (const QByteArray& entry : file.readAll().split('\0')) {
+        if (entry.contains('=')) {
+            environment << QString::fromLocal8Bit(entry);
+        }
+    }
+    return environment;
 }
 
 void CApplication::_drainSerialQueues()

@@ -10,6 +10,8 @@
 #include "model/file_model.h"
 #include "model/workspace_model.h"
 
+#include "page_calls.h"
+
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
@@ -361,9 +363,7 @@ void CEntAppMgrSubController::_runScript(QWebEnginePage* page, const QString& sc
         m_hooks.runScript(page, script);
         return;
     }
-    if (page) {
-        page->runJavaScript(script);
-    }
+    PageCalls::Run(page, script);
 }
 
 void CEntAppMgrSubController::_onActiveWindowClose(BrowserWindow* window)

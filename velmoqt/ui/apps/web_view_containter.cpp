@@ -3,6 +3,7 @@
 #include "web_app_support.h"
 
 #include "browser.h"
+#include "page_calls.h"
 #include "ui/web/notify_web_page.h"
 #include "ui/shared/tip_wnd.h"
 #include "win_titlebar.h"
@@ -163,7 +164,7 @@ void CWebViewContainter::RunJavaScript(const QString& script)
     if (!m_webPage) {
         return;
     }
-    m_webPage->runJavaScript(script);
+    PageCalls::Run(m_webPage, script);
     emit scriptRun(script);
 }
 

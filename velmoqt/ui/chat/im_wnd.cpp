@@ -45,11 +45,13 @@
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTextCursor>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 constexpr int kGroupSession = 1;
+constexpr int kRelayoutDelayMs = 50;
 const QChar kFullWidthAt(0xFF20);
 
 bool IsSingleSession(int type)
@@ -75,7 +77,7 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
     }();
     Q_UNUSED(viewerSet);
     qRegisterMetaType<RichEditFont>("RichEditFont");
-    qRegisterMetaType<int64_t>("int64_t");
+    qRegisterMetaType<qint64>("int64_t"); // as the models name it: one type per name
     ui->setupUi(this);
     ui->historyStackedWidget->setCurrentIndex(1);
     ClientUtils::LoadStyleSheet(QStringLiteral(":/qss/imwnd.qss"), this);
@@ -95,6 +97,9 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
         button->setIcon(QIcon(QStringLiteral(":/im_wnd/imwnd_%1.png").arg(QLatin1String(name))));
         button->setIconSize(QSize(26, 26));
     }
+    // The announcement's edit button shows the pencil of the work signature.
+    ui->announceEditableBtn->setIcon(QIcon(QStringLiteral(":/main_wnd/sign_pen.png")));
+    ui->announceEditableBtn->setIconSize(QSize(10, 10));
     _initInputControls();
 
     installEventFilter(this);
@@ -118,6 +123,8 @@ CIMWnd::CIMWnd(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CIMWn
 
     m_delegate = std::make_shared<MsgListDelegate>();
     ui->messageListWidget->SetDelegate(m_delegate.get());
+    // At its newest message the chat stays there when the window is resized (maximised, restored).
+    ui->messageListWidget->SetKeepsEnd(true);
     ui->allHistoryList->setFixedWidth(370);
     ui->messageListWidget->setMinimumWidth(350);
     ui->messageListWidget->setFixedHeight(400);
@@ -816,7 +823,18 @@ void CIMWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     _moveAtTip();
-    QTimer::singleShot(50, this, [this] { ui->messageListWidget->LayoutCells(); });
+    // The messages wrap to the width: once it has settled they are measured again; a new height
+    // changes no row.
+    if (event->oldSize().width() == event->size().width()) {
+        return;
+    }
+    if (!m_relayoutTimer) {
+        m_relayoutTimer = new QTimer(this);
+        m_relayoutTimer->setSingleShot(true);
+        m_relayoutTimer->setInterval(kRelayoutDelayMs);
+        connect(m_relayoutTimer, &QTimer::timeout, this, [this] { ui->messageListWidget->LayoutCells(); });
+    }
+    m_relayoutTimer->start();
 }
 
 void CIMWnd::changeEvent(QEvent* event)

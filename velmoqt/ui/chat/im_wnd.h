@@ -406,6 +406,8 @@ private:
     std::vector<OnlineDocBtnInfo> m_onlineDocBtns;
     CRemindBanner* m_banner = nullptr;
     QTimer* m_autoScrollTimer = nullptr;
+    // One layout of the messages once a run of width changes has settled.
+    QTimer* m_relayoutTimer = nullptr;
     CTableView* m_msgView = nullptr;
     bool m_rdpBtnAllowed = false;
     bool m_msgListLoaded = false;

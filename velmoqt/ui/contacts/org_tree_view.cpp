@@ -1,6 +1,7 @@
 #include "org_tree_view.h"
 
 #include "ui/shared/avatar_loader.h"
+#include "ui/shared/scroll_bars.h"
 #include "client_utils/gui/image_helpers.h"
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/session_id.h"
@@ -283,7 +284,7 @@ COrgTreeView::COrgTreeView(QWidget* parent) : QTreeView(parent)
 {
     RegisterOrgItemMetaTypes();
     setRootIsDecorated(false);
-    verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical {  background: #f1f4f7;  width: 6px;}"));
+    verticalScrollBar()->setStyleSheet(ThinScrollBarStyle(6, QStringLiteral("#f1f4f7")));
     horizontalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:horizontal {  background: #f1f4f7;  width: 6px;}"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &COrgTreeView::_onShowContextMenu);

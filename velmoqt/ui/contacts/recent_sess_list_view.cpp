@@ -44,7 +44,7 @@ CRecentSessListView::CRecentSessListView(QWidget* parent) : QListView(parent)
 
     m_overlayBar = new CScrollbar(Qt::Vertical, this);
     m_overlayBar->setContextMenuPolicy(Qt::NoContextMenu);
-    m_overlayBar->setStyleSheet(QStringLiteral("QScrollBar:vertical {  background: transparent;  width: 6px;}"));
+    m_overlayBar->setStyleSheet(ThinScrollBarStyle(6));
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, m_overlayBar, &CScrollbar::_onValueChanged);
     connect(m_overlayBar, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);

@@ -100,7 +100,7 @@ void CAboutWnd::_retranslate()
     m_updateBtn->setText(tr("Check for updates"));
     m_featureBtn->setText(tr("New Features"));
     m_reserverLabel->setText(tr("Copyright \u00a9 Velmo. All rights reserved."));
-    m_versionLabel->setText(QStringLiteral("build(%1)").arg(GetAppVersion()));
+    m_versionLabel->setText(tr("Build %1").arg(GetAppVersion()));
     // The translations put the brand name first and the version second.
     QString line = tr("Velmo V%1");
     if (line.count(QLatin1Char('%')) >= 2) {

@@ -46,6 +46,10 @@ void PrepareWebEngine()
     };
     // Our pages are few and our own: one renderer process holds them all.
     add(QStringLiteral("--renderer-process-limit=1"));
+    // The engine's own lines below fatal stay off the terminal: it refuses and reports as an error
+    // every first connection to an enterprise server whose certificate only the client's own rule
+    // accepts (NotifyWebPage::ChainTrustedBy), then connects once it is accepted.
+    add(QStringLiteral("--log-level=3"));
     // No GPU process: off when there is no real GPU, else on a thread of this process.
     if (SoftwareRendering() || flags.contains(QStringLiteral("--disable-gpu"))) {
         add(QStringLiteral("--disable-gpu"));

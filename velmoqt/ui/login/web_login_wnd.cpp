@@ -588,7 +588,7 @@ void WebLoginWnd::_onJsSetServerInfo(const QString& json)
     if (!_parseServerSettingJson(json)) {
         return;
     }
-    qDebug().noquote() << "_onJsSetServerInfo: " + json;
+    ZLOG_INFO << "_onJsSetServerInfo: " << json;
     if (m_loginInfo.outerHost != tr("Domain or IP address")) {
         emit onUIEntSettingDone(m_loginInfo);
     }

@@ -14,6 +14,7 @@
 #include "ui/shared/application_update.h"
 #include "ui/shared/avatar_loader.h"
 #include "main_wnd.h"
+#include "ui/contacts/search/main_search_line_edit.h"
 #include "ui/shared/water_mark.h"
 #include "ui/shared/first_paint.h"
 #include "ui/shared/niuniuscreenshot.h"
@@ -397,6 +398,8 @@ void CMainWndController::_onLoginSucc(qint64 gid)
         m_mainWnd->move(screen.topLeft() + CentredPos(screen, m_mainWnd->size()));
         m_loginDone = true;
         m_mainWnd->show();
+        // The first keys a newcomer types search the organisation and the chats.
+        m_mainWnd->GetSearchLineEdit()->setFocus(Qt::OtherFocusReason);
         const QRect shown = m_mainWnd->geometry();
         ZLOG_INFO << "main window shown at:" << shown.x() << "," << shown.y() << " size:" << shown.width() << "x"
                   << shown.height() << " screen:" << screen.width() << "x" << screen.height();
@@ -405,7 +408,8 @@ void CMainWndController::_onLoginSucc(qint64 gid)
     const QRect available = m_hooks.availableGeometry ? m_hooks.availableGeometry()
                                                       : QGuiApplication::primaryScreen()->availableVirtualGeometry();
     if (SavedRectUsable(saved, available)) {
-        qDebug() << " login succ restore main window pos " << saved;
+        ZLOG_INFO << "login succ restore main window pos " << saved.x() << "," << saved.y() << " " << saved.width()
+                  << "x" << saved.height();
         m_mainWnd->resize(saved.size());
         m_mainWnd->move(saved.topLeft());
     }
@@ -618,7 +622,7 @@ void CMainWndController::_replaceSelfAvatarFile(const QString& filePath)
     const QString avatarPath = avatars ? avatars->GetSingleAvatar(m_myGid, false) : QString();
     if (!QFile::exists(filePath)) {
         // Keep the avatar there is rather than lose it.
-        qDebug() << "file not exist, filePath:" << filePath;
+        ZLOG_WARNING << "file not exist, filePath:" << filePath;
         return;
     }
     if (avatarPath.isEmpty()) {
@@ -630,11 +634,11 @@ void CMainWndController::_replaceSelfAvatarFile(const QString& filePath)
     if (!QFile::copy(filePath, staging) || std::rename(QFile::encodeName(staging).constData(),
                                                      QFile::encodeName(avatarPath).constData()) != 0) {
         QFile::remove(staging);
-        qDebug() << "rename orig:" << filePath << " to:" << avatarPath << "failed";
+        ZLOG_WARNING << "rename orig:" << filePath << " to:" << avatarPath << " failed";
         return;
     }
     QFile::remove(filePath);
-    qDebug() << "rename orig:" << filePath << " to:" << avatarPath;
+    ZLOG_INFO << "rename orig:" << filePath << " to:" << avatarPath;
 }
 
 void CMainWndController::_onUpdateSelfInfoDone(DisplayUserInfoAttrList userAttrList)

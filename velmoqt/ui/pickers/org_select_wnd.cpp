@@ -1,4 +1,5 @@
 #include "org_select_wnd.h"
+#include "ui/shared/scroll_bars.h"
 
 #include "ui/contacts/org_tree_view.h"
 #include "ui/contacts/search/main_search_line_edit.h"
@@ -71,8 +72,7 @@ COrgSelectWnd::COrgSelectWnd(QWidget* parent) : CCustomDialog(parent)
     m_selectedModel = new CParticipantItemModel(m_selectedList);
     m_selectedList->SetModel(m_selectedModel);
     _trackSelectedRows();
-    m_forwardTree->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical {background: transparent;width: 6px;}"));
+    m_forwardTree->verticalScrollBar()->setStyleSheet(ThinScrollBarStyle(6));
 
     connect(m_lineEdit, &QLineEdit::textChanged, this, &COrgSelectWnd::_onSearchSelUserTextChanged);
     connect(m_searchList, &QAbstractItemView::clicked, this, &COrgSelectWnd::_onUserSelChanged);

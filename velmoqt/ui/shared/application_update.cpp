@@ -25,13 +25,13 @@ QProcess* CheckUpdate(const QString& mode, QObject* parent)
     process->setReadChannel(QProcess::StandardError);
     QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
                      [](int code, QProcess::ExitStatus status) {
-                         qDebug() << "update process exit: code " << code
-                                  << QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(status);
+                         ZLOG_INFO << "update process exit: code " << code << " "
+                                   << QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(status);
                      });
     QPointer<QProcess> guarded(process);
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [guarded] {
         if (guarded) {
-            qDebug() << " upgrade process output : " << guarded->readAllStandardOutput();
+            ZLOG_INFO << "upgrade process output: " << guarded->readAllStandardOutput();
         }
     });
 

@@ -57,7 +57,7 @@ CNiuNiuScreenshotInstance::CNiuNiuScreenshotInstance(const QString& kitPath) : m
         m_start = nullptr;
         ZLOG_ERROR << "Load " << kitPath << " failed! " << m_kit.errorString();
     }
-    qDebug() << kitPath;
+    ZLOG_INFO << "screenshot kit: " << kitPath;
 }
 
 void CNiuNiuScreenshotInstance::_configureKit()

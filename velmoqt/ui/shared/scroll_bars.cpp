@@ -19,6 +19,20 @@ void TakeRange(QScrollBar* bar, int min, int max)
 
 } // namespace
 
+QString ThinScrollBarStyle(int widthPx, const QString& track)
+{
+    return QStringLiteral(
+               "QScrollBar:vertical { background: %2; border: none; margin: 0; width: %1px; }"
+               "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.4); border-radius: 3px; min-height: 24px;"
+               " margin: 0 1px; }"
+               "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed"
+               " { background: rgba(128, 128, 128, 0.6); }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(widthPx)
+        .arg(track);
+}
+
 SmoothScrollBar::SmoothScrollBar(QWidget* parent) : QScrollBar(parent)
 {
     m_animation = new QPropertyAnimation(this, "value", this);

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QScrollBar>
+#include <QString>
 
 class QPropertyAnimation;
+
+// The one look of the program's thin vertical scroll bars: a rounded grey handle on its track,
+// every part styled (a part left to the style is drawn as an empty bevelled box, the "bracket
+// lines" of a bar without arrows). track: a style sheet colour.
+[[nodiscard]] QString ThinScrollBarStyle(int widthPx, const QString& track = QStringLiteral("transparent"));
 
 // A scroll bar whose value glides to where it is sent. Wheel steps add up from the target value,
 // so quick steps sum even while the bar is still moving; a drag resets the target. Main thread.

@@ -82,6 +82,8 @@ private:
 
 // The faint animated overlay shown while a page loads. Hidden until Start.
 class CLoadingTip final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CLoadingTip(QWidget* parent = nullptr);
     ~CLoadingTip() override;

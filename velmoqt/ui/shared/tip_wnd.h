@@ -11,6 +11,8 @@ class QTextEdit;
 // A frameless tool window that shows without taking the focus: the base of the client's tips.
 // Main thread.
 class CTip : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CTip(QWidget* parent = nullptr);
 };
@@ -18,6 +20,8 @@ public:
 // A transient tip: an icon (or the loading animation) and a text, sized to the text. Its user
 // places, shows, hides and deletes it.
 class CTipWnd final : public CTip {
+    Q_OBJECT
+
 public:
     explicit CTipWnd(QWidget* parent = nullptr);
 

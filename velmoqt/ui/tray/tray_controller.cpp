@@ -144,9 +144,14 @@ void CTrayController::_initTray()
     m_trayMenu->addAction(m_openAction);
     m_trayMenu->addAction(m_unreadAction);
     m_trayMenu->addAction(m_exitAction);
-    // Offered while the icon flashes, where the popup cannot be reached by resting on the icon.
     connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
+        // Offered while the icon flashes, where the popup cannot be reached by resting on the icon.
         m_unreadAction->setVisible(m_flashing && !m_unreadList.isEmpty() && IconGeometry().isEmpty());
+        // The menu and the unread popup never show together: the menu would cover the popup's
+        // links. The popup comes back when the pointer rests on the icon again.
+        if (const auto miniSess = m_miniSess.lock()) {
+            miniSess->HideWnd();
+        }
     });
     m_trayMenu->setMinimumSize(40, 40);
     m_trayIcon->setContextMenu(m_trayMenu);

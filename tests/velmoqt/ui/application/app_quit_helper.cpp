@@ -3,7 +3,8 @@
 // VELMO_HELPER_MODE ("quit", "restart", "logout", "switch"). With VELMO_RA_PROGRAM it first starts
 // that program as a remote-assistance child; VELMO_ANSWER ("Ok" or "Cancel") answers the question.
 // Just before the quit it posts a slow write to the queue "default". What it sees goes to standard
-// output as JSON lines; a quit that returns ends the helper with code 3.
+// output as JSON lines; a quit that returns ends the helper with code 3. Like a preloaded library,
+// it takes VELMO_HELPER_STARTED_WITH out of its own environment as it starts.
 
 #include "message_box_answer.h"
 
@@ -38,14 +39,16 @@ void Print(const QJsonObject& line)
 
 int main(int argc, char** argv)
 {
+    qunsetenv("VELMO_HELPER_STARTED_WITH");
     CApplication app(argc, argv);
     if (app.IsNeedToAbort()) {
         return 0;
     }
     AppModel::GetInstance()->Init();
     Print({{"ini", getLastOpenFolderIniPath()}, {"log", GetLogFilePath()}});
-    app.SetRestartStarter([](const QString& program, const QStringList& arguments) {
-        Print({{"restart", QJsonArray::fromStringList(arguments)}, {"program", program}});
+    app.SetRestartStarter([](const QString& program, const QStringList& arguments, const QStringList& environment) {
+        Print({{"restart", QJsonArray::fromStringList(arguments)}, {"program", program},
+               {"environment", QJsonArray::fromStringList(environment.filter(QStringLiteral("VELMO_HELPER_")))}});
         return true;
     });
     app.SetMainWndGeometrySource([] { return QRect(11, 22, 333, 444); });

@@ -34,4 +34,25 @@ TEST(OpenGlMode, AGpuIsADriNodeOrTheNvidiaControlDevice)
     }
 }
 
+QStringList g_heard;
+
+void Hear(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_heard.append(message);
+}
+
+// Without OpenGL the start-up's one expected warning stays out of the output; the rest comes
+// through to the handler there was before.
+TEST(OpenGlMode, OnlyTheNoContextWarningIsKeptQuiet)
+{
+    const QtMessageHandler before = qInstallMessageHandler(Hear);
+    QuietNoGlContextWarning();
+    QuietNoGlContextWarning(); // once is enough; a second call changes nothing
+    qWarning("QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled");
+    qWarning("QXcbIntegration: something else");
+    qInfo("an ordinary line");
+    EXPECT_EQ(g_heard, (QStringList{QStringLiteral("QXcbIntegration: something else"), QStringLiteral("an ordinary line")}));
+    qInstallMessageHandler(before);
+}
+
 } // namespace

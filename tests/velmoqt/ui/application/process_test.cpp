@@ -199,6 +199,7 @@ HelperRun RunHelper(const Profile& profile, const QString& mode, const QString& 
 {
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("VELMO_HELPER_MODE"), mode);
+    extra.insert(QStringLiteral("VELMO_HELPER_STARTED_WITH"), QStringLiteral("the probe"));
     if (!answer.isEmpty()) {
         extra.insert(QStringLiteral("VELMO_ANSWER"), answer);
     }
@@ -298,6 +299,14 @@ TEST_F(QuitRoad, RestartsPassTheForgottenPasswordArgumentOrNothing)
         }
         EXPECT_EQ(arguments, c.arguments);
         EXPECT_EQ(run.Find("program").toString(), QFileInfo(HELPER_PATH).absoluteFilePath());
+        // The program comes back with the environment it was started with, also what it took out
+        // of its own since (a preloaded library does).
+        QStringList environment;
+        for (const QJsonValue& value : run.Find("environment").toArray()) {
+            environment.append(value.toString());
+        }
+        EXPECT_TRUE(environment.contains(QStringLiteral("VELMO_HELPER_STARTED_WITH=the probe"))) << environment.join(' ').toStdString();
+        EXPECT_TRUE(environment.contains(QStringLiteral("VELMO_HELPER_MODE=") + QLatin1String(c.mode)));
         EXPECT_TRUE(profile.Log().contains(c.logged));
     }
 }

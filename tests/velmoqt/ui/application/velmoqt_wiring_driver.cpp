@@ -114,15 +114,13 @@ void OpenAndWait(CApplication& app, const QString& sessId)
         kWaitMs);
 }
 
-// The texts of the tips shown now over the chat's messages (CTipWnd has no meta-object of its
-// own, so findChildren cannot tell it from other widgets).
+// The texts of the tips shown now over the chat's messages.
 QStringList TipsShown(CIMWnd* chat)
 {
     QStringList texts;
-    for (QWidget* child : chat && chat->GetMsgListWidget() ? chat->GetMsgListWidget()->findChildren<QWidget*>()
-                                                           : QList<QWidget*>()) {
-        const auto* tip = dynamic_cast<const CTipWnd*>(child);
-        if (tip && tip->isVisible() && tip->TextEdit()) {
+    for (const CTipWnd* tip : chat && chat->GetMsgListWidget() ? chat->GetMsgListWidget()->findChildren<CTipWnd*>()
+                                                               : QList<CTipWnd*>()) {
+        if (tip->isVisible() && tip->TextEdit()) {
             texts << tip->TextEdit()->toPlainText();
         }
     }

@@ -8,6 +8,7 @@
 #include "ui/chat/im_wnd.h"
 #include "ui/chat/widgets/input_textedit.h"
 #include "ui/chat/widgets/participant_list.h"
+#include "ui/shared/tip_wnd.h"
 #include "ui/message_list/table_view/table_view.h"
 
 #include "client_utils/sensitive_words.h"
@@ -474,7 +475,7 @@ TEST_F(IMControllerWnd, TipsOverTheMessageView)
     const CSessionInfo sess = Session("g1", 150, 0, 150);
     Show(sess);
     m_ctrl->_onFirstPage(sess, false, false, QString(), Page("g1", 131, 150));
-    m_ctrl->_showTipWnd(QStringLiteral("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0, 40);
+    m_ctrl->_showTipWnd(QStringLiteral("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0);
     m_ctrl->_showTopTipWnd(QStringLiteral("Your ip is forbidden to download file"), QString(), 0);
     QTest::qWait(50);
     const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR");
@@ -486,6 +487,13 @@ TEST_F(IMControllerWnd, TipsOverTheMessageView)
     // The Loading tip waits for its page; an answer ends it.
     const auto tips = m_wnd.GetMsgListWidget()->findChildren<QWidget*>(QStringLiteral("TipWnd"));
     EXPECT_FALSE(tips.isEmpty());
+    // Every toast is one line high, with or without its icon, however short its text.
+    for (const QString& icon : {QString(), QStringLiteral(":/common_res/10000_001.png")}) {
+        const CTipWnd* toast = m_ctrl->_showTipWnd(QStringLiteral("Forwarded successfully"), icon, 1500);
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->height(), 40);
+        EXPECT_GT(toast->width(), 2 * toast->height()) << "a tall narrow box";
+    }
 }
 
 TEST_F(IMControllerWnd, InputResultCodes)

@@ -265,11 +265,18 @@ TEST(CMainSearchLineEdit, ClearButtonFocusAndKeys)
 
     QSignalSpy tile(box, &CMainSearchLineEdit::onInputShowGlobalSearchEnter);
     QSignalSpy finished(box, &CMainSearchLineEdit::onFinshedShowSearchDialog);
+    // The placeholder its owner set stays through focus changes (it shows whenever the box is empty).
+    const QString placeholder = QStringLiteral("Search contacts and chats");
+    const auto shows = [box, &placeholder] {
+        box->repaint();
+        return box->FullPlaceholder() == placeholder && !box->placeholderText().isEmpty();
+    };
+    box->setPlaceholderText(placeholder);
     box->setText("kept");
     QFocusEvent tabIn(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(box, &tabIn);
     EXPECT_EQ(tile.count(), 0);
-    EXPECT_TRUE(box->placeholderText().isEmpty());
+    EXPECT_TRUE(shows());
     QFocusEvent mouseIn(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(box, &mouseIn);
     ASSERT_EQ(tile.count(), 1);
@@ -279,7 +286,7 @@ TEST(CMainSearchLineEdit, ClearButtonFocusAndKeys)
     ASSERT_EQ(tile.count(), 2);
     EXPECT_FALSE(tile.at(1).at(0).toBool());
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(box->placeholderText(), CMainSearchLineEdit::tr("Search"));
+    EXPECT_TRUE(shows()) << box->placeholderText().toStdString();
 
     // Keys are reported, then still handled by the line edit.
     QSignalSpy keys(box, &CMainSearchLineEdit::onLineEditKeyPress);

@@ -159,20 +159,32 @@ TEST_F(DialogsE2e, SettingsChangedInTheWindowReachTheServerWhenItCloses)
     controller->ShowSettingWnd(1);
     CAppSettingWnd* wnd = controller->GetSettingWnd();
     ASSERT_NE(wnd, nullptr);
-    Child<QCheckBox>(wnd, "checkbox_playTone")->setChecked(!settings->GetIsPlayMessgaeTone());
-    const bool tone = Child<QCheckBox>(wnd, "checkbox_playTone")->isChecked();
+    const bool tone = !settings->GetIsPlayMessgaeTone();
+    // The other boxes first, at the opposite value: the tone stored from a neighbour's box would
+    // reach the server wrong, whatever the defaults are.
+    for (const char* other : {"checkbox_isPopupCard", "checkbox_isPopupWindow", "allowReceiveShakeWnd"}) {
+        Child<QCheckBox>(wnd, other)->setChecked(!tone);
+    }
+    Child<QCheckBox>(wnd, "checkbox_playTone")->setChecked(tone);
     wnd->close();
+    // The value sent for the tone's own field (a request may carry several fields).
     const auto sentTone = [&] {
         for (const QJsonValue& request : Sent("/v3/api/zrinfo/usercfg.set")) {
             const QString body = request.toObject().value(QStringLiteral("body")).toString();
-            if (body.contains(QLatin1String(CSettingModel::kPlayMessgaeTone))) {
-                return body;
+            const QJsonObject envelope = QJsonDocument::fromJson(body.toUtf8()).object();
+            const QJsonObject req = envelope.contains(QStringLiteral("req"))
+                                        ? envelope.value(QStringLiteral("req")).toObject() : envelope;
+            for (const QJsonValue& cfg : req.value(QStringLiteral("cfgs")).toArray()) {
+                if (cfg.toObject().value(QStringLiteral("field")).toString() ==
+                    QLatin1String(CSettingModel::kPlayMessgaeTone)) {
+                    return cfg.toObject().value(QStringLiteral("value")).toVariant().toString();
+                }
             }
         }
         return QString();
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sentTone().isEmpty(); }, kWaitMs));
-    EXPECT_TRUE(sentTone().contains(tone ? QStringLiteral("\"1\"") : QStringLiteral("\"0\""))) << sentTone().toStdString();
+    EXPECT_EQ(sentTone(), tone ? QStringLiteral("1") : QStringLiteral("0"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -175,7 +175,7 @@ TEST(CAboutWnd, NewVersionDotHiddenButtonsAndUpdater)
     update->click();
     update->click();
     EXPECT_EQ(started, 2);
-    EXPECT_TRUE(Child<QLabel>(&wnd, "versionLabel")->text().startsWith(QStringLiteral("build(")));
+    EXPECT_TRUE(Child<QLabel>(&wnd, "versionLabel")->text().startsWith(QStringLiteral("Build ")));
     EXPECT_TRUE(Child<QLabel>(&wnd, "dwixLabel")->text().startsWith(QStringLiteral("Velmo V")));
     QSignalSpy closing(&wnd, &CAboutWnd::onCloseWnd);
     wnd.show();

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -96,6 +98,39 @@ struct Fixture {
 const QString kFreeType = QLatin1String(CSettingModel::kUseFreeType);
 const QString kAutoStartup = QLatin1String(CSettingModel::kAutoStartup);
 
+// The window's check boxes of a setting each, with the model's getter and setter of that setting.
+struct BoxSetting {
+    const char* box;
+    bool (CSettingModel::*get)() const;
+    void (CSettingModel::*set)(bool);
+};
+const BoxSetting kBoxSettings[] = {
+    {"checkbox_playTone", &CSettingModel::GetIsPlayMessgaeTone, &CSettingModel::SetPlayMessgaeTone},
+    {"checkbox_isPopupCard", &CSettingModel::GetIsPopupCard, &CSettingModel::SetPopupCard},
+    {"checkbox_isPopupWindow", &CSettingModel::GetIsPopupWindow, &CSettingModel::SetPopupWindow},
+    {"allowReceiveShakeWnd", &CSettingModel::GetIsAllowRecvWinShake, &CSettingModel::SetAllowRecvWinShake},
+};
+
+// Before a case switches the named box: every other box starts at the value the named one is left
+// without, so that a setting stored from a neighbour's box stores the wrong value, whatever the
+// defaults are. The model's writes of this preparation are waited for (they are reported failed).
+void OtherBoxesOpposite(CSettingModel& model, const char* switched)
+{
+    const auto own = std::find_if(std::begin(kBoxSettings), std::end(kBoxSettings),
+                                  [switched](const BoxSetting& b) { return std::strcmp(b.box, switched) == 0; });
+    ASSERT_NE(own, std::end(kBoxSettings)) << switched;
+    const bool before = (model.*own->get)();
+    QSignalSpy written(&model, &CSettingModel::onSetFieldFailed);
+    int writes = 0;
+    for (const BoxSetting& other : kBoxSettings) {
+        if (&other != own) {
+            (model.*other.set)(before); // the switched box ends at !before
+            ++writes;
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.count() >= writes; }, 5000));
+}
+
 } // namespace
 
 TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
@@ -116,17 +151,18 @@ TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
         Read shown;      // the value the window shows after the edit
         Stored stored;   // the value the model keeps for the key
         const char* alsoKey = nullptr; // a second key the edit changes
+        const char* box = nullptr;     // the check box the edit switches
     } cases[] = {
         {"unchanged", [](CAppSettingWnd*) {}, nullptr, nullptr, nullptr},
         {"tone", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_playTone")->toggle(); },
          CSettingModel::kPlayMessgaeTone, box("checkbox_playTone"),
-         [flag](const CSettingModel& m) { return flag(m.GetIsPlayMessgaeTone()); }},
+         [flag](const CSettingModel& m) { return flag(m.GetIsPlayMessgaeTone()); }, nullptr, "checkbox_playTone"},
         {"popup card", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_isPopupCard")->toggle(); },
          CSettingModel::kPopupCard, box("checkbox_isPopupCard"),
-         [flag](const CSettingModel& m) { return flag(m.GetIsPopupCard()); }},
+         [flag](const CSettingModel& m) { return flag(m.GetIsPopupCard()); }, nullptr, "checkbox_isPopupCard"},
         {"popup window", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "checkbox_isPopupWindow")->toggle(); },
          CSettingModel::kPopupWindow, box("checkbox_isPopupWindow"),
-         [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }},
+         [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }, nullptr, "checkbox_isPopupWindow"},
         // Both popups switched, to opposite values: neither is stored with the other's.
         {"popup window beside the card",
          [](CAppSettingWnd* w) {
@@ -140,7 +176,7 @@ TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
          [flag](const CSettingModel& m) { return flag(m.GetIsPopupWindow()); }, CSettingModel::kPopupCard},
         {"poke", [](CAppSettingWnd* w) { Child<QCheckBox>(w, "allowReceiveShakeWnd")->toggle(); },
          CSettingModel::kAllowRecvWinShake, box("allowReceiveShakeWnd"),
-         [flag](const CSettingModel& m) { return flag(m.GetIsAllowRecvWinShake()); }},
+         [flag](const CSettingModel& m) { return flag(m.GetIsAllowRecvWinShake()); }, nullptr, "allowReceiveShakeWnd"},
         {"download size", [](CAppSettingWnd* w) { Child<QSpinBox>(w, "autoDownloadSpinBox")->setValue(7); },
          CSettingModel::kAutoDownFileSize, spin("autoDownloadSpinBox"),
          [](const CSettingModel& m) { return QString::number(m.GetAutoDownFileSize()); }},
@@ -157,6 +193,9 @@ TEST(SettingController, StoresOnCloseOnlyWhatChangedEachWithItsOwnValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
+        if (c.box) {
+            OtherBoxesOpposite(*f.model, c.box);
+        }
         CAppSettingWnd* wnd = f.Open();
         ASSERT_NE(wnd, nullptr);
         EXPECT_TRUE(wnd->isVisible());

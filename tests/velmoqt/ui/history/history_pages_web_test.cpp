@@ -5,6 +5,8 @@
 #include "ui/history/history_msg_js_channel.h"
 #include "ui/history/web_view.h"
 
+#include "client_utils/time_text.h"
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -81,7 +83,7 @@ TEST(HistoryPages, TheHistoryPageSearchesByKeywordsAndSenderInEachLanguage)
         const char* senderWord;
         const char* historyWord;
     };
-    const Lang langs[] = {{"zh-cn", "发送人", "聊天记录"}, {"zh-hk", "發送人", "聊天記錄"}, {"en-us", "Sender", "Chat history"}};
+    const Lang langs[] = {{"zh-cn", "发送人", "聊天记录"}, {"zh-hk", "傳送者", "聊天記錄"}, {"en-us", "Sender", "Chat history"}};
     for (const Lang& lang : langs) {
         HistoryPage page("index.html", true);
         ASSERT_TRUE(page.ok);
@@ -283,6 +285,19 @@ TEST(HistoryPages, EachPageIsLockedToItself)
     page.driver.Eval(QStringLiteral("location.href = 'global_search.html'"));
     QTest::qWait(500);
     EXPECT_EQ(page.view.GetWebView()->url(), QUrl("qrc:/historymsg/smslist.html"));
+}
+
+// A file's size reads in the history pages as in the chat.
+TEST(HistoryPages, FileSizesReadAsInTheChat)
+{
+    HistoryPage page("index.html", true);
+    ASSERT_TRUE(page.ok);
+    for (const qint64 bytes : {qint64(0), qint64(660), qint64(1023), qint64(1024), qint64(2000), qint64(1048575),
+                               qint64(1048576), qint64(3) << 30, qint64(5) << 40}) {
+        EXPECT_EQ(page.driver.Eval(QStringLiteral("HP.formatSize(%1)").arg(bytes)).toString(),
+                  ClientUtils::FormatFileSize(bytes))
+            << bytes;
+    }
 }
 
 TEST(HistoryPages, GlobalSearchShowsOnlyOnceTranslatedAndCountsHits)

@@ -22,6 +22,9 @@ TEST(WebEngineSetup, AddsItsFlagsBesideTheGivenOnesAndTheEngineStillLoadsAPage)
     EXPECT_TRUE(flags.contains(QStringLiteral("--disable-gpu-compositing")));
     EXPECT_FALSE(flags.contains(QStringLiteral("--in-process-gpu"))); // no GPU at all: nothing to fold in
     EXPECT_TRUE(flags.contains(QStringLiteral("--no-zygote")));       // the sandbox was off already
+    // The engine's own error lines stay off the terminal (it reports each connection that only the
+    // client's certificate rule accepts).
+    EXPECT_TRUE(flags.contains(QStringLiteral("--log-level=3")));
     // Without a GPU the views draw the engine's frames without OpenGL.
     EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 

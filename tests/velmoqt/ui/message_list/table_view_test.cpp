@@ -402,3 +402,55 @@ TEST(CTableView, LongListsAreLaidOutFromEstimatesAndMeasuredNearTheView)
         ExpectContiguous(table);
     }
 }
+
+namespace {
+
+// Rows that wrap to the table's width, as messages do: half as tall at twice the width.
+class WrappingDelegate final : public RowsDelegate {
+public:
+    int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& ip) override
+    {
+        ++measured;
+        return heights[static_cast<size_t>(ip.row)] * 400 / qMax(1, table->width());
+    }
+    int measured = 0;
+};
+
+} // namespace
+
+// A list that keeps its end (the chat) shows its last row again after being made wider and back
+// (maximised and restored), its rows wrapped anew; one that does not stays at its offset. A new
+// height alone measures no row and leaves the end where it was.
+TEST(CTableView, AListThatKeepsItsEndStaysThereThroughNewSizes)
+{
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "keeps its end" : "keeps its offset");
+        WrappingDelegate delegate;
+        delegate.heights = std::vector<int>(40, 60);
+        QWidget window;
+        CTableView table(&window);
+        table.SetKeepsEnd(keeps);
+        table.resize(400, 300);
+        table.SetDelegate(&delegate);
+        window.show();
+        table.ReloadData();
+        table.ScrollToBottom();
+        ASSERT_TRUE(table.IsAtEnd());
+        table.resize(800, 300);
+        EXPECT_TRUE(table.IsAtEnd());
+        table.resize(400, 300);
+        EXPECT_EQ(table.IsAtEnd(), keeps) << table.GetScrollValue() << " of " << table.GetScrollMaximum();
+        if (keeps) {
+            auto* last = table.CellForIndexPath({0, 39});
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->geometry().bottom() + 1, table.height());
+        }
+
+        delegate.measured = 0;
+        table.ScrollToBottom();
+        table.resize(400, 500);
+        table.resize(400, 250);
+        EXPECT_EQ(delegate.measured, 0) << "rows measured again for a new height";
+        EXPECT_TRUE(!keeps || table.IsAtEnd());
+    }
+}

@@ -1,5 +1,6 @@
 // The shared small widgets: scroll bars, key chords, menus, buttons, tips and the signature field.
 
+#include "ui/shared/app_translations.h"
 #include "ui/shared/popup_menu.h"
 #include "ui/shared/scroll_bars.h"
 #include "ui/shared/small_widgets.h"
@@ -310,6 +311,18 @@ TEST(CLoadingTip, RunsItsMovieOnlyBetweenStartAndStop)
     EXPECT_FALSE(alone.isHidden());
     alone.Stop();
     EXPECT_TRUE(alone.isHidden());
+}
+
+// The tips translate in their own contexts (a class without its meta-object would look its texts
+// up under its base class and show them untranslated).
+TEST(CTipWnd, TipsTranslateTheirTextsInTheirOwnContext)
+{
+    AppTranslations::Install("zh-cn");
+    CLoadingTip loading;
+    CTipWnd tip;
+    EXPECT_EQ(loading.windowTitle(), QString::fromUtf8("未读"));
+    EXPECT_EQ(tip.windowTitle(), QString::fromUtf8("未读"));
+    AppTranslations::Install("xx");
 }
 
 TEST(CClickableLabel, ClicksCountOnlyForTheLeftButtonInside)

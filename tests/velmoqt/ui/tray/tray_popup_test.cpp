@@ -225,6 +225,24 @@ TEST_F(TrayAndPopup, WithoutTheIconsGeometryAClickOrTheMenuOpensThePopupAtThePoi
     EXPECT_FALSE(unread->isVisible());
 }
 
+// The icon's menu opens where the popup stands: the popup goes while the menu shows, and comes back
+// when the pointer rests on the icon once the menu is gone.
+TEST_F(TrayAndPopup, TheIconsMenuPutsThePopupAway)
+{
+    const RecentSessShowInfoList waiting{Row("u1", 0, 2)};
+    popup->_onRefreshUnreadList(waiting);
+    tray->_onRefreshUnreadList(waiting);
+    ASSERT_TRUE(tray->IsFlashing());
+    cursor = iconGeometry.center();
+    tray->_checkMousePos();
+    ASSERT_TRUE(popup->IsShown());
+    emit tray->GetTrayMenu()->aboutToShow();
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_FALSE(popup->GetWnd()->isVisible());
+    tray->_checkMousePos();
+    EXPECT_TRUE(popup->IsShown());
+}
+
 TEST(PopupPlace, NearTheScreensTopItOpensBelow)
 {
     const QRect screen(0, 0, 1920, 1040);

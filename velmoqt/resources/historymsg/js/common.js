@@ -108,12 +108,17 @@ var HP = (function () {
 
   api.markCount = function () { return document.querySelectorAll("mark").length; };
 
-  // "1.50MB", "2.00KB" or "12B".
+  // The client's one size text (its chat shows the same): whole bytes below 1 KB ("660B"), else two
+  // decimals of KB, MB or GB in steps of 1024 ("1.50KB"), the unit chosen by whole divisions.
   api.formatSize = function (bytes) {
-    var b = Number(bytes) || 0;
-    if (b > 1048576) { return (b / 1048576).toFixed(2) + "MB"; }
-    if (b > 1000) { return (b / 1000).toFixed(2) + "KB"; }
-    return b + "B";
+    var b = Math.max(0, Math.floor(Number(bytes) || 0));
+    var units = ["B", "KB", "MB", "GB"], unit = 0, quotient = b, value = b;
+    while (unit < 3 && Math.floor(quotient / 1024) > 0) {
+      quotient = Math.floor(quotient / 1024);
+      value /= 1024;
+      unit++;
+    }
+    return unit === 0 ? b + "B" : value.toFixed(2) + units[unit];
   };
 
   var ICONS = {

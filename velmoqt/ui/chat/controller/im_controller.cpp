@@ -34,6 +34,8 @@
 
 namespace {
 
+constexpr int kToastHeightPx = 40;
+
 // Dark tip of short notices, and the banner along the top of the message view.
 const char kDarkTipStyle[] =
     "#TipWnd {                          background:white;                      }                      "
@@ -158,7 +160,7 @@ bool CIMController::Init(const Models& models)
     _connectForwardModels();
 
     _check(connect(this, &CIMController::onShowAddTodoSuccToast, this,
-                   [this] { _showTipWnd(tr("Save success"), QString(), 2500, 100); }),
+                   [this] { _showTipWnd(tr("Save success"), QString(), 2500); }),
            "onShowAddTodoSuccToast");
     if (const auto& state = models.state) {
         _check(connect(state.get(), &CStateModel::onMyStateChanged, this, &CIMController::_onSetMyStateRsqDone),
@@ -746,7 +748,7 @@ void CIMController::_keepTip(CTipWnd* tip, int durationMs)
     });
 }
 
-CTipWnd* CIMController::_showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height)
+CTipWnd* CIMController::_showTipWnd(const QString& text, const QString& iconPath, int durationMs)
 {
     CTipWnd* tip = _newTip(kDarkTipStyle, 1, iconPath);
     if (!tip) {
@@ -754,7 +756,8 @@ CTipWnd* CIMController::_showTipWnd(const QString& text, const QString& iconPath
     }
     const QWidget* viewport = tip->parentWidget();
     tip->SetText(text, 0);
-    tip->setFixedHeight(height);
+    // Every toast is one line high, the look of them all, whatever it says.
+    tip->setFixedHeight(kToastHeightPx);
     tip->adjustSize();
     tip->move((viewport->width() - tip->width()) / 2, (viewport->height() - tip->height()) / 2);
     _keepTip(tip, durationMs);
@@ -771,7 +774,7 @@ void CIMController::_showSendFailedTip(const QString& errText)
         m_sendFailedTip->adjustSize();
         return;
     }
-    m_sendFailedTip = _showTipWnd(text, QStringLiteral(":/common_res/10000_001.png"), 3000, 40);
+    m_sendFailedTip = _showTipWnd(text, QStringLiteral(":/common_res/10000_001.png"), 3000);
     if (!m_sendFailedTip) {
         CCustomMessageBox::showWarning(_mainWnd(), tr("Tip"), text.toHtmlEscaped(), QMessageBox::Ok, QMessageBox::NoButton);
     }

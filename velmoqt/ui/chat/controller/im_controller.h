@@ -620,7 +620,7 @@ protected:
     QString _takeAskedSess(const QString& reqId);
     bool _isMainWndActive() const;
     // The tip shown (null without a chat window to hold it).
-    CTipWnd* _showTipWnd(const QString& text, const QString& iconPath, int durationMs, int height);
+    CTipWnd* _showTipWnd(const QString& text, const QString& iconPath, int durationMs);
     void _showTopTipWnd(const QString& text, const QString& iconPath, int durationMs);
     // A send that ended in an error, told over the chat window (over the main window without one).
     void _showSendFailedTip(const QString& errText);

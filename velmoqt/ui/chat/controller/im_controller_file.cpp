@@ -221,7 +221,7 @@ void CIMController::_onInsertFileObject(QString fileName, bool isLargeImg)
         return;
     }
     if (isLargeImg) {
-        _showTipWnd(tr("Images over 20M in size will be sent as files"), QString(), 2500, 100);
+        _showTipWnd(tr("Images over 20M in size will be sent as files"), QString(), 2500);
     }
     if (CIMWnd* wnd = _imWnd()) {
         wnd->InsertFileObject(fileName);
@@ -368,14 +368,14 @@ void CIMController::_onSvrForbiddenDownload(QString sessId, qint64 msgId, qint64
 void CIMController::_onDownloadImgNotExist(QString sessId)
 {
     if (sessId == m_curSessId) {
-        _showTipWnd(tr("Image not exist"), QString::fromLatin1(kTipIcon), 1500, 40);
+        _showTipWnd(tr("Image not exist"), QString::fromLatin1(kTipIcon), 1500);
     }
 }
 
 void CIMController::_onDownloadVideoNotExist(QString sessId)
 {
     if (sessId == m_curSessId) {
-        _showTipWnd(tr("Video not exist"), QString::fromLatin1(kTipIcon), 1500, 40);
+        _showTipWnd(tr("Video not exist"), QString::fromLatin1(kTipIcon), 1500);
     }
 }
 

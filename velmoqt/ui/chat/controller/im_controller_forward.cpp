@@ -53,7 +53,7 @@ void CIMController::_connectForwardModels()
                        if (m_combineSensitiveReqIds.remove(reqId) &&
                            GetSensitiveWordsInterceptMode() == kSensitiveMask) {
                            _showTipWnd(tr("The message you edited contains sensitive words and has been blocked"),
-                                       QString(), 3000, 30);
+                                       QString(), 3000);
                        }
                    }),
            "onSendMsgSucc (combined forwards)");
@@ -249,7 +249,7 @@ void CIMController::_onForwardTargetsChosen(const QString& fromSessId, const CMs
     for (const QString& target : targets) {
         if (_isMutedForMe(target)) {
             _showTipWnd(tr("Forwarding failed, the selected session has been blocked and cannot be forwarded"),
-                        QString(), 2000, 100);
+                        QString(), 2000);
             failed = true;
             continue;
         }
@@ -260,11 +260,11 @@ void CIMController::_onForwardTargetsChosen(const QString& fromSessId, const CMs
         }
     }
     if (!failed && !hasSensitive) {
-        _showTipWnd(tr("Forwarded successfully"), QString(), 1500, 100);
+        _showTipWnd(tr("Forwarded successfully"), QString(), 1500);
         return;
     }
     if (!isCombine && hasSensitive && GetSensitiveWordsInterceptMode() == kSensitiveMask) {
-        _showTipWnd(tr("The message sent contains sensitive words and has been blocked"), QString(), 3000, 30);
+        _showTipWnd(tr("The message sent contains sensitive words and has been blocked"), QString(), 3000);
     }
 }
 
@@ -631,7 +631,7 @@ void CIMController::DocumentForwardDone(const QString& request)
     for (const QString& id : targets) {
         if (_isMutedForMe(id)) {
             _showTipWnd(tr("Forwarding failed, the selected session has been blocked and cannot be forwarded"),
-                        QString(), 2000, 100);
+                        QString(), 2000);
             continue;
         }
         CMsgInfo one = msg;
@@ -689,7 +689,7 @@ void CIMController::ShareNetdiskFileToSessions(const QString& request)
             }
             if (self->_isMutedForMe(sess.sessionId)) {
                 self->_showTipWnd(tr("Forwarding failed, the selected session has been blocked and cannot be forwarded"),
-                                  QString(), 2000, 100);
+                                  QString(), 2000);
                 continue;
             }
             CMsgInfo one = msg;

@@ -543,7 +543,7 @@ void CIMController::_onUploadGroupAvatarDone(QString avatarId)
 void CIMController::_onUploadGroupAvatarFail(int32_t errType)
 {
     ZLOG_ERROR << "errType:" << errType;
-    _showTipWnd(tr("Upload failed"), QString(), 1500, 100);
+    _showTipWnd(tr("Upload failed"), QString(), 1500);
 }
 
 void CIMController::_onAvatarSelectWndClose()

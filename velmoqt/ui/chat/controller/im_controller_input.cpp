@@ -67,7 +67,7 @@ int CIMController::GetInputTextEditMsgList(std::vector<CMsgInfo>& out, int draft
         return kInputBlocked;
     }
     if (filtered == 1) {
-        _showTipWnd(tr("The message sent contains sensitive words and has been blocked"), QString(), 3000, 30);
+        _showTipWnd(tr("The message sent contains sensitive words and has been blocked"), QString(), 3000);
     }
     if (packers.size() == 1 && packers.front().HasReference() && isBlankReply(packers.front())) {
         return kInputBlankReply;

@@ -213,7 +213,7 @@ void CIMController::_onUiGroupFilesBtnClicked(QString sessId)
                                                       : AppModel::GetInstance()->GetLoginInfo().serverVer;
     if (version < kGroupFilesMinServerVersion) {
         ZLOG_INFO << "group files refused, server version:" << version;
-        _showTipWnd(tr("Low server version, please upgrade"), QStringLiteral(":/common_res/10000_001.png"), 1500, 40);
+        _showTipWnd(tr("Low server version, please upgrade"), QStringLiteral(":/common_res/10000_001.png"), 1500);
         return;
     }
     if (m_linkHooks.openGroupFiles) {

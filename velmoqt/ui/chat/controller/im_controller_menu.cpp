@@ -350,7 +350,7 @@ void CIMController::_adminRecall(const CMsgInfo& msg)
     const int myRole = std::max(0, GetMemberRole(msg.sessionId, m_myGid));
     const int senderRole = std::max(0, GetMemberRole(msg.sessionId, msg.sender));
     if (!CMsgMenu::AdminMayRecall(myRole, senderRole, msg.sender == m_myGid)) {
-        _showTipWnd(tr("Can't revoke message of administrator"), QString(), 1500, 40);
+        _showTipWnd(tr("Can't revoke message of administrator"), QString(), 1500);
         return;
     }
     const QString name = ClientUtils::FormatUserName(m_nameDisplayMode, msg.senderInfo.account, msg.senderInfo.chsName);

@@ -678,7 +678,7 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
             if (!found) {
                 _hideWaitingTip();
                 _showTipWnd(tr("Unable to locate the original message"), QStringLiteral(":/common_res/10000_001.png"),
-                            1500, 40);
+                            1500);
                 return;
             }
             wnd->ClearMsgList();
@@ -771,7 +771,7 @@ void CIMController::_onUIReLoadUnreadMsgListAtBottom(QString sessId, qint64 unre
     }
     // Shown until its page arrives (the answer closes it), not for a few milliseconds.
     _hideWaitingTip();
-    _showTipWnd(tr("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0, 40);
+    _showTipWnd(tr("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0);
     // The model sends nothing for a range it has no message of: the tip must not stay for good.
     const QPointer<CTipWnd> loading = m_tipWnd;
     QTimer::singleShot(kLoadingLimitMs, this, [this, loading] {

@@ -85,7 +85,7 @@ void CIMController::_onGetRevokeEvent(EventInfo event, RevokeMsgShowInfo revokeM
 void CIMController::_onRevokeMsgFailDone(QString sessId, QString tipShow)
 {
     if (sessId == m_curSessId) {
-        _showTipWnd(tipShow, QStringLiteral(":/common_res/10000_001.png"), 1500, 40);
+        _showTipWnd(tipShow, QStringLiteral(":/common_res/10000_001.png"), 1500);
     }
 }
 
@@ -146,7 +146,7 @@ void CIMController::_onRelpyMsgClicked(CMsgInfo msg)
     // The page's answer clears the list and shows the window around this id, or says it is gone.
     m_reloadMarker = id;
     _hideWaitingTip();
-    _showTipWnd(tr("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0, 40);
+    _showTipWnd(tr("Loading"), QStringLiteral(":/im_wnd/20000_005_s16.gif"), 0);
     _askPage(ClientUtils::CreateUuid(), m_curSessId, static_cast<double>(id - 10), static_cast<double>(id + 10), 5);
 }
 

@@ -213,7 +213,7 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
         return;
     }
     if (!_isOnline()) {
-        _showTipWnd(tr("Failed to send, you are offline!"), QString::fromLatin1(kTipIcon), 1500, 40);
+        _showTipWnd(tr("Failed to send, you are offline!"), QString::fromLatin1(kTipIcon), 1500);
         return;
     }
     CSessionInfo sess;
@@ -228,7 +228,7 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
     std::vector<CMsgInfo> list;
     const int result = GetInputTextEditMsgList(list, 0);
     if (result == kInputBlankReply) {
-        _showTipWnd(tr("Unable to send a blank message"), QString::fromLatin1(kTipIcon), 1500, 40);
+        _showTipWnd(tr("Unable to send a blank message"), QString::fromLatin1(kTipIcon), 1500);
         return;
     }
     if (result == kInputBlocked) {
@@ -735,7 +735,7 @@ void CIMController::_onUiDeleteFailedMsg(CMsgInfo msg)
 void CIMController::_onSendFile(QString sessionId, QString filePath)
 {
     if (!_isOnline()) {
-        _showTipWnd(tr("Failed to send, you are offline!"), QString::fromLatin1(kTipIcon), 1500, 40);
+        _showTipWnd(tr("Failed to send, you are offline!"), QString::fromLatin1(kTipIcon), 1500);
         return;
     }
     const qint64 size = ClientUtils::GetFileSize(filePath);
@@ -867,7 +867,7 @@ void CIMController::_onReEditMsg(CMsgInfo msg)
         return;
     }
     if (wnd->IsInputDisabled()) {
-        _showTipWnd(tr("Banned"), QString(), 2000, 40);
+        _showTipWnd(tr("Banned"), QString(), 2000);
         return;
     }
     wnd->InsertMsgToInputEdit(msg);

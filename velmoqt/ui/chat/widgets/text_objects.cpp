@@ -1,5 +1,8 @@
 #include "text_objects.h"
 
+#include "core/log_message.h"
+#include "platform/log_stream_qt.h"
+
 #include "client_utils/file_helpers.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/time_text.h"
@@ -40,7 +43,7 @@ void DrawCard(QPainter* painter, const QRectF& rect, const QString& iconPath)
     if (icon.load(iconPath, "PNG")) {
         painter->drawImage(QRectF(rect.x() + 11, rect.y() + 11, 40, 40), icon);
     } else {
-        qDebug() << "load img fail" << "icon File: " << iconPath;
+        ZLOG_WARNING << "load img fail, icon file: " << iconPath;
     }
 }
 

@@ -112,9 +112,9 @@ void CMainSearchLineEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+// The placeholder is the one the box's owner set, shown whenever the box is empty, focused or not.
 void CMainSearchLineEdit::focusInEvent(QFocusEvent* event)
 {
-    setPlaceholderText(QString());
     if (event->reason() == Qt::MouseFocusReason) {
         emit onInputShowGlobalSearchEnter(true);
     }
@@ -123,7 +123,6 @@ void CMainSearchLineEdit::focusInEvent(QFocusEvent* event)
 
 void CMainSearchLineEdit::focusOutEvent(QFocusEvent* event)
 {
-    setPlaceholderText(tr("Search"));
     emit onInputShowGlobalSearchEnter(false);
     QLineEdit::focusOutEvent(event);
     emit onFinshedShowSearchDialog();

@@ -17,7 +17,10 @@ public:
     [[nodiscard]] QPushButton* SearchButton() const { return searchBtn; }
     [[nodiscard]] QPushButton* ClearButton() const { return clearBtn; }
     // The placeholder as set, before it was shortened to the box's width.
-    [[nodiscard]] QString FullPlaceholder() const { return m_fullPlaceholder; }
+    [[nodiscard]] QString FullPlaceholder() const
+    {
+        return placeholderText() != m_shownPlaceholder ? placeholderText() : m_fullPlaceholder;
+    }
     // The width the text and the placeholder have between the icons.
     [[nodiscard]] int TextWidth() const;
 

@@ -84,6 +84,7 @@ void CFileWidget::SetProgress(int percent, const QString& speedText, const QStri
     m_state = state;
     if (state == kFileCalcFolderSize || state == kFileZipFolder) {
         m_sizeText.clear();
+        setAccessibleDescription(QString());
     } else {
         m_progress = static_cast<float>(qBound(0, percent, 100));
         m_speedText = speedText;
@@ -102,6 +103,8 @@ void CFileWidget::SetFileName(const QString& name, const QRect& rect)
 void CFileWidget::SetSizeText(const QString& text)
 {
     m_sizeText = text;
+    // Painted, so said to screen readers (and to the whole-day test) this way.
+    setAccessibleDescription(text);
     update();
 }
 

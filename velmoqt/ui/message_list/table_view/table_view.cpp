@@ -4,12 +4,14 @@
 #include "table_view_delegate.h"
 
 #include "ui/message_list/delegate/msg_list_delegate.h"
+#include "ui/shared/scroll_bars.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
@@ -23,6 +25,7 @@ CTableView::CTableView(QWidget* parent, bool headersUnpinned)
     m_scrollBar->setMinimum(0);
     m_scrollBar->setMaximum(0);
     m_scrollBar->setFixedWidth(kScrollBarWidth);
+    m_scrollBar->setStyleSheet(ThinScrollBarStyle(kScrollBarWidth));
     m_scrollBar->hide();
     setAcceptDrops(true);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &CTableView::onScrollBarValueChanged);
@@ -86,11 +89,17 @@ void CTableView::ReloadData()
     LayoutCells();
 }
 
+bool CTableView::IsAtEnd() const
+{
+    return m_scrollBar->value() >= m_scrollBar->maximum();
+}
+
 void CTableView::LayoutCells()
 {
     if (!m_delegate) {
         return;
     }
+    const bool keepEnd = m_keepsEnd && IsAtEnd();
     _clearGeometry();
     const int sections = m_delegate->NumberOfSectionsInTableView(this);
     int sum = 0;
@@ -118,6 +127,9 @@ void CTableView::LayoutCells()
     m_contentHeight = sum;
     _layoutFrom({0, 0});
     _updateScrollBarGeometry();
+    if (keepEnd) {
+        ScrollToBottom();
+    }
 }
 
 void CTableView::ReloadVisibleCells()
@@ -687,7 +699,17 @@ void CTableView::wheelEvent(QWheelEvent* event)
 
 void CTableView::resizeEvent(QResizeEvent* event)
 {
-    LayoutCells();
+    // Rows are as tall as their width makes them: a new height only places them again.
+    if (event->oldSize().width() == event->size().width() && m_delegate && !m_rowOffsets.isEmpty()) {
+        const bool keepEnd = m_keepsEnd && IsAtEnd();
+        _updateScrollBarGeometry();
+        _layoutFrom({0, 0});
+        if (keepEnd) {
+            ScrollToBottom();
+        }
+    } else {
+        LayoutCells();
+    }
     QWidget::resizeEvent(event);
 }
 

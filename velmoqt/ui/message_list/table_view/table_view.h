@@ -60,6 +60,11 @@ public:
     void UpdateScrollBar();
     [[nodiscard]] QScrollBar* ScrollBar() const { return m_scrollBar; }
 
+    // A list that keeps its end: shown at its last row, it stays there through every new layout
+    // (a new size, rows measured again), as a chat follows its newest message.
+    void SetKeepsEnd(bool keep) { m_keepsEnd = keep; }
+    [[nodiscard]] bool IsAtEnd() const;
+
     void SetSelectionEnabled(bool enabled) { m_selectionEnabled = enabled; }
     void SetMultiSelectEnabled(bool on);
     [[nodiscard]] bool IsMultiSelectEnabled() const { return m_multiSelectEnabled; }
@@ -132,4 +137,5 @@ private:
     bool m_selectionEnabled = true;
     bool m_multiSelectEnabled = false;
     bool m_sliderPressed = false;
+    bool m_keepsEnd = false;
 };
