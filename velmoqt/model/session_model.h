@@ -214,6 +214,9 @@ private:
     QString _appPicturePath(const EntAppInfo& app) const;
     // Title of a session row, by type, then by the assistants' ids; "Undefined" when empty.
     QString _getSessDisplayName(const CUserInfoList& members, const CSessionInfo& info, const EntAppInfo& app);
+    // The title of the assistants' sessions (file transfer, mail, drive, documents) by their ids,
+    // whatever their type; empty for every other session. Rows and chat headers alike.
+    [[nodiscard]] static QString _assistantTitle(const CSessionInfo& info);
     static QString _lastMsgLabel(const CMsgInfo& msg);
     static QString _voteText(const QString& content, const QString& langCode);
     [[nodiscard]] bool _isAtMeSession(const QString& sessId) const;
