@@ -384,7 +384,12 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
             if (IsSingleType(session.type)) {
                 item.userState = m_userStateMap.value(session.sessionId, 0);
             }
-            if (_row(session.sessionId).activeTime == session_rules::RowTime(session)) {
+            // Only the count changes when the row already shows this message: messages of one burst
+            // share their time to the millisecond, and a record refreshed by the server may name the
+            // burst's newest id before the message that comes with it.
+            const SessionItemInfo shown = _row(session.sessionId);
+            if (shown.activeTime == session_rules::RowTime(session) && shown.maxMsgId == item.maxMsgId &&
+                shown.lastMsgText == item.lastMsgText) {
                 view->SetUnreadCount(item);
             } else {
                 view->UpdateItemKeepDraft(item);
