@@ -49,6 +49,10 @@ class CSessionModel final : public QObject, public std::enable_shared_from_this<
     Q_OBJECT
 
 public:
+    // The title of the assistants' sessions (file transfer, mail, drive, documents) by their ids,
+    // whatever their type; empty for every other session. Rows and chat headers alike. Any thread.
+    [[nodiscard]] static QString AssistantTitle(const CSessionInfo& info);
+
     static constexpr qint64 kPeerRefreshIntervalMs = 60000;
 
     // Made on first use (on the main thread, once the application object exists).
@@ -214,9 +218,6 @@ private:
     QString _appPicturePath(const EntAppInfo& app) const;
     // Title of a session row, by type, then by the assistants' ids; "Undefined" when empty.
     QString _getSessDisplayName(const CUserInfoList& members, const CSessionInfo& info, const EntAppInfo& app);
-    // The title of the assistants' sessions (file transfer, mail, drive, documents) by their ids,
-    // whatever their type; empty for every other session. Rows and chat headers alike.
-    [[nodiscard]] static QString _assistantTitle(const CSessionInfo& info);
     static QString _lastMsgLabel(const CMsgInfo& msg);
     static QString _voteText(const QString& content, const QString& langCode);
     [[nodiscard]] bool _isAtMeSession(const QString& sessId) const;

@@ -342,7 +342,7 @@ bool CSessionModel::_getImShowInfo(const CSessionInfo& info, const CUserInfoList
         break;
     }
     // The header names an assistant as its row does: the file assistant has no peer to name.
-    const QString assistant = _assistantTitle(info);
+    const QString assistant = AssistantTitle(info);
     if (!assistant.isEmpty()) {
         show.title = assistant;
     }

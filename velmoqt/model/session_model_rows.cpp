@@ -85,14 +85,14 @@ QString CSessionModel::_getSessDisplayName(const CUserInfoList& members, const C
         title = tr("Unknown message");
         break;
     }
-    const QString assistant = _assistantTitle(info);
+    const QString assistant = AssistantTitle(info);
     if (!assistant.isEmpty()) {
         title = assistant;
     }
     return title.isEmpty() ? tr("Undefined") : title;
 }
 
-QString CSessionModel::_assistantTitle(const CSessionInfo& info)
+QString CSessionModel::AssistantTitle(const CSessionInfo& info)
 {
     if (ClientUtils::IsFileAssistantSessId(info.sessionId)) {
         return tr("File transfer");

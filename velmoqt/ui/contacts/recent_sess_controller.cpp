@@ -329,6 +329,10 @@ RecentSessShowInfo CRecentSessController::_prepareRecentSessShowInfo(const CSess
     if (!IsSingleType(session.type)) {
         info.title = session.title;
     }
+    // The file assistant has no peer to name: titled by its id, as the model titles it.
+    if (const QString assistant = CSessionModel::AssistantTitle(session); !assistant.isEmpty()) {
+        info.title = assistant;
+    }
     info.noDisturb = std::find(m_noDisturbList.begin(), m_noDisturbList.end(), session.sessionId) !=
                      m_noDisturbList.end();
     info.atMe = session.atMe;
@@ -377,7 +381,7 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
         if (view != nullptr && _hasRow(session.sessionId)) {
             view->SetRecallMap(m_recallUnreadMap);
             SessionItemInfo item = view->ConvertToItem(info);
-            item.title = session.type == 0 || session.type == 10 ? info.title : session.title;
+            item.title = info.title;
             item.sessType = session.type;
             item.lastMsgText = session.lastMsgText.isEmpty() ? info.lastMsgText : session.lastMsgText;
             view->UpdateTimeAndUnread(_sessInfoConvertToSessItemInfo(session));

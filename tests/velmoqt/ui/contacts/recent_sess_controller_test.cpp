@@ -315,6 +315,17 @@ TEST_F(RecentSessControllerTest, ARowPreviewsTheNewestMessageOfABurstSentInOneMi
     EXPECT_EQ(Row("vm-notices-1").unreadCount, 5);
 }
 
+TEST_F(RecentSessControllerTest, TheFileAssistantsRowIsTitledByItsIdWhateverItsType)
+{
+    ShowView();
+    for (const int32_t type : {0, 6}) {
+        CSessionInfo files = Session(QStringLiteral("sysFileAssistant-%1").arg(kMe), type, 5, 5, 1000 + type);
+        files.title = QString();
+        emit session->onSessionChanged(files);
+        EXPECT_EQ(Row(files.sessionId).title, QStringLiteral("File transfer")) << type;
+    }
+}
+
 TEST_F(RecentSessControllerTest, APeerUnknownToTheOrganisationGivesAnEmptyTitle)
 {
     ShowView();
