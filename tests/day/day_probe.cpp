@@ -2,8 +2,9 @@
 // When the program's QApplication starts, it listens on the local socket named by
 // VELMO_PROBE_SOCKET and answers one JSON object per line:
 //   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
-//                    global logical geometry, texts, item-view rows with their rectangles, the
-//                    list cell a widget sits in, a label's style sheet and running animation)
+//                    global logical geometry, texts, accessible name and description, item-view
+//                    rows with their rectangles, the list cell a widget sits in, a label's style
+//                    sheet and running animation, a scroll bar's thumb)
 //   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
 //                    single-line text wider than its widget, a word broken mid-word, a window
 //                    larger than the work area or with its title bar off it, the focus on a
@@ -36,6 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyleOptionButton>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -159,6 +162,13 @@ QJsonObject Describe(QWidget* widget)
     if (!widget->toolTip().isEmpty()) {
         out["tip"] = Clip(widget->toolTip());
     }
+    // What a painted widget (a card) says of itself to assistive tools: its only readable text.
+    if (!widget->accessibleName().isEmpty()) {
+        out["accessible"] = Clip(widget->accessibleName());
+    }
+    if (!widget->accessibleDescription().isEmpty()) {
+        out["description"] = Clip(widget->accessibleDescription());
+    }
     // The cell of a table view that the widget belongs to: a message's parts share their row's.
     for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         if (up->inherits("CTableViewCell")) {
@@ -187,6 +197,26 @@ QJsonObject Describe(QWidget* widget)
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         AddRows(out, view);
+    }
+    // A scroll bar's thumb, where the hand grabs it.
+    if (auto* scroll = qobject_cast<QScrollBar*>(widget)) {
+        QStyleOptionSlider option;
+        option.initFrom(scroll);
+        option.orientation = scroll->orientation();
+        option.minimum = scroll->minimum();
+        option.maximum = scroll->maximum();
+        option.sliderPosition = scroll->sliderPosition();
+        option.sliderValue = scroll->value();
+        option.singleStep = scroll->singleStep();
+        option.pageStep = scroll->pageStep();
+        option.upsideDown = scroll->invertedAppearance();
+        if (scroll->orientation() == Qt::Horizontal) {
+            option.state |= QStyle::State_Horizontal;
+        }
+        out["thumb"] = Rect(scroll, scroll->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                                   QStyle::SC_ScrollBarSlider, scroll));
+        out["value"] = scroll->value();
+        out["maximum"] = scroll->maximum();
     }
     if (auto* bar = qobject_cast<QTabBar*>(widget)) {
         QJsonArray tabs;
