@@ -64,16 +64,16 @@ TEST(CWebView, APageLoadedBeforeTheWindowHasItsSizeFillsItAllTheSame)
     view.setFixedSize(800, 546);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return view.GetWebView()->size() == view.clientWidget()->size(); }, 5000);
     EXPECT_EQ(view.GetWebView()->size(), view.clientWidget()->size());
     EXPECT_EQ(view.GetTableView()->height(), 0);
     // And the strip with the table below, then back.
     view.Channel()->HandleJsEvent("showTotalMsgViewWndState", "1");
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return view.GetWebView()->height() == 90; }, 5000);
     EXPECT_EQ(view.GetWebView()->width(), view.clientWidget()->width());
     EXPECT_EQ(view.GetWebView()->height(), 90);
     view.Channel()->HandleJsEvent("showTotalMsgViewWndState", "0");
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return view.GetWebView()->size() == view.clientWidget()->size(); }, 5000);
     EXPECT_EQ(view.GetWebView()->size(), view.clientWidget()->size());
 }
 
