@@ -50,6 +50,10 @@ class CSessionModel final : public QObject, public std::enable_shared_from_this<
     Q_OBJECT
 
 public:
+    // The title of the assistants' sessions (file transfer, mail, drive, documents) by their ids,
+    // whatever their type; empty for every other session. Rows and chat headers alike. Any thread.
+    [[nodiscard]] static QString AssistantTitle(const CSessionInfo& info);
+
     static constexpr qint64 kPeerRefreshIntervalMs = 60000;
 
     // Made on first use (on the main thread, once the application object exists).

@@ -317,28 +317,36 @@ void CSessionModel::_updateSessAvatarInfo(const QString& sessId)
 bool CSessionModel::_getImShowInfo(const CSessionInfo& info, const CUserInfoList& users, IMShowInfo& show,
                                    bool localOnly)
 {
+    bool ok = true;
     switch (info.type) {
     case 0:
     case 10:
         _getSingleSessionImShowInfo(ClientUtils::GetPeerUserInfo(users, m_loginUserId), show, localOnly);
-        return true;
+        break;
     case 1:
     case 11: {
         CUserInfoList sorted = users;
         _getGroupSessionImShowInfo(info, sorted, show);
-        return true;
+        break;
     }
     case 6:
-        return _getAppSessionImShowInfo(info, show);
+        ok = _getAppSessionImShowInfo(info, show);
+        break;
     case 3:
         show.title = tr("System message");
-        return true;
+        break;
     case 2:
         show.title = tr("Broadcast");
-        return true;
+        break;
     default:
-        return true;
+        break;
     }
+    // The header names an assistant as its row does: the file assistant has no peer to name.
+    const QString assistant = AssistantTitle(info);
+    if (!assistant.isEmpty()) {
+        show.title = assistant;
+    }
+    return ok;
 }
 
 bool CSessionModel::_getAppSessionImShowInfo(const CSessionInfo& info, IMShowInfo& show)

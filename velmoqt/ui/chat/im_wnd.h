@@ -207,6 +207,8 @@ public:
     // permission, and the helper programs this window starts.
     void SetFrpServerAuthInfo(const QString& json);
     void ShowVncBtn(bool allowed);
+    // A one-to-one session with somebody else: the peer's buttons (remote desktop, title card) apply.
+    [[nodiscard]] static bool HasPeer(const CSessionInfo& session);
     void StopRemoteDesktopHelpers();
     // The remote-desktop right of the signed-in user: valid flag, rights mask (bit 0: may view).
     void SetRemoteDesktopPermission(int32_t valid, qint64 rights, const std::string& name);

@@ -108,7 +108,7 @@ void CIMWnd::SetFrpServerAuthInfo(const QString& json)
 void CIMWnd::ShowVncBtn(bool allowed)
 {
     m_rdpBtnAllowed = allowed;
-    if (m_sessInfo.type == 0 || m_sessInfo.type == 10) {
+    if (HasPeer(m_sessInfo)) {
         ui->startVncBtn->setVisible(allowed);
     }
 }

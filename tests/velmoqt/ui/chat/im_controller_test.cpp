@@ -178,6 +178,36 @@ TEST(IMControllerPages, OlderAndNewerPagesAndTheirAnchors)
     EXPECT_EQ(CIMController::LoadMoreAnchor("g", double(kBase)), QStringLiteral("g-%1.0").arg(kBase));
 }
 
+TEST(IMControllerPages, TheUnreadDividerFollowsTheLastReadMessageOnThePage)
+{
+    const auto page = [](std::initializer_list<double> ids) {
+        CMsgInfoList list;
+        for (const double id : ids) {
+            list.push_back(Text("s", static_cast<qint64>(id), kBob));
+            list.back().msgId = id;
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        CMsgInfoList page;
+        qint64 lastRead;
+        int place;
+    } cases[] = {
+        {"after the last read one", page({98, 99, 100, 101, 102}), 100, 3},
+        {"a page of unread messages only has none", page({1, 2, 3}), 0, -1},
+        {"nor one read before the page began", page({41, 42, 43}), 30, -1},
+        {"the last read one gone: after the one before it", page({98, 99, 101, 102}), 100, 2},
+        {"the newest is the last read: at the end", page({98, 99, 100}), 100, 3},
+        {"all older than the read position: none", page({97, 98, 99}), 100, -1},
+        {"own local rows do not place it", page({98, 99, 100, 101, -5}), 100, 3},
+        {"ids above 2^32", page({double(kBase + 9), double(kBase + 10), double(kBase + 11)}), kBase + 10, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead), c.place) << c.name;
+    }
+}
+
 TEST(IMControllerPages, MentionsOfMeOrEveryoneFromOthersCount)
 {
     struct Case {
@@ -554,6 +584,34 @@ TEST_F(IMControllerWnd, InputResultCodes)
     EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 1), CIMController::kInputOk);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(out[0].content.contains(QStringLiteral("secret")));
+}
+
+TEST_F(IMControllerWnd, TheFileAssistantIsAChatWithNobodyElseWhateverItsType)
+{
+    const auto shown = [this](const char* name) { return m_wnd.findChild<QWidget*>(name)->isVisibleTo(&m_wnd); };
+    m_ctrl->SetShown(QString(), kAlice);
+    m_wnd.SetMyGid(kAlice);
+    IMShowInfo peer;
+    peer.title = QStringLiteral("Bob");
+    m_ctrl->_openIMWnd("r1", Session(ClientUtils::MakeSingleSessId(kAlice, kBob), 0, 0, 0, 0), peer, {});
+    m_wnd.ShowVncBtn(true);
+    EXPECT_TRUE(shown("inviteBtn"));
+    EXPECT_TRUE(shown("startVncBtn"));
+    EXPECT_TRUE(shown("shakeBtn"));
+
+    IMShowInfo files;
+    files.title = QStringLiteral("File transfer");
+    for (const int type : {0, 6}) {
+        m_wnd.ResetWnd();
+        const CSessionInfo assistant = Session(ClientUtils::MakeFileAssistantSessId(kAlice), 0, 0, 0, type);
+        m_ctrl->_openIMWnd("r2", assistant, files, {});
+        m_wnd.ShowVncBtn(true);
+        EXPECT_FALSE(CIMWnd::HasPeer(assistant)) << type;
+        EXPECT_EQ(m_wnd.findChild<QLineEdit*>("titleLabel")->text(), files.title) << type;
+        EXPECT_FALSE(shown("inviteBtn")) << type;
+        EXPECT_FALSE(shown("startVncBtn")) << type;
+        EXPECT_FALSE(shown("shakeBtn")) << type;
+    }
 }
 
 TEST_F(IMControllerWnd, DraftsFollowTheSwitches)

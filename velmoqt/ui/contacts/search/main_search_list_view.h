@@ -98,6 +98,8 @@ public:
     void SetCurrentRow(int row);
     void SetItemData(int row, bool value, int role);
     void SetItemChecked(const SearchListItemInfo& item, bool checked);
+    // The presence of every user row of that colleague.
+    void SetUserState(qint64 gid, int32_t state);
     // 0 up, 1 down, 2 activate.
     void DoKeyPress(int type);
 
