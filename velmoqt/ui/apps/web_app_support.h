@@ -15,6 +15,7 @@ namespace WebAppSupport {
 // identity token, and only such meeting pages go to the outside browser.
 bool IsEnterpriseUrl(const QUrl& url);
 // Tests: replaces the check above; an empty function restores it.
+// own: the enterprise-host rule when empty; tests set theirs
 void SetEnterpriseUrlCheck(std::function<bool(const QUrl&)> check);
 // The browser component's channel rule: only pages of such addresses call the client, judged at each
 // call by the calling page's own address. Idempotent; every maker of app pages installs it.
@@ -22,6 +23,7 @@ void InstallChannelRule();
 
 // The signed-in user's avatar folder.
 QString AvatarDir();
+// own: the application model's folder when empty; tests set theirs
 void SetAvatarDirSource(std::function<QString()> source);
 
 // "function(<args>);" with each text argument a JSON string literal, so that no text can change

@@ -251,6 +251,7 @@ void CWebLoginController::_signInAsked()
 void CWebLoginController::_pageUp()
 {
     if (const auto handler = std::exchange(m_pageUp, nullptr)) {
+        m_pageUpRan = true;
         handler();
     }
 }

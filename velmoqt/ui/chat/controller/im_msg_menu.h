@@ -60,6 +60,7 @@ public:
         // The session is muted and the user is not exempt.
         bool replyMuted = false;
         CustomMenuInfoList customItems;
+        // own: filled for each menu by the chat controller that asks
         std::function<bool(const QString&)> fileExists;
     };
 
