@@ -50,7 +50,7 @@ public:
     // --- seams for the application and tests
     // The program's arguments (QCoreApplication::arguments by default).
     void SetArguments(const QStringList& arguments) { m_arguments = arguments; }
-    // How the program quits (QCoreApplication::quit by default).
+    // How the program quits (QCoreApplication::quit when unset; the program quits its own way).
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // What tells whether the keyring is reachable; the login model by default.
     // own: the login model's answer when empty; tests set theirs
@@ -122,6 +122,7 @@ private:
     void _setServerInfoFromRecord();
     void _alreadySignedIn();
     void _pageUp();
+    void _quit();
     // A sign-in the user asked for: no relogin, and the rest of the program is made now.
     void _signInAsked();
 
