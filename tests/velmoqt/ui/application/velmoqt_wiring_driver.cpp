@@ -209,6 +209,27 @@ COrgItemData OrgOf(const QModelIndex& index)
     return index.data(OrgItemRole::OrgDataRole).value<COrgItemData>();
 }
 
+// A click on a row of the tree, as the user gives it.
+void ClickRow(QTreeView* tree, const QModelIndex& index)
+{
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+}
+
+// The Common tab of the contacts, opened as the user opens it: its tree, null without one.
+COrgTreeView* OpenCommonTab(CMainWnd* window)
+{
+    auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
+    COrgTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
+    if (!tab || !tree) {
+        return nullptr;
+    }
+    window->ShowMainWnd(QPoint());
+    window->Form()->contactBtn->click();
+    tab->click();
+    return tree;
+}
+
 // The centre of a widget on the screen.
 QPoint ScreenCentre(const QWidget* widget)
 {
@@ -642,15 +663,11 @@ void RunCheck(CApplication& app, const QJsonObject& request)
     } else if (check == QLatin1String("commonPresence")) {
         // A colleague under a Common department on the Common tab shows the presence the server
         // gives, and each change it pushes.
-        auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
-        COrgTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
-        if (!tab || !tree) {
+        COrgTreeView* tree = OpenCommonTab(window);
+        if (!tree) {
             Answer(check, false, QStringLiteral("no Common tab"));
             return;
         }
-        window->ShowMainWnd(QPoint());
-        window->Form()->contactBtn->click();
-        tab->click();
         const qint64 gid = request.value("gid").toVariant().toLongLong();
         const int32_t deptId = request.value("deptId").toInt();
         const int state = request.value("state").toInt();
@@ -666,8 +683,7 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                 return false;
             }
             if (tree->model()->rowCount(row) == 0 || !tree->isExpanded(row)) {
-                tree->scrollTo(row);
-                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(row).center());
+                ClickRow(tree, row);
             }
             return true;
         };
@@ -781,19 +797,11 @@ void RunCheck(CApplication& app, const QJsonObject& request)
     } else if (check == QLatin1String("groupPage")) {
         // The Common tab of the contacts, and a click on a favourite group there: its page counts
         // the members.
-        auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
-        QTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
-        if (!tab || !tree) {
+        COrgTreeView* tree = OpenCommonTab(window);
+        if (!tree) {
             Answer(check, false, QStringLiteral("no Common tab"));
             return;
         }
-        window->ShowMainWnd(QPoint());
-        window->Form()->contactBtn->click();
-        tab->click();
-        const auto clickRow = [tree](const QModelIndex& index) {
-            tree->scrollTo(index);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
-        };
         QModelIndex row;
         // The "Common Group" heading opens with its groups.
         if (QTest::qWaitFor(
@@ -805,7 +813,7 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                     return row.isValid();
                 },
                 kWaitMs)) {
-            clickRow(row);
+            ClickRow(tree, row);
         }
         const bool listed = QTest::qWaitFor(
             [&] {
@@ -817,7 +825,7 @@ void RunCheck(CApplication& app, const QJsonObject& request)
             },
             kWaitMs);
         if (listed) {
-            clickRow(row);
+            ClickRow(tree, row);
         }
         const QString expected =
             QCoreApplication::translate("CMainWnd", "%1 members").arg(request.value("members").toInt());
