@@ -2,9 +2,10 @@
 // dividers between them) opened in the message list and paged through to the top, against a bare
 // QListView (word wrap, rows of their own heights laid out in one pass, pixel scrolling) of the
 // same texts. Figures: time to first paint (the chat opened), a resize to another width, the worst
-// frame while paging up one view at a time and while wheel-scrolling up notch by notch, and
-// resident memory per 1,000 rows. Targets: first paint, resize and the paging frame at most 2x the
-// floor's, and both worst frames under 16 ms.
+// frame while paging up one view at a time and while wheel-scrolling up notch by notch (each the
+// worst of five runs, every run on a list opened afresh, beside the bare list's worst of as many
+// runs), and resident memory per 1,000 rows. Targets: first paint, resize, the paging frame and
+// the wheel frame at most 2x the floor's, and both worst frames under 16 ms.
 #include "ratio_reporter.h"
 
 #include "ui/message_list/delegate/msg_list_delegate.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -204,39 +206,146 @@ BENCHMARK(BM_PlainListResizeFloor)->Unit(benchmark::kMillisecond)->Iterations(4)
 BENCHMARK(BM_MsgListResize)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The frames of a scroll in ms: the slowest, and the 99th percentile and median, which a busy
-// machine's stray pauses move less.
+// machine's stray pauses move less. Over several runs: the worst of each. The costliest frames are
+// kept with the main thread's processor time (which other programs' load moves less than the
+// wall time) and the cells the list made in them, to show what a slow frame did.
+struct Frame {
+    double ms = 0;
+    double cpuMs = 0;
+    int cellsMade = 0;
+    int heightsChanged = 0;
+    int firstRow = -1; // the rows shown after the frame
+    int lastRow = -1;
+    int run = 0;
+    int index = 0;
+};
+
 struct Frames {
+    static constexpr size_t kKept = 5;
     double worst = 0;
     double p99 = 0;
     double median = 0;
+    double cpuTotalMs = 0;
+    int cellsMade = 0;
+    std::vector<Frame> costliest; // by processor time, the costliest first
+
+    void Add(const Frames& run)
+    {
+        worst = std::max(worst, run.worst);
+        p99 = std::max(p99, run.p99);
+        median = std::max(median, run.median);
+        cpuTotalMs = std::max(cpuTotalMs, run.cpuTotalMs);
+        cellsMade = std::max(cellsMade, run.cellsMade);
+        costliest.insert(costliest.end(), run.costliest.begin(), run.costliest.end());
+        std::sort(costliest.begin(), costliest.end(), [](const Frame& a, const Frame& b) { return a.cpuMs > b.cpuMs; });
+        costliest.resize(std::min(costliest.size(), kKept));
+    }
+};
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// What the list did in a frame, read between frames: the cells it has made so far, and the rows
+// whose heights changed since the last look (an estimate replaced by the measured height).
+struct ListProbe {
+    const CTableView* table = nullptr;
+    std::vector<int> heights;
+
+    int Cells() const { return table ? table->PooledCellCount() : 0; }
+    // The first and last rows of section 0 in the view.
+    std::pair<int, int> Shown() const
+    {
+        if (!table || table->GetRowOffsets().isEmpty()) {
+            return {-1, -1};
+        }
+        const QList<int>& offsets = *table->GetRowOffsets().first();
+        const int top = table->GetScrollValue();
+        const auto first = std::upper_bound(offsets.begin(), offsets.end(), top) - offsets.begin() - 1;
+        const auto last = std::upper_bound(offsets.begin(), offsets.end(), top + table->height()) - offsets.begin() - 1;
+        return {static_cast<int>(std::max<long>(0, first)), static_cast<int>(last)};
+    }
+    int HeightsChanged()
+    {
+        if (!table) {
+            return 0;
+        }
+        std::vector<int> now;
+        for (const QList<int>* section : table->GetRowHeights()) {
+            now.insert(now.end(), section->begin(), section->end());
+        }
+        int changed = 0;
+        for (size_t i = 0; i < now.size() && i < heights.size(); ++i) {
+            changed += now[i] != heights[i] ? 1 : 0;
+        }
+        heights.swap(now);
+        return changed;
+    }
 };
 
 // Runs scroll steps (each one painted frame) until step says there is no more.
 template <class Step>
-Frames TimeFrames(Step step)
+Frames TimeFrames(int run, Step step, ListProbe probe)
 {
     std::vector<double> times;
+    std::vector<Frame> frames;
     QElapsedTimer timer;
+    const int cellsBefore = probe.Cells();
+    probe.HeightsChanged();
     for (bool more = true; more;) {
+        const int made = probe.Cells();
+        const double cpu = ThreadCpuMs();
         timer.start();
         more = step();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const double cpuMs = ThreadCpuMs() - cpu;
+        times.push_back(ms);
+        const auto shown = probe.Shown();
+        frames.push_back({ms, cpuMs, probe.Cells() - made, probe.HeightsChanged(), shown.first, shown.second, run,
+                          static_cast<int>(frames.size())});
+    }
+    Frames out;
+    out.cellsMade = probe.Cells() - cellsBefore;
+    for (const Frame& frame : frames) {
+        out.cpuTotalMs += frame.cpuMs;
     }
     std::sort(times.begin(), times.end());
     const auto at = [&times](double share) { return times[static_cast<size_t>(share * (times.size() - 1))]; };
-    return {times.back(), at(0.99), at(0.5)};
+    out.worst = times.back();
+    out.p99 = at(0.99);
+    out.median = at(0.5);
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.cpuMs > b.cpuMs; });
+    frames.resize(std::min(frames.size(), Frames::kKept));
+    out.costliest = frames;
+    return out;
 }
 
 void PrintFrames(const char* what, const Frames& frames, const Frames& floor)
 {
-    std::printf("%s: worst %.2f ms, p99 %.2f ms, median %.2f ms (floor %.2f, %.2f, %.2f ms)\n", what, frames.worst,
-                frames.p99, frames.median, floor.worst, floor.p99, floor.median);
+    std::printf("%s: worst %.2f ms, p99 %.2f ms, median %.2f ms (floor %.2f, %.2f, %.2f ms); processor time of a"
+                " run %.0f ms (floor %.0f ms), cells made in a run %d\n",
+                what, frames.worst, frames.p99, frames.median, floor.worst, floor.p99, floor.median,
+                frames.cpuTotalMs, floor.cpuTotalMs, frames.cellsMade);
+    for (const Frame& frame : frames.costliest) {
+        std::printf("  costly frame: run %d frame %d: %.2f ms (processor %.2f ms), %d cells made, %d row heights"
+                    " corrected, rows %d-%d shown\n",
+                    frame.run + 1, frame.index, frame.ms, frame.cpuMs, frame.cellsMade, frame.heightsChanged,
+                    frame.firstRow, frame.lastRow);
+    }
+    for (const Frame& frame : floor.costliest) {
+        std::printf("  floor's costly frame: run %d frame %d: %.2f ms (processor %.2f ms)\n", frame.run + 1,
+                    frame.index, frame.ms, frame.cpuMs);
+    }
 }
 
 // One wheel notch of the list (120 eighths of a degree, half a pixel each) and how many of them
 // a user turns scrolling up through the last thousand-odd rows.
 constexpr int kNotchPx = 60;
 constexpr int kNotches = 1500;
+constexpr int kFrameRuns = 5;
 
 } // namespace
 
@@ -252,57 +361,83 @@ int main(int argc, char** argv)
         reporter.PrintRatio("BM_MsgListFirstPaint/iterations:3", "BM_PlainListFirstPaintFloor/iterations:3", 2.0);
         reporter.PrintRatio("BM_MsgListResize/iterations:4", "BM_PlainListResizeFloor/iterations:4", 2.0);
 
-        {
-            MsgList wheeled;
-            wheeled.Open(Messages());
-            int notch = 0;
-            const Frames wheel = TimeFrames([&] {
-                const int value = wheeled.table.GetScrollValue();
-                wheeled.table.SetScrollValue(std::max(0, value - kNotchPx));
-                wheeled.table.repaint();
-                return ++notch < kNotches && value > 0;
-            });
-            PlainList plainWheeled;
-            plainWheeled.Open(Texts());
-            QScrollBar* plainBar = plainWheeled.view.verticalScrollBar();
-            notch = 0;
-            const Frames plainWheel = TimeFrames([&] {
-                const int value = plainBar->value();
-                plainBar->setValue(std::max(0, value - kNotchPx));
-                plainWheeled.view.viewport()->repaint();
-                return ++notch < kNotches && value > 0;
-            });
-            PrintFrames("frames wheel-scrolling up 1,500 notches", wheel, plainWheel);
-            PrintResult("msg_list worst wheel frame", wheel.worst, 0, "ms", 16.0);
-            PrintResult("msg_list wheel frame p99", wheel.p99, 0, "ms", 16.0);
+        // Every run opens its lists afresh: the cells a run makes are not there for the next.
+        Frames wheel, plainWheel, paging, plainPaging;
+        long listKb = 0;
+        long plainKb = 0;
+        // VELMO_BENCH_FRAME_RUNS sets fewer runs for a quick look.
+        const int runs = qEnvironmentVariableIntValue("VELMO_BENCH_FRAME_RUNS") > 0
+                             ? qEnvironmentVariableIntValue("VELMO_BENCH_FRAME_RUNS")
+                             : kFrameRuns;
+        for (int run = 0; run < runs; ++run) {
+            {
+                MsgList wheeled;
+                wheeled.Open(Messages());
+                int notch = 0;
+                wheel.Add(TimeFrames(
+                    run,
+                    [&] {
+                        const int value = wheeled.table.GetScrollValue();
+                        wheeled.table.SetScrollValue(std::max(0, value - kNotchPx));
+                        wheeled.table.repaint();
+                        return ++notch < kNotches && value > 0;
+                    },
+                    ListProbe{&wheeled.table, {}}));
+            }
+            {
+                PlainList plainWheeled;
+                plainWheeled.Open(Texts());
+                QScrollBar* plainBar = plainWheeled.view.verticalScrollBar();
+                int notch = 0;
+                plainWheel.Add(TimeFrames(
+                    run,
+                    [&] {
+                        const int value = plainBar->value();
+                        plainBar->setValue(std::max(0, value - kNotchPx));
+                        plainWheeled.view.viewport()->repaint();
+                        return ++notch < kNotches && value > 0;
+                    },
+                    ListProbe{}));
+            }
+            {
+                const long before = ResidentKb();
+                MsgList list;
+                list.Open(Messages());
+                paging.Add(TimeFrames(
+                    run,
+                    [&] {
+                        const int value = list.table.GetScrollValue();
+                        list.table.SetScrollValue(std::max(0, value - kViewSize.height()));
+                        list.table.repaint();
+                        return value > 0;
+                    },
+                    ListProbe{&list.table, {}}));
+                listKb = std::max(listKb, ResidentKb() - before);
+            }
+            {
+                const long plainBefore = ResidentKb();
+                PlainList plain;
+                plain.Open(Texts());
+                QScrollBar* bar = plain.view.verticalScrollBar();
+                plainPaging.Add(TimeFrames(
+                    run,
+                    [&] {
+                        const int value = bar->value();
+                        bar->setValue(std::max(0, value - kViewSize.height()));
+                        plain.view.viewport()->repaint();
+                        return value > 0;
+                    },
+                    ListProbe{}));
+                plainKb = std::max(plainKb, ResidentKb() - plainBefore);
+            }
         }
-
-        const long before = ResidentKb();
-        MsgList list;
-        list.Open(Messages());
-        const Frames paging = TimeFrames([&] {
-            const int value = list.table.GetScrollValue();
-            list.table.SetScrollValue(std::max(0, value - kViewSize.height()));
-            list.table.repaint();
-            return value > 0;
-        });
-        const long listKb = ResidentKb() - before;
-
-        const long plainBefore = ResidentKb();
-        PlainList plain;
-        plain.Open(Texts());
-        QScrollBar* bar = plain.view.verticalScrollBar();
-        const Frames plainPaging = TimeFrames([&] {
-            const int value = bar->value();
-            bar->setValue(std::max(0, value - kViewSize.height()));
-            plain.view.viewport()->repaint();
-            return value > 0;
-        });
-        const long plainKb = ResidentKb() - plainBefore;
-
+        PrintFrames("frames wheel-scrolling up 1,500 notches", wheel, plainWheel);
         PrintFrames("frames paging to the top", paging, plainPaging);
         std::printf("resident memory per 1,000 rows: %.0f kB (floor %.0f kB)\n", listKb * 1000.0 / kMessages,
                     plainKb * 1000.0 / kMessages);
+        PrintResult("msg_list worst wheel frame / floor", wheel.worst, plainWheel.worst, "ms", 2.0);
+        PrintResult("msg_list worst wheel frame", wheel.worst, 0, "ms", 16.0);
+        PrintResult("msg_list wheel frame p99", wheel.p99, 0, "ms", 16.0);
         PrintResult("msg_list worst frame / floor", paging.worst, plainPaging.worst, "ms", 2.0);
         PrintResult("msg_list worst frame", paging.worst, 0, "ms", 16.0);
         PrintResult("msg_list paging frame p99", paging.p99, 0, "ms", 16.0);

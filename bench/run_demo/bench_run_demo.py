@@ -4,12 +4,15 @@ beside its floor measured in the same run:
 
 - process start to the login page ready, and to the main window shown after the automatic
   sign-in of a kept profile (the relogin) with 1,000 sessions in the store, against a bare Qt
-  window started and painted (bare_window_floor); target: the main window within 1.5 s;
+  window started and painted (bare_window_floor); target: the main window within 1.2 s;
 - proportional (PSS, smaps_rollup) and resident (RSS) memory summed over the client and its web
   engine processes at the login page, with the main window at rest, and with the demo's
   enterprise app open in its workbench tab, against a bare QWebEngineView with one page
-  (login_wnd_floor); targets, on the proportional sum: at rest under 200 MB, with an app open
+  (login_wnd_floor); targets, on the proportional sum: at rest under 180 MB, with an app open
   under 350 MB (summed resident sizes count shared libraries once a process, shown beside).
+  Proportional sizes share pages with every other process that maps them: while other web engine
+  processes run (another program's, a test's), the figure reads low, and its line says it was not
+  measured alone and is shown for information only.
 
 The demo enterprise is asked for 1,000 sessions (VELMO_DEMO_SESSIONS); a first run signs in and
 is pushed the message of each session the sign-in's list left out, so that the client keeps them
@@ -33,12 +36,13 @@ SOURCE, BUILD = "@CMAKE_SOURCE_DIR@", "@CMAKE_BINARY_DIR@"
 BENCH = os.path.join(BUILD, "bench")
 PROFILE = os.path.join(BUILD, "bench-run-profile")
 SESSIONS = 1000
-MAIN_WINDOW_TARGET_S = 1.5
-REST_TARGET_MB = 200.0
+MAIN_WINDOW_TARGET_S = 1.2
+REST_TARGET_MB = 180.0
 APP_TARGET_MB = 350.0
 REST_SETTLE_S = 5.0  # after the recent sessions came: the window at rest
 APP_SETTLE_S = 3.0
 SLICE = 50  # pushes a control line (the packet server reads lines of up to 64 KiB)
+MEMORY_TEXT = "rss %.1f MB pss %.1f MB (%d processes, %d other web engine processes)"
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "velmoqt", "ui", "application"))
 
@@ -79,12 +83,30 @@ def kb_of(path, key):
     return 0
 
 
+def web_engine_processes(excluded):
+    """The web engine's processes running now that are not in excluded (pids)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in excluded:
+            continue
+        try:
+            with open("/proc/%s/comm" % entry) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        # The kernel keeps the first 15 characters of the name.
+        if name and "QtWebEngineProcess".startswith(name) and len(name) >= 15:
+            found.append(int(entry))
+    return found
+
+
 def memory_mb(pid):
-    """(rss MB, pss MB, processes) of pid and every process below it."""
+    """(rss MB, pss MB, processes, other web engine processes) of pid and every process below it;
+    the last counts the web engine processes of other programs that share pages with it."""
     pids = descendants(pid)
     rss = sum(kb_of("/proc/%d/status" % p, "VmRSS:") for p in pids)
     pss = sum(kb_of("/proc/%d/smaps_rollup" % p, "Pss:") for p in pids)
-    return rss / 1024.0, pss / 1024.0, len(pids)
+    return rss / 1024.0, pss / 1024.0, len(pids), len(web_engine_processes(set(pids)))
 
 
 # --- the floors: small programs on a display of their own
@@ -376,8 +398,8 @@ def main():
                     kept.append(run.figures)
             print("kept run %d: %s; at rest %s; app open %s" % (
                 i + 1, " ".join("%s %.3g" % kv for kv in sorted(run.figures.items())),
-                "rss %.1f MB pss %.1f MB (%d processes)" % rest[-1] if len(rest) == i + 1 else "-",
-                "rss %.1f MB pss %.1f MB (%d processes)" % app[-1] if len(app) == i + 1 else "-"), flush=True)
+                MEMORY_TEXT % rest[-1] if len(rest) == i + 1 else "-",
+                MEMORY_TEXT % app[-1] if len(app) == i + 1 else "-"), flush=True)
     finally:
         shutil.rmtree(PROFILE, ignore_errors=True)
 
@@ -414,9 +436,18 @@ def main():
             missed("velmoqt memory, %s" % label, "not measured")
             continue
         rss, pss = median([s[0] for s in samples]), median([s[1] for s in samples])
+        others = max(s[3] for s in samples)
         print("memory, %s: rss %.1f MB, pss %.1f MB, %d processes" % (label, rss, pss, samples[0][2]))
-        ok &= result("velmoqt pss, %s" % label, pss, view_pss, "MB", target=target)
-        result("velmoqt rss, %s" % label, rss, view_rss, "MB")
+        alone = ""
+        if others:
+            # Pages shared with another program's web engine are counted partly to it: the figure
+            # reads low and cannot meet a target.
+            alone = " (not alone: %d other web engine processes)" % others
+            print("memory, %s: not measured alone, up to %d web engine processes of other programs ran beside"
+                  " it; a quiet machine measures it" % (label, others), flush=True)
+            target = None
+        ok &= result("velmoqt pss, %s%s" % (label, alone), pss, view_pss, "MB", target=target)
+        result("velmoqt rss, %s%s" % (label, alone), rss, view_rss, "MB")
     return 0 if ok else 1
 
 

@@ -1,7 +1,7 @@
 // The session list and the organisation tree at the sizes large enterprises reach.
 // - 1,000 recent sessions: from SetRecentSessList to the first paint, and one frame of wheel
 //   scrolling (a step of the scroll bar and the repaint), against a bare QListView over 1,000
-//   text rows of the same height with a trivial delegate. Targets: first paint at most 3x its
+//   text rows of the same height with a trivial delegate. Targets: first paint at most 2x its
 //   baseline and under 100 ms; frames under 16 ms.
 // - a department of 5,000 users appended as the organisation controller builds rows, expanded
 //   and painted, against a bare QTreeView over a QStandardItemModel of 5,000 text rows.
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        reporter.PrintRatio("BM_RecentListFirstPaint", "BM_PlainListFirstPaintBaseline", 3.0);
+        reporter.PrintRatio("BM_RecentListFirstPaint", "BM_PlainListFirstPaintBaseline", 2.0);
         PrintLimit(reporter, "BM_RecentListFirstPaint", 100);
         reporter.PrintRatio("BM_RecentListScrollFrame", "BM_PlainListScrollFrameBaseline", 0);
         PrintLimit(reporter, "BM_RecentListScrollFrame", 16);

@@ -110,6 +110,9 @@ public:
             m_startupSchemaHandler();
         }
     }
+    // Who finishes making the program once the core has signed in, before any model or controller
+    // hears of the sign-in (the application object). Main thread.
+    void SetSignedInHandler(std::function<void()> handler) { m_signedInHandler = std::move(handler); }
     // Who reloads the open chat window's newest page of a session (the chat controller). Main thread.
     void SetChatRefreshHandler(std::function<void(const CSessionInfo&)> handler)
     {
@@ -332,6 +335,7 @@ private:
     std::atomic<bool> m_shutdown{false};
     bool m_contextsInstalled = false;
     std::function<void()> m_startupSchemaHandler;
+    std::function<void()> m_signedInHandler;
     std::function<void(const CSessionInfo&)> m_chatRefreshHandler;
     std::function<void(const QString&)> m_avatarRefreshedHandler; // under m_dataMgrMutex
 };

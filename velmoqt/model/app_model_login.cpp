@@ -109,6 +109,10 @@ void AppModel::_handleLoginSucc(qint64 gid)
     // Behind the data managers' creation on the same queue: every model's login handling finds them.
     zr::PostSerialTask(kDefaultQueue, [self, gid] { emit self->onLoginSuccFromAppModel(gid); });
     zr::PostSerialTask(kDefaultQueue, [self, gid] { self->_announceEntNameAndSign(gid); });
+    // While the data managers open: the sign-in's news comes back to this thread after them.
+    if (m_signedInHandler) {
+        m_signedInHandler();
+    }
 }
 
 void AppModel::_createUserDirs() const

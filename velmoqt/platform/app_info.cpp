@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "velmo_build_date.h"
+
 QString GetAppVersion()
 {
     return QStringLiteral(VELMO_APP_VERSION);
@@ -14,7 +16,7 @@ QString GetDisplayVersion()
 
 QString GetBuildDateTime()
 {
-    return QStringLiteral("%1 %2").arg(QLatin1String(__DATE__), QLatin1String(__TIME__));
+    return QStringLiteral(VELMO_BUILD_DATE " " VELMO_BUILD_TIME);
 }
 
 QString GetCurrentDateString()

@@ -229,6 +229,13 @@ void CApplication::Init()
     model->SetAvatarRefreshedHandler([](const QString& keyId) { AvatarLoader::RemoveAvatarCache(keyId); });
     // Names by gid (the member menu's "@", remote-help requests, document owners, forward targets).
     ClientUtils::SetUserInfoLookup(&CApplication::LookUpUser);
+    // Every controller hears of the sign-in: they are all made and started by then.
+    model->SetSignedInHandler([] {
+        if (CApplication* app = CApplication::Instance()) {
+            app->_startAfterLoginWnd();
+            app->_finishStart();
+        }
+    });
     bool opened = false;
     const QString common = ReadResourceText(QStringLiteral(":/qss/common.qss"), &opened);
     if (opened) {
@@ -259,7 +266,30 @@ void CApplication::_startAfterLoginWnd()
     CheckUpdate(QStringLiteral("background"), this);
     m_controllers.CreateAll();
     ZLOG_INFO << "controllers made: " << m_controllers.MadeClassNames().join(QLatin1Char(' '));
+    // One controller a turn of the event loop: the core's sign-in takes its steps on this thread,
+    // and the login page's input comes here too; neither waits for all of them at once.
+    _startNextController();
+}
+
+void CApplication::_startNextController()
+{
+    if (m_restDone || m_quitting) {
+        return;
+    }
+    if (m_controllers.StartNext()) {
+        QTimer::singleShot(0, this, [this] { _startNextController(); });
+        return;
+    }
+    _finishStart();
+}
+
+void CApplication::_finishStart()
+{
+    if (!m_restStarted || m_restDone || m_quitting) {
+        return;
+    }
     m_controllers.StartAll();
+    m_restDone = true;
     _feedUnreadList();
     m_updateDiplomat.reset(new CUpdateDiplomat());
 }

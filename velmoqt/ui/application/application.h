@@ -169,6 +169,10 @@ private:
     void _registerControllers();
     // Everything but the login window: the other controllers, the unread feed and the update check.
     void _startAfterLoginWnd();
+    // Starts the next controller and posts the one after; the last one ends the start.
+    void _startNextController();
+    // Starts every controller not started yet and ends the start (once).
+    void _finishStart();
     void _installPickerBackend();
     // The main window's hooks that reach the other controllers.
     void _wireMainWnd(CMainWndController* main);
@@ -209,6 +213,7 @@ private:
     bool m_needToAbort = false;
     bool m_quitting = false;
     bool m_restStarted = false;
+    bool m_restDone = false;
     QString m_startupArgument;
     // The chat input's place when the mention popup last showed or followed it.
     std::optional<QPoint> m_mentionInputAt;

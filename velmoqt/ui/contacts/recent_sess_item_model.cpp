@@ -11,12 +11,13 @@ using namespace RecentSessRole;
 
 SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap, qint64 nowMs)
 {
-    return MakeSessionItemInfo(info, recallMap,
-        ClientUtils::RecentSessTimeFormat(nowMs > 0 ? nowMs : ClientUtils::GetCurrentMSecsSinceEpoch()));
+    SessionItemInfo item = MakeUntimedSessionItemInfo(info, recallMap);
+    item.timeText = ClientUtils::FormatRecentSessTime(item.activeTime,
+                                                      nowMs > 0 ? nowMs : ClientUtils::GetCurrentMSecsSinceEpoch());
+    return item;
 }
 
-SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
-                                    const ClientUtils::RecentSessTimeFormat& timeFormat)
+SessionItemInfo MakeUntimedSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap)
 {
     SessionItemInfo item;
     item.sessionId = info.sessionId;
@@ -35,7 +36,6 @@ SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const Recall
     item.isGroup = info.isGroup;
     item.peerFlag = info.peerDeleted;
     item.maxMsgId = static_cast<qint64>(info.lastMsgId);
-    item.timeText = timeFormat(item.activeTime);
     item.unreadCount = info.unreadCount;
     const auto recalled = recallMap.constFind(info.sessionId);
     if (recalled != recallMap.constEnd()) {
@@ -60,7 +60,7 @@ QVariant CRecentSessItemModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size()) {
         return QVariant();
     }
-    const SessionItemInfo& item = m_items.at(index.row());
+    SessionItemInfo& item = m_items[index.row()];
     switch (role) {
     case Qt::TextAlignmentRole:
         return static_cast<int>(Qt::AlignVCenter);
@@ -83,6 +83,9 @@ QVariant CRecentSessItemModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return item.title;
     case TimeTextRole:
+        if (item.timeText.isNull()) {
+            item.timeText = m_loadTime(item.activeTime);
+        }
         return item.timeText;
     case LastMsgRole:
         return item.lastMsgText;
@@ -163,9 +166,16 @@ void CRecentSessItemModel::AppendItem(const SessionItemInfo& item)
     InsertItem(m_items.size(), item);
 }
 
-void CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items)
+QString CRecentSessItemModel::TimeTextOf(const SessionItemInfo& item) const
+{
+    return item.timeText.isNull() ? m_loadTime(item.activeTime) : item.timeText;
+}
+
+void CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items,
+                                       const ClientUtils::RecentSessTimeFormat& loadTime)
 {
     QSet<QString> ids = m_ids;
+    ids.reserve(m_ids.size() + items.size());
     const auto refused = std::remove_if(items.begin(), items.end(), [&ids](const SessionItemInfo& item) {
         if (item.sessionId.isEmpty() || ids.contains(item.sessionId)) {
             return true;
@@ -177,6 +187,7 @@ void CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items)
     if (items.isEmpty()) {
         return;
     }
+    m_loadTime = loadTime;
     beginInsertRows(QModelIndex(), m_items.size(), m_items.size() + items.size() - 1);
     if (m_items.isEmpty()) {
         m_items.swap(items);

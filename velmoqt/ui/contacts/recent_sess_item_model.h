@@ -24,9 +24,9 @@ using RecallUnreadMap = QMap<QString, QSet<qint64>>;
 // its time text as of nowMs (0: the clock's now).
 SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
                                     qint64 nowMs = 0);
-// The same, its time text in timeFormat: a full load sets the clock up once for all its rows.
-SessionItemInfo MakeSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap,
-                                    const ClientUtils::RecentSessTimeFormat& timeFormat);
+// The same with a null time text: a full load leaves it to the model, which formats a row's when
+// a view first shows the row (AppendItems).
+SessionItemInfo MakeUntimedSessionItemInfo(const RecentSessShowInfo& info, const RecallUnreadMap& recallMap);
 
 class CRecentSessItemModel final : public QAbstractListModel {
     Q_OBJECT
@@ -45,8 +45,13 @@ public:
 
     // Refused for an empty session id or one already listed.
     void AppendItem(const SessionItemInfo& item);
-    // AppendItem for each, announced to views as one insertion.
-    void AppendItems(QVector<SessionItemInfo> items);
+    // AppendItem for each, announced to views as one insertion. A row whose time text is null
+    // gets it from loadTime when a view first asks for it (a thousand rows' texts are not made
+    // for the dozen shown), the same text as formatting it now; so does such a row written back
+    // later (its time and text only ever change together).
+    void AppendItems(QVector<SessionItemInfo> items, const ClientUtils::RecentSessTimeFormat& loadTime);
+    // The row's time text, formatted now when it was left to the model.
+    [[nodiscard]] QString TimeTextOf(const SessionItemInfo& item) const;
     void InsertItem(int row, const SessionItemInfo& item);
     // Replaces an unpinned row and places it below the pinned rows by its time.
     void UpdateItem(const SessionItemInfo& item);
@@ -67,6 +72,8 @@ private:
     void _moveTo(int from, const SessionItemInfo& item, int to);
 
     int m_rowWidth = 0;
-    QVector<SessionItemInfo> m_items;
+    // Mutable: a row's time text left to the model is kept once a view has asked for it.
+    mutable QVector<SessionItemInfo> m_items;
+    ClientUtils::RecentSessTimeFormat m_loadTime{0};
     QSet<QString> m_ids; // the rows' session ids, so a full load checks each new row at once
 };

@@ -80,7 +80,7 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
         if (info.sessType == 5 || removedIds.contains(info.sessionId)) {
             continue;
         }
-        SessionItemInfo item = MakeSessionItemInfo(info, m_recallMap, timeFormat);
+        SessionItemInfo item = MakeUntimedSessionItemInfo(info, m_recallMap);
         if (item.sessType == 0 || item.sessType == 10) {
             const auto state = presence.constFind(item.sessionId);
             if (state != presence.constEnd()) {
@@ -90,7 +90,7 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
         m_itemMap.insert(item.sessionId, item);
         rows.append(std::move(item));
     }
-    m_model->AppendItems(std::move(rows));
+    m_model->AppendItems(std::move(rows), timeFormat);
 }
 
 SessionItemInfo CRecentSessListView::ConvertToItem(const RecentSessShowInfo& info) const

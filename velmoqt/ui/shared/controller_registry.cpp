@@ -44,13 +44,21 @@ void ControllerRegistry::CreateAll()
 
 void ControllerRegistry::StartAll()
 {
+    while (StartNext()) {
+    }
+}
+
+bool ControllerRegistry::StartNext()
+{
     for (ControllerSlot slot : kStartOrder) {
         Entry& entry = m_entries[static_cast<size_t>(slot)];
         if (entry.object && entry.starter && !entry.started) {
             entry.started = true;
             entry.starter(entry.object.get());
+            return true;
         }
     }
+    return false;
 }
 
 void ControllerRegistry::ReleaseAll()

@@ -54,6 +54,8 @@ public:
     void CreateAll();
     // Starts the made controllers not started yet, in the start order.
     void StartAll();
+    // Starts the next of them; false when none is left.
+    bool StartNext();
     // Lets go of the controllers, last slot first.
     void ReleaseAll();
 

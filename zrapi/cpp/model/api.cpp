@@ -21,6 +21,7 @@
 #include "core/secret_store.h"
 #include "zr_gen/api_callback.h"
 #include "zr_gen/api_client.h"
+#include "velmo_build_date.h"
 #include "zr_gen/platform_api.h"
 
 #include <filesystem>
@@ -67,7 +68,7 @@ std::shared_ptr<Api> Api::Create(const std::shared_ptr<zr_gen::PlatformApi>& pla
     LogQueueHolder::GetInstance()->SetLogQueue(platform->GetLogQueue());
     PlatformHolder::GetInstance()->SetPlatform(platform);
     ZLOG_INFO << "----------------------------Velmo Started " << ClientVersion(platform)
-              << ", Build Date: " << __DATE__ << " " << __TIME__ << " with rpath.";
+              << ", Build Date: " << VELMO_BUILD_DATE << " " << VELMO_BUILD_TIME << " with rpath.";
     NetworkService::Instance()->Start();
     // Makes the main loop's thread known early, so calls from other threads are caught.
     RunOnMainLoop([] {});

@@ -166,10 +166,16 @@ TEST(ControllerRegistry, StartsOneSlotAheadOfTheOthersAndNoControllerTwice)
     EXPECT_EQ(started, std::vector<S>{S::Login});
     EXPECT_EQ(registry.Get(S::MainWnd), nullptr);  // the others wait
 
+    // One at a time in the start order (the application gives each a turn of the event loop),
+    // and what is left all at once.
     registry.CreateAll();
+    EXPECT_TRUE(registry.StartNext());
+    EXPECT_EQ(started, (std::vector<S>{S::Login, S::MainWnd}));
     registry.StartAll();
     EXPECT_EQ(made, (std::vector<S>{S::Login, S::MainWnd, S::Tray}));
     EXPECT_EQ(started, (std::vector<S>{S::Login, S::MainWnd, S::Tray}));
+    EXPECT_FALSE(registry.StartNext());
+    EXPECT_EQ(started.size(), 3U);
 }
 
 class OneOfAKind : public QObject, public ifUtils::Singleton<OneOfAKind>, public std::enable_shared_from_this<OneOfAKind> {

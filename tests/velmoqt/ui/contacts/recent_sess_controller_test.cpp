@@ -167,6 +167,11 @@ protected:
         }
         return SessionItemInfo();
     }
+    // The time text the list shows for the row.
+    QString TimeText(const QString& id) const
+    {
+        return view->GetModel()->index(Rows().indexOf(id)).data(RecentSessRole::TimeTextRole).toString();
+    }
     QPoint PosOf(const QString& id) const
     {
         const int row = Rows().indexOf(id);
@@ -307,16 +312,17 @@ TEST_F(RecentSessControllerTest, DraftMarksKeepTheTimeAtLoadAndTakeNowWhenTypedL
 {
     ShowView();
     LoadLocal({Info("g1", 1, 0, 1000), Info("g2", 1, 0, 900)});
-    const QString loadTime = Row("g1").timeText;
+    const QString loadTime = TimeText("g1");
+    EXPECT_FALSE(loadTime.isEmpty());
     emit im->onShowDraftIfNeed("g1", QStringLiteral("half a thought"), true);
     EXPECT_TRUE(Row("g1").hasDraft);
     EXPECT_EQ(Row("g1").lastMsgText, QStringLiteral("half a thought"));
-    EXPECT_EQ(Row("g1").timeText, loadTime);
+    EXPECT_EQ(TimeText("g1"), loadTime);
 
     emit im->onShowDraftIfNeed("g1", QStringLiteral("half a thought"), false); // unchanged
-    EXPECT_EQ(Row("g1").timeText, loadTime);
+    EXPECT_EQ(TimeText("g1"), loadTime);
     emit im->onShowDraftIfNeed("g1", QStringLiteral("a whole thought"), false);
-    EXPECT_EQ(Row("g1").timeText, ClientUtils::FormatMsgTime(kNow));
+    EXPECT_EQ(TimeText("g1"), ClientUtils::FormatMsgTime(kNow));
 
     // Selecting the session returns its second line to the last message.
     CSessionInfo g1 = Session("g1", 1, 4294967396, 4294967396, 1000);

@@ -6,6 +6,7 @@
 #include "ui/shared/list_row_paint.h"
 #include "ui/contacts/recent_sess_list_view.h"
 
+#include "client_utils/time_text.h"
 #include "client_utils/user_lookup.h"
 #include "data/net/session_service_records.h"
 #include "data/revoke_msg_show_info.h"
@@ -210,7 +211,8 @@ TEST(RecentSessItemModel, StaysConsistentUnderRandomOperations)
             if (random.bounded(10) == 0) {
                 model.Clear();
             } else {
-                model.AppendItems({item, Row(QStringLiteral("s-%1").arg(random.bounded(12)), 1), item, Row("", 2)});
+                model.AppendItems({item, Row(QStringLiteral("s-%1").arg(random.bounded(12)), 1), item, Row("", 2)},
+                                  ClientUtils::RecentSessTimeFormat(1));
             }
             break;
         }
@@ -278,6 +280,47 @@ TEST(RecentSessListView, KeepsTheDraftWhenARowIsReplaced)
     EXPECT_EQ(Ids(*view.GetModel()), (QStringList{"b", "a"}));
     EXPECT_EQ(view.GetModel()->ItemAt(0).lastMsgText, QStringLiteral("unsent words"));
     EXPECT_TRUE(view.GetModel()->ItemAt(0).hasDraft);
+}
+
+TEST(RecentSessListView, AFullLoadFormatsTheTimeTextsOfTheRowsShownOnly)
+{
+    // Times from a minute to about a year back: today's, yesterday's, this year's and older texts.
+    const qint64 now = ClientUtils::GetCurrentMSecsSinceEpoch();
+    RecentSessShowInfoList infos;
+    for (int i = 0; i < 400; ++i) {
+        infos.append(Show(QStringLiteral("s-%1").arg(i), 1, now - 60000LL - i * 23LL * 3600000LL));
+    }
+    CRecentSessListView view;
+    view.resize(260, 3 * CRecentSessItemModel::kRowHeight);
+    view.SetRecentSessList(infos, {}, {});
+    CRecentSessItemModel& model = *view.GetModel();
+    const auto formatted = [&model] {
+        int count = 0;
+        for (const SessionItemInfo& item : model.Items()) {
+            count += item.timeText.isNull() ? 0 : 1;
+        }
+        return count;
+    };
+    EXPECT_EQ(formatted(), 0);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.doItemsLayout();
+    view.viewport()->repaint();
+    EXPECT_GE(formatted(), 3);
+    EXPECT_LE(formatted(), 4); // a row cut by the bottom edge
+
+    // Shown or not, each row reads what formatting it at the load gives, written back or not.
+    SessionItemInfo written = view.GetItem("s-300");
+    written.unreadCount = 4;
+    view.UpdateItemKeepDraft(written);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const SessionItemInfo& item = model.ItemAt(row);
+        ASSERT_EQ(model.data(model.index(row), TimeTextRole).toString(),
+                  ClientUtils::FormatRecentSessTime(item.activeTime, now))
+            << row;
+        EXPECT_EQ(model.TimeTextOf(item), ClientUtils::FormatRecentSessTime(item.activeTime, now)) << row;
+    }
+    EXPECT_EQ(model.ItemAt(model.IndexOfItem(written)).unreadCount, 4);
 }
 
 TEST(RecentSessListView, JumpsToTheNextUnreadRowCyclically)
