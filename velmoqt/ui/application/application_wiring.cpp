@@ -336,6 +336,7 @@ void AppModel::ReportHooks(HookReport& report) const
 {
     report.Of(QStringLiteral("AppModel"))
         .Need("m_startupSchemaHandler", m_startupSchemaHandler)
+        .Need("m_signedInHandler", m_signedInHandler)
         .Need("m_chatRefreshHandler", m_chatRefreshHandler)
         .Need("m_avatarRefreshedHandler", AvatarRefreshedHandler());
     const auto sessions = SessionDataMgr();
