@@ -1,5 +1,6 @@
 // What a sender's text costs as it doubles: the link scan, the forwarded-history digest, the
-// mention colouring and the decoding of mention runs (the text cell: bench_hostile_text_cell).
+// mention colouring, the decoding of mention runs and of operation notices (the text cell:
+// bench_hostile_text_cell).
 // Target: time at 2n within 2.5x of time at n (linear), on the inputs that were quadratic.
 
 #include "client_utils/gui/link_helpers.h"
@@ -24,6 +25,7 @@ constexpr int kTextChars = 100000;
 constexpr int kPairs = 2000;
 constexpr int kNames = 2000;
 constexpr int kNearMissChars = kTextChars;
+constexpr int kNoticeBytes = 1 << 20;
 
 // Random digits, dots and blanks: many address-like candidates.
 QString DottedDigits(int length)
@@ -155,6 +157,31 @@ void BM_DecodeRepeatedMentionRun(benchmark::State& state)
     }
 }
 
+// An operation notice of about n bytes: half a "gids" list that does not name the reader, half
+// "others" entries in the reader's language after it, each of which asks whether the reader is listed.
+void BM_DecodeOptNotice(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    QString content = QStringLiteral(R"({"msgType":21,"optType":1,"others":[{"gids":[)");
+    content.reserve(n + 64);
+    for (qint64 gid = 5000000000; content.size() < n / 2; ++gid) {
+        content += QString::number(gid) + QLatin1Char(',');
+    }
+    content.chop(1);
+    content += QStringLiteral("]}");
+    const QString entry = QStringLiteral(R"(,{"zh-cn":[{"txt":"x"}]})");
+    while (content.size() + entry.size() < n) {
+        content += entry;
+    }
+    content += QStringLiteral("]}");
+    for (auto _ : state) {
+        CMsgInfo msg;
+        msg.content = content;
+        msg.ParseContent();
+        benchmark::DoNotOptimize(msg.segments.size());
+    }
+}
+
 BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinksAddressLike)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinksDomains)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
@@ -164,6 +191,7 @@ BENCHMARK(BM_MentionsInput)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMill
 BENCHMARK(BM_MentionLongNearMissDisplay)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRepeatedMentionRun)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MentionLongNearMissInput)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOptNotice)->Arg(kNoticeBytes)->Arg(2 * kNoticeBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -182,5 +210,6 @@ int main(int argc, char** argv)
         doubling("BM_MentionLongNearMissDisplay", kNearMissChars);
         doubling("BM_MentionLongNearMissInput", kNearMissChars);
         doubling("BM_DecodeRepeatedMentionRun", kTextChars);
+        doubling("BM_DecodeOptNotice", kNoticeBytes);
     });
 }

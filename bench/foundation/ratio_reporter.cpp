@@ -6,9 +6,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
         if (run.iterations > 0 && !run.error_occurred) {
-            m_nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double toNs = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() * toNs;
+            m_cpuNsPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime() * toNs;
         }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -36,6 +37,12 @@ double RatioReporter::NsPerIteration(const std::string& name) const
 {
     const auto it = m_nsPerIteration.find(name);
     return it == m_nsPerIteration.end() ? -1.0 : it->second;
+}
+
+double RatioReporter::CpuNsPerIteration(const std::string& name) const
+{
+    const auto it = m_cpuNsPerIteration.find(name);
+    return it == m_cpuNsPerIteration.end() ? -1.0 : it->second;
 }
 
 bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const

@@ -22,9 +22,12 @@ public:
     bool PrintDoubling(const std::string& name, long n, double limit) const;
     // The benchmark's time per iteration in nanoseconds; negative when it did not run.
     double NsPerIteration(const std::string& name) const;
+    // The same in CPU time of the benchmark's thread, which a busy machine's other work leaves alone.
+    double CpuNsPerIteration(const std::string& name) const;
 
 private:
     std::map<std::string, double> m_nsPerIteration;
+    std::map<std::string, double> m_cpuNsPerIteration;
 };
 
 // Runs the registered benchmarks with a RatioReporter and hands it to report.

@@ -8,8 +8,7 @@
 // the wheel frame at most 2x the floor's, and both worst frames under 16 ms.
 #include "ratio_reporter.h"
 
-#include "ui/message_list/delegate/msg_list_delegate.h"
-#include "ui/message_list/table_view/table_view.h"
+#include "msg_list_open.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -107,24 +106,9 @@ long ResidentKb()
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-struct MsgList {
-    MsgList()
-    {
-        delegate.SetListContext({1, 0, 0, kSelf});
-        table.resize(kViewSize);
-        table.SetDelegate(&delegate);
-        table.show();
-        QApplication::processEvents();
-    }
-    void Open(const std::vector<CMsgInfo>& messages)
-    {
-        delegate.SetMsgInfoList(messages, false);
-        table.ReloadData();
-        table.ScrollToBottom();
-        table.repaint();
-    }
-    MsgListDelegate delegate;
-    CTableView table{nullptr};
+// A group chat's list at the view's size.
+struct GroupList : MsgList {
+    GroupList() : MsgList(1, kSelf, kViewSize) {}
 };
 
 struct PlainList {
@@ -153,7 +137,7 @@ void BM_MsgListFirstPaint(benchmark::State& state)
     const std::vector<CMsgInfo> messages = Messages();
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<MsgList>();
+        auto list = std::make_unique<GroupList>();
         state.ResumeTiming();
         list->Open(messages);
     }
@@ -181,7 +165,7 @@ int ResizedWidth(int iteration)
 
 void BM_MsgListResize(benchmark::State& state)
 {
-    MsgList list;
+    GroupList list;
     list.Open(Messages());
     int iteration = 0;
     for (auto _ : state) {
@@ -371,7 +355,7 @@ int main(int argc, char** argv)
                              : kFrameRuns;
         for (int run = 0; run < runs; ++run) {
             {
-                MsgList wheeled;
+                GroupList wheeled;
                 wheeled.Open(Messages());
                 int notch = 0;
                 wheel.Add(TimeFrames(
@@ -401,7 +385,7 @@ int main(int argc, char** argv)
             }
             {
                 const long before = ResidentKb();
-                MsgList list;
+                GroupList list;
                 list.Open(Messages());
                 paging.Add(TimeFrames(
                     run,

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace crashdump {
 
@@ -435,11 +434,6 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context)
 void InstallThreadAltStack()
 {
     t_altStack.Install();
-}
-
-void StartThread(std::function<void()> fn)
-{
-    std::thread(WithAltStack(std::move(fn))).detach();
 }
 
 ExceptionHandler::ExceptionHandler(const std::string& dumpFolder, DumpCallback callback, void* context)

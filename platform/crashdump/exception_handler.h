@@ -10,9 +10,7 @@
 // from the crashing thread). A fatal signal inside the dump writing itself (or the callback) ends
 // the process by that signal at once.
 
-#include <functional>
 #include <string>
-#include <utility>
 
 namespace crashdump {
 
@@ -23,25 +21,10 @@ using DumpCallback = bool (*)(const char* dumpFolder, const char* id, void* cont
 
 // Gives the calling thread an alternate signal stack of its own, so that a stack overflow on
 // it still reaches the handler and writes a dump; the stack is freed when the thread ends.
-// Every worker thread calls it when it starts; the handler calls it for its creating thread.
-// Any thread; a second call, or a thread that has an alternate stack already, changes nothing.
+// The thread starter (thread_start.h, qt_thread_start.h) calls it first on every thread it starts;
+// the handler calls it for its creating thread. Any thread; a second call, or a thread that has an
+// alternate stack already, changes nothing.
 void InstallThreadAltStack();
-
-// fn wrapped so that the thread running it has its alternate stack first: for work handed to a
-// pool that Qt runs (QThreadPool::start, QtConcurrent::run), and for a thread object that must be
-// joined, e.g. std::thread(crashdump::WithAltStack(loop)).
-template <class Fn>
-auto WithAltStack(Fn fn)
-{
-    return [fn = std::move(fn)]() mutable {
-        InstallThreadAltStack();
-        return fn();
-    };
-}
-
-// The way to start a thread of the program's own that nobody joins: fn runs on a new detached
-// thread that has its alternate stack before fn starts.
-void StartThread(std::function<void()> fn);
 
 class ExceptionHandler final
 {

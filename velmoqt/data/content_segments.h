@@ -160,6 +160,8 @@ struct UIOnlineDocSegment : UISegment {
     QString name;
     qint64 size = 0;
     QString id;
+    QString ownerName; // may be empty: then the owner's gid names the owner
+    qint64 owner = 0;
 };
 
 struct UIEntMailSegment : UISegment {

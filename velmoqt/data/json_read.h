@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client_utils/user_texts.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
@@ -29,6 +31,15 @@ inline qint64 JsonTruncToInt64(const QJsonValue& value)
     }
     const double d = value.isString() ? value.toString().toDouble() : value.toDouble();
     return (d > -9.2233720368547758e18 && d < 9.2233720368547758e18) ? static_cast<qint64>(d) : 0;
+}
+
+// A name or title from outside (a user's or department's name, a group, file, app, card or poll
+// title; not an account, which identifies and is matched as sent): its text without direction
+// controls, which could turn the letters after them around, as in "invoice<U+202E>fdp.exe" shown
+// as "invoiceexe.pdf". Names are stripped here, where they enter, so that no view has to remember.
+inline QString JsonToName(const QJsonValue& value)
+{
+    return ClientUtils::StripBidiControls(value.toString());
 }
 
 // A message id: a double, from a number or a numeric string.

@@ -78,6 +78,9 @@ public:
     // The one-line summary; other layers call it the content string.
     [[nodiscard]] const QString& ContentString() const { return text; }
     [[nodiscard]] bool IsContentValid() const { return contentError == ContentError::None; }
+    // The content JSON as an object, read by the untrusted-content parser (the one every view uses);
+    // empty when decoding refused the content as not JSON, which is then not read again.
+    [[nodiscard]] QJsonObject ContentObject() const;
 
     // Content of an operation notice (a poke): texts are zh-cn, zh-hk, en-us, ja for every reader,
     // then the same four for the user gid. Fewer than eight texts give an empty string.

@@ -43,6 +43,13 @@ QString Str(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString();
 }
 
+// A name or title the sender chose (file, poll, card, record, sender): shown without direction
+// controls.
+QString Name(const QJsonObject& object, const char* key)
+{
+    return JsonToName(object.value(QLatin1String(key)));
+}
+
 int TruncInt(const QJsonValue& value)
 {
     return static_cast<int>(JsonTruncToInt64(value));
@@ -94,7 +101,7 @@ std::shared_ptr<UIImageSegment> ImageSegment(const QJsonObject& img)
 {
     auto image = std::make_shared<UIImageSegment>();
     image->id = Str(img, "id");
-    image->name = Str(img, "name");
+    image->name = Name(img, "name");
     image->width = TruncInt(img.value(QLatin1String("width")));
     image->height = TruncInt(img.value(QLatin1String("height")));
     image->size = JsonTruncToInt64(img.value(QLatin1String("size")));
@@ -180,6 +187,14 @@ void CMsgInfo::ParseContent()
     }
 }
 
+QJsonObject CMsgInfo::ContentObject() const
+{
+    if (contentError == ContentError::NotJson) {
+        return {};
+    }
+    return ClientUtils::ParseUntrustedJson(content.toUtf8()).object();
+}
+
 void CMsgInfo::_appendPlaceholder(QString& summary, UISegmentList& list, bool untranslated) const
 {
     const QString placeholder = Tr("[Unknown Message! Please update client to view]", untranslated);
@@ -230,7 +245,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         if (!referenceValue.isUndefined() && !referenceValue.isNull()) {
             const QJsonObject reference = referenceValue.toObject();
             auto quote = std::make_shared<UIReferenceSegment>();
-            quote->senderName = Str(reference, "senderName");
+            quote->senderName = Name(reference, "senderName");
             quote->time = JsonToInt64(reference.value(QLatin1String("time")));
             quote->sender = JsonToInt64(reference.value(QLatin1String("sender")));
             quote->msgId = JsonToMsgId(reference.value(QLatin1String("msgId")));
@@ -257,7 +272,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
     case kMsgTypeBroadcast:
     case kMsgTypeSystem:
         ParseRichText(content, summary, list, false, untranslated);
-        summary = content[QLatin1String("title")].toString();
+        summary = ClientUtils::StripBidiControls(content[QLatin1String("title")].toString());
         break;
     case kMsgTypeSms:
         for (const QJsonValue& run : content.value(QLatin1String("text")).toArray()) {
@@ -310,7 +325,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         for (const QJsonValue& value : content.value(QLatin1String("mpnews")).toArray()) {
             const QJsonObject article = value.toObject();
             NewsItem item;
-            item.title = Str(article, "title");
+            item.title = Name(article, "title");
             item.mediaId = Str(article, "mediaId");
             item.digest = Str(article, "digest");
             item.url = Str(article, "articleId");
@@ -329,7 +344,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         }
         const QJsonObject file = content.value(QLatin1String("file")).toObject();
         auto segment = std::make_shared<UIFileSegment>();
-        segment->name = ClientUtils::StripBidiControls(Str(file, "name"));
+        segment->name = Name(file, "name");
         segment->size = JsonTruncToInt64(file.value(QLatin1String("size")));
         segment->id = Str(file, "id");
         summary = Tr("[File]", untranslated) + QLatin1Char(' ') + segment->name;
@@ -359,7 +374,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         break;
     case kMsgTypePoll: {
         auto vote = std::make_shared<UIVoteSegment>();
-        vote->title = Str(content, "title");
+        vote->title = Name(content, "title");
         vote->deadLine = JsonToInt64(content.value(QLatin1String("deadLine")));
         if (content.contains(QLatin1String("voteId"))) {
             vote->voteId = content.value(QLatin1String("voteId")).toInt();
@@ -372,7 +387,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         _decodeEntMail(content, summary, list);
         break;
     case kMsgTypeLocation:
-        summary = Tr("[Location message]", untranslated) + QLatin1Char(' ') + Str(content, "title");
+        summary = Tr("[Location message]", untranslated) + QLatin1Char(' ') + Name(content, "title");
         break;
     case kMsgTypeRdp: {
         summary = Tr("[Remote Desktop]", untranslated);
@@ -393,7 +408,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         const QJsonObject info = infoValue.toObject();
         auto item = std::make_shared<UINetDiskSegment>();
         item->id = Str(info, "itemId");
-        item->name = Str(info, "itemName");
+        item->name = Name(info, "itemName");
         item->size = JsonTruncToInt64(info.value(QLatin1String("itemSize")));
         item->itemType = info.value(QLatin1String("itemType")).toInt();
         list.push_back(item);
@@ -408,8 +423,11 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         }
         auto doc = std::make_shared<UIOnlineDocSegment>();
         doc->id = Str(info, "fileId");
-        doc->name = Str(info, "docUrlName");
+        doc->name = Name(info, "docUrlName");
         doc->size = JsonToInt64(info.value(QLatin1String("fileSize")));
+        const QJsonObject first = FirstTextObject(content);
+        doc->ownerName = Name(first, "docOwnerName");
+        doc->owner = JsonToInt64(first.value(QLatin1String("docOwner")));
         list.push_back(doc);
         summary = Tr("[Online Doc] %1", untranslated).arg(doc->name);
         break;
@@ -457,7 +475,7 @@ void CMsgInfo::_decodeFile(QJsonObject& content, QString& summary, UISegmentList
     bool untranslated, QJsonObject& received)
 {
     // Shown names keep no direction controls: they could hide the real extension.
-    QString name = ClientUtils::StripBidiControls(Str(content, "name"));
+    QString name = Name(content, "name");
     if (isFolder) {
         if (name.endsWith(QLatin1String(".zip"))) {
             name = BeforeFirstZip(name);
@@ -501,13 +519,13 @@ void CMsgInfo::_decodeChatRecord(
     const QJsonObject& content, QString& summary, UISegmentList& list, bool untranslated)
 {
     auto record = std::make_shared<UIRecordSegment>();
-    record->title = Str(content, "title");
+    record->title = Name(content, "title");
     const QJsonArray entries = content.value(QLatin1String("list")).toArray();
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         ChatRecordItem item;
         item.sender = JsonToInt64(entry.value(QLatin1String("sender")));
-        item.senderName = Str(entry, "senderName");
+        item.senderName = Name(entry, "senderName");
         item.sendTime = JsonToInt64(entry.value(QLatin1String("sendTime")));
         item.entLogoFilePath = Str(entry, "entLogoFilePath");
         item.sessType = entry.value(QLatin1String("sessType")).toInt();
@@ -515,7 +533,7 @@ void CMsgInfo::_decodeChatRecord(
         const QJsonObject inner = ClientUtils::ParseUntrustedJson(item.content.toUtf8()).object();
         item.msgType = inner.value(QLatin1String("msgType")).toInt();
         if (item.msgType == kMsgTypeFile || item.msgType == kMsgTypeLargeFile) {
-            const QString name = ClientUtils::StripBidiControls(Str(inner, "name"));
+            const QString name = Name(inner, "name");
             if (inner.value(QLatin1String("isFolder")).toBool()) {
                 item.summary = Tr("[Folder] %1", untranslated).arg(BeforeFirstZip(name));
             } else {
@@ -540,7 +558,7 @@ void CMsgInfo::_decodeLinkCard(const QJsonObject& content, QString& summary, UIS
     for (const QJsonValue& value : content.value(QLatin1String("exlink")).toArray()) {
         const QJsonObject card = value.toObject();
         NewsItem item;
-        item.title = Str(card, "title");
+        item.title = Name(card, "title");
         item.url = Str(card, "url");
         item.mediaId = Str(card, "mediaId");
         item.digest = Str(card, "digest");
@@ -585,7 +603,7 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
             notice->voteId = entry.value(QLatin1String("voteId")).toInt();
         }
         if (entry.contains(QLatin1String("title"))) {
-            notice->title = Str(entry, "title");
+            notice->title = Name(entry, "title");
         }
     }
     if (content.contains(QLatin1String("unDisplay"))) {
@@ -595,17 +613,18 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
         notice->optType = content.value(QLatin1String("optType")).toInt();
     }
     if (content.contains(QLatin1String("others"))) {
+        // Whether the user is in the latest "gids" list, decided once per list: the entries after it
+        // may be many, and each searching the list again would cost their product.
         const qint64 self = context->SignedInGid();
-        std::vector<qint64> ids;
+        bool selfListed = false;
         for (const QJsonValue& value : content.value(QLatin1String("others")).toArray()) {
             const QJsonObject other = value.toObject();
             if (other.contains(QLatin1String("gids"))) {
-                ids.clear();
-                for (const QJsonValue& gid : other.value(QLatin1String("gids")).toArray()) {
-                    ids.push_back(JsonToInt64(gid));
-                }
+                const QJsonArray gids = other.value(QLatin1String("gids")).toArray();
+                selfListed = std::any_of(gids.begin(), gids.end(),
+                    [self](const QJsonValue& gid) { return JsonToInt64(gid) == self; });
             }
-            if (other.contains(code) && std::find(ids.begin(), ids.end(), self) != ids.end()) {
+            if (selfListed && other.contains(code)) {
                 notice->text = other.value(code).toArray().at(0).toObject().value(QLatin1String("txt")).toString();
                 summary = notice->text;
             }
@@ -621,8 +640,8 @@ void CMsgInfo::_decodeEntMail(QJsonObject& content, QString& summary, UISegmentL
     const QJsonObject exlink = content.contains(QLatin1String("exlink"))
         ? content.value(QLatin1String("exlink")).toArray().at(0).toObject()
         : QJsonObject();
-    mail->title = exlink.isEmpty() ? content[QLatin1String("title")].toString() : Str(exlink, "title");
-    mail->sender = content[QLatin1String("sender")].toString();
+    mail->title = exlink.isEmpty() ? Name(content, "title") : Name(exlink, "title");
+    mail->sender = Name(content, "sender");
     mail->time = JsonToInt64(content[QLatin1String("timex")]);
     if (content.contains(QLatin1String("url"))) {
         mail->url = Str(content, "url");
@@ -671,7 +690,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
             } else if (run.contains(QLatin1String("link"))) {
                 const QJsonObject linkObject = run.value(QLatin1String("link")).toObject();
                 auto link = std::make_shared<UILinkSegment>();
-                link->title = Str(linkObject, "title");
+                link->title = Name(linkObject, "title");
                 link->url = Str(linkObject, "url");
                 link->action = linkObject.value(QLatin1String("action")).toInt();
                 if (linkObject.contains(QLatin1String("openmodel"))) {
@@ -707,7 +726,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
         inner.content = ToCompactJson(content);
         inner.ParseContent();
         inner.InitFileInfoFromContent();
-        summary += Tr("[File]", untranslated) + ClientUtils::StripBidiControls(inner.fileInfo.fileName);
+        summary += Tr("[File]", untranslated) + inner.fileInfo.fileName;
     }
 }
 
@@ -742,7 +761,7 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         const QJsonObject file = content.contains(QLatin1String("file"))
             ? content.value(QLatin1String("file")).toObject()
             : content;
-        fileInfo.fileName = Str(file, "name");
+        fileInfo.fileName = Name(file, "name");
         fileInfo.fileId = Str(file, "id").isEmpty() ? Str(file, "fileId") : Str(file, "id");
         fileInfo.fileSize = JsonTruncToInt64(file.value(QLatin1String("size")));
         if (msgType == kMsgTypeVoice || msgType == kMsgTypeVideo) {
@@ -769,7 +788,7 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         fileInfo.sessionId = sessionId;
         fileInfo.msgId = msgId;
         fileInfo.fileId = Str(info, "itemId");
-        fileInfo.fileName = Str(info, "itemName");
+        fileInfo.fileName = Name(info, "itemName");
         fileInfo.fileSize = JsonTruncToInt64(info.value(QLatin1String("itemSize")));
         fileInfo.isFolder = info.value(QLatin1String("itemType")).toInt() == 2;
         break;
@@ -778,7 +797,7 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         const QJsonObject doc = OnlineDocObject(content);
         fileInfo.sessionId = sessionId;
         fileInfo.msgId = msgId;
-        fileInfo.fileName = Str(doc, "docUrlName");
+        fileInfo.fileName = Name(doc, "docUrlName");
         fileInfo.fileId = Str(doc, "fileId");
         fileInfo.fileSize = JsonToInt64(doc.value(QLatin1String("fileSize")));
         break;
@@ -799,7 +818,7 @@ bool CMsgInfo::_parseImageInfo(const QJsonObject& object)
     fileInfo.fileId = Str(img, "id");
     fileInfo.imgWidth = TruncInt(img.value(QLatin1String("width")));
     fileInfo.imgHeight = TruncInt(img.value(QLatin1String("height")));
-    fileInfo.fileName = Str(img, "name");
+    fileInfo.fileName = Name(img, "name");
     hasImage = true;
     return true;
 }

@@ -42,7 +42,7 @@ void CSessionInfo::ParseFromJson(const QJsonObject& entry)
     maxMsgId = JsonToInt64(session.value(QLatin1String("maxMsgId")));
     activeTime = JsonToInt64(session.value(QLatin1String("activeTime")));
     version = JsonToInt64(session.value(QLatin1String("version")));
-    title = session.value(QLatin1String("title")).toString();
+    title = JsonToName(session.value(QLatin1String("title")));
     initiator = JsonToInt64(session.value(QLatin1String("initiator")));
 
     uiFirstMsgId = firstMsgIdLocal;

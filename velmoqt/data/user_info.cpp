@@ -6,8 +6,8 @@ void CUserInfo::ParseFromJson(const QJsonObject& object)
 {
     gid = JsonToInt64(object.value(QLatin1String("gid")));
     account = object.value(QLatin1String("account")).toString();
-    chsName = object.value(QLatin1String("chsName")).toString();
-    engName = object.value(QLatin1String("engName")).toString();
+    chsName = JsonToName(object.value(QLatin1String("chsName")));
+    engName = JsonToName(object.value(QLatin1String("engName")));
     gender = object.value(QLatin1String("gender")).toInt();
     orgId = object.value(QLatin1String("orgId")).toInt();
     mobile = object.value(QLatin1String("mobile")).toString();

@@ -1,6 +1,7 @@
 #include "session_model_admin_rules.h"
 
 #include "client_utils/untrusted_json.h"
+#include "data/json_read.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
@@ -88,7 +89,7 @@ bool ParseAnnouncementJson(const QString& text, GroupAnnouncementInfo& info)
         info.time = object.value(QLatin1String("time")).toVariant().toLongLong();
     }
     if (object.contains(QLatin1String("title"))) {
-        info.title = object.value(QLatin1String("title")).toString();
+        info.title = JsonToName(object.value(QLatin1String("title")));
     }
     if (object.contains(QLatin1String("content"))) {
         info.content = object.value(QLatin1String("content")).toString();

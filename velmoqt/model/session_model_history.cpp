@@ -17,7 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
-#include <QtConcurrent>
+#include "crashdump/qt_thread_start.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const char kSearchQueue[] = "process_gsearch_thread";
 template <class Convert>
 QJsonArray ConvertUnordered(const CMsgInfoList& msgs, Convert convert)
 {
-    return QtConcurrent::blockingMappedReduced<QJsonArray>(
+    return crashdump::BlockingMappedReduced<QJsonArray>(
         msgs, std::function<QJsonValue(const CMsgInfo&)>(convert), ClientUtils::AppendNonNullJsonValue,
         QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
 }
@@ -96,7 +96,7 @@ void CSessionModel::_keywordSearchTask(const QString& sessId, const StoreSearch&
         found.clear(); // a failed read answers an empty document
     }
     _fillMsgSenderInfo(found);
-    const CMsgInfoList kept = QtConcurrent::blockingFiltered(
+    const CMsgInfoList kept = crashdump::BlockingFiltered(
         found, [](const CMsgInfo& msg) { return session_rules::KeptInKeywordSearch(msg.msgType); });
     const int rule = _nameRule(true);
     const qint64 now = _nowMs();

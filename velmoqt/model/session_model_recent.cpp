@@ -9,7 +9,7 @@
 
 #include "client_utils/session_id.h"
 #include "core/log_message.h"
-#include "crashdump/exception_handler.h"
+#include "crashdump/thread_start.h"
 #include "platform/log_stream_qt.h"
 #include "session_data_mgr.h"
 #include "workspace_data_mgr.h"
@@ -83,7 +83,7 @@ void CSessionModel::GetRecentSessListFromLocal(int32_t fromType)
 {
     ZLOG_INFO << "SessionModel::GetRecentSessListFromLocal request on main thread";
     auto self = shared_from_this();
-    std::thread(crashdump::WithAltStack([self, fromType] { self->_loadRecentFromLocal(fromType); })).detach();
+    crashdump::StartThread([self, fromType] { self->_loadRecentFromLocal(fromType); });
 }
 
 void CSessionModel::_loadRecentFromLocal(int32_t fromType)

@@ -118,7 +118,7 @@ AppMenuInfo CWorkspaceModel::_parseAppMenuButton(const QJsonObject& button)
     menu.key = button.value(QLatin1String("key")).toString();
     menu.type = kTypes.value(button.value(QLatin1String("type")).toString(), 0);
     menu.url = button.value(QLatin1String("url")).toString();
-    menu.name = button.value(QLatin1String("name")).toString();
+    menu.name = JsonToName(button.value(QLatin1String("name")));
     for (const QJsonValue sub : button.value(QLatin1String("sub_button")).toArray()) {
         menu.subButtons.push_back(_parseAppMenuButton(sub.toObject()));
     }
@@ -308,7 +308,7 @@ bool CWorkspaceModel::_parseAppPopWndNotice(const QByteArray& content, EntAppWeb
     record.width = Int(notice, "width");
     record.height = Int(notice, "height");
     record.tip = notice.value(QLatin1String("tip")).toString();
-    record.title = notice.value(QLatin1String("title")).toString();
+    record.title = JsonToName(notice.value(QLatin1String("title")));
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/app_paths.h"
 
-#include "crashdump/exception_handler.h"
+#include "crashdump/thread_start.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,7 +53,7 @@ CLogQueue::CLogQueue(const QString& logDir) : m_logDir(logDir)
     }
     MakePrivateDir(m_logDir);
     m_writerAlive = true;
-    m_writer = std::thread(crashdump::WithAltStack([this] { _writerLoop(); }));
+    m_writer = crashdump::Thread([this] { _writerLoop(); });
 }
 
 CLogQueue::~CLogQueue()
@@ -115,8 +115,8 @@ void CLogQueue::Stop()
     m_writerWake.notify_all();
     // The last lines before exit must reach the file: wait until the writer has drained the queue.
     std::lock_guard<std::mutex> joining(m_joinMutex);
-    if (m_writer.joinable() && m_writer.get_id() != std::this_thread::get_id()) {
-        m_writer.join();
+    if (m_writer.Joinable() && m_writer.Id() != std::this_thread::get_id()) {
+        m_writer.Join();
     }
 }
 

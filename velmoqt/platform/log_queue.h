@@ -2,6 +2,8 @@
 
 #include "zr_gen/log_queue.h"
 
+#include "crashdump/thread_start.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -111,5 +113,5 @@ private:
     std::string m_timeText;
     quintptr m_markThread = 0;
     std::string m_markText;
-    std::thread m_writer;
+    crashdump::Thread m_writer;
 };

@@ -3,7 +3,6 @@
 #include "platform/qt_thread_pool.h"
 #include "platform/runable.h"
 
-#include "crashdump/exception_handler.h"
 
 CTaskWorkThread::CTaskWorkThread(CThreadPool* pool, int32_t index) : m_pool(pool), m_index(index) {}
 
@@ -29,10 +28,8 @@ bool CTaskWorkThread::IsBusy() const
     return m_busy;
 }
 
-void CTaskWorkThread::run()
+void CTaskWorkThread::_run()
 {
-    // An overflow in a task must still leave a crash dump.
-    crashdump::InstallThreadAltStack();
     while (!m_pool->IsStopped() && !isInterruptionRequested()) {
         IRunable* task = m_pool->TakeTask();
         if (!task) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QThread>
+#include "crashdump/qt_thread_start.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,7 +9,7 @@ class CThreadPool;
 
 // One worker of a Qt task pool: takes due tasks and runs them, or hands them to the main thread
 // when its pool forwards there. Runs on its own thread until the pool stops.
-class CTaskWorkThread : public QThread {
+class CTaskWorkThread : public crashdump::QtThread {
 public:
     CTaskWorkThread(CThreadPool* pool, int32_t index);
     // Asks the thread to stop and waits for it.
@@ -20,7 +20,7 @@ public:
     virtual bool IsBusy() const;
 
 protected:
-    void run() override;
+    void _run() override;
     // How long the loop rests when no task is due.
     virtual unsigned long _idleSleepMs() const;
 

@@ -2,16 +2,11 @@
 
 #include "platform/task_runner.h"
 
-#include "crashdump/exception_handler.h"
-
-#include <thread>
+#include "crashdump/thread_start.h"
 
 void CThreadFactory::StartThread(const std::shared_ptr<zr_gen::AsyncTask>& task)
 {
     if (task) {
-        std::thread([run = MakeTaskRunner(task)] {
-            crashdump::InstallThreadAltStack();
-            run();
-        }).detach();
+        crashdump::StartThread(MakeTaskRunner(task));
     }
 }

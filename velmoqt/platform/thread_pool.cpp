@@ -1,7 +1,5 @@
 #include "platform/thread_pool.h"
 
-#include "crashdump/exception_handler.h"
-
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -37,14 +35,12 @@ ThreadPool::~ThreadPool()
     }
     m_condition.notify_all();
     for (auto& worker : m_workers) {
-        worker.join();
+        worker.Join();
     }
 }
 
 void ThreadPool::_workerLoop()
 {
-    // An overflow in a task must still leave a crash dump.
-    crashdump::InstallThreadAltStack();
     for (;;) {
         std::function<void()> task;
         {
@@ -98,5 +94,5 @@ bool ThreadPool::RunsOnThisThread() const
 {
     const std::thread::id self = std::this_thread::get_id();
     return std::any_of(m_workers.begin(), m_workers.end(),
-                       [self](const std::thread& worker) { return worker.get_id() == self; });
+                       [self](const crashdump::Thread& worker) { return worker.Id() == self; });
 }

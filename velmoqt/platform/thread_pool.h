@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crashdump/thread_start.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +55,7 @@ public:
 private:
     void _workerLoop();
 
-    std::vector<std::thread> m_workers;
+    std::vector<crashdump::Thread> m_workers;
     std::queue<std::function<void()>> m_tasks;
     std::mutex m_mutex;
     std::condition_variable m_condition;

@@ -2,16 +2,20 @@
 //   crash_child <dump folder> <mode>
 // Modes: segv, abort, segv-worker (a std::thread), abort-in-callback (segv, then the
 // callback aborts), segv-behind-blockers (segv with 20 threads blocking all signals started
-// before the idle workers); overflow (stack overflow on the main thread), overflow-thread (on a
-// std::thread that installed its alternate stack), and overflow on the client's workers:
+// before the idle workers); overflow (stack overflow on the main thread), and overflow on each
+// kind of thread the thread starter starts: overflow-thread (a joined crashdump::Thread),
+// overflow-started (crashdump::StartThread), overflow-qthread (a crashdump::QtThread's event loop,
+// as the audio thread's), overflow-own-pool (a crashdump::QtPool, as the notification cards'
+// painter), overflow-qt-pool (Qt's global pool), overflow-concurrent (QtConcurrent::run),
+// overflow-concurrent-map (a blocking QtConcurrent map); and on the client's workers:
 // overflow-pool (worker pools and serial queues), overflow-factory (the core library's
-// threads), overflow-task-pool (the numbered task pools), overflow-started (a thread started by
-// crashdump::StartThread), overflow-qt-pool (work handed to Qt's global thread pool).
+// threads), overflow-task-pool (the numbered task pools).
 // Prints "code <crash from> <to> <worker from> <to>", the address ranges of the crashing
 // and of the idle workers' code, before it crashes with two idle workers running; the
 // handler's callback prints "dumped <id> <0|1>".
 
 #include "exception_handler.h"
+#include "qt_thread_start.h"
 
 #include "platform/runable.h"
 #include "platform/task_pool_registry.h"
@@ -19,8 +23,8 @@
 #include "platform/thread_pool.h"
 #include "zr_gen/async_task.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
+#include <QVector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -139,19 +143,42 @@ int main(int argc, char** argv)
     } else if (mode == "overflow") {
         OverflowNow();
     } else if (mode == "overflow-thread") {
-        std::thread([] {
-            crashdump::InstallThreadAltStack();
-            OverflowNow();
-        }).join();
-    } else if (mode == "overflow-wrapped") {
-        std::thread(crashdump::WithAltStack(OverflowNow)).join();
+        crashdump::Thread(OverflowNow).Join();
     } else if (mode == "overflow-concurrent") {
-        QtConcurrent::run(crashdump::WithAltStack(OverflowNow)).waitForFinished();
-    } else if (mode == "overflow-started" || mode == "overflow-qt-pool") {
+        crashdump::RunConcurrently(OverflowNow).waitForFinished();
+    } else if (mode == "overflow-concurrent-map") {
+        // The calling thread maps too: it keeps the first item and waits, the pool's threads
+        // take the others.
+        const QVector<int> items(16, 0);
+        const Qt::HANDLE caller = QThread::currentThreadId();
+        crashdump::BlockingMappedReduced<int>(
+            items,
+            [caller](int) {
+                if (QThread::currentThreadId() == caller) {
+                    WorkerMain();
+                }
+                OverflowNow();
+                return 0;
+            },
+            [](int& sum, int value) { sum += value; }, QtConcurrent::UnorderedReduce);
+    } else if (mode == "overflow-qthread") {
+        QCoreApplication app(argc, argv);
+        auto* thread = new crashdump::QtThread();
+        thread->start();
+        QObject* onThread = new QObject();
+        onThread->moveToThread(thread);
+        QMetaObject::invokeMethod(onThread, OverflowNow, Qt::QueuedConnection);
+        for (;;) {
+            ::pause();
+        }
+    } else if (mode == "overflow-started" || mode == "overflow-qt-pool" || mode == "overflow-own-pool") {
+        static crashdump::QtPool ownPool(1, -1);
         if (mode == "overflow-started") {
             crashdump::StartThread(OverflowNow);
+        } else if (mode == "overflow-own-pool") {
+            ownPool.Start(OverflowNow);
         } else {
-            QThreadPool::globalInstance()->start(crashdump::WithAltStack(OverflowNow));
+            crashdump::StartOnGlobalPool(OverflowNow);
         }
         for (;;) {
             ::pause();

@@ -224,13 +224,15 @@ TEST(CrashDump, StackOverflowOnAnyThreadLeavesADump)
     const Case cases[] = {
         {"overflow", true},
         {"overflow-thread", false},
+        {"overflow-started", false},
+        {"overflow-qthread", false},
+        {"overflow-own-pool", false},
+        {"overflow-qt-pool", false},
+        {"overflow-concurrent", false},
+        {"overflow-concurrent-map", false},
         {"overflow-pool", false},
         {"overflow-factory", false},
         {"overflow-task-pool", false},
-        {"overflow-wrapped", false},
-        {"overflow-concurrent", false},
-        {"overflow-started", false},
-        {"overflow-qt-pool", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -1,3 +1,4 @@
+#include "client_utils/user_texts.h"
 #include "data/msg_info.h"
 #include "segment_text.h"
 #include "test_record_context.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -227,6 +230,64 @@ TEST_F(ContentDecodeTest, DirectionControlsInNamesStayOutOfSummariesAndFileNames
         const auto* file = dynamic_cast<const UIFileSegment*>(msg.segments.front().get());
         ASSERT_NE(file, nullptr);
         EXPECT_FALSE(file->name.contains(rlo)) << c.content;
+        // The cards show the file facts' name.
+        EXPECT_FALSE(msg.fileInfo.fileName.contains(rlo)) << c.content;
+    }
+}
+
+TEST_F(ContentDecodeTest, EveryNameAMessageCarriesEntersWithoutDirectionControls)
+{
+    const auto clean = [](const QString& text) {
+        return std::none_of(text.begin(), text.end(), ClientUtils::IsBidiControl);
+    };
+    const QByteArray record = QByteArray(R"({"msgType":12,"title":"T‮T","list":[{"sender":5,)"
+                                         R"("senderName":"B‮ob","sendTime":9,"sessType":1,"content":")") +
+                              QByteArray(R"({"msgType":3,"name":"in‮fdp.exe","id":"f9"})").toBase64() +
+                              QByteArray(R"("}]})");
+    const QByteArray contents[] = {
+        R"({"msgType":16,"img":{"id":"i1","name":"p‮gnp.exe","width":1,"height":1}})",
+        R"({"msgType":1,"text":[{"img":{"id":"i1","name":"p‮gnp.exe","width":1,"height":1}}]})",
+        R"({"msgType":28,"text":[{"operationInfo":{"itemId":"n1","itemName":"n‮fdp.exe","itemSize":7}}]})",
+        R"({"msgType":30,"text":[{"operationInfo":{"fileId":"d1","docUrlName":"d‮fdp.exe"},)"
+        R"("docOwnerName":"O‮wner"}]})",
+        R"({"msgType":17,"mpnews":[{"title":"N‮ews","digest":"d","articleId":"a"}]})",
+        R"({"msgType":19,"exlink":[{"title":"L‮ink","url":"https://x","digest":"d"}]})",
+        R"({"msgType":25,"title":"M‮ail","sender":"S‮ender","timex":1})",
+        R"({"msgType":22,"title":"P‮oll","deadLine":1,"voteId":3})",
+        R"({"msgType":21,"english":[{"txt":"x","title":"V‮ote","voteId":3}]})",
+        R"({"msgType":10,"atUser":[],"reference":{"senderName":"Q‮uoted","time":5,"sender":7,"msgId":1,)"
+        R"("sessionId":"s1","text":[{"txt":"q"}]},"text":[{"txt":"re"}]})",
+        R"({"msgType":0,"text":[{"link":{"title":"C‮lick","url":"https://x","action":0}}]})",
+        R"({"msgType":26,"title":"P‮lace"})",
+        R"({"msgType":5,"title":"B‮roadcast","text":[{"txt":"body"}]})",
+        record,
+    };
+    for (const QByteArray& content : contents) {
+        SCOPED_TRACE(content.toStdString());
+        TestRecordContext english;
+        english.langVariant = QStringLiteral("english");
+        const ScopedRecordContext scoped(english);
+        CMsgInfo msg;
+        msg.msgId = 4294967301.0;
+        msg.content = QString::fromUtf8(content);
+        msg.ParseContent();
+        EXPECT_TRUE(msg.IsContentValid());
+        EXPECT_TRUE(clean(msg.text)) << msg.text.toStdString();
+        EXPECT_TRUE(clean(msg.fileInfo.fileName)) << msg.fileInfo.fileName.toStdString();
+        for (const UISegmentPtr& segment : msg.segments) {
+            EXPECT_TRUE(clean(QString::fromStdString(SegmentText(segment)))) << SegmentText(segment);
+            if (const auto doc = SegmentAs<UIOnlineDocSegment>(segment)) {
+                EXPECT_EQ(doc->ownerName, "Owner");
+            }
+            if (const auto mail = SegmentAs<UIEntMailSegment>(segment)) {
+                EXPECT_EQ(mail->sender, "Sender");
+            }
+            if (const auto history = SegmentAs<UIRecordSegment>(segment)) {
+                ASSERT_EQ(history->records.size(), 1u);
+                EXPECT_EQ(history->records.front().senderName, "Bob");
+                EXPECT_EQ(history->records.front().summary, "[File]infdp.exe");
+            }
+        }
     }
 }
 
@@ -413,6 +474,16 @@ TEST_F(ContentDecodeTest, OperationNoticeTextFollowsLanguageAndListedUsers)
     {
         const ScopedRecordContext scoped(english);
         EXPECT_EQ(Decoded(poke).text, "en-all");
+    }
+    // Each "gids" entry replaces the list before it: the entries after a list that leaves the user
+    // out are not the user's.
+    english.gid = kSelf;
+    {
+        const ScopedRecordContext scoped(english);
+        const QString relisted = QStringLiteral(
+            R"({"msgType":21,"en-us":[{"txt":"all"}],"others":[{"gids":[5,77]},{"en-us":[{"txt":"first"}]},)"
+            R"({"gids":[5]},{"en-us":[{"txt":"second"}]}]})");
+        EXPECT_EQ(Decoded(relisted).text, "first");
     }
     // Poll notices name their texts by the variant word.
     const CMsgInfo poll = Decoded(R"({"msgType":21,"english":[{"txt":"e"}],"simplified":[{"txt":"s"}],)"

@@ -141,3 +141,18 @@ TEST(MsgFontTest, Defaults)
     EXPECT_FALSE(font.underline);
     EXPECT_EQ(font.color, QColor(Qt::black));
 }
+
+TEST(SessionUserTest, NamesFromTheServerEnterWithoutDirectionControls)
+{
+    // "Team<U+202E>maet" would show as "Teamteam"'s mirror; the record keeps the letters only.
+    CSessionInfo session;
+    session.ParseFromJson(SessionEntry(Json("{\"sessionId\":\"g1\",\"title\":\"Team\\u202emaet\\u2066\"}")));
+    EXPECT_EQ(session.title, "Teammaet");
+
+    CUserInfo user;
+    user.ParseFromJson(Json("{\"gid\":4294967301,\"account\":\"eve\\u202e\",\"chsName\":\"E\\u202eve\","
+                            "\"engName\":\"\\u200fEve\"}"));
+    EXPECT_EQ(user.account, QString::fromUtf8("eve\u202e")); // an account identifies: kept as sent
+    EXPECT_EQ(user.chsName, "Eve");
+    EXPECT_EQ(user.engName, "Eve");
+}

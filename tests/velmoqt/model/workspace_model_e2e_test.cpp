@@ -424,6 +424,26 @@ TEST_F(WorkspaceModelE2e, AppNoticesPopAWindowOpenTheBrowserOnlyWithTokensForAll
     EXPECT_EQ(Sent("/v3/api/zrinfo/get.common.cfg").value(0).value("key").toString(), "entAppList:10001");
 }
 
+// An app's menu names are shown on its chat's buttons: a right-to-left override in them would turn
+// the letters after it around.
+TEST_F(WorkspaceModelE2e, MenuNamesEnterWithoutDirectionControls)
+{
+    const QString menu = QString::fromUtf8(
+        R"({"button":[{"type":"click","name":"Pay\u202eyap","key":"pay"},)"
+        R"({"type":"menu","name":"\u202eMore","sub_button":[{"type":"view","name":"Arch\u202eive",)"
+        R"("url":"https://apps.acme.example/a"}]}]})");
+    Script("/v3/api/zrinfo/get.common.cfg", {{"status", 0}, {"members", QJsonObject{{"version", 5}, {"value", menu}}}});
+    QSignalSpy fetched(m_model.get(), &CWorkspaceModel::onGetAppMenuInfoListSucc);
+    Await(m_model->GetAppMenuInfoList(kNoticesSession));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fetched.isEmpty(); }, 10000));
+    const auto menus = fetched[0][1].value<AppMenuInfoList>();
+    ASSERT_EQ(menus.size(), 2U);
+    EXPECT_EQ(menus[0].name, "Payyap");
+    EXPECT_EQ(menus[1].name, "More");
+    ASSERT_EQ(menus[1].subButtons.size(), 1U);
+    EXPECT_EQ(menus[1].subButtons[0].name, "Archive");
+}
+
 TEST_F(WorkspaceModelE2e, FavouritesChangeTheirSetsOnlyWhenTheServerTookTheChange)
 {
     ASSERT_EQ(m_context->org->SyncOrg(), COrgDataMgr::kSyncSucceeded); // user and department records

@@ -1,5 +1,6 @@
 #include "client_utils/gui/rich_text_render.h"
 
+#include "client_utils/display_text.h"
 #include "client_utils/mention_scan.h"
 
 #include "client_utils/app_context.h"
@@ -36,6 +37,10 @@ constexpr double kInputBoxWidth = 150.0;
 constexpr double kInputBoxHeight = 100.0;
 const char kLoadingPicture[] = ":/im_wnd/20000_005_s16.gif";
 const char kUnavailablePicture[] = ":/im_wnd/17000_030_1x_.png";
+// What an emoticon and a picture take of a message's display budget (ShownLength's units): a
+// picture is read from its file and scaled.
+constexpr int kEmoticonCost = 4;
+constexpr int kPictureCost = 400;
 
 QString Tr(const char* text)
 {
@@ -154,15 +159,53 @@ void InsertResourceImage(QTextCursor& cursor, const QImage& image, const QSize& 
     cursor.insertImage(format);
 }
 
-void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessage, const RenderFormats& formats)
+// What is left of a message's display budget while it is rendered; unbounded for the chat input.
+struct Budget {
+    int left = 0;
+    bool bounded = false;
+    bool cut = false;
+
+    // Whether something of that cost is still shown.
+    bool Take(int cost)
+    {
+        if (!bounded) {
+            return true;
+        }
+        if (cost > left) {
+            left = 0;
+            cut = true;
+            return false;
+        }
+        left -= cost;
+        return true;
+    }
+};
+
+void InsertText(QTextCursor& cursor, const UITxtSegment& segment, bool ownMessage, const RenderFormats& formats,
+    Budget& budget)
 {
-    if (segment.text.contains(QLatin1Char('\r'))) {
+    QString shown = segment.text;
+    if (budget.bounded) {
+        const int length = ShownLength(segment.text, budget.left);
+        if (length < segment.text.size()) {
+            shown.truncate(length);
+            budget.cut = true;
+        }
+        if (shown.isEmpty()) {
+            return;
+        }
+    }
+    if (shown.contains(QLatin1Char('\r'))) {
         cursor.insertBlock();
     }
     LinkPieces pieces;
-    SplitLinks(segment.text, pieces);
+    SplitLinks(shown, pieces);
+    const int cutAt = shown.size() < segment.text.size() ? shown.size() : -1;
+    int at = 0;
     for (const auto& [text, isLink] : pieces) {
-        if (!isLink) {
+        at += text.size();
+        // A link the cut ends is not the link the sender wrote: it stays text.
+        if (!isLink || at == cutAt) {
             if (text == QLatin1String("\n")) {
                 cursor.insertBlock();
             } else {
@@ -401,10 +444,23 @@ QString LinkCardHost(const QString& target)
     return plain.size() > kMaxShownChars ? plain.left(kMaxShownChars) + QChar(0x2026) : plain;
 }
 
-void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
+// Leaves out of the message's text in the document what no grapheme cluster shows (a cluster may
+// run over several segments).
+void CapClustersOfRange(QTextDocument* document, int from, int to)
+{
+    const std::vector<std::pair<int, int>> excess = LongClusterExcess(RangeText(document, from, to));
+    for (auto it = excess.rbegin(); it != excess.rend(); ++it) {
+        QTextCursor range(document);
+        range.setPosition(from + it->first);
+        range.setPosition(from + it->first + it->second, QTextCursor::KeepAnchor);
+        range.removeSelectedText();
+    }
+}
+
+bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
 {
     if (!cursor.document()) {
-        return;
+        return false;
     }
     // One edit block: the document is laid out once, not after every inserted run.
     cursor.beginEditBlock();
@@ -417,6 +473,9 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     const bool onlyPicture = std::count_if(segments.begin(), segments.end(), [](const UISegmentPtr& segment) {
                                  return segment && segment->type == 2;
                              }) <= 1;
+    // A message's text costs the interface what its shown form costs; the editor shows its own
+    // text whole.
+    Budget budget{kShownTextBudget, !forInput};
     for (const UISegmentPtr& segment : segments) {
         if (!segment) {
             continue;
@@ -424,21 +483,21 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
         switch (segment->type) {
         case 0:
             if (const auto text = SegmentAs<UITxtSegment>(segment)) {
-                InsertText(cursor, *text, ownMessage, formats);
+                InsertText(cursor, *text, ownMessage, formats, budget);
             }
             break;
         case 1:
-            if (const auto face = SegmentAs<UISysFaceSegment>(segment)) {
+            if (const auto face = SegmentAs<UISysFaceSegment>(segment); face && budget.Take(kEmoticonCost)) {
                 InsertEmoticon(cursor, *face);
             }
             break;
         case 2:
-            if (const auto image = SegmentAs<UIImageSegment>(segment)) {
+            if (const auto image = SegmentAs<UIImageSegment>(segment); image && budget.Take(kPictureCost)) {
                 InsertPicture(cursor, msg, *image, forInput, onlyPicture);
             }
             break;
         case 3:
-            if (const auto card = SegmentAs<UILinkSegment>(segment)) {
+            if (const auto card = SegmentAs<UILinkSegment>(segment); card && budget.Take(card->title.size())) {
                 InsertLinkCard(cursor, *card, formats, forInput);
             }
             break;
@@ -459,7 +518,11 @@ void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             break;
         }
     }
+    if (budget.bounded) {
+        CapClustersOfRange(cursor.document(), messageStart, cursor.position());
+    }
     cursor.endEditBlock();
+    return budget.cut;
 }
 
 } // namespace ClientUtils

@@ -46,7 +46,9 @@ constexpr int kRichTextLinkAppProperty = 103;
 // and unavailable placeholders), link cards, files, @-mentions and the quoted message, which
 // always stands first. forInput selects the chat input editor's form (smaller pictures, mentions
 // as objects). Fills msg's file path when it was empty. Links that point at files or network
-// paths stay plain text in other users' messages.
-void InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput);
+// paths stay plain text in other users' messages. Outside the editor the message shows its
+// bounded form (client_utils/display_text.h): long grapheme clusters capped, and only what the
+// display budget pays for; returns whether the message was cut short.
+bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput);
 
 } // namespace ClientUtils

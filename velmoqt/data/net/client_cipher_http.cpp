@@ -8,7 +8,7 @@
 
 #include "core/gzip_file.h"
 #include "core/log_message.h"
-#include "crashdump/exception_handler.h"
+#include "crashdump/qt_thread_start.h"
 #include "core/storage_names.h"
 #include "platform/log_stream_qt.h"
 #include "zr_gen/api.h"
@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMimeDatabase>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <condition_variable>
@@ -273,7 +272,7 @@ bool CCipherHttp::_compressZipFile(const QString& key, const QString& fileId, co
     }
     const std::string src = Utf8(srcPath);
     const std::string dst = Utf8(dstPath);
-    QtConcurrent::run(crashdump::WithAltStack([job, src, dst] {
+    crashdump::RunConcurrently([job, src, dst] {
         const bool ok = zr::GzipCompressFile(src, dst);
         std::lock_guard<std::mutex> lock(g_mutex);
         job->done = true;
@@ -282,7 +281,7 @@ bool CCipherHttp::_compressZipFile(const QString& key, const QString& fileId, co
             QFile::remove(QString::fromStdString(dst));
         }
         g_compressChanged.notify_all();
-    }));
+    });
 
     std::unique_lock<std::mutex> lock(g_mutex);
     while (!job->done && !job->cancelled) {

@@ -1,6 +1,6 @@
 #include "file_service.h"
 
-#include "crashdump/exception_handler.h"
+#include "crashdump/qt_thread_start.h"
 
 #include "client_cipher_http.h"
 #include "file_helpers.h"
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -321,7 +320,7 @@ int CFileService::_uploadFileToPermanent(const QString& key, const ProxyFileInfo
     // The digest reads the whole file: on the global pool while this worker waits.
     const QString path = info.filePath;
     ProxyFileInfo working = info;
-    working.fileId = QtConcurrent::run(crashdump::WithAltStack([path] { return ClientUtils::GetFileMd5SizeKey(path); })).result();
+    working.fileId = crashdump::RunConcurrently([path] { return ClientUtils::GetFileMd5SizeKey(path); }).result();
     const qint64 keySize = working.fileId.section(QLatin1Char('-'), -1).toLongLong();
     if (keySize > CCipherHttp::kLargeFileBytes) {
         ZLOG_INFO << QStringLiteral("Test MD5 time --->  fileId:%1,name: %2,size %3, time: %4 s")

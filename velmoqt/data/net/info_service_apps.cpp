@@ -107,7 +107,7 @@ void CInfoService::ReadEntApps(const QString& value, EntAppInfoList& apps)
         }
         app.sortId = object.value(QLatin1String("sortId")).toInt();
         app.appType = appType;
-        app.appName = object.value(QLatin1String("appName")).toString();
+        app.appName = JsonToName(object.value(QLatin1String("appName")));
         app.logoId = object.value(QLatin1String("logoId")).toString();
         app.appId = object.value(QLatin1String("appId")).toString();
         app.intro = object.value(QLatin1String("intro")).toString();
@@ -303,7 +303,7 @@ void CInfoService::ReadCustomMenus(const QString& value, CustomMenuInfoList& men
         const QJsonObject object = element.toObject();
         CustomMenuInfo menu;
         menu.menuId = object.value(QLatin1String("menu_id")).toString();
-        menu.menuName = object.value(QLatin1String("menu_name")).toString();
+        menu.menuName = JsonToName(object.value(QLatin1String("menu_name")));
         menu.logo = object.value(QLatin1String("logo")).toString();
         menu.menuType = object.value(QLatin1String("menu_type")).toString();
         menu.openType = object.value(QLatin1String("open_type")).toInt();
@@ -387,7 +387,7 @@ void CInfoService::ReadOnlineDocBtns(const QString& value, const QString& langCo
         OnlineDocBtnInfo info;
         info.url = button.value(QLatin1String("url")).toString();
         info.openWay = JsonToInt32(button.value(QLatin1String("openWay")));
-        info.name = button.value(variant).toString();
+        info.name = JsonToName(button.value(variant));
         buttons.push_back(info);
     }
 }

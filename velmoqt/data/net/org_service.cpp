@@ -9,9 +9,10 @@
 #include "data/json_read.h"
 #include "platform/log_stream_qt.h"
 
+#include "crashdump/qt_thread_start.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <map>
 #include <utility>
@@ -33,6 +34,11 @@ QString Text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString();
 }
 
+QString Name(const QJsonObject& object, const char* key)
+{
+    return JsonToName(object.value(QLatin1String(key)));
+}
+
 int Int(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toInt();
@@ -49,7 +55,7 @@ QJsonArray Ids(const std::set<qint64>& gids)
 
 CDeptInfo ReadDept(const QJsonObject& dept)
 {
-    return CDeptInfo(Int(dept, "id"), Text(dept, "name"), Int(dept, "sortId"), Int(dept, "pid"));
+    return CDeptInfo(Int(dept, "id"), Name(dept, "name"), Int(dept, "sortId"), Int(dept, "pid"));
 }
 
 CDeptUser ReadPosition(qint64 gid, int32_t deptId, const QJsonObject& entry)
@@ -84,8 +90,8 @@ void ReadUserBasics(const QJsonObject& info, CUserInfo& user)
 {
     user.gid = JsonToInt64(info.value(QLatin1String("gid")));
     user.account = Text(info, "account");
-    user.chsName = Text(info, "chsName");
-    user.engName = Text(info, "engName");
+    user.chsName = Name(info, "chsName");
+    user.engName = Name(info, "engName");
     user.gender = Int(info, "gender");
     user.orgId = Int(info, "orgId");
 }
@@ -206,7 +212,7 @@ void COrgService::_parseDeptExpandAck(const QJsonObject& reply, int32_t deptId, 
         placeOf[relation.gid] = {relation.position, relation.sortId};
     }
     // Many users at once: their records are built on the global pool.
-    users = QtConcurrent::blockingMappedReduced<QVector<CUserInfo>>(
+    users = crashdump::BlockingMappedReduced<QVector<CUserInfo>>(
         ack.value(QLatin1String("user")).toArray().toVariantList(), &COrgService::_userInfoFromVariant,
         &COrgService::_appendUserInfo, QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
     for (CUserInfo& user : users) {
@@ -321,7 +327,7 @@ void COrgService::_parseRcaList(const QJsonObject& reply, int32_t& myId, std::li
     myId = Int(reply, "myId");
     for (const QJsonValue& value : reply.value(QLatin1String("lst")).toArray()) {
         const QJsonObject entry = value.toObject();
-        list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Text(entry, "name"),
+        list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Name(entry, "name"),
                         entry.value(QLatin1String("show")).toBool()});
     }
     if (!list.empty()) {

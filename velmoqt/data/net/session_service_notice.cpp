@@ -47,7 +47,7 @@ EventInfo ReadEvent(const QJsonObject& event)
     if (has("devId")) info.devId = at("devId").toString();
     if (has("adminRevoke")) info.adminRevoke = at("adminRevoke").toBool();
     if (has("content")) info.content = at("content").toVariant().toString();
-    if (has("title")) info.title = at("title").toString();
+    if (has("title")) info.title = JsonToName(at("title"));
     if (has("popSessionId")) info.popSessionId = at("popSessionId").toString();
     if (has("stayDuration")) info.stayDuration = at("stayDuration").toInt();
     if (has("width")) info.width = at("width").toInt();

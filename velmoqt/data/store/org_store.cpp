@@ -1,6 +1,7 @@
 #include "org_store.h"
 
 #include "client_utils/app_context.h"
+#include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
@@ -201,6 +202,11 @@ QString COrgStore::Row::Text(const char* column) const
     return value.isNull() ? kEmptyText : value.toString();
 }
 
+QString COrgStore::Row::Name(const char* column) const
+{
+    return ClientUtils::StripBidiControls(Text(column));
+}
+
 qint64 COrgStore::Row::Int64(const char* column) const
 {
     const int index = m_record.indexOf(QLatin1String(column));
@@ -217,8 +223,8 @@ void COrgStore::_readUserRow(const Row& row, CUserInfo& user)
 {
     user.gid = row.Int64("gid");
     user.account = row.Text("account");
-    user.chsName = row.Text("chsName");
-    user.engName = row.Text("engName");
+    user.chsName = row.Name("chsName");
+    user.engName = row.Name("engName");
     user.gender = row.Int("gender");
     user.mobile = row.Text("mobile");
     user.phone = row.Text("phone");
@@ -253,14 +259,14 @@ CUserInfo COrgStore::_readSearchUserRow(const Row& row)
 
 CDeptInfo COrgStore::_readDeptRow(const Row& row)
 {
-    return CDeptInfo(row.Int("deptId"), row.Text("deptName"), row.Int("sortId"), row.Int("parentId"));
+    return CDeptInfo(row.Int("deptId"), row.Name("deptName"), row.Int("sortId"), row.Int("parentId"));
 }
 
 SearchHotUserInfo COrgStore::_readParticipantHitRow(const Row& row)
 {
     SearchHotUserInfo hit;
     hit.gid = row.Int64("gid");
-    hit.chsName = row.Text("chsName");
+    hit.chsName = row.Name("chsName");
     hit.account = row.Text("account");
     hit.gender = row.Int("gender");
     return hit;
@@ -270,7 +276,7 @@ COrgStore::DeptPositionRow COrgStore::_readDeptPositionRow(const Row& row)
 {
     DeptPositionRow result;
     result.deptId = row.Int("deptId");
-    result.deptName = row.Text("deptName");
+    result.deptName = row.Name("deptName");
     result.position = row.Text("position");
     result.posWeight = row.Int("posWeight");
     return result;

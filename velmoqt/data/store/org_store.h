@@ -156,6 +156,8 @@ private:
         explicit Row(const QSqlQuery& query);
         [[nodiscard]] bool Has(const char* column) const;
         [[nodiscard]] QString Text(const char* column) const;
+        // A name or title: the text without direction controls (data/json_read.h says why).
+        [[nodiscard]] QString Name(const char* column) const;
         [[nodiscard]] qint64 Int64(const char* column) const;
         [[nodiscard]] int32_t Int(const char* column) const;
 

@@ -1,5 +1,6 @@
 #include "org_store.h"
 
+#include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 #include "platform/thread_pool.h"
@@ -88,8 +89,8 @@ void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
 {
     entry.gid = query.value(0).toLongLong();
     entry.account = query.value(1).toString();
-    entry.chsName = query.value(2).toString();
-    entry.engName = query.value(3).toString();
+    entry.chsName = ClientUtils::StripBidiControls(query.value(2).toString());
+    entry.engName = ClientUtils::StripBidiControls(query.value(3).toString());
     entry.mobile = query.value(4).toString();
     entry.phone = query.value(5).toString();
 }

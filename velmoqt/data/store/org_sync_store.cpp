@@ -1,5 +1,6 @@
 #include "org_sync_store.h"
 
+#include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 #include "sqlcipher_loader.h"
@@ -87,8 +88,8 @@ bool COrgSyncStore::GetUnknownUserList(CUserInfoList& users)
         CUserInfo user;
         user.gid = query.value(QStringLiteral("gid")).toLongLong();
         user.account = query.value(QStringLiteral("account")).toString();
-        user.chsName = query.value(QStringLiteral("chsName")).toString();
-        user.engName = query.value(QStringLiteral("engName")).toString();
+        user.chsName = ClientUtils::StripBidiControls(query.value(QStringLiteral("chsName")).toString());
+        user.engName = ClientUtils::StripBidiControls(query.value(QStringLiteral("engName")).toString());
         user.gender = query.value(QStringLiteral("gender")).toInt();
         user.mobile = query.value(QStringLiteral("mobile")).toString();
         user.phone = query.value(QStringLiteral("phone")).toString();

@@ -6,6 +6,7 @@
 #include "client_utils/app_context.h"
 #include "client_utils/session_id.h"
 #include "core/log_message.h"
+#include "data/json_read.h"
 #include "data/store/session_store_helpers.h"
 #include "platform/log_stream_qt.h"
 
@@ -261,7 +262,7 @@ bool CSessionStore::GetFileMsgInfo(const QString& sessionId, qint64 msgId, CMsgI
         msg.adminRevoke = content.value(QStringLiteral("adminRevoke")).toBool();
         msg.isMyselfAdmin = content.value(QStringLiteral("isMyselfAdmin")).toBool();
     }
-    msg.fileInfo.fileName = content.value(QStringLiteral("name")).toString();
+    msg.fileInfo.fileName = JsonToName(content.value(QStringLiteral("name")));
     msg.isDelete = query.value(QStringLiteral("isDelete")).toBool();
     msg.sendTime = query.value(QStringLiteral("sendTime")).toLongLong();
     return true;

@@ -95,7 +95,7 @@ void CSessionStore::_completeNetDisk(CMsgInfo& msg)
         return;
     }
     const QJsonObject item = text.at(0).toObject().value(QLatin1String("operationInfo")).toObject();
-    const QString itemName = item.value(QLatin1String("itemName")).toString();
+    const QString itemName = JsonToName(item.value(QLatin1String("itemName")));
     LocalFileInfo& file = msg.fileInfo;
     if (!found) {
         // Never downloaded: the record is made up from the content, with a request id of its

@@ -162,7 +162,7 @@ std::map<QString, std::vector<CMsgInfo>> CSessionStore::GetSessDraftList()
             msg.msgType = draft.value(QLatin1String("msgType")).toInt();
             const auto setFile = [&draft](LocalFileInfo& file) {
                 file.fileId = draft.value(QLatin1String("fileId")).toString();
-                file.fileName = draft.value(QLatin1String("fileName")).toString();
+                file.fileName = JsonToName(draft.value(QLatin1String("fileName")));
                 file.filePath = draft.value(QLatin1String("filePath")).toString();
                 file.folderPath = draft.value(QLatin1String("folderPath")).toString();
                 file.isFolder = !file.folderPath.isEmpty();

@@ -6,6 +6,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/store/session_store_helpers.h"
 #include "data/store/session_store_read_helpers.h"
@@ -84,7 +85,7 @@ bool CSessionStore::_searchTextHits(const QString& keyword, QJsonArray& sessions
         SessionHits& hits = bySession[query.value(0).toString()];
         if (hits.lists.isEmpty()) {
             hits.type = QJsonValue::fromVariant(query.value(6));
-            hits.title = QJsonValue::fromVariant(query.value(7));
+            hits.title = ClientUtils::StripBidiControls(query.value(7).toString());
         }
         hits.lists.append(msg);
     }
@@ -155,7 +156,7 @@ bool CSessionStore::GetAllSessionTitles(SearchShowSessionInfoList& titles)
     while (query.next()) {
         SearchShowSessionInfo title;
         title.sessionId = query.value(0).toString();
-        title.title = query.value(1).toString();
+        title.title = ClientUtils::StripBidiControls(query.value(1).toString());
         titles.push_back(title);
     }
     return true;

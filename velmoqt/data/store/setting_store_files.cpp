@@ -29,7 +29,7 @@ CustomMenuInfo ParseCustomMenu(const QJsonObject& object)
 {
     CustomMenuInfo menu;
     menu.menuId = object.value(QStringLiteral("menu_id")).toString();
-    menu.menuName = object.value(QStringLiteral("menu_name")).toString();
+    menu.menuName = JsonToName(object.value(QStringLiteral("menu_name")));
     menu.logo = object.value(QStringLiteral("logo")).toString();
     menu.menuType = object.value(QStringLiteral("menu_type")).toString();
     menu.openType = object.value(QStringLiteral("open_type")).toInt();

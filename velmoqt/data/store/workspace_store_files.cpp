@@ -55,7 +55,7 @@ EntAppInfo ParseEntApp(const QJsonObject& object)
     }
     app.sortId = object.value(QStringLiteral("sortId")).toInt();
     app.appType = object.value(QStringLiteral("appType")).toInt();
-    app.appName = object.value(QStringLiteral("appName")).toString();
+    app.appName = JsonToName(object.value(QStringLiteral("appName")));
     app.logoId = object.value(QStringLiteral("logoId")).toString();
     app.appId = object.value(QStringLiteral("appId")).toString();
     app.intro = object.value(QStringLiteral("intro")).toString();

@@ -3028,6 +3028,21 @@
         </message>
     </context>
     <context>
+        <name>CWholeTextWnd</name>
+        <message>
+            <source>Whole message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Show the whole message</source>
+            <translation type="unfinished"></translation>
+        </message>
+    </context>
+    <context>
         <name>CWorkspaceController</name>
         <message>
             <source>Common Group</source>

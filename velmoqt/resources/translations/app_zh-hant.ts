@@ -3029,6 +3029,21 @@
         </message>
     </context>
     <context>
+        <name>CWholeTextWnd</name>
+        <message>
+            <source>Whole message</source>
+            <translation>完整訊息</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>複製</translation>
+        </message>
+        <message>
+            <source>Show the whole message</source>
+            <translation>查看完整訊息</translation>
+        </message>
+    </context>
+    <context>
         <name>CWorkspaceController</name>
         <message>
             <source>Common Group</source>

@@ -176,7 +176,7 @@ void CIMWnd::_onConnectRemoteDesktop(CMsgInfo msg)
         refuse(tr("Can not get rdp server info"));
         return;
     }
-    QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+    QJsonObject content = msg.ContentObject();
     const QString pwd = content.value(QStringLiteral("pwd")).toString();
     const QString id = content.value(QStringLiteral("id")).toString();
     // Only a fresh request of the peer of the shown one-to-one chat opens a connection.

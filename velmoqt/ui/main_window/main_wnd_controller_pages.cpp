@@ -13,6 +13,7 @@
 
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/url_token.h"
+#include "client_utils/untrusted_json.h"
 #include "model/app_model.h"
 #include "model/avatar_model.h"
 #include "model/login_info.h"
@@ -568,7 +569,7 @@ CMainWndController::NoticeAsk CMainWndController::ReadNotice(const QByteArray& c
         return ask;
     }
     // The content is UTF-8 JSON; read as such, not through Latin-1.
-    const QJsonObject object = QJsonDocument::fromJson(content).object();
+    const QJsonObject object = ClientUtils::ParseUntrustedJson(content).object();
     if (object.value(QStringLiteral("appId")).toString() == QLatin1String(kAppDoc)) {
         const int type = object.value(QStringLiteral("type")).toInt(0);
         if (type == 5) {

@@ -9,7 +9,7 @@
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
-#include "crashdump/exception_handler.h"
+#include "crashdump/thread_start.h"
 #include "data/session_info.h"
 #include "ui/contacts/favorite_sessions_list_view.h"
 #include "main_dialog.h"

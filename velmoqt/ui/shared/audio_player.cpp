@@ -1,9 +1,10 @@
 #include "audio_player.h"
 
+#include "crashdump/qt_thread_start.h"
+
 #include <QAudio>
 #include <QMediaPlayer>
 #include <QMediaPlaylist>
-#include <QThread>
 
 namespace {
 
@@ -64,7 +65,7 @@ private:
 QThread* AudioThread()
 {
     static QThread* thread = [] {
-        auto* audio = new QThread();
+        auto* audio = new crashdump::QtThread();
         audio->setObjectName(QStringLiteral("audio"));
         audio->start();
         return audio;

@@ -8,6 +8,7 @@
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/session_id.h"
+#include "data/json_read.h"
 #include "data/session_info.h"
 #include "model/app_model.h"
 #include "model/avatar_model.h"
@@ -362,8 +363,8 @@ RecentSessShowInfo CNotifactionController::PopupRow(const CMsgInfo& msg, const Q
     row.lastMsgId = msg.msgId;
     row.sessType = msg.sessType;
     row.avatarPath = avatarPath;
-    const QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
-    row.title = content.value(QStringLiteral("title")).toString();
+    const QJsonObject content = msg.ContentObject();
+    row.title = JsonToName(content.value(QStringLiteral("title")));
     const QJsonValue text = content.value(QStringLiteral("text"));
     if (text.isArray() && !text.toArray().isEmpty()) {
         row.lastMsgText = text.toArray().first().toObject().value(QStringLiteral("txt")).toString();

@@ -2,6 +2,8 @@
 
 #include "ui/shared/avatar_loader.h"
 
+#include "crashdump/qt_thread_start.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QFontMetrics>
@@ -13,7 +15,6 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -341,12 +342,12 @@ public:
         // The thread is woken for the first face asked: it takes the ones asked meanwhile itself.
         if (!m_painting) {
             m_painting = true;
-            m_pool.start([this] { _paintAsked(); });
+            m_pool.Start([this] { _paintAsked(); });
         }
     }
 
     // Waits for the faces being painted.
-    void Wait() { m_pool.waitForDone(); }
+    void Wait() { m_pool.WaitForDone(); }
 
 private:
     struct Job {
@@ -373,11 +374,7 @@ private:
         m_painting = false;
     }
 
-    CardFacePainter()
-    {
-        m_pool.setMaxThreadCount(1);
-        m_pool.setExpiryTimeout(-1); // the thread keeps its fonts
-    }
+    CardFacePainter() = default;
 
     void _deliver()
     {
@@ -399,7 +396,7 @@ private:
         }
     }
 
-    QThreadPool m_pool;
+    crashdump::QtPool m_pool{1, -1}; // one thread, kept with its fonts
     quint64 m_lastJob = 0;
     std::map<quint64, Job> m_jobs;
     QMutex m_lock;

@@ -4,7 +4,7 @@
 #include "core/log_message.h"
 #include "core/task.h"
 #include "core/tls_client_config.h"
-#include "crashdump/exception_handler.h"
+#include "crashdump/thread_start.h"
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
@@ -148,13 +148,13 @@ void AsyncWebSocket::Connect(const std::shared_ptr<IConnectInfo>& info, std::sha
 
     // The loop ends by itself once the connection is closed, releasing the transport.
     // It parses what the peer sends: an overflow on it must still leave a crash dump.
-    std::thread(crashdump::WithAltStack([self = shared_from_this(), library] {
+    crashdump::StartThread([self = shared_from_this(), library] {
         try {
             library->client.run();
         } catch (const std::exception& e) {
             ZLOG_ERROR << "websocket loop ended with an exception:" << e.what();
         }
-    })).detach();
+    });
 }
 
 void AsyncWebSocket::_OnLibraryOpen()

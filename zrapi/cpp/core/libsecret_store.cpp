@@ -1,7 +1,7 @@
 #include "core/libsecret_store.h"
 
 #include "core/log_message.h"
-#include "crashdump/exception_handler.h"
+#include "crashdump/thread_start.h"
 
 #include <libsecret/secret.h>
 
@@ -29,12 +29,12 @@ class Deadline final {
 public:
     explicit Deadline(std::chrono::milliseconds timeout) : m_cancellable(g_cancellable_new())
     {
-        m_watch = std::thread(crashdump::WithAltStack([this, timeout] {
+        m_watch = crashdump::Thread([this, timeout] {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_done.wait_for(lock, timeout, [this] { return m_finished; })) {
                 g_cancellable_cancel(m_cancellable);
             }
-        }));
+        });
     }
     ~Deadline()
     {
@@ -43,7 +43,7 @@ public:
             m_finished = true;
         }
         m_done.notify_one();
-        m_watch.join();
+        m_watch.Join();
         g_object_unref(m_cancellable);
     }
     Deadline(const Deadline&) = delete;
@@ -56,7 +56,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_finished = false;
-    std::thread m_watch;
+    crashdump::Thread m_watch;
 };
 
 std::string TakeMessage(GError* error)

@@ -4,17 +4,23 @@
 #include "ui/message_list/delegate/msg_list_delegate.h"
 #include "ui/message_list/items/history_items.h"
 #include "ui/message_list/items/msg_text_item.h"
+#include "ui/message_list/items/whole_text_wnd.h"
 #include "ui/message_list/table_view/table_view.h"
 
 #include "msg_test_env.h"
 
+#include "client_utils/display_text.h"
 #include "ui/chat/widgets/rich_edit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -392,4 +398,77 @@ TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)
     fresh.SetSimpleText(QStringLiteral("one two three ").repeated(20));
     fresh.UpdateSize(QSize(700, 600));
     EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size());
+}
+
+// A message any sender can make shows a bounded form: its start, no grapheme cluster longer than
+// a few characters, every line whole (no line starts inside a surrogate pair) and the bubble within
+// the list; a link under it opens the whole text in a viewer, whose "Copy" gives the text as sent.
+TEST(MsgTextItem, AHostileTextShowsABoundedStartDrawnRightAndOpensWhole)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    const QString man = QString::fromUcs4(U"\U0001F468");
+    QString joined;
+    while (joined.size() < 200000) {
+        joined += man + QChar(0x200d);
+    }
+    const QString shapes[] = {
+        QStringLiteral("a") + QString(199999, QChar(0x0301)),
+        joined,
+        QStringLiteral("1.").repeated(100000),
+        QString::fromUtf8("a\u0628\u05d0\u0915\u0e01\u4e2d\u0436\u03b1").repeated(25000),
+        QString::fromUtf8("hello \u0644\u0627 ").repeated(20000),
+    };
+    for (const QString& shape : shapes) {
+        SCOPED_TRACE(shape.left(4).toStdString());
+        CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo msg = TextMsg(shape);
+        msg.text = shape;
+        item.SetMsgInfo(msg);
+        item.SetPlainText(msg.ContentString());
+        item.SetContent(msg, false);
+        item.UpdateSize(QSize(700, 600));
+        item.resize(700, item.RichEdit()->height() + 80);
+        item.show();
+        QApplication::processEvents();
+
+        QTextDocument* document = item.RichEdit()->document();
+        const QString shown = document->toPlainText();
+        EXPECT_LE(shown.size(), ClientUtils::kShownTextBudget + 64);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Show the whole message")));
+        EXPECT_LE(item.RichEdit()->width(), 700 - 166 + 24);
+        EXPECT_FALSE(shown.contains(QChar(0xfffd)));
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, shown);
+        for (int start = 0, end = clusters.toNextBoundary(); end >= 0; start = end, end = clusters.toNextBoundary()) {
+            ASSERT_LE(end - start, ClientUtils::kMaxShownClusterChars) << "a cluster at " << start;
+        }
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QString text = block.text();
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const int start = block.layout()->lineAt(i).textStart();
+                ASSERT_FALSE(start < text.size() && text.at(start).isLowSurrogate()) << "a line starts inside a pair";
+            }
+        }
+
+        ClickAt(item, shown.size() - 3);
+        auto* viewer = item.window()->findChild<CWholeTextWnd*>();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->View()->toPlainText(), ClientUtils::SplitIntoViewerBlocks(shape));
+        viewer->CopyButton()->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), shape);
+        delete viewer;
+    }
+}
+
+TEST(MsgTextItem, ATextWithinTheBudgetShowsWholeWithoutTheLink)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    const QString text = QStringLiteral("a few words that wrap ").repeated(300); // 6,600 characters
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo msg = TextMsg(text);
+    item.SetContent(msg, false);
+    EXPECT_EQ(item.RichEdit()->toPlainText(), text);
+    item.SetSimpleText(text);
+    EXPECT_EQ(item.RichEdit()->toPlainText(), text);
 }

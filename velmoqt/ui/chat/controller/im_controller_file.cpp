@@ -270,7 +270,7 @@ void CIMController::_onDownloadBtnClicked(CMsgInfo& msg)
     } else if (!QFileInfo::exists(file.filePath) && !isInside(file.filePath, saveDir) && !saveDir.isEmpty()) {
         const QString target = SafeTargetPath(saveDir, file.fileName);
         const QString baseName = QFileInfo(target).completeBaseName();
-        QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+        QJsonObject content = msg.ContentObject();
         content.insert(QStringLiteral("id"), file.fileId);
         QJsonArray runs = content.value(QLatin1String("text")).toArray();
         if (!runs.isEmpty()) {
@@ -505,8 +505,7 @@ void CIMController::_menuOpenFileFolder(CMsgInfo msg)
 
 void CIMController::_menuOpenNetDiskLink(CMsgInfo msg)
 {
-    const QJsonArray runs =
-        QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("text")).toArray();
+    const QJsonArray runs = msg.ContentObject().value(QLatin1String("text")).toArray();
     if (runs.isEmpty() || !m_fileModel) {
         return;
     }

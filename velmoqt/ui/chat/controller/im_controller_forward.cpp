@@ -7,11 +7,12 @@
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
 #include "client_utils/time_text.h"
+#include "client_utils/untrusted_json.h"
 #include "client_utils/user_lookup.h"
 #include "client_utils/user_texts.h"
 #include "ui/pickers/forward_select_sess_controller.h"
 #include "core/log_message.h"
-#include "crashdump/exception_handler.h"
+#include "crashdump/qt_thread_start.h"
 #include "custom_message_box.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
@@ -23,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 
 namespace {
 
@@ -37,7 +37,7 @@ bool IsFileLike(int msgType)
 
 QJsonObject ParseObject(const QString& json)
 {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(json.toUtf8()).object();
 }
 
 } // namespace
@@ -374,7 +374,7 @@ void CIMController::_forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queu
         }
         QPointer<CIMController> self(this);
         const QString path = msg.fileInfo.filePath;
-        QThreadPool::globalInstance()->start(crashdump::WithAltStack([self, queue, path] {
+        crashdump::StartOnGlobalPool([self, queue, path] {
             const QString key = ClientUtils::GetFileMd5SizeKey(path);
             QMetaObject::invokeMethod(
                 qApp,
@@ -401,7 +401,7 @@ void CIMController::_forwardNextCopy(std::shared_ptr<std::vector<CMsgInfo>> queu
                     self->_forwardNextCopy(queue);
                 },
                 Qt::QueuedConnection);
-        }));
+        });
         return;
     }
 }

@@ -36,7 +36,7 @@ const QString kPreloadSess = QStringLiteral("appPreload");
 
 QJsonArray contentTexts(const CMsgInfo& msg)
 {
-    return QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QStringLiteral("text")).toArray();
+    return msg.ContentObject().value(QStringLiteral("text")).toArray();
 }
 
 bool stillSending(const CMsgInfo& msg)

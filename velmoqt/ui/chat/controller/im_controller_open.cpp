@@ -57,7 +57,7 @@ void CIMController::FillOptNoticeText(CMsgInfo& msg)
     if (!opt || opt->optType != 1) {
         return;
     }
-    const QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+    const QJsonObject content = msg.ContentObject();
     const QJsonObject first = content.value(QStringLiteral("zh-cn")).toArray().at(0).toObject();
     msg.text = first.value(QStringLiteral("txt")).toString();
 }

@@ -5,6 +5,7 @@
 
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/session_id.h"
+#include "client_utils/untrusted_json.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "model/search_model.h"
@@ -30,7 +31,7 @@ constexpr int kReloadKind = 5;
 
 QJsonObject ParseObject(const QString& json)
 {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(json.toUtf8()).object();
 }
 
 // Ids from pages are 64-bit: a double read as a 32-bit integer would wrap above 2^31.

@@ -16,6 +16,7 @@
 #include "client_utils/file_text_helpers.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
+#include "client_utils/untrusted_json.h"
 #include "model/app_model.h"
 #include "model/file_http_callback.h"
 #include "model/file_model.h"
@@ -51,7 +52,7 @@ constexpr int kParkedLimitMs = 15000;
 
 QJsonObject parseObject(const QString& json)
 {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(json.toUtf8()).object();
 }
 
 QString compact(const QJsonObject& object)

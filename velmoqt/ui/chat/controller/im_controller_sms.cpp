@@ -12,18 +12,18 @@
 #include "ui/history/web_view.h"
 
 #include "client_utils/gui/widget_helpers.h"
-#include "crashdump/exception_handler.h"
+#include "client_utils/untrusted_json.h"
+#include "crashdump/qt_thread_start.h"
 #include "model/session_model.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtConcurrent>
 
 QJsonObject CIMController::SmsRecord(const CMsgInfo& msg)
 {
-    QJsonObject record = QJsonDocument::fromJson(msg.text.toUtf8()).object();
+    QJsonObject record = ClientUtils::ParseUntrustedJson(msg.text.toUtf8()).object();
     QString text;
     for (const QJsonValue& part : record.value(QStringLiteral("text")).toArray()) {
         text += part.toObject().value(QStringLiteral("txt")).toString();
@@ -128,13 +128,13 @@ void CIMController::_onShowSMSHistroy(CMsgInfoList msgList, bool isTopShow)
                                   isTopShow);
         }
     });
-    watcher->setFuture(QtConcurrent::run(crashdump::WithAltStack([records] {
+    watcher->setFuture(crashdump::RunConcurrently([records] {
         QJsonArray list;
         for (const CMsgInfo& record : records) {
             list.append(SmsRecord(record));
         }
         return list;
-    })));
+    }));
 }
 
 void CIMController::_showSmsRecords(const QJsonObject& payload, bool isTopShow)

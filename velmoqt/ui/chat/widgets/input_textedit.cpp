@@ -1,5 +1,6 @@
 #include "input_textedit.h"
 
+#include "client_utils/untrusted_json.h"
 #include "ui/shared/application_helpers.h"
 #include "ui/shared/popup_menu.h"
 #include "text_objects.h"
@@ -636,7 +637,8 @@ void CInputTextEdit::_onInputTextEditPaste()
     const QString text = data->text();
     if (text.startsWith(kLinkMarker) && text.endsWith(kLinkMarker) && text.size() >= 2 * kLinkMarker.size()) {
         const int end = text.indexOf(kLinkMarker, kLinkMarker.size());
-        const QJsonObject card = QJsonDocument::fromJson(text.mid(kLinkMarker.size(), end - kLinkMarker.size()).toUtf8()).object();
+        const QJsonObject card =
+            ClientUtils::ParseUntrustedJson(text.mid(kLinkMarker.size(), end - kLinkMarker.size()).toUtf8()).object();
         QTextCharFormat fmt;
         QFont font = QApplication::font();
         font.setPixelSize(14);

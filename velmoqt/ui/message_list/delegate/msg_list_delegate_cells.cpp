@@ -29,6 +29,7 @@
 #include "client_utils/protected_fields.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_lookup.h"
+#include "client_utils/display_text.h"
 #include "data/json_read.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
@@ -389,8 +390,7 @@ IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, boo
     auto* rdp = Dequeue<CMsgRdp>(table, own ? QStringLiteral("CMsgRdpRight") : QLatin1String(CMsgRdp::kLeftId));
     if (own) {
         // The invited user's id is 64-bit like every user id.
-        const qint64 accept = JsonToInt64(
-            QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("accept")));
+        const qint64 accept = JsonToInt64(msg.ContentObject().value(QLatin1String("accept")));
         rdp->SetRequestText(CMsgRdp::tr("You invite %1 for remote help "), ClientUtils::GetUserNameByGid(accept));
     } else {
         rdp->SetRequestText(CMsgRdp::tr("%1 Request remote help"), ClientUtils::GetUserNameByGid(msg.sender));
@@ -506,13 +506,9 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
                && ExlinkType(msg.content) == 5) {
         auto* doc = Dequeue<CMsgOnlineDocNews>(table, QStringLiteral("CMsgOnlineDocNews"));
         doc->SetMsgInfo(msg);
-        const QJsonObject link = QJsonDocument::fromJson(msg.content.toUtf8())
-                                     .object()
-                                     .value(QLatin1String("exlink"))
-                                     .toArray()
-                                     .at(0)
-                                     .toObject();
-        const QString fullTitle = link.value(QLatin1String("title")).toString();
+        // The card of any of these kinds is described by its first "exlink" entry.
+        const QJsonObject link = msg.ContentObject().value(QLatin1String("exlink")).toArray().at(0).toObject();
+        const QString fullTitle = JsonToName(link.value(QLatin1String("title")));
         doc->SetTitle(CMsgMpNews::TitleWithoutExtension(fullTitle));
         doc->SetSubTitle(link.value(QLatin1String("digest")).toString());
         doc->SetIconPath(CMsgOnlineDocNews::IconForTitle(fullTitle));
@@ -588,7 +584,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         item = file;
     } else if (msg.msgType == kMsgTypePoll) {
         auto* vote = Dequeue<CMsgVote>(table, QStringLiteral("CMsgVote") + side);
-        vote->SetTitle(CMsgVote::TitleFromSummary(msg.ContentString()));
+        vote->SetTitle(CMsgVote::TitleFromSummary(ClientUtils::ShownText(msg.ContentString())));
         if (!msg.segments.empty()) {
             if (const auto segment = SegmentAs<UIVoteSegment>(msg.segments.front())) {
                 vote->SetDeadline(ClientUtils::FormatDateTimeMinutes(segment->deadLine * 1000));
@@ -602,7 +598,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
     } else if (IsPopupKind(msg.msgType)) {
         auto* sys = Dequeue<CMsgSysItem>(table, QStringLiteral("CMsgSysItem"));
         sys->SetMsgInfo(msg);
-        sys->SetTitle(msg.ContentString());
+        sys->SetTitle(ClientUtils::ShownText(msg.ContentString()));
         sys->SetReadState(false);
         sys->SetSysMsgInfo(msg);
         connect(sys, &CMsgSysItem::onOpenSysMessageWnd, this, &MsgListDelegate::onOpenSysMessageWnd,
@@ -777,8 +773,10 @@ int MsgListDelegate::_estimatedTextHeight(CTableView* table, const CMsgInfo& msg
         return Lines{QFontMetrics(font), one, document.size().height() - one};
     }();
     const int wrap = qMax(40, (table ? table->width() : 700) - kTextReserve - (own ? kReceiptReserve : 0));
-    const QString& text = msg.text.isEmpty() ? msg.plainInfo.text : msg.text;
-    int count = 0;
+    // The bubble shows the bounded form of the text (and a line for the way to the whole text).
+    bool cut = false;
+    const QString text = ClientUtils::ShownText(msg.text.isEmpty() ? msg.plainInfo.text : msg.text, &cut);
+    int count = cut ? 1 : 0;
     for (const QStringRef& line : text.splitRef(QLatin1Char('\n'))) {
         count += qMax(1, (lines.metrics.horizontalAdvance(line.toString()) + wrap - 1) / wrap);
     }
@@ -823,7 +821,7 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         return kHistoryTipHeight;
     case kMsgTypePoll:
         // A two-line title makes the card taller.
-        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(msg.ContentString())) -
+        return kVoteBubbleHeight + CMsgVote::CardHeightFor(CMsgVote::TitleFromSummary(ClientUtils::ShownText(msg.ContentString()))) -
                kOneLineVoteCard + (own ? 20 : 50);
     case kMsgTypeBroadcast:
         return PopupHeight(msg) + 20;

@@ -1,6 +1,7 @@
 #include "msg_list_rules.h"
 
 #include "client_utils/time_dividers.h"
+#include "client_utils/untrusted_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,7 +113,7 @@ namespace {
 
 QJsonObject ContentObject(const QString& content)
 {
-    return QJsonDocument::fromJson(content.toUtf8()).object();
+    return ClientUtils::ParseUntrustedJson(content.toUtf8()).object();
 }
 
 } // namespace

@@ -258,7 +258,7 @@ QString CMsgMedia::GetVideoPath(const CMsgInfo& msg)
 {
     QString name = msg.fileInfo.fileName;
     if (name.isEmpty()) {
-        name = QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("name")).toString();
+        name = msg.ContentObject().value(QLatin1String("name")).toString();
     }
     return file_names::PathInFolder(ImageDir(), name, msg.fileInfo.fileId);
 }

@@ -4,6 +4,7 @@
 #include "client_utils/gui/image_helpers.h"
 #include "client_utils/office_file_types.h"
 #include "client_utils/session_id.h"
+#include "client_utils/untrusted_json.h"
 #include "model/file_names.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ QFont Sized(QFont font, int pixels)
 
 QJsonObject FirstExlink(const QString& content)
 {
-    return QJsonDocument::fromJson(content.toUtf8()).object().value(QLatin1String("exlink")).toArray().at(0).toObject();
+    return ClientUtils::ParseUntrustedJson(content.toUtf8()).object().value(QLatin1String("exlink")).toArray().at(0).toObject();
 }
 
 } // namespace

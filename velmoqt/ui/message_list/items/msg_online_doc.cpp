@@ -111,11 +111,10 @@ void CMsgOnlineDoc::SetMsgInfo(const CMsgInfo& msg)
         icon = QStringLiteral(":/im_wnd/19000_046.png");
     }
     m_form.fileWidget->SetIconPath(icon);
-    const QJsonObject first =
-        QJsonDocument::fromJson(msg.content.toUtf8()).object().value(QLatin1String("text")).toArray().at(0).toObject();
-    QString owner = first.value(QLatin1String("docOwnerName")).toString();
+    const auto doc = msg.segments.empty() ? nullptr : SegmentAs<UIOnlineDocSegment>(msg.segments.front());
+    QString owner = doc ? doc->ownerName : QString();
     if (owner.isEmpty()) {
-        owner = ClientUtils::GetUserNameByGid(first.value(QLatin1String("docOwner")).toVariant().toLongLong());
+        owner = ClientUtils::GetUserNameByGid(doc ? doc->owner : 0);
     }
     m_form.fileWidget->SetSizeText(tr("%1 create").arg(owner));
     if (msg.fileInfo.fileId.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "custom_message_box.h"
 #include "file_msg_forms.h"
 #include "ui/shared/small_widgets.h"
+#include "client_utils/untrusted_json.h"
 
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -209,7 +210,7 @@ void CMsgRdp::SetStateText(const QString& text)
 
 bool CMsgRdp::IsUsed(const QString& content)
 {
-    return QJsonDocument::fromJson(content.toUtf8()).object().contains(QLatin1String("invalid"));
+    return ClientUtils::ParseUntrustedJson(content.toUtf8()).object().contains(QLatin1String("invalid"));
 }
 
 void CMsgRdp::_onUpdateRdpMsg(CMsgInfo msg)

@@ -218,7 +218,7 @@ void CMsgSysItem::SetSysMsgInfo(const CMsgInfo& msg)
 void CMsgSysItem::SetReceiversVisible(bool visible)
 {
     m_recvWidget->setVisible(visible);
-    const QJsonObject content = QJsonDocument::fromJson(m_sysMsg.content.toUtf8()).object();
+    const QJsonObject content = m_sysMsg.ContentObject();
     if (content.contains(QLatin1String("displayReceivers"))) {
         const QString receivers = content.value(QLatin1String("displayReceivers")).toString();
         m_revcer->setToolTip(receivers);

@@ -1,6 +1,7 @@
 #include "msg_text_item.h"
 
 #include "file_msg_forms.h"
+#include "whole_text_wnd.h"
 
 #include "ui/message_list/delegate/msg_list_context.h"
 #include "ui/message_list/table_view/table_view.h"
@@ -11,6 +12,7 @@
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/gui/rich_text_render.h"
+#include "client_utils/display_text.h"
 #include "client_utils/session_id.h"
 #include "model/avatar_model.h"
 #include "model/file_model.h"
@@ -245,12 +247,14 @@ void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly)
     QTextCharFormat format;
     format.setFont(font);
     cursor.setCharFormat(format);
-    const QJsonObject content = QJsonDocument::fromJson(msg.content.toUtf8()).object();
+    const QJsonObject content = msg.ContentObject();
     if (content.value(QStringLiteral("isAnnouncementNew")).toBool()) {
         m_richEdit->InsertAnnouncementTitle();
         cursor.movePosition(QTextCursor::End);
     }
-    ClientUtils::InsertMsgContentToCursor(cursor, msg, false);
+    if (ClientUtils::InsertMsgContentToCursor(cursor, msg, false)) {
+        CWholeTextWnd::AppendLink(cursor, font);
+    }
     _fitPictures(msg, ClientUtils::IsGroupSessType(ListContext().sessType));
     _chooseWrapMode();
     cursor.endEditBlock();
@@ -341,9 +345,19 @@ void CMsgTextItem::SetSimpleText(const QString& text)
     format.setFont(ContentFont());
     QTextCursor cursor = m_richEdit->textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(text, format);
+    bool cut = false;
+    cursor.insertText(ClientUtils::ShownText(text, &cut), format);
+    if (cut) {
+        CWholeTextWnd::AppendLink(cursor, format.font());
+    }
     _chooseWrapMode();
     cursor.endEditBlock();
+}
+
+void CMsgTextItem::_showWholeText()
+{
+    auto* viewer = new CWholeTextWnd(m_plainText, window());
+    viewer->show();
 }
 
 void CMsgTextItem::_chooseWrapMode()
@@ -510,6 +524,10 @@ bool CMsgTextItem::eventFilter(QObject* watched, QEvent* event)
     const QPoint inViewport = watched == m_richEdit ? m_richEdit->viewport()->mapFrom(m_richEdit, mouse->pos())
                                                     : mouse->pos();
     const QString anchor = m_richEdit->anchorAt(inViewport);
+    if (CWholeTextWnd::IsLink(anchor)) {
+        _showWholeText();
+        return true;
+    }
     if (!anchor.isEmpty()) {
         const QTextCharFormat format = m_richEdit->cursorForPosition(inViewport).charFormat();
         if (format.hasProperty(ClientUtils::kRichTextLinkAppProperty)) {

@@ -25,7 +25,8 @@ public:
     CMsgTextItem(QWidget* parent, const QString& reuseIdentifier);
 
     // Fills the view from msg's segments; may set msg's file path. Downloads a missing picture only
-    // when not measuring.
+    // when not measuring. A text too long for a bubble shows its start and a link that opens the
+    // whole text (the plain text) in a viewer.
     void SetContent(CMsgInfo& msg, bool measureOnly);
     void SetSimpleText(const QString& text);
 
@@ -91,6 +92,7 @@ private:
     // Empties the bubble for a new text.
     void _clearText();
     void _chooseWrapMode();
+    void _showWholeText();
     // Whether a click may open this path in the viewer: a picture of this item, in the image folder.
     [[nodiscard]] bool _mayOpenPicture(const QString& path) const;
     [[nodiscard]] QWidget* _list() const { return parentWidget(); }

@@ -1,9 +1,11 @@
 #include "msg_view_wnd.h"
+#include "whole_text_wnd.h"
 
 #include "ui/shared/styled_buttons.h"
 #include "win_titlebar.h"
 #include "ui/chat/widgets/rich_edit.h"
 
+#include "client_utils/display_text.h"
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/time_text.h"
 #include "client_utils/user_texts.h"
@@ -65,7 +67,13 @@ CMsgViewWnd::CMsgViewWnd(QWidget* parent) : CCustomWindow(parent)
 
     connect(m_replyBtn, &QPushButton::clicked, this, [this] { emit onReplySender(m_msg.sender); });
     connect(m_textEdit, &CRichEdit::onCopyAction, this, &CMsgViewWnd::_onCopySelection);
-    connect(m_textEdit, &CRichEdit::onOpenLinkAction, this, &CMsgViewWnd::onOpenLinkAction);
+    connect(m_textEdit, &CRichEdit::onOpenLinkAction, this, [this](const QString& url) {
+        if (CWholeTextWnd::IsLink(url)) {
+            (new CWholeTextWnd(CWholeTextWnd::TextOf(m_msg), this))->show();
+        } else {
+            emit onOpenLinkAction(url);
+        }
+    });
     connect(m_textEdit, &CRichEdit::onUIMsgLinkSingleSignOn, this, &CMsgViewWnd::onUIMsgLinkSingleSignOn);
     titleBar()->setStyleSheet(QStringLiteral("background:white;color:black;font-size:12px;font-weight:400;"));
     resize(740, 540);
@@ -86,7 +94,7 @@ void CMsgViewWnd::ShowMsgInfo(const CMsgInfo& msg, int nameMode)
     QFont titleFont = QApplication::font();
     titleFont.setPixelSize(20);
     title.setFont(titleFont);
-    cursor.insertText(m_msg.ContentString(), title);
+    cursor.insertText(ClientUtils::ShownText(m_msg.ContentString()), title);
     cursor.insertBlock();
     QTextCharFormat sub;
     QFont subFont = QApplication::font();
@@ -96,10 +104,12 @@ void CMsgViewWnd::ShowMsgInfo(const CMsgInfo& msg, int nameMode)
     cursor.insertText(subtitle, sub);
     cursor.insertBlock();
     cursor.setCharFormat(QTextCharFormat());
-    ClientUtils::InsertMsgContentToCursor(cursor, m_msg, false);
+    if (ClientUtils::InsertMsgContentToCursor(cursor, m_msg, false)) {
+        CWholeTextWnd::AppendLink(cursor, subFont);
+    }
     if (m_msg.msgType == kMsgTypeBroadcast) {
         m_sendWidget->show();
-        const QJsonObject content = QJsonDocument::fromJson(m_msg.content.toUtf8()).object();
+        const QJsonObject content = m_msg.ContentObject();
         m_sendLabel->setPlainText(content.value(QLatin1String("displayReceivers")).toString());
     } else {
         m_sendWidget->hide();

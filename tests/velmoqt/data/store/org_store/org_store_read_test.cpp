@@ -227,3 +227,28 @@ TEST_F(OrgStoreReadTest, DeptIdsOfAUser)
 
 } // namespace
 } // namespace org_store_test
+
+namespace org_store_test {
+namespace {
+
+// An org.db an older client wrote as the server sent it: names still carry direction controls,
+// which reading leaves out.
+TEST_F(OrgStoreReadTest, NamesOnDiskAreReadWithoutDirectionControls)
+{
+    AddDept(77, QString::fromUtf8("Sa\u202eles"), 1, 9);
+    AddUser(4294967301LL, QString::fromUtf8("E\u202eve"), QString::fromUtf8("eve\u2067"),
+            QString::fromUtf8("\u200fEve"), QStringLiteral("13800009999"));
+    AddMember(77, 4294967301LL, QStringLiteral("Clerk"), 0, 0);
+    CUserInfo user;
+    ASSERT_TRUE(Store().GetUserInfo(4294967301LL, user));
+    EXPECT_EQ(user.chsName, QStringLiteral("Eve"));
+    EXPECT_EQ(user.account, QString::fromUtf8("eve\u2067")); // an account identifies: kept as stored
+    EXPECT_EQ(user.engName, QStringLiteral("Eve"));
+    QVector<CDeptInfo> depts;
+    ASSERT_TRUE(Store().GetDeptInfoList({77}, depts));
+    ASSERT_EQ(depts.size(), 1);
+    EXPECT_EQ(depts[0].deptName, QStringLiteral("Sales"));
+}
+
+} // namespace
+} // namespace org_store_test

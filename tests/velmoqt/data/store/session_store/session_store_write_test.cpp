@@ -386,3 +386,19 @@ TEST_F(SessionStoreTest, ASentMessageReplacesItsUnsentRowInOneTransaction)
     ASSERT_TRUE(Proxy().SaveSentMsg(earlier, QStringLiteral("{no-row}")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT maxMsgId FROM t_session")).toLongLong(), base + 6);
 }
+
+// A title written by an older client as the server sent it is read without its direction controls.
+TEST_F(SessionStoreTest, TitlesOnDiskAreReadWithoutDirectionControls)
+{
+    Open();
+    CSessionInfo group = Session(QStringLiteral("g-4294967299"), 1, 2);
+    group.title = QString::fromUtf8("Team\u202emaet");
+    ASSERT_TRUE(Proxy().SaveSessionList({group}, false));
+    CSessionInfo read;
+    ASSERT_TRUE(Proxy().GetSessionInfo(group.sessionId, read));
+    EXPECT_EQ(read.title, QStringLiteral("Teammaet"));
+    SearchShowSessionInfoList titles;
+    ASSERT_TRUE(Proxy().GetAllSessionTitles(titles));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles.front().title, QStringLiteral("Teammaet"));
+}
