@@ -98,14 +98,8 @@ void CMainWndController::ReportHooks(HookReport& report) const
         .Need("refreshFavGroups", m_hooks.refreshFavGroups)
         .Need("moveSearchWnd", m_hooks.moveSearchWnd)
         .Need("showGlobalSearchEnter", m_hooks.showGlobalSearchEnter);
-    report.Need(QStringLiteral("CMainWnd (made)"), m_mainWnd != nullptr);
-    if (m_mainWnd) {
-        m_mainWnd->ReportHooks(report);
-    }
-    report.Need(QStringLiteral("CEntAppMgrSubController (made)"), m_entAppMgr != nullptr);
-    if (m_entAppMgr) {
-        m_entAppMgr->ReportHooks(report);
-    }
+    report.Made(QStringLiteral("CMainWnd"), m_mainWnd);
+    report.Made(QStringLiteral("CEntAppMgrSubController"), m_entAppMgr);
 }
 
 void CMainWnd::ReportHooks(HookReport& report) const
@@ -121,17 +115,11 @@ void CMainWnd::ReportHooks(HookReport& report) const
         .Need("ownGid", m_hooks.ownGid)
         .Need("followMentionPopup", m_hooks.followMentionPopup);
     const CIMWnd* chat = GetIMWnd();
-    report.Need(QStringLiteral("CIMWnd (made)"), chat != nullptr);
-    if (chat) {
-        chat->ReportHooks(report);
-    }
+    report.Made(QStringLiteral("CIMWnd"), chat);
     const COrgTreeView* organisation = m_orgTreeView;
     const COrgTreeView* frequent = GetFrequentTreeView();
     for (const COrgTreeView* tree : {organisation, frequent}) {
-        report.Need(QStringLiteral("COrgTreeView (made)"), tree != nullptr);
-        if (tree) {
-            tree->ReportHooks(report);
-        }
+        report.Made(QStringLiteral("COrgTreeView"), tree);
     }
 }
 
@@ -224,10 +212,7 @@ void CSearchController::ReportHooks(HookReport& report) const
         .Need("openEntApp", m_hooks.openEntApp)
         .Need("openEntAppSess", m_hooks.openEntAppSess)
         .Need("showUserInfoTip", m_hooks.showUserInfoTip);
-    report.Need(QStringLiteral("CMainSearchListView (made)"), m_searchList != nullptr);
-    if (m_searchList) {
-        m_searchList->ReportHooks(report);
-    }
+    report.Made(QStringLiteral("CMainSearchListView"), m_searchList);
 }
 
 void CMainSearchListView::ReportHooks(HookReport& report) const
@@ -340,20 +325,14 @@ void AppModel::ReportHooks(HookReport& report) const
         .Need("m_chatRefreshHandler", m_chatRefreshHandler)
         .Need("m_avatarRefreshedHandler", AvatarRefreshedHandler());
     const auto sessions = SessionDataMgr();
-    report.Need(QStringLiteral("CSessionDataMgr (made)"), sessions != nullptr);
-    if (sessions) {
-        sessions->ReportHooks(report);
-    }
+    report.Made(QStringLiteral("CSessionDataMgr"), sessions);
 }
 
 QJsonObject CApplication::WiringReport() const
 {
     HookReport report;
     const auto add = [&report](const auto& part, const char* slot) {
-        report.Need(QString::fromLatin1(slot) + QStringLiteral(" (made)"), part != nullptr);
-        if (part) {
-            part->ReportHooks(report);
-        }
+        report.Made(QString::fromLatin1(slot), part);
     };
     add(GetLoginController(), "Login");
     add(GetMainWndController(), "MainWnd");

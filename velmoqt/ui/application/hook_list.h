@@ -35,6 +35,15 @@ public:
         const auto it = m_hooks.find(name);
         m_hooks.insert(name, set && (it == m_hooks.end() || it.value()));
     }
+    // A part the program makes (a null one is a fault of its own) and the hooks it reports.
+    template <class Part>
+    void Made(const QString& name, const Part& part)
+    {
+        Need(name + QStringLiteral(" (made)"), part != nullptr);
+        if (part) {
+            part->ReportHooks(*this);
+        }
+    }
     [[nodiscard]] const QMap<QString, bool>& Hooks() const { return m_hooks; }
 
 private:
