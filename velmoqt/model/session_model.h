@@ -67,6 +67,7 @@ public:
     // Listens for sign-ins (CModelHub::onLoginSucc).
     void Init();
     // Milliseconds since the epoch; tests replace it.
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> nowMs);
 
     // The presence model the headers read; CStateModel::GetInstance when none is set.
@@ -110,6 +111,7 @@ public:
     void UpdateRecentSessSepcialSysInfo(const QString& sessId);
     void RemoveSessIdFromList(const QString& sessId);
     // The pause before the next try of a failed server load; tests replace it.
+    // own: the model's own pause when empty; tests shorten it
     void SetRecentRetryDelay(std::function<int()> delayMs);
 
     // The signed-in user (0 before the first sign-in) and the key of the pinned-session value.

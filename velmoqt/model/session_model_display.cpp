@@ -7,6 +7,7 @@
 #include "client_utils/session_id.h"
 #include "client_utils/user_lookup.h"
 #include "core/log_message.h"
+#include "core/storage_names.h"
 #include "data/ent_app_info.h"
 #include "org_data_mgr.h"
 #include "platform/localization.h"
@@ -206,9 +207,8 @@ QString CSessionModel::_appPicturePath(const EntAppInfo& app) const
 {
     const auto context = GetModelContext();
     // The icon name comes from the server: only a plain file name inside the app folder counts.
-    const QString name = QFileInfo(app.iconName).fileName();
-    if (context && !name.isEmpty() && name == app.iconName && name != QLatin1String("..")) {
-        const QString path = context->GetEntAppDir() + QLatin1Char('/') + name;
+    if (context && zr::IsSafePathComponent(app.iconName.toStdString())) {
+        const QString path = context->GetEntAppDir() + QLatin1Char('/') + app.iconName;
         if (QFileInfo::exists(path)) {
             return path;
         }

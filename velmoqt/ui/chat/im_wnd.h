@@ -30,6 +30,8 @@ namespace Ui {
 class CIMWnd;
 }
 
+class HookReport;
+
 class CAtTip;
 class CFaceWnd;
 class CInputTextEdit;
@@ -115,9 +117,10 @@ public:
     // Hides and shows the main window around a screenshot; the application sets them.
     void SetMainWndHider(std::function<void()> hide) { m_hideMainWnd = std::move(hide); }
     void SetMainWndRaiser(std::function<void()> raise) { m_raiseMainWnd = std::move(raise); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // The upload limit in bytes, -1 when the enterprise set none; the settings store unless set.
+    // own: the enterprise configuration when empty; tests set theirs
     void SetUploadLimitSource(std::function<qint64()> source) { m_uploadLimit = std::move(source); }
     [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
     [[nodiscard]] bool IsAtBeforeCursor() const;
@@ -215,6 +218,7 @@ public:
     // Ends the running programs of a file name; the application's own-children rule when set,
     // else the programs this window started.
     void SetProcessKiller(std::function<void(const QString&)> killer);
+    [[nodiscard]] bool HasProcessKiller() const;
     [[nodiscard]] bool IsRemoteDesktopViewerRunning() const;
 
     // --- multi-select mode (im_wnd_multiselect.cpp)

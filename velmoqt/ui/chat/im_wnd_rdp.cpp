@@ -126,6 +126,11 @@ void CIMWnd::SetProcessKiller(std::function<void(const QString&)> killer)
     rdpState(m_rdp).killer = std::move(killer);
 }
 
+bool CIMWnd::HasProcessKiller() const
+{
+    return m_rdp && static_cast<bool>(m_rdp->killer);
+}
+
 bool CIMWnd::IsRemoteDesktopViewerRunning() const
 {
     return m_rdp && m_rdp->viewerRunning;

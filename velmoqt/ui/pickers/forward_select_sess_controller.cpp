@@ -65,6 +65,11 @@ void CForwardSelectSessController::SetRecentSessSource(RecentSessSource source)
     RecentSource() = std::move(source);
 }
 
+bool CForwardSelectSessController::HasRecentSessSource()
+{
+    return static_cast<bool>(RecentSource());
+}
+
 CForwardSelectSessController::CForwardSelectSessController()
     : m_selectWnd(new COrgSelectWnd(nullptr)), m_backend(IPickerBackend::Get())
 {

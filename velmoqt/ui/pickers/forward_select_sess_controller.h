@@ -37,10 +37,12 @@ public:
     // Where every new forward picker takes the recent sessions from (the recent-session
     // controller's list in the program); empty: none.
     static void SetRecentSessSource(RecentSessSource source);
+    [[nodiscard]] static bool HasRecentSessSource();
 
     CForwardSelectSessController();
     ~CForwardSelectSessController() override;
 
+    // own: each caller that opens the picker sets the answer it waits for
     void SetSelectDoneCallback(SelectDone done) { m_selectDoneCallback = std::move(done); }
     void SetRcaForbidden(bool forbidden) { m_rcaForbidden = forbidden; }
     int ShowSelectWnd();

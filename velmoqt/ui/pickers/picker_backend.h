@@ -120,6 +120,7 @@ public:
     // The chat controller's name display mode, main window and session records; empty: defaults.
     std::function<int()> nameDisplayMode;
     std::function<QWidget*()> mainWindow;
+    // own: the session model's record when empty
     std::function<CSessionInfo(const QString&)> sessionInfo;
 
     void GetChildUserAndDepts(const QString& reqId, int32_t deptId,
@@ -160,7 +161,9 @@ private:
     [[nodiscard]] int32_t _orgId() const;
 
     Models m_models;
+    // own: the signed-in gid when empty
     std::function<qint64()> m_myGid;
+    // own: the signed-in account's when empty
     std::function<int32_t()> m_orgId;
     // Child loads awaited, by request id.
     std::map<QString, std::function<void(CDeptInfoList, CUserInfoList)>> m_childLoads;

@@ -8,6 +8,7 @@
 #include "ui/chat/im_wnd.h"
 #include "ui/chat/widgets/input_textedit.h"
 #include "ui/chat/widgets/participant_list.h"
+#include "ui/shared/niuniuscreenshot.h"
 #include "ui/shared/tip_wnd.h"
 #include "ui/message_list/table_view/table_view.h"
 
@@ -17,6 +18,7 @@
 
 #include "../message_box_answer.h"
 
+#include <QFileInfo>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -459,6 +461,12 @@ TEST_F(IMControllerWnd, AGroupChangeKeepsTheExemptMembersInputInAMutedGroup)
         }
         m_ctrl->_onGetSessMuteDone(true, muted);
         EXPECT_EQ(m_wnd.GetInputEdit()->isEnabled(), exempt);
+        // The message menu's "Reply" (and a forward into the group) follow the same record.
+        CMsgInfo msg;
+        msg.sessionId = sess.sessionId;
+        msg.msgId = 1;
+        msg.sender = kBob;
+        EXPECT_EQ(m_ctrl->MsgMenuContext(msg).replyMuted, !exempt) << (exempt ? "exempt" : "plain member");
         sess.title = exempt ? QStringLiteral("renamed") : QStringLiteral("renamed again");
         m_ctrl->_onRecvSessChangedSucc(sess, IMShowInfo(), {});
         EXPECT_EQ(m_wnd.GetInputEdit()->isEnabled(), exempt) << (exempt ? "exempt" : "plain member");
@@ -683,6 +691,23 @@ TEST(IMWndShake, ShakesTheMainWindowAndRestsThreePixelsUpLeft)
     QTest::qWait(1700);
     EXPECT_EQ(target.pos(), start - QPoint(3, 3));
     EXPECT_EQ(raised, 1);
+}
+
+// "Take a screenshot and hide current window" with no capture kit beside the program: the window
+// goes, and comes back at once since no capture will end.
+TEST(IMWndShake, AHiddenWindowComesBackWhenNoCaptureStarts)
+{
+    ASSERT_FALSE(QFileInfo::exists(CNiuNiuScreenshotInstance::KitPath()));
+    CIMWnd wnd;
+    int hidden = 0;
+    int raised = 0;
+    wnd.SetMainWndHider([&hidden] { ++hidden; });
+    wnd.SetMainWndRaiser([&raised] { ++raised; });
+    auto* shotButton = wnd.findChild<QToolButton*>(QStringLiteral("cutBtn"));
+    ASSERT_TRUE(shotButton && shotButton->menu());
+    shotButton->menu()->actions().last()->trigger();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 3000));
 }
 
 TEST(IMControllerGroup, MuteBlocksTheInputOfPlainMembersNotExempt)

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class HookReport;
 class SearchListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -88,7 +89,8 @@ public:
     [[nodiscard]] SearchListModel* GetModel() const { return m_model; }
     [[nodiscard]] SearchListItemDelegate* GetDelegate() const { return m_delegate; }
     void SetDimissionLookup(DimissionLookup lookup) { m_lookup = std::move(lookup); }
-    [[nodiscard]] bool HasDimissionLookup() const { return static_cast<bool>(m_lookup); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void AddItem(const SearchListItemInfo& item);
     void InsertItem(const SearchListItemInfo& item, int row);
