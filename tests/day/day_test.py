@@ -49,7 +49,7 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          "password_page", "app_page_channel", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
          "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart"]
 SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
-        "enterprise_app", "file_size"}
+        "enterprise_app", "file_size", "poll", "app_page_channel", "poll_page"}
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
@@ -1403,7 +1403,8 @@ class Day(DemoPages):
         self.wait_chat(title)
         poll_title = message["content"]["title"]
         card = None
-        for attempt in range(30):
+        # The poll may stand some pages up, more of them at a larger scale and after the day's own messages.
+        for attempt in range(150):
             screen = self.screen()
             card = next((w for w in screen.widgets(window=self.main_wnd(screen), class_="CFileWidget")
                          if w.get("accessible") == poll_title and self.on_view(w, self.chat_view(screen))), None)
