@@ -23,7 +23,11 @@ bool IsGoneWindowRace(const QMessageLogContext& context, const QString& message)
 
 void WithoutNoGlContextWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && (message == QLatin1String(kNoGlContext) || IsGoneWindowRace(context, message))) {
+    // A hidden page the engine may not put to sleep while its debugging port is open stays awake.
+    const bool devToolsKeepAwake = message.startsWith(QLatin1String("setLifecycleState: failed to transition")) &&
+                                   message.endsWith(QLatin1String("DevTools open"));
+    if (type == QtWarningMsg &&
+        (message == QLatin1String(kNoGlContext) || IsGoneWindowRace(context, message) || devToolsKeepAwake)) {
         return;
     }
     if (g_nextHandler) {
