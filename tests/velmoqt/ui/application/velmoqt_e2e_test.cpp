@@ -639,7 +639,12 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     g_server->Packets({{"op", "presence"}, {"states", QJsonArray{QJsonObject{{"gid", 56}, {"state", 2}}}}});
     UseDriver();
     SignIn();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QJsonObject ready = ReadReply("ready");
+    ASSERT_TRUE(ready.value("ready").toBool())
+        << "the program did not report signed in\n"
+        << (ready.contains("report") ? WiringFaults(ready.value("report").toObject(), ScanSources()) : QStringList())
+               .join(QLatin1Char('\n'))
+               .toStdString();
 
     m_client.write(QJsonDocument(QJsonObject{{"check", "wiring"}}).toJson(QJsonDocument::Compact) + "\n");
     const QStringList faults = WiringFaults(ReadReply("check").value("report").toObject(), ScanSources());

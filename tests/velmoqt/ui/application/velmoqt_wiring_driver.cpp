@@ -88,6 +88,8 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// How long a start may take to sign in: a little under the test's wait for it.
+constexpr int kSignInMs = 110000;
 
 void Print(const QJsonObject& line)
 {
@@ -1075,5 +1077,14 @@ int main(int argc, char** argv)
             Print({{"ready", true}});
         });
         poll->start(100);
+        // A start that never reaches signed in still tells which hooks and receivers it left unset.
+        auto* late = new QTimer(&app);
+        late->setSingleShot(true);
+        QObject::connect(late, &QTimer::timeout, &app, [&app, poll] {
+            if (poll->isActive()) {
+                Print({{"ready", false}, {"report", app.WiringReport()}});
+            }
+        });
+        late->start(kSignInMs);
     });
 }
