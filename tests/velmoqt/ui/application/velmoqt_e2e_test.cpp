@@ -649,6 +649,7 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     m_client.write(QJsonDocument(QJsonObject{{"check", "wiring"}}).toJson(QJsonDocument::Compact) + "\n");
     const QStringList faults = WiringFaults(ReadReply("check").value("report").toObject(), ScanSources());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Check("made"), "");
     // The tray and its unread popup hear of a message in a chat not shown.
     Post("/control/enterprise/messages",
          {{"sessionId", "g-engineering"}, {"sender", 56}, {"texts", QJsonArray{"Stand-up moved to eleven"}}});

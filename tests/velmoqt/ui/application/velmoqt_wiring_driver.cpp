@@ -357,6 +357,16 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const bool ok = QTest::qWaitFor([] { return CInfoDetailWnd::GetInstance()->isVisible(); }, kWaitMs);
         CInfoDetailWnd::GetInstance()->hide();
         Answer(check, ok);
+    } else if (check == QLatin1String("made")) {
+        // The parts made at start-up that no hook report lists: the meeting calls and the unread popup.
+        QStringList missing;
+        if (!app.GetWebMeetingController()) {
+            missing << QStringLiteral("WebMeetingController");
+        }
+        if (!app.GetMiniSessController()) {
+            missing << QStringLiteral("CMiniSessController");
+        }
+        Answer(check, missing.isEmpty(), missing.join(QStringLiteral(", ")) + QStringLiteral(" not made"));
     } else if (check == QLatin1String("trayPopup")) {
         // A colleague's message in a chat not shown: the tray counts it, and the pointer resting on
         // the icon (what the tray's hover check calls then) opens the unread popup with it.
