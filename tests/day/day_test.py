@@ -46,10 +46,12 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
          "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
          # The demo's own pages and data (day_demo_pages.py).
-         "password_page", "app_page_channel", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
-         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart"]
+         "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
+         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart",
+         # Last: a chooser it leaves open when the keyboard does not reach it would hold the steps after it.
+         "app_page_channel"]
 SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
-        "enterprise_app", "file_size", "poll", "app_page_channel", "poll_page"}
+        "enterprise_app", "file_size", "poll", "notices", "app_page_channel", "poll_page", "share_to_wiki_menu"}
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
@@ -216,6 +218,15 @@ class Day(DemoPages):
     def recover(self):
         """After a step that was not done: no popup left open, the main window shown again."""
         self.hands.key("escape")
+        screen = self.screen()
+        window = self.main_wnd(screen)
+        # A dialog the step left open (a chooser, a page window) would hold the main window's input.
+        for other in screen.windows:
+            if (window is not None and other["id"] == window["id"]) or other.get("class") in ("QSystemTrayIconSys", "QMenu"):
+                continue
+            close = screen.widget(window=other, name="closeButton")
+            if close is not None:
+                self.click(close)
         screen = self.screen()
         window = self.main_wnd(screen)
         if window is None or window["minimized"]:

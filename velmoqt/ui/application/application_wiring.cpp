@@ -445,7 +445,8 @@ QJsonObject CApplication::_signalTable() const
                 {QStringLiteral("CApplication (the input's pictures)"), mainController, QStringLiteral("CIMController"),
                  QStringLiteral("CWebLoginController"), QStringLiteral("CTrayController")});
     table.Count(model->GetStateModel().get(), &CStateModel::onUserStateChanged,
-                {QStringLiteral("COrgTreeView (frequent)"), QStringLiteral("COrgTreeView (organisation)"), mainController});
+                {QStringLiteral("COrgTreeView (frequent)"), QStringLiteral("COrgTreeView (organisation)"), mainController,
+                 QStringLiteral("CPickerBackend")});
     table.Count(chat, &CIMWnd::onRemoteDeskopOptMsg, {QStringLiteral("CIMController")});
     table.Count(chat, &CIMWnd::onShowGroupAnnouncementDetail, {QStringLiteral("CIMController")});
     table.Count(chat ? chat->findChild<CRemindBanner*>() : nullptr, &CRemindBanner::onClick,
