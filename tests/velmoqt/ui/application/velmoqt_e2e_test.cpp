@@ -794,6 +794,11 @@ TEST_P(VelmoqtWiringE2e, ABurstWithLateAnswersReachesTheServerAndTheChatInTheOrd
     g_server->Control("/control/enterprise/reset");
 }
 
+// Whatever a test left held goes on when it ends: the next tests' sends are not held up.
+struct HoldsReleased {
+    ~HoldsReleased() { g_server->Control("/control/release", "{}"); }
+};
+
 // The server stores a message and pushes it, and holds the send's answer: the chat shows the
 // message once, sent, while the answer waits and after it came (the next message, sent only
 // after that answer, marks when it did).
@@ -807,6 +812,7 @@ TEST_P(VelmoqtWiringE2e, AMessagePushedBeforeItsAnswerShowsOnce)
     const QString chat = QStringLiteral("55-56");
     const QString pushed = QStringLiteral("043 pushed before its answer");
     const QString next = QStringLiteral("044 sent after that answer");
+    const HoldsReleased released;
     Post("/control/hold", {{"path", kSendPath}, {"answer", true}});
     ASSERT_EQ(Send(chat, pushed), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ServedTexts(chat).contains(pushed); }, kWaitMs));
@@ -832,6 +838,7 @@ TEST_P(VelmoqtWiringE2e, AMessageStoredLateAfterAKillEndsAsOneSentRow)
     const QString chat = QStringLiteral("55-56");
     const QString late = QStringLiteral("045 stored after the restart");
     const QString next = QStringLiteral("046 sent after that");
+    const HoldsReleased released;
     Post("/control/hold", {{"path", kSendPath}});
     ASSERT_EQ(Send(chat, late), "");
     ASSERT_TRUE(QTest::qWaitFor(
