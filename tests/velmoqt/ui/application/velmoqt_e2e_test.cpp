@@ -643,11 +643,21 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     g_server->Packets({{"op", "presence"}, {"states", QJsonArray{QJsonObject{{"gid", 56}, {"state", 2}}}}});
     UseDriver();
     SignIn();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QJsonObject ready = ReadReply("ready");
+    ASSERT_TRUE(ready.value("ready").toBool())
+        << "the program did not report signed in\n"
+        << (ready.contains("report") ? WiringFaults(ready.value("report").toObject(), ScanSources()) : QStringList())
+               .join(QLatin1Char('\n'))
+               .toStdString();
 
     m_client.write(QJsonDocument(QJsonObject{{"check", "wiring"}}).toJson(QJsonDocument::Compact) + "\n");
     const QStringList faults = WiringFaults(ReadReply("check").value("report").toObject(), ScanSources());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Check("made"), "");
+    // The tray and its unread popup hear of a message in a chat not shown.
+    Post("/control/enterprise/messages",
+         {{"sessionId", "g-engineering"}, {"sender", 56}, {"texts", QJsonArray{"Stand-up moved to eleven"}}});
+    EXPECT_EQ(Check("trayPopup", "g-engineering"), "");
     EXPECT_EQ(Check("sendKey"), "");                          // 1: the saved send key reaches the chat
     EXPECT_EQ(Check("docTab"), "");                           // 3: the Document tab of the enterprise
     EXPECT_EQ(Check("ownCard"), "");                          // 5: the own avatar opens the own card
