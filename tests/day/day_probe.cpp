@@ -153,6 +153,18 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
     out["rows"] = rows;
 }
 
+// A tool tip as its reader sees it: rich text (the client writes texts of others escaped inside
+// one) read as its plain text.
+QString ShownTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 QJsonObject Describe(QWidget* widget)
 {
     QJsonObject out{{"id", QString::number(reinterpret_cast<quintptr>(widget), 16)},
@@ -162,7 +174,7 @@ QJsonObject Describe(QWidget* widget)
                     {"enabled", widget->isEnabled()},
                     {"focus", widget->hasFocus()}};
     if (!widget->toolTip().isEmpty()) {
-        out["tip"] = Clip(widget->toolTip());
+        out["tip"] = Clip(ShownTip(widget->toolTip()));
     }
     // What a painted widget (a card) says of itself to assistive tools: its only readable text.
     if (!widget->accessibleName().isEmpty()) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A user's whole day on the client of scripts/run's demo enterprise, through real input only.
 
-    day_test.py --variant default|english|scaled --source <repo> --build <build dir>
+    day_test.py --variant default|english|scaled|traditional --source <repo> --build <build dir>
                 --probe <libvelmo_day_probe.so> --inputagent <inputagent>
 
 The pointer and the keys go through the project's inputagent (XTest); where to click and what the
@@ -55,7 +55,8 @@ SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
-VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk")}
+VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk"),
+            "traditional": ("zh-hk", 1.04, "zh-cn")}
 # What a start must not print: anything a user would take for an error.
 ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 
@@ -726,7 +727,7 @@ class Day(DemoPages):
         self.wait_chat(self.group_title)
         screen = self.screen()
         self.click(screen.widget(name="fileBtnTool"))
-        self.menu_pick(r"^(Send file|发送文件|發送文件)$")
+        self.menu_pick(r"^(Send file|发送文件|發送文件|傳送檔案)$")
         self.pick_file(report)
         self.wait_screen("the file in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
                          .get("text", ""), 10)
@@ -807,7 +808,7 @@ class Day(DemoPages):
     def recall(self):
         """The picture just sent, recalled: a notice takes its place, the server is told."""
         self.context_menu("CMsgImgLabel", r"^(Recall|撤回)$")
-        self.wait_screen("the recall notice", lambda s: s.widget(class_="QLabel", text_=r"撤回了一条消息|recalled"), 15)
+        self.wait_screen("the recall notice", lambda s: s.widget(class_="QLabel", text_=r"撤回了一条消息|撤回了一則訊息|recalled"), 15)
         wait_until("the server told of the recall", lambda: any(
             r.get("path") == REVOKE_PATH for r in self.server_call("/control/requests").get("requests", [])), 15)
         self.visit("recalled")
@@ -815,7 +816,7 @@ class Day(DemoPages):
     def forward(self):
         """The file forwarded to two sessions picked in the forward window."""
         before = set(self.sent_texts())  # the server keeps its newest requests only: compared, not counted
-        self.context_menu("CFileWidget", r"^(Forward|转发|轉發)$")
+        self.context_menu("CFileWidget", r"^(Forward|转发|轉發|轉傳)$")
         screen, view = self.wait_screen("the forward window's sessions", lambda s: next(
             (w for w in s.widgets(class_="COrgTreeView") if len(self.shown_rows(w)) > 3), None), 15)
         for row in self.shown_rows(view)[1:3]:
@@ -855,7 +856,7 @@ class Day(DemoPages):
         """The settings from the main menu; the message tone switched, which the settings keep."""
         screen = self.screen()
         self.click(screen.widget(window=self.main_wnd(screen), name="sysBtn"))
-        self.menu_pick(r"^(设置|Settings|設置)$")
+        self.menu_pick(r"^(设置|Settings|設置|設定)$")
         screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
         self.visit("settings")
         self.click(screen.widget(name="generalBtn"))
@@ -869,7 +870,7 @@ class Day(DemoPages):
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
         # Opened again, the setting is as it was left.
         self.click(self.screen().widget(name="sysBtn"))
-        self.menu_pick(r"^(设置|Settings|設置)$")
+        self.menu_pick(r"^(设置|Settings|設置|設定)$")
         screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
         self.click(screen.widget(name="generalBtn"))
         self.wait_screen("the message tone kept", lambda s: s.widget(name="checkbox_playTone",
@@ -1627,13 +1628,15 @@ class Day(DemoPages):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--variant", required=True, choices=["default", "english", "scaled"])
+    parser.add_argument("--variant", required=True, choices=sorted(VARIANTS))
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--inputagent", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--until", help="stop after this step, leaving the program running (exploring)")
+    parser.add_argument("--steps", help="only these steps (comma-separated) after the sign-in, in the day's order "
+                                        "(exploring)")
     args = parser.parse_args()
     for name in ("source", "build", "probe", "inputagent", "drag_source"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -1642,7 +1645,8 @@ def main():
     try:
         day.prepare_profile()
         day.start(sign_in=False)
-        for step in STEPS:
+        wanted = set(args.steps.split(",")) | {"login", "main_window"} if args.steps else set(STEPS)
+        for step in [s for s in STEPS if s in wanted]:
             print("day: step %s" % step, flush=True)
             try:
                 getattr(day, step)()
