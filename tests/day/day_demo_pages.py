@@ -266,9 +266,11 @@ class DemoPages:
         card = "#poll-%d" % poll["voteId"]
         self.click_until(page, view, card + " input[value='1']", "the second option chosen",
                          "document.querySelector(%s).checked" % json.dumps(card + " input[value='1']"))
-        self.click_until(page, view, card + " .vote", "the vote counted",
-                         "polls[0].mine === 1 && polls[0].counts.reduce(function(a,b){return a+b;},0) === %d"
-                         % (before + 1))
+        # Once: a second click would vote again while the first one's answer is on its way. The window
+        # is active already (the option's click made it so).
+        self.hands.click(self.page_point(page, view, card + " .vote"))
+        wait_until("the vote counted", lambda: page.eval(
+            "polls[0].mine === 1 && polls[0].counts.reduce(function(a,b){return a+b;},0) === %d" % (before + 1)), 20)
         self.visit("poll-page")
         # A new poll from the page's form, which the chat receives.
         self.type_into(page, view, "#question", POLL_QUESTION)

@@ -25,6 +25,7 @@ import subprocess
 import sys
 import time
 import traceback
+import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
 import zlib
@@ -46,10 +47,8 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
          "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
          # The demo's own pages and data (day_demo_pages.py).
-         "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
-         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart",
-         # Last: a chooser it leaves open when the keyboard does not reach it would hold the steps after it.
-         "app_page_channel"]
+         "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu", "app_page_channel",
+         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart"]
 SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
         "enterprise_app", "file_size", "poll", "notices", "app_page_channel", "poll_page", "share_to_wiki_menu"}
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
@@ -1445,7 +1444,14 @@ class Day(DemoPages):
         screen, window = self.wait_screen("the poll window from %s" % what, lambda s: next(
             (w for w in s.windows if w["class"] == "CWebViewContainter" and w.get("title") in
              self.translations("CIMController", "Group poll")), None), 20)
-        needle = "voteId=%s" % vote_id if vote_id else ":%d/" % self.https_port
+        # The page of this window, by its address: a poll page closed before may still be listed by the engine.
+        screen, view = self.wait_screen("the poll window's page", lambda s: next(
+            (w for w in s.widgets(window=s.window(id=window["id"])) if w.get("url") and "appPreload" not in w["url"]),
+            None), 20)
+        if vote_id and "voteId=%s" % vote_id not in view["url"]:
+            raise StepFailed("the poll window from %s shows %s, not poll %s" % (what, view["url"], vote_id))
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(view["url"]).query)
+        needle = "voteId=%s" % vote_id if vote_id else "sessId=%s" % query.get("sessId", [""])[0]
         page = Page(self.cdp_port, needle, 30)
         wait_until("the poll page loaded", lambda: page.eval("document.readyState === 'complete'"), 30)
         where = page.eval("location.host")
@@ -1455,6 +1461,7 @@ class Day(DemoPages):
         self.visit("poll-page")
         self.click(self.screen().widget(window=screen.window(id=window["id"]), name="closeButton"))
         self.wait_screen("the poll window closed", lambda s: s.window(id=window["id"]) is None, 10)
+        wait_until("the poll page gone from the engine", lambda: not Page.listed(self.cdp_port, needle), 20)
 
     def contact_page(self):
         """A colleague's page on the Contacts tab (after the organisation tree): its labels whole in every
