@@ -87,8 +87,12 @@ QPoint WindowOrigin(const QWidget* top)
             c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(handle->winId()), QX11Info::appRootWindow(), 0, 0),
             nullptr);
         if (reply != nullptr) {
+            // Qt's own rounding stands wherever it agrees with the server to a pixel or two.
             const qreal ratio = handle->devicePixelRatio();
-            origin = QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+            const QPoint real(reply->dst_x, reply->dst_y);
+            if ((real - origin * ratio).manhattanLength() > 2 * ratio + 2) {
+                origin = QPoint(qRound(real.x() / ratio), qRound(real.y() / ratio));
+            }
             std::free(reply);
         }
     }
