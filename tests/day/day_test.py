@@ -41,7 +41,7 @@ OFFLINE_TEXT = "Typed while the server was down"
 BEFORE_CRASH_TEXT = "Sent before the crash"
 CRASH_TEXT = "Waiting for its answer at the crash"
 AFTER_CRASH_TEXTS = ["Typed after it, the first", "Typed after it, the second"]
-# The day in order; a step of the second list that fails is reported as not done and the day goes on.
+# The day in order; a step of SOFT that fails is reported as not done and the day goes on.
 STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "open_session", "compose_and_send",
          "maximise_and_restore", "answer_arrives", "tray_menu_over_popup", "search_pinyin", "search_placeholder",
          "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
@@ -49,8 +49,9 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          # The demo's own pages and data (day_demo_pages.py).
          "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu", "app_page_channel",
          "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart"]
-SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
-        "enterprise_app", "file_size", "poll", "notices", "app_page_channel", "poll_page", "share_to_wiki_menu"}
+# Every step passes in every variant: a step goes here only with a comment saying what the program
+# cannot do yet.
+SOFT = set()
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
