@@ -513,8 +513,12 @@ class Day(DemoPages):
                     self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
                     return row["data"][self.TITLE]
             view = screen.widget(class_="CRecentSessListView")
+            # Toward the row where the list places it out of view; a row it does not hold yet is
+            # looked for below first, then above.
+            target = next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id), None)
+            up = target["rect"][1] < view["rect"][1] if target is not None else attempt >= 20
             self.hands.move(view.center(screen.scale))
-            self.hands.send("scrollMouse 0 %d" % (-120 if attempt < 20 else 120))
+            self.hands.send("scrollMouse 0 %d" % (120 if up else -120))
             time.sleep(0.2)
         raise StepFailed("no row of session %s in the recent list" % session_id)
 
