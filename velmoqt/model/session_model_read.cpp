@@ -35,11 +35,14 @@ bool CSessionModel::UpdateLastReadMsgId(const QString& sessId, qint64 msgId, qin
             !sessions->GetSessionInfo(sessId, session)) {
             return;
         }
+        // The row previews the session's newest message, whichever one the reader reached: the read
+        // mark of a chat in view may stand below a burst's last message.
+        const qint64 newest = std::max<qint64>(session.maxMsgId, msgId);
         std::vector<CMsgInfo> msgs;
         SessMsgReq req;
         req.sessionId = sessId;
-        req.from = static_cast<double>(msgId);
-        req.to = static_cast<double>(msgId);
+        req.from = static_cast<double>(newest);
+        req.to = static_cast<double>(newest);
         if (sessions->GetSessHistoryMsgInfoList(req, msgs) && !msgs.empty()) {
             self->_prepareSessionByMsg(session, msgs.back());
         }
