@@ -1013,8 +1013,7 @@ class Day(DemoPages):
         return [json.dumps(m.get("content"), ensure_ascii=False) for m in reply.get("messages", [])]
 
     def crash_with_a_message_waiting(self):
-        """The server keeps a message and pushes it but holds its answer (the push alone shows it sent,
-        once); two more are typed and sent,
+        """The server keeps a message and pushes it but holds its answer; two more are typed and sent,
         and the program is killed (SIGKILL) and started again on the same profile while the server
         stays up. The chat shows the three once, after the message sent before them, in the order
         typed: the held one sent, the two others failed with a resend. Each resend delivers its
@@ -1034,13 +1033,10 @@ class Day(DemoPages):
         self.type_in_chat(CRASH_TEXT)
         self.hands.key("enter")
         self.wait_sent(CRASH_TEXT)
-        # Killed while the answer waits, well before the client's own timeout (15 s without a byte) would
-        # retry the send: a retry after a lost answer is a second copy on any server. The server's push of
-        # it may come first and settle the row: shown once, sending or already sent.
-        def waiting(screen):
-            states = [state for t, state, _ in self.message_cells() if CRASH_TEXT in t]
-            return len(states) == 1 and states[0] in ("sending", "sent")
-        self.wait_screen("the message waiting for its answer, shown once", waiting, 10)
+        # Killed while the row waits, well before the client's own timeout (15 s without a byte) would
+        # retry the send: a retry after a lost answer is a second copy on any server.
+        self.wait_screen("the message waiting for its answer", lambda s: any(
+            CRASH_TEXT in t and state == "sending" for t, state, _ in self.message_cells()), 10)
         # Two more, behind it: on screen the moment Enter is pressed, before the server has them.
         for text in AFTER_CRASH_TEXTS:
             self.type_in_chat(text)
