@@ -153,7 +153,6 @@ def served(handler):
         if call.dropped:
             ctx.drop()
             return
-        ctx.hold_answer()
         if call.late_ms:
             time.sleep(call.late_ms / 1000.0)
         if call.late_failure:

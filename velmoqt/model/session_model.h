@@ -570,9 +570,6 @@ private:
     void _handleGroupEvent(const EventInfo& event);
 
     std::atomic<qint64> m_loginUserId{0};
-    // Sends whose rows their own push settled before the answer came.
-    std::mutex m_settledByPushMutex;
-    std::set<QString> m_settledByPush;
     QString m_stickyKey;
     std::shared_ptr<CSessionDataMgr> m_sessionDataMgr;
     std::shared_ptr<CSettingDataMgr> m_settingDataMgr;

@@ -195,19 +195,6 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
         }
     }
     emit onNewMessage(s, list);
-    // One's own messages among them settle the rows that sent them, so the chat shows each once:
-    // a push here before the send's answer, or after a crash lost it.
-    for (const auto& row : sessions->SettleUnsentByOwnMessages(s, list)) {
-        if (row.wasSending) {
-            // Its send is still out: its answer has nothing more to tell.
-            std::lock_guard<std::mutex> lock(m_settledByPushMutex);
-            m_settledByPush.insert(row.reqId);
-        }
-        auto self = shared_from_this();
-        model_tasks::RunOnObjectThread(this, [self, reqId = row.reqId, settled = row.msg] {
-            emit self->onSendMsgSucc(reqId, settled);
-        });
-    }
 
     // Pushes merged into one fetch: a mention in any of them marks the row.
     const qint64 own = m_loginUserId;

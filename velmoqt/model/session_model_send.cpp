@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QUuid>
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -128,14 +127,6 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
         // Without the server's id the message cannot be found again: failed, and resendable.
         sent = false;
         code = -5;
-    }
-    {
-        // Its own push settled the row before this answer (or its loss): sent, and said so once.
-        std::lock_guard<std::mutex> lock(m_settledByPushMutex);
-        if (m_settledByPush.erase(msg.reqId) > 0) {
-            resolve(true);
-            return;
-        }
     }
     if (!sent || !sessions) {
         if (sessions) {

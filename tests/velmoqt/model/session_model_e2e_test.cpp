@@ -810,43 +810,6 @@ TEST_F(SessionMessagesE2e, ASendWaitingForItsAnswerHoldsUpNeitherPushesNorPagesN
     }
 }
 
-// One's own message that reaches the client settles the unsent row that sent it (a push before the
-// send's answer, or after a crash lost the answer), so the chat shows it once: only one's own same
-// words after the row's parent, each row once, the oldest first.
-TEST_F(SessionMessagesE2e, OwnMessagesReceivedSettleTheRowsThatSentThem)
-{
-    CSessionInfo seed;
-    ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
-    qint64 time = QDateTime::currentMSecsSinceEpoch();
-    std::vector<CMsgInfo> rows;
-    for (const char* text : {"left at a crash", "left twice", "left twice", "never sent"}) {
-        CMsgInfo row = Outgoing("55-56", 0, QString::fromUtf8(text));
-        row.sendTime = ++time;
-        row.msgId = -static_cast<double>(row.sendTime);
-        m_model->SaveUnsendMsg(row, seed.maxMsgId);
-        rows.push_back(row);
-    }
-    ASSERT_TRUE(m_context->session->UpdateAllUnsendMsgInfoToFail()); // as a restart finds them
-    std::map<QString, qint64> settled;
-    QObject receiver;
-    QObject::connect(m_model.get(), &CSessionModel::onSendMsgSucc, &receiver,
-                     [&](QString reqId, CMsgInfo msg) { settled[reqId] = static_cast<qint64>(msg.msgId); });
-
-    Write("55-56", kBob, {"left at a crash"});
-    const auto own = Write("55-56", kAlice, {"left at a crash", "left twice", "other words"});
-    DrainPushes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.size() >= 2; }, 15000)) << settled.size();
-    QCoreApplication::processEvents(); // the receive tasks have run: any other settling is posted by now
-    EXPECT_EQ(settled.size(), 2u);
-    EXPECT_EQ(settled[rows[0].reqId], own.at(0));
-    EXPECT_EQ(settled[rows[1].reqId], own.at(1));
-    QStringList left;
-    for (const CMsgInfo& row : Unsent("55-56")) {
-        left << row.ContentString();
-    }
-    EXPECT_EQ(left.join(" | ").toStdString(), "left twice | never sent");
-}
-
 // Five messages of one session sent faster than the server answers them reach it in the order sent.
 TEST_F(SessionMessagesE2e, ABurstWithLateAnswersReachesTheServerInTheOrderSent)
 {
@@ -956,7 +919,7 @@ TEST_F(SessionMessagesE2e, IncomingMessagesAreNotHeldUpWhileASendWaitsForItsRetr
     EXPECT_EQ(result.load(), 1);
     DrainPushes();
     QCoreApplication::processEvents();
-    // Alice's message is confirmed once (by its push or its send's answer), and announced at most once.
+    // Alice's message is confirmed by its send's answer once, and announced by its push at most once.
     const qint64 alices = bobs + 1;
     EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(QString("sent"), alices)), 1);
     EXPECT_LE(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.second == alices; }), 2);
@@ -991,9 +954,9 @@ TEST_F(SessionMessagesE2e, AMessageWaitingForItsRetriesIsNotOvertakenByTheNextOn
     EXPECT_TRUE(Unsent("55-56").empty());
 }
 
-// A send reply without a message id while the server kept the message all the same: the message's
-// own push settles the row, once, whichever comes first, and nothing is sent again.
-TEST_F(SessionMessagesE2e, AReplyWithoutAMessageIdIsSettledByTheMessagesOwnPush)
+// A send reply without a message id (the server kept the message all the same): the message stays,
+// failed and resendable, and is not tried again on its own.
+TEST_F(SessionMessagesE2e, AReplyWithoutAMessageIdLeavesAFailedResendableRow)
 {
     CSessionInfo seed;
     ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
@@ -1004,20 +967,26 @@ TEST_F(SessionMessagesE2e, AReplyWithoutAMessageIdIsSettledByTheMessagesOwnPush)
         g_server->Control("/control/reset");
         Config({{"path_replies",
                  QJsonObject{{sendPath, QJsonObject{{"members", QJsonObject{{"result", result}}}}}}}});
-        QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
-        const QString text = QStringLiteral("without an id ") + QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
-        const CMsgInfo msg = Outgoing("55-56", 0, text);
-        Send(msg);
-        DrainPushes();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
-        QCoreApplication::processEvents();
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent[0][0].toString(), msg.reqId);
-        EXPECT_GT(sent[0][1].value<CMsgInfo>().msgId, 0.0);
+        QSignalSpy failed(m_model.get(), &CSessionModel::onSendMsgFail);
+        const CMsgInfo msg = Outgoing("55-56", 0, "without an id");
+        EXPECT_FALSE(Send(msg));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0][0].toString(), msg.reqId);
+        EXPECT_EQ(failed[0][2].toInt(), -5);
         EXPECT_EQ(g_server->Requests(sendPath).size(), 1) << "an accepted send is not retried";
-        EXPECT_TRUE(Unsent("55-56").empty());
-        EXPECT_EQ(ServerTexts("55-56").filter(text).size(), 1);
+        const auto rows = Unsent("55-56");
+        ASSERT_EQ(rows.size(), 1u) << "the message is still there";
+        EXPECT_EQ(rows[0].reqId, msg.reqId);
+        EXPECT_EQ(rows[0].sendState, 2);
+
+        // The user's resend, once the server answers properly.
         Config({{"path_replies", QJsonObject()}});
+        QSignalSpy sent(m_model.get(), &CSessionModel::onSendMsgSucc);
+        ASSERT_TRUE(Send(msg));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
+        EXPECT_GT(sent[0][1].value<CMsgInfo>().msgId, 0.0);
+        EXPECT_TRUE(Unsent("55-56").empty());
+        DrainPushes();
     }
 }
 
@@ -1040,24 +1009,14 @@ TEST_F(SessionMessagesE2e, AReplyLostAfterTheServerStoredTheMessageEndsInTwoCopi
     const qint64 kept = sends[0].toObject().value("stored_then_failed").toVariant().toLongLong();
     ASSERT_GT(kept, qint64(1) << 32);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 10000));
-    // Each copy reaches the chat once: one settles the row, the other arrives as a message.
-    const auto shown = [&](qint64 id) {
-        const auto ids = Announced(arrived);
-        return std::count(ids.begin(), ids.end(), id) > 0 ||
-               std::any_of(sent.begin(), sent.end(), [id](const QList<QVariant>& call) {
-                   return static_cast<qint64>(call[1].value<CMsgInfo>().msgId) == id;
-               });
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kept) && shown(kept + 1); }, 15000));
+    EXPECT_EQ(static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId), kept + 1) << "the retry is confirmed";
+    ASSERT_TRUE(WaitAnnounced(arrived, kept)) << "the first copy arrives as a message of the session";
     DrainPushes();
     QCoreApplication::processEvents();
-    // The first copy's push settles the row, or the retry's answer confirms it with the second: once.
-    ASSERT_EQ(sent.size(), 1);
-    const qint64 confirmed = static_cast<qint64>(sent[0][1].value<CMsgInfo>().msgId);
-    EXPECT_TRUE(confirmed == kept || confirmed == kept + 1) << confirmed;
     const auto announced = Announced(arrived);
-    EXPECT_LE(std::count(announced.begin(), announced.end(), kept), 1);
-    EXPECT_LE(std::count(announced.begin(), announced.end(), kept + 1), 1);
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), kept), 1);
+    // Its push may come before the answer (sends wait on workers of their own): never twice.
+    EXPECT_LE(std::count(announced.begin(), announced.end(), kept + 1), 1) << "the confirmed copy only once";
     EXPECT_TRUE(Unsent("55-56").empty());
     EXPECT_EQ(Stored("55-56").maxMsgId, kept + 1);
 }

@@ -23,9 +23,6 @@
 #include "data/session_info.h"
 #include "data/store/session_store_records.h"
 
-#include <utility>
-#include <vector>
-
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -100,15 +97,6 @@ public:
     // settled, the others are marked failed. Rows written later are live sends, left alone.
     // Returns how many were settled; touched (may be null) gets the sessions of the rows changed.
     int SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList* touched = nullptr);
-    // Own messages just received settle the unsent rows that sent them (a push that comes before
-    // the send's answer, or after a crash lost it), each row once, the oldest first, by the rule
-    // above. Returns each settled row: its request id, its message, and whether it was being sent.
-    struct SettledRow {
-        QString reqId;
-        CMsgInfo msg;
-        bool wasSending = false;
-    };
-    std::vector<SettledRow> SettleUnsentByOwnMessages(const QString& sessionId, const std::vector<CMsgInfo>& received);
     bool SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result);
     bool RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
     bool RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);

@@ -123,49 +123,6 @@ int CSessionDataMgr::ResendUnsentMessages(SendDone done)
     return queued;
 }
 
-namespace {
-
-// Whether a message of the server is the one an unsent row sent: one's own, after the row's parent,
-// of its kind and words. The server's record names no device or request, so these are all there is.
-bool IsMessageOfRow(const CMsgInfo& msg, const CMsgInfo& row, qint64 ownGid)
-{
-    if (msg.sender != ownGid || msg.msgId <= static_cast<double>(row.parentMsgId) || msg.msgType != row.msgType) {
-        return false;
-    }
-    // A picture's or file's content changes with its upload; a text's stays.
-    return msg.content == row.content || (!row.text.isEmpty() && msg.text == row.text);
-}
-
-} // namespace
-
-std::vector<CSessionDataMgr::SettledRow> CSessionDataMgr::SettleUnsentByOwnMessages(const QString& sessionId,
-                                                                                    const std::vector<CMsgInfo>& received)
-{
-    std::vector<SettledRow> settled;
-    const bool anyOwn = std::any_of(received.begin(), received.end(), [this](const CMsgInfo& m) { return m.sender == m_gid; });
-    std::vector<CMsgInfo> unsent;
-    if (!anyOwn || !m_store->GetUnsendMsgInfoList(sessionId, std::numeric_limits<qint64>::min(),
-                                                  std::numeric_limits<qint64>::max(), unsent)) {
-        return settled;
-    }
-    std::vector<bool> taken(unsent.size(), false);
-    for (CMsgInfo msg : received) {
-        if (msg.sender != m_gid) {
-            continue;
-        }
-        msg.ParseContent();
-        for (size_t i = 0; i < unsent.size(); ++i) {
-            if (!taken[i] && IsMessageOfRow(msg, unsent[i], m_gid) &&
-                m_store->SettleUnsendMsg(unsent[i].reqId, static_cast<qint64>(msg.msgId))) {
-                taken[i] = true;
-                settled.push_back({unsent[i].reqId, msg, unsent[i].sendState == 1});
-                break;
-            }
-        }
-    }
-    return settled;
-}
-
 int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList* touched)
 {
     // How many ids the server is asked for, the session's newest after the oldest row's parent: a
@@ -212,11 +169,16 @@ int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList
         for (const CMsgInfo& row : unsent) {
             bool rowSettled = false;
             for (size_t i = 0; i < held.size() && !rowSettled; ++i) {
-                if (taken[i] || !IsMessageOfRow(held[i], row, m_gid)) {
+                const CMsgInfo& msg = held[i];
+                if (taken[i] || msg.sender != m_gid || msg.msgId <= static_cast<double>(row.parentMsgId) ||
+                    msg.msgType != row.msgType) {
+                    continue;
+                }
+                // A picture's or file's content changes with its upload; a text's stays.
+                if (msg.content != row.content && (row.text.isEmpty() || msg.text != row.text)) {
                     continue;
                 }
                 taken[i] = true;
-                const CMsgInfo& msg = held[i];
                 rowSettled = m_store->SettleUnsendMsg(row.reqId, static_cast<qint64>(msg.msgId));
             }
             if (rowSettled) {

@@ -38,7 +38,6 @@ namespace {
 using velmo::net_test::SignedInEnterprise;
 
 constexpr int kWaitMs = 60000;
-const QString kSendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
 
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
@@ -804,75 +803,6 @@ TEST_P(VelmoqtWiringE2e, ABurstWithLateAnswersReachesTheServerAndTheChatInTheOrd
     EXPECT_EQ(Rows(chat, sent), "");
     EXPECT_EQ(ServedTexts(chat).filter(QStringLiteral("burst ")), typed);
     Post("/control/config", {{"send_failures", QJsonValue()}});
-    Check("quit");
-    g_server->Control("/control/enterprise/reset");
-}
-
-// Whatever a test left held goes on when it ends: the next tests' sends are not held up.
-struct HoldsReleased {
-    ~HoldsReleased() { g_server->Control("/control/release", "{}"); }
-};
-
-// The server stores a message and pushes it, and holds the send's answer: the chat shows the
-// message once, sent, while the answer waits and after it came (the next message, sent only
-// after that answer, marks when it did).
-TEST_P(VelmoqtWiringE2e, AMessagePushedBeforeItsAnswerShowsOnce)
-{
-    g_server->Control("/control/enterprise/reset");
-    g_server->Control("/control/reset");
-    UseDriver();
-    SignIn();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
-    const QString chat = QStringLiteral("55-56");
-    const QString pushed = QStringLiteral("043 pushed before its answer");
-    const QString next = QStringLiteral("044 sent after that answer");
-    const HoldsReleased released;
-    Post("/control/hold", {{"path", kSendPath}, {"answer", true}});
-    ASSERT_EQ(Send(chat, pushed), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ServedTexts(chat).contains(pushed); }, kWaitMs));
-    EXPECT_EQ(Rows(chat, {pushed + ":sent"}), "") << "while its answer is held";
-    ASSERT_EQ(Send(chat, next), "");
-    Post("/control/release", {{"path", kSendPath}});
-    EXPECT_EQ(Rows(chat, {pushed + ":sent", next + ":sent"}), "") << "after its answer";
-    EXPECT_EQ(ServedTexts(chat).filter(QRegularExpression(QStringLiteral("^04[34] "))), QStringList({pushed, next}));
-    Check("quit");
-    g_server->Control("/control/enterprise/reset");
-}
-
-// A send held by the server before it stores it; the program is killed and started again, and
-// shows the message failed, though the chat has no message of the server yet. The server then
-// stores and pushes it late: the chat ends with it once, sent, and no resend offered.
-TEST_P(VelmoqtWiringE2e, AMessageStoredLateAfterAKillEndsAsOneSentRow)
-{
-    g_server->Control("/control/enterprise/reset");
-    g_server->Control("/control/reset");
-    UseDriver();
-    SignIn(true);
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
-    const QString chat = QStringLiteral("55-56");
-    const QString late = QStringLiteral("045 stored after the restart");
-    const QString next = QStringLiteral("046 sent after that");
-    const HoldsReleased released;
-    Post("/control/hold", {{"path", kSendPath}});
-    ASSERT_EQ(Send(chat, late), "");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QJsonArray sends = g_server->Requests(kSendPath);
-            return !sends.isEmpty() && sends.last().toObject().value("held").toBool();
-        },
-        kWaitMs));
-    m_client.kill();
-    ASSERT_TRUE(m_client.waitForFinished(kWaitMs));
-
-    StartAgain();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not sign in again by itself";
-    EXPECT_EQ(Rows(chat, {late + ":failed"}), "") << "the server does not have it yet";
-    Post("/control/release", {{"path", kSendPath}});
-    // Sent, not failed: no resend is offered for it.
-    EXPECT_EQ(Rows(chat, {late + ":sent"}), "") << "once the server stored and pushed it";
-    ASSERT_EQ(Send(chat, next), "");
-    EXPECT_EQ(Rows(chat, {late + ":sent", next + ":sent"}), "");
-    EXPECT_EQ(ServedTexts(chat).filter(QRegularExpression(QStringLiteral("^04[56] "))), QStringList({late, next}));
     Check("quit");
     g_server->Control("/control/enterprise/reset");
 }
