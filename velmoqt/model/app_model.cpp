@@ -25,6 +25,7 @@
 #include "platform/log_stream_qt.h"
 #include "platform/main_loop.h"
 #include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "search_data_mgr.h"
 #include "session_data_mgr.h"
 #include "setting_data_mgr.h"
@@ -120,15 +121,22 @@ void AppModel::Shutdown()
     }
     disconnect(this, nullptr, CModelHub::Instance(), nullptr);
     _uninstallContexts();
-    DataMgrs released;
     {
-        std::lock_guard<std::mutex> lock(m_dataMgrMutex);
-        std::swap(released, m_dataMgrs);
-    }
-    if (released.session) {
-        released.session->Shutdown();
+        DataMgrs released;
+        {
+            std::lock_guard<std::mutex> lock(m_dataMgrMutex);
+            std::swap(released, m_dataMgrs);
+        }
+        if (released.session) {
+            released.session->Shutdown();
+        }
     }
     std::atomic_store(&m_api, std::shared_ptr<zr::Api>());
+    // Work still queued may hold the last reference to a store: it must finish before the
+    // process's static destructors (the database driver's among them) run under it.
+    if (!DrainThreadPools(std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolDrainMs))) {
+        ZLOG_WARNING << "background work still running at shutdown";
+    }
 }
 
 void AppModel::_relayToHub()

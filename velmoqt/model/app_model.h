@@ -95,8 +95,10 @@ public:
     void Init(CoreParts parts = {});
     // Stops handling the core library's events, uninstalls the contexts and lets go of the facade
     // and the data managers (whose stores close as the last owner lets go). The end of the process
-    // or of a test; the model is of no further use.
+    // or of a test; the model is of no further use. Then waits, up to kPoolDrainMs, for the
+    // background work still queued on the process-wide pools.
     void Shutdown();
+    static constexpr int kPoolDrainMs = 5000;
 
     [[nodiscard]] std::shared_ptr<zr::Api> Api() const;
     [[nodiscard]] std::shared_ptr<zr_gen::ApiClient> GetApiClient() const;

@@ -27,7 +27,7 @@ constexpr size_t kSendWorkers = 8;
 
 ThreadPool* SendWorkers()
 {
-    static ThreadPool* const workers = new ThreadPool(kSendWorkers);
+    static ThreadPool* const workers = GetNamedThreadPool(QStringLiteral("send_workers"), kSendWorkers);
     return workers;
 }
 

@@ -51,10 +51,23 @@ void ThreadPool::_workerLoop()
             }
             task = std::move(m_tasks.front());
             m_tasks.pop();
+            ++m_running;
         }
         // The packaged task keeps whatever the work throws in its future.
         task();
+        // What the work captured goes before the pool counts as idle.
+        task = nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_running == 0 && m_tasks.empty()) {
+            m_idle.notify_all();
+        }
     }
+}
+
+bool ThreadPool::WaitIdle(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_until(lock, deadline, [this] { return m_running == 0 && m_tasks.empty(); });
 }
 
 ThreadPool* GetGlobalThreadPool()
@@ -64,20 +77,33 @@ ThreadPool* GetGlobalThreadPool()
     return pool;
 }
 
-ThreadPool* GetNamedThreadPool(const QString& name)
+ThreadPool* GetNamedThreadPool(const QString& name, size_t workerCount)
 {
     QMutexLocker lock(&g_namedPoolsMutex);
     ThreadPool*& pool = g_namedPools[name];
     if (!pool) {
-        pool = new ThreadPool(1);
+        pool = new ThreadPool(std::max<size_t>(1, workerCount));
     }
     return pool;
 }
 
-QStringList NamedThreadPoolNames()
+bool DrainThreadPools(std::chrono::steady_clock::time_point deadline)
 {
-    QMutexLocker lock(&g_namedPoolsMutex);
-    return g_namedPools.keys();
+    // Twice: work on one pool may post more to another.
+    for (int pass = 0; pass < 2; ++pass) {
+        QList<ThreadPool*> pools;
+        {
+            QMutexLocker lock(&g_namedPoolsMutex);
+            pools = g_namedPools.values();
+        }
+        pools << GetGlobalThreadPool();
+        for (ThreadPool* pool : pools) {
+            if (!pool->RunsOnThisThread() && !pool->WaitIdle(deadline)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void AssertNotMainThread()

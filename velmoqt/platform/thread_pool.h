@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -52,6 +53,9 @@ public:
     // Whether the calling thread is one of this pool's workers.
     [[nodiscard]] bool RunsOnThisThread() const;
 
+    // Waits until nothing is queued or running, or the deadline passes; false then.
+    bool WaitIdle(std::chrono::steady_clock::time_point deadline);
+
 private:
     void _workerLoop();
 
@@ -59,6 +63,8 @@ private:
     std::queue<std::function<void()>> m_tasks;
     std::mutex m_mutex;
     std::condition_variable m_condition;
+    std::condition_variable m_idle;
+    size_t m_running = 0;
     bool m_stop = false;
 };
 
@@ -67,9 +73,13 @@ ThreadPool* GetGlobalThreadPool();
 
 // The single-worker pool of a queue name (exact, case-sensitive), made on first request and kept
 // until the process ends. Everything posted under one name runs in order on that pool's thread.
-ThreadPool* GetNamedThreadPool(const QString& name);
-// The names of the queues made so far.
-QStringList NamedThreadPoolNames();
+// A pool first asked for with more workers runs its work in no set order.
+ThreadPool* GetNamedThreadPool(const QString& name, size_t workerCount = 1);
+
+// Lets every process-wide pool finish what it holds, within the deadline; false when one is still
+// busy then. Work left running past the end of the process would release stores and connections
+// under static destructors that have already run. A pool the caller runs on is not waited for.
+bool DrainThreadPools(std::chrono::steady_clock::time_point deadline);
 
 // Storage work must not run on the main thread (the thread that ran the program's start-up): there
 // it prints an error and ends the process with exit code 1. Elsewhere it returns at once.

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -118,6 +120,39 @@ TEST(ThreadPool, OwnPoolFinishesQueuedWorkWhenDestroyed)
         }
     }
     EXPECT_EQ(ran, 50);
+}
+
+TEST(ThreadPool, DrainingWaitsForRunningWorkAndWhatItHolds)
+{
+    // A task of a pool with several workers, holding an object, blocked until released.
+    ThreadPool* pool = GetNamedThreadPool(QStringLiteral("drain_test"), 3);
+    auto held = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = held;
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> started{false};
+    (void)pool->enqueue([held, gate, &started] {
+        started = true;
+        gate.wait();
+    });
+    held.reset();
+    while (!started) {
+        std::this_thread::yield();
+    }
+
+    // Busy: the drain gives up at its deadline.
+    EXPECT_FALSE(DrainThreadPools(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    EXPECT_FALSE(watch.expired());
+
+    // Released: the drain returns only once the work and what it captured are gone.
+    release.set_value();
+    EXPECT_TRUE(DrainThreadPools(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+    EXPECT_TRUE(watch.expired());
+
+    // A pool's own worker does not wait for itself.
+    auto self = pool->enqueue(
+        [] { return DrainThreadPools(std::chrono::steady_clock::now() + std::chrono::seconds(20)); });
+    EXPECT_TRUE(self.get());
 }
 
 TEST(AssertNotMainThread, ReturnsOnAPoolThread)

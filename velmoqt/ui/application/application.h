@@ -62,7 +62,6 @@ public:
     static constexpr int kAwayCheckIntervalMs = 3000;
     static constexpr int kGuardAttempts = 50;
     static constexpr int kGuardRetryPauseMs = 20;
-    static constexpr int kQueueDrainMs = 5000;
     // When the login page has not come up by then, the rest of the program starts without it.
     static constexpr int kRestStartFallbackMs = 5000;
 
@@ -194,8 +193,6 @@ private:
     void _registerOrgController();
     void _bringWindowForward();
     void _startNewProcessForMac(const QString& url);
-    // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
-    static void _drainSerialQueues();
     // A colleague's record from the organisation data: the store, and off the main thread the
     // server for one the store does not know.
     static bool LookUpUser(qint64 gid, CUserInfo& user);

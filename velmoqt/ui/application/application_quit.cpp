@@ -108,7 +108,6 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
     AppModel* model = AppModel::GetInstance();
     const std::shared_ptr<CMainLoop> mainLoop = model->GetMainLoop();
     model->Shutdown();
-    _drainSerialQueues();
     ZLOG_INFO << "Application -------------> PrepareQuitApp normal!!! ";
     QCoreApplication::quit();
     QStringList arguments;
@@ -158,30 +157,6 @@ QStringList CApplication::StartEnvironment()
         }
     }
     return environment;
-}
-
-void CApplication::_drainSerialQueues()
-{
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(kQueueDrainMs);
-    // Twice: work on one queue may post more to another.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const QString& name : NamedThreadPoolNames()) {
-            ThreadPool* pool = GetNamedThreadPool(name);
-            if (pool->RunsOnThisThread()) {
-                continue;
-            }
-            try {
-                std::future<void> marker = pool->enqueue([] {});
-                if (marker.wait_until(deadline) != std::future_status::ready) {
-                    ZLOG_WARNING << "queue still busy at quit:" << name;
-                    return;
-                }
-            } catch (const std::exception&) {
-                continue;
-            }
-        }
-    }
 }
 
 void CApplication::Logout(bool openForgotPwd)

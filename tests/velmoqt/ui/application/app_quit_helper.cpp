@@ -71,14 +71,19 @@ int main(int argc, char** argv)
             answer = std::make_unique<MessageBoxAnswer>(answerText == QLatin1String("Ok") ? QDialogButtonBox::Ok
                                                                                           : QDialogButtonBox::Cancel);
         }
-        const QString marker = QDir::home().filePath(QStringLiteral("posted.txt"));
-        GetNamedThreadPool(QStringLiteral("default"))->enqueue([marker] {
-            QThread::msleep(500);
-            QFile file(marker);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write("written");
-            }
-        });
+        // Work queued on a serial queue and on the unordered pool just before the quit.
+        const auto writeLate = [](const QString& name) {
+            const QString marker = QDir::home().filePath(name);
+            return [marker] {
+                QThread::msleep(500);
+                QFile file(marker);
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.write("written");
+                }
+            };
+        };
+        (void)GetNamedThreadPool(QStringLiteral("default"))->enqueue(writeLate(QStringLiteral("posted.txt")));
+        (void)GetGlobalThreadPool()->enqueue(writeLate(QStringLiteral("posted-pool.txt")));
         bool returned = false;
         if (mode == QLatin1String("quit")) {
             returned = app.PrepareQuitApp(false, false);

@@ -258,11 +258,13 @@ TEST_F(QuitRoad, AConfirmedQuitEndsTheHelperAndItsChildAndKeepsWhatWasQueued)
     ASSERT_GT(ra, 0);
     EXPECT_TRUE(QTest::qWaitFor([ra] { return !ProcessAlive(ra); }, 5000));
 
-    // The write queued just before the quit is on disk, the geometry is kept and the last line
+    // The writes queued just before the quit are on disk, the geometry is kept and the last line
     // of the quit reached the log.
-    QFile posted(QDir(profile.Home()).filePath("posted.txt"));
-    ASSERT_TRUE(posted.open(QIODevice::ReadOnly));
-    EXPECT_EQ(posted.readAll(), "written");
+    for (const char* name : {"posted.txt", "posted-pool.txt"}) {
+        QFile posted(QDir(profile.Home()).filePath(name));
+        ASSERT_TRUE(posted.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(posted.readAll(), "written") << name;
+    }
     QSettings ini(run.Find("ini").toString(), QSettings::IniFormat);
     EXPECT_EQ(ini.value("default/rect").toRect(), QRect(11, 22, 333, 444));
     EXPECT_TRUE(profile.Log().contains("Application -------------> PrepareQuitApp normal!!! "));
