@@ -204,8 +204,10 @@ void CRecentSessItemDelegate::_paintTexts(QPainter* painter, const QRect& row, c
     const int timeWidth = lineMetrics.horizontalAdvance(time);
     painter->setFont(lineFont);
     painter->setPen(QColor(QStringLiteral("#8C8C8C")));
+    // The rectangle is the text's own width: drawn from its left edge, where right alignment
+    // puts it, without measuring the text again.
     ListRowPaint::DrawLine(painter, QRect(row.right() - (timeWidth + kOverlayBarWidth), avatar.top(), timeWidth, 20),
-                      Qt::AlignRight | Qt::AlignVCenter, time);
+                           Qt::AlignLeft | Qt::AlignVCenter, time);
     ListRowPaint::DrawLine(painter, lineRect, Qt::AlignLeft | Qt::AlignVCenter, line);
 }
 

@@ -61,7 +61,8 @@ QVariant CRecentSessItemModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size()) {
         return QVariant();
     }
-    SessionItemInfo& item = m_items[index.row()];
+    // Read without detaching: a full load's rows may still be shared with the view's copy.
+    const SessionItemInfo& item = qAsConst(m_items)[index.row()];
     switch (role) {
     case Qt::TextAlignmentRole:
         return static_cast<int>(Qt::AlignVCenter);
@@ -85,7 +86,8 @@ QVariant CRecentSessItemModel::data(const QModelIndex& index, int role) const
         return item.title;
     case TimeTextRole:
         if (item.timeText.isNull()) {
-            item.timeText = m_loadTime(item.activeTime);
+            m_items[index.row()].timeText = m_loadTime(item.activeTime);
+            return qAsConst(m_items)[index.row()].timeText;
         }
         return item.timeText;
     case LastMsgRole:
@@ -172,21 +174,27 @@ QString CRecentSessItemModel::TimeTextOf(const SessionItemInfo& item) const
     return item.timeText.isNull() ? m_loadTime(item.activeTime) : item.timeText;
 }
 
-void CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items,
-                                       const ClientUtils::RecentSessTimeFormat& loadTime)
+int CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items,
+                                      const ClientUtils::RecentSessTimeFormat& loadTime)
 {
     QSet<QString> ids = m_ids;
     ids.reserve(m_ids.size() + items.size());
-    const auto refused = std::remove_if(items.begin(), items.end(), [&ids](const SessionItemInfo& item) {
+    const auto refusedRow = [&ids](const SessionItemInfo& item) {
         if (item.sessionId.isEmpty() || ids.contains(item.sessionId)) {
             return true;
         }
         ids.insert(item.sessionId);
         return false;
-    });
-    items.erase(refused, items.end());
+    };
+    // Read without writing first: rows a caller still shares are then kept, not copied.
+    const int given = items.size();
+    if (std::any_of(items.cbegin(), items.cend(), refusedRow)) {
+        ids = m_ids;
+        items.erase(std::remove_if(items.begin(), items.end(), refusedRow), items.end());
+    }
+    const int refused = given - items.size();
     if (items.isEmpty()) {
-        return;
+        return refused;
     }
     m_loadTime = loadTime;
     beginInsertRows(QModelIndex(), m_items.size(), m_items.size() + items.size() - 1);
@@ -197,6 +205,7 @@ void CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items,
     }
     m_ids.swap(ids);
     endInsertRows();
+    return refused;
 }
 
 void CRecentSessItemModel::InsertItem(int row, const SessionItemInfo& item)

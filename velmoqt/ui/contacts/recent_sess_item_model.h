@@ -48,8 +48,8 @@ public:
     // AppendItem for each, announced to views as one insertion. A row whose time text is null
     // gets it from loadTime when a view first asks for it (a thousand rows' texts are not made
     // for the dozen shown), the same text as formatting it now; so does such a row written back
-    // later (its time and text only ever change together).
-    void AppendItems(QVector<SessionItemInfo> items, const ClientUtils::RecentSessTimeFormat& loadTime);
+    // later (its time and text only ever change together). Returns how many rows it refused.
+    int AppendItems(QVector<SessionItemInfo> items, const ClientUtils::RecentSessTimeFormat& loadTime);
     // The row's time text, formatted now when it was left to the model.
     [[nodiscard]] QString TimeTextOf(const SessionItemInfo& item) const;
     void InsertItem(int row, const SessionItemInfo& item);

@@ -68,6 +68,7 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
     }
     m_model->Clear();
     m_itemMap.clear();
+    m_itemMapPending = false;
     QSet<QString> removedIds;
     for (const CSessionInfo& session : removed) {
         removedIds.insert(session.sessionId);
@@ -75,7 +76,6 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
     QVector<SessionItemInfo> rows;
     rows.reserve(infos.size());
     const ClientUtils::RecentSessTimeFormat timeFormat(QDateTime::currentMSecsSinceEpoch());
-    m_itemMap.reserve(infos.size());
     for (const RecentSessShowInfo& info : infos) {
         if (info.sessType == 5 || removedIds.contains(info.sessionId)) {
             continue;
@@ -87,10 +87,32 @@ void CRecentSessListView::SetRecentSessList(const RecentSessShowInfoList& infos,
                 item.userState = *state;
             }
         }
-        m_itemMap.insert(item.sessionId, item);
         rows.append(std::move(item));
     }
-    m_model->AppendItems(std::move(rows), timeFormat);
+    // The copy by session id is made from the rows when first asked for, after the first paint,
+    // unless the model refused some: then it keeps the last of each id, as the load gave them.
+    const QVector<SessionItemInfo> loaded = rows;
+    if (m_model->AppendItems(std::move(rows), timeFormat) == 0) {
+        m_itemMapPending = true;
+        return;
+    }
+    m_itemMap.reserve(loaded.size());
+    for (const SessionItemInfo& item : loaded) {
+        m_itemMap.insert(item.sessionId, item);
+    }
+}
+
+QHash<QString, SessionItemInfo>& CRecentSessListView::_itemMap() const
+{
+    if (m_itemMapPending) {
+        m_itemMapPending = false;
+        const QVector<SessionItemInfo>& rows = m_model->Items();
+        m_itemMap.reserve(rows.size());
+        for (const SessionItemInfo& item : rows) {
+            m_itemMap.insert(item.sessionId, item);
+        }
+    }
+    return m_itemMap;
 }
 
 SessionItemInfo CRecentSessListView::ConvertToItem(const RecentSessShowInfo& info) const
@@ -100,48 +122,48 @@ SessionItemInfo CRecentSessListView::ConvertToItem(const RecentSessShowInfo& inf
 
 SessionItemInfo CRecentSessListView::GetItem(const QString& sessId) const
 {
-    return m_itemMap.value(sessId);
+    return _itemMap().value(sessId);
 }
 
 void CRecentSessListView::InsertItem(const SessionItemInfo& item, int row)
 {
+    _itemMap().insert(item.sessionId, item);
     m_model->InsertItem(row, item);
-    m_itemMap.insert(item.sessionId, item);
 }
 
 void CRecentSessListView::RemoveItem(const SessionItemInfo& item)
 {
-    m_itemMap.remove(item.sessionId);
+    _itemMap().remove(item.sessionId);
     m_model->RemoveItem(item);
 }
 
 void CRecentSessListView::UpdateItemByTime(const SessionItemInfo& item)
 {
-    m_itemMap.insert(item.sessionId, item);
+    _itemMap().insert(item.sessionId, item);
     m_model->UpdateItem(item);
 }
 
 void CRecentSessListView::UpdateItemKeepDraft(SessionItemInfo item)
 {
-    const auto kept = m_itemMap.constFind(item.sessionId);
-    if (kept != m_itemMap.constEnd() && kept->hasDraft) {
+    const auto kept = _itemMap().constFind(item.sessionId);
+    if (kept != _itemMap().constEnd() && kept->hasDraft) {
         item.hasDraft = true;
         item.lastMsgText = kept->lastMsgText;
     }
-    m_itemMap.insert(item.sessionId, item);
+    _itemMap().insert(item.sessionId, item);
     m_model->RelocateItem(item);
 }
 
 void CRecentSessListView::StickItem(const SessionItemInfo& item)
 {
-    m_itemMap.insert(item.sessionId, item);
+    _itemMap().insert(item.sessionId, item);
     m_model->StickItem(item);
 }
 
 void CRecentSessListView::RevokeItem(const EventInfo& event, const RevokeMsgShowInfo& recall, bool wasUnread)
 {
-    const auto kept = m_itemMap.constFind(event.sessionId);
-    if (kept == m_itemMap.constEnd()) {
+    const auto kept = _itemMap().constFind(event.sessionId);
+    if (kept == _itemMap().constEnd()) {
         return;
     }
     SessionItemInfo item = *kept;
@@ -156,6 +178,7 @@ void CRecentSessListView::RevokeItem(const EventInfo& event, const RevokeMsgShow
 
 void CRecentSessListView::_setRole(const SessionItemInfo& item, const QVariant& value, int role)
 {
+    _itemMap(); // copied before the model changes, as it was loaded
     const int row = m_model->IndexOfItem(item);
     if (row >= 0) {
         m_model->setData(m_model->index(row), value, role);
@@ -164,27 +187,27 @@ void CRecentSessListView::_setRole(const SessionItemInfo& item, const QVariant& 
 
 void CRecentSessListView::SetNoDisturb(const SessionItemInfo& item)
 {
-    m_itemMap.insert(item.sessionId, item);
+    _itemMap().insert(item.sessionId, item);
     _setRole(item, item.isNoDisturb, NoDisturbRole);
 }
 
 void CRecentSessListView::SetDraft(const SessionItemInfo& item)
 {
-    m_itemMap.insert(item.sessionId, item);
+    _itemMap().insert(item.sessionId, item);
     _setRole(item, item.lastMsgText, LastMsgRole);
     _setRole(item, item.hasDraft, DraftRole);
 }
 
 void CRecentSessListView::SetUncheckedAnnoce(const SessionItemInfo& item)
 {
-    m_itemMap.insert(item.sessionId, item);
+    _itemMap().insert(item.sessionId, item);
     _setRole(item, item.isUncheckedAnnoce, UncheckedAnnoceRole);
 }
 
 void CRecentSessListView::SetUnreadCount(const SessionItemInfo& item)
 {
-    const auto kept = m_itemMap.find(item.sessionId);
-    if (kept != m_itemMap.end()) {
+    const auto kept = _itemMap().find(item.sessionId);
+    if (kept != _itemMap().end()) {
         kept->unreadCount = item.unreadCount;
     }
     _setRole(item, item.unreadCount, UnreadCountRole);
@@ -215,8 +238,8 @@ void CRecentSessListView::SetLastMsgText(const SessionItemInfo& item)
 
 void CRecentSessListView::UpdateAvatar(const SessionItemInfo& item)
 {
-    const auto kept = m_itemMap.find(item.sessionId);
-    if (kept == m_itemMap.end()) {
+    const auto kept = _itemMap().find(item.sessionId);
+    if (kept == _itemMap().end()) {
         return;
     }
     kept->avatarPath = item.avatarPath;

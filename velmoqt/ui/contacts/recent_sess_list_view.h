@@ -31,9 +31,14 @@ public:
 
     explicit CRecentSessListView(QWidget* parent = nullptr);
 
-    [[nodiscard]] CRecentSessItemModel* GetModel() const { return m_model; }
+    // The model may be changed through it: the rows' copy by id is taken first.
+    [[nodiscard]] CRecentSessItemModel* GetModel() const
+    {
+        _itemMap();
+        return m_model;
+    }
     [[nodiscard]] CRecentSessItemDelegate* GetDelegate() const { return m_delegate; }
-    [[nodiscard]] const QHash<QString, SessionItemInfo>& GetItemMap() const { return m_itemMap; }
+    [[nodiscard]] const QHash<QString, SessionItemInfo>& GetItemMap() const { return _itemMap(); }
     // own: the recent-session controller sets it as it takes the view
     void SetAvatarPathSource(AvatarPathSource source) { m_avatarSource = std::move(source); }
     [[nodiscard]] bool HasAvatarPathSource() const { return static_cast<bool>(m_avatarSource); }
@@ -82,10 +87,13 @@ protected:
 private:
     // Writes one role of the item's row, when it has one.
     void _setRole(const SessionItemInfo& item, const QVariant& value, int role);
+    // The rows by session id; after a full load, made from the model's rows on first use.
+    QHash<QString, SessionItemInfo>& _itemMap() const;
 
     CRecentSessItemDelegate* m_delegate = nullptr;
     CRecentSessItemModel* m_model = nullptr;
-    QHash<QString, SessionItemInfo> m_itemMap;
+    mutable QHash<QString, SessionItemInfo> m_itemMap;
+    mutable bool m_itemMapPending = false; // a full load's rows are not copied into it yet
     RecallUnreadMap m_recallMap;
     CLoadingTip* m_loadingTip = nullptr;
     CScrollbar* m_overlayBar = nullptr;

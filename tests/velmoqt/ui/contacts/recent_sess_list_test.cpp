@@ -269,6 +269,50 @@ TEST(RecentSessListView, FullReloadFiltersAndKeepsRowsOnEmptyList)
     EXPECT_EQ(view.GetModel()->rowCount(), 2);
 }
 
+// The view's copy of each row by id is what the load gave, whenever it is first read: a change the
+// list makes to the shown row alone does not reach it, and of a repeated id it keeps the last
+// while the list shows the first.
+TEST(RecentSessListView, TheRowsByIdAreTheLoadsWhenFirstRead)
+{
+    const struct {
+        const char* name;
+        bool readAtOnce;
+    } cases[] = {{"read at once", true}, {"read after a paint and changes", false}};
+    for (const auto& c : cases) {
+        CRecentSessListView view;
+        view.resize(280, 400);
+        RecentSessShowInfo first = Show("g-1", 1, 30, 2);
+        first.title = "first";
+        RecentSessShowInfo again = Show("g-1", 1, 10, 4);
+        again.title = "again";
+        view.SetRecentSessList({Show("u-1", 0, 40), Show("g-2", 1, 20, 1)}, {}, {{"u-1", 3}});
+        if (c.readAtOnce) {
+            EXPECT_EQ(view.GetItemMap().size(), 2) << c.name;
+        }
+        view.grab();
+        SessionItemInfo atMe(QStringLiteral("g-2"), 20);
+        atMe.isAtMe = true;
+        view.SetAtMe(atMe);
+        SessionItemInfo present(QStringLiteral("u-1"), 40);
+        present.userState = 7;
+        view.SetUserState(present);
+        EXPECT_FALSE(view.GetItem("g-2").isAtMe) << c.name;
+        EXPECT_TRUE(view.GetModel()->ItemAt(1).isAtMe) << c.name;
+        EXPECT_EQ(view.GetModel()->ItemAt(0).userState, 7) << c.name;
+        EXPECT_EQ(view.GetItem("g-2").unreadCount, 1) << c.name;
+        EXPECT_EQ(view.GetItem("u-1").userState, 3) << c.name;
+        EXPECT_EQ(view.GetItemMap().size(), 2) << c.name;
+
+        view.SetRecentSessList({first, Show("g-3", 1, 20), again}, {}, {});
+        view.grab();
+        EXPECT_EQ(Ids(*view.GetModel()), (QStringList{"g-1", "g-3"})) << c.name;
+        EXPECT_EQ(view.GetModel()->ItemAt(0).title, "first") << c.name;
+        EXPECT_EQ(view.GetItem("g-1").title, "again") << c.name;
+        EXPECT_EQ(view.GetItem("g-1").unreadCount, 4) << c.name;
+        EXPECT_FALSE(view.GetItemMap().contains("g-2")) << c.name;
+    }
+}
+
 TEST(RecentSessListView, KeepsTheDraftWhenARowIsReplaced)
 {
     CRecentSessListView view;

@@ -8,12 +8,15 @@
 #include "ui/message_list/items/msg_audio.h"
 #include "ui/message_list/items/msg_media.h"
 #include "ui/shared/audio_player.h"
+#include "ui/shared/progress_bar_round.h"
 #include "ui/shared/application_helpers.h"
 #include "ui/message_list/table_view/table_view.h"
 
 #include "msg_test_env.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMovie>
 #include <QSignalSpy>
@@ -127,6 +130,60 @@ TEST(MsgMedia, OnlyLowerCaseGifAnimates)
     ASSERT_NE(cell->Movie(), nullptr);
     EXPECT_EQ(cell->Movie()->state(), QMovie::Running);
     EXPECT_EQ(cell->PictureLabel()->movie(), cell->Movie());
+}
+
+// A picture scrolled back into view is shown from the thumbnail kept for it; a file written
+// over since is read again. The ring follows the state of the message a reused cell shows.
+TEST(MsgMedia, AReusedCellShowsTheFileAsItIsNow)
+{
+    msg_test::Env env(kSelf);
+    const QString path = env.dir.filePath(QStringLiteral("kept.png"));
+    const QString other = env.dir.filePath(QStringLiteral("other.png"));
+    const auto write = [](const QString& file, const QSize& size, Qt::GlobalColor color) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(file));
+    };
+    const auto centre = [](CMsgMedia* cell) {
+        const QImage shown = cell->PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    write(path, QSize(400, 200), Qt::red);
+    write(other, QSize(300, 300), Qt::blue);
+    List list(0);
+    CMsgMedia* cell = list.Cell(Picture(kPeer, path, 400, 200));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(centre(cell), QColor(Qt::red));
+    const QSize first = cell->PictureLabel()->size();
+
+    cell->SetImagePath(other);
+    EXPECT_EQ(centre(cell), QColor(Qt::blue));
+    cell->SetImagePath(path);
+    EXPECT_EQ(centre(cell), QColor(Qt::red));
+    EXPECT_EQ(cell->PictureLabel()->size(), first);
+
+    // The same size of file, written later: not the kept thumbnail.
+    write(path, QSize(400, 200), Qt::green);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    cell->SetImagePath(path);
+    EXPECT_EQ(centre(cell), QColor(Qt::green));
+    EXPECT_EQ(cell->PictureLabel()->size(), first);
+
+    const struct {
+        int state;
+        const char* ring;
+    } states[] = {{kFileExpired, "17000_081.png"}, {kFileSucc, "17000_071.png"}, {kFileRecvFailed, "17000_081.png"},
+                  {kFileSucc, "17000_071.png"}};
+    for (const auto& row : states) {
+        CMsgInfo msg = Picture(kPeer, path, 400, 200);
+        msg.fileInfo.fileState = row.state;
+        cell->SetMsgInfo(msg);
+        cell->SetReqId(msg.reqId);
+        EXPECT_TRUE(cell->ProgressRing()->styleSheet().contains(QLatin1String(row.ring))) << row.state;
+    }
 }
 
 TEST(MsgMedia, FileNamesStayInsideTheImageFolder)

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QMovie>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -165,10 +167,15 @@ void CMsgMedia::SetReqId(const QString& reqId)
     m_reqId = reqId;
     const int state = m_msgInfo.fileInfo.fileState;
     const bool broken = state == kFileExpired || state == kFileRecvFailed || state == kFileSvrForbidden;
-    m_progressRing->setStyleSheet(broken ? QStringLiteral("QWidget {border-image: url(:/im_wnd/17000_081.png);"
-                                                          "background: transparent;}")
-                                         : QStringLiteral("QWidget {border-image: url(:/im_wnd/17000_071.png);"
-                                                          "background: transparent;}"));
+    const QString sheet = broken ? QStringLiteral("QWidget {border-image: url(:/im_wnd/17000_081.png);"
+                                                  "background: transparent;}")
+                                 : QStringLiteral("QWidget {border-image: url(:/im_wnd/17000_071.png);"
+                                                  "background: transparent;}");
+    // Setting a sheet polishes the ring again even when it is the same one; a reused cell mostly
+    // keeps its sheet.
+    if (m_progressRing->styleSheet() != sheet) {
+        m_progressRing->setStyleSheet(sheet);
+    }
 }
 
 QSize CMsgMedia::UpdateSize(QSize thumbnail)
@@ -208,11 +215,26 @@ void CMsgMedia::SetImagePath(const QString& path)
     if (m_movie) {
         m_movie->stop();
     }
-    const QImage image = ClientUtils::CImageReader(path);
-    const QSize size = ClientUtils::CalcThumbnailSize(image.size(), kThumbnailBox);
     m_pictureLabel->SetCornerMarkVisible(false);
     // Only a lower-case ".gif" animates.
-    if (ClientUtils::GetFileSuffix(path) == QLatin1String("gif")) {
+    const bool animated = ClientUtils::GetFileSuffix(path) == QLatin1String("gif");
+    // A picture scrolled back into view is not read and scaled again while its file is unchanged.
+    const QFileInfo file(path);
+    const QString thumbnailKey = file.isFile() && !animated
+                                     ? QStringLiteral("velmo-thumbnail:%1:%2:%3")
+                                           .arg(path)
+                                           .arg(file.size())
+                                           .arg(file.lastModified().toMSecsSinceEpoch())
+                                     : QString();
+    QPixmap thumbnail;
+    if (!thumbnailKey.isEmpty() && QPixmapCache::find(thumbnailKey, &thumbnail)) {
+        m_pictureLabel->setPixmap(thumbnail);
+        m_pictureLabel->setFixedSize(thumbnail.size());
+        return;
+    }
+    const QImage image = ClientUtils::CImageReader(path);
+    const QSize size = ClientUtils::CalcThumbnailSize(image.size(), kThumbnailBox);
+    if (animated) {
         if (!m_movie) {
             m_movie = new QMovie(this);
         }
@@ -222,7 +244,12 @@ void CMsgMedia::SetImagePath(const QString& path)
         m_movie->start();
         return;
     }
-    m_pictureLabel->setPixmap(QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    thumbnail = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Kept only where the label takes the picture's own size, which a hit then gives back.
+    if (!thumbnailKey.isEmpty() && thumbnail.size() == size) {
+        QPixmapCache::insert(thumbnailKey, thumbnail);
+    }
+    m_pictureLabel->setPixmap(thumbnail);
     m_pictureLabel->setFixedSize(size);
 }
 
