@@ -573,7 +573,7 @@ void CMainWnd::SetOnlineDocBtnVisible(bool visible)
 
 void CMainWnd::LoadOnlineDocPage(const QString& address)
 {
-    WebView* view = m_docBrowser->weView();
+    WebView* view = DocBrowser()->weView();
     QWebEngineProfile* profile = view->page()->profile();
     profile->setCachePath(GetUserDataDir());
     profile->setHttpCacheMaximumSize(kBrowserCacheBytes);
@@ -584,7 +584,7 @@ void CMainWnd::LoadOnlineDocPage(const QString& address)
 
 void CMainWnd::LoadWorkbenchPage(const QString& address)
 {
-    WebView* view = m_workbenchBrowser->weView();
+    WebView* view = WorkbenchBrowser()->weView();
     QWebEngineProfile* profile = view->page()->profile();
     profile->setCachePath(GetAppDataDir());
     profile->setHttpCacheMaximumSize(kBrowserCacheBytes);
@@ -598,7 +598,7 @@ void CMainWnd::LoadWorkbenchPage(const QString& address)
 
 void CMainWnd::_onWorkbenchLoadFinished()
 {
-    WebView* view = m_workbenchBrowser->weView();
+    WebView* view = WorkbenchBrowser()->weView();
     const QString title = view->title();
     if (title == QStringLiteral("工作台主页") || title == QStringLiteral("工作臺主頁") ||
         title == QStringLiteral("Workspace")) {
@@ -614,12 +614,26 @@ void CMainWnd::LoadTodoPage(const QString& address)
 {
     ui->todoBtn->setFixedHeight(70);
     m_todoAddress = address;
-    m_todoBrowser->weView()->setUrl(QUrl(address));
+    // The page loads as it is first shown (no web renderer for it at rest); one shown or loaded
+    // already goes to the new address now.
+    if (m_todoPageLoaded || ui->mainStackedWidget->currentWidget() == ui->todoPage) {
+        m_todoPageLoaded = false;
+        _loadTodoPage();
+    }
+}
+
+void CMainWnd::_loadTodoPage()
+{
+    if (m_todoPageLoaded || m_todoAddress.isEmpty()) {
+        return;
+    }
+    m_todoPageLoaded = true;
+    TodoBrowser()->weView()->setUrl(QUrl(m_todoAddress));
 }
 
 void CMainWnd::PlaceWorkbench(bool useBrowserWindow)
 {
-    m_appPageLayout->addWidget(useBrowserWindow ? m_browserMainWindow : m_workbenchBrowser);
+    m_appPageLayout->addWidget(useBrowserWindow ? m_browserMainWindow.data() : WorkbenchBrowser());
 }
 
 void CMainWnd::_onSeparateEntAppBrowser()

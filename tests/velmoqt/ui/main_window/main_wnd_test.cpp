@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,52 @@ TEST(CMainWnd, SetMainCurrentIndex)
         lastTab = tab;
     }
     EXPECT_EQ(chats.count(), 0);
+}
+
+TEST(CMainWnd, TheDocumentAndTodoPagesAreMadeAndLoadedAsTheyAreFirstShown)
+{
+    CMainWnd wnd;
+    Ui::CMainWnd* ui = wnd.Form();
+    wnd.show();
+    const auto browserOn = [](QWidget* page) { return page->findChild<BrowserWindow*>(); };
+    EXPECT_EQ(browserOn(ui->docPage), nullptr);
+    EXPECT_EQ(browserOn(ui->todoPage), nullptr);
+
+    // The address comes at sign-in; the page waits for the tab.
+    const QUrl first(QStringLiteral("data:text/html,<title>Todo one</title>"));
+    wnd.LoadTodoPage(first.toString());
+    EXPECT_EQ(wnd.TodoAddress(), first.toString());
+    EXPECT_EQ(ui->todoBtn->maximumHeight(), 70);
+    EXPECT_EQ(browserOn(ui->todoPage), nullptr);
+
+    wnd._onOnTodoTab();
+    BrowserWindow* todo = browserOn(ui->todoPage);
+    ASSERT_NE(todo, nullptr);
+    EXPECT_EQ(todo, wnd.TodoBrowser());
+    EXPECT_EQ(todo->objectName(), QStringLiteral("sysTodos"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return todo->isVisible() && todo->weView()->title() == QLatin1String("Todo one"); },
+                                20000));
+
+    // A new address while loaded goes there at once.
+    wnd._onChatsTab();
+    wnd.LoadTodoPage(QStringLiteral("data:text/html,<title>Todo two</title>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return todo->weView()->title() == QLatin1String("Todo two"); }, 20000));
+
+    // The document page gets its browser window as it is shown, whatever shows it.
+    wnd._setMainCurrentIndex(2);
+    BrowserWindow* doc = browserOn(ui->docPage);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc, wnd.DocBrowser());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->isVisible(); }, 5000));
+
+    // A todo page shown before its address came loads it as it comes.
+    CMainWnd early;
+    early.show();
+    early._setMainCurrentIndex(4);
+    ASSERT_NE(browserOn(early.Form()->todoPage), nullptr);
+    early.LoadTodoPage(first.toString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return early.TodoBrowser()->weView()->title() == QLatin1String("Todo one"); },
+                                20000));
 }
 
 TEST(CMainWnd, TheInstalledTitleBarFollowsTheTab)

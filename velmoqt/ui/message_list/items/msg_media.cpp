@@ -20,7 +20,9 @@
 #include <picvue.h>
 
 #include <QApplication>
+#include <QCache>
 #include <QClipboard>
+#include <QDateTime>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -37,6 +39,25 @@ const QSize CMsgMedia::kThumbnailBox(340, 200);
 const QSize CMsgMedia::kGroupThumbnailBox(272, 160);
 
 namespace {
+
+// A picture's thumbnail as shown, kept by file (path, size and change time) so that a row shown
+// again while paging is neither read, hashed nor scaled again.
+struct MediaThumbnail {
+    QPixmap pixmap;
+    QSize size;
+};
+
+QCache<QString, MediaThumbnail>& Thumbnails()
+{
+    static QCache<QString, MediaThumbnail> cache(8 * 1024); // kilobytes of pixels: a few screens
+    return cache;
+}
+
+QString ThumbnailKey(const QString& path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
 
 constexpr int kRingSize = 44;
 constexpr int kPictureMenuType = 1;
@@ -208,22 +229,31 @@ void CMsgMedia::SetImagePath(const QString& path)
     if (m_movie) {
         m_movie->stop();
     }
-    const QImage image = ClientUtils::CImageReader(path);
-    const QSize size = ClientUtils::CalcThumbnailSize(image.size(), kThumbnailBox);
     m_pictureLabel->SetCornerMarkVisible(false);
     // Only a lower-case ".gif" animates.
     if (ClientUtils::GetFileSuffix(path) == QLatin1String("gif")) {
+        const QImage image = ClientUtils::CImageReader(path);
         if (!m_movie) {
             m_movie = new QMovie(this);
         }
         m_movie->setFileName(path);
-        m_movie->setScaledSize(size);
+        m_movie->setScaledSize(ClientUtils::CalcThumbnailSize(image.size(), kThumbnailBox));
         m_pictureLabel->setMovie(m_movie);
         m_movie->start();
         return;
     }
-    m_pictureLabel->setPixmap(QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    m_pictureLabel->setFixedSize(size);
+    const QString key = ThumbnailKey(path);
+    MediaThumbnail shown;
+    if (const MediaThumbnail* kept = Thumbnails().object(key)) {
+        shown = *kept;
+    } else {
+        const QImage image = ClientUtils::CImageReader(path);
+        shown.size = ClientUtils::CalcThumbnailSize(image.size(), kThumbnailBox);
+        shown.pixmap = QPixmap::fromImage(image.scaled(shown.size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        Thumbnails().insert(key, new MediaThumbnail(shown), 1 + shown.pixmap.width() * shown.pixmap.height() * 4 / 1024);
+    }
+    m_pictureLabel->setPixmap(shown.pixmap);
+    m_pictureLabel->setFixedSize(shown.size);
 }
 
 void CMsgMedia::ShowImageFailed()
