@@ -43,14 +43,39 @@ public:
 
     void Add(const QString& function, const QString& script)
     {
-        m_calls.emplace_back(function, script);
+        m_calls.push_back({function, script, OriginOf(m_page->url())});
         _next();
     }
 
 private:
+    struct Call {
+        QString function;
+        QString script;
+        QUrl origin; // of the document the call was made for
+    };
+
+    static QUrl OriginOf(const QUrl& url)
+    {
+        if (url.isEmpty() || url.scheme() == QLatin1String("about")) {
+            return QUrl();
+        }
+        return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    }
+
     void _next()
     {
         if (m_asking || m_waiting || m_calls.empty()) {
+            return;
+        }
+        // A call made for one origin's document never runs in another's that came in meanwhile.
+        // A call made before any document is for the first one to come.
+        while (!m_loading && !m_calls.empty() && !m_calls.front().origin.isEmpty() &&
+               m_calls.front().origin != OriginOf(m_page->url())) {
+            qCInfo(lcPageCalls, "page call dropped: %s was made for %s",
+                   qPrintable(m_calls.front().function), qPrintable(m_calls.front().origin.toString()));
+            m_calls.pop_front();
+        }
+        if (m_calls.empty()) {
             return;
         }
         // A document on its way in: the one going out may still answer, and would take the call.
@@ -61,8 +86,8 @@ private:
         m_asking = true;
         const int loadsBefore = m_loadsFinished;
         const QPointer<PageCallQueue> self(this);
-        const auto& [function, script] = m_calls.front();
-        m_page->runJavaScript(PageCalls::Guarded(function, script), [self, loadsBefore](const QVariant& answer) {
+        const Call& call = m_calls.front();
+        m_page->runJavaScript(PageCalls::Guarded(call.function, call.script), [self, loadsBefore](const QVariant& answer) {
             if (self) {
                 self->_answered(answer.toString(), loadsBefore);
             }
@@ -78,7 +103,7 @@ private:
         } else if (answer == QLatin1String("missing")) {
             qCInfo(lcPageCalls, "page call dropped: %s defines no %s",
                    qPrintable(m_page->url().toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)),
-                   qPrintable(m_calls.front().first));
+                   qPrintable(m_calls.front().function));
             m_calls.pop_front();
         } else {
             // "ran", or the call itself threw (the page reports its own error).
@@ -88,7 +113,7 @@ private:
     }
 
     QWebEnginePage* m_page;
-    std::deque<std::pair<QString, QString>> m_calls;
+    std::deque<Call> m_calls;
     bool m_asking = false;
     bool m_waiting = false;
     bool m_loading = false;

@@ -2,9 +2,9 @@
 // When the program's QApplication starts, it listens on the local socket named by
 // VELMO_PROBE_SOCKET and answers one JSON object per line:
 //   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
-//                    global logical geometry, texts, accessible description, item-view rows with
-//                    their rectangles, the list cell a widget sits in, a label's style sheet and
-//                    running animation)
+//                    global logical geometry, texts, accessible name and description, item-view
+//                    rows with their rectangles, the list cell a widget sits in, a label's style
+//                    sheet and running animation, a scroll bar's thumb)
 //   {"cmd":"check"}  the faults a user would see: an empty window, a blank title-bar button, a
 //                    title-bar or picture button drawn with a frame, a thin scroll bar drawn with
 //                    bevelled boxes, a single-line text wider than its widget, a word broken
@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyleOptionButton>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -163,7 +164,10 @@ QJsonObject Describe(QWidget* widget)
     if (!widget->toolTip().isEmpty()) {
         out["tip"] = Clip(widget->toolTip());
     }
-    // What a painted widget tells a screen reader about itself.
+    // What a painted widget (a card) says of itself to assistive tools: its only readable text.
+    if (!widget->accessibleName().isEmpty()) {
+        out["accessible"] = Clip(widget->accessibleName());
+    }
     if (!widget->accessibleDescription().isEmpty()) {
         out["description"] = Clip(widget->accessibleDescription());
     }
@@ -195,6 +199,26 @@ QJsonObject Describe(QWidget* widget)
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         AddRows(out, view);
+    }
+    // A scroll bar's thumb, where the hand grabs it.
+    if (auto* scroll = qobject_cast<QScrollBar*>(widget)) {
+        QStyleOptionSlider option;
+        option.initFrom(scroll);
+        option.orientation = scroll->orientation();
+        option.minimum = scroll->minimum();
+        option.maximum = scroll->maximum();
+        option.sliderPosition = scroll->sliderPosition();
+        option.sliderValue = scroll->value();
+        option.singleStep = scroll->singleStep();
+        option.pageStep = scroll->pageStep();
+        option.upsideDown = scroll->invertedAppearance();
+        if (scroll->orientation() == Qt::Horizontal) {
+            option.state |= QStyle::State_Horizontal;
+        }
+        out["thumb"] = Rect(scroll, scroll->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                                   QStyle::SC_ScrollBarSlider, scroll));
+        out["value"] = scroll->value();
+        out["maximum"] = scroll->maximum();
     }
     if (auto* bar = qobject_cast<QTabBar*>(widget)) {
         QJsonArray tabs;

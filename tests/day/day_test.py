@@ -41,14 +41,17 @@ BEFORE_CRASH_TEXT = "Sent before the crash"
 CRASH_TEXT = "Waiting for its answer at the crash"
 AFTER_CRASH_TEXTS = ["Typed after it, the first", "Typed after it, the second"]
 # The day in order; a step of the second list that fails is reported as not done and the day goes on.
-STEPS = ["login", "main_window", "first_look", "pictures", "open_session", "compose_and_send", "maximise_and_restore",
-         "answer_arrives", "tray_menu_over_popup", "search_pinyin", "search_placeholder", "org_tree",
-         "send_file_and_picture", "file_size", "drop_file", "recall", "forward", "settings", "enterprise_app",
+STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "open_session", "compose_and_send",
+         "maximise_and_restore", "answer_arrives", "tray_menu_over_popup", "search_pinyin", "search_placeholder",
+         "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
+         "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
          # The demo's own pages and data (day_demo_pages.py).
-         "password_page", "app_page_channel", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
-         "offline_and_quit", "restart", "crash_with_a_message_waiting", "language_restart"]
+         "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
+         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart",
+         # Last: a chooser it leaves open when the keyboard does not reach it would hold the steps after it.
+         "app_page_channel"]
 SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
-        "enterprise_app", "file_size"}
+        "enterprise_app", "file_size", "poll", "notices", "app_page_channel", "poll_page", "share_to_wiki_menu"}
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
@@ -215,6 +218,15 @@ class Day(DemoPages):
     def recover(self):
         """After a step that was not done: no popup left open, the main window shown again."""
         self.hands.key("escape")
+        screen = self.screen()
+        window = self.main_wnd(screen)
+        # A dialog the step left open (a chooser, a page window) would hold the main window's input.
+        for other in screen.windows:
+            if (window is not None and other["id"] == window["id"]) or other.get("class") in ("QSystemTrayIconSys", "QMenu"):
+                continue
+            close = screen.widget(window=other, name="closeButton")
+            if close is not None:
+                self.click(close)
         screen = self.screen()
         window = self.main_wnd(screen)
         if window is None or window["minimized"]:
@@ -822,6 +834,7 @@ class Day(DemoPages):
             (r for w in s.widgets(window=s.window(class_="COrgSelectWnd"), class_="CMainSearchListView")
              for r in w["rows"] if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)),
             None), 15)
+        hit = self.picker_presence(who)
         # Its row shows whether the colleague's session is picked already (among the recent ones).
         if hit["data"].get("275") != "true":
             x, y, w, h = hit["rect"]
@@ -1101,8 +1114,15 @@ class Day(DemoPages):
 
     def first_look(self):
         """What the newcomer's run gives: a 1920x1080 screen at the variant's exact scale, the first
-        focus in the search box under its placeholder, and a start that printed nothing alarming."""
-        screen = self.screen()
+        focus in the search box under its placeholder, and a start that printed nothing alarming.
+        Looked at as soon as the main window shows, before any click moves the focus."""
+        def focused_box(s):
+            box = s.widget(class_="CMainSearchLineEdit")
+            return box if box and box.get("focus") else None
+        try:
+            screen, _ = self.wait_screen("the first focus in the search box", focused_box, 45)
+        except StepFailed:
+            screen = self.screen()
         expected = VARIANTS[self.args.variant][1]
         if abs(screen.scale - expected) > 1e-9:
             self.look_fault("first look", "the client draws at scale %s, not %s" % (screen.scale, expected))
@@ -1271,6 +1291,339 @@ class Day(DemoPages):
         self.visit("language-about")
         self.click(screen.widget(window=about, name="closeButton"))
         self.quiet(list(self.run.lines)[printed:], "the restart")
+
+    # --- a newcomer's first day: advanced search, polls, titles, presence, orders, counts -------------
+
+    def translations(self, context, source):
+        """The texts a source text of a context shows in the three interface languages."""
+        found = {source}
+        for name in ("app_en.ts", "app_zh-hans.ts", "app_zh-hant.ts"):
+            root = ET.parse(os.path.join(self.args.source, "velmoqt/resources/translations", name)).getroot()
+            for ctx in root.iter("context"):
+                if ctx.findtext("name") != context:
+                    continue
+                for message in ctx.iter("message"):
+                    if message.findtext("source") == source and (message.findtext("translation") or "").strip():
+                        found.add(message.findtext("translation").strip())
+        return found
+
+    def chat_view(self, screen):
+        return screen.widget(window=self.main_wnd(screen), class_="CTableView", name="messageListWidget")
+
+    def on_view(self, widget, view):
+        """The widget lies inside the message view's visible part."""
+        x, y, w, h = widget["rect"]
+        vx, vy, vw, vh = view["rect"]
+        return y >= vy - 1 and y + h <= vy + vh + 1
+
+    def org_first_fill(self):
+        """The organisation tab opened at once after the first sign-in, while the organisation may still
+        be on its way: the tree fills by itself, with no second click."""
+        places = []
+
+        def settled(screen):
+            # Shown, active and in its place: the window manager moves a new window once more.
+            window = self.main_wnd(screen)
+            places.append(window and window["active"] and screen.widget(window=window, name="chatsBtn", checked=True)
+                          and tuple(window["rect"]))
+            return len(places) > 3 and places[-1] and len(set(places[-4:])) == 1
+        screen, _ = self.wait_screen("the main window ready in its place", settled, 45)
+        self.click(screen.widget(window=self.main_wnd(screen), name="contactBtn"))
+        self.wait_screen("the Contacts tab", lambda s: s.widget(window=self.main_wnd(s), name="contactBtn", checked=True), 10)
+        self.wait_screen("the organisation tree filled without a second click", lambda s: next(
+            (w for w in s.widgets() if "rows" in w and w["class"] == "COrgTreeView" and
+             any(r["depth"] >= 1 for r in self.shown_rows(w))), None), 45)
+        self.visit("contacts-first-fill")
+        self.click(self.screen().widget(name="chatsBtn"))
+        self.wait_screen("the recent list", lambda s: s.widget(class_="CRecentSessListView"), 10)
+
+    def advanced_search(self):
+        """The advanced search from the search box's tile: its page fills its window, finds the message
+        the day sent and opens it in its chat."""
+        keyword = "Morning all"
+        screen = self.screen()
+        box = screen.widget(class_="CMainSearchLineEdit")
+        self.click(box)
+        self.hands.key("a", "control")
+        self.hands.key("backspace")
+        screen, tile = self.wait_screen("the advanced-search tile", lambda s: s.widget(class_="CGlobalSearchEnterWnd"), 10)
+        self.click(tile)
+        screen, window = self.wait_screen("the advanced search window", lambda s: s.window(class_="CWebView"), 20)
+        page = Page(self.cdp_port, "global_search.html", 30)
+        wait_until("the advanced search page shown", lambda: page.eval(
+            "typeof vm !== 'undefined' && !document.body.classList.contains('hidden')"), 30)
+        screen = self.screen()
+        window = screen.window(class_="CWebView")
+        view = screen.widget(window=window, class_="SimpleWebEngineView")
+        wx, wy, ww, wh = window["rect"]
+        vx, vy, vw, vh = view["rect"]
+        if vw < ww - 2 or vy + vh < wy + wh - 2 or vh < wh - 60:
+            raise StepFailed("the advanced search page is %s in its window %s" % (view["rect"], window["rect"]))
+        tabs = [page.rect(t) for t in ("#tabMsgs", "#tabFiles")]
+        line = page.eval("parseFloat(getComputedStyle(document.querySelector('.tab')).lineHeight) || 20")
+        if None in tabs or tabs[0][1] != tabs[1][1] or max(t[3] for t in tabs) > 2 * line + 20:
+            raise StepFailed("the tabs are not one line each: %s" % tabs)
+        self.hands.click(self.page_point(page, view, "#searchInput"))
+        self.hands.type(keyword)
+        found = ("(function(){var e=[].slice.call(document.querySelectorAll('.gsmsg')).filter(function(x){"
+                 "return x.textContent.indexOf(%s)>=0;})[0];return e?e.getAttribute('data-msgid'):null;})()"
+                 % json.dumps(keyword))
+        msg_id = wait_until("a message with %r found" % keyword, lambda: page.eval(found), 30)
+        self.visit("advanced-search")
+        self.hands.click(self.page_point(page, view, '.gsmsg[data-msgid="%s"]' % msg_id))
+        self.wait_screen("the found message shown in its chat", lambda s: s.widget(
+            class_="CSessTitleLineEdit", text=self.group_title) and any(
+            self.on_view(w, self.chat_view(s)) for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit",
+                                                                    text_=re.escape(keyword))), 20)
+        self.visit("advanced-search-opened")
+        # The chat came forward over the search window: brought back (as a click on its taskbar entry
+        # would) and closed by its own button.
+        window = self.screen().window(class_="CWebView")
+        subprocess.run(["xdotool", "windowactivate", "--sync", window["winId"]], capture_output=True,
+                       env=dict(os.environ, DISPLAY=self.display), timeout=10)
+        screen, _ = self.wait_screen("the advanced search in front", lambda s: (s.window(class_="CWebView") or {}).get(
+            "active"), 10)
+        self.click(screen.widget(window=screen.window(class_="CWebView"), name="closeButton"))
+        self.wait_screen("the advanced search closed", lambda s: s.window(class_="CWebView") is None, 10)
+
+    def file_assistant(self):
+        """The file assistant's chat: titled as its row is, without the buttons of a chat with somebody else."""
+        session = "sysFileAssistant-%d" % self.fixture()["demo"]["gid"]
+        title = self.open_row(session)
+        names = self.translations("CSessionModel", "File transfer")
+        if title not in names:
+            raise StepFailed("the file assistant's row is titled %r, not one of %s" % (title, sorted(names)))
+        screen = self.wait_chat(title)
+        shown = [n for n in ("inviteBtn", "startVncBtn", "shakeBtn") if screen.widget(window=self.main_wnd(screen), name=n)]
+        if shown:
+            raise StepFailed("the file assistant's chat offers %s" % shown)
+        self.visit("file-assistant")
+
+    def poll(self):
+        """A poll of the demo: its card shows a deadline in the coming days and its page opens, from the
+        card and from the chat's poll button."""
+        now = time.time()
+        polls = [(sid, m) for sid, msgs in self.fixture()["messages"].items() for m in msgs
+                 if m.get("msgType") == 22 and sid.startswith("g-")]
+        coming = [(sid, m) for sid, m in polls if now < float(m["content"].get("deadLine", 0)) < now + 30 * 86400]
+        if not coming:
+            raise StepFailed("the demo holds no group poll with a deadline (in seconds) in the coming days: %s" %
+                             [m["content"].get("deadLine") for _, m in polls])
+        session, message = coming[0]
+        title = self.open_row(session)
+        self.wait_chat(title)
+        poll_title = message["content"]["title"]
+        card = None
+        # The poll may stand some pages up, more of them at a larger scale and after the day's own messages.
+        for attempt in range(150):
+            screen = self.screen()
+            card = next((w for w in screen.widgets(window=self.main_wnd(screen), class_="CFileWidget")
+                         if w.get("accessible") == poll_title and self.on_view(w, self.chat_view(screen))), None)
+            if card:
+                break
+            self.hands.move(self.chat_view(screen).center(screen.scale))
+            self.hands.send("scrollMouse 0 120")  # up, to older messages
+            time.sleep(0.3)
+        if card is None:
+            raise StepFailed("no card of the poll %r in the chat of %s" % (poll_title, title))
+        # The card's date is month-day and time, without the year: the deadline in the coming days.
+        due = time.localtime(float(message["content"]["deadLine"]))
+        expected = "%d-%d %02d:%02d" % (due.tm_mon, due.tm_mday, due.tm_hour, due.tm_min)
+        if not card.get("description", "").endswith(expected):
+            raise StepFailed("the poll's card shows %r, its deadline %s is %s" % (
+                card.get("description"), message["content"]["deadLine"], expected))
+        self.visit("poll-card")
+        self.click(card)
+        self.poll_page_opens("the poll's card", message["content"].get("voteId"))
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), name="voteBtnTool"))
+        self.poll_page_opens("the chat's poll button", None)
+
+    def poll_page_opens(self, what, vote_id):
+        """The poll window shows the demo's own poll page (no browser error page), then closes."""
+        screen, window = self.wait_screen("the poll window from %s" % what, lambda s: next(
+            (w for w in s.windows if w["class"] == "CWebViewContainter" and w.get("title") in
+             self.translations("CIMController", "Group poll")), None), 20)
+        needle = "voteId=%s" % vote_id if vote_id else ":%d/" % self.https_port
+        page = Page(self.cdp_port, needle, 30)
+        wait_until("the poll page loaded", lambda: page.eval("document.readyState === 'complete'"), 30)
+        where = page.eval("location.host")
+        if where != "127.0.0.1:%d" % self.https_port or page.eval("!!document.getElementById('main-frame-error')"):
+            self.visit("poll-page-not-reached")
+            raise StepFailed("the poll page from %s is not the demo's: %s" % (what, page.eval("location.href")))
+        self.visit("poll-page")
+        self.click(self.screen().widget(window=screen.window(id=window["id"]), name="closeButton"))
+        self.wait_screen("the poll window closed", lambda s: s.window(id=window["id"]) is None, 10)
+
+    def contact_page(self):
+        """A colleague's page on the Contacts tab (after the organisation tree): its labels whole in every
+        language (the visit checks them), gender shown by its sign and presence by its own picture."""
+        screen = self.screen()
+        view = next((w for w in screen.widgets() if "rows" in w and w["class"] == "COrgTreeView" and
+                     self.shown_rows(w)), None)
+        if view is None:
+            raise StepFailed("no organisation tree shown")
+        depth = max(r["depth"] for r in self.shown_rows(view))
+        for row in [r for r in self.shown_rows(view) if r["depth"] == depth][:3]:
+            x, y, w, h = row["rect"]
+            self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+            try:
+                screen, sign = self.wait_screen("a colleague's page", lambda s: s.widget(
+                    window=self.main_wnd(s), name="genderIcon"), 5)
+                break
+            except StepFailed:
+                continue
+        else:
+            raise StepFailed("no colleague's page opened from the organisation tree")
+        signature = self.translations("CMainWnd", "Signature:")
+        self.wait_screen("the colleague's details", lambda s: any(
+            w.get("text") in signature for w in s.widgets(window=self.main_wnd(s), class_="QLabel")), 10)
+        if sign.get("text") not in ("\u2640", "\u2642"):
+            raise StepFailed("the colleague's page shows gender as %r, not its sign" % sign.get("text"))
+        self.visit("contact-page")
+
+    def picker_presence(self, who):
+        """The forward picker's search row of the answering colleague, online all day, shows the presence
+        the session list shows for the colleague (never everybody offline); returns the row."""
+        answering = self.fixture()["demo"]["answering_session"]
+
+        def row(screen):
+            picker = screen.window(class_="COrgSelectWnd")
+            return next((r for w in screen.widgets(window=picker, class_="CMainSearchListView") for r in w["rows"]
+                         if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)), None)
+
+        places = []
+
+        def same(screen):
+            hit = row(screen)
+            listed = next((r["data"].get(self.STATE, "0") for r in self.session_rows(screen)
+                           if r["data"].get(self.SESS_ID) == answering), None)
+            # The answer to the whole name: the answers to its first letters list more people first.
+            places.append(hit and tuple(hit["rect"]))
+            settled = len(places) > 3 and places[-1] and len(set(places[-4:])) == 1
+            return settled and hit["data"].get("258", "0") not in ("0", "") and \
+                (listed is None or hit["data"].get("258") == listed) and hit
+        try:
+            return self.wait_screen("the colleague online in the forward search", same, 15)[1]
+        except StepFailed:
+            screen = self.screen()
+            raise StepFailed("the forward search shows the colleague in state %r" % (row(screen) or {}).get(
+                "data", {}).get("258"))
+
+    def show_chats(self):
+        screen = self.screen()
+        if screen.widget(class_="CRecentSessListView") is None:
+            self.click(screen.widget(window=self.main_wnd(screen), name="chatsBtn"))
+            self.wait_screen("the recent list", lambda s: self.session_rows(s), 10)
+
+    def session_order(self):
+        """The recent list's order, the same on both sides of a restart: pinned rows first, then the file
+        assistant, whatever its last activity, then the rest by their last activity."""
+        assistant = "sysFileAssistant-%d" % self.fixture()["demo"]["gid"]
+        self.show_chats()
+        rows = sorted(self.session_rows(self.screen()), key=lambda r: r["rect"][1])
+        unpinned = [r["data"].get(self.SESS_ID) for r in rows if r["data"].get("261", "0") in ("0", "false")]
+        if assistant in unpinned and unpinned[0] != assistant:
+            raise StepFailed("the file assistant stands %s among the unpinned rows: %s" % (
+                unpinned.index(assistant) + 1, unpinned[:6]))
+        self.visit("session-order")
+
+    def session_order_after_restart(self):
+        self.wait_screen("the recent sessions", lambda s: self.session_rows(s), 45)
+        self.session_order()
+
+    def message_rows(self, screen):
+        """The chat's rows in view, top to bottom: (class, widget) of each cell of the message list."""
+        window = self.main_wnd(screen)
+        cells = {w.get("cell") for w in screen.widgets(window=window) if w.get("cell")}
+        return sorted(((w["class"], w) for w in screen.widgets(window=window) if w["id"] in cells),
+                      key=lambda row: row[1]["rect"][1])
+
+    def notices(self):
+        """The notices session: opened with unread notices, the divider stands above all of them;
+        and its row previews the newest notice of a burst."""
+        demo = self.fixture()["demo"]
+        session = "vm-notices-%d" % demo["gid"]
+        self.show_chats()
+        row = next((r for r in self.session_rows(self.screen()) if r["data"].get(self.SESS_ID) == session), None)
+        if row is None:
+            raise StepFailed("no row of the notices session")
+        unread = int(row["data"].get(self.UNREAD, "0"))
+        title = self.open_row(session)
+        self.wait_chat(title)
+        notes = ("CMsgCenter", "CMsgHistoryTip")
+        screen, rows = self.wait_screen("the notices shown", lambda s: [
+            r for r in self.message_rows(s) if r[0] not in notes] and self.message_rows(s), 15)
+        kinds = [kind for kind, _ in rows]
+        self.visit("notices")
+        if "CMsgHistoryTip" in kinds:
+            below = [k for k in kinds[kinds.index("CMsgHistoryTip") + 1:] if k not in notes]
+            shown = [k for k in kinds if k not in notes]
+            if len(below) < min(unread, len(shown)):
+                raise StepFailed("the divider stands among the %d unread notices: %s" % (unread, kinds))
+        # A burst, written in one millisecond: the row previews its newest.
+        burst = ["Notice of the day %d" % i for i in (1, 2, 3)]
+        self.server_call("/control/enterprise/messages", {"sessionId": session, "sender": demo["gid"], "texts": burst})
+        try:
+            self.wait_screen("the notices row previewing the newest notice", lambda s: any(
+                r["data"].get(self.SESS_ID) == session and burst[-1] in r["data"].get("266", "")
+                for r in self.session_rows(s)), 20)
+        except StepFailed:
+            row = next((r for r in self.session_rows(self.screen()) if r["data"].get(self.SESS_ID) == session), {})
+            raise StepFailed("the notices row previews %r" % row.get("data", {}).get("266"))
+        self.visit("notices-burst")
+
+    def unread_tip(self):
+        """A chat with more unread messages than a screen: the tip counts those above the view, and is
+        gone once the chat was read to its top (the scroll bar's thumb dragged there, which jumps over
+        rows that are never in view) and back to its end."""
+        demo = self.fixture()["demo"]
+        group = next(s for s in self.fixture()["sessions"] if s["sessionId"] == "g-demo-05")
+        sender = next(g for g in group["members"] if g != demo["gid"])
+        self.show_chats()
+        self.server_call("/control/enterprise/messages", {"sessionId": group["sessionId"], "sender": sender, "count": 30})
+        self.wait_screen("the unread count on the group's row", lambda s: any(
+            r["data"].get(self.SESS_ID) == group["sessionId"] and int(r["data"].get(self.UNREAD, "0")) >= 30
+            for r in self.session_rows(s)), 20)
+        title = self.open_row(group["sessionId"])
+        self.wait_chat(title)
+        self.wait_screen("the unread tip", lambda s: s.widget(window=self.main_wnd(s), class_="CAtTip"), 10)
+        self.visit("unread-tip")
+        self.drag_scroll_thumb()
+        screen = self.screen()
+        self.hands.move(self.chat_view(screen).center(screen.scale))
+        for attempt in range(80):
+            self.hands.send("scrollMouse 0 -120")  # down to the newest again
+            time.sleep(0.05)
+        try:
+            self.wait_screen("the unread tip gone", lambda s: s.widget(window=self.main_wnd(s), class_="CAtTip") is None, 10)
+        finally:
+            self.visit("unread-tip-read")
+
+    def drag_scroll_thumb(self):
+        """The chat's scroll bar, shown by the pointer entering the message view, its thumb dragged from
+        the bottom (the view at the newest) to the top in one move."""
+        screen = self.screen()
+        x, y, w, h = self.chat_view(screen)["rect"]
+        s = screen.scale
+        self.hands.move((5, 5))
+        time.sleep(0.2)
+        self.hands.move((int((x + w - 4) * s), int((y + h / 2) * s)))
+        screen, bar = self.wait_screen("the chat's scroll bar", lambda sc: next(
+            (b for b in sc.widgets(window=self.main_wnd(sc), class_="QScrollBar") if abs(b["rect"][0] + b["rect"][2] - x - w) <= 1
+             and b["rect"][1] == y), None), 10)
+        bx, by, bw, bh = bar["rect"]
+        tx, ty, tw, th = bar["thumb"]
+        start = (int((tx + tw / 2) * s), int((ty + th / 2) * s))
+        end = (start[0], int((by + th / 2) * s))
+        self.hands.move(start)
+        time.sleep(0.2)
+        self.hands.send("mouseToggle down left")
+        for i in range(1, 6):
+            self.hands.move((start[0], start[1] + (end[1] - start[1]) * i // 5))
+            time.sleep(0.05)
+        self.hands.send("mouseToggle up left")
+        time.sleep(0.5)
 
 def main():
     parser = argparse.ArgumentParser()

@@ -329,10 +329,10 @@ def _app(ctx):
     if not title and ctx.query.get("app"):
         title = settings_service.app_name(ctx, ctx.query["app"], lang)
     title = title or page_look.pick(APP_TITLE, lang)
-    spec = (ctx.enterprise.get("apps", {}) or {}).get("page_file")
-    files = APP_FILES.format(name=html.escape(spec["name"])) if spec else ""
+    page_file = (ctx.enterprise.get("apps", {}) or {}).get("page_file")
+    files = APP_FILES.format(name=html.escape(page_file["name"])) if page_file else ""
     body = APP_BODY.format(title=html.escape(title), files=files)
-    script = APP_SCRIPT % {"file": literal(spec)}
+    script = APP_SCRIPT % {"file": literal(page_file)}
     page_look.send_page(ctx, page_look.page(lang, APP_TEXTS, body, script, title=title))
 
 

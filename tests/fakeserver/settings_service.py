@@ -104,15 +104,18 @@ def ent_cfg_single(ctx):
 
 def control_ent_cfg(ent, request):
     """/control/enterprise/cfg: the enterprise changes one entry of its single configuration
-    ("ent_common_cfg_single") elsewhere. {"key", "value": text, or a JSON value kept as its compact
-    text}; the entry's version moves on. Replies {"version"}."""
+    ("ent_common_cfg_single") elsewhere, or with "table": "common_cfg" one of the common
+    configuration (a group's mute record, its announcement: written by another member, its
+    confirmations kept). {"key", "value": text, or a JSON value kept as its compact text}; the
+    entry's version moves on. Replies {"version"}."""
     key = str(request.get("key", ""))
-    if not key:
-        return {"error": "no key"}
+    table = str(request.get("table", "ent_common_cfg_single"))
+    if not key or table not in ("ent_common_cfg_single", "common_cfg"):
+        return {"error": "no key or no such table"}
     value = request.get("value", "")
     text = value if isinstance(value, str) else json.dumps(value, separators=(",", ":"))
     with ent.lock:
-        entry = ent.data.setdefault("ent_common_cfg_single", {}).setdefault(key, {"version": 0, "value": ""})
+        entry = ent.data.setdefault(table, {}).setdefault(key, {"version": 0, "value": ""})
         entry.pop("by_lang", None)  # the administrator's new value is the one in every language
         entry["value"] = text
         entry["version"] = int(entry.get("version", 0)) + 1

@@ -13,9 +13,21 @@ namespace {
 constexpr char kNoGlContext[] = "QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled";
 QtMessageHandler g_nextHandler = nullptr;
 
+// An X error about a window that was gone by the time the server read the request (a popup or a
+// drag image closed meanwhile): a race of the display's, harmless, and nothing a user should read.
+bool IsGoneWindowRace(const QMessageLogContext& context, const QString& message)
+{
+    return context.category != nullptr && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
+           message.startsWith(QLatin1String("QXcbConnection: XCB error: 3 (BadWindow)"));
+}
+
 void WithoutNoGlContextWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && message == QLatin1String(kNoGlContext)) {
+    // A hidden page the engine may not put to sleep while its debugging port is open stays awake.
+    const bool devToolsKeepAwake = message.startsWith(QLatin1String("setLifecycleState: failed to transition")) &&
+                                   message.endsWith(QLatin1String("DevTools open"));
+    if (type == QtWarningMsg &&
+        (message == QLatin1String(kNoGlContext) || IsGoneWindowRace(context, message) || devToolsKeepAwake)) {
         return;
     }
     if (g_nextHandler) {

@@ -36,6 +36,12 @@ void SetUserInfoLookup(UserInfoLookup lookup)
     g_lookup = std::move(lookup);
 }
 
+bool HasUserInfoLookup()
+{
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    return static_cast<bool>(g_lookup);
+}
+
 QString GetUserNameByGid(qint64 gid)
 {
     UserInfoLookup lookup;

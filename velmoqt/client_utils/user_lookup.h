@@ -15,9 +15,10 @@ struct RevokeMsgShowInfo;
 namespace ClientUtils {
 
 // Fills the user record of a gid from the organisation data (the local store, else the
-// server). The organisation data manager installs it at start-up; until then nobody is known.
+// server). The application installs it at start-up; until then nobody is known.
 using UserInfoLookup = std::function<bool(qint64 gid, CUserInfo& user)>;
 void SetUserInfoLookup(UserInfoLookup lookup);
+[[nodiscard]] bool HasUserInfoLookup();
 
 // The user's Chinese name, or the account when it is empty, without direction controls; "" for
 // an unknown gid.

@@ -41,6 +41,9 @@ public:
     std::vector<UserCustomAttr> customAttrs;
     bool isDeleted = false;
     bool isLeft = false; // from "leave", else "deleted"
+
+    // A colleague who left the enterprise (the "Dimission" tag): both flags, never one alone.
+    [[nodiscard]] bool HasLeft() const { return isDeleted && isLeft; }
 };
 
 using CUserInfoList = std::vector<CUserInfo>;

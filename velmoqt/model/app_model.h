@@ -30,6 +30,7 @@
 #include <mutex>
 
 class CAvatarSubModel;
+class HookReport;
 class CFeedbackDataMgr;
 class CFeedbackModel;
 class CFileDataMgr;
@@ -123,6 +124,13 @@ public:
             m_chatRefreshHandler(session);
         }
     }
+    // Who hears of an avatar file the session data manager fetched anew (the avatar pictures'
+    // cache, which drops its copies); handed to the manager as the sign-in makes it. Set before
+    // the first sign-in; called on the manager's threads.
+    void SetAvatarRefreshedHandler(std::function<void(const QString& keyId)> handler);
+    [[nodiscard]] std::function<void(const QString& keyId)> AvatarRefreshedHandler() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     // Empty until the first sign-in made them (on "default"); then kept for the process.
     [[nodiscard]] std::shared_ptr<CSessionDataMgr> SessionDataMgr() const;
@@ -329,4 +337,5 @@ private:
     std::function<void()> m_startupSchemaHandler;
     std::function<void()> m_signedInHandler;
     std::function<void(const CSessionInfo&)> m_chatRefreshHandler;
+    std::function<void(const QString&)> m_avatarRefreshedHandler; // under m_dataMgrMutex
 };

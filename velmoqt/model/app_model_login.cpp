@@ -122,6 +122,18 @@ void AppModel::_createUserDirs() const
     }
 }
 
+void AppModel::SetAvatarRefreshedHandler(std::function<void(const QString& keyId)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_dataMgrMutex);
+    m_avatarRefreshedHandler = std::move(handler);
+}
+
+std::function<void(const QString& keyId)> AppModel::AvatarRefreshedHandler() const
+{
+    std::lock_guard<std::mutex> lock(m_dataMgrMutex);
+    return m_avatarRefreshedHandler;
+}
+
 void AppModel::_initDataMgrs(qint64 gid)
 {
     const auto info = _account();
@@ -132,6 +144,7 @@ void AppModel::_initDataMgrs(qint64 gid)
 
     DataMgrs made;
     made.session = std::make_shared<CSessionDataMgr>();
+    made.session->SetAvatarRefreshed(AvatarRefreshedHandler());
     made.org = std::make_shared<COrgDataMgr>();
     std::weak_ptr<COrgDataMgr> org = made.org;
     std::weak_ptr<CSessionDataMgr> session = made.session;

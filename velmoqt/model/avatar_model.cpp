@@ -9,7 +9,7 @@
 #include "client_utils/user_lookup.h"
 #include "data/ent_app_info.h"
 #include "data/session_info.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "org_data_mgr.h"
 #include "session_data_mgr.h"
 

@@ -59,6 +59,7 @@ public:
     // Listens for sign-ins (CModelHub::onLoginSucc). Main thread.
     void Init();
     // Milliseconds since the epoch; tests replace it.
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> nowMs);
 
     // The avatar file of a group session (or any avatar id); empty when it does not exist. With

@@ -36,6 +36,7 @@ public:
     CHttpCallback();
 
     // Milliseconds since the epoch; tests replace it. Set before any report.
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> nowMs);
 
     void OnProgress(const std::string& reqId, const std::string& fileId, double downloadTotal, double downloaded,

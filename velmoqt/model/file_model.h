@@ -82,8 +82,10 @@ public:
     [[nodiscard]] QString GetZipProgram() const;
     void SetZipTimeoutMs(int timeoutMs);
     // The pause between picture tries; tests replace it. Any thread.
+    // own: a real pause when empty; tests set their own
     void SetSleep(std::function<void(int ms)> sleep);
     // The monotonic clock (ms) that times the pause after a failed picture; tests replace it.
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> now);
 
     // --- message downloads (file_model.cpp)

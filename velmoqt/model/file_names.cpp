@@ -1,7 +1,7 @@
 #include "file_names.h"
 
 #include "client_utils/user_texts.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -43,6 +43,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    // own: a real pause when empty; tests set their own
     std::function<void(int)> m_sleep;
 };
 

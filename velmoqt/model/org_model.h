@@ -88,6 +88,7 @@ public:
     // The avatar model of the user card; CAvatarSubModel::GetInstance when none is set.
     void SetAvatarModel(std::shared_ptr<CAvatarSubModel> avatarModel);
     // Tests: the pause before a server child query (milliseconds).
+    // own: a real pause when empty; tests set their own
     void SetSleep(std::function<void(int)> sleep);
 
     // --- departments and users (org_model.cpp)

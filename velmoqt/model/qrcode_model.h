@@ -37,6 +37,7 @@ public:
     static void RemoveOldQrCodeImg(const QString& folder, const QDateTime& now);
     // Runs fn after delayMs on the main thread; tests replace it to see the failure delay.
     using Delay = std::function<void(std::function<void()> fn, int delayMs)>;
+    // own: a timer when empty; tests step it
     void SetDelayForTest(Delay delay) { m_delay = std::move(delay); }
 
     static constexpr int kFailureDelayMs = 3000;

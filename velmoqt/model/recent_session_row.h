@@ -29,7 +29,7 @@ struct RecentSessShowInfo {
     int32_t int1 = 0;
     qint64 time = 0; // ms: activeTime, or version * 1000 when that is 0
     qint64 stickTime = 0;
-    qint64 topTime = 0; // overrides time when sorting; the file assistant's stays on top
+    qint64 topTime = 0; // the load time for the file assistant; the order keeps it first by its id
     bool noDisturb = false;
     int32_t groupType = 0;
     int32_t unreadCount = 0;

@@ -50,6 +50,10 @@ class CSessionModel final : public QObject, public std::enable_shared_from_this<
     Q_OBJECT
 
 public:
+    // The title of the assistants' sessions (file transfer, mail, drive, documents) by their ids,
+    // whatever their type; empty for every other session. Rows and chat headers alike. Any thread.
+    [[nodiscard]] static QString AssistantTitle(const CSessionInfo& info);
+
     static constexpr qint64 kPeerRefreshIntervalMs = 60000;
 
     // Made on first use (on the main thread, once the application object exists).
@@ -63,6 +67,7 @@ public:
     // Listens for sign-ins (CModelHub::onLoginSucc).
     void Init();
     // Milliseconds since the epoch; tests replace it.
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> nowMs);
 
     // The presence model the headers read; CStateModel::GetInstance when none is set.
@@ -106,6 +111,7 @@ public:
     void UpdateRecentSessSepcialSysInfo(const QString& sessId);
     void RemoveSessIdFromList(const QString& sessId);
     // The pause before the next try of a failed server load; tests replace it.
+    // own: the model's own pause when empty; tests shorten it
     void SetRecentRetryDelay(std::function<int()> delayMs);
 
     // The signed-in user (0 before the first sign-in) and the key of the pinned-session value.

@@ -7,6 +7,7 @@
 #include "client_utils/session_id.h"
 #include "client_utils/user_lookup.h"
 #include "core/log_message.h"
+#include "core/storage_names.h"
 #include "data/ent_app_info.h"
 #include "org_data_mgr.h"
 #include "platform/localization.h"
@@ -206,9 +207,8 @@ QString CSessionModel::_appPicturePath(const EntAppInfo& app) const
 {
     const auto context = GetModelContext();
     // The icon name comes from the server: only a plain file name inside the app folder counts.
-    const QString name = QFileInfo(app.iconName).fileName();
-    if (context && !name.isEmpty() && name == app.iconName && name != QLatin1String("..")) {
-        const QString path = context->GetEntAppDir() + QLatin1Char('/') + name;
+    if (context && zr::IsSafePathComponent(app.iconName.toStdString())) {
+        const QString path = context->GetEntAppDir() + QLatin1Char('/') + app.iconName;
         if (QFileInfo::exists(path)) {
             return path;
         }
@@ -317,28 +317,36 @@ void CSessionModel::_updateSessAvatarInfo(const QString& sessId)
 bool CSessionModel::_getImShowInfo(const CSessionInfo& info, const CUserInfoList& users, IMShowInfo& show,
                                    bool localOnly)
 {
+    bool ok = true;
     switch (info.type) {
     case 0:
     case 10:
         _getSingleSessionImShowInfo(ClientUtils::GetPeerUserInfo(users, m_loginUserId), show, localOnly);
-        return true;
+        break;
     case 1:
     case 11: {
         CUserInfoList sorted = users;
         _getGroupSessionImShowInfo(info, sorted, show);
-        return true;
+        break;
     }
     case 6:
-        return _getAppSessionImShowInfo(info, show);
+        ok = _getAppSessionImShowInfo(info, show);
+        break;
     case 3:
         show.title = tr("System message");
-        return true;
+        break;
     case 2:
         show.title = tr("Broadcast");
-        return true;
+        break;
     default:
-        return true;
+        break;
     }
+    // The header names an assistant as its row does: the file assistant has no peer to name.
+    const QString assistant = AssistantTitle(info);
+    if (!assistant.isEmpty()) {
+        show.title = assistant;
+    }
+    return ok;
 }
 
 bool CSessionModel::_getAppSessionImShowInfo(const CSessionInfo& info, IMShowInfo& show)

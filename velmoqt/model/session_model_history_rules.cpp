@@ -7,6 +7,7 @@
 #include "client_utils/time_text.h"
 #include "client_utils/user_texts.h"
 #include "core/crypto_util.h"
+#include "core/storage_names.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,8 +53,7 @@ QString IsoTime(qint64 ms)
 // A name from message content, used only as a plain file name inside a folder of ours.
 bool IsPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && QFileInfo(name).fileName() == name && name != QLatin1String("..") &&
-           name != QLatin1String(".") && !name.contains(QLatin1Char('\\'));
+    return zr::IsSafePathComponent(name.toStdString());
 }
 
 // The keys every history document sets on top of a message's content.

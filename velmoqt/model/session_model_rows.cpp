@@ -85,16 +85,28 @@ QString CSessionModel::_getSessDisplayName(const CUserInfoList& members, const C
         title = tr("Unknown message");
         break;
     }
-    if (ClientUtils::IsFileAssistantSessId(info.sessionId)) {
-        title = tr("File transfer");
-    } else if (ClientUtils::IsExmailAssistantSessId(info.sessionId)) {
-        title = tr("Business mailbox");
-    } else if (ClientUtils::IsNetdiskSess(info)) {
-        title = tr("%1 Drive").arg(ClientUtils::GetBrandName(0));
-    } else if (ClientUtils::IsDocAssistantSess(info)) {
-        title = tr("OnlineDoc");
+    const QString assistant = AssistantTitle(info);
+    if (!assistant.isEmpty()) {
+        title = assistant;
     }
     return title.isEmpty() ? tr("Undefined") : title;
+}
+
+QString CSessionModel::AssistantTitle(const CSessionInfo& info)
+{
+    if (ClientUtils::IsFileAssistantSessId(info.sessionId)) {
+        return tr("File transfer");
+    }
+    if (ClientUtils::IsExmailAssistantSessId(info.sessionId)) {
+        return tr("Business mailbox");
+    }
+    if (ClientUtils::IsNetdiskSess(info)) {
+        return tr("%1 Drive").arg(ClientUtils::GetBrandName(0));
+    }
+    if (ClientUtils::IsDocAssistantSess(info)) {
+        return tr("OnlineDoc");
+    }
+    return QString();
 }
 
 QString CSessionModel::_getRecentSessMsgText(const CSessionInfo& session, const CMsgInfo& msg, bool& atMe)

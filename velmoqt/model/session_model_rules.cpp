@@ -1,4 +1,5 @@
 #include "session_model_rules.h"
+#include "client_utils/session_id.h"
 #include "client_utils/untrusted_json.h"
 
 #include <QJsonDocument>
@@ -60,19 +61,33 @@ bool IsCleared(const CSessionInfo& session)
     return session.remMsgId >= session.maxMsgId;
 }
 
-bool RowGoesBefore(const RecentSessShowInfo& a, const RecentSessShowInfo& b)
+bool KeyGoesBefore(const RowOrderKey& a, const RowOrderKey& b)
 {
-    const bool aSticky = a.stickTime != 0;
-    const bool bSticky = b.stickTime != 0;
-    if (aSticky && bSticky) {
+    if (a.pinned && b.pinned) {
         return std::max(a.stickTime, a.time) > std::max(b.stickTime, b.time);
     }
-    if (aSticky || bSticky) {
-        return a.stickTime > b.stickTime;
+    if (a.pinned != b.pinned) {
+        return a.pinned;
     }
-    const qint64 aTime = a.topTime != 0 ? a.topTime : a.time;
-    const qint64 bTime = b.topTime != 0 ? b.topTime : b.time;
-    return aTime > bTime;
+    if (a.leads != b.leads) {
+        return a.leads;
+    }
+    return a.time > b.time;
+}
+
+RowOrderKey OrderKeyOf(const RecentSessShowInfo& row)
+{
+    return {row.stickTime != 0, row.stickTime, ClientUtils::IsFileAssistantSessId(row.sessionId), row.time};
+}
+
+RowOrderKey OrderKeyOf(const SessionItemInfo& item)
+{
+    return {item.isSticky, item.stickyTime, ClientUtils::IsFileAssistantSessId(item.sessionId), item.activeTime};
+}
+
+bool RowGoesBefore(const RecentSessShowInfo& a, const RecentSessShowInfo& b)
+{
+    return KeyGoesBefore(OrderKeyOf(a), OrderKeyOf(b));
 }
 
 StickySessInfoList ParseStickSessJson(const QString& json)

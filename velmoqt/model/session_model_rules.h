@@ -7,6 +7,7 @@
 #include "recent_session_row.h"
 
 #include "data/session_info.h"
+#include "model_meta_types.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -46,8 +47,19 @@ bool ClampPage(double from, double to, const CSessionInfo& session, double& real
 // The user removed the session's messages from the list.
 [[nodiscard]] bool IsCleared(const CSessionInfo& session);
 
-// Pinned rows first (the most recently pinned or active first), then the rest by topTime or time,
-// newest first. A strict weak ordering for std::sort.
+// The recent list's order, one rule for the list as loaded and for every later move of a row, on
+// both sides of a restart: pinned rows first (the most recently pinned or active first), then the
+// file assistant whatever its last activity, then the rest by last activity, newest first. A
+// strict weak ordering for std::sort.
+struct RowOrderKey {
+    bool pinned = false;
+    qint64 stickTime = 0;
+    bool leads = false;
+    qint64 time = 0;
+};
+[[nodiscard]] bool KeyGoesBefore(const RowOrderKey& a, const RowOrderKey& b);
+[[nodiscard]] RowOrderKey OrderKeyOf(const RecentSessShowInfo& row);
+[[nodiscard]] RowOrderKey OrderKeyOf(const SessionItemInfo& item);
 [[nodiscard]] bool RowGoesBefore(const RecentSessShowInfo& a, const RecentSessShowInfo& b);
 
 // The pinned-session value: a JSON object of session id -> pin time in ms, in key order.

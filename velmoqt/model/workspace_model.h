@@ -105,8 +105,11 @@ public:
     void Init();
     // Seams for tests: milliseconds since the epoch, the pause between token attempts, and the
     // system browser (main thread).
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> nowMs);
+    // own: a real pause when empty; tests set their own
     void SetSleep(std::function<void(int ms)> sleep);
+    // own: the desktop's browser, set by the constructor; tests record it
     void SetUrlOpener(std::function<bool(const QUrl&)> opener);
     // The presence model the user lists read; CStateModel::GetInstance when none is set.
     void SetStateModel(std::shared_ptr<CStateModel> stateModel);

@@ -46,6 +46,7 @@ QString GetUserDnsStorePath(const QString& buin, qint64 gid, const QString& acco
 // library refuses (no account signed in). The application model installs it once the core library
 // exists; until then there is no URL.
 using RestUrlResolver = std::function<QString(const std::string& restPath)>;
+// own: the application model installs it with its contexts at each sign-in
 void SetRestUrlResolver(RestUrlResolver resolver);
 
 // The crash-report upload address; empty before sign-in.

@@ -66,6 +66,7 @@ private:
 
     std::deque<CTaskWorkThread*> m_workers;
     int32_t m_threadCount;
+    // own: the pool's maker gives the workers it wants
     WorkerFactory m_factory;
     QThread::Priority m_priority;
     QMutex m_waitMutex;

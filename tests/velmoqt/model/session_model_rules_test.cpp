@@ -126,20 +126,29 @@ TEST(SessionRules, RowsArePinnedFirstThenTheFileAssistantThenByLastActivity)
         {row("active", 9999), row("pinned", 1, 500), false},
         {row("pinned late", 1, 900), row("pinned early", 1, 500), true},
         {row("pinned, active", 2000, 500), row("pinned later", 1, 900), true}, // the later of pin and activity
-        {row("files", 1, 0, 5000), row("active", 4000), true},        // the file assistant's top time
+        {row("sysFileAssistant-1", 1, 0, 5000), row("active", 4000), true}, // the file assistant first
+        {row("sysFileAssistant-1", 1), row("active today", 9000), true},      // whatever its last activity
+        {row("active today", 9000), row("sysFileAssistant-1", 1), false},
+        {row("pinned", 1, 500), row("sysFileAssistant-1", 9999), true},       // but below the pinned rows
         {row("new", 300), row("old", 200), true},
         {row("same", 300), row("same too", 300), false},              // strict: equal is not before
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RowGoesBefore(c.a, c.b), c.aFirst) << c.a.sessionId.toStdString() << " / " << c.b.sessionId.toStdString();
     }
-    RecentSessShowInfoList rows{row("c", 100), row("pin", 1, 50), row("a", 300), row("files", 1, 0, 10000)};
+    RecentSessShowInfoList rows{row("c", 100), row("pin", 1, 50), row("a", 300), row("sysFileAssistant-1", 1)};
     std::sort(rows.begin(), rows.end(), RowGoesBefore);
     QStringList order;
     for (const auto& r : rows) {
         order << r.sessionId;
     }
-    EXPECT_EQ(order, (QStringList{"pin", "files", "a", "c"}));
+    EXPECT_EQ(order, (QStringList{"pin", "sysFileAssistant-1", "a", "c"}));
+    // The list's items keep the same order as the loaded rows.
+    SessionItemInfo files(QStringLiteral("sysFileAssistant-1"), 1);
+    SessionItemInfo today(QStringLiteral("a"), 300);
+    EXPECT_TRUE(KeyGoesBefore(OrderKeyOf(files), OrderKeyOf(today)));
+    today.isSticky = true;
+    EXPECT_FALSE(KeyGoesBefore(OrderKeyOf(files), OrderKeyOf(today)));
 }
 
 TEST(SessionRules, ARowTimeFallsBackToTheVersionAndTheWindowAndClearedTestsFollowTheIds)

@@ -296,6 +296,17 @@ TEST_F(SessionModelTest, SpecialSessionHeadersGetTheirTitles)
         EXPECT_EQ(access.Header(session, {}, info, true), c.ok) << c.type;
         EXPECT_EQ(info.title, c.title) << c.type;
     }
+    // The file assistant is named in its header as in its row, whatever type the server gives it:
+    // a one-to-one session with oneself has no peer to name.
+    CUserInfo me;
+    me.gid = 4294967301LL;
+    me.chsName = QStringLiteral("Me");
+    CSessionInfo assistant;
+    assistant.sessionId = QStringLiteral("sysFileAssistant-4294967301");
+    assistant.type = 0;
+    IMShowInfo info;
+    EXPECT_TRUE(access.Header(assistant, {me}, info, true));
+    EXPECT_EQ(info.title, QStringLiteral("File transfer"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "model/redirect_http.h"
 #include "model/request_ids.h"
 #include "model/service_config.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "model/transfer_progress.h"
 #include "model/url_resolver.h"
 #include "fake_dns_cache.h"

@@ -62,6 +62,7 @@ private:
     void _evictOverBudget();
 
     const qint64 m_byteBudget;
+    // own: the wall clock when empty; tests set their own
     const Clock m_clock;
     mutable std::mutex m_mutex;
     Map m_entries;

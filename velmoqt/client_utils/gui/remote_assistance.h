@@ -20,10 +20,13 @@ struct RemoteAssistanceSetup {
     QString elevatorPath;
     // Asks the user (title, text) whether to obtain administrator rights; true for Yes. Empty: a
     // modal CCustomMessageBox with Yes (the default) and Cancel.
+    // own: a question box when empty; tests answer it
     std::function<bool(const QString& title, const QString& text)> askElevation;
     // Shows the user a notice (title, text). Empty: a modal CCustomMessageBox warning.
+    // own: a warning box when empty; tests read it
     std::function<void(const QString& title, const QString& text)> tellUser;
     // The client's rights as GetUacType names them; empty: GetUacType.
+    // own: the process's own rights when empty; tests set theirs
     std::function<QString()> uacType;
 };
 

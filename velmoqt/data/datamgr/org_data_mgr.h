@@ -63,6 +63,8 @@ public:
 
     // Queries (the caller waits). Out-parameters as each says.
     bool GetUserInfo(qint64 gid, CUserInfo& user, ErrInfo& err);
+    // The store's record only (those who left too), never the server's.
+    bool GetUserInfoFromLocal(qint64 gid, CUserInfo& user);
     bool GetUserInfoWithDeptFromNet(qint64 gid, CUserInfo& user, ErrInfo& err);
     bool GetUserInfoByAccount(const QString& account, CUserInfo& user);
     bool GetUserInfoList(const std::set<qint64>& gids, QVector<CUserInfo>& users);
@@ -97,6 +99,7 @@ public:
                                         QVector<CUserInfo>& users, QVector<CDeptUser>& memberships, ErrInfo& err);
 
     // Tests: the clock of the expansion throttle (milliseconds since the epoch).
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> clock);
 
 private:

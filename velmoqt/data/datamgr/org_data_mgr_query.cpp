@@ -56,14 +56,16 @@ void COrgDataMgr::_save(std::function<void(COrgStore&)> fn)
 
 bool COrgDataMgr::GetUserInfo(qint64 gid, CUserInfo& user, ErrInfo& err)
 {
+    return GetUserInfoFromLocal(gid, user) || GetUserInfoWithDeptFromNet(gid, user, err);
+}
+
+bool COrgDataMgr::GetUserInfoFromLocal(qint64 gid, CUserInfo& user)
+{
     if (gid == kRobotGid || gid == kSystemGid) {
         user.gid = gid;
         return true;
     }
-    if (_local([gid, &user](COrgStore& store) { return store.GetUserInfo(gid, user); })) {
-        return true;
-    }
-    return GetUserInfoWithDeptFromNet(gid, user, err);
+    return _local([gid, &user](COrgStore& store) { return store.GetUserInfo(gid, user); });
 }
 
 bool COrgDataMgr::GetUserInfoWithDeptFromNet(qint64 gid, CUserInfo& user, ErrInfo& err)

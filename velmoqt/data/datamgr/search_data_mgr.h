@@ -41,8 +41,11 @@ public:
 
     // Where the searched records come from; any may be empty (nothing of that kind is found).
     struct Sources {
+        // own: the application model fills it as it makes the manager
         std::function<std::shared_ptr<COrgDataMgr>()> orgDataMgr;
+        // own: the application model fills it as it makes the manager
         std::function<std::shared_ptr<CSessionStoreProxy>()> sessionStore;
+        // own: the application model fills it as it makes the manager
         std::function<QVector<EntAppInfo>()> entApps;
         QString entAppDir; // where application logos are kept, by logo id
     };

@@ -38,6 +38,7 @@
 #include <set>
 #include <vector>
 
+class HookReport;
 class CAvatarService;
 class CInfoService;
 class CSessionService;
@@ -47,10 +48,13 @@ struct CSmsMsgResult;
 // The waits of the manager; tests replace them. Both may be called on any thread.
 struct SessionDataMgrTiming {
     // Blocks for ms; empty: a wait that Shutdown cuts short.
+    // own: a real pause when empty; tests set their own
     std::function<void(int ms)> sleep;
     // Runs fn once, no earlier than delayMs from now; empty: the core library's main loop.
+    // own: the core library's main loop when empty; tests step it
     std::function<void(std::function<void()> fn, int delayMs)> runDelayed;
     // Milliseconds since the epoch; empty: the system clock.
+    // own: the wall clock when empty; tests set their own
     std::function<qint64()> nowMs;
 };
 
@@ -223,6 +227,8 @@ public:
     // Called with the key of every refreshed avatar (the avatar loader drops its cached images);
     // set before the avatar operations run. Runs on the caller's thread.
     void SetAvatarRefreshed(std::function<void(const QString& keyId)> refreshed);
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     bool GetAvatarInfo(const QVector<CSessionInfo>& sessions, CAvatarInfoList& avatars);
     bool GetAvatarInfoList(const QString& sessionId, CAvatarInfoList& avatars);
     bool GetChangedAvatarInfoList(const std::vector<qint64>& gids, CAvatarInfoList& avatars, bool onlyDue);
@@ -258,7 +264,7 @@ private:
     std::shared_ptr<CSessionService> m_service;
     std::shared_ptr<CAvatarService> m_avatar;
     std::shared_ptr<CInfoService> m_info;
-    std::mutex m_avatarHookMutex;
+    mutable std::mutex m_avatarHookMutex;
     std::function<void(const QString&)> m_avatarRefreshed;
     session_data::SessionPendingReads m_pendingReads;
     qint64 m_gid = 0;

@@ -62,6 +62,7 @@ public:
     // the change; without one the local copy waits for the next organisation sync.
     void SetOrgDataMgr(std::weak_ptr<COrgDataMgr> orgDataMgr);
     // Tests: the pause after a failed configuration fetch (milliseconds).
+    // own: a real pause when empty; tests set their own
     void SetSleep(std::function<void(int)> sleep);
 
     // Keys kept on this computer only: a server copy never replaces them.

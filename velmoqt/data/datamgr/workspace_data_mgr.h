@@ -120,6 +120,7 @@ private:
     bool _hasLogoFiles(const EntAppInfoList& stored) const;
     void _fetchLogos(const EntAppInfoList& apps, bool onlyMissing);
 
+    // own: the wall clock when empty; tests set their own
     std::function<qint64()> m_clockMs;
     std::atomic<qint64> m_userSyncMs{0};
     std::atomic<qint64> m_deptSyncMs{0};

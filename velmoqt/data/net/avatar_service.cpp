@@ -8,7 +8,7 @@
 #include "time_text.h"
 
 #include "core/log_message.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "platform/log_stream_qt.h"
 
 #include <QDir>

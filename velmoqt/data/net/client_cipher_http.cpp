@@ -9,7 +9,7 @@
 #include "core/gzip_file.h"
 #include "core/log_message.h"
 #include "crashdump/qt_thread_start.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "platform/log_stream_qt.h"
 #include "zr_gen/api.h"
 #include "zr_gen/cipher_http.h"

@@ -119,6 +119,7 @@ public:
     bool PrepareSearchInBackground();
     // Called on the loading thread once a load waits to be installed, so that its owner can call
     // PrepareSearchInBackground on the store's thread. Set before the first load.
+    // own: its data manager sets it as it opens the store; empty leaves the pages cold
     void SetSearchLoadedHandler(std::function<void()> handler) { m_searchLoaded = std::move(handler); }
     // Reads the next part of what a search reads besides the index (the users', departments' and
     // memberships' pages) through the store's connection, so that the first searches after an open
@@ -127,6 +128,7 @@ public:
     // statement failed.
     bool WarmSearchPages();
     // For tests: called on the loading thread before each load reads the file.
+    // own: no wait when empty; tests hold the load
     void SetSearchLoadGate(std::function<void()> gate) { m_searchLoadGate = std::move(gate); }
     // Bytes the loaded colleague search holds; 0 when it is not loaded.
     [[nodiscard]] size_t SearchMemoryBytes() const;

@@ -181,7 +181,7 @@ void COrgStore::SaveUsers(const QVector<CUserInfo>& users)
     m_db.transaction();
     QSqlQuery query(m_db);
     for (const CUserInfo& user : users) {
-        if (user.isDeleted && user.isLeft) {
+        if (user.HasLeft()) {
             // Left the enterprise: kept among the departed users; a t_user row stays as it is.
             WriteUnknownUser(query, user);
             _cacheUser(user);

@@ -9,7 +9,7 @@
 #include "data/json_read.h"
 #include "data/store/session_store_helpers.h"
 #include "data/store/session_store_read_helpers.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "platform/log_stream_qt.h"
 
 #include <QJsonArray>

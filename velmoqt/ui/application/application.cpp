@@ -34,15 +34,21 @@
 #include "ui/message_list/items/img_view_controller.h"
 #include "ui/apps/web_view_containter.h"
 #include "ui/tray/mini_sess_wnd.h"
+#include "ui/shared/avatar_loader.h"
+#include "ui/shared/niuniuscreenshot.h"
 #include "ui/shared/small_widgets.h"
 #include "ui/shared/update_diplomat.h"
+#include "ui/dialogs/announcement_sub_controller.h"
+#include "ui/dialogs/check_detail_sub_controller.h"
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/run_guard.h"
+#include "client_utils/user_lookup.h"
 #include "data/net/session_service_records.h"
 #include "core/log_message.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
+#include "org_data_mgr.h"
 #include "setting_data_mgr.h"
 #include "model/login_info.h"
 #include "model/login_model.h"
@@ -53,6 +59,7 @@
 #include "sqlcipher_loader.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QPointer>
 #include <QDebug>
 #include <QFile>
@@ -86,7 +93,37 @@ QString ReadResourceText(const QString& path, bool* ok = nullptr)
     return opened ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Calls back as the watched window shows.
+class ShowWatcher final : public QObject {
+public:
+    ShowWatcher(QObject* parent, std::function<void()> shown) : QObject(parent), m_shown(std::move(shown)) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            m_shown();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 } // namespace
+
+bool CApplication::LookUpUser(qint64 gid, CUserInfo& user)
+{
+    const auto org = AppModel::GetInstance()->OrgDataMgr();
+    if (!org) {
+        return false;
+    }
+    // Views ask while they paint: the main thread never waits on the network.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        return org->GetUserInfoFromLocal(gid, user);
+    }
+    ErrInfo error;
+    return org->GetUserInfo(gid, user, error);
+}
 
 CApplication::CApplication(int& argc, char** argv)
     : QtSingleApplication(QStringLiteral("velmo"), argc, argv), m_cursor([] { return QCursor::pos(); })
@@ -114,6 +151,8 @@ CApplication::~CApplication()
     }
     m_updateDiplomat.reset();
     m_imgViewController.reset();
+    m_announcements.reset();
+    m_receipts.reset();
     m_controllers.ReleaseAll();
     for (QTranslator* translator : qAsConst(m_translators)) {
         removeTranslator(translator);
@@ -186,6 +225,10 @@ void CApplication::Init()
             app->HandleStartupSchema();
         }
     });
+    // A fresh avatar file replaces the cached pictures and scaled copies of the old one.
+    model->SetAvatarRefreshedHandler([](const QString& keyId) { AvatarLoader::RemoveAvatarCache(keyId); });
+    // Names by gid (the member menu's "@", remote-help requests, document owners, forward targets).
+    ClientUtils::SetUserInfoLookup(&CApplication::LookUpUser);
     // Every controller hears of the sign-in: they are all made and started by then.
     model->SetSignedInHandler([] {
         if (CApplication* app = CApplication::Instance()) {
@@ -268,7 +311,13 @@ void CApplication::_registerControllers()
         [this](QObject* controller) { _startIMController(static_cast<CIMController*>(controller)); });
     m_controllers.Register(
         ControllerSlot::AtUser, [] { return std::make_shared<CAtUserController>(); },
-        [](QObject* controller) { static_cast<CAtUserController*>(controller)->Init(); });
+        [this](QObject* controller) {
+            auto* mentions = static_cast<CAtUserController*>(controller);
+            mentions->Init();
+            if (const auto popup = mentions->GetAtUserWnd()) {
+                popup->installEventFilter(new ShowWatcher(mentions, [this] { m_mentionInputAt = _chatInputAt(); }));
+            }
+        });
     m_controllers.Register(
         ControllerSlot::MainWnd, [] { return std::make_shared<CMainWndController>(); },
         [this](QObject* controller) {
@@ -537,23 +586,26 @@ void CApplication::_wireMainWnd(CMainWndController* main)
         ErrInfo error;
         return settings->GetEntCommonCfgSingle(QStringLiteral("clientPanelApps"), version, error);
     };
-    // The mention popup keeps its distance to the chat input, taken the first time it follows.
-    const QPointer<CMainWnd> guard = window;
-    hooks.followMentionPopup = [guard] {
+    // The mention popup moves as far as the chat input moved since it opened (its start taken
+    // as it shows): it stays by the caret it opened at, wherever that was.
+    hooks.followMentionPopup = [this] {
         const auto mentions = CAtUserController::GetInstance();
-        CIMWnd* chat = guard ? guard->GetIMWnd() : nullptr;
-        QWidget* input = chat ? chat->GetInputEdit() : nullptr;
-        if (!mentions || !input || !mentions->IsAtUserWndVisible() || !mentions->GetAtUserWnd()) {
+        const std::optional<QPoint> now = _chatInputAt();
+        if (!now || !m_mentionInputAt || !mentions || !mentions->IsAtUserWndVisible() || !mentions->GetAtUserWnd()) {
             return;
         }
-        static std::optional<QPoint> offset;
-        const QPoint editor = input->mapToGlobal(QPoint(0, 0));
-        if (!offset) {
-            offset = editor - mentions->GetAtUserWnd()->pos();
-        }
-        mentions->MoveAtUserWnd(editor - *offset);
+        mentions->MoveAtUserWnd(mentions->GetAtUserWnd()->pos() + *now - *m_mentionInputAt);
+        m_mentionInputAt = now;
     };
     window->SetHooks(std::move(hooks));
+}
+
+std::optional<QPoint> CApplication::_chatInputAt() const
+{
+    const auto main = GetMainWndController();
+    CIMWnd* chat = main && main->GetMainWnd() ? main->GetMainWnd()->GetIMWnd() : nullptr;
+    QWidget* input = chat ? chat->GetInputEdit() : nullptr;
+    return input ? std::optional<QPoint>(input->mapToGlobal(QPoint(0, 0))) : std::nullopt;
 }
 
 void CApplication::_installPickerBackend()
@@ -614,20 +666,17 @@ void CApplication::_startIMController(CIMController* im)
             recent->RemoveSessFromList(sessId);
         }
     };
-    // The read-receipt windows live as long as the chat controller's hooks.
-    auto receipts = std::make_shared<CReceiptDetailSubController>(AppModel::GetInstance()->GetSessionModel());
-    CReceiptDetailSubController::Hooks receiptHooks;
-    receiptHooks.chatWindow = hooks.imWnd;
-    receiptHooks.activateMainWindow = hooks.showMainWnd;
-    const std::weak_ptr<CIMController> weakChat = im->shared_from_this();
-    receiptHooks.nameDisplayMode = [weakChat] {
-        const auto chat = weakChat.lock();
-        return chat ? chat->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+    _makeChatDialogs(im);
+    hooks.showReceiptDetail = [this](qint64 msgId, const QString& sessId) {
+        if (m_receipts) {
+            m_receipts->ShowReceiptDetail(msgId, sessId);
+        }
     };
-    receiptHooks.selfGid = [] { return AppModel::GetInstance()->GetLoginInfo().gid; };
-    receipts->SetHooks(std::move(receiptHooks));
-    hooks.showReceiptDetail = [receipts](qint64 msgId, const QString& sessId) {
-        receipts->ShowReceiptDetail(msgId, sessId);
+    hooks.showAnnouncementDetail = [this](bool editable, const GroupAnnouncementInfo& info, bool toEdit,
+                                          bool deletable) {
+        if (m_announcements) {
+            m_announcements->ShowAnnouncementDetail(editable, info, toEdit, deletable);
+        }
     };
     // An app by id with its parameters: an app session's external link, a net-disk folder.
     hooks.openEntApp = [main](const QString& appId, const QString& param) {
@@ -696,11 +745,14 @@ void CApplication::_startIMController(CIMController* im)
                     controller->HideMainWnd();
                 }
             });
-            chat->SetMainWndRaiser([main] {
+            const auto raise = [main] {
                 if (const auto controller = main.lock()) {
                     controller->_onTrayClicked(QString());
                 }
-            });
+            };
+            chat->SetMainWndRaiser(raise);
+            // A capture that hid the window, or one by hot key, brings it back when it ends.
+            CNiuNiuScreenshotInstance::SetMainWndRaiser(raise);
             // The mention popup serves this chat window; a picked member becomes a mention in its input.
             if (const auto mentions = CAtUserController::GetInstance()) {
                 mentions->SetIMWnd(chat);
@@ -728,6 +780,50 @@ void CApplication::_startIMController(CIMController* im)
         }
     });
     im->Init();
+}
+
+void CApplication::_makeChatDialogs(CIMController* im)
+{
+    const std::weak_ptr<CMainWndController> main = GetMainWndController();
+    const auto mainWnd = [main]() -> QWidget* {
+        const auto controller = main.lock();
+        return controller ? controller->GetMainWnd() : nullptr;
+    };
+    const auto chatWnd = [main]() -> QWidget* {
+        const auto controller = main.lock();
+        return controller && controller->GetMainWnd() ? controller->GetMainWnd()->GetIMWnd() : nullptr;
+    };
+    const std::weak_ptr<CIMController> weakChat = im->shared_from_this();
+    AppModel* model = AppModel::GetInstance();
+
+    m_receipts = std::make_shared<CReceiptDetailSubController>(model->GetSessionModel());
+    CReceiptDetailSubController::Hooks receipts;
+    receipts.chatWindow = chatWnd;
+    receipts.activateMainWindow = [main] {
+        if (const auto controller = main.lock()) {
+            controller->ShowMainWnd();
+        }
+    };
+    receipts.nameDisplayMode = [weakChat] {
+        const auto chat = weakChat.lock();
+        return chat ? chat->GetNameDisplayMode() : CIMController::kDefaultNameDisplayMode;
+    };
+    receipts.selfGid = [] { return AppModel::GetInstance()->GetLoginInfo().gid; };
+    m_receipts->SetHooks(std::move(receipts));
+
+    m_announcements = std::make_shared<CAnnouncementSubController>(model->GetSessionModel(), model->GetWorkspaceModel());
+    CAnnouncementSubController::Hooks announcements;
+    announcements.handleSetAnnouncement = [weakChat](bool ok, const GroupAnnouncementInfo& stored, bool notifyAll) {
+        if (const auto chat = weakChat.lock()) {
+            chat->HandleSetAnnouncement(ok, stored, notifyAll);
+        }
+    };
+    announcements.mainWindow = mainWnd;
+    m_announcements->SetHooks(std::move(announcements));
+    // The list of who confirmed an announcement lies over the chat it belongs to.
+    CCheckDetailSubController::Hooks confirmations;
+    confirmations.chatWindow = chatWnd;
+    m_announcements->CheckDetail()->SetHooks(std::move(confirmations));
 }
 
 void CApplication::_feedUnreadList()

@@ -28,7 +28,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class CAnnouncementSubController;
 class CBroadAndSysMsgController;
 class CImgViewController;
 class CIMController;
@@ -36,6 +38,8 @@ class WebMeetingController;
 class WebWndController;
 class CMainWndController;
 class CMiniSessController;
+class CReceiptDetailSubController;
+class QJsonObject;
 class CNotifactionController;
 class CRecentSessController;
 class CWorkspaceController;
@@ -90,10 +94,10 @@ public:
     [[nodiscard]] std::shared_ptr<CCustomMenuOptController> GetCustomMenuOptController() const;
     [[nodiscard]] std::shared_ptr<CBroadAndSysMsgController> GetBroadAndSysMsgController() const;
 
-    // The program's wiring (application_wiring.cpp): the hooks of the controllers and views left
-    // empty, and the start-up signals that nobody receives; both empty once the program started.
-    [[nodiscard]] QStringList UnsetHooks() const;
-    [[nodiscard]] QStringList SignalsWithoutReceivers() const;
+    // The program's wiring (application_wiring.cpp), for its check: {"hooks": {name: set}} of every
+    // hook the program must set, and {"signals": {name: {"receivers", "expected"}}} of the signals
+    // it relies on, counted against the receivers each must have.
+    [[nodiscard]] QJsonObject WiringReport() const;
 
     void StartCheckStateTimer();
     void SetAwayTime(int minutes) { m_awayMinutes = minutes; }
@@ -134,12 +138,15 @@ public:
     static const QStringList& MetaTypeNames();
 
     // --- seams for the program's tests
+    // own: the pointer's position from the constructor; tests move their own
     void SetCursorSource(std::function<QPoint()> cursor) { m_cursor = std::move(cursor); }
     // How the process ends (::_exit by default) and how a restart starts the program (with the
     // environment the process was started with, "NAME=value" each).
+    // own: ::_exit when empty; tests keep their process
     void SetProcessEnd(std::function<void(int code)> end) { m_processEnd = std::move(end); }
     using RestartStarter =
         std::function<bool(const QString& program, const QStringList& args, const QStringList& environment)>;
+    // own: a detached start when empty; tests record it
     void SetRestartStarter(RestartStarter start) { m_restartStarter = std::move(start); }
     // The environment this process was started with.
     [[nodiscard]] static QStringList StartEnvironment();
@@ -173,6 +180,11 @@ private:
     void _wireMainWnd(CMainWndController* main);
     [[nodiscard]] std::function<void(int32_t, const QString&, int32_t)> _singleSignOn();
     void _startIMController(CIMController* im);
+    // The chat's read-receipt and announcement windows, made once with the chat controller.
+    void _makeChatDialogs(CIMController* im);
+    [[nodiscard]] QJsonObject _signalTable() const;
+    // Where the chat input is on the screen (none without a chat window).
+    [[nodiscard]] std::optional<QPoint> _chatInputAt() const;
     void _registerWebControllers();
     void _feedUnreadList();
     // The contacts side: the recent-session list, the organisation, favourites and search.
@@ -184,11 +196,16 @@ private:
     void _startNewProcessForMac(const QString& url);
     // Lets the named serial queues finish what is queued, within kQueueDrainMs in all.
     static void _drainSerialQueues();
+    // A colleague's record from the organisation data: the store, and off the main thread the
+    // server for one the store does not know.
+    static bool LookUpUser(qint64 gid, CUserInfo& user);
     QWidget* _questionParent() const;
 
     ControllerRegistry m_controllers;
     // Steps the picture viewer through a session's pictures.
     std::unique_ptr<CImgViewController> m_imgViewController;
+    std::shared_ptr<CReceiptDetailSubController> m_receipts;
+    std::shared_ptr<CAnnouncementSubController> m_announcements;
     QSharedPointer<CUpdateDiplomat> m_updateDiplomat;
     QList<QTranslator*> m_translators;
     QTimer* m_awayTimer = nullptr;
@@ -200,6 +217,8 @@ private:
     bool m_restStarted = false;
     bool m_restDone = false;
     QString m_startupArgument;
+    // The chat input's place when the mention popup last showed or followed it.
+    std::optional<QPoint> m_mentionInputAt;
 
     std::function<QPoint()> m_cursor;
     std::function<void(int)> m_processEnd;

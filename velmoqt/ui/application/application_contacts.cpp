@@ -19,7 +19,6 @@
 
 #include "model/app_model.h"
 #include "model/state_model.h"
-#include "org_data_mgr.h"
 #include "setting_data_mgr.h"
 
 #include <QPointer>
@@ -132,14 +131,10 @@ void CApplication::_registerWorkspaceController()
                 connect(window, &CMainWnd::onUIOrgTabClick, workspace, &CWorkspaceController::_onUIFreqTabClick);
             }
             if (main) {
-                // The main window controller's pages are private slots: reached by name.
-                CMainWndController* target = main.get();
-                connect(workspace, &CWorkspaceController::onShowUserInfoTab, target, [target](qint64 gid) {
-                    QMetaObject::invokeMethod(target, "_onShowUserInfoTab", Q_ARG(qint64, gid));
-                });
-                connect(workspace, &CWorkspaceController::onShowSessInfoTab, target, [target](const QString& id) {
-                    QMetaObject::invokeMethod(target, "_onShowSessInfoTab", Q_ARG(QString, id));
-                });
+                connect(workspace, &CWorkspaceController::onShowUserInfoTab, main.get(),
+                        &CMainWndController::_onShowUserInfoTab);
+                connect(workspace, &CWorkspaceController::onShowSessInfoTab, main.get(),
+                        &CMainWndController::_onShowSessInfoTab);
             }
         });
 }
@@ -189,13 +184,11 @@ void CApplication::_registerSearchController()
             // The quick search tags colleagues who left by their record in the organisation store.
             if (CMainSearchListView* results = search->ResultList()) {
                 results->SetDimissionLookup([](qint64 gid, bool& dimission) {
-                    const auto org = AppModel::GetInstance()->OrgDataMgr();
                     CUserInfo user;
-                    ErrInfo error;
-                    if (!org || !org->GetUserInfo(gid, user, error)) {
+                    if (!LookUpUser(gid, user)) {
                         return false;
                     }
-                    dimission = user.isDeleted && user.isLeft;
+                    dimission = user.HasLeft();
                     return true;
                 });
             }
@@ -241,32 +234,20 @@ void CApplication::_registerOrgController()
             };
             org->SetHooks(hooks);
             org->Init(window != nullptr ? window->GetOrgTreeView() : nullptr);
-            // The frequent tree's users under a Common department show their presence too; the
-            // organisation tree's cycle runs alone, the frequent tree refreshes as it expands.
+            // The frequent tree's users under a Common department show their presence too, and
+            // follow its changes as the organisation tree's do.
             if (COrgTreeView* frequent = window != nullptr ? window->GetFrequentTreeView() : nullptr) {
                 AppModel* model = AppModel::GetInstance();
-                frequent->SetStateSource(MakeOrgTreeStateSource(model->GetStateModel(), model->GetSettingModel(),
-                                                                hooks.isLoggedIn));
-                if (const auto states = model->GetStateModel()) {
-                    connect(states.get(), &CStateModel::onUserStateChanged, frequent,
-                            &COrgTreeView::_onUserStateChanged);
-                }
+                StartOrgTreePresence(frequent, model->GetStateModel(), model->GetSettingModel(), hooks.isLoggedIn);
             }
             if (window != nullptr) {
                 connect(window, &CMainWnd::onUIOrgTabClick, org, &COrgController::_onUIOrgTabClick);
             }
             if (main) {
-                // The main window controller's pages are private slots: reached by name.
-                CMainWndController* target = main.get();
-                connect(org, &COrgController::onShowUserInfoTab, target, [target](qint64 gid) {
-                    QMetaObject::invokeMethod(target, "_onShowUserInfoTab", Q_ARG(qint64, gid));
-                });
-                connect(org, &COrgController::onShowDeptInfoTab, target, [target](const QString& name) {
-                    QMetaObject::invokeMethod(target, "_onShowDeptInfoTab", Q_ARG(QString, name));
-                });
-                connect(org, &COrgController::onShowDeptNestUserCount, target, [target](int32_t count) {
-                    QMetaObject::invokeMethod(target, "_onShowDeptNestUserCount", Q_ARG(int32_t, count));
-                });
+                connect(org, &COrgController::onShowUserInfoTab, main.get(), &CMainWndController::_onShowUserInfoTab);
+                connect(org, &COrgController::onShowDeptInfoTab, main.get(), &CMainWndController::_onShowDeptInfoTab);
+                connect(org, &COrgController::onShowDeptNestUserCount, main.get(),
+                        &CMainWndController::_onShowDeptNestUserCount);
             }
         });
 }

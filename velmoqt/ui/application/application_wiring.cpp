@@ -1,17 +1,22 @@
-// The program's wiring check: each controller and view names the hooks it is left without, and
-// the application gathers them with the start-up signals that nobody receives. Nothing here
-// changes what the program does; the program's own test reads it after sign-in.
+// The program's wiring check: each part names the hooks it needs set (hook_list.h) and the
+// application counts the receivers of the signals the program relies on. Nothing here changes
+// what the program does; the program's own test reads it after sign-in and finds the hooks that
+// nobody reports in the headers itself.
 
 #include "application.h"
 
 #include "ui/chat/at_user_controller.h"
+#include "ui/dialogs/announcement_sub_controller.h"
 #include "ui/dialogs/broad_and_sys_msg_controller.h"
+#include "ui/dialogs/check_detail_sub_controller.h"
 #include "ui/apps/custom_menu_opt_controller.h"
 #include "ui/apps/ent_app_mgr_sub_controller.h"
 #include "hook_list.h"
 #include "ui/chat/controller/im_controller.h"
 #include "ui/dialogs/info_wnd_controller.h"
+#include "ui/dialogs/receipt_detail_sub_controller.h"
 #include "ui/main_window/main_wnd_controller.h"
+#include "ui/tray/mini_sess_controller.h"
 #include "ui/tray/notifaction_controller.h"
 #include "ui/contacts/org_controller.h"
 #include "ui/contacts/recent_sess_controller.h"
@@ -23,27 +28,28 @@
 #include "ui/chat/im_wnd.h"
 #include "ui/main_window/main_wnd.h"
 #include "ui/contacts/org_tree_view.h"
+#include "ui/shared/niuniuscreenshot.h"
 #include "ui/shared/remind_banner.h"
 #include "ui/message_list/items/img_view_controller.h"
+#include "ui/contacts/search/main_search_line_edit.h"
 #include "ui/contacts/search/main_search_list_view.h"
+#include "ui/login/web_login_controller.h"
+#include "ui/pickers/forward_select_sess_controller.h"
+#include "ui/pickers/picker_backend.h"
 
+#include "client_utils/user_lookup.h"
 #include "model/app_model.h"
 #include "model/file_model.h"
+#include "model/login_model.h"
+#include "model/state_model.h"
+#include "session_data_mgr.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMetaMethod>
+#include <QTimer>
 
 namespace {
-
-template <class Hooks>
-QStringList Checked(const HookList& list, const char* owner)
-{
-    static_assert(sizeof(Hooks) % sizeof(std::function<void()>) == 0, "a hook set holds only std::function");
-    QStringList unset = list.Unset();
-    if (list.Count() != HookCount<Hooks>()) {
-        unset << QString::fromLatin1(owner) + QStringLiteral(".<a hook not listed in UnsetHooks>");
-    }
-    return unset;
-}
 
 // QObject::receivers is protected: reached through a class of our own, as Qt's own tools do.
 struct ReceiverCount : QObject {
@@ -56,46 +62,50 @@ struct ReceiverCount : QObject {
     }
 };
 
+// The signals the program relies on, each with the receivers it must have: one connection each.
+class SignalTable {
+public:
+    template <class Sender, class Signal>
+    void Count(const Sender* sender, Signal signal, const QStringList& receivers)
+    {
+        const QMetaMethod method = QMetaMethod::fromSignal(signal);
+        const QString name =
+            QString::fromLatin1(method.enclosingMetaObject()->className()) + QStringLiteral("::") + method.name();
+        QJsonObject entry = m_table.value(name).toObject();
+        QJsonArray expected = entry.value(QLatin1String("expected")).toArray();
+        for (const QString& receiver : receivers) {
+            expected.append(receiver);
+        }
+        entry.insert(QStringLiteral("expected"), expected);
+        const int counted = sender ? ReceiverCount::Of(sender, method) : -1;
+        const int before = entry.value(QLatin1String("receivers")).toInt(0);
+        entry.insert(QStringLiteral("receivers"), counted < 0 || before < 0 ? -1 : before + counted);
+        m_table.insert(name, entry);
+    }
+    [[nodiscard]] QJsonObject Table() const { return m_table; }
+
+private:
+    QJsonObject m_table;
+};
+
 } // namespace
 
-QStringList CMainWndController::UnsetHooks() const
+void CMainWndController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CMainWndController"));
-    list.Own("now", m_hooks.now)
-        .Own("logout", m_hooks.logout)
-        .Own("switchAccount", m_hooks.switchAccount)
-        .Own("loginGid", m_hooks.loginGid)
-        .Own("userState", m_hooks.userState)
-        .Own("setMyState", m_hooks.setMyState)
-        .Own("groupMemberLimit", m_hooks.groupMemberLimit)
+    report.Of(QStringLiteral("CMainWndController::Hooks"))
         .Need("openMemberPicker", m_hooks.openMemberPicker)
         .Need("selectedSessId", m_hooks.selectedSessId)
-        .Own("openSess", m_hooks.openSess)
-        .Own("availableGeometry", m_hooks.availableGeometry)
-        .Own("screenGeometry", m_hooks.screenGeometry)
-        .Own("savedRect", m_hooks.savedRect)
-        .Own("saveRect", m_hooks.saveRect)
         .Need("refreshFavGroups", m_hooks.refreshFavGroups)
-        .Own("workspaceController", m_hooks.workspaceController)
-        .Own("waterMarkText", m_hooks.waterMarkText)
-        .Own("waterMarkDir", m_hooks.waterMarkDir)
-        .Own("hotKeys", m_hooks.hotKeys)
         .Need("moveSearchWnd", m_hooks.moveSearchWnd)
         .Need("showGlobalSearchEnter", m_hooks.showGlobalSearchEnter);
-    QStringList unset = Checked<Hooks>(list, "CMainWndController");
-    if (m_mainWnd) {
-        unset << m_mainWnd->UnsetHooks();
-    }
-    if (m_entAppMgr) {
-        unset << m_entAppMgr->UnsetHooks();
-    }
-    return unset;
+    report.Made(QStringLiteral("CMainWnd"), m_mainWnd);
+    report.Made(QStringLiteral("CEntAppMgrSubController"), m_entAppMgr);
 }
 
-QStringList CMainWnd::UnsetHooks() const
+void CMainWnd::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CMainWnd"));
-    list.Need("startCheckStateTimer", m_hooks.startCheckStateTimer)
+    report.Of(QStringLiteral("CMainWnd::Hooks"))
+        .Need("startCheckStateTimer", m_hooks.startCheckStateTimer)
         .Need("signOut", m_hooks.signOut)
         .Need("showUserInfoTip", m_hooks.showUserInfoTip)
         .Need("hideUserInfoTip", m_hooks.hideUserInfoTip)
@@ -104,59 +114,44 @@ QStringList CMainWnd::UnsetHooks() const
         .Need("readPanelApps", m_hooks.readPanelApps)
         .Need("ownGid", m_hooks.ownGid)
         .Need("followMentionPopup", m_hooks.followMentionPopup);
-    QStringList unset = Checked<Hooks>(list, "CMainWnd");
-    if (const CIMWnd* chat = GetIMWnd()) {
-        unset << chat->UnsetHooks();
-    }
-    if (!m_orgTreeView || !m_orgTreeView->HasStateSource()) {
-        unset << QStringLiteral("COrgTreeView(organisation).stateSource");
-    }
+    const CIMWnd* chat = GetIMWnd();
+    report.Made(QStringLiteral("CIMWnd"), chat);
+    const COrgTreeView* organisation = m_orgTreeView;
     const COrgTreeView* frequent = GetFrequentTreeView();
-    if (!frequent || !frequent->HasStateSource()) {
-        unset << QStringLiteral("COrgTreeView(frequent).stateSource");
+    for (const COrgTreeView* tree : {organisation, frequent}) {
+        report.Made(QStringLiteral("COrgTreeView"), tree);
     }
-    return unset;
 }
 
-QStringList CIMWnd::UnsetHooks() const
+void COrgTreeView::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CIMWnd"));
-    list.Need("mainWndHider", m_hideMainWnd)
-        .Need("mainWndRaiser", m_raiseMainWnd)
-        .Own("uploadLimitSource", m_uploadLimit)
-        .Need("shakeTarget", m_shakeTarget);
-    return list.Unset();
+    report.Of(QStringLiteral("COrgTreeView::StateSource"))
+        .Need("queryStates", m_source.queryStates)
+        .Need("sortRule", m_source.sortRule)
+        .Need("isLoggedIn", m_source.isLoggedIn);
 }
 
-QStringList CEntAppMgrSubController::UnsetHooks() const
+void CIMWnd::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CEntAppMgrSubController"));
-    list.Own("runScript", m_hooks.runScript)
-        .Own("openUrl", m_hooks.openUrl)
-        .Own("userName", m_hooks.userName)
-        .Own("userGid", m_hooks.userGid)
-        .Own("fullUrl", m_hooks.fullUrl)
-        .Own("startRemoteAssistance", m_hooks.startRemoteAssistance)
-        .Own("webWndController", m_hooks.webWndController)
-        .Own("langLocaleName", m_hooks.langLocaleName)
-        .Own("clientVersion", m_hooks.clientVersion)
-        .Own("askQuestion", m_hooks.askQuestion)
-        .Own("chooseFiles", m_hooks.chooseFiles)
-        .Own("showWarning", m_hooks.showWarning)
-        .Own("showInFolder", m_hooks.showInFolder)
-        .Own("schedule", m_hooks.schedule)
-        .Own("recvFileDir", m_hooks.recvFileDir)
-        .Own("chooseUsers", m_hooks.chooseUsers)
+    report.Of(QStringLiteral("CIMWnd"))
+        .Need("m_hideMainWnd", m_hideMainWnd)
+        .Need("m_raiseMainWnd", m_raiseMainWnd)
+        .Need("m_shakeTarget", m_shakeTarget);
+    report.Need(QStringLiteral("CIMWnd::SetProcessKiller"), HasProcessKiller());
+}
+
+void CEntAppMgrSubController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("CEntAppMgrSubController::Hooks"))
         .Need("startDocumentForward", m_hooks.startDocumentForward)
         .Need("documentForwardDone", m_hooks.documentForwardDone)
         .Need("netdiskShare", m_hooks.netdiskShare);
-    return Checked<Hooks>(list, "CEntAppMgrSubController");
 }
 
-QStringList CIMController::UnsetHooks() const
+void CIMController::ReportHooks(HookReport& report) const
 {
-    HookList hooks(QStringLiteral("CIMController"));
-    hooks.Need("imWnd", m_hooks.imWnd)
+    report.Of(QStringLiteral("CIMController::Hooks"))
+        .Need("imWnd", m_hooks.imWnd)
         .Need("showMainWnd", m_hooks.showMainWnd)
         .Need("showChatsPage", m_hooks.showChatsPage)
         .Need("showDefaultPage", m_hooks.showDefaultPage)
@@ -164,220 +159,182 @@ QStringList CIMController::UnsetHooks() const
         .Need("mainWnd", m_hooks.mainWnd)
         .Need("showReceiptDetail", m_hooks.showReceiptDetail)
         .Need("openEntApp", m_hooks.openEntApp)
-        .Need("removeRecentSess", m_hooks.removeRecentSess);
-    HookList menus(QStringLiteral("CIMController.menu"));
-    menus.Need("busyCustomMenuTitle", m_menuHooks.busyCustomMenuTitle)
+        .Need("removeRecentSess", m_hooks.removeRecentSess)
+        .Need("showAnnouncementDetail", m_hooks.showAnnouncementDetail);
+    report.Of(QStringLiteral("CIMController::MenuHooks"))
+        .Need("busyCustomMenuTitle", m_menuHooks.busyCustomMenuTitle)
         .Need("tipOnBusyCustomMenuWnd", m_menuHooks.tipOnBusyCustomMenuWnd)
-        .Need("openCustomMenu", m_menuHooks.openCustomMenu)
-        .Own("fileAction", m_menuHooks.fileAction)
-        .Own("isMuted", m_menuHooks.isMuted)
-        .Own("isMuteExempt", m_menuHooks.isMuteExempt);
-    HookList forward(QStringLiteral("CIMController.forward"));
-    forward.Own("pickTargets", m_forwardHooks.pickTargets).Own("send", m_forwardHooks.send);
-    HookList links(QStringLiteral("CIMController.link"));
-    links.Own("openAppContent", m_linkHooks.openAppContent)
-        .Own("openMailApp", m_linkHooks.openMailApp)
-        .Own("openGroupFiles", m_linkHooks.openGroupFiles)
-        .Own("waterMarkPath", m_linkHooks.waterMarkPath)
-        .Own("serverVersion", m_linkHooks.serverVersion)
-        .Own("askOpenFolder", m_linkHooks.askOpenFolder);
-    HookList others(QStringLiteral("CIMController"));
-    others.Need("customMenuOpt", m_customMenuOpt).Need("userCardHook", m_showUserCard);
-    return Checked<Hooks>(hooks, "CIMController") + Checked<MenuHooks>(menus, "CIMController.menu") +
-           Checked<ForwardHooks>(forward, "CIMController.forward") + Checked<LinkHooks>(links, "CIMController.link") +
-           others.Unset();
+        .Need("openCustomMenu", m_menuHooks.openCustomMenu);
+    report.Of(QStringLiteral("CIMController")).Need("m_customMenuOpt", m_customMenuOpt).Need("m_showUserCard", m_showUserCard);
 }
 
-QStringList CRecentSessController::UnsetHooks() const
+void CRecentSessController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CRecentSessController"));
-    list.Need("listView", m_hooks.listView)
+    report.Of(QStringLiteral("CRecentSessController::Hooks"))
+        .Need("listView", m_hooks.listView)
         .Need("isIMWndShown", m_hooks.isIMWndShown)
         .Need("switchToChatsTab", m_hooks.switchToChatsTab)
         .Need("showDefaultPage", m_hooks.showDefaultPage)
         .Need("smsEnabled", m_hooks.smsEnabled)
         .Need("imController", m_hooks.imController)
         .Need("stopRemoteDesktop", m_hooks.stopRemoteDesktop)
-        .Own("myGid", m_hooks.myGid)
-        .Own("now", m_hooks.now)
-        .Own("userInfo", m_hooks.userInfo)
-        .Own("specialUnreadCount", m_hooks.specialUnreadCount)
-        .Own("appInfo", m_hooks.appInfo)
-        .Own("sessAvatar", m_hooks.sessAvatar)
-        .Own("userStates", m_hooks.userStates)
-        .Own("openSess", m_hooks.openSess)
-        .Own("setSticky", m_hooks.setSticky)
         .Need("addFavoriteSess", m_hooks.addFavoriteSess)
         .Need("removeFavSess", m_hooks.removeFavSess)
         .Need("addFavoriteUser", m_hooks.addFavoriteUser)
-        .Need("remFavoriteUser", m_hooks.remFavoriteUser)
-        .Own("isCommonGroupSess", m_hooks.isCommonGroupSess)
-        .Own("isFavoriteUser", m_hooks.isFavoriteUser)
-        .Own("menuShown", m_hooks.menuShown);
-    return Checked<Hooks>(list, "CRecentSessController");
+        .Need("remFavoriteUser", m_hooks.remFavoriteUser);
 }
 
-QStringList COrgController::UnsetHooks() const
+void COrgController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("COrgController"));
-    list.Need("frequentTreeView", m_hooks.frequentTreeView)
+    report.Of(QStringLiteral("COrgController::Hooks"))
+        .Need("frequentTreeView", m_hooks.frequentTreeView)
         .Need("isLoggedIn", m_hooks.isLoggedIn)
-        .Own("orgId", m_hooks.orgId)
-        .Own("myGid", m_hooks.myGid)
-        .Own("nameDisplayMode", m_hooks.nameDisplayMode)
         .Need("entCfg", m_hooks.entCfg)
-        .Own("userAvatar", m_hooks.userAvatar)
         .Need("smsEnabled", m_hooks.smsEnabled)
         .Need("imController", m_hooks.imController)
-        .Need("workspaceController", m_hooks.workspaceController)
-        .Own("childQuery", m_hooks.childQuery)
-        .Own("rcaList", m_hooks.rcaList)
-        .Own("rcaExpand", m_hooks.rcaExpand)
-        .Own("isFavoriteDept", m_hooks.isFavoriteDept)
-        .Own("isFavoriteUser", m_hooks.isFavoriteUser)
-        .Own("isOnlineNotifyUser", m_hooks.isOnlineNotifyUser)
-        .Own("menuShown", m_hooks.menuShown);
-    return Checked<Hooks>(list, "COrgController");
+        .Need("workspaceController", m_hooks.workspaceController);
 }
 
-QStringList CWorkspaceController::UnsetHooks() const
+void CWorkspaceController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CWorkspaceController"));
-    list.Need("frequentTreeView", m_hooks.frequentTreeView)
-        .Own("myGid", m_hooks.myGid)
+    report.Of(QStringLiteral("CWorkspaceController::Hooks"))
+        .Need("frequentTreeView", m_hooks.frequentTreeView)
         .Need("nameDisplayMode", m_hooks.nameDisplayMode)
-        .Need("refreshWaterMark", m_hooks.refreshWaterMark)
-        .Own("openSess", m_hooks.openSess)
-        .Own("createSingleSess", m_hooks.createSingleSess);
-    return Checked<Hooks>(list, "CWorkspaceController");
+        .Need("refreshWaterMark", m_hooks.refreshWaterMark);
 }
 
-QStringList CSearchController::UnsetHooks() const
+void CSearchController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CSearchController"));
-    list.Own("search", m_hooks.search)
+    report.Of(QStringLiteral("CSearchController::Hooks"))
         .Need("searchText", m_hooks.searchText)
         .Need("clearSearchText", m_hooks.clearSearchText)
-        .Own("myGid", m_hooks.myGid)
         .Need("nameDisplayMode", m_hooks.nameDisplayMode)
-        .Own("userAvatar", m_hooks.userAvatar)
-        .Own("sessAvatar", m_hooks.sessAvatar)
-        .Own("openSingle", m_hooks.openSingle)
-        .Own("openSess", m_hooks.openSess)
         .Need("openEntApp", m_hooks.openEntApp)
         .Need("openEntAppSess", m_hooks.openEntAppSess)
         .Need("showUserInfoTip", m_hooks.showUserInfoTip);
-    QStringList unset = Checked<Hooks>(list, "CSearchController");
-    if (!m_searchList || !m_searchList->HasDimissionLookup()) {
-        unset << QStringLiteral("CMainSearchListView.dimissionLookup");
-    }
-    return unset;
+    report.Made(QStringLiteral("CMainSearchListView"), m_searchList);
 }
 
-QStringList CNotifactionController::UnsetHooks() const
+void CMainSearchListView::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CNotifactionController"));
-    list.Need("mainWndInFront", m_hooks.mainWndInFront)
+    report.Of(QStringLiteral("CMainSearchListView")).Need("m_lookup", m_lookup);
+}
+
+void CNotifactionController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("CNotifactionController::Hooks"))
+        .Need("mainWndInFront", m_hooks.mainWndInFront)
         .Need("alertWindow", m_hooks.alertWindow)
         .Need("showMainWnd", m_hooks.showMainWnd)
-        .Own("openSess", m_hooks.openSess)
         .Need("trayIconGeometry", m_hooks.trayIconGeometry)
         .Need("viewSysMessage", m_hooks.viewSysMessage)
-        .Need("singleSignOn", m_hooks.singleSignOn)
-        .Own("userDataDir", m_hooks.userDataDir)
-        .Own("ownGid", m_hooks.ownGid)
-        .Own("settings", m_hooks.settings)
-        .Own("playSound", m_hooks.playSound)
-        .Own("popupAvatar", m_hooks.popupAvatar);
-    return Checked<Hooks>(list, "CNotifactionController");
+        .Need("singleSignOn", m_hooks.singleSignOn);
 }
 
-QStringList CInfoWndController::UnsetHooks() const
+void CInfoWndController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CInfoWndController"));
-    list.Need("addFavoriteUser", m_hooks.addFavoriteUser)
+    report.Of(QStringLiteral("CInfoWndController::Hooks"))
+        .Need("addFavoriteUser", m_hooks.addFavoriteUser)
         .Need("remFavoriteUser", m_hooks.remFavoriteUser)
         .Need("openUserInfoMenuWnd", m_hooks.openUserInfoMenuWnd)
         .Need("handleUserInfoCustomMenu", m_hooks.handleUserInfoCustomMenu)
         .Need("openSettings", m_hooks.openSettings)
-        .Need("waterMarkPath", m_hooks.waterMarkPath)
-        .Own("screenAt", m_hooks.screenAt)
-        .Own("runMenu", m_hooks.runMenu)
-        .Own("selfGid", m_hooks.selfGid);
-    return Checked<Hooks>(list, "CInfoWndController");
+        .Need("waterMarkPath", m_hooks.waterMarkPath);
 }
 
-QStringList CBroadAndSysMsgController::UnsetHooks() const
+void CBroadAndSysMsgController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CBroadAndSysMsgController"));
-    list.Need("curSessId", m_hooks.curSessId)
-        .Need("singleSignOn", m_hooks.singleSignOn)
-        .Own("selfGid", m_hooks.selfGid);
-    return Checked<Hooks>(list, "CBroadAndSysMsgController");
+    report.Of(QStringLiteral("CBroadAndSysMsgController::Hooks"))
+        .Need("curSessId", m_hooks.curSessId)
+        .Need("singleSignOn", m_hooks.singleSignOn);
 }
 
-QStringList CSettingController::UnsetHooks() const
+void CSettingController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CSettingController"));
-    list.Need("restart", m_hooks.restart)
+    report.Of(QStringLiteral("CSettingController::Hooks"))
+        .Need("restart", m_hooks.restart)
         .Need("logout", m_hooks.logout)
         .Need("setAwayTime", m_hooks.setAwayTime)
         .Need("screenShotHotKey", m_hooks.screenShotHotKey)
         .Need("activeWndHotKey", m_hooks.activeWndHotKey)
         .Need("setSendKeyMode", m_hooks.setSendKeyMode)
+        .Need("chatWindow", m_hooks.chatWindow);
+}
+
+void WebWndController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("WebWndController::Hooks")).Need("trayRect", m_hooks.trayRect);
+}
+
+void CCustomMenuOptController::ReportHooks(HookReport& /*report*/) const
+{
+    // Every hook of the custom menus is the controller's own.
+}
+
+void CAtUserController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("CAtUserController"))
+        .Need("m_imWnd", m_imWnd)
+        .Need("m_mainWnd", m_mainWnd)
+        .Need("m_chooseHook", m_chooseHook);
+}
+
+void CTrayController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("CTrayController")).Need("m_exit", m_exit);
+}
+
+void CWebLoginController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("CWebLoginController")).Need("m_quit", m_quit).Need("m_pageUp", m_pageUp || m_pageUpRan);
+}
+
+void CReceiptDetailSubController::ReportHooks(HookReport& report) const
+{
+    report.Of(QStringLiteral("CReceiptDetailSubController::Hooks"))
         .Need("chatWindow", m_hooks.chatWindow)
-        .Own("runWindow", m_hooks.runWindow)
-        .Own("runPicker", m_hooks.runPicker)
-        .Own("today", m_hooks.today)
-        .Own("report", m_hooks.report);
-    return Checked<Hooks>(list, "CSettingController");
+        .Need("activateMainWindow", m_hooks.activateMainWindow)
+        .Need("nameDisplayMode", m_hooks.nameDisplayMode)
+        .Need("selfGid", m_hooks.selfGid);
 }
 
-QStringList WebWndController::UnsetHooks() const
+void CAnnouncementSubController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("WebWndController"));
-    list.Own("workspaceModel", m_hooks.workspaceModel)
-        .Own("fileModel", m_hooks.fileModel)
-        .Own("entAppMgr", m_hooks.entAppMgr)
-        .Need("trayRect", m_hooks.trayRect)
-        .Own("screenRect", m_hooks.screenRect)
-        .Own("availableRect", m_hooks.availableRect)
-        .Own("makeTimer", m_hooks.makeTimer)
-        .Own("askQuestion", m_hooks.askQuestion)
-        .Own("cancelRequest", m_hooks.cancelRequest)
-        .Own("nowMs", m_hooks.nowMs)
-        .Own("moveToNetDisk", m_hooks.moveToNetDisk);
-    return Checked<Hooks>(list, "WebWndController");
+    report.Of(QStringLiteral("CAnnouncementSubController::Hooks"))
+        .Need("handleSetAnnouncement", m_hooks.handleSetAnnouncement)
+        .Need("mainWindow", m_hooks.mainWindow);
+    m_checkDetail->ReportHooks(report);
 }
 
-QStringList CCustomMenuOptController::UnsetHooks() const
+void CCheckDetailSubController::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CCustomMenuOptController"));
-    list.Own("getAppUrl", m_hooks.getAppUrl)
-        .Own("getToken", m_hooks.getToken)
-        .Own("buin", m_hooks.buin)
-        .Own("customMenuDir", m_hooks.customMenuDir)
-        .Own("showError", m_hooks.showError);
-    return Checked<Hooks>(list, "CCustomMenuOptController");
+    report.Of(QStringLiteral("CCheckDetailSubController::Hooks")).Need("chatWindow", m_hooks.chatWindow);
 }
 
-QStringList CAtUserController::UnsetHooks() const
+void CSessionDataMgr::ReportHooks(HookReport& report) const
 {
-    HookList list(QStringLiteral("CAtUserController"));
-    list.Need("imWnd", m_imWnd).Need("mainWnd", m_mainWnd).Own("userSource", m_userSource).Need("chooseHook", m_chooseHook);
-    return list.Unset();
+    std::lock_guard<std::mutex> lock(m_avatarHookMutex);
+    report.Of(QStringLiteral("CSessionDataMgr")).Need("m_avatarRefreshed", m_avatarRefreshed);
 }
 
-QStringList CApplication::UnsetHooks() const
+void AppModel::ReportHooks(HookReport& report) const
 {
-    QStringList unset;
-    const auto add = [&unset](const auto& controller, const char* slot) {
-        if (controller) {
-            unset << controller->UnsetHooks();
-        } else {
-            unset << QString::fromLatin1(slot) + QStringLiteral(" (no controller)");
-        }
+    report.Of(QStringLiteral("AppModel"))
+        .Need("m_startupSchemaHandler", m_startupSchemaHandler)
+        .Need("m_signedInHandler", m_signedInHandler)
+        .Need("m_chatRefreshHandler", m_chatRefreshHandler)
+        .Need("m_avatarRefreshedHandler", AvatarRefreshedHandler());
+    const auto sessions = SessionDataMgr();
+    report.Made(QStringLiteral("CSessionDataMgr"), sessions);
+}
+
+QJsonObject CApplication::WiringReport() const
+{
+    HookReport report;
+    const auto add = [&report](const auto& part, const char* slot) {
+        report.Made(QString::fromLatin1(slot), part);
     };
+    add(GetLoginController(), "Login");
     add(GetMainWndController(), "MainWnd");
     add(GetIMController(), "IM");
     add(GetRecentSessController(), "RecentSess");
@@ -390,89 +347,109 @@ QStringList CApplication::UnsetHooks() const
     add(GetSettingController(), "Setting");
     add(GetWebWndController(), "WebWnd");
     add(GetCustomMenuOptController(), "CustomMenuOpt");
+    add(GetTrayController(), "Tray");
     add(CAtUserController::GetInstance(), "AtUser");
-    if (!m_imgViewController) {
-        unset << QStringLiteral("CImgViewController (not made)");
+    add(m_receipts, "ReceiptDetail");
+    add(m_announcements, "Announcement");
+    add(AppModel::GetInstance(), "AppModel");
+    report.Need(QStringLiteral("CImgViewController (made)"), m_imgViewController != nullptr);
+    report.Of(QStringLiteral("CApplication")).Need("m_mainWndGeometry", m_mainWndGeometry);
+    report.Need(QStringLiteral("ClientUtils::SetUserInfoLookup"), ClientUtils::HasUserInfoLookup());
+    report.Need(QStringLiteral("CNiuNiuScreenshotInstance::SetMainWndRaiser"),
+                CNiuNiuScreenshotInstance::HasMainWndRaiser());
+    report.Need(QStringLiteral("CForwardSelectSessController::SetRecentSessSource"),
+                CForwardSelectSessController::HasRecentSessSource());
+    const auto backend = std::dynamic_pointer_cast<CPickerBackend>(IPickerBackend::Get());
+    report.Need(QStringLiteral("CPickerBackend (installed)"), backend != nullptr);
+    if (backend) {
+        report.Of(QStringLiteral("CPickerBackend"))
+            .Need("nameDisplayMode", backend->nameDisplayMode)
+            .Need("mainWindow", backend->mainWindow);
     }
-    return unset;
+
+    QJsonObject hooks;
+    for (auto it = report.Hooks().cbegin(); it != report.Hooks().cend(); ++it) {
+        hooks.insert(it.key(), it.value());
+    }
+    return QJsonObject{{QStringLiteral("hooks"), hooks}, {QStringLiteral("signals"), _signalTable()}};
 }
 
-QStringList CApplication::SignalsWithoutReceivers() const
+QJsonObject CApplication::_signalTable() const
 {
-    QStringList missing;
-    const auto check = [&missing](const QObject* sender, const QMetaMethod& signal, const QString& owner) {
-        if (sender == nullptr) {
-            missing << owner + QStringLiteral(" (missing)");
-        } else if (ReceiverCount::Of(sender, signal) == 0) {
-            missing << owner + QLatin1Char('.') + QString::fromLatin1(signal.name());
-        }
-    };
-    // The main window's requests that the start-up connects, by name.
-    const auto byName = [&check](const QObject* sender, const QMetaObject& meta, const QString& owner,
-                                 const QStringList& names) {
-        for (const QString& name : names) {
-            QMetaMethod found;
-            for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-                if (meta.method(i).methodType() == QMetaMethod::Signal && meta.method(i).name() == name.toLatin1()) {
-                    found = meta.method(i);
-                }
-            }
-            if (!found.isValid()) {
-                check(nullptr, found, owner + QLatin1Char('.') + name);
-            } else {
-                check(sender, found, owner);
-            }
-        }
-    };
+    SignalTable table;
     const auto main = GetMainWndController();
     CMainWnd* window = main ? main->GetMainWnd() : nullptr;
-    byName(window, CMainWnd::staticMetaObject, QStringLiteral("CMainWnd"),
-           {QStringLiteral("onSetMySignFinished"), QStringLiteral("onUICreateSessBtnClick"),
-            QStringLiteral("onUIStateChanged"), QStringLiteral("onShowSearchWnd"),
-            QStringLiteral("onShowGlobalSearchEnter"), QStringLiteral("onUISettingBtnClick"),
-            QStringLiteral("onUIOpenSMSRecordsBtnClick"), QStringLiteral("onMainUserImgClicked"),
-            QStringLiteral("onSendMsgBtnClicked"), QStringLiteral("onAddFavoriteUser"),
-            QStringLiteral("onRemFavoriteUser"), QStringLiteral("onAddFavoriteSess"),
-            QStringLiteral("onRemFavoriteSess"), QStringLiteral("onAddOnlineNotifyUser"),
-            QStringLiteral("onRemOnlineNotifyUser"), QStringLiteral("onSendMsgAction"),
-            QStringLiteral("onSwitchChatsTab"), QStringLiteral("onMainWndLastShowPos"),
-            QStringLiteral("onMainWndActive"), QStringLiteral("onUiSwitchToWorkSpaceTab"),
-            QStringLiteral("onUiSwitchToOnlineDocTab"), QStringLiteral("onUiShowAboutWnd"),
-            QStringLiteral("onUISwitchAccount"), QStringLiteral("onFavoriteGroupTab"),
-            QStringLiteral("onOrgDropdown"), QStringLiteral("onSearchEditTextChanged"),
-            QStringLiteral("onUIOrgTabClick"), QStringLiteral("onUiMarkAllMsgListHasRead"),
-            QStringLiteral("onUiShowUserInfoCustomMenu")});
-    const auto signal = [](auto pointer) { return QMetaMethod::fromSignal(pointer); };
+    CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+    const QString mainController = QStringLiteral("CMainWndController");
+    // The main window's requests, each to its controller.
+    table.Count(window, &CMainWnd::onSetMySignFinished, {mainController});
+    table.Count(window, &CMainWnd::onUICreateSessBtnClick, {mainController});
+    table.Count(window, &CMainWnd::onUIStateChanged, {mainController});
+    table.Count(window, &CMainWnd::onShowSearchWnd, {mainController});
+    table.Count(window, &CMainWnd::onShowGlobalSearchEnter, {mainController});
+    table.Count(window, &CMainWnd::onUISettingBtnClick, {mainController});
+    table.Count(window, &CMainWnd::onUIOpenSMSRecordsBtnClick, {mainController});
+    table.Count(window, &CMainWnd::onMainUserImgClicked, {mainController});
+    table.Count(window, &CMainWnd::onSendMsgBtnClicked, {mainController});
+    table.Count(window, &CMainWnd::onAddFavoriteUser, {mainController});
+    table.Count(window, &CMainWnd::onRemFavoriteUser, {mainController});
+    table.Count(window, &CMainWnd::onAddFavoriteSess, {mainController});
+    table.Count(window, &CMainWnd::onRemFavoriteSess, {mainController});
+    table.Count(window, &CMainWnd::onAddOnlineNotifyUser, {mainController});
+    table.Count(window, &CMainWnd::onRemOnlineNotifyUser, {mainController});
+    table.Count(window, &CMainWnd::onSendMsgAction, {mainController});
+    table.Count(window, &CMainWnd::onSwitchChatsTab, {mainController});
+    table.Count(window, &CMainWnd::onMainWndLastShowPos, {mainController});
+    table.Count(window, &CMainWnd::onMainWndActive, {mainController});
+    table.Count(window, &CMainWnd::onUiSwitchToWorkSpaceTab, {mainController});
+    table.Count(window, &CMainWnd::onUiSwitchToOnlineDocTab, {mainController});
+    table.Count(window, &CMainWnd::onUiShowAboutWnd, {mainController});
+    table.Count(window, &CMainWnd::onUISwitchAccount, {mainController});
+    table.Count(window, &CMainWnd::onFavoriteGroupTab, {mainController});
+    table.Count(window, &CMainWnd::onOrgDropdown, {mainController});
+    // What the application connects at start-up.
+    table.Count(window, &CMainWnd::onSearchEditTextChanged, {QStringLiteral("CSearchController")});
+    table.Count(window, &CMainWnd::onUIOrgTabClick,
+                {QStringLiteral("CWorkspaceController"), QStringLiteral("COrgController")});
+    table.Count(window, &CMainWnd::onUiMarkAllMsgListHasRead, {QStringLiteral("CBroadAndSysMsgController")});
+    table.Count(window, &CMainWnd::onUiShowUserInfoCustomMenu, {QStringLiteral("CInfoWndController")});
+    table.Count(chat, &CIMWnd::onUiShowUserInfoCustomMenu, {QStringLiteral("CInfoWndController")});
+    table.Count(window ? window->GetSearchLineEdit() : nullptr, &CMainSearchLineEdit::onLineEditKeyPress,
+                {QStringLiteral("CSearchController")});
     const auto im = GetIMController();
-    check(im.get(), signal(&CIMController::onOpenSystemMessageWnd), QStringLiteral("CIMController"));
-    check(im.get(), signal(&CIMController::onOpenBroadcastMessageWnd), QStringLiteral("CIMController"));
-    check(main.get(), signal(&CMainWndController::onUIInitWndDone), QStringLiteral("CMainWndController"));
-    check(main.get(), signal(&CMainWndController::onWaterMarkShowChange), QStringLiteral("CMainWndController"));
+    table.Count(im.get(), &CIMController::onOpenSystemMessageWnd, {mainController});
+    table.Count(im.get(), &CIMController::onOpenBroadcastMessageWnd, {mainController});
+    table.Count(main.get(), &CMainWndController::onUIInitWndDone, {QStringLiteral("CRecentSessController")});
+    table.Count(main.get(), &CMainWndController::onWaterMarkShowChange, {QStringLiteral("CIMController")});
     const auto org = GetOrgController();
-    check(org.get(), signal(&COrgController::onShowUserInfoTab), QStringLiteral("COrgController"));
-    check(org.get(), signal(&COrgController::onShowDeptInfoTab), QStringLiteral("COrgController"));
-    check(org.get(), signal(&COrgController::onShowDeptNestUserCount), QStringLiteral("COrgController"));
+    table.Count(org.get(), &COrgController::onShowUserInfoTab, {mainController});
+    table.Count(org.get(), &COrgController::onShowDeptInfoTab, {mainController});
+    table.Count(org.get(), &COrgController::onShowDeptNestUserCount, {mainController});
     const auto workspace = GetWorkspaceController();
-    check(workspace.get(), signal(&CWorkspaceController::onShowUserInfoTab), QStringLiteral("CWorkspaceController"));
-    check(workspace.get(), signal(&CWorkspaceController::onShowSessInfoTab), QStringLiteral("CWorkspaceController"));
-    const auto tray = GetTrayController();
-    check(tray.get(), signal(&CTrayController::onTrayClicked), QStringLiteral("CTrayController"));
-    const auto search = GetSearchController();
-    check(search.get(), signal(&CSearchController::onOpenGlobalSearchView), QStringLiteral("CSearchController"));
+    table.Count(workspace.get(), &CWorkspaceController::onShowUserInfoTab, {mainController});
+    table.Count(workspace.get(), &CWorkspaceController::onShowSessInfoTab, {mainController});
+    table.Count(GetTrayController().get(), &CTrayController::onTrayClicked, {mainController});
+    table.Count(GetSearchController().get(), &CSearchController::onOpenGlobalSearchView, {mainController});
     const auto recent = GetRecentSessController();
-    check(recent.get(), signal(&CRecentSessController::onRefreshUnreadList), QStringLiteral("CRecentSessController"));
-    check(recent.get(), signal(&CRecentSessController::onTotalUnreadCountChange),
-          QStringLiteral("CRecentSessController"));
-    check(this, signal(&CApplication::onSetStateAway), QStringLiteral("CApplication"));
-    check(this, signal(&CApplication::onAppActive), QStringLiteral("CApplication"));
-    const auto files = AppModel::GetInstance()->GetFileModel();
-    check(files.get(), signal(&CFileModel::onOpenExternalLink), QStringLiteral("CFileModel"));
-    if (CIMWnd* chat = window ? window->GetIMWnd() : nullptr) {
-        check(chat, signal(&CIMWnd::onRemoteDeskopOptMsg), QStringLiteral("CIMWnd"));
-        check(chat, signal(&CIMWnd::onShowGroupAnnouncementDetail), QStringLiteral("CIMWnd"));
-        check(chat->findChild<CRemindBanner*>(), signal(&CRemindBanner::onClick), QStringLiteral("CRemindBanner"));
-    } else {
-        missing << QStringLiteral("CIMWnd (missing)");
-    }
-    return missing;
+    // The tray and the unread popup show the unread sessions as the list counts them.
+    table.Count(recent.get(), &CRecentSessController::onRefreshUnreadList,
+                {QStringLiteral("CTrayController"), QStringLiteral("CMiniSessController")});
+    table.Count(recent.get(), &CRecentSessController::onTotalUnreadCountChange, {QStringLiteral("CMainWnd")});
+    table.Count(this, &CApplication::onSetStateAway, {mainController});
+    table.Count(this, &CApplication::onAppActive, {mainController});
+    table.Count(m_awayTimer, &QTimer::timeout, {QStringLiteral("CApplication")});
+    table.Count(this, &QtSingleApplication::messageReceived, {QStringLiteral("CApplication")});
+    AppModel* model = AppModel::GetInstance();
+    table.Count(model->GetFileModel().get(), &CFileModel::onOpenExternalLink, {QStringLiteral("CIMController")});
+    table.Count(model->GetLoginModel().get(), &CLoginModel::onLoginSucc,
+                {QStringLiteral("CApplication (the input's pictures)"), mainController, QStringLiteral("CIMController"),
+                 QStringLiteral("CWebLoginController"), QStringLiteral("CTrayController")});
+    table.Count(model->GetStateModel().get(), &CStateModel::onUserStateChanged,
+                {QStringLiteral("COrgTreeView (frequent)"), QStringLiteral("COrgTreeView (organisation)"), mainController,
+                 QStringLiteral("CPickerBackend")});
+    table.Count(chat, &CIMWnd::onRemoteDeskopOptMsg, {QStringLiteral("CIMController")});
+    table.Count(chat, &CIMWnd::onShowGroupAnnouncementDetail, {QStringLiteral("CIMController")});
+    table.Count(chat ? chat->findChild<CRemindBanner*>() : nullptr, &CRemindBanner::onClick,
+                {QStringLiteral("CIMWnd")});
+    return table.Table();
 }

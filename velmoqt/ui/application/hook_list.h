@@ -1,45 +1,51 @@
 #pragma once
 
-// The names of a hook set's members left empty, for the program's wiring check: a hook that the
-// program must set is Need, one whose emptiness takes the owner's own part is Own. The count check
-// makes a hook added to a set without being listed here a build error.
+// The program's wiring check reads what the running program says of its hooks: every hook that
+// the program must set, by the name its declaration gives it ("Owner::Hooks.member" for a member
+// of a hook set, "Owner.m_member" for a member behind a setter, "Scope::SetSomething" for a setter
+// whose storage no header shows), and whether it is set. The check finds the hooks in the
+// headers itself: a hook that is neither reported here nor marked as its owner's own ("own:" and
+// a reason at its declaration) fails it. Main thread.
 
+#include <QMap>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
-
-class HookList final {
+class HookReport final {
 public:
-    explicit HookList(QString owner) : m_owner(std::move(owner)) {}
-
-    template <class F>
-    HookList& Need(const char* name, const F& hook)
-    {
-        ++m_count;
-        if (!hook) {
-            m_unset << m_owner + QLatin1Char('.') + QString::fromLatin1(name);
+    // One owner's hooks: Of("CIMController::Hooks").Need("imWnd", m_hooks.imWnd).
+    class Set {
+    public:
+        Set(HookReport& report, QString owner) : m_report(report), m_owner(std::move(owner)) {}
+        template <class Hook>
+        Set& Need(const char* name, const Hook& hook)
+        {
+            m_report.Need(m_owner + QLatin1Char('.') + QLatin1String(name), static_cast<bool>(hook));
+            return *this;
         }
-        return *this;
-    }
-    template <class F>
-    HookList& Own(const char* /*name*/, const F& /*hook*/)
+
+    private:
+        HookReport& m_report;
+        QString m_owner;
+    };
+
+    Set Of(const QString& owner) { return Set(*this, owner); }
+    // A hook of several objects (two trees of one class) is set only when it is set in each.
+    void Need(const QString& name, bool set)
     {
-        ++m_count;
-        return *this;
+        const auto it = m_hooks.find(name);
+        m_hooks.insert(name, set && (it == m_hooks.end() || it.value()));
     }
-    [[nodiscard]] int Count() const { return m_count; }
-    [[nodiscard]] QStringList Unset() const { return m_unset; }
+    // A part the program makes (a null one is a fault of its own) and the hooks it reports.
+    template <class Part>
+    void Made(const QString& name, const Part& part)
+    {
+        Need(name + QStringLiteral(" (made)"), part != nullptr);
+        if (part) {
+            part->ReportHooks(*this);
+        }
+    }
+    [[nodiscard]] const QMap<QString, bool>& Hooks() const { return m_hooks; }
 
 private:
-    QString m_owner;
-    QStringList m_unset;
-    int m_count = 0;
+    QMap<QString, bool> m_hooks;
 };
-
-// Every member of a hook set is one std::function of the same size.
-template <class Hooks>
-constexpr int HookCount()
-{
-    return static_cast<int>(sizeof(Hooks) / sizeof(std::function<void()>));
-}

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class HookReport;
 class CFileModel;
 class CSessionModel;
 class CWebViewContainter;
@@ -46,11 +47,16 @@ public:
     // What the controller asks of the program around it; each left empty takes the program's own part.
     struct Hooks {
         // The app address of a menu (app id, Base64 parameters).
+        // own: the workspace model's answer when empty
         std::function<void(const QString& appId, const QString& params, Answer)> getAppUrl;
+        // own: the workspace model's answer when empty
         std::function<void(Answer)> getToken;
+        // own: the signed-in account's when empty
         std::function<qint64()> buin;
+        // own: the user's folder when empty
         std::function<QString()> customMenuDir;
         // An error box (title, text).
+        // own: a message box when empty; tests read it
         std::function<void(const QString&, const QString&)> showError;
     };
 
@@ -61,8 +67,8 @@ public:
     void Init();
     void Init(const Models& models);
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void OpenCustomMenuWebWnd(CustomMenuInfo entry, CMsgInfoList msgs, const QString& reqId);
     void HandleCustomMenu(const QString& reqId, const CMsgInfoList& msgs, const CustomMenuInfo& entry);

@@ -37,6 +37,7 @@
 #include <memory>
 #include <vector>
 
+class HookReport;
 class CFileModel;
 class COrgModel;
 class CSessionModel;
@@ -82,34 +83,50 @@ public:
     // What the manager asks of the program around it; each left empty takes the program's own part.
     struct Hooks {
         // Runs a script in a page (the page's own runJavaScript).
+        // own: the page's own runJavaScript when empty; tests record it
         std::function<void(QWebEnginePage*, const QString&)> runScript;
         // Opens an address in the system's browser.
+        // own: the desktop's browser when empty; tests record it
         std::function<bool(const QUrl&)> openUrl;
         // The signed-in user's name (Chinese name, else account) and gid.
+        // own: the signed-in account's when empty
         std::function<QString()> userName;
+        // own: the signed-in account's when empty
         std::function<qint64()> userGid;
         // The full address of a REST path on the account's server.
+        // own: the core library's address when empty
         std::function<QString(const QString& path)> fullUrl;
         // Starts remote assistance with these arguments.
+        // own: the remote-assistance start when empty; tests record it
         std::function<void(const QStringList&)> startRemoteAssistance;
+        // own: the application's when empty
         std::function<std::shared_ptr<WebWndController>()> webWndController;
         // The UI language code in locale form and the client version.
+        // own: the interface language when empty
         std::function<QString()> langLocaleName;
+        // own: the application's version when empty
         std::function<QString()> clientVersion;
         // Asks (parent, title, text) whether to go on; true for OK.
+        // own: a question box when empty; tests answer it
         std::function<bool(QWidget*, const QString&, const QString&)> askQuestion;
         // The client's file dialog (caption, filter, proposed name, QFileDialog::FileMode).
+        // own: the client's file dialog when empty; tests answer it
         std::function<QList<QUrl>(const QString&, const QString&, const QString&, int)> chooseFiles;
         // A modal warning box (parent, title, text).
+        // own: a warning box when empty; tests read it
         std::function<void(QWidget*, const QString&, const QString&)> showWarning;
         // Shows a file selected in its folder.
+        // own: the desktop's file manager when empty; tests record it
         std::function<void(const QString&)> showInFolder;
         // Runs the step after the delay without blocking the event loop.
+        // own: a timer when empty; tests step it
         std::function<void(int ms, std::function<void()>)> schedule;
         // Where downloads without a dialog go.
+        // own: the settings' download folder when empty
         std::function<QString()> recvFileDir;
         // Runs the member picker with these fixed and selected users and departments (type 0:
         // users only); done gets the chosen users and departments.
+        // own: the member picker when empty; tests answer it
         std::function<void(int type, const ChooserSets& sets,
                            std::function<void(const std::vector<qint64>&, const std::vector<int32_t>&)> done)>
             chooseUsers;
@@ -187,8 +204,8 @@ public:
     ~CEntAppMgrSubController() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     void SetMainWnd(std::shared_ptr<IEntAppMainWnd> mainWnd) { m_mainWnd = std::move(mainWnd); }
 
     [[nodiscard]] EntAppChannelObj* GetEntAppChannelObj() { return &m_entAppChannelObj; }

@@ -26,6 +26,7 @@ void InstallChannelRule();
 
 // The signed-in user's avatar folder.
 QString AvatarDir();
+// own: the application model's folder when empty; tests set theirs
 void SetAvatarDirSource(std::function<QString()> source);
 
 // "function(<args>);" with each text argument a JSON string literal, so that no text can change

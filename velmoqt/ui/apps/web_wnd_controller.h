@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+class HookReport;
 class CWebViewContainter;
 struct PageDocument;
 class CWorkspaceModel;
@@ -51,22 +52,32 @@ class WebWndController final : public QObject,
 
 public:
     struct Hooks {
+        // own: the application model's when empty
         std::function<std::shared_ptr<CWorkspaceModel>()> workspaceModel;
+        // own: the application model's when empty
         std::function<std::shared_ptr<CFileModel>()> fileModel;
+        // own: the main window controller's when empty
         std::function<std::shared_ptr<CEntAppMgrSubController>()> entAppMgr;
         // The tray icon's rectangle on screen; empty when the tray gives none.
         std::function<QRect()> trayRect;
         // Screen 0's geometry and available geometry.
+        // own: the primary screen's when empty; tests set theirs
         std::function<QRect()> screenRect;
+        // own: the primary screen's when empty; tests set theirs
         std::function<QRect()> availableRect;
         // Makes the single-shot timer of a pop-up (tests drive it themselves).
+        // own: a timer when empty; tests step it
         std::function<QTimer*()> makeTimer;
         // Asks (parent, title, text) whether to go on; true for OK.
+        // own: a question box when empty; tests answer it
         std::function<bool(QWidget*, const QString&, const QString&)> askQuestion;
         // Cancels a transfer of the cipher HTTP door by its request id.
+        // own: the cipher HTTP door when empty; tests record it
         std::function<void(const QString&)> cancelRequest;
+        // own: the wall clock when empty; tests set their own
         std::function<qint64()> nowMs;
         // Moves a file to the net disk: (bucket id, file id, file name, callback(ok, message)).
+        // own: the file model when empty; tests answer it
         std::function<void(const QString&, const QString&, const QString&, std::function<void(bool, const QString&)>)>
             moveToNetDisk;
     };
@@ -74,8 +85,8 @@ public:
     WebWndController();
     ~WebWndController() override;
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void ShowSessGroupFileSpace(const QString& sessId);
     void OpenMoveToNetDiskWnd(const QString& fileId, const QString& filePath, const QString& fileName, qint64 fileSize,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+class HookReport;
 class CAtUserWnd;
 class CIMWnd;
 struct ParticipantItemInfo;
@@ -36,11 +37,12 @@ public:
     void SetIMWnd(CIMWnd* wnd) { m_imWnd = wnd; }
     void SetMainWnd(QWidget* wnd) { m_mainWnd = wnd; }
     // Where members come from; the local organisation store unless set.
+    // own: the organisation data when empty; tests give their users
     void SetUserSource(UserSource source) { m_userSource = std::move(source); }
     // Gets the chosen row; the chat controller inserts the mention.
     void SetChooseHook(ChooseHook hook) { m_chooseHook = std::move(hook); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     void SetNameDisplayMode(int mode) { m_nameMode = mode; }
 
     void SetAtFilter(const QString& sessId, const std::set<qint64>& userIds);

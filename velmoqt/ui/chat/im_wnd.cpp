@@ -54,11 +54,13 @@ constexpr int kGroupSession = 1;
 constexpr int kRelayoutDelayMs = 50;
 const QChar kFullWidthAt(0xFF20);
 
-bool IsSingleSession(int type)
-{
-    return type == 0 || type == 10;
-}
 } // namespace
+
+bool CIMWnd::HasPeer(const CSessionInfo& session)
+{
+    // The file assistant is a one-to-one session with oneself: nobody to call, assist or show.
+    return (session.type == 0 || session.type == 10) && !ClientUtils::IsFileAssistantSessId(session.sessionId);
+}
 
 static void InitImWndResources()
 {
@@ -268,7 +270,7 @@ void CIMWnd::_wire()
     connect(ui->appToolBtn, &QToolButton::clicked, this, &CIMWnd::_onAppToolBtnClicked);
     connect(ui->appToolBtn2, &QToolButton::clicked, this, &CIMWnd::_onAppToolBtnClicked);
     connect(ui->titleLabel, &CSessTitleLineEdit::onSessTitleClicked, this, [this] {
-        if (m_sessInfo.type == 0) {
+        if (m_sessInfo.type == 0 && HasPeer(m_sessInfo)) {
             const qint64 peer = ClientUtils::GetPeerGidFromSessId(m_sessionId, m_myGid);
             emit onSingleSessPeerTitleClick(peer, QCursor::pos());
         }
@@ -308,7 +310,7 @@ void CIMWnd::SetCurSession(const CSessionInfo& session)
     m_sessionId = session.sessionId;
     if (session.type == kGroupSession)
         ui->historyStackedWidget->setCurrentWidget(ui->groundPage);
-    ui->startVncBtn->setVisible(IsSingleSession(session.type) && m_rdpBtnAllowed);
+    ui->startVncBtn->setVisible(HasPeer(session) && m_rdpBtnAllowed);
     _updateListContext();
 }
 

@@ -30,6 +30,8 @@ namespace Ui {
 class CIMWnd;
 }
 
+class HookReport;
+
 class CAtTip;
 class CFaceWnd;
 class CInputTextEdit;
@@ -115,9 +117,10 @@ public:
     // Hides and shows the main window around a screenshot; the application sets them.
     void SetMainWndHider(std::function<void()> hide) { m_hideMainWnd = std::move(hide); }
     void SetMainWndRaiser(std::function<void()> raise) { m_raiseMainWnd = std::move(raise); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // The upload limit in bytes, -1 when the enterprise set none; the settings store unless set.
+    // own: the enterprise configuration when empty; tests set theirs
     void SetUploadLimitSource(std::function<qint64()> source) { m_uploadLimit = std::move(source); }
     [[nodiscard]] QString GetAtFilterText() const { return m_atFilterText; }
     [[nodiscard]] bool IsAtBeforeCursor() const;
@@ -207,12 +210,15 @@ public:
     // permission, and the helper programs this window starts.
     void SetFrpServerAuthInfo(const QString& json);
     void ShowVncBtn(bool allowed);
+    // A one-to-one session with somebody else: the peer's buttons (remote desktop, title card) apply.
+    [[nodiscard]] static bool HasPeer(const CSessionInfo& session);
     void StopRemoteDesktopHelpers();
     // The remote-desktop right of the signed-in user: valid flag, rights mask (bit 0: may view).
     void SetRemoteDesktopPermission(int32_t valid, qint64 rights, const std::string& name);
     // Ends the running programs of a file name; the application's own-children rule when set,
     // else the programs this window started.
     void SetProcessKiller(std::function<void(const QString&)> killer);
+    [[nodiscard]] bool HasProcessKiller() const;
     [[nodiscard]] bool IsRemoteDesktopViewerRunning() const;
 
     // --- multi-select mode (im_wnd_multiselect.cpp)

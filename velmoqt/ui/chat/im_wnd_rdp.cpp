@@ -108,7 +108,7 @@ void CIMWnd::SetFrpServerAuthInfo(const QString& json)
 void CIMWnd::ShowVncBtn(bool allowed)
 {
     m_rdpBtnAllowed = allowed;
-    if (m_sessInfo.type == 0 || m_sessInfo.type == 10) {
+    if (HasPeer(m_sessInfo)) {
         ui->startVncBtn->setVisible(allowed);
     }
 }
@@ -124,6 +124,11 @@ void CIMWnd::SetRemoteDesktopPermission(int32_t valid, qint64 rights, const std:
 void CIMWnd::SetProcessKiller(std::function<void(const QString&)> killer)
 {
     rdpState(m_rdp).killer = std::move(killer);
+}
+
+bool CIMWnd::HasProcessKiller() const
+{
+    return m_rdp && static_cast<bool>(m_rdp->killer);
 }
 
 bool CIMWnd::IsRemoteDesktopViewerRunning() const

@@ -329,7 +329,15 @@ void CIMWnd::_onHideWndScreenShotClicked()
 {
     if (m_hideMainWnd)
         m_hideMainWnd();
-    QTimer::singleShot(500, this, &CIMWnd::_onUiCaptureBtnClicked);
+    QTimer::singleShot(500, this, [this] {
+        // A capture brings the window back as it ends (a running one too); one that cannot start
+        // gives it back at once.
+        auto* shot = CNiuNiuScreenshotInstance::GetInstance();
+        if (shot && shot->IsCapturing())
+            return;
+        if ((!shot || !shot->Shot(ui->inputTextEdit)) && m_raiseMainWnd)
+            m_raiseMainWnd();
+    });
 }
 
 void CIMWnd::_onUiVoteBtnClicked()

@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTipMargin = 10;
 constexpr int kTipTop = 30;
@@ -166,12 +168,26 @@ void CIMWnd::UpdateMsgTips()
         m_topTip->hide();
     if (m_newMsgIds.isEmpty())
         m_bottomTip->hide();
+    qint64 firstShown = 0;
+    qint64 lastShown = 0;
     for (CTableViewCell* cell : m_msgView->GetVisibleCells()) {
         auto* item = dynamic_cast<IMsgBaseItem*>(cell);
         if (!item || item->GetMsgId() <= 0)
             continue;
         m_unreadMsgIds.removeOne(item->GetMsgId());
         m_newMsgIds.removeOne(item->GetMsgId());
+        firstShown = firstShown == 0 ? item->GetMsgId() : qMin(firstShown, item->GetMsgId());
+        lastShown = qMax(lastShown, item->GetMsgId());
+    }
+    // A tip counts the messages beyond the edge it points to. Those on the other side of the view
+    // were passed (a drag of the scroll bar or a key jumps over rows that were never in view).
+    if (lastShown > 0) {
+        m_unreadMsgIds.erase(std::remove_if(m_unreadMsgIds.begin(), m_unreadMsgIds.end(),
+                                            [lastShown](qint64 id) { return id > lastShown; }),
+                             m_unreadMsgIds.end());
+        m_newMsgIds.erase(std::remove_if(m_newMsgIds.begin(), m_newMsgIds.end(),
+                                         [firstShown](qint64 id) { return id < firstShown; }),
+                          m_newMsgIds.end());
     }
     _refreshUnreadTip(m_topTip, true);
     _refreshUnreadTip(m_bottomTip, false);

@@ -400,6 +400,11 @@ void COrgController::_onGetChildUserAndDeptsDone(QString reqId, int32_t deptId, 
         if (fromNet == 0 && count >= 0 && deptId != kUnsortedDeptId) {
             _setNestUserCount(parent, count);
         }
+        // Nothing stored may mean the organisation is still on its way (the first sign-in's
+        // download): the server answers for the department as it does after stored rows.
+        if (fromNet == 0) {
+            _query(deptId, parent->index(), inFrequentTree, 1);
+        }
         return;
     }
     COrgTreeView* frequent = _frequentTree();

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 
+class HookReport;
 class CIMController;
 class CMenu;
 class COrgModel;
@@ -51,27 +52,38 @@ public:
         std::function<COrgTreeView*()> frequentTreeView;
         // The main window controller's signed-in flag (the tree asks presence only then).
         std::function<bool()> isLoggedIn;
+        // own: the signed-in account's when empty
         std::function<int32_t()> orgId;
+        // own: the signed-in gid when empty
         std::function<qint64()> myGid;
+        // own: the chat controller's mode when empty
         std::function<int()> nameDisplayMode;
         // Enterprise settings 24, 25 and 26: the user fields shown beside a name and below it.
         std::function<QString(int number)> entCfg;
+        // own: the avatar model when empty; tests give a file
         std::function<QString(qint64 gid)> userAvatar;
         std::function<bool()> smsEnabled;
         std::function<std::shared_ptr<CIMController>()> imController;
         std::function<std::shared_ptr<CWorkspaceController>()> workspaceController;
         // Calls into the organisation model that tests answer themselves.
+        // own: the organisation model when empty; tests answer it
         std::function<void(const QString& reqId, int32_t deptId, int32_t orgId, int32_t fromNet, bool frequent)>
             childQuery;
+        // own: the organisation model when empty; tests answer it
         std::function<void(std::function<void(const std::list<ClientUtils::RcaInfo>&)>)> rcaList;
+        // own: the organisation model when empty; tests answer it
         std::function<void(int32_t entId, int32_t deptId,
                            std::function<void(const CDeptInfoList&, const CUserInfoList&)>)>
             rcaExpand;
         // The workspace answers the menus wait for (the workspace model's promises by default).
+        // own: the workspace model when empty; tests answer it
         std::function<bool(int32_t deptId)> isFavoriteDept;
+        // own: the workspace model when empty; tests answer it
         std::function<bool(qint64 gid)> isFavoriteUser;
+        // own: the workspace model when empty; tests answer it
         std::function<bool(qint64 gid)> isOnlineNotifyUser;
         // Called with each menu just before it runs (tests close it).
+        // own: the menu runs when empty; tests look at it
         std::function<void(QMenu* menu)> menuShown;
     };
 
@@ -81,8 +93,8 @@ public:
     COrgController& operator=(const COrgController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     void Init(COrgTreeView* orgTree);
     void Init(COrgTreeView* orgTree, const Models& models);
 

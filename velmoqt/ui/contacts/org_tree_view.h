@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+class HookReport;
 class QTimer;
 
 class COrgItemModel final : public QStandardItemModel {
@@ -74,7 +75,8 @@ public:
     [[nodiscard]] COrgItemModel* GetModel() const { return m_model; }
     [[nodiscard]] COrgItemDelegate* GetDelegate() const { return m_delegate; }
     void SetStateSource(StateSource source) { m_source = std::move(source); }
-    [[nodiscard]] bool HasStateSource() const { return static_cast<bool>(m_source.queryStates); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // Starts the 1000 ms presence cycle; once, for the organisation tree only.
     void StartStateRefresh();
     void RefreshVisibleStates();

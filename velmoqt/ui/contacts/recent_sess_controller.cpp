@@ -329,6 +329,10 @@ RecentSessShowInfo CRecentSessController::_prepareRecentSessShowInfo(const CSess
     if (!IsSingleType(session.type)) {
         info.title = session.title;
     }
+    // The file assistant has no peer to name: titled by its id, as the model titles it.
+    if (const QString assistant = CSessionModel::AssistantTitle(session); !assistant.isEmpty()) {
+        info.title = assistant;
+    }
     info.noDisturb = std::find(m_noDisturbList.begin(), m_noDisturbList.end(), session.sessionId) !=
                      m_noDisturbList.end();
     info.atMe = session.atMe;
@@ -377,14 +381,19 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
         if (view != nullptr && _hasRow(session.sessionId)) {
             view->SetRecallMap(m_recallUnreadMap);
             SessionItemInfo item = view->ConvertToItem(info);
-            item.title = session.type == 0 || session.type == 10 ? info.title : session.title;
+            item.title = info.title;
             item.sessType = session.type;
             item.lastMsgText = session.lastMsgText.isEmpty() ? info.lastMsgText : session.lastMsgText;
             view->UpdateTimeAndUnread(_sessInfoConvertToSessItemInfo(session));
             if (IsSingleType(session.type)) {
                 item.userState = m_userStateMap.value(session.sessionId, 0);
             }
-            if (_row(session.sessionId).activeTime == session_rules::RowTime(session)) {
+            // Only the count changes when the row already shows this message: messages of one burst
+            // share their time to the millisecond, and a record refreshed by the server may name the
+            // burst's newest id before the message that comes with it.
+            const SessionItemInfo shown = _row(session.sessionId);
+            if (shown.activeTime == session_rules::RowTime(session) && shown.maxMsgId == item.maxMsgId &&
+                shown.lastMsgText == item.lastMsgText) {
                 view->SetUnreadCount(item);
             } else {
                 view->UpdateItemKeepDraft(item);

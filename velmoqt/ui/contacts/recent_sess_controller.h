@@ -34,6 +34,7 @@
 #include <set>
 #include <vector>
 
+class HookReport;
 class CAvatarSubModel;
 class CIMController;
 class CRecentSessListView;
@@ -72,18 +73,27 @@ public:
         // A type-27 draft of the session left: the chat window ends the remote-desktop processes
         // it started itself.
         std::function<void(const QString& sessId)> stopRemoteDesktop;
+        // own: the signed-in gid when empty
         std::function<qint64()> myGid;
+        // own: the wall clock when empty; tests set their own
         std::function<qint64()> now; // ms since the epoch
         // Data reads of a show info; each false when the record cannot be had.
+        // own: the organisation data when empty; tests give theirs
         std::function<bool(qint64 gid, CUserInfo& user)> userInfo;
+        // own: the session data when empty; tests give theirs
         std::function<bool(const QString& sessId, int32_t& count)> specialUnreadCount;
+        // own: the workspace data when empty; tests give theirs
         std::function<bool(const QString& sessId, EntAppInfo& app)> appInfo;
+        // own: the avatar model when empty; tests give a file
         std::function<QString(const CSessionInfo& session, const EntAppInfo& app)> sessAvatar;
         // Presence of the gids, answered on the main thread.
+        // own: the presence model when empty; tests answer it
         std::function<void(const std::set<qint64>& gids, std::function<void(std::vector<std::pair<qint64, int32_t>>)>)>
             userStates;
         // Calls into the session model that tests watch.
+        // own: the session model when empty; tests record it
         std::function<void(const QString& reqId, const QString& sessId)> openSess;
+        // own: the session model when empty; tests record it
         std::function<void(int32_t op, const QString& sessId, qint64 timeMs, std::function<void(bool)> done)>
             setSticky;
         // The favourites controller's actions.
@@ -92,9 +102,12 @@ public:
         std::function<void(qint64 gid)> addFavoriteUser;
         std::function<void(qint64 gid)> remFavoriteUser;
         // The workspace answers the menu waits for (the workspace model's promises by default).
+        // own: the workspace model when empty; tests answer it
         std::function<bool(const QString& sessId)> isCommonGroupSess;
+        // own: the workspace model when empty; tests answer it
         std::function<bool(qint64 gid)> isFavoriteUser;
         // Called with the menu just before it runs (tests close it).
+        // own: the menu runs when empty; tests look at it
         std::function<void(QMenu* menu)> menuShown;
     };
 
@@ -104,8 +117,8 @@ public:
     CRecentSessController& operator=(const CRecentSessController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // With the application model's models.
     void Init();
     void Init(const Models& models);

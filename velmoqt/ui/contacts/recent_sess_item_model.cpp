@@ -2,6 +2,7 @@
 
 #include "client_utils/time_text.h"
 #include "model/recent_session_row.h"
+#include "model/session_model_rules.h"
 
 #include <QSize>
 
@@ -210,18 +211,18 @@ void CRecentSessItemModel::InsertItem(int row, const SessionItemInfo& item)
     endInsertRows();
 }
 
-int CRecentSessItemModel::_placeFor(const SessionItemInfo& item, bool asPinned) const
+int CRecentSessItemModel::_placeFor(const SessionItemInfo& item) const
 {
+    // The list's own order (the one the loads sort by): before the first row that does not go
+    // before it, so the row just active comes first among equals.
+    const session_rules::RowOrderKey key = session_rules::OrderKeyOf(item);
     const int self = IndexOfItem(item);
     int place = 0;
     for (int i = 0; i < m_items.size(); ++i) {
         if (i == self) {
             continue;
         }
-        const SessionItemInfo& row = m_items.at(i);
-        const bool after = asPinned ? (!row.isSticky || row.activeTime <= item.activeTime)
-                                    : (!row.isSticky && row.activeTime <= item.activeTime);
-        if (after) {
+        if (!session_rules::KeyGoesBefore(session_rules::OrderKeyOf(m_items.at(i)), key)) {
             return place;
         }
         ++place;
@@ -248,7 +249,7 @@ void CRecentSessItemModel::UpdateItem(const SessionItemInfo& item)
         return;
     }
     setData(index(from), item.isSticky, StickyRole);
-    _moveTo(from, item, _placeFor(item, false));
+    _moveTo(from, item, _placeFor(item));
 }
 
 void CRecentSessItemModel::RelocateItem(const SessionItemInfo& item)
@@ -257,7 +258,7 @@ void CRecentSessItemModel::RelocateItem(const SessionItemInfo& item)
     if (from < 0) {
         return;
     }
-    _moveTo(from, item, _placeFor(item, item.isSticky));
+    _moveTo(from, item, _placeFor(item));
 }
 
 void CRecentSessItemModel::StickItem(const SessionItemInfo& item)

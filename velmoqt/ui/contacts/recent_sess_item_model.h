@@ -67,7 +67,7 @@ public:
 
 private:
     // Row to put item before among the rows (item itself not among them); m_items.size() appends.
-    [[nodiscard]] int _placeFor(const SessionItemInfo& item, bool asPinned) const;
+    [[nodiscard]] int _placeFor(const SessionItemInfo& item) const;
     // Writes item over row from and moves it to where _placeFor says.
     void _moveTo(int from, const SessionItemInfo& item, int to);
 

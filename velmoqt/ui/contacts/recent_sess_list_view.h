@@ -34,6 +34,7 @@ public:
     [[nodiscard]] CRecentSessItemModel* GetModel() const { return m_model; }
     [[nodiscard]] CRecentSessItemDelegate* GetDelegate() const { return m_delegate; }
     [[nodiscard]] const QHash<QString, SessionItemInfo>& GetItemMap() const { return m_itemMap; }
+    // own: the recent-session controller sets it as it takes the view
     void SetAvatarPathSource(AvatarPathSource source) { m_avatarSource = std::move(source); }
     [[nodiscard]] bool HasAvatarPathSource() const { return static_cast<bool>(m_avatarSource); }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 
+class HookReport;
 class CMainSearchListView;
 class CMainSearchWnd;
 class CSearchModel;
@@ -36,15 +37,21 @@ public:
 
     struct Hooks {
         // Starts a search (the search model's by default).
+        // own: the search model when empty; tests answer it
         std::function<void(const QString& reqId, const QString& keyword)> search;
         std::function<QString()> searchText;
         std::function<void()> clearSearchText;
+        // own: the signed-in gid when empty
         std::function<qint64()> myGid;
         std::function<int()> nameDisplayMode;
+        // own: the avatar model when empty; tests give a file
         std::function<QString(qint64 gid)> userAvatar;
+        // own: the avatar model when empty; tests give a file
         std::function<QString(const QString& sessId)> sessAvatar;
         // What a picked row opens (the session model and the app manager by default).
+        // own: the session model when empty; tests record it
         std::function<void(const QString& reqId, qint64 gid)> openSingle;
+        // own: the session model when empty; tests record it
         std::function<void(const QString& reqId, const QString& sessId)> openSess;
         // The enterprise-app manager: "sysExmailAssistant" opens the mail app, others their session.
         std::function<void()> openEntApp;
@@ -59,8 +66,8 @@ public:
     CSearchController& operator=(const CSearchController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     void Init(QWidget* mainWnd);
     void Init(QWidget* mainWnd, std::shared_ptr<CSearchModel> searchModel, std::shared_ptr<CSessionModel> sessionModel);
 

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+class HookReport;
 class CFavoriteSessionsListView;
 class COrgTreeView;
 class CSessionModel;
@@ -46,23 +47,33 @@ public:
     };
     struct Hooks {
         std::function<COrgTreeView*()> frequentTreeView;
+        // own: the signed-in gid when empty
         std::function<qint64()> myGid;
         std::function<int()> nameDisplayMode;
         // Sets the main window's watermark again (each switch to the Contacts tab).
         std::function<void()> refreshWaterMark;
         // Calls into the session model that tests watch.
+        // own: the session model when empty; tests record it
         std::function<void(const QString& sessId)> openSess;
+        // own: the session model when empty; tests record it
         std::function<void(qint64 gid)> createSingleSess;
     };
     // The workspace model's answers the controller waits for; left empty, the model's own.
     struct Answers {
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<QVector<CSessionInfo>>()> commonGroups;
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<QVector<CDeptInfo>>()> commonDepts;
         // Frequent contacts (-4) or online reminders (-5).
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<QVector<CUserInfo>>(int32_t categoryId)> users;
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<QVector<CSessionInfo>>()> entGroups;
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<int32_t>(int32_t deptId)> remDept;
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<QString>(const QString& sessId)> remSess;
+        // own: the workspace model's answer, set as the controller is made
         std::function<QtPromise::QPromise<qint64>(qint64 gid)> remUser;
     };
 
@@ -72,8 +83,8 @@ public:
     CWorkspaceController& operator=(const CWorkspaceController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     void SetAnswers(Answers answers) { m_answers = std::move(answers); }
     void Init(CFavoriteSessionsListView* groupListView);
     void Init(CFavoriteSessionsListView* groupListView, const Models& models);

@@ -21,6 +21,7 @@ public:
 
     void SetNewVersionTipVisible(bool visible);
     // What "Check for updates" starts; the shell's updater in the foreground unless a test says.
+    // own: the updater's start when empty; tests replace it
     void SetUpdateStarter(std::function<void()> start) { m_startUpdate = std::move(start); }
 
 signals:

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class HookReport;
 class CAnnouncementDetailWnd;
 class CCheckDetailSubController;
 class CSessionModel;
@@ -30,6 +31,7 @@ public:
         // The chat controller's handling of a posted or deleted announcement.
         std::function<void(bool ok, const GroupAnnouncementInfo& info, bool notifyAll)> handleSetAnnouncement;
         std::function<QWidget*()> mainWindow;
+        // own: the signed-in gid when empty
         std::function<qint64()> selfGid;
     };
 
@@ -37,6 +39,8 @@ public:
                                std::shared_ptr<CWorkspaceModel> workspace = nullptr);
     ~CAnnouncementSubController() override;
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void ShowAnnouncementDetail(bool editable, const GroupAnnouncementInfo& info, bool openInEditMode,
                                 bool deletable);

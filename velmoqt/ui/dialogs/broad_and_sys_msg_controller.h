@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class HookReport;
 class CMsgViewWnd;
 class CSessionModel;
 class CTableView;
@@ -57,6 +58,7 @@ public:
         // The chat controller: its current session, and its single sign-on for message links.
         std::function<QString()> curSessId;
         std::function<void(int32_t openMode, const QString& url, int32_t application)> singleSignOn;
+        // own: the signed-in gid when empty
         std::function<qint64()> selfGid;
     };
 
@@ -67,8 +69,8 @@ public:
     void Init(std::shared_ptr<ISpecialMsgPage> page);
     void Init(std::shared_ptr<CSessionModel> session, std::shared_ptr<ISpecialMsgPage> page);
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     // The range [lower, upper] of older messages to load below message m, given the session's
     // first locally kept and highest ids; false when nothing is left to load.

@@ -2,7 +2,9 @@
 
 #include "check_detail_wnd.h"
 
-#include "client_utils/gui/widget_helpers.h"
+#include "screen_placement.h"
+
+#include <QPointer>
 #include "model/app_model.h"
 
 CCheckDetailSubController::CCheckDetailSubController(std::shared_ptr<CSessionModel> session)
@@ -47,13 +49,11 @@ void CCheckDetailSubController::_showCheck(const QString& sessId, qint64 leaveOu
                                            const std::set<qint64>& members, const CSessionModel::MemberNameMap& names)
 {
     CCheckDetailWnd* wnd = Window(sessId);
-    if (!wnd) {
+    const bool made = wnd == nullptr;
+    if (made) {
         wnd = new CCheckDetailWnd(sessId);
         connect(wnd, &CCheckDetailWnd::onCheckedDetailWndClose, this,
                 &CCheckDetailSubController::_onCheckedDetailWndClose);
-        if (QWidget* chat = m_hooks.chatWindow ? m_hooks.chatWindow() : nullptr) {
-            ClientUtils::MoveToParentCenter(wnd, chat);
-        }
         m_windows.Add(sessId, wnd);
     } else {
         wnd->activateWindow();
@@ -72,6 +72,16 @@ void CCheckDetailSubController::_showCheck(const QString& sessId, qint64 leaveOu
     wnd->SetNameImgMap(names);
     wnd->Refresh();
     wnd->show();
+    // Placed over the chat once the window manager has the window: one it maps takes its own
+    // place over a position asked for before.
+    if (QWidget* chat = made && m_hooks.chatWindow ? m_hooks.chatWindow() : nullptr) {
+        const QPointer<CCheckDetailWnd> shown = wnd;
+        const QPointer<QWidget> over = chat;
+        (void)framix::ScreenGeometry(wnd);
+        if (shown && over) {
+            shown->move(framix::CentredOver(over, shown->size()));
+        }
+    }
 }
 
 void CCheckDetailSubController::_onCheckedDetailWndClose(QString sessId)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 
+class HookReport;
 class CCheckDetailWnd;
 class QWidget;
 
@@ -26,6 +27,7 @@ class CCheckDetailSubController final : public QObject,
 public:
     struct Hooks {
         // The members of a session (the chat controller's session record).
+        // own: the session's stored record when empty
         std::function<QtPromise::QPromise<std::set<qint64>>(const QString& sessId)> sessionMembers;
         std::function<QWidget*()> chatWindow;
     };
@@ -33,6 +35,8 @@ public:
     explicit CCheckDetailSubController(std::shared_ptr<CSessionModel> session = nullptr);
     ~CCheckDetailSubController() override;
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void ShowCheckDetail(const QString& sessId, qint64 leaveOut);
     // Shows or refreshes the window of sessId from its three answers.

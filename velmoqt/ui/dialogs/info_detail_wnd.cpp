@@ -5,6 +5,7 @@
 #include "ui/shared/avatar_loader.h"
 #include "ui/shared/popup_menu.h"
 #include "ui/shared/remind_banner.h"
+#include "ui/shared/small_widgets.h"
 
 #include "client_utils/gui/widget_helpers.h"
 #include "client_utils/session_id.h"
@@ -265,12 +266,7 @@ void CInfoDetailWnd::SetState(const IMShowInfo& info)
 
 void CInfoDetailWnd::SetGender(int32_t gender)
 {
-    // The presence pictures read as online or offline marks; a gender sign cannot be taken for one.
-    const bool female = gender != 0;
-    m_genderIcon->setPixmap(QPixmap());
-    m_genderIcon->setText(female ? QStringLiteral("\u2640") : QStringLiteral("\u2642"));
-    m_genderIcon->setStyleSheet(female ? QStringLiteral("QLabel{color:#e0609a;font-size:14px;}")
-                                       : QStringLiteral("QLabel{color:#3681cc;font-size:14px;}"));
+    ShowGenderSign(m_genderIcon, gender);
 }
 
 void CInfoDetailWnd::SetAccount(const QString& account) { m_accountLineEdit->setText(account); }
@@ -408,14 +404,7 @@ void CInfoDetailWnd::SetAttrList(const QString& signature, const DisplayUserInfo
     }
     // One column for the labels, as wide as the widest in the interface's language ("Department:"
     // is wider than the Chinese labels the column was sized for).
-    int labelWidth = 57;
-    for (QLabel* label : labels) {
-        label->ensurePolished();
-        labelWidth = qMax(labelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2);
-    }
-    for (QLabel* label : labels) {
-        label->setFixedWidth(labelWidth);
-    }
+    const int labelWidth = FitLabelColumn(labels, 57);
     // The values are elided to the room the labels leave, and shown from their start.
     const int valueWidth = kValueMaxWidth - (labelWidth - 57);
     for (const auto& [edit, text] : values) {

@@ -52,6 +52,7 @@ public:
     // The card's height for a content size hint of that height.
     [[nodiscard]] static int HeightForContent(int contentHint);
     // Where the big avatar's picture comes from (the avatar model unless a test says).
+    // own: the avatar model when empty; tests give a file
     void SetAvatarSource(std::function<QString(qint64 gid)> source) { m_avatarSource = std::move(source); }
     [[nodiscard]] CBigAvatarLabel* BigAvatar() const { return m_bigAvatar; }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class HookReport;
 class CMenu;
 class COrgModel;
 class CSessionModel;
@@ -49,9 +50,12 @@ public:
         std::function<void(int page)> openSettings;
         std::function<QString()> waterMarkPath;
         // The whole geometry of the screen under a point; QGuiApplication::screenAt by default.
+        // own: the screen's geometry when empty; tests set theirs
         std::function<QRect(const QPoint& point)> screenAt;
         // Runs the attribute menu at a point; exec by default.
+        // own: the menu runs when empty; tests look at it
         std::function<void(CMenu* menu, const QPoint& pos)> runMenu;
+        // own: the signed-in gid when empty
         std::function<qint64()> selfGid;
     };
     struct Models {
@@ -68,8 +72,8 @@ public:
     void Init();
     void Init(const Models& models);
     void SetHooks(Hooks hooks);
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void ShowUserInfoTip(qint64 gid, int32_t x, int32_t y);
     void HideUserInfoTip();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <utility>
 
+class HookReport;
 class CReceiptDetailWnd;
 class QWidget;
 
@@ -36,6 +37,8 @@ public:
     explicit CReceiptDetailSubController(std::shared_ptr<CSessionModel> session = nullptr);
     ~CReceiptDetailSubController() override;
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void ShowReceiptDetail(qint64 msgId, const QString& sessId);
     // The session model's answer for the message: shows or refreshes its window.

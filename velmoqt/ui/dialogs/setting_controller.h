@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class HookReport;
 class AvatarSelectWnd;
 class CAppSettingWnd;
 class CAvatarSubModel;
@@ -45,10 +46,14 @@ public:
         std::function<void(int mode)> setSendKeyMode;
         std::function<QWidget*()> chatWindow;
         // Runs the filled window; a modal exec unless a test says otherwise.
+        // own: the window runs when empty; tests drive it
         std::function<void(CAppSettingWnd*)> runWindow;
+        // own: the picker runs when empty; tests drive it
         std::function<void(AvatarSelectWnd*)> runPicker;
         // Today as GetCurrentDateString gives it, and the version-check report.
+        // own: the wall clock's date when empty; tests set theirs
         std::function<QString()> today;
+        // own: the feedback model when empty; tests record it
         std::function<void()> report;
     };
     struct Models {
@@ -65,8 +70,8 @@ public:
     void Init();
     void Init(const Models& models);
     void SetHooks(Hooks hooks);
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     void SetGid(qint64 gid) { m_gid = gid; }
 
     void ShowSettingWnd(int page);

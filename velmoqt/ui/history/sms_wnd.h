@@ -36,6 +36,7 @@ public:
 
     void ResetWindow(const CSessionInfo& session, const QVector<CUserInfo>& users);
     void SetRecipients(const QVector<CUserInfo>& users);
+    // own: the chat controller sets it on each window it opens
     void SetRecipientPicker(RecipientPicker picker) { m_picker = std::move(picker); }
 
     // The numbers the recipients line stands for; false with the first part that is neither a

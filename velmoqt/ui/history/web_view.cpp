@@ -380,14 +380,17 @@ void CWebView::_showTotalMsgViewWndState(const QString& state)
 {
     bool ok = false;
     const int value = state.toInt(&ok);
-    const int width = clientWidget()->width();
+    // Heights only, and the page's without the table is "the rest": the first call comes when the page
+    // starts loading, before the owner gave the window its size. Widths follow the window's layout.
     if (ok && value != 0) {
-        m_totalMsgTableView->setFixedSize(width, kTableHeight);
-        m_webView->setFixedSize(width, kWebStripHeight);
+        m_totalMsgTableView->setFixedHeight(kTableHeight);
+        m_webView->setFixedHeight(kWebStripHeight);
     } else {
-        m_totalMsgTableView->setFixedSize(width, 0);
-        m_webView->setFixedSize(width, clientWidget()->height());
+        m_totalMsgTableView->setFixedHeight(0);
+        m_webView->setMinimumHeight(0);
+        m_webView->setMaximumHeight(QWIDGETSIZE_MAX);
     }
+    clientWidget()->layout()->activate();
 }
 
 void CWebView::_initReady()

@@ -64,6 +64,7 @@ public:
     // Calls function in the page with args, each passed as a JSON value.
     void CallPage(const QString& function, const QJsonArray& args = {});
     // Tests: sees every script the window runs in its page.
+    // own: nothing watches when empty; tests read the scripts run
     void SetScriptObserver(std::function<void(const QString&)> observer) { m_scriptObserver = std::move(observer); }
 
     void InsertMsgList(const std::vector<CMsgInfo>& msgs, bool atTop);

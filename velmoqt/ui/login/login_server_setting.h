@@ -29,6 +29,7 @@ private slots:
     void _onCloseBtnClicked(bool checked);
 
 private:
+    // own: the login model's saving when empty; tests record it
     Save m_save;
     QComboBox* m_serverType = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -75,8 +75,17 @@ bool IsHostName(const QString& host)
 } // namespace
 
 CWebLoginController::CWebLoginController()
-    : m_arguments(QCoreApplication::arguments()), m_quit([] { QCoreApplication::quit(); })
+    : m_arguments(QCoreApplication::arguments())
 {
+}
+
+void CWebLoginController::_quit()
+{
+    if (m_quit) {
+        m_quit();
+    } else {
+        QCoreApplication::quit();
+    }
 }
 
 CWebLoginController::~CWebLoginController()
@@ -251,6 +260,7 @@ void CWebLoginController::_signInAsked()
 void CWebLoginController::_pageUp()
 {
     if (const auto handler = std::exchange(m_pageUp, nullptr)) {
+        m_pageUpRan = true;
         handler();
     }
 }
@@ -809,7 +819,7 @@ void CWebLoginController::_onLoginFailed(int32_t errorCode, const QString& error
         if (m_quitOnFailure) {
             // The user closed the window while connecting; nothing is left to show.
             ZLOG_INFO << "login failed with the login window closed, code:" << errorCode;
-            m_quit();
+            _quit();
             return;
         }
         _initLoginWnd();
@@ -860,7 +870,7 @@ void CWebLoginController::_onLoginSucc(qint64)
 void CWebLoginController::_onUIAppQuit(bool connecting)
 {
     if (!connecting) {
-        m_quit();
+        _quit();
         return;
     }
     m_quitOnFailure = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class HookReport;
 class CLoginModel;
 class QrcodeModel;
 class WebLoginWnd;
@@ -49,14 +50,17 @@ public:
     // --- seams for the application and tests
     // The program's arguments (QCoreApplication::arguments by default).
     void SetArguments(const QStringList& arguments) { m_arguments = arguments; }
-    // How the program quits (QCoreApplication::quit by default).
+    // How the program quits (QCoreApplication::quit when unset; the program quits its own way).
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // What tells whether the keyring is reachable; the login model by default.
+    // own: the login model's answer when empty; tests set theirs
     void SetKeyringCheck(std::function<bool()> check) { m_keyringAvailable = std::move(check); }
     // Called once: just after the login page has shown its first screen, or at the latest when a
     // sign-in is asked for (a reverse login goes without the page). The application makes there
     // what the login window does not need and a signed-in user does.
     void SetPageUpHandler(std::function<void()> handler) { m_pageUp = std::move(handler); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     [[nodiscard]] WebLoginWnd* LoginWnd() const { return m_loginWnd; }
     [[nodiscard]] const LoginInfo& GetLoginInfo() const { return m_loginInfo; }
     [[nodiscard]] const LoginInfoList& RememberedAccounts() const { return m_loginInfoList; }
@@ -118,6 +122,7 @@ private:
     void _setServerInfoFromRecord();
     void _alreadySignedIn();
     void _pageUp();
+    void _quit();
     // A sign-in the user asked for: no relogin, and the rest of the program is made now.
     void _signInAsked();
 
@@ -136,4 +141,5 @@ private:
     std::function<void()> m_quit;
     std::function<bool()> m_keyringAvailable;
     std::function<void()> m_pageUp;
+    bool m_pageUpRan = false; // the handler runs once and is let go
 };

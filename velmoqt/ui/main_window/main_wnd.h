@@ -28,6 +28,7 @@
 #include <set>
 #include <vector>
 
+class HookReport;
 class BrowserWindow;
 class EntAppChannelObj;
 class CDbClickBtn;
@@ -91,8 +92,8 @@ public:
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     [[nodiscard]] const Hooks& GetHooks() const { return m_hooks; }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     // --- showing and tabs
     void ShowMainWnd(const QPoint& pos);

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+class HookReport;
 class BrowserWindow;
 class CCustomMessageBox;
 class CEntAppMgrSubController;
@@ -77,31 +78,47 @@ public:
     };
     // What the controller asks of the program around it; each left empty takes the program's own part.
     struct Hooks {
+        // own: the wall clock when empty; tests set their own
         std::function<qint64()> now; // ms since the epoch
+        // own: the application's sign-out when empty; tests record it
         std::function<void(bool openForgotPwd)> logout;
+        // own: the application's switch when empty; tests record it
         std::function<void()> switchAccount;
+        // own: the login record's gid when empty
         std::function<qint64()> loginGid;
+        // own: the presence model when empty; tests set theirs
         std::function<int32_t(qint64 gid)> userState; // -1 unknown
+        // own: the presence model when empty; tests record it
         std::function<void(int32_t state)> setMyState;
+        // own: the organisation model's value when empty
         std::function<int32_t()> groupMemberLimit;
         // Opens the member picker for a new group with the user fixed in it.
         std::function<void(qint64 myGid)> openMemberPicker;
         // The session selected in the recent-session list.
         std::function<QString()> selectedSessId;
+        // own: the session model when empty; tests record it
         std::function<void(const QString& reqId, const QString& sessId)> openSess;
         // The primary screen's available geometry and screen 0's geometry.
+        // own: the primary screen's when empty; tests set theirs
         std::function<QRect()> availableGeometry;
+        // own: screen 0's when empty; tests set theirs
         std::function<QRect()> screenGeometry;
+        // own: the settings file when empty; tests set theirs
         std::function<QRect()> savedRect;
+        // own: the settings file when empty; tests record it
         std::function<void(const QRect&)> saveRect;
         std::function<void()> refreshFavGroups;
         // Favourite users and sessions; the application's workspace controller when unset.
+        // own: the application's when empty; tests give theirs
         std::function<std::shared_ptr<CWorkspaceController>()> workspaceController;
         // The text and login record behind the watermark: Chinese name and account.
+        // own: the login record's name and account when empty
         std::function<QString()> waterMarkText;
         // Where the watermark image goes (the user's image folder by default).
+        // own: the user's image folder when empty
         std::function<QString()> waterMarkDir;
         // The screenshot and show-window key sequences, where there is no settings model.
+        // own: the settings model's keys when empty
         std::function<std::pair<QString, QString>()> hotKeys;
         // The search popup moved to, and the advanced-search tile shown at (or closed), the anchor
         // under the search box, in the main window's coordinates.
@@ -114,8 +131,8 @@ public:
     ~CMainWndController() override;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // Creates the main window and makes the connections, with the application model's models.
     void Init();
     void Init(const Models& models);
@@ -184,10 +201,6 @@ private slots:
     void _onUserStateChanged(std::set<qint64> gidList);
     void _onSwitchChatsTab();
     void _onLoadAllSettingsDone(std::vector<std::tuple<QString, QString>> settings);
-    void _onShowUserInfoTab(qint64 gid);
-    void _onShowSessInfoTab(QString sessId);
-    void _onShowDeptInfoTab(QString deptName);
-    void _onShowDeptNestUserCount(int32_t nestUserCount);
     void _onSendMsg(qint64 gid);
     void _onOrgUserInfoAddFavoriteUser(QString reqId, qint64 gid);
     void _onOrgUserInfoRemFavoriteUser(QString reqId, qint64 gid);
@@ -215,6 +228,11 @@ public slots:
     // The chat controller's system and broadcast sessions open the main window's message page.
     void _onOpenSystemMessageWnd();
     void _onOpenBroadcastMessageWnd();
+    // The organisation tree's and the favourites' rows show their pages here.
+    void _onShowUserInfoTab(qint64 gid);
+    void _onShowSessInfoTab(QString sessId);
+    void _onShowDeptInfoTab(QString deptName);
+    void _onShowDeptNestUserCount(int32_t nestUserCount);
 
 private slots:
     void _onUiShowAboutWnd();

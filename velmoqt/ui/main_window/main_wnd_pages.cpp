@@ -56,6 +56,7 @@ const char* const kStateIconLeave = ":/common_res/status/hd/10000_021.png";
 const char* const kStateIconOther = ":/common_res/status/hd/10000_036.png";
 const char* const kDetailLabelSheet = "QLabel { font-size: 13px; color: #717b8b;} QToolTip {background:white;} ";
 constexpr int kDetailElideWidth = 410;
+constexpr int kDetailLabelMinWidth = 65;
 
 QString StateIcon(int state)
 {
@@ -253,8 +254,7 @@ void CMainWnd::SetUserBasicInfo(const IMShowInfo& info)
     // Plain text: a line edit never interprets markup.
     ui->nameLineEdit->setText(info.title);
     ui->nameLineEdit->setFixedWidth(QFontMetrics(font).horizontalAdvance(info.title) + 5);
-    ui->genderIcon->setPixmap(QPixmap(info.int1 != 0 ? QStringLiteral(":/common_res/status/10000_006.png")
-                                                     : QStringLiteral(":/common_res/status/10000_005.png")));
+    ShowGenderSign(ui->genderIcon, info.int1);
     ui->accountLineEdit->setText(info.peerAccount);
     ui->accountLineEdit->setContextMenuPolicy(Qt::NoContextMenu);
     _setFavBtnState(false);
@@ -320,7 +320,7 @@ void CMainWnd::SetUserDetail(const QString& signature, const std::vector<Display
     signRow->setSpacing(0);
     auto* signLabel = new QLabel(tr("Signature:"), m_userDetail);
     signLabel->setTextFormat(Qt::PlainText);
-    signLabel->setFixedWidth(65);
+    std::vector<QLabel*> labels{signLabel};
     signLabel->setStyleSheet(QString::fromLatin1(kDetailLabelSheet));
     signLabel->setContentsMargins(0, 5, 0, 0);
     signRow->addWidget(signLabel, 0, Qt::AlignTop);
@@ -379,12 +379,11 @@ void CMainWnd::SetUserDetail(const QString& signature, const std::vector<Display
         }
         auto* row = new QHBoxLayout();
         row->setSpacing(0);
-        auto* name = new QLabel(m_userDetail);
+        auto* name = new QLabel(label, m_userDetail);
         name->setTextFormat(Qt::PlainText);
-        name->setFixedWidth(65);
         name->setStyleSheet(QString::fromLatin1(kDetailLabelSheet));
-        name->setText(QFontMetrics(name->font()).elidedText(label, Qt::ElideRight, kDetailElideWidth));
         name->setToolTip(PlainToolTip(label));
+        labels.push_back(name);
         row->addWidget(name, 0, Qt::AlignLeft);
         auto* value = new QLineEdit(m_userDetail);
         value->setFont(font);
@@ -405,6 +404,8 @@ void CMainWnd::SetUserDetail(const QString& signature, const std::vector<Display
         }
         column->addLayout(row);
     }
+    // The card's rule: one label column as wide as the widest label ("Department:" in English).
+    FitLabelColumn(labels, kDetailLabelMinWidth);
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch();
     ui->orgUserInfoWIdget_2->setWidget(m_userDetail);

@@ -37,6 +37,7 @@ public:
                                        const std::set<qint64>& allowGids);
     ~CSessAllowListGidsSelectController() override;
 
+    // own: each caller that opens the picker sets the answer it waits for
     void SetAllowDoneCallback(AllowDone done) { m_allowDoneCallback = std::move(done); }
     // The chat controller's record of the session, when the caller has it at hand; otherwise the
     // backend's is used. Its members are the search scope.

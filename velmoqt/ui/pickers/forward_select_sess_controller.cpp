@@ -16,8 +16,12 @@
 
 #include "custom_message_box.h"
 
+#include <QPointer>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -61,6 +65,11 @@ void CForwardSelectSessController::SetRecentSessSource(RecentSessSource source)
     RecentSource() = std::move(source);
 }
 
+bool CForwardSelectSessController::HasRecentSessSource()
+{
+    return static_cast<bool>(RecentSource());
+}
+
 CForwardSelectSessController::CForwardSelectSessController()
     : m_selectWnd(new COrgSelectWnd(nullptr)), m_backend(IPickerBackend::Get())
 {
@@ -92,6 +101,12 @@ CForwardSelectSessController::CForwardSelectSessController()
             });
     connect(m_recentView, &QAbstractItemView::clicked, this,
             &CForwardSelectSessController::_onUiForwardRecentSessItemClicked);
+    connect(m_backend.get(), &IPickerBackend::onUserStateChanged, this, [this](const std::set<qint64>& gids) {
+        std::set<qint64> shown;
+        std::set_intersection(gids.begin(), gids.end(), m_shownPeople.begin(), m_shownPeople.end(),
+                              std::inserter(shown, shown.end()));
+        _askStates(shown);
+    });
     _fillRecentTree(RecentSource() ? RecentSource()() : QVector<SessionItemInfo>());
 }
 
@@ -137,14 +152,57 @@ void CForwardSelectSessController::_fillRecentTree(const QVector<SessionItemInfo
                 continue;
             }
             sess.gid = ClientUtils::GetPeerGidFromSessId(row.sessionId, m_myGid);
-            sess.state = 1;
+            // The presence the session list shows, until the presence model answers for it here.
+            sess.state = row.userState;
             sess.gender = row.gender;
+            m_states[sess.gid] = sess.state;
             append(OrgItemKind::CheckPerson, sess);
         } else if (row.sessType == 1 || row.sessType == 11) {
             sess.iconFlag = row.isGroup;
             append(OrgItemKind::CheckSess, sess);
         }
     }
+    std::set<qint64> people;
+    for (const auto& [gid, state] : m_states) {
+        people.insert(gid);
+    }
+    _askStates(people);
+}
+
+void CForwardSelectSessController::_askStates(const std::set<qint64>& gids)
+{
+    m_shownPeople.insert(gids.begin(), gids.end());
+    if (gids.empty()) {
+        return;
+    }
+    const QPointer<CForwardSelectSessController> self(this);
+    m_backend->GetUserStates(gids, [self](const std::map<qint64, int32_t>& states) {
+        if (self) {
+            self->_applyStates(states);
+        }
+    });
+}
+
+void CForwardSelectSessController::_applyStates(const std::map<qint64, int32_t>& states)
+{
+    for (const auto& [gid, state] : states) {
+        m_states[gid] = state;
+        m_searchListView->SetUserState(gid, state);
+    }
+    for (QStandardItem* item : qAsConst(m_recentRows)) {
+        auto sess = item->data(OrgItemRole::SessDataRole).value<CSessItemData>();
+        const auto found = states.find(sess.gid);
+        if (sess.gid != 0 && found != states.end() && found->second != sess.state) {
+            sess.state = found->second;
+            item->setData(QVariant::fromValue(sess), OrgItemRole::SessDataRole);
+        }
+    }
+}
+
+int32_t CForwardSelectSessController::_stateOf(qint64 gid) const
+{
+    const auto found = m_states.find(gid);
+    return found == m_states.end() ? 0 : found->second;
 }
 
 int CForwardSelectSessController::ShowSelectWnd()
@@ -226,7 +284,7 @@ void CForwardSelectSessController::_onUiForwardRecentSessItemClicked(const QMode
         item->setData(2, OrgItemRole::CheckStateRole);
         QString icon;
         if (person) {
-            icon = ClientUtils::GetStateIconPath(sess.gender != 0, 1);
+            icon = ClientUtils::GetStateIconPath(sess.gender != 0, sess.state);
         } else if (sess.iconFlag) {
             icon = QStringLiteral(":/common_res/22000_042.png");
         } else if (ClientUtils::IsFileAssistantSessId(sess.sessId)) {
@@ -273,6 +331,7 @@ SearchListItemInfo CForwardSelectSessController::_userRow(const SearchHotUserInf
     row.itemId = hit.gid == m_myGid ? ClientUtils::MakeFileAssistantSessId(m_myGid)
                                     : ClientUtils::MakeSingleSessId(m_myGid, hit.gid);
     row.isChecked = m_chosenRows.contains(row.itemId);
+    row.state = _stateOf(hit.gid);
     return row;
 }
 
@@ -297,6 +356,12 @@ void CForwardSelectSessController::_onSearchUserDone(const QString& reqId, const
         }
         m_searchListView->AddItem(_userRow(m_searchUsers.at(i), keyword));
     }
+    // Every hit's presence, the hidden ones' too: "Display all" shows them as they are.
+    std::set<qint64> people;
+    for (const SearchHotUserInfo& hit : m_searchUsers) {
+        people.insert(hit.gid);
+    }
+    _askStates(people);
 }
 
 std::vector<SearchShowSessionInfo> CForwardSelectSessController::_listableSessions() const
@@ -409,8 +474,7 @@ void CForwardSelectSessController::_onUiSearchItemClicked(const QModelIndex& ind
         if (type == SearchItemType::SelectUser) {
             sessId = gid == m_myGid ? ClientUtils::MakeFileAssistantSessId(m_myGid)
                                     : ClientUtils::MakeSingleSessId(m_myGid, gid);
-            const bool present = index.data(SearchListRole::StateRole).toLongLong() != 0;
-            icon = ClientUtils::GetStateIconPath(present, 1);
+            icon = ClientUtils::GetStateIconPath(true, static_cast<int>(index.data(SearchListRole::StateRole).toLongLong()));
         } else {
             sessId = index.data(SearchListRole::ItemIdRole).toString();
             icon = index.data(SearchListRole::IsGroupRole).toBool() ? QStringLiteral(":/common_res/22000_042.png")

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -36,10 +37,12 @@ public:
     // Where every new forward picker takes the recent sessions from (the recent-session
     // controller's list in the program); empty: none.
     static void SetRecentSessSource(RecentSessSource source);
+    [[nodiscard]] static bool HasRecentSessSource();
 
     CForwardSelectSessController();
     ~CForwardSelectSessController() override;
 
+    // own: each caller that opens the picker sets the answer it waits for
     void SetSelectDoneCallback(SelectDone done) { m_selectDoneCallback = std::move(done); }
     void SetRcaForbidden(bool forbidden) { m_rcaForbidden = forbidden; }
     int ShowSelectWnd();
@@ -64,6 +67,11 @@ private slots:
 
 private:
     void _fillRecentTree(const QVector<SessionItemInfo>& rows);
+    // Presence of the people listed (the recent rows' and the search hits'), one source for both
+    // parts: the presence model's states, asked again when it announces a change.
+    void _askStates(const std::set<qint64>& gids);
+    void _applyStates(const std::map<qint64, int32_t>& states);
+    [[nodiscard]] int32_t _stateOf(qint64 gid) const;
     void _addChosen(const QString& sessId, const QString& name, const QString& icon);
     void _removeChosen(const QString& sessId);
     void _tickRecent(const QString& sessId, bool ticked);
@@ -88,6 +96,8 @@ private:
     SearchShowSessionInfoList m_searchSessions;
     QString m_searchKeyword;
     std::set<QString> m_pendingReqIds;
+    std::map<qint64, int32_t> m_states;
+    std::set<qint64> m_shownPeople;
     qint64 m_myGid = 0;
     bool m_rcaForbidden = false;
 };

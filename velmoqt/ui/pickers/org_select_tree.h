@@ -125,6 +125,7 @@ public:
     void SetWidth(int width) { m_width = width; }
     // Where display names and avatars come from; set by the picker's owner.
     void SetNameDisplayMode(int mode) { m_nameMode = mode; }
+    // own: the member picker sets it as it makes the tree
     void SetAvatarLookup(std::function<QString(qint64)> lookup) { m_avatar = std::move(lookup); }
     void NotifyItemCount() { emit itemCountChange(UserCount() > 0); }
 

@@ -38,7 +38,9 @@ public:
     ~COrgSelectUserController() override;
 
     void SetSelectDoneCallback(UsersDone done);
+    // own: each caller that opens the picker sets the answer it waits for
     void SetUserAndDeptSelectDoneCallback(UsersAndDeptsDone done);
+    // own: each caller that opens the picker sets the answer it waits for
     void SetForwardSelectDoneCallback(UsersDone done);
     void SetRcaForbidden(bool forbidden);
     void SetFixedUserGids(const std::set<qint64>& gids) { m_fixedUserGids = gids; }

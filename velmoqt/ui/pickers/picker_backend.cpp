@@ -10,6 +10,7 @@
 #include "model/org_model.h"
 #include "model/search_model.h"
 #include "model/session_model.h"
+#include "model/state_model.h"
 
 #include "core/log_message.h"
 
@@ -45,6 +46,7 @@ CPickerBackend::CPickerBackend()
     m_models.org = app->GetOrgModel();
     m_models.session = app->GetSessionModel();
     m_models.search = CSearchModel::GetInstance();
+    m_models.state = app->GetStateModel();
     _connect();
 }
 
@@ -80,6 +82,9 @@ void CPickerBackend::_connect()
     if (const auto& search = m_models.search) {
         connect(search.get(), &CSearchModel::onSearchUserSucc, this, &IPickerBackend::onSearchUserSucc);
         connect(search.get(), &CSearchModel::onSearchSessSucc, this, &IPickerBackend::onSearchSessSucc);
+    }
+    if (const auto& state = m_models.state) {
+        connect(state.get(), &CStateModel::onUserStateChanged, this, &IPickerBackend::onUserStateChanged);
     }
     if (const auto& session = m_models.session) {
         connect(session.get(), &CSessionModel::onCreateSingleSessSucc, this, &IPickerBackend::onCreateSingleSessSucc);
@@ -231,6 +236,24 @@ void CPickerBackend::SearchUserAndSessAndEntApp2(const QString& reqId, const QSt
     if (m_models.search) {
         m_models.search->SearchUserAndSessAndEntApp2(reqId, keyword);
     }
+}
+
+void CPickerBackend::GetUserStates(const std::set<qint64>& gids, std::function<void(std::map<qint64, int32_t>)> done)
+{
+    if (!m_models.state || gids.empty()) {
+        return;
+    }
+    const QPointer<CPickerBackend> self(this);
+    m_models.state->GetUserStateAsync(gids, [self, done](bool, const std::vector<zr_gen::UserState>& states) {
+        if (!self) {
+            return;
+        }
+        std::map<qint64, int32_t> known;
+        for (const zr_gen::UserState& state : states) {
+            known[state.gid] = state.state;
+        }
+        done(std::move(known));
+    });
 }
 
 void CPickerBackend::PrepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid)

@@ -25,6 +25,7 @@
 class COrgModel;
 class CSearchModel;
 class CSessionModel;
+class CStateModel;
 class QWidget;
 
 class IPickerBackend : public QObject {
@@ -65,6 +66,10 @@ public:
     // Answered by onSearchUserSucc and then onSearchSessSucc under the request id.
     virtual void SearchUserAndSessAndEntApp2(const QString& reqId, const QString& keyword) = 0;
 
+    // --- presence: the colleagues' states as the presence model knows them now (0 offline, 1 online,
+    // ...); those it does not know yet are asked for and come with onUserStateChanged.
+    virtual void GetUserStates(const std::set<qint64>& gids, std::function<void(std::map<qint64, int32_t>)> done) = 0;
+
     // --- sessions; answered by onCreate...Succ under the request id
     virtual void PrepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid) = 0;
     virtual void CreateSingleSess(const QString& reqId, qint64 peerGid, bool isFromForward) = 0;
@@ -86,6 +91,7 @@ public:
 
 signals:
     void onGetUserInAllDeptListSucc(QString reqId, std::vector<int32_t> deptIdList);
+    void onUserStateChanged(std::set<qint64> gids);
     void onSearchUserSucc(QString reqId, QString keyword, SearchHotUserInfoList hits);
     void onSearchSessSucc(QString reqId, QString keyword, SearchShowSessionInfoList hits);
     void onCreateSingleSessSucc(QString reqId, CSessionInfo session, IMShowInfo showInfo, CUserInfo user,
@@ -103,6 +109,7 @@ public:
         std::shared_ptr<COrgModel> org;
         std::shared_ptr<CSearchModel> search;
         std::shared_ptr<CSessionModel> session;
+        std::shared_ptr<CStateModel> state;
     };
     // The program's: the application model's models, ids and avatars.
     CPickerBackend();
@@ -113,6 +120,7 @@ public:
     // The chat controller's name display mode, main window and session records; empty: defaults.
     std::function<int()> nameDisplayMode;
     std::function<QWidget*()> mainWindow;
+    // own: the session model's record when empty
     std::function<CSessionInfo(const QString&)> sessionInfo;
 
     void GetChildUserAndDepts(const QString& reqId, int32_t deptId,
@@ -133,6 +141,7 @@ public:
     void SearchUserInUserSelector(const QString& keyword, UserHits done) override;
     void SearchUserInParticipants(const QString& keyword, const std::set<qint64>& gids, UserHits done) override;
     void SearchUserAndSessAndEntApp2(const QString& reqId, const QString& keyword) override;
+    void GetUserStates(const std::set<qint64>& gids, std::function<void(std::map<qint64, int32_t>)> done) override;
     void PrepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid) override;
     void CreateSingleSess(const QString& reqId, qint64 peerGid, bool isFromForward) override;
     void CreateRcaSingleSession(const QString& reqId, qint64 meGid, qint64 peerGid, const QString& title,
@@ -152,7 +161,9 @@ private:
     [[nodiscard]] int32_t _orgId() const;
 
     Models m_models;
+    // own: the signed-in gid when empty
     std::function<qint64()> m_myGid;
+    // own: the signed-in account's when empty
     std::function<int32_t()> m_orgId;
     // Child loads awaited, by request id.
     std::map<QString, std::function<void(CDeptInfoList, CUserInfoList)>> m_childLoads;

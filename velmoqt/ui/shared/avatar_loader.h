@@ -51,6 +51,7 @@ public:
     // Tests: the clock of the cache (ms since the epoch; empty: the wall clock), a device pixel
     // ratio in place of the application's (0: the application's), the avatar model to ask
     // (null: the process's), and a look at the cache without touching it.
+    // own: the wall clock when empty; tests set their own
     static void SetClock(std::function<qint64()> nowMs);
     static void SetDevicePixelRatio(qreal ratio);
     void SetAvatarModel(std::shared_ptr<CAvatarSubModel> model);

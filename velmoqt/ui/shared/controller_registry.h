@@ -70,7 +70,9 @@ public:
 
 private:
     struct Entry {
+        // own: each registration gives its own
         Factory factory;
+        // own: each registration gives its own
         Starter starter;
         std::shared_ptr<QObject> object;
         bool started = false;

@@ -44,6 +44,12 @@ void CNiuNiuScreenshotInstance::SetMainWndRaiser(std::function<void()> raiser)
     g_raiser = std::move(raiser);
 }
 
+bool CNiuNiuScreenshotInstance::HasMainWndRaiser()
+{
+    QMutexLocker lock(&g_raiserMutex);
+    return static_cast<bool>(g_raiser);
+}
+
 CNiuNiuScreenshotInstance::CNiuNiuScreenshotInstance(const QString& kitPath) : m_kit(kitPath)
 {
     if (m_kit.load()) {

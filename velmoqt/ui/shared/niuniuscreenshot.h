@@ -26,6 +26,7 @@ public:
     [[nodiscard]] static QString KitPath();
     // Shows and raises the main window; set by the application. Main thread.
     static void SetMainWndRaiser(std::function<void()> raiser);
+    [[nodiscard]] static bool HasMainWndRaiser();
 
     // Loads the kit at kitPath. Completions always go to the process-wide instance.
     explicit CNiuNiuScreenshotInstance(const QString& kitPath);

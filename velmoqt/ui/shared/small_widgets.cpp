@@ -241,3 +241,27 @@ void CTray::SetTrayIcon(const QString& path)
     setIcon(QIcon(path));
     setVisible(true);
 }
+
+void ShowGenderSign(QLabel* label, int32_t gender)
+{
+    const bool female = gender != 0;
+    label->setPixmap(QPixmap());
+    label->setTextFormat(Qt::PlainText);
+    label->setText(female ? QStringLiteral("\u2640") : QStringLiteral("\u2642"));
+    label->setStyleSheet(female ? QStringLiteral("QLabel{color:#e0609a;font-size:14px;}")
+                                : QStringLiteral("QLabel{color:#3681cc;font-size:14px;}"));
+}
+
+int FitLabelColumn(const std::vector<QLabel*>& labels, int minWidth)
+{
+    int width = minWidth;
+    for (QLabel* label : labels) {
+        // The style sheet's font is the label's once polished.
+        label->ensurePolished();
+        width = qMax(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    }
+    for (QLabel* label : labels) {
+        label->setFixedWidth(width);
+    }
+    return width;
+}

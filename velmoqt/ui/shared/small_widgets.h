@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <vector>
+
 class QListView;
 class QMovie;
 
@@ -138,3 +140,12 @@ public:
 
     void SetTrayIcon(const QString& path);
 };
+
+// The sign of a person's gender beside the name on the card and the contact page: a coloured
+// "♀" (gender not 0) or "♂" in the label's text. Never one of the presence pictures, which read
+// as online or offline marks.
+void ShowGenderSign(QLabel* label, int32_t gender);
+
+// One column for the labels of a detail list (the card's, the contact page's): every label as wide
+// as the widest text in the interface's language, and at least minWidth. Returns that width.
+int FitLabelColumn(const std::vector<QLabel*>& labels, int minWidth);

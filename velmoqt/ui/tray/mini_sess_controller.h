@@ -37,6 +37,7 @@ public:
     // _onRefreshUnreadList from the recent-session list.
     void Init(const std::shared_ptr<CSessionModel>& sessionModel);
     // How a row's session is opened (the session model's OpenSess by default).
+    // own: the session model from the constructor; tests record it
     void SetOpenSession(std::function<void(const QString& sessId)> open) { m_openSess = std::move(open); }
 
     // Above the tray icon, where the host tells its geometry.

@@ -26,6 +26,7 @@
 #include <set>
 #include <vector>
 
+class HookReport;
 class CNotifyMsgBox;
 class CNotifyPopupCard;
 class CSessionModel;
@@ -60,17 +61,23 @@ public:
         std::function<QWidget*()> alertWindow;
         std::function<void()> showMainWnd;
         // Opens a session (the session model's OpenSess by default).
+        // own: the session model when empty; tests record it
         std::function<void(const QString& sessId)> openSess;
         std::function<QRect()> trayIconGeometry;
         // "Show detail" of a popup card (the application-message list opens the message).
         std::function<void(const CMsgInfo&)> viewSysMessage;
         std::function<void(int32_t openMode, QString url, int32_t application)> singleSignOn;
+        // own: the application model's folder when empty
         std::function<QString()> userDataDir;
+        // own: the signed-in gid when empty
         std::function<qint64()> ownGid;
+        // own: the settings model when empty; tests set theirs
         std::function<AlertSettings()> settings;
         // Plays a sound file (the message tone by default).
+        // own: the sound player when empty; tests record it
         std::function<void(const QString& path)> playSound;
         // Reads a popup card's avatar (the session model's default icons by default); pool worker.
+        // own: the avatar model when empty; tests give a file
         std::function<QString(const CMsgInfo&)> popupAvatar;
     };
 
@@ -81,8 +88,8 @@ public:
     void Init(const std::shared_ptr<CSessionModel>& sessionModel, const std::shared_ptr<CStateModel>& stateModel,
               const std::shared_ptr<CSettingModel>& settingModel);
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     [[nodiscard]] CNotifyMsgBox* MsgBox() const { return m_msgBox.get(); }
     [[nodiscard]] const std::set<QString>& NotDisturbSet() const { return m_notDisturb; }

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] QRect ShownGeometry() const;
     [[nodiscard]] QList<CNotifyDetialCard*> Cards() const;
     // The area the box stands in (the default screen's available geometry by default).
+    // own: the primary screen's when empty; tests set theirs
     void SetAvailableSource(std::function<QRect()> available) { m_available = std::move(available); }
 
 signals:

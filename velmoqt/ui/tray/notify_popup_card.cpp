@@ -8,8 +8,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,8 +129,35 @@ CNotifyPopupCard::CNotifyPopupCard(QWidget* parent, const RecentSessShowInfo& in
         emit onMarkAsRead(m_showInfo.sessionId, static_cast<qint64>(m_showInfo.lastMsgId));
         _finish();
     });
-    connect(m_msgTextEdit, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& url) { emit onOpenLinkAction(url.toString()); });
+    m_msgTextEdit->viewport()->installEventFilter(this);
+    connect(m_msgTextEdit, &QTextBrowser::anchorClicked, this, &CNotifyPopupCard::_onAnchorClicked);
+}
+
+bool CNotifyPopupCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_msgTextEdit->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        m_releasedAt = static_cast<QMouseEvent*>(event)->pos();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CNotifyPopupCard::_onAnchorClicked(const QUrl& url)
+{
+    // A link card carries its kind, open mode and application on its format, as in the chat's
+    // message view: it signs on with the user's identity; a plain link opens as it stands.
+    QTextCursor cursor = m_msgTextEdit->cursorForPosition(m_releasedAt);
+    for (int step = 0; step < 2; ++step) {
+        const QTextCharFormat format = cursor.charFormat();
+        if (format.isAnchor() && QUrl(format.anchorHref()) == url &&
+            format.property(ClientUtils::kRichTextProperty1).toUInt() != 0) {
+            emit onUIMsgLinkSingleSignOn(int(format.property(ClientUtils::kRichTextProperty2).toUInt()),
+                                         url.toString(),
+                                         int(format.property(ClientUtils::kRichTextLinkAppProperty).toUInt()));
+            return;
+        }
+        cursor.movePosition(QTextCursor::NextCharacter);
+    }
+    emit onOpenLinkAction(url.toString());
 }
 
 void CNotifyPopupCard::_finish()

@@ -27,8 +27,12 @@ signals:
     void onOpenLinkAction(QString url);
     void onUIMsgLinkSingleSignOn(int32_t openMode, QString url, int32_t application);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _finish();
+    void _onAnchorClicked(const QUrl& url);
 
     QLabel* m_picLabel = nullptr;
     QLabel* m_msgTypeLabel = nullptr;
@@ -40,4 +44,5 @@ private:
     RecentSessShowInfo m_showInfo;
     CMsgInfo m_msgInfo;
     QTimer m_closeTimer;
+    QPoint m_releasedAt; // where the text's last click ended, in its viewport
 };

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class HookReport;
 class CLoginModel;
 class CMenu;
 class CMiniSessController;
@@ -54,12 +55,17 @@ public:
     void SetMiniSessController(std::weak_ptr<CMiniSessController> miniSess) { m_miniSess = std::move(miniSess); }
     // What "&Exit" does (the application's quit).
     void SetExitHandler(std::function<void()> exit) { m_exit = std::move(exit); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // The account shown in the tooltip (the signed-in one by default).
+    // own: the login record's account from the constructor; tests set theirs
     void SetAccountSource(std::function<QString()> account) { m_account = std::move(account); }
     // Where the pointer is (QCursor::pos by default).
+    // own: the pointer's position from the constructor; tests move their own
     void SetCursorSource(std::function<QPoint()> cursor) { m_cursor = std::move(cursor); }
     // Where the host shows the icon (QSystemTrayIcon::geometry by default; empty where the host
     // does not tell, as StatusNotifierItem hosts do not).
+    // own: the tray icon's own geometry when empty; tests set theirs
     void SetIconGeometrySource(std::function<QRect()> geometry) { m_iconGeometry = std::move(geometry); }
     [[nodiscard]] QRect IconGeometry() const;
 

@@ -50,6 +50,7 @@ public:
     // The ring that plays now; null before a page loaded and after the window closed.
     [[nodiscard]] AudioBackend* RingPlayer() const { return m_ringPlayer; }
     // Tests: the rings are made by factory from now on (the media framework's when empty).
+    // own: the media player when empty; tests record the ring
     static void SetRingFactory(RingFactory factory);
 
 signals:

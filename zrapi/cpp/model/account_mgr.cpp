@@ -7,7 +7,7 @@
 #include "core/secret_store.h"
 #include "model/account_info_impl.h"
 #include "model/ini_settings.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "zr_gen/platform_api.h"
 
 #include <algorithm>

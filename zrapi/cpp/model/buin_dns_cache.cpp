@@ -6,7 +6,7 @@
 #include "core/outside_json.h"
 #include "model/cloud_dns_address.h"
 #include "model/request_ids.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "zr_gen/http_resp.h"
 
 #include <rapidjson/document.h>

@@ -12,7 +12,7 @@
 #include "core/outside_json.h"
 #include "model/json_text.h"
 #include "model/request_ids.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 #include "model/transfer_progress.h"
 #include "model/url_resolver.h"
 

@@ -13,7 +13,7 @@
 #include "model/json_text.h"
 #include "model/request_ids.h"
 #include "model/service_config.h"
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 
 #include <rapidjson/document.h>
 

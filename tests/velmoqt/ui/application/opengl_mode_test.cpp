@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,8 +52,14 @@ TEST(OpenGlMode, OnlyTheNoContextWarningIsKeptQuiet)
     QuietNoGlContextWarning(); // once is enough; a second call changes nothing
     qWarning("QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled");
     qWarning("QXcbIntegration: something else");
+    const QLoggingCategory xcb("qt.qpa.xcb");
+    qCWarning(xcb, "QXcbConnection: XCB error: 3 (BadWindow), sequence: 863, resource id: 4194991, major code: 40 "
+                   "(TranslateCoords), minor code: 0");
+    qCWarning(xcb, "QXcbConnection: XCB error: 2 (BadValue)");
     qInfo("an ordinary line");
-    EXPECT_EQ(g_heard, (QStringList{QStringLiteral("QXcbIntegration: something else"), QStringLiteral("an ordinary line")}));
+    EXPECT_EQ(g_heard, (QStringList{QStringLiteral("QXcbIntegration: something else"),
+                                    QStringLiteral("QXcbConnection: XCB error: 2 (BadValue)"),
+                                    QStringLiteral("an ordinary line")}));
     qInstallMessageHandler(before);
 }
 

@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,6 +253,95 @@ protected:
     QProcess m_client;
 };
 
+// The hooks that velmoqt's headers declare and what the composition root's sources do
+// (hook_scan.py), read here so that a hook or a connection nobody listed is found all the same.
+QJsonObject ScanSources()
+{
+    QProcess scan;
+    scan.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(HOOK_SCAN), QStringLiteral(VELMO_SOURCE_DIR "/velmoqt"), QStringLiteral("--composition"),
+                QStringLiteral(VELMO_SOURCE_DIR "/velmoqt/ui/application")});
+    scan.waitForFinished(60000);
+    return QJsonDocument::fromJson(scan.readAllStandardOutput()).object();
+}
+
+// The wiring faults of the running program's report against the sources: a hook neither marked as
+// its owner's own nor found set, an own hook without its reason or that the program sets, a relied
+// on signal whose receivers are not the ones listed, a signal the root connects that nobody counts,
+// a connection made by name.
+QStringList WiringFaults(const QJsonObject& report, const QJsonObject& scan)
+{
+    QStringList faults;
+    const QJsonObject hooks = report.value("hooks").toObject();
+    const QJsonObject composition = scan.value("composition").toObject();
+    QSet<QString> rootSets;
+    for (const QJsonValue& name : composition.value("sets").toArray()) {
+        rootSets.insert(name.toString());
+    }
+    const QJsonArray scanned = scan.value("hooks").toArray();
+    const auto lastName = [](const QJsonObject& hook) {
+        const QString setter = hook.value("setter").toString();
+        return setter.isEmpty() ? hook.value("name").toString().section(QLatin1Char('.'), -1) : setter;
+    };
+    QSet<QString> needNames;
+    for (const QJsonValue& value : scanned) {
+        if (!value.toObject().value("own").toBool()) {
+            needNames.insert(lastName(value.toObject()));
+        }
+    }
+    for (const QJsonValue& value : scanned) {
+        const QJsonObject hook = value.toObject();
+        const QString name = hook.value("name").toString();
+        const QString where = QStringLiteral(" (%1:%2)").arg(hook.value("file").toString()).arg(hook.value("line").toInt());
+        if (hook.value("own").toBool()) {
+            if (hook.value("reason").toString().trimmed().isEmpty()) {
+                faults << name + QStringLiteral(" is marked own without a reason") + where;
+            }
+            if (hooks.contains(name)) {
+                faults << name + QStringLiteral(" is marked own but the program reports it") + where;
+            }
+            if (rootSets.contains(lastName(hook)) && !needNames.contains(lastName(hook))) {
+                faults << name + QStringLiteral(" is marked own but the composition root sets it") + where;
+            }
+        } else if (!hooks.contains(name)) {
+            faults << name + QStringLiteral(" is neither marked own nor reported by the program") + where;
+        }
+    }
+    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+        if (!it.value().toBool()) {
+            faults << it.key() + QStringLiteral(" is not set in the program");
+        }
+    }
+    const QJsonObject table = report.value("signals").toObject();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QJsonArray expected = it.value().toObject().value("expected").toArray();
+        const int receivers = it.value().toObject().value("receivers").toInt();
+        if (receivers != expected.size()) {
+            QStringList names;
+            for (const QJsonValue& receiver : expected) {
+                names << receiver.toString();
+            }
+            faults << QStringLiteral("%1 has %2 receivers, not the %3 listed (%4)")
+                          .arg(it.key())
+                          .arg(receivers)
+                          .arg(expected.size())
+                          .arg(names.join(QStringLiteral(", ")));
+        }
+    }
+    for (const QJsonValue& signal : composition.value("connects").toArray()) {
+        if (!table.contains(signal.toString())) {
+            faults << signal.toString() + QStringLiteral(" is connected by the composition root but not counted");
+        }
+    }
+    for (const QJsonValue& place : composition.value("byName").toArray()) {
+        faults << QStringLiteral("a connection by name at ") + place.toString();
+    }
+    if (scanned.isEmpty()) {
+        faults << QStringLiteral("the scan of the sources found no hooks");
+    }
+    return faults;
+}
+
 // The pids of a process's children.
 QList<qint64> ChildrenOf(qint64 parent)
 {
@@ -438,9 +529,10 @@ TEST_P(VelmoqtMainWndE2e, MainWindowNoticesCardsHotkeyAndKickOut)
     EXPECT_TRUE(restarted) << "no new start of the program";
 }
 
-// The program's own composition, signed in: no hook of a controller or view left empty, every
-// start-up signal received, and each part that used to be wired only by tests working in it. The
-// program here is velmoqt's own start with the test's eyes inside (velmoqt_wiring_driver).
+// The program's own composition, signed in: every hook that velmoqt's headers declare either set
+// in the running program or marked as its owner's own, every signal the program relies on with
+// the receivers listed for it, and each wired part working as the user meets it. The program here
+// is velmoqt's own start with the test's eyes inside (velmoqt_wiring_driver).
 class VelmoqtWiringE2e : public VelmoqtE2e {
 protected:
     void UseDriver()
@@ -449,6 +541,8 @@ protected:
         if (::link(WIRING_DRIVER_PATH, m_program.toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(WIRING_DRIVER_PATH), m_program));
         }
+        // The screenshot kit beside the program, as an installation has it.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTURE_KIT_PATH), m_bin.filePath(QStringLiteral("libvelmocapture.so"))));
     }
     QJsonObject ReadReply(const char* key)
     {
@@ -523,26 +617,83 @@ protected:
 
 TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
 {
-    // The fixture as it stands, whatever the programs of the tests before wrote; a system session
-    // of the enterprise's own beside its chats.
+    // The fixture as it stands, whatever the programs of the tests before wrote; a system and a
+    // broadcast session of the enterprise's own beside its chats, an announcement of Sales that
+    // carol wrote, and a one-to-one chat with erin, who has left the enterprise.
     g_server->Control("/control/enterprise/reset");
     Post("/control/enterprise/session", {{"sessionId", "system-wiring"}, {"members", QJsonArray{55}}, {"type", 3},
                                          {"title", "System"}, {"isGroup", false}});
+    Post("/control/enterprise/session", {{"sessionId", "broadcast-wiring"}, {"members", QJsonArray{55, 56}},
+                                         {"type", 2}, {"title", "All staff"}, {"isGroup", false}});
+    Post("/control/enterprise/messages",
+         {{"sessionId", "broadcast-wiring"}, {"sender", 56}, {"texts", QJsonArray{"Fire drill at ten"}}, {"push", false}});
+    Post("/control/enterprise/cfg",
+         {{"table", "common_cfg"}, {"key", "announcement:g-sales"},
+          {"value", QJsonObject{{"gid", 57}, {"time", 1700000300000.0}, {"title", "Quarter"},
+                                {"content", "Targets are in the plan"}, {"isNeedCheck", true}}}});
+    Post("/control/enterprise/session",
+         {{"sessionId", "55-59"}, {"members", QJsonArray{55, 59}}, {"type", 0}, {"title", ""}, {"isGroup", false}});
+    Post("/control/enterprise/messages", {{"sessionId", "55-59"}, {"sender", 59}, {"texts", QJsonArray{"Goodbye all"}},
+                                          {"push", false}});
+    g_server->Packets({{"op", "presence_config"}, {"answer", true}});
+    g_server->Packets({{"op", "presence"}, {"states", QJsonArray{QJsonObject{{"gid", 56}, {"state", 2}}}}});
     UseDriver();
     SignIn();
     ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
 
-    EXPECT_EQ(Check("wiring"), "");
+    m_client.write(QJsonDocument(QJsonObject{{"check", "wiring"}}).toJson(QJsonDocument::Compact) + "\n");
+    const QStringList faults = WiringFaults(ReadReply("check").value("report").toObject(), ScanSources());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Check("sendKey"), "");                          // 1: the saved send key reaches the chat
     EXPECT_EQ(Check("docTab"), "");                           // 3: the Document tab of the enterprise
     EXPECT_EQ(Check("ownCard"), "");                          // 5: the own avatar opens the own card
     EXPECT_EQ(Check("imageStep", "55-56"), "");               // 6: the picture viewer's Next reaches the model
-    EXPECT_EQ(Check("hideForShot"), "");                      // 10: the screenshot that hides the window
+    EXPECT_EQ(Check("hideForShot"), "");                      // 10: the screenshot that hides the window, and back
     EXPECT_EQ(Check("todo", "55-56"), "");                    // 9: "Add to-do" has its page
     EXPECT_EQ(Check("multiSelect", "55-56", "Share to wiki"), ""); // 11: the server's multi-select action
     // 14: the quick search's user rows read whether the colleague left.
     EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"text", "bo"}, {"gid", 56}, {"dimission", false}}), "");
-    EXPECT_EQ(Check("systemPage", "system-wiring"), "");      // 2: the system-message page, not a chat
+    EXPECT_EQ(Check(QJsonObject{{"check", "dimission"}, {"sessionId", "55-59"}, {"text", "erin"}, {"gid", 59},
+                                {"dimission", true}}),
+              "");
+    // 2: the system-message and broadcast pages, not a chat.
+    EXPECT_EQ(Check("systemPage", "system-wiring"), "");
+    EXPECT_EQ(Check(QJsonObject{{"check", "systemPage"}, {"sessionId", "broadcast-wiring"}, {"text", "Fire drill at ten"}}),
+              "");
+    // A broadcast's card: "Show detail" shows the message.
+    Post("/control/enterprise/messages",
+         {{"sessionId", "broadcast-wiring"}, {"sender", 56}, {"texts", QJsonArray{"Lunch is served"}}});
+    EXPECT_EQ(Check(QJsonObject{{"check", "cardDetail"}, {"text", "Lunch is served"}}), "");
+    // ... and a link card in it opens signed on, in the client's own tab.
+    const QJsonObject link{{"title", "Open benefits"}, {"url", "https://apps.acme.example/benefits"}, {"action", 1},
+                           {"openmodel", 2}};
+    Post("/control/enterprise/messages",
+         {{"sessionId", "broadcast-wiring"}, {"sender", 56},
+          {"contents", QJsonArray{QJsonObject{{"msgType", 0},
+                                              {"text", QJsonArray{QJsonObject{{"txt", "Benefits: "}},
+                                                                  QJsonObject{{"link", link}}}}}}}});
+    EXPECT_EQ(Check(QJsonObject{{"check", "cardSignOn"}, {"title", "Open benefits"}, {"path", "/benefits"}}), "");
+    // A colleague's name where a message asks for it: his remote-help request.
+    Post("/control/enterprise/messages",
+         {{"sessionId", "55-56"}, {"sender", 56}, {"contents", QJsonArray{QJsonObject{{"msgType", 27}}}}});
+    EXPECT_EQ(Check(QJsonObject{{"check", "userName"}, {"sessionId", "55-56"}, {"name", "Bob"}}), "");
+    // "Reply" in a muted group: greyed for a member it silences, there for one it exempts.
+    for (const bool exempt : {false, true}) {
+        Post("/control/enterprise/cfg", {{"table", "common_cfg"}, {"key", "mute:g-sales"},
+                                         {"value", QJsonObject{{"mute", true}, {"gids", QJsonArray{exempt ? 55 : 58}}}}});
+        EXPECT_EQ(Check(QJsonObject{{"check", "muteReply"}, {"sessionId", "g-sales"}, {"next", "55-56"},
+                                    {"exempt", exempt}}),
+                  "");
+    }
+    // The announcement's banner opens it, and its count of confirmations the list over the chat.
+    EXPECT_EQ(Check("announcement", "g-sales"), "");
+    // The member popup of "@" follows the main window.
+    EXPECT_EQ(Check("mentionFollows", "g-engineering"), "");
+    // bob, under Engineering among the Common departments: busy, then back.
+    EXPECT_EQ(Check(QJsonObject{{"check", "commonPresence"}, {"deptId", 2}, {"gid", 56}, {"state", 2}}), "");
+    g_server->Packets({{"op", "presence"}, {"states", QJsonArray{QJsonObject{{"gid", 56}, {"state", 1}}}}});
+    EXPECT_EQ(Check(QJsonObject{{"check", "commonPresence"}, {"deptId", 2}, {"gid", 56}, {"state", 1}}), "");
+    g_server->Packets({{"op", "presence_config"}, {"answer", false}});
     // A send the server refuses once the user has gone on to another chat: told there in the
     // server's words.
     Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004},

@@ -37,11 +37,22 @@
 #include "ui/contacts/search/main_search_line_edit.h"
 #include "ui/contacts/search/main_search_list_view.h"
 #include "ui/contacts/search/search_list_item_info.h"
+#include "ui/chat/at_user_controller.h"
+#include "ui/chat/at_user_wnd.h"
+#include "ui/dialogs/announcement_detail_wnd.h"
+#include "ui/dialogs/check_detail_wnd.h"
+#include "ui/message_list/items/msg_view_wnd.h"
+#include "ui/message_list/items/msg_rdp.h"
+#include "ui/shared/remind_banner.h"
+#include "ui/shared/small_widgets.h"
+#include "ui/tray/notify_popup_card.h"
+#include "client_utils/user_texts.h"
 
 #include "model/app_model.h"
 #include <evlane.h>
 #include <image_event.h>
 #include "model/session_model.h"
+#include "org_data_mgr.h"
 #include "model/setting_model.h"
 
 #include <QAbstractButton>
@@ -61,7 +72,10 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTextBrowser>
 #include <QTreeView>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +189,88 @@ CIMWnd* ShowChat(CApplication& app, CMainWnd* window, const QString& sessId)
     return window->GetIMWnd();
 }
 
+// The visible top-level window of that class, if any.
+template <class Window>
+Window* ShownWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(top); window && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The actions of the popup menu that ask() runs (its exec returns once the menu is looked at),
+// each text with whether it can be chosen.
+QMap<QString, bool> MenuActions(const std::function<void()>& ask)
+{
+    QMap<QString, bool> actions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            return;
+        }
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                actions.insert(action->text(), action->isEnabled());
+            }
+        }
+        menu->close();
+    });
+    look.start(50);
+    ask();
+    return actions;
+}
+
+// The first row anywhere in the tree (depth first) that passes the test.
+QModelIndex FindRow(const QTreeView* tree, const std::function<bool(const QModelIndex&)>& match,
+                    const QModelIndex& parent = QModelIndex())
+{
+    const QAbstractItemModel* model = tree->model();
+    for (int i = 0; model && i < model->rowCount(parent); ++i) {
+        const QModelIndex index = model->index(i, 0, parent);
+        const QModelIndex found = match(index) ? index : FindRow(tree, match, index);
+        if (found.isValid()) {
+            return found;
+        }
+    }
+    return QModelIndex();
+}
+
+COrgItemData OrgOf(const QModelIndex& index)
+{
+    return index.data(OrgItemRole::OrgDataRole).value<COrgItemData>();
+}
+
+// A click on a row of the tree, as the user gives it.
+void ClickRow(QTreeView* tree, const QModelIndex& index)
+{
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+}
+
+// The Common tab of the contacts, opened as the user opens it: its tree, null without one.
+COrgTreeView* OpenCommonTab(CMainWnd* window)
+{
+    auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
+    COrgTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
+    if (!tab || !tree) {
+        return nullptr;
+    }
+    window->ShowMainWnd(QPoint());
+    window->Form()->contactBtn->click();
+    tab->click();
+    return tree;
+}
+
+// The centre of a widget on the screen.
+QPoint ScreenCentre(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
 // The X server's top-level windows from the bottom of the stack up, as the window manager keeps them.
 QList<WId> StackingOrder()
 {
@@ -195,11 +291,8 @@ void RunCheck(CApplication& app, const QJsonObject& request)
     CMainWnd* window = MainWnd(app);
     const QString sessId = request.value("sessionId").toString();
     if (check == QLatin1String("wiring")) {
-        const QStringList unset = app.UnsetHooks();
-        const QStringList deaf = app.SignalsWithoutReceivers();
-        Answer(check, unset.isEmpty() && deaf.isEmpty(),
-               QStringLiteral("unset hooks: [%1] signals without receivers: [%2]")
-                   .arg(unset.join(QStringLiteral(", ")), deaf.join(QStringLiteral(", "))));
+        // The test holds it against the headers' hooks and the root's connections.
+        Print({{"check", check}, {"ok", true}, {"report", app.WiringReport()}});
     } else if (check == QLatin1String("sendKey")) {
         // Ctrl+Enter saved; the next load of all settings must reach the chat window.
         CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
@@ -216,17 +309,31 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         settings->SetHotKeySendMsg(CIMWnd::kSendByEnter);
         Answer(check, ok, QStringLiteral("send key mode: %1").arg(chat->GetSendKeyMode()));
     } else if (check == QLatin1String("systemPage")) {
+        // A system or broadcast session opens the main window's message page, with its messages.
         OpenAndWait(app, sessId);
         auto* stack = window ? window->findChild<QStackedWidget*>(QStringLiteral("defaultStacked")) : nullptr;
+        const QString text = request.value("text").toString();
+        const auto listed = [&] {
+            const auto delegate = window ? window->GetAppMsgListDelegate() : nullptr;
+            for (const CMsgInfo& msg : delegate ? delegate->GetMsgInfoList() : std::vector<CMsgInfo>()) {
+                if (msg.ContentString().contains(text) || msg.content.contains(text)) {
+                    return true;
+                }
+            }
+            return false;
+        };
         const bool ok = stack && QTest::qWaitFor(
                                      [&] {
                                          return stack->currentWidget() &&
-                                                stack->currentWidget()->objectName() == "systemMessagePage";
+                                                stack->currentWidget()->objectName() == "systemMessagePage" &&
+                                                (text.isEmpty() || listed());
                                      },
                                      kWaitMs);
         Answer(check, ok,
-               QStringLiteral("page: %1").arg(stack && stack->currentWidget() ? stack->currentWidget()->objectName()
-                                                                             : QString()));
+               QStringLiteral("page: %1, title: \"%2\", message listed: %3")
+                   .arg(stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString(),
+                        window ? window->Form()->sysSessionTitle->text() : QString())
+                   .arg(window && listed()));
     } else if (check == QLatin1String("docTab")) {
         const bool ok = window && QTest::qWaitFor([&] { return window->Form()->docBtn->height() == 70; }, kWaitMs);
         Answer(check, ok, QStringLiteral("Document button height: %1").arg(window ? window->Form()->docBtn->height() : -1));
@@ -283,13 +390,20 @@ void RunCheck(CApplication& app, const QJsonObject& request)
             Answer(check, false, QStringLiteral("no search"));
             return;
         }
+        // A chat with the colleague first, where the client learns of him (of one who left too).
+        const qint64 gid = request.value("gid").toVariant().toLongLong();
+        if (!sessId.isEmpty()) {
+            OpenAndWait(app, sessId);
+            CUserInfo known;
+            (void)QTest::qWaitFor(
+                [&] { return AppModel::GetInstance()->OrgDataMgr()->GetUserInfoFromLocal(gid, known); }, kWaitMs);
+        }
         // The box searches what the user types into it, so it takes the focus first.
         window->ShowMainWnd(QPoint());
         QApplication::setActiveWindow(window);
         box->setFocus(Qt::OtherFocusReason);
         (void)QTest::qWaitFor([&] { return box->hasFocus(); }, kWaitMs);
         box->setText(request.value("text").toString());
-        const qint64 gid = request.value("gid").toVariant().toLongLong();
         // The tag is looked up as the user's row goes in; without a lookup nothing is cached.
         const SearchListItemDelegate* delegate = search->ResultList()->GetDelegate();
         const bool ok = QTest::qWaitFor([&] { return delegate->HasDimission(gid); }, kWaitMs) &&
@@ -298,10 +412,22 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const QAbstractItemModel* model = search->ResultList()->model();
         for (int row = 0; model && row < model->rowCount(); ++row) {
             const qint64 found = model->index(row, 0).data(SearchListRole::GidRole).toLongLong();
-            rows << QStringLiteral("%1:%2").arg(found).arg(search->ResultList()->GetDelegate()->HasDimission(found));
+            rows << QStringLiteral("%1:%2:%3:%4")
+                        .arg(found)
+                        .arg(model->index(row, 0).data(SearchListRole::TypeRole).toInt())
+                        .arg(model->index(row, 0).data(SearchListRole::TextRole).toString())
+                        .arg(search->ResultList()->GetDelegate()->HasDimission(found));
         }
         box->clear();
-        Answer(check, ok, QStringLiteral("focus: %1 rows: %2").arg(box->hasFocus()).arg(rows.join(QLatin1Char(' '))));
+        CUserInfo stored;
+        const bool known = AppModel::GetInstance()->OrgDataMgr()->GetUserInfoFromLocal(gid, stored);
+        Answer(check, ok,
+               QStringLiteral("focus: %1 rows: %2; store: %3 deleted %4 left %5")
+                   .arg(box->hasFocus())
+                   .arg(rows.join(QLatin1Char(' ')))
+                   .arg(known)
+                   .arg(stored.isDeleted)
+                   .arg(stored.isLeft));
     } else if (check == QLatin1String("quitAsks")) {
         // A custom-menu window whose task has not reached the user yet, as a message menu opens it;
         // quitting then asks first, and a Cancel leaves the program running.
@@ -342,7 +468,8 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         Answer(check, ok);
     } else if (check == QLatin1String("hideForShot")) {
         // "Take a screenshot and hide current window" from the screenshot button's menu: the main
-        // window goes before the capture starts (no capture kit lies beside this program).
+        // window goes before the capture starts, and comes back when the user ends the capture
+        // (the capture kit lies beside this program).
         CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
         auto* shotButton = chat ? chat->findChild<QToolButton*>(QStringLiteral("cutBtn")) : nullptr;
         QAction* hideAndShoot = nullptr;
@@ -356,10 +483,267 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         window->ShowMainWnd(QPoint());
         (void)QTest::qWaitFor([&] { return window->isVisible(); }, kWaitMs);
         hideAndShoot->trigger();
-        const bool ok = QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs);
-        QTest::qWait(600);
+        const bool hidden = QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs);
+        QWidget* overlay = nullptr;
+        const bool capturing = QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top->inherits("screenshot::CaptureOverlay") && top->isVisible()) {
+                        overlay = top;
+                    }
+                }
+                return overlay != nullptr;
+            },
+            kWaitMs);
+        if (overlay) {
+            QTest::keyClick(overlay, Qt::Key_Escape);
+        }
+        const bool back = QTest::qWaitFor([&] { return window->isVisible(); }, kWaitMs);
         window->ShowMainWnd(QPoint());
-        Answer(check, ok);
+        Answer(check, hidden && capturing && back,
+               QStringLiteral("hidden: %1, capture shown: %2, window back: %3").arg(hidden).arg(capturing).arg(back));
+    } else if (check == QLatin1String("userName")) {
+        // A remote-help request from a colleague names him ("%1 Request remote help").
+        OpenAndWait(app, sessId);
+        CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+        const QString name = request.value("name").toString();
+        QStringList texts;
+        const bool ok = chat && QTest::qWaitFor(
+                                    [&] {
+                                        texts.clear();
+                                        for (const CMsgRdp* item : chat->findChildren<CMsgRdp*>()) {
+                                            texts << item->Card()->Text();
+                                        }
+                                        return !texts.filter(name + QLatin1Char(' ')).isEmpty();
+                                    },
+                                    kWaitMs);
+        Answer(check, ok, QStringLiteral("requests: [%1]").arg(texts.join(QStringLiteral(" | "))));
+    } else if (check == QLatin1String("muteReply")) {
+        // A member's menu on a message of a muted group: "Reply" greyed unless the group's mute
+        // record exempts the user. The group is opened afresh, so that its record is read again.
+        OpenAndWait(app, request.value("next").toString());
+        OpenAndWait(app, sessId);
+        const auto im = app.GetIMController();
+        CIMWnd* chat = window ? window->GetIMWnd() : nullptr;
+        const bool exempt = request.value("exempt").toBool();
+        const bool read = im && QTest::qWaitFor(
+                                    [&] {
+                                        const SessMuteInfo mute = im->CachedMuteInfo(sessId);
+                                        return mute.mute && (mute.gids.count(AppModel::GetInstance()->GetGid()) != 0) == exempt;
+                                    },
+                                    kWaitMs);
+        // A text message of another member, as the list holds it.
+        CMsgInfo text;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const CMsgInfo& msg : chat ? chat->GetMsgListDelegate()->GetMsgInfoList() : std::vector<CMsgInfo>()) {
+                    if (msg.msgId > 0 && msg.msgType == 0 && msg.sender != AppModel::GetInstance()->GetGid()) {
+                        text = msg;
+                    }
+                }
+                return text.msgId > 0;
+            },
+            kWaitMs);
+        if (!read || text.msgId <= 0) {
+            Answer(check, false, QStringLiteral("mute record read: %1, a message: %2").arg(read).arg(text.msgId > 0));
+            return;
+        }
+        const QMap<QString, bool> actions =
+            MenuActions([&] { im->_onUiShowMsgContextMenu(text, 0, nullptr, ScreenCentre(chat)); });
+        const QString reply = QCoreApplication::translate("CMsgMenu", "Reply");
+        Answer(check, actions.contains(reply) && actions.value(reply) == exempt,
+               QStringLiteral("exempt: %1, menu: [%2], reply enabled: %3")
+                   .arg(exempt)
+                   .arg(QStringList(actions.keys()).join(QStringLiteral(", ")))
+                   .arg(actions.value(reply)));
+    } else if (check == QLatin1String("announcement")) {
+        // The banner of a group's announcement the user has not confirmed opens the announcement;
+        // its "confirmed" count opens the list of who confirmed, over the chat.
+        window->ShowMainWnd(QPoint());
+        OpenAndWait(app, sessId);
+        CIMWnd* chat = window->GetIMWnd();
+        auto* banner = chat ? chat->findChild<CRemindBanner*>() : nullptr;
+        const bool shown = banner && QTest::qWaitFor([&] { return banner->isVisible(); }, kWaitMs);
+        if (!shown) {
+            Answer(check, false, QStringLiteral("no announcement banner"));
+            return;
+        }
+        QTest::mouseClick(banner, Qt::LeftButton, Qt::NoModifier, banner->rect().center());
+        CAnnouncementDetailWnd* detail = nullptr;
+        (void)QTest::qWaitFor([&] { return (detail = ShownWindow<CAnnouncementDetailWnd>()) != nullptr; }, kWaitMs);
+        auto* count = detail ? detail->findChild<CClickableLabel*>(QStringLiteral("checkedNumLabel")) : nullptr;
+        if (!count) {
+            Answer(check, false, QStringLiteral("the banner's click opened no announcement"));
+            return;
+        }
+        (void)QTest::qWaitFor([&] { return count->isVisible(); }, kWaitMs);
+        QTest::mouseClick(count, Qt::LeftButton, Qt::NoModifier, count->rect().center());
+        CCheckDetailWnd* confirmed = nullptr;
+        (void)QTest::qWaitFor([&] { return (confirmed = ShownWindow<CCheckDetailWnd>()) != nullptr; }, kWaitMs);
+        const QPoint chatCentre = ScreenCentre(chat);
+        const QPoint listCentre = confirmed ? confirmed->geometry().center() : QPoint();
+        const bool over = confirmed && QRect(chat->mapToGlobal(QPoint(0, 0)), chat->size()).contains(listCentre);
+        if (confirmed) {
+            confirmed->close();
+        }
+        detail->close();
+        Answer(check, over,
+               QStringLiteral("confirmations shown: %1 (%6), centre %2,%3, chat's %4,%5")
+                   .arg(confirmed != nullptr)
+                   .arg(listCentre.x())
+                   .arg(listCentre.y())
+                   .arg(chatCentre.x())
+                   .arg(chatCentre.y())
+                   .arg(confirmed ? QStringLiteral("%1x%2 at %3,%4")
+                                        .arg(confirmed->width())
+                                        .arg(confirmed->height())
+                                        .arg(confirmed->x())
+                                        .arg(confirmed->y())
+                                  : QString()));
+    } else if (check == QLatin1String("cardDetail")) {
+        // A broadcast's card and its "Show detail": the message in its viewer.
+        const QString text = request.value("text").toString();
+        CNotifyPopupCard* card = nullptr;
+        (void)QTest::qWaitFor([&] { return (card = ShownWindow<CNotifyPopupCard>()) != nullptr; }, kWaitMs);
+        auto* detailButton = card ? card->findChild<QPushButton*>(QStringLiteral("viewDetailsBtn")) : nullptr;
+        if (!detailButton) {
+            Answer(check, false, QStringLiteral("no card"));
+            return;
+        }
+        QTest::mouseClick(detailButton, Qt::LeftButton);
+        CMsgViewWnd* viewer = nullptr;
+        QString shownText;
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                viewer = ShownWindow<CMsgViewWnd>();
+                auto* view = viewer ? viewer->findChild<QTextEdit*>(QStringLiteral("msgViewWndtextEdit")) : nullptr;
+                shownText = view ? view->toPlainText() : QString();
+                return shownText.contains(text);
+            },
+            kWaitMs);
+        if (viewer) {
+            viewer->close();
+        }
+        Answer(check, ok, QStringLiteral("viewer: %1, text: \"%2\"").arg(viewer != nullptr).arg(shownText));
+    } else if (check == QLatin1String("cardSignOn")) {
+        // A link card in a broadcast's card, clicked: it opens signed on, in the client's own tab.
+        const QString title = request.value("title").toString();
+        QTextBrowser* text = nullptr;
+        QTextCursor link;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* card = qobject_cast<CNotifyPopupCard*>(top);
+                    text = card && card->isVisible() ? card->findChild<QTextBrowser*>() : nullptr;
+                    link = text ? text->document()->find(title) : QTextCursor();
+                    if (!link.isNull()) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWaitMs);
+        if (link.isNull()) {
+            Answer(check, false, QStringLiteral("no card with the link"));
+            return;
+        }
+        QTextCursor middle(text->document());
+        middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, text->cursorRect(middle).center());
+        const QString path = request.value("path").toString();
+        QStringList opened;
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                opened.clear();
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    for (const QWebEngineView* view : top->findChildren<QWebEngineView*>()) {
+                        opened << view->page()->requestedUrl().toString();
+                    }
+                }
+                return !opened.filter(path).isEmpty();
+            },
+            kWaitMs);
+        Answer(check, ok, QStringLiteral("pages: [%1]").arg(opened.join(QStringLiteral(", "))));
+    } else if (check == QLatin1String("mentionFollows")) {
+        // "@" in a group's input opens the member popup; moving the main window takes it along.
+        window->ShowMainWnd(QPoint());
+        OpenAndWait(app, sessId);
+        CIMWnd* chat = window->GetIMWnd();
+        const auto mentions = CAtUserController::GetInstance();
+        QTextEdit* input = chat ? chat->GetInputEdit() : nullptr;
+        if (!input || !mentions) {
+            Answer(check, false, QStringLiteral("no input"));
+            return;
+        }
+        QApplication::setActiveWindow(window);
+        input->setFocus(Qt::OtherFocusReason);
+        input->clear();
+        QTest::keyClicks(input, QStringLiteral("@"));
+        const bool open = QTest::qWaitFor([&] { return mentions->IsAtUserWndVisible(); }, kWaitMs);
+        if (!open) {
+            Answer(check, false, QStringLiteral("no member popup"));
+            return;
+        }
+        const QPoint before = mentions->GetAtUserWnd()->pos();
+        const QPoint step(40, 30);
+        window->move(window->pos() + step);
+        const bool followed =
+            QTest::qWaitFor([&] { return mentions->GetAtUserWnd()->pos() == before + step; }, kWaitMs / 3);
+        const QPoint after = mentions->GetAtUserWnd()->pos();
+        window->move(window->pos() - step);
+        input->clear();
+        mentions->GetAtUserWnd()->hide();
+        Answer(check, followed,
+               QStringLiteral("popup from %1,%2 to %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y()));
+    } else if (check == QLatin1String("commonPresence")) {
+        // A colleague under a Common department on the Common tab shows the presence the server
+        // gives, and each change it pushes.
+        COrgTreeView* tree = OpenCommonTab(window);
+        if (!tree) {
+            Answer(check, false, QStringLiteral("no Common tab"));
+            return;
+        }
+        const qint64 gid = request.value("gid").toVariant().toLongLong();
+        const int32_t deptId = request.value("deptId").toInt();
+        const int state = request.value("state").toInt();
+        // Opens a row (a click, as the user would) unless its children are there.
+        const auto open = [&](const std::function<bool(const COrgItemData&)>& match) {
+            QModelIndex row;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        row = FindRow(tree, [&](const QModelIndex& index) { return match(OrgOf(index)); });
+                        return row.isValid();
+                    },
+                    kWaitMs)) {
+                return false;
+            }
+            if (tree->model()->rowCount(row) == 0 || !tree->isExpanded(row)) {
+                ClickRow(tree, row);
+            }
+            return true;
+        };
+        (void)open([](const COrgItemData& data) {
+            return data.type == OrgItemKind::GroupHeader && data.deptId == CWorkspaceController::kCommonDept;
+        });
+        (void)open([deptId](const COrgItemData& data) { return data.type == OrgItemKind::Dept && data.deptId == deptId; });
+        int shown = -2;
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                const QModelIndex row = FindRow(tree, [&](const QModelIndex& index) {
+                    return OrgOf(index).type == OrgItemKind::FreqDeptUser && OrgOf(index).gid == gid;
+                });
+                shown = row.isValid() ? OrgOf(row).state : -2;
+                return shown == state;
+            },
+            kWaitMs);
+        QStringList rows;
+        (void)FindRow(tree, [&](const QModelIndex& index) {
+            const COrgItemData data = OrgOf(index);
+            rows << QStringLiteral("%1/%2/%3/%4").arg(data.type).arg(data.deptId).arg(data.gid).arg(data.state);
+            return false;
+        });
+        Answer(check, ok,
+               QStringLiteral("row of %1 shows state %2; rows: %3").arg(gid).arg(shown).arg(rows.join(QLatin1Char(' '))));
     } else if (check == QLatin1String("sendRefused")) {
         // The user sends a text and goes on to another chat before the server refuses it: the
         // chat shown then tells the refusal in the server's words. Each session opens a chat
@@ -496,57 +880,35 @@ void RunCheck(CApplication& app, const QJsonObject& request)
     } else if (check == QLatin1String("groupPage")) {
         // The Common tab of the contacts, and a click on a favourite group there: its page counts
         // the members.
-        auto* tab = window ? window->findChild<QAbstractButton*>(QStringLiteral("frequentTabBtn")) : nullptr;
-        QTreeView* tree = window ? window->GetFrequentTreeView() : nullptr;
-        if (!tab || !tree) {
+        COrgTreeView* tree = OpenCommonTab(window);
+        if (!tree) {
             Answer(check, false, QStringLiteral("no Common tab"));
             return;
         }
-        window->ShowMainWnd(QPoint());
-        window->Form()->contactBtn->click();
-        tab->click();
-        // The first row anywhere in the tree that passes the test.
-        const std::function<QModelIndex(const QModelIndex&, const std::function<bool(const QModelIndex&)>&)> find =
-            [&](const QModelIndex& parent, const std::function<bool(const QModelIndex&)>& match) {
-                const QAbstractItemModel* model = tree->model();
-                for (int i = 0; model && i < model->rowCount(parent); ++i) {
-                    const QModelIndex index = model->index(i, 0, parent);
-                    const QModelIndex found = match(index) ? index : find(index, match);
-                    if (found.isValid()) {
-                        return found;
-                    }
-                }
-                return QModelIndex();
-            };
-        const auto clickRow = [tree](const QModelIndex& index) {
-            tree->scrollTo(index);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
-        };
-        const auto org = [](const QModelIndex& index) { return index.data(OrgItemRole::OrgDataRole).value<COrgItemData>(); };
         QModelIndex row;
         // The "Common Group" heading opens with its groups.
         if (QTest::qWaitFor(
                 [&] {
-                    row = find(QModelIndex(), [&](const QModelIndex& index) {
-                        return org(index).type == OrgItemKind::GroupHeader &&
-                               org(index).deptId == CWorkspaceController::kCommonGroup;
+                    row = FindRow(tree, [&](const QModelIndex& index) {
+                        return OrgOf(index).type == OrgItemKind::GroupHeader &&
+                               OrgOf(index).deptId == CWorkspaceController::kCommonGroup;
                     });
                     return row.isValid();
                 },
                 kWaitMs)) {
-            clickRow(row);
+            ClickRow(tree, row);
         }
         const bool listed = QTest::qWaitFor(
             [&] {
-                row = find(QModelIndex(), [&](const QModelIndex& index) {
-                    return org(index).type == OrgItemKind::FavSess &&
+                row = FindRow(tree, [&](const QModelIndex& index) {
+                    return OrgOf(index).type == OrgItemKind::FavSess &&
                            index.data(OrgItemRole::SessDataRole).value<CSessItemData>().sessId == sessId;
                 });
                 return row.isValid();
             },
             kWaitMs);
         if (listed) {
-            clickRow(row);
+            ClickRow(tree, row);
         }
         const QString expected =
             QCoreApplication::translate("CMainWnd", "%1 members").arg(request.value("members").toInt());

@@ -270,9 +270,9 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
     m_mgr->SetHooks(hooks);
     g_server->Context()->appHosts = QStringList{QStringLiteral("apps.acme.example")};
     // The mail opens at the user's click.
-    Evaluate(page, QStringLiteral("document.querySelector('h3').onclick = function () { send('onEntAppMgrJsOpenSess', {});"
+    Evaluate(page, QStringLiteral("document.querySelector('h1').onclick = function () { send('onEntAppMgrJsOpenSess', {});"
                                   " send('onEntAppMgrJsOpenSess', {appId: 'sysExmailAssistant'}); }; 1"));
-    ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h3")));
+    ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h1")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitMs));
     g_server->Context()->appHosts.clear();
     ASSERT_EQ(opened.size(), 1);
@@ -332,9 +332,9 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     };
     // The user's click on the page opens the app, as a click on its tile does.
     const auto click = [&](const QString& appId) {
-        Evaluate(page, QStringLiteral("document.querySelector('h3').onclick = function () {"
+        Evaluate(page, QStringLiteral("document.querySelector('h1').onclick = function () {"
                                       " send('onEntAppMgrJsOpenSess', {appId: '%1'}); }; 1").arg(appId));
-        ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h3")));
+        ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h1")));
     };
 
     // Asked without an action of the user, an app of the desktop's browser does not open.

@@ -8,6 +8,7 @@
 #include "ui/chat/im_wnd.h"
 #include "ui/chat/widgets/input_textedit.h"
 #include "ui/chat/widgets/participant_list.h"
+#include "ui/shared/niuniuscreenshot.h"
 #include "ui/shared/tip_wnd.h"
 #include "ui/message_list/table_view/table_view.h"
 
@@ -17,6 +18,7 @@
 
 #include "../message_box_answer.h"
 
+#include <QFileInfo>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -176,6 +178,36 @@ TEST(IMControllerPages, OlderAndNewerPagesAndTheirAnchors)
     EXPECT_EQ(CIMController::LoadMoreAnchor("s1", 120), "s1-120.0");
     EXPECT_EQ(CIMController::LoadMoreAnchor("s1", 120.000003), "s1-120.3");
     EXPECT_EQ(CIMController::LoadMoreAnchor("g", double(kBase)), QStringLiteral("g-%1.0").arg(kBase));
+}
+
+TEST(IMControllerPages, TheUnreadDividerFollowsTheLastReadMessageOnThePage)
+{
+    const auto page = [](std::initializer_list<double> ids) {
+        CMsgInfoList list;
+        for (const double id : ids) {
+            list.push_back(Text("s", static_cast<qint64>(id), kBob));
+            list.back().msgId = id;
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        CMsgInfoList page;
+        qint64 lastRead;
+        int place;
+    } cases[] = {
+        {"after the last read one", page({98, 99, 100, 101, 102}), 100, 3},
+        {"a page of unread messages only has none", page({1, 2, 3}), 0, -1},
+        {"nor one read before the page began", page({41, 42, 43}), 30, -1},
+        {"the last read one gone: after the one before it", page({98, 99, 101, 102}), 100, 2},
+        {"the newest is the last read: at the end", page({98, 99, 100}), 100, 3},
+        {"all older than the read position: none", page({97, 98, 99}), 100, -1},
+        {"own local rows do not place it", page({98, 99, 100, 101, -5}), 100, 3},
+        {"ids above 2^32", page({double(kBase + 9), double(kBase + 10), double(kBase + 11)}), kBase + 10, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead), c.place) << c.name;
+    }
 }
 
 TEST(IMControllerPages, MentionsOfMeOrEveryoneFromOthersCount)
@@ -429,6 +461,12 @@ TEST_F(IMControllerWnd, AGroupChangeKeepsTheExemptMembersInputInAMutedGroup)
         }
         m_ctrl->_onGetSessMuteDone(true, muted);
         EXPECT_EQ(m_wnd.GetInputEdit()->isEnabled(), exempt);
+        // The message menu's "Reply" (and a forward into the group) follow the same record.
+        CMsgInfo msg;
+        msg.sessionId = sess.sessionId;
+        msg.msgId = 1;
+        msg.sender = kBob;
+        EXPECT_EQ(m_ctrl->MsgMenuContext(msg).replyMuted, !exempt) << (exempt ? "exempt" : "plain member");
         sess.title = exempt ? QStringLiteral("renamed") : QStringLiteral("renamed again");
         m_ctrl->_onRecvSessChangedSucc(sess, IMShowInfo(), {});
         EXPECT_EQ(m_wnd.GetInputEdit()->isEnabled(), exempt) << (exempt ? "exempt" : "plain member");
@@ -556,6 +594,34 @@ TEST_F(IMControllerWnd, InputResultCodes)
     EXPECT_TRUE(out[0].content.contains(QStringLiteral("secret")));
 }
 
+TEST_F(IMControllerWnd, TheFileAssistantIsAChatWithNobodyElseWhateverItsType)
+{
+    const auto shown = [this](const char* name) { return m_wnd.findChild<QWidget*>(name)->isVisibleTo(&m_wnd); };
+    m_ctrl->SetShown(QString(), kAlice);
+    m_wnd.SetMyGid(kAlice);
+    IMShowInfo peer;
+    peer.title = QStringLiteral("Bob");
+    m_ctrl->_openIMWnd("r1", Session(ClientUtils::MakeSingleSessId(kAlice, kBob), 0, 0, 0, 0), peer, {});
+    m_wnd.ShowVncBtn(true);
+    EXPECT_TRUE(shown("inviteBtn"));
+    EXPECT_TRUE(shown("startVncBtn"));
+    EXPECT_TRUE(shown("shakeBtn"));
+
+    IMShowInfo files;
+    files.title = QStringLiteral("File transfer");
+    for (const int type : {0, 6}) {
+        m_wnd.ResetWnd();
+        const CSessionInfo assistant = Session(ClientUtils::MakeFileAssistantSessId(kAlice), 0, 0, 0, type);
+        m_ctrl->_openIMWnd("r2", assistant, files, {});
+        m_wnd.ShowVncBtn(true);
+        EXPECT_FALSE(CIMWnd::HasPeer(assistant)) << type;
+        EXPECT_EQ(m_wnd.findChild<QLineEdit*>("titleLabel")->text(), files.title) << type;
+        EXPECT_FALSE(shown("inviteBtn")) << type;
+        EXPECT_FALSE(shown("startVncBtn")) << type;
+        EXPECT_FALSE(shown("shakeBtn")) << type;
+    }
+}
+
 TEST_F(IMControllerWnd, DraftsFollowTheSwitches)
 {
     IMShowInfo show;
@@ -625,6 +691,23 @@ TEST(IMWndShake, ShakesTheMainWindowAndRestsThreePixelsUpLeft)
     QTest::qWait(1700);
     EXPECT_EQ(target.pos(), start - QPoint(3, 3));
     EXPECT_EQ(raised, 1);
+}
+
+// "Take a screenshot and hide current window" with no capture kit beside the program: the window
+// goes, and comes back at once since no capture will end.
+TEST(IMWndShake, AHiddenWindowComesBackWhenNoCaptureStarts)
+{
+    ASSERT_FALSE(QFileInfo::exists(CNiuNiuScreenshotInstance::KitPath()));
+    CIMWnd wnd;
+    int hidden = 0;
+    int raised = 0;
+    wnd.SetMainWndHider([&hidden] { ++hidden; });
+    wnd.SetMainWndRaiser([&raised] { ++raised; });
+    auto* shotButton = wnd.findChild<QToolButton*>(QStringLiteral("cutBtn"));
+    ASSERT_TRUE(shotButton && shotButton->menu());
+    shotButton->menu()->actions().last()->trigger();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 3000));
 }
 
 TEST(IMControllerGroup, MuteBlocksTheInputOfPlainMembersNotExempt)

@@ -262,4 +262,48 @@ TEST_F(IMWndMsgListTest, TipsPlacesAndVisits)
     EXPECT_FALSE(m_wnd.BottomUnreadTip()->isVisible());
 }
 
+TEST_F(IMWndMsgListTest, TipsDropWhatTheViewJumpedOver)
+{
+    // Sixty unread messages, the view at the newest: the top tip counts those above.
+    CMsgInfoList page;
+    QList<qint64> unread;
+    for (int i = 1; i <= 60; ++i) {
+        page.push_back(Msg(i, i * 1000));
+        unread << qint64(kBase + i);
+    }
+    m_wnd.SetUnreadMsgList(unread, m_wnd.GetSessionId());
+    m_wnd.InitMsgList(page);
+    QApplication::processEvents();
+    m_wnd.UpdateMsgTips();
+    const int above = m_wnd.GetUnreadMsgList().size();
+    ASSERT_GT(above, 20);
+    ASSERT_TRUE(m_wnd.TopUnreadTip()->isVisible());
+    // The scroll bar's thumb dragged to the top: the rows in between never came into view, yet the
+    // view is above them now, and on the way back down nothing of them is left above it.
+    View()->SetScrollValue(0);
+    QApplication::processEvents();
+    m_wnd.UpdateMsgTips();
+    EXPECT_LT(m_wnd.GetUnreadMsgList().size(), 10);
+    for (const qint64 id : m_wnd.GetUnreadMsgList()) {
+        EXPECT_LT(id, qint64(kBase + 10));
+    }
+    View()->ScrollToBottom();
+    QApplication::processEvents();
+    m_wnd.UpdateMsgTips();
+    EXPECT_TRUE(m_wnd.GetUnreadMsgList().isEmpty() || m_wnd.GetUnreadMsgList().back() < qint64(kBase + 10));
+
+    // New messages below the view: a jump down past them leaves the bottom tip empty.
+    View()->SetScrollValue(0);
+    QApplication::processEvents();
+    for (int i = 20; i <= 50; ++i) {
+        m_wnd.AddNewMsgList(m_wnd.GetSessionId(), qint64(kBase + i));
+    }
+    ASSERT_TRUE(m_wnd.BottomUnreadTip()->isVisible());
+    View()->ScrollToBottom();
+    QApplication::processEvents();
+    m_wnd.UpdateMsgTips();
+    EXPECT_TRUE(m_wnd.NewMsgList().isEmpty());
+    EXPECT_FALSE(m_wnd.BottomUnreadTip()->isVisible());
+}
+
 } // namespace

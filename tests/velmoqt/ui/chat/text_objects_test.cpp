@@ -4,6 +4,8 @@
 #include "client_utils/gui/rich_text_render.h"
 #include "client_utils/time_text.h"
 #include "ui/chat/widgets/text_objects.h"
+#include "../../client_utils/log_capture.h"
+#include "core/log_message.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -190,16 +192,12 @@ TEST(RemoteDesktopObject, AMissingIconLeavesItsPlaceEmptyAndTheTextsWhereTheyWer
     format.setObjectType(kRemoteDesktopObject);
     format.setProperty(kRichTextProperty5, QStringLiteral("Bob Request remote help "));
     const QImage withIcon = DrawObject(handler, format, QSize(340, 62));
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
+    const guitest::LogCapture log;
     handler.SetIconPath(QStringLiteral(":/no/such/icon.png"));
     const QImage withoutIcon = DrawObject(handler, format, QSize(340, 62));
-    qInstallMessageHandler(previous);
     EXPECT_EQ(InkIn(withoutIcon, kIconRect), 0);
     EXPECT_EQ(withoutIcon.copy(kNameRect), withIcon.copy(kNameRect));
-    EXPECT_TRUE(logged.join('\n').contains("load img fail")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(log.Has(zr::kLogWarning, "load img fail"));
 }
 
 TEST(RemoteDesktopObject, CardWithTitleAndIcon)

@@ -170,6 +170,26 @@ TEST_F(OrgControllerTest, TheTabMakesOneHeaderAndItsLocalAnswerAsksTheServerAgai
     EXPECT_EQ(queries.size(), 2u);
 }
 
+TEST_F(OrgControllerTest, TheTabOpenedBeforeTheOrganisationIsStoredFillsFromTheServer)
+{
+    // Signed in for the first time, the organisation's download not landed yet: nothing stored.
+    controller->_onUIOrgTabClick();
+    ASSERT_EQ(queries.size(), 1u);
+    Answer(queries.at(0), {}, {}, -1);
+    ASSERT_EQ(queries.size(), 2u) << "the server is asked as after a stored answer";
+    EXPECT_EQ(queries.at(1).deptId, -10);
+    EXPECT_EQ(queries.at(1).fromNet, 1);
+    Answer(queries.at(1), {CDeptInfo(1, "Sales", 1, 0), CDeptInfo(2, "Ops", 2, 0)}, {}, 12);
+    EXPECT_EQ(Children(Root()), (QStringList{"Sales", "Ops"}));
+    // An empty server answer ends there.
+    controller->_onOrgItemClicked(ChildNamed(Root(), "Ops"));
+    const size_t before = queries.size();
+    Answer(queries.back(), {}, {}, 0);
+    ASSERT_EQ(queries.size(), before + 1);
+    Answer(queries.back(), {}, {}, 0);
+    EXPECT_EQ(queries.size(), before + 1);
+}
+
 TEST_F(OrgControllerTest, ADepartmentShowsUsersFirstThenSubDepartmentsAndItsCount)
 {
     OpenRootWithTwoDepts();

@@ -299,6 +299,38 @@ TEST_F(RecentSessControllerTest, ASessionsUnreadCountComesFromIdsIn64BitsOrFromT
     EXPECT_FALSE(Rows().contains("t5"));
 }
 
+TEST_F(RecentSessControllerTest, ARowPreviewsTheNewestMessageOfABurstSentInOneMillisecond)
+{
+    ShowView();
+    CSessionInfo notices = Session("vm-notices-1", 6, 10, 7, 5000);
+    notices.lastMsgText = QStringLiteral("notice 1");
+    emit session->onSessionChanged(notices);
+    notices.maxMsgId = 11;
+    notices.lastMsgText = QStringLiteral("notice 2");
+    emit session->onSessionChanged(notices);
+    EXPECT_EQ(Row("vm-notices-1").lastMsgText, QStringLiteral("notice 2"));
+    // The server's record knew the burst's newest id before its message came.
+    notices.maxMsgId = 12;
+    emit session->onSessionChanged(notices);
+    notices.lastMsgText = QStringLiteral("notice 3");
+    emit session->onSessionChanged(notices);
+    EXPECT_EQ(Row("vm-notices-1").lastMsgText, QStringLiteral("notice 3"));
+    EXPECT_EQ(view->GetModel()->index(Rows().indexOf("vm-notices-1")).data(RecentSessRole::LastMsgRole).toString(),
+              QStringLiteral("notice 3"));
+    EXPECT_EQ(Row("vm-notices-1").unreadCount, 5);
+}
+
+TEST_F(RecentSessControllerTest, TheFileAssistantsRowIsTitledByItsIdWhateverItsType)
+{
+    ShowView();
+    for (const int32_t type : {0, 6}) {
+        CSessionInfo files = Session(QStringLiteral("sysFileAssistant-%1").arg(kMe), type, 5, 5, 1000 + type);
+        files.title = QString();
+        emit session->onSessionChanged(files);
+        EXPECT_EQ(Row(files.sessionId).title, QStringLiteral("File transfer")) << type;
+    }
+}
+
 TEST_F(RecentSessControllerTest, APeerUnknownToTheOrganisationGivesAnEmptyTitle)
 {
     ShowView();

@@ -138,6 +138,11 @@ TEST(RecentSessItemModel, PlacesReplacedRowsByTheOrderRules)
         {"relocate of an unknown session adds nothing", mixed, 1, Row("zz", 99), {"p1", "p2", "a", "b", "c"}},
         {"stick of an unknown session adds nothing", mixed, 2, Row("zz", 99, true), {"p1", "p2", "a", "b", "c"}},
         {"single row stays", {Row("a", 1)}, 0, Row("a", 2), {"a"}},
+        // The file assistant leads the unpinned rows as the loaded list has it, on both sides of a restart.
+        {"a new message goes below the file assistant", {Row("p1", 50, true), Row("sysFileAssistant-1", 5), Row("a", 40)},
+         1, Row("a", 99), {"p1", "sysFileAssistant-1", "a"}},
+        {"the file assistant stays first when it is old", {Row("p1", 50, true), Row("a", 40), Row("sysFileAssistant-1", 5)},
+         0, Row("sysFileAssistant-1", 4), {"p1", "sysFileAssistant-1", "a"}},
     };
     for (const PlaceCase& c : cases) {
         CRecentSessItemModel model;

@@ -349,7 +349,7 @@ TEST(HistoryPages, GlobalSearchShowsOnlyOnceTranslatedAndCountsHits)
     ASSERT_TRUE(page.driver.WaitFor("vm.current && vm.current.sessionId === '4294967301-4294967302'"));
     page.driver.Click(".session[data-sid='g2']");
     ASSERT_TRUE(page.driver.WaitFor("document.querySelectorAll('.gsmsg').length === 20"));
-    EXPECT_EQ(page.driver.Text(".gsheader"), "999 To \"plan\" Related chat transcript");
+    EXPECT_EQ(page.driver.Text(".gsheader"), "999 found for \"plan\" in chats");
     page.driver.Eval("var m=document.querySelector('.gsmsgs'); m.scrollTop = m.scrollHeight; m.dispatchEvent(new Event('scroll'));");
     ASSERT_TRUE(page.driver.WaitFor("document.querySelectorAll('.gsmsg').length === 40"));
     // An unknown avatar falls back to the built-in picture of the user's gender.

@@ -54,6 +54,29 @@ TEST(CWebView, TheTableTakesTheWindowOrNothingAndEscapeOnlyAsks)
     EXPECT_TRUE(view.isVisible());
 }
 
+TEST(CWebView, APageLoadedBeforeTheWindowHasItsSizeFillsItAllTheSame)
+{
+    // As the advanced search is made: the page starts loading (and the page switches the table off)
+    // before the owner fixes the window's size and shows it.
+    CWebView view;
+    view.GetWebView()->page()->load(QUrl(QStringLiteral("qrc:/historymsg/global_search.html")));
+    view.Channel()->HandleJsEvent("showTotalMsgViewWndState", "0");
+    view.setFixedSize(800, 546);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWaitFor([&] { return view.GetWebView()->size() == view.clientWidget()->size(); }, 5000);
+    EXPECT_EQ(view.GetWebView()->size(), view.clientWidget()->size());
+    EXPECT_EQ(view.GetTableView()->height(), 0);
+    // And the strip with the table below, then back.
+    view.Channel()->HandleJsEvent("showTotalMsgViewWndState", "1");
+    QTest::qWaitFor([&] { return view.GetWebView()->height() == 90; }, 5000);
+    EXPECT_EQ(view.GetWebView()->width(), view.clientWidget()->width());
+    EXPECT_EQ(view.GetWebView()->height(), 90);
+    view.Channel()->HandleJsEvent("showTotalMsgViewWndState", "0");
+    QTest::qWaitFor([&] { return view.GetWebView()->size() == view.clientWidget()->size(); }, 5000);
+    EXPECT_EQ(view.GetWebView()->size(), view.clientWidget()->size());
+}
+
 TEST(CWebView, InsertMsgListKeepsTheViewAndRefusesDuplicates)
 {
     CWebView view;

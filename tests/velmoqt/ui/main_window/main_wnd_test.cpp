@@ -385,6 +385,34 @@ TEST(CMainWnd, UserDetailRows)
     }
 }
 
+TEST(CMainWnd, UserPageLabelsStayWholeAndGenderIsASign)
+{
+    CMainWnd wnd;
+    IMShowInfo info;
+    info.title = QStringLiteral("Alice");
+    for (const int gender : {0, 1}) {
+        info.int1 = gender;
+        wnd.SetUserBasicInfo(info);
+        // Not a presence picture: those read as online or offline.
+        EXPECT_TRUE(wnd.Form()->genderIcon->pixmap(Qt::ReturnByValue).isNull());
+        EXPECT_EQ(wnd.Form()->genderIcon->text(), gender ? QStringLiteral("\u2640") : QStringLiteral("\u2642"));
+    }
+    // Labels wider than the column the Chinese ones were made for ("Department:" in English) show
+    // whole, and every label has the same column.
+    const QString wide = QStringLiteral("Department of Long Names:");
+    wnd.SetUserDetail(QString(), {DisplayUserInfoAttr{QStringLiteral("Mobile:"), QStringLiteral("555"), 0},
+                                  DisplayUserInfoAttr{wide, QStringLiteral("Engineering"), 2}});
+    wnd.show();
+    QTest::qWait(20);
+    const auto labels = wnd.UserDetailWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel* label : labels) {
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+        EXPECT_EQ(label->width(), labels.front()->width());
+    }
+}
+
 TEST(CMainWnd, SessionAndDepartmentPages)
 {
     CMainWnd wnd;

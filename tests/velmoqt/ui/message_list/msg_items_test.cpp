@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -428,6 +429,53 @@ TEST(MsgItems, VoteTitlePatternAndCard)
     QSignalSpy clicked(&item, &IMsgBaseItem::onVoteWidgetClick);
     QTest::mouseClick(item.Form().fileWidget, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(MsgItems, VoteTitleIsLaidOutAsItIsDrawn)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    // Titles that broke the card: short enough for two boxes side by side, but wrapped at words into a
+    // third line; words longer than the box; line breaks from outside; a long Chinese title.
+    const QString cases[] = {
+        QStringLiteral("Where shall we go for the team lunch on Friday after the quarterly review meeting"),
+        QStringLiteral("Supercalifragilisticexpialidocious antidisestablishmentarianism pneumonoultramicroscopic"),
+        QStringLiteral("Lunch\nor\ndinner\nor\nboth"),
+        QStringLiteral("周五季度评审会议之后我们团队一起去哪里吃午饭比较好呢大家投票决定吧谢谢"),
+        QStringLiteral("Lunch"),
+    };
+    List list;
+    CMsgVote item(&list.table, QStringLiteral("CMsgVoteRight"));
+    for (const QString& title : cases) {
+        const QStringList lines = CMsgVote::TitleLines(title);
+        ASSERT_FALSE(lines.isEmpty()) << title.toStdString();
+        EXPECT_LE(lines.size(), CMsgVote::kTitleMaxLines) << title.toStdString();
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), CMsgVote::kTitleBoxWidth) << line.toStdString();
+        }
+        // The card draws what the item gives it in its box: the painter's own breaking makes the same
+        // lines, so nothing runs below the box into the deadline.
+        item.SetTitle(title);
+        const CFileWidget* card = item.Form().fileWidget;
+        QTextLayout drawn(card->FileName(), font);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        drawn.setTextOption(option);
+        drawn.beginLayout();
+        int drawnLines = 0;
+        for (QTextLine line = drawn.createLine(); line.isValid(); line = drawn.createLine()) {
+            line.setLineWidth(CMsgVote::kTitleBoxWidth);
+            ++drawnLines;
+        }
+        drawn.endLayout();
+        EXPECT_EQ(drawnLines, lines.size()) << title.toStdString();
+        EXPECT_EQ(card->height(), CMsgVote::CardHeightFor(title)) << title.toStdString();
+        EXPECT_EQ(card->height(), lines.size() > 1 ? metrics.height() + 67 : 63) << title.toStdString();
+    }
+    // A title that goes on past two lines ends the second with an ellipsis.
+    EXPECT_TRUE(CMsgVote::TitleLines(cases[0]).last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(CMsgVote::TitleLines(QStringLiteral("Lunch")), QStringList{QStringLiteral("Lunch")});
 }
 
 TEST(MsgItems, DurationText)

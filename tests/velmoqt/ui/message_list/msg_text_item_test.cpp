@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -456,7 +457,13 @@ TEST(MsgTextItem, AHostileTextShowsABoundedStartDrawnRightAndOpensWhole)
         EXPECT_EQ(viewer->View()->toPlainText(), ClientUtils::SplitIntoViewerBlocks(shape));
         viewer->CopyButton()->click();
         EXPECT_EQ(QApplication::clipboard()->text(), shape);
-        delete viewer;
+        EXPECT_LE((viewer->frameGeometry().center() - item.window()->frameGeometry().center()).manhattanLength(), 4)
+            << "over its window";
+        const QPointer<CWholeTextWnd> open(viewer);
+        viewer->show();
+        QTest::keyClick(viewer->View(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 5000)) << "Escape closes it";
+        delete open.data();
     }
 }
 

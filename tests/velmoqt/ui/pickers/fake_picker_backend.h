@@ -220,6 +220,17 @@ public:
     {
         forwardSearches.emplace_back(reqId, keyword);
     }
+    // The presence model knows the states in `states`; the others it would ask the server for.
+    void GetUserStates(const std::set<qint64>& gids, std::function<void(std::map<qint64, int32_t>)> done) override
+    {
+        std::map<qint64, int32_t> known;
+        for (const qint64 gid : gids) {
+            if (states.count(gid) > 0) {
+                known[gid] = states.at(gid);
+            }
+        }
+        Later([done, known] { done(known); });
+    }
     void PrepareCreateSingleSess(const QString& reqId, qint64 meGid, qint64 peerGid) override
     {
         created.push_back({"PrepareCreateSingleSess", reqId, {meGid, peerGid}});
@@ -274,6 +285,7 @@ public:
     std::vector<std::pair<QString, QString>> forwardSearches;
     std::vector<Creation> created;
     CSessionInfo sessionInfo;
+    std::map<qint64, int32_t> states;
 };
 
 inline SearchHotUserInfo Hit(qint64 gid, const QString& name)

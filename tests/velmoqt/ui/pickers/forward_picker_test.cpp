@@ -15,6 +15,7 @@
 #include "ui/contacts/search/main_search_list_view.h"
 
 #include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -200,6 +201,42 @@ TEST_F(ForwardPicker, RecentAndSearchTicksMirrorEachOther)
     EXPECT_EQ(RecentTick(peerSess), 0);
     EXPECT_FALSE(SearchList()->GetModel()->Rows()[ann].isChecked);
     EXPECT_TRUE(picker->ChosenSessIds().isEmpty());
+}
+
+TEST_F(ForwardPicker, RecentRowsAndSearchHitsShowTheColleaguesOwnPresence)
+{
+    // Ann is online; the session list had her offline when the picker opened. Nobody is taken
+    // for online (or offline) because of where the picker lists them.
+    recent[0].userState = 0;
+    backend->states = {{11, 1}, {13, 7}};
+    Make();
+    const auto recentState = [this] {
+        return RecentModel()->item(RecentRow(peerSess))->data(OrgItemRole::SessDataRole).value<CSessItemData>().state;
+    };
+    const auto searchState = [this](qint64 gid) {
+        for (const SearchListItemInfo& row : SearchList()->GetModel()->Rows()) {
+            if (row.gid == gid && row.type == int32_t(SearchItemType::SelectUser)) {
+                return row.state;
+            }
+        }
+        return -1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recentState() == 1; }, 2000));
+    Search(QStringLiteral("a"), {Hit(11, QStringLiteral("Ann")), Hit(13, QStringLiteral("Al")), Hit(14, QStringLiteral("Amy"))}, {});
+    EXPECT_EQ(searchState(11), 1); // known from the recent rows' answer at once
+    EXPECT_TRUE(QTest::qWaitFor([&] { return searchState(13) == 7; }, 2000));
+    EXPECT_EQ(searchState(14), 0);
+
+    // A change the presence model announces reaches both parts.
+    backend->states[11] = 0;
+    backend->states[14] = 1;
+    emit backend->onUserStateChanged({11, 14, 99});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recentState() == 0 && searchState(11) == 0 && searchState(14) == 1; }, 2000));
+
+    // The chosen entry shows the presence the row shows.
+    ClickSearch(SearchRowOf(SearchItemType::SelectUser, 2));
+    const auto chosen = picker->Window()->GetSelectedModel()->item(0)->data(kParticipantInfoRole).value<ParticipantItemInfo>();
+    EXPECT_EQ(chosen.avatarPath, ClientUtils::GetStateIconPath(true, 1));
 }
 
 TEST_F(ForwardPicker, InterconnectedTargetsAreRefusedEverywhereWhenForbidden)

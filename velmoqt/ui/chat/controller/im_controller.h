@@ -39,6 +39,7 @@
 #include <set>
 #include <vector>
 
+class HookReport;
 class CIMWnd;
 class CFileModel;
 class COrgModel;
@@ -51,7 +52,6 @@ class CTipWnd;
 class CSMSWnd;
 class CWebView;
 class CWebViewContainter;
-class CAnnouncementSubController;
 class COrgSelectUserController;
 class QMenu;
 class QTimer;
@@ -94,6 +94,10 @@ public:
         std::function<void(const QString& appId, const QString& param)> openEntApp;
         // Tells the recent-session list that a session is gone.
         std::function<void(const QString& sessId)> removeRecentSess;
+        // Opens a group's announcement window (editable, the announcement, open for editing,
+        // deletable); the announcement windows' controller fills it.
+        std::function<void(bool editable, const GroupAnnouncementInfo& info, bool toEdit, bool deletable)>
+            showAnnouncementDetail;
     };
 
     CIMController();
@@ -102,8 +106,8 @@ public:
     CIMController& operator=(const CIMController&) = delete;
 
     void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks left empty that the program must set (its wiring check).
-    [[nodiscard]] QStringList UnsetHooks() const;
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
     // The models the controller works with; Init() takes the application's.
     struct Models {
         std::shared_ptr<CSessionModel> session;
@@ -176,6 +180,10 @@ public:
     static QJsonObject DraftsToJson(const std::map<QString, CMsgInfoList>& drafts);
     // The first page of a session: {from, to}; false when the session has nothing to load.
     static bool FirstPageRange(const CSessionInfo& sess, double& from, double& to);
+    // Where the unread divider goes in a page (the index to insert it at), or -1 for none: right
+    // after the last read message on the page, and only when one is there and the page reaches the
+    // read position (a page of unread messages only, or of older ones only, has none).
+    static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId);
     static bool IsAtMeMsg(const CMsgInfo& msg, qint64 lastReadMsgId, qint64 myGid);
     // A poke: a kind-21 message with an operation segment of kind 1.
     static bool IsShakeMsg(const CMsgInfo& msg);
@@ -375,15 +383,19 @@ public:
     // Files that run code when opened (programs, scripts, desktop entries).
     static bool IsRunnableFile(const QString& path);
     // Where the enterprise limit comes from (the settings store unless set).
+    // own: the enterprise configuration when empty; tests set theirs
     void SetUploadLimitSource(std::function<bool(qint64&)> source) { m_uploadLimitSource = std::move(source); }
     // Asked before a received runnable file opens; true opens it (a question box unless set).
+    // own: a question box when empty; tests answer it
     void SetOpenRunnableAsk(std::function<bool(const QString&)> ask) { m_openRunnableAsk = std::move(ask); }
     // The save-as destination dialog (the file dialog unless set).
+    // own: the client's file dialog when empty; tests answer it
     void SetSaveAsDialog(std::function<QString(const QString& dir, const QString& name)> dialog)
     {
         m_saveAsDialog = std::move(dialog);
     }
     // The web windows' controller that opens the save-to-net-disk page (the application's unless set).
+    // own: the application's controller when empty
     void SetWebWndControllerSource(std::function<std::shared_ptr<WebWndController>()> source)
     {
         m_webWndSource = std::move(source);
@@ -420,10 +432,12 @@ public:
     // The operation content of a poke from own to peer.
     static QString BuildPokeContent(qint64 ownGid, const QString& ownName, const QString& peerName);
     static bool _isShakeMsg(const CMsgInfoList& msgs);
+    // own: the wall clock when empty; tests set their own
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     // The user card beside a point (the card controller's, filled by the application).
     void SetUserCardHook(std::function<void(qint64 gid, QPoint pos)> hook) { m_showUserCard = std::move(hook); }
     // The presence answer of a poke (the state model unless set).
+    // own: the presence model when empty; tests answer it
     void SetPresenceSource(std::function<void(const std::set<qint64>&,
                                               std::function<void(bool, std::vector<zr_gen::UserState>)>)> source)
     {
@@ -451,10 +465,13 @@ public:
         // Opens the custom-menu window for the messages and starts its task.
         std::function<void(const CustomMenuInfo& item, const CMsgInfoList& msgs, const QString& reqId)> openCustomMenu;
         // Open, Save as, Open folder, Copy (file), Save to drive of a file-like message.
+        // own: the controller's own file actions, set as it starts
         std::function<void(CMsgMenu::Act act, const CMsgInfo& msg)> fileAction;
-        // The mute of a session and the members it does not silence; _isMuteSess and nobody by
-        // default, until the group settings keep the exempt sets.
+        // The mute of a session and the members it does not silence; by default the group's mute
+        // record as the controller keeps it.
+        // own: the group's mute record when empty; tests set theirs
         std::function<bool(const QString& sessId)> isMuted;
+        // own: the group's mute record when empty; tests name their exempt members
         std::function<bool(const QString& sessId, qint64 gid)> isMuteExempt;
     };
     void SetMenuHooks(MenuHooks hooks) { m_menuHooks = std::move(hooks); }
@@ -497,8 +514,10 @@ public:
     struct ForwardHooks {
         // Runs the forward picker (interconnected sessions refused when rcaForbidden) and returns
         // the chosen session ids; the forward picker by default.
+        // own: the forward picker when empty; tests answer it
         std::function<QSet<QString>(bool rcaForbidden)> pickTargets;
         // Where a forwarded message goes; _sendMsgInfo by default.
+        // own: the controller's own send when empty; tests record it
         std::function<void(const CMsgInfo& msg)> send;
     };
     void SetForwardHooks(ForwardHooks hooks) { m_forwardHooks = std::move(hooks); }
@@ -720,7 +739,10 @@ public:
     [[nodiscard]] CSessionSettingWnd* SessionSettingWnd() const { return m_sessSettingWnd; }
     [[nodiscard]] AvatarSelectWnd* GroupAvatarSelectWnd() const;
     [[nodiscard]] SessMuteInfo CachedMuteInfo(const QString& sessId) const { return m_sessMuteMap.value(sessId); }
-    // Whether the own user may type in a group with that mute record.
+    // The mute rule: a muted group silences every member outside its exempt set.
+    [[nodiscard]] static bool MutedFor(const SessMuteInfo& mute, qint64 gid);
+    // Whether the own user may type in a group with that mute record (owners and administrators
+    // always may).
     static bool MuteBlocksInput(bool cached, int role, const SessMuteInfo& mute, qint64 myGid);
 
 public slots:
@@ -783,13 +805,16 @@ public:
     enum class InviteStep { Nothing, CreateGroup, CreateRcaGroup, AddMembers };
     static InviteStep InvitePlan(int sessType, bool withAgent);
     // Tests see the built menu here instead of its exec.
+    // own: the menu runs when empty; tests look at it
     void SetMemberMenuHook(std::function<void(QMenu&)> hook) { m_memberMenuHook = std::move(hook); }
     // Tests get the invite picker here instead of its window.
+    // own: the picker's window when empty; tests take the picker
     void SetInvitePickerHook(std::function<void(std::shared_ptr<COrgSelectUserController>)> hook)
     {
         m_invitePickerHook = std::move(hook);
     }
     // The enterprise's group-creation value (the organisation model's unless set); 1 and 2 forbid.
+    // own: the organisation model's value when empty; tests set theirs
     void SetGroupCreationRightSource(std::function<int32_t()> source) { m_groupCreationRight = std::move(source); }
     void _inviteMembers(const QString& sessId, int sessType, const std::vector<qint64>& allGids,
                         const std::vector<qint64>& newGids, bool isManager, bool withAgent);
@@ -828,7 +853,6 @@ protected:
     // The session is cached and a group; logs why not.
     bool _shownGroup(const QString& sessId);
 
-    std::shared_ptr<CAnnouncementSubController> m_announcementSub;
 
     // --- Application sessions, links and polls (im_controller_app.cpp)
 public:
@@ -892,16 +916,22 @@ public:
     // enterprise-app manager, the web-window controller or the main window controller.
     struct LinkHooks {
         // An enterprise app's content page: app id, address, open way.
+        // own: the enterprise-app manager when empty; tests record it
         std::function<void(const QString& appId, const QString& url, int openWay)> openAppContent;
         // The enterprise mail app.
+        // own: the enterprise-app manager when empty; tests record it
         std::function<void()> openMailApp;
         // The group file space of a session.
+        // own: the web-window controller when empty; tests record it
         std::function<void(const QString& sessId)> openGroupFiles;
         // The watermark picture, empty when none is shown.
+        // own: the main window controller's when empty
         std::function<QString()> waterMarkPath;
         // The server version of the signed-in account.
+        // own: the login record's when empty
         std::function<qint32()> serverVersion;
         // Whether a folder a message links to may be shown (a question box by default).
+        // own: a question box when empty; tests answer it
         std::function<bool(const QString& path)> askOpenFolder;
     };
     void SetLinkHooks(LinkHooks hooks) { m_linkHooks = std::move(hooks); }

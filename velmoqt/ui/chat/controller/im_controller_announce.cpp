@@ -3,7 +3,6 @@
 
 #include "im_controller.h"
 
-#include "ui/dialogs/announcement_sub_controller.h"
 #include "ui/chat/im_wnd.h"
 #include "ui/chat/widgets/session_setting_wnd.h"
 
@@ -177,19 +176,8 @@ void CIMController::HandleIMWndGetAnnouncementModifiers(bool ok, const QString& 
 
 void CIMController::_onShowGroupAnnouncementDetail(GroupAnnouncementInfo info, bool isEdit, bool isToEdit)
 {
-    if (!m_announcementSub) {
-        m_announcementSub = std::make_shared<CAnnouncementSubController>(m_sessionModel, m_workspaceModel);
-        CAnnouncementSubController::Hooks hooks;
-        const QPointer<CIMController> self(this);
-        hooks.handleSetAnnouncement = [self](bool ok, const GroupAnnouncementInfo& stored, bool notifyAll) {
-            if (self) {
-                self->HandleSetAnnouncement(ok, stored, notifyAll);
-            }
-        };
-        hooks.mainWindow = [self]() -> QWidget* { return self ? self->_mainWnd() : nullptr; };
-        hooks.selfGid = [self] { return self ? self->m_myGid : 0; };
-        m_announcementSub->SetHooks(std::move(hooks));
-    }
     const bool canManage = m_curSessInfo.initiator == m_myGid || m_curSessInfo.adminList.count(m_myGid) != 0;
-    m_announcementSub->ShowAnnouncementDetail(isEdit, info, isToEdit, canManage);
+    if (m_hooks.showAnnouncementDetail) {
+        m_hooks.showAnnouncementDetail(isEdit, info, isToEdit, canManage);
+    }
 }

@@ -57,12 +57,17 @@ CSessionInfo CIMController::GetCacheSessInfo(const QString& sessId)
     return m_sessInfoCache[sessId];
 }
 
+bool CIMController::MutedFor(const SessMuteInfo& mute, qint64 gid)
+{
+    return mute.mute && mute.gids.count(gid) == 0;
+}
+
 bool CIMController::MuteBlocksInput(bool cached, int role, const SessMuteInfo& mute, qint64 myGid)
 {
     if (cached && role > 0) {
         return false;
     }
-    return mute.mute && mute.gids.count(myGid) == 0;
+    return MutedFor(mute, myGid);
 }
 
 bool CIMController::_isMuteSess(const QString& sessId) const

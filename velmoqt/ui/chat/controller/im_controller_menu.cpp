@@ -98,7 +98,10 @@ bool CIMController::_isReplyMutedForMe(const QString& sessId) const
     if (!muted) {
         return false;
     }
-    return !(m_menuHooks.isMuteExempt && m_menuHooks.isMuteExempt(sessId, m_myGid));
+    if (m_menuHooks.isMuteExempt) {
+        return !m_menuHooks.isMuteExempt(sessId, m_myGid);
+    }
+    return MutedFor(m_sessMuteMap.value(sessId), m_myGid);
 }
 
 CMsgMenu::Context CIMController::MsgMenuContext(const CMsgInfo& msg) const

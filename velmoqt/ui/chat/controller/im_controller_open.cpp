@@ -40,6 +40,7 @@ constexpr int kReloadKind = 5;
 constexpr int kNewerKind = 4;
 constexpr qint64 kModifiersFreshMs = 300000;
 constexpr int kLoadingLimitMs = 15000;
+constexpr int32_t kAppSessType = 6;
 
 qint64 nowMs()
 {
@@ -79,6 +80,23 @@ bool CIMController::FirstPageRange(const CSessionInfo& sess, double& from, doubl
     from = static_cast<double>(first);
     to = static_cast<double>(sess.maxMsgId);
     return true;
+}
+
+int CIMController::UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId)
+{
+    const double lastRead = static_cast<double>(lastReadMsgId);
+    // Local rows (ids 0 and below) are one's own, never unread: they do not place the divider.
+    const auto onServer = [](const CMsgInfo& msg) { return msg.msgId > 0; };
+    const bool reachesRead = std::any_of(page.begin(), page.end(), [&](const CMsgInfo& msg) {
+        return onServer(msg) && msg.msgId >= lastRead;
+    });
+    int lastReadIndex = -1;
+    for (int i = 0; i < static_cast<int>(page.size()); ++i) {
+        if (onServer(page[i]) && page[i].msgId <= lastRead) {
+            lastReadIndex = i;
+        }
+    }
+    return reachesRead && lastReadIndex >= 0 ? lastReadIndex + 1 : -1;
 }
 
 bool CIMController::OlderPageRange(const CSessionInfo& sess, double oldestId, double& from, double& to)
@@ -193,7 +211,9 @@ void CIMController::_openIMWnd(const QString& reqId, const CSessionInfo& sessInf
         m_hooks.showChatsPage();
     }
     ZLOG_INFO << "create IMWnd, sessId:" << sessInfo.sessionId;
-    switch (sessInfo.type) {
+    // The file assistant takes the application header whatever type it comes with: a chat with
+    // oneself has nobody to invite, shake or assist.
+    switch (ClientUtils::IsFileAssistantSessId(sessInfo.sessionId) ? kAppSessType : sessInfo.type) {
     case 0:
     case 10: {
         _createSingleSessIMWnd(sessInfo, imShowInfo);
@@ -401,15 +421,13 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
         _placeParked(sessId, false);
     }
     const qint64 lastRead = sess.lastReadMsgId;
-    const auto firstUnread = std::find_if(list.begin(), list.end(),
-                                          [lastRead](const CMsgInfo& msg) { return msg.msgId >= lastRead; });
-    if (firstUnread != list.end()) {
+    if (const int place = UnreadDividerPlace(list, lastRead); place >= 0) {
         CMsgInfo divider;
         divider.msgType = kMsgTypeHistoryTip;
         divider.msgId = 0;
         divider.sendTime = 0;
         divider.sessionId = sessId;
-        list.insert(firstUnread + 1, divider);
+        list.insert(list.begin() + place, divider);
     }
     QList<qint64> atIds;
     QList<qint64> unreadIds;

@@ -294,15 +294,12 @@ void CIMController::GetLastMsgListForTotalViewWnd(const CSessionInfo& sessInfo)
             }
             it->sessType = sessInfo.type;
         }
-        const auto unread = std::find_if(list.begin(), list.end(), [&sessInfo](const CMsgInfo& m) {
-            return m.msgId >= static_cast<double>(sessInfo.lastReadMsgId);
-        });
-        if (unread != list.end()) {
+        if (const int place = UnreadDividerPlace(list, sessInfo.lastReadMsgId); place >= 0) {
             CMsgInfo divider;
             divider.msgType = kMsgTypeHistoryTip;
             divider.msgId = 0;
             divider.sendTime = 0;
-            list.insert(unread + 1, divider);
+            list.insert(list.begin() + place, divider);
         }
         for (CMsgInfo& msg : list) {
             msg.sessType = sessInfo.type;

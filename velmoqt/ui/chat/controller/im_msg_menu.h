@@ -62,6 +62,7 @@ public:
         // The session is muted and the user is not exempt.
         bool replyMuted = false;
         CustomMenuInfoList customItems;
+        // own: filled for each menu by the chat controller that asks
         std::function<bool(const QString&)> fileExists;
         // What the server said when it refused a failed row (empty when it said nothing).
         QString failReason;

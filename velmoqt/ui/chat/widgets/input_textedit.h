@@ -55,10 +55,13 @@ public:
     static bool SaveCopyOver(const QString& source, const QString& target);
 
     // Shows a picture in the image viewer; the viewer window sets it.
+    // own: the chat window sets the picture viewer as the first one is made
     static void SetPictureViewer(std::function<void(const QString&)> viewer);
     // Opens a file with its desktop program; the desktop's handler unless set (tests).
+    // own: the desktop's opener when empty; tests record it
     static void SetFileOpener(std::function<void(const QString&)> opener);
     // Asks whether a file that can run may be opened; a question box unless set (tests).
+    // own: a question box when empty; tests answer it
     static void SetOpenConfirm(std::function<bool(QWidget*, const QString&)> confirm);
 
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;

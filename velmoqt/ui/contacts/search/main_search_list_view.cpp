@@ -157,6 +157,8 @@ bool SearchListModel::setData(const QModelIndex& index, const QVariant& value, i
         row.text = row.isCollapsed ? tr("Display all") : tr("Hide");
     } else if (role == CheckedRole) {
         row.isChecked = value.toBool();
+    } else if (role == StateRole) {
+        row.state = value.toInt();
     } else {
         return false;
     }
@@ -318,7 +320,7 @@ void SearchListItemDelegate::_paintSelect(QPainter* painter, const QStyleOptionV
     int textGap = 10;
     QString iconPath;
     if (TypeOf(index) == SearchItemType::SelectUser) {
-        iconPath = ClientUtils::GetStateIconPath(true, index.data(StateRole).toLongLong() != 0 ? 1 : 0);
+        iconPath = ClientUtils::GetStateIconPath(true, static_cast<int>(index.data(StateRole).toLongLong()));
     } else {
         iconPath = index.data(IsGroupRole).toBool() ? QStringLiteral(":/common_res/22000_042.png")
                                                     : QStringLiteral(":/common_res/22000_043.png");
@@ -481,6 +483,18 @@ void CMainSearchListView::SetItemChecked(const SearchListItemInfo& item, bool ch
         if (match) {
             m_model->setData(m_model->index(i), checked, CheckedRole);
             return;
+        }
+    }
+}
+
+void CMainSearchListView::SetUserState(qint64 gid, int32_t state)
+{
+    const QVector<SearchListItemInfo>& rows = m_model->Rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto type = static_cast<SearchItemType>(rows.at(i).type);
+        if ((type == SearchItemType::User || type == SearchItemType::SelectUser) && rows.at(i).gid == gid &&
+            rows.at(i).state != state) {
+            m_model->setData(m_model->index(i), state, StateRole);
         }
     }
 }

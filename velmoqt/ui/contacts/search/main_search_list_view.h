@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class HookReport;
 class SearchListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -88,7 +89,8 @@ public:
     [[nodiscard]] SearchListModel* GetModel() const { return m_model; }
     [[nodiscard]] SearchListItemDelegate* GetDelegate() const { return m_delegate; }
     void SetDimissionLookup(DimissionLookup lookup) { m_lookup = std::move(lookup); }
-    [[nodiscard]] bool HasDimissionLookup() const { return static_cast<bool>(m_lookup); }
+    // The hooks the program must set, and whether they are (its wiring check).
+    void ReportHooks(HookReport& report) const;
 
     void AddItem(const SearchListItemInfo& item);
     void InsertItem(const SearchListItemInfo& item, int row);
@@ -98,6 +100,8 @@ public:
     void SetCurrentRow(int row);
     void SetItemData(int row, bool value, int role);
     void SetItemChecked(const SearchListItemInfo& item, bool checked);
+    // The presence of every user row of that colleague.
+    void SetUserState(qint64 gid, int32_t state);
     // 0 up, 1 down, 2 activate.
     void DoKeyPress(int type);
 

@@ -30,6 +30,7 @@ public:
     // A null image is ignored.
     void SetAvatarPixmap(const QPixmap& image);
     // Asks for the picture file of "Upload" ("" when none was chosen); a file dialog by default.
+    // own: the client's file dialog when empty; tests answer it
     void SetFileChooser(std::function<QString()> choose) { m_chooseFile = std::move(choose); }
 
     [[nodiscard]] QSize BaseSize() const { return m_baseSize; }

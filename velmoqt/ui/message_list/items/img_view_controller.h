@@ -28,6 +28,7 @@ public:
     void onEvent(CImageEvent& event) override { HandleImageEvent(event); }
 
 private:
+    // own: the application model's session model when empty
     std::function<std::shared_ptr<CSessionModel>()> m_model;
     Evlane::Registration m_registration = 0;
 };

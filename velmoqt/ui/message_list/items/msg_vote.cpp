@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 CMsgVote::CMsgVote(QWidget* parent, const QString& reuseIdentifier)
     : CFileFormItem(parent, reuseIdentifier, reuseIdentifier == QLatin1String(kLeftId)),
@@ -34,51 +35,75 @@ QString CMsgVote::TitleFromSummary(const QString& summary)
 
 namespace {
 
-QFontMetrics TitleMetrics()
+QFont TitleFont()
 {
     QFont font = QApplication::font();
     font.setPixelSize(14);
-    return QFontMetrics(font);
+    return font;
 }
 
-// A title that fits 446 pixels still wraps in the 228-pixel title box: it needs two lines too.
-bool TwoLineTitle(const QString& title, const QFontMetrics& metrics)
+QTextOption TitleOption()
 {
-    return metrics.elidedText(title, Qt::ElideRight, CMsgVote::kTitleWidth) != title ||
-           metrics.horizontalAdvance(title) > CMsgVote::kTitleBoxWidth;
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
 }
 
 } // namespace
 
+QStringList CMsgVote::TitleLines(const QString& title)
+{
+    // A title from outside may hold line breaks: they would give the card a third line.
+    const QString text = title.simplified();
+    const QFont font = TitleFont();
+    QTextLayout layout(text, font);
+    layout.setTextOption(TitleOption());
+    layout.beginLayout();
+    QStringList lines;
+    int lastStart = 0;
+    int shownEnd = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < kTitleMaxLines;
+         line = layout.createLine()) {
+        line.setLineWidth(kTitleBoxWidth);
+        lastStart = line.textStart();
+        shownEnd = line.textStart() + line.textLength();
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (shownEnd < text.size() && !lines.isEmpty()) {
+        lines.last() = QFontMetrics(font).elidedText(text.mid(lastStart), Qt::ElideRight, kTitleBoxWidth);
+    }
+    return lines;
+}
+
 int CMsgVote::CardHeightFor(const QString& title)
 {
-    const QFontMetrics metrics = TitleMetrics();
-    return TwoLineTitle(title, metrics) ? metrics.height() + 67 : 63;
+    return TitleLines(title).size() > 1 ? QFontMetrics(TitleFont()).height() + 67 : 63;
 }
 
 void CMsgVote::SetTitle(const QString& title)
 {
-    const QFontMetrics metrics = TitleMetrics();
-    const int h = metrics.height();
-    const QString elided = metrics.elidedText(title, Qt::ElideRight, kTitleWidth);
-    int textHeight = 0;
-    if (TwoLineTitle(title, metrics)) {
+    const int h = QFontMetrics(TitleFont()).height();
+    const QStringList lines = TitleLines(title);
+    if (lines.size() > 1) {
         m_form.fileWidget->SetCardHeight(h + 67);
         setFixedHeight(h + 75);
-        textHeight = 2 * (h + 5);
     } else {
         m_form.fileWidget->SetCardHeight(63);
-        textHeight = h + 5;
     }
     m_form.fileWidget->setFixedWidth(297);
     m_form.widget->setFixedWidth(m_isLeft ? 302 : 303);
     m_form.widget->setFixedHeight(m_form.fileWidget->CardHeight() + (m_isLeft ? 5 : 6));
-    m_form.fileWidget->SetFileName(elided, QRect(60, 10, kTitleBoxWidth, textHeight));
+    // Each line fits the box, so the painter breaks at the separators only.
+    m_form.fileWidget->SetFileName(lines.join(QChar::LineSeparator),
+                                   QRect(60, 10, kTitleBoxWidth, qMax(1, lines.size()) * (h + 5)));
+    m_form.fileWidget->setAccessibleName(title);
 }
 
 void CMsgVote::SetDeadline(const QString& time)
 {
     m_form.fileWidget->SetSizeText(tr("Deadline:") + time);
+    m_form.fileWidget->setAccessibleDescription(m_form.fileWidget->SizeText());
     m_form.fileWidget->repaint();
 }
 

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -42,6 +43,10 @@ CWholeTextWnd::CWholeTextWnd(const QString& text, QWidget* parent) : QWidget(par
     buttons->addWidget(m_copy);
     layout->addLayout(buttons);
     connect(m_copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(m_text); });
+    // Over the window it was opened from, not where the window manager happens to put it.
+    if (parent != nullptr) {
+        move(parent->window()->frameGeometry().center() - rect().center());
+    }
 }
 
 void CWholeTextWnd::AppendLink(QTextCursor& cursor, const QFont& font)
@@ -74,4 +79,13 @@ QString CWholeTextWnd::TextOf(const CMsgInfo& msg)
         }
     }
     return text;
+}
+
+void CWholeTextWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class CMsgInfo;
+class QKeyEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTextCursor;
@@ -28,6 +29,10 @@ public:
 
     [[nodiscard]] QPlainTextEdit* View() const { return m_view; }
     [[nodiscard]] QPushButton* CopyButton() const { return m_copy; }
+
+protected:
+    // Escape closes it, as it closes the client's other viewers.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_text;

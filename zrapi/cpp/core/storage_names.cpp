@@ -1,4 +1,4 @@
-#include "model/storage_names.h"
+#include "core/storage_names.h"
 
 #include "core/crypto_util.h"
 
