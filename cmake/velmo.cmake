@@ -296,7 +296,8 @@ function(velmo_add_test name)
   endif()
   velmo_test_target(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set(env ${ARG_ENV} "VELMO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "VELMO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set(env ${ARG_ENV} "VELMO_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "VELMO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      "$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},VELMO_TEST_PATHS>>")
   if(ARG_LABEL STREQUAL "unit")
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   elseif(ARG_LABEL STREQUAL "web")
@@ -309,6 +310,17 @@ function(velmo_add_test name)
     set_tests_properties(${name}_1.5 PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "${env};QT_SCALE_FACTOR=1.5")
   endif()
+endfunction()
+
+# velmo_test_paths(<test> NAME=path ...)
+# Names the build's programs, files and folders to a test made by velmo_add_test through its environment
+# (read with velmo::test::BuildPath), not as compile definitions: an absolute path compiled in would make
+# the test's objects differ in every clone and miss the compiler cache. Generator expressions such as
+# $<TARGET_FILE:helper> are fine.
+# May be called from another folder than the test's (kept on the target, which every folder sees).
+function(velmo_test_paths name)
+  target_link_libraries(${name} PRIVATE velmo_test_support)
+  set_property(TARGET ${name} APPEND PROPERTY VELMO_TEST_PATHS ${ARGN})
 endfunction()
 
 # velmo_add_benchmark(<name> SOURCES ... [LINKS ...])

@@ -10,15 +10,21 @@ import time
 
 from day_driver import Page, StepFailed, wait_until
 
-# What the pages say, by the client's language of the variant ("zh-hans" or "en").
+# What the pages say, by the client's language ("zh-hans", "zh-hant" or "en").
 SAID = {
     "zh-hans": {"password": "修改密码", "changed": "密码已修改", "poll": "群投票", "deadline": "截止时间：",
                 "menu": ["最新通知", "更多"], "wiki": "分享到 Wiki", "multi": r"^多选$", "workbench": "工作台主页", "reports": "报表",
                 "saved": "已下载到", "settings": r"^(设置|設置)$", "password_button": r"^(密码|密碼)$"},
+    "zh-hant": {"password": "修改密碼", "changed": "密碼已修改", "poll": "群投票", "deadline": "截止時間：",
+                "menu": ["最新通知", "更多"], "wiki": "分享到 Wiki", "multi": r"^多選$", "workbench": "工作臺主頁", "reports": "報表",
+                "saved": "已下載到", "settings": r"^(設定|設置)$", "password_button": r"^(密碼|密码)$"},
     "en": {"password": "Change password", "changed": "Password changed", "poll": "Group poll",
            "deadline": "Deadline: ", "menu": ["Latest", "More"], "wiki": "Share to wiki", "multi": r"^Multi-select$", "workbench": "Workspace",
            "reports": "Reports", "saved": "Saved to", "settings": r"^Settings$", "password_button": r"^Password$"},
 }
+# The pages' language for the client's language code (language.ini's).
+PAGE_LANG = {"zh-cn": "zh-hans", "zh-hk": "zh-hant", "en-us": "en"}
+HTML_LANG = {"zh-hans": "zh-Hans", "zh-hant": "zh-Hant", "en": "en"}
 NEW_PASSWORD = "Newcomer2026day"
 POLL_QUESTION = "Day poll"
 
@@ -29,14 +35,15 @@ class DemoPages:
     pages_wrote = frozenset()
 
     def said(self):
-        return SAID["en" if self.args.variant == "english" else "zh-hans"]
+        # The language the client shows now: a step after the language's restart reads the new one.
+        return SAID[PAGE_LANG[self.language]]
 
     def check_look(self, page, what):
         """The page in the client's language and fonts: never the engine's serif."""
         looks = page.eval("({lang: document.documentElement.lang, font: getComputedStyle(document.body).fontFamily,"
                           " input: (function(){var i=document.querySelector('input,button');"
                           "return i?getComputedStyle(i).fontFamily:'';})()})")
-        wanted = "en" if self.args.variant == "english" else "zh-Hans"
+        wanted = HTML_LANG[PAGE_LANG[self.language]]
         if looks["lang"] != wanted or "Noto Sans CJK" not in looks["font"] or \
                 (looks["input"] and "Noto Sans CJK" not in looks["input"]):
             raise StepFailed("%s is not in the client's language and look: %s" % (what, looks))
@@ -259,9 +266,11 @@ class DemoPages:
         card = "#poll-%d" % poll["voteId"]
         self.click_until(page, view, card + " input[value='1']", "the second option chosen",
                          "document.querySelector(%s).checked" % json.dumps(card + " input[value='1']"))
-        self.click_until(page, view, card + " .vote", "the vote counted",
-                         "polls[0].mine === 1 && polls[0].counts.reduce(function(a,b){return a+b;},0) === %d"
-                         % (before + 1))
+        # Once: a second click would vote again while the first one's answer is on its way. The window
+        # is active already (the option's click made it so).
+        self.hands.click(self.page_point(page, view, card + " .vote"))
+        wait_until("the vote counted", lambda: page.eval(
+            "polls[0].mine === 1 && polls[0].counts.reduce(function(a,b){return a+b;},0) === %d" % (before + 1)), 20)
         self.visit("poll-page")
         # A new poll from the page's form, which the chat receives.
         self.type_into(page, view, "#question", POLL_QUESTION)

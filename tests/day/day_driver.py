@@ -191,8 +191,13 @@ class Page:
         self.url = wait_until("a page with %r in its address" % needle, lambda: self._find(needle), timeout, 0.2)
 
     def _find(self, needle):
+        return Page.listed(self.port, needle)
+
+    @staticmethod
+    def listed(port, needle):
+        """The debugging address of a page of the engine with the needle in its address, or None."""
         try:
-            with urllib.request.urlopen("http://127.0.0.1:%d/json" % self.port, timeout=2) as reply:
+            with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=2) as reply:
                 for target in json.load(reply):
                     if target.get("type") == "page" and needle in target.get("url", ""):
                         return target["webSocketDebuggerUrl"]

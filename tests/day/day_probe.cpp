@@ -49,9 +49,13 @@
 #include <QToolButton>
 #include <QVector>
 #include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -64,9 +68,42 @@ double Scale()
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
+// Where each top-level window really is, asked of the X server once per answer: Qt's own idea of
+// a window's place can stay behind a move the window manager made (a dialog it placed then reads
+// 0,0 while it stands in the middle of the screen), and the test's pointer goes where it is.
+std::map<const QWidget*, QPoint> g_origins;
+
+QPoint WindowOrigin(const QWidget* top)
+{
+    const auto kept = g_origins.find(top);
+    if (kept != g_origins.end()) {
+        return kept->second;
+    }
+    QPoint origin = top->mapToGlobal(QPoint(0, 0));
+    QWindow* handle = top->windowHandle();
+    if (QX11Info::isPlatformX11() && handle != nullptr && top->isVisible()) {
+        xcb_connection_t* c = QX11Info::connection();
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(handle->winId()), QX11Info::appRootWindow(), 0, 0),
+            nullptr);
+        if (reply != nullptr) {
+            // Qt's own rounding stands wherever it agrees with the server to a pixel or two.
+            const qreal ratio = handle->devicePixelRatio();
+            const QPoint real(reply->dst_x, reply->dst_y);
+            if ((real - origin * ratio).manhattanLength() > 2 * ratio + 2) {
+                origin = QPoint(qRound(real.x() / ratio), qRound(real.y() / ratio));
+            }
+            std::free(reply);
+        }
+    }
+    g_origins[top] = origin;
+    return origin;
+}
+
 QJsonArray Rect(const QWidget* widget, const QRect& local)
 {
-    const QPoint origin = widget->mapToGlobal(local.topLeft());
+    const QWidget* top = widget->window();
+    const QPoint origin = WindowOrigin(top) + widget->mapTo(top, local.topLeft());
     return QJsonArray{origin.x(), origin.y(), local.width(), local.height()};
 }
 
@@ -153,6 +190,18 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
     out["rows"] = rows;
 }
 
+// A tool tip as its reader sees it: rich text (the client writes texts of others escaped inside
+// one) read as its plain text.
+QString ShownTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 QJsonObject Describe(QWidget* widget)
 {
     QJsonObject out{{"id", QString::number(reinterpret_cast<quintptr>(widget), 16)},
@@ -162,7 +211,7 @@ QJsonObject Describe(QWidget* widget)
                     {"enabled", widget->isEnabled()},
                     {"focus", widget->hasFocus()}};
     if (!widget->toolTip().isEmpty()) {
-        out["tip"] = Clip(widget->toolTip());
+        out["tip"] = Clip(ShownTip(widget->toolTip()));
     }
     // What a painted widget (a card) says of itself to assistive tools: its only readable text.
     if (!widget->accessibleName().isEmpty()) {
@@ -616,6 +665,7 @@ QJsonObject Check()
 QJsonObject Answer(const QJsonObject& request)
 {
     const QString cmd = request.value(QLatin1String("cmd")).toString();
+    g_origins.clear(); // windows move between questions
     QJsonObject out;
     if (cmd == QLatin1String("tree")) {
         out = Tree();

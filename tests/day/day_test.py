@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A user's whole day on the client of scripts/run's demo enterprise, through real input only.
 
-    day_test.py --variant default|english|scaled --source <repo> --build <build dir>
+    day_test.py --variant default|english|scaled|traditional --source <repo> --build <build dir>
                 --probe <libvelmo_day_probe.so> --inputagent <inputagent>
 
 The pointer and the keys go through the project's inputagent (XTest); where to click and what the
@@ -25,6 +25,7 @@ import subprocess
 import sys
 import time
 import traceback
+import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
 import zlib
@@ -40,22 +41,22 @@ OFFLINE_TEXT = "Typed while the server was down"
 BEFORE_CRASH_TEXT = "Sent before the crash"
 CRASH_TEXT = "Waiting for its answer at the crash"
 AFTER_CRASH_TEXTS = ["Typed after it, the first", "Typed after it, the second"]
-# The day in order; a step of the second list that fails is reported as not done and the day goes on.
+# The day in order; a step of SOFT that fails is reported as not done and the day goes on.
 STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "open_session", "compose_and_send",
          "maximise_and_restore", "answer_arrives", "tray_menu_over_popup", "search_pinyin", "search_placeholder",
          "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
          "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
          # The demo's own pages and data (day_demo_pages.py).
-         "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu",
-         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart",
-         # Last: a chooser it leaves open when the keyboard does not reach it would hold the steps after it.
-         "app_page_channel"]
-SOFT = {"pictures", "search_pinyin", "org_tree", "send_file_and_picture", "drop_file", "recall", "forward", "settings",
-        "enterprise_app", "file_size", "poll", "notices", "app_page_channel", "poll_page", "share_to_wiki_menu"}
+         "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu", "app_page_channel",
+         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart"]
+# Every step passes in every variant: a step goes here only with a comment saying what the program
+# cannot do yet.
+SOFT = set()
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
-VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk")}
+VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk"),
+            "traditional": ("zh-hk", 1.04, "zh-cn")}
 # What a start must not print: anything a user would take for an error.
 ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 
@@ -512,8 +513,12 @@ class Day(DemoPages):
                     self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
                     return row["data"][self.TITLE]
             view = screen.widget(class_="CRecentSessListView")
+            # Toward the row where the list places it out of view; a row it does not hold yet is
+            # looked for below first, then above.
+            target = next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id), None)
+            up = target["rect"][1] < view["rect"][1] if target is not None else attempt >= 20
             self.hands.move(view.center(screen.scale))
-            self.hands.send("scrollMouse 0 %d" % (-120 if attempt < 20 else 120))
+            self.hands.send("scrollMouse 0 %d" % (120 if up else -120))
             time.sleep(0.2)
         raise StepFailed("no row of session %s in the recent list" % session_id)
 
@@ -726,7 +731,7 @@ class Day(DemoPages):
         self.wait_chat(self.group_title)
         screen = self.screen()
         self.click(screen.widget(name="fileBtnTool"))
-        self.menu_pick(r"^(Send file|发送文件|發送文件)$")
+        self.menu_pick(r"^(Send file|发送文件|發送文件|傳送檔案)$")
         self.pick_file(report)
         self.wait_screen("the file in the input", lambda s: "\ufffc" in (s.widget(class_="CInputTextEdit") or {})
                          .get("text", ""), 10)
@@ -807,7 +812,7 @@ class Day(DemoPages):
     def recall(self):
         """The picture just sent, recalled: a notice takes its place, the server is told."""
         self.context_menu("CMsgImgLabel", r"^(Recall|撤回)$")
-        self.wait_screen("the recall notice", lambda s: s.widget(class_="QLabel", text_=r"撤回了一条消息|recalled"), 15)
+        self.wait_screen("the recall notice", lambda s: s.widget(class_="QLabel", text_=r"撤回了一条消息|撤回了一則訊息|recalled"), 15)
         wait_until("the server told of the recall", lambda: any(
             r.get("path") == REVOKE_PATH for r in self.server_call("/control/requests").get("requests", [])), 15)
         self.visit("recalled")
@@ -815,7 +820,7 @@ class Day(DemoPages):
     def forward(self):
         """The file forwarded to two sessions picked in the forward window."""
         before = set(self.sent_texts())  # the server keeps its newest requests only: compared, not counted
-        self.context_menu("CFileWidget", r"^(Forward|转发|轉發)$")
+        self.context_menu("CFileWidget", r"^(Forward|转发|轉發|轉傳)$")
         screen, view = self.wait_screen("the forward window's sessions", lambda s: next(
             (w for w in s.widgets(class_="COrgTreeView") if len(self.shown_rows(w)) > 3), None), 15)
         for row in self.shown_rows(view)[1:3]:
@@ -855,7 +860,7 @@ class Day(DemoPages):
         """The settings from the main menu; the message tone switched, which the settings keep."""
         screen = self.screen()
         self.click(screen.widget(window=self.main_wnd(screen), name="sysBtn"))
-        self.menu_pick(r"^(设置|Settings|設置)$")
+        self.menu_pick(r"^(设置|Settings|設置|設定)$")
         screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
         self.visit("settings")
         self.click(screen.widget(name="generalBtn"))
@@ -869,7 +874,7 @@ class Day(DemoPages):
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
         # Opened again, the setting is as it was left.
         self.click(self.screen().widget(name="sysBtn"))
-        self.menu_pick(r"^(设置|Settings|設置)$")
+        self.menu_pick(r"^(设置|Settings|設置|設定)$")
         screen, _ = self.wait_screen("the settings window", lambda s: s.window(class_="CAppSettingWnd"), 15)
         self.click(screen.widget(name="generalBtn"))
         self.wait_screen("the message tone kept", lambda s: s.widget(name="checkbox_playTone",
@@ -1444,7 +1449,14 @@ class Day(DemoPages):
         screen, window = self.wait_screen("the poll window from %s" % what, lambda s: next(
             (w for w in s.windows if w["class"] == "CWebViewContainter" and w.get("title") in
              self.translations("CIMController", "Group poll")), None), 20)
-        needle = "voteId=%s" % vote_id if vote_id else ":%d/" % self.https_port
+        # The page of this window, by its address: a poll page closed before may still be listed by the engine.
+        screen, view = self.wait_screen("the poll window's page", lambda s: next(
+            (w for w in s.widgets(window=s.window(id=window["id"])) if w.get("url") and "appPreload" not in w["url"]),
+            None), 20)
+        if vote_id and "voteId=%s" % vote_id not in view["url"]:
+            raise StepFailed("the poll window from %s shows %s, not poll %s" % (what, view["url"], vote_id))
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(view["url"]).query)
+        needle = "voteId=%s" % vote_id if vote_id else "sessId=%s" % query.get("sessId", [""])[0]
         page = Page(self.cdp_port, needle, 30)
         wait_until("the poll page loaded", lambda: page.eval("document.readyState === 'complete'"), 30)
         where = page.eval("location.host")
@@ -1454,6 +1466,7 @@ class Day(DemoPages):
         self.visit("poll-page")
         self.click(self.screen().widget(window=screen.window(id=window["id"]), name="closeButton"))
         self.wait_screen("the poll window closed", lambda s: s.window(id=window["id"]) is None, 10)
+        wait_until("the poll page gone from the engine", lambda: not Page.listed(self.cdp_port, needle), 20)
 
     def contact_page(self):
         """A colleague's page on the Contacts tab (after the organisation tree): its labels whole in every
@@ -1627,13 +1640,15 @@ class Day(DemoPages):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--variant", required=True, choices=["default", "english", "scaled"])
+    parser.add_argument("--variant", required=True, choices=sorted(VARIANTS))
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--inputagent", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--until", help="stop after this step, leaving the program running (exploring)")
+    parser.add_argument("--steps", help="only these steps (comma-separated) after the sign-in, in the day's order "
+                                        "(exploring)")
     args = parser.parse_args()
     for name in ("source", "build", "probe", "inputagent", "drag_source"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -1642,7 +1657,8 @@ def main():
     try:
         day.prepare_profile()
         day.start(sign_in=False)
-        for step in STEPS:
+        wanted = set(args.steps.split(",")) | {"login", "main_window"} if args.steps else set(STEPS)
+        for step in [s for s in STEPS if s in wanted]:
             print("day: step %s" % step, flush=True)
             try:
                 getattr(day, step)()

@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "test_window_helpers.h"
 
 #include "custom_message_box.h"
@@ -149,7 +150,7 @@ TEST(CustomMessageBox, DefaultButtonMustBelongToTheBox)
 TEST(CustomMessageBox, TranslatedTexts)
 {
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(FRAMIX_QM_DIR) + "/framix_zh-hans.qm"));
+    ASSERT_TRUE(translator.load(velmo::test::BuildPath("FRAMIX_QM_DIR") + "/framix_zh-hans.qm"));
     QCoreApplication::installTranslator(&translator);
     CCustomMessageBox box(nullptr);
     QCoreApplication::removeTranslator(&translator);

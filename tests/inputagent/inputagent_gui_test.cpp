@@ -1,6 +1,8 @@
 // The real program on the test's X display: lines go in on its standard input, and a small
 // window records the pointer, button and key events that reach it.
 
+#include "test_support.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -76,7 +78,7 @@ protected:
         XSync(m_display, False);
         m_events.clear();
 
-        m_process.start(QStringLiteral(INPUTAGENT_PROGRAM), QStringList {});
+        m_process.start(velmo::test::BuildPath("INPUTAGENT_PROGRAM"), QStringList {});
         ASSERT_TRUE(m_process.waitForStarted(kTimeoutMs));
     }
 
@@ -360,7 +362,7 @@ TEST(InputAgentInputTest, AFailedReadOfStandardInputExitsWithOne)
     // A directory opens but cannot be read.
     QProcess process;
     process.setStandardInputFile(QStringLiteral("/"));
-    process.start(QStringLiteral(INPUTAGENT_PROGRAM), QStringList {});
+    process.start(velmo::test::BuildPath("INPUTAGENT_PROGRAM"), QStringList {});
     ASSERT_TRUE(process.waitForFinished(kTimeoutMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
@@ -373,7 +375,7 @@ TEST(InputAgentNoDisplayTest, SaysSoAndFails)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(INPUTAGENT_PROGRAM), QStringList {});
+    process.start(velmo::test::BuildPath("INPUTAGENT_PROGRAM"), QStringList {});
     ASSERT_TRUE(process.waitForFinished(kTimeoutMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process.exitCode(), 0);

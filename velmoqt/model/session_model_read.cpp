@@ -35,13 +35,22 @@ bool CSessionModel::UpdateLastReadMsgId(const QString& sessId, qint64 msgId, qin
             !sessions->GetSessionInfo(sessId, session)) {
             return;
         }
-        std::vector<CMsgInfo> msgs;
-        SessMsgReq req;
-        req.sessionId = sessId;
-        req.from = static_cast<double>(msgId);
-        req.to = static_cast<double>(msgId);
-        if (sessions->GetSessHistoryMsgInfoList(req, msgs) && !msgs.empty()) {
-            self->_prepareSessionByMsg(session, msgs.back());
+        // The row previews the session's newest stored message, whichever one the reader reached:
+        // the read mark of a chat in view may stand below a burst's last message. Only the store is
+        // read: fetching the newest from the server here would store it ahead of the messages its
+        // pushes are still bringing, a gap the push path takes for a renumbering.
+        std::vector<CMsgInfo> stored;
+        if (sessions->GetLastMsgInfoList({sessId}, stored) && !stored.empty() && stored.front().msgId >= msgId) {
+            self->_prepareSessionByMsg(session, stored.front());
+        } else {
+            std::vector<CMsgInfo> msgs;
+            SessMsgReq req;
+            req.sessionId = sessId;
+            req.from = static_cast<double>(msgId);
+            req.to = static_cast<double>(msgId);
+            if (sessions->GetSessHistoryMsgInfoList(req, msgs) && !msgs.empty()) {
+                self->_prepareSessionByMsg(session, msgs.back());
+            }
         }
         model_tasks::RunOnObjectThread(self.get(), [self, session] { emit self->onSessionChanged(session); });
     });

@@ -132,6 +132,12 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
                 ZLOG_ERROR << "GetSessHistoryMsgInfoListFromNet failed!" << s << " msgId:" << id;
             } else if (_isStoredAlready(s, id, fetched)) {
                 ZLOG_INFO << "message already stored, push dropped, sessId:" << s << " msgId:" << id;
+                if (!overtaken) {
+                    // A page read stored the newest message before its push came: the row still
+                    // moves to it, as the push would have moved it.
+                    _prepareSessionByMsg(info, newest.front());
+                    emit onSessionChanged(info);
+                }
                 return false;
             } else if (overtaken && !fetched.empty()) {
                 std::sort(later.begin(), later.end(), ClientUtils::MsgLessThan);

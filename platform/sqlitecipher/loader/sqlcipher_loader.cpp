@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+// build_plugin_dir.c, written by the build.
+extern "C" const char velmo_build_plugin_dir[];
+
 namespace velmo::sqlcipher {
 
 namespace {
@@ -21,7 +24,7 @@ void AddIfPresent(const QString& folder)
 
 void RegisterPluginPath()
 {
-    AddIfPresent(QStringLiteral(VELMO_BUILD_PLUGIN_DIR));
+    AddIfPresent(QString::fromUtf8(velmo_build_plugin_dir));
     // Added last so that it comes first: an installed program prefers its own copy.
     if (QCoreApplication::instance())
         AddIfPresent(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));

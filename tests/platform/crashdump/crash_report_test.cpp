@@ -1,6 +1,7 @@
 #include "qbreakpad_handler.h"
 
 #include "fake_server.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -211,7 +212,7 @@ TEST_F(CrashReport, ARelativeDumpFolderLiesInTheProgramsFolder)
 TEST_F(CrashReport, ACrashingProgramWritesItsDumpAndSaysWhere)
 {
     QProcess child;
-    child.start(QStringLiteral(CRASH_REPORT_CHILD), {m_dir.path()});
+    child.start(velmo::test::BuildPath("CRASH_REPORT_CHILD"), {m_dir.path()});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child.exitCode(), SIGSEGV);

@@ -1,3 +1,5 @@
+#include "test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -100,7 +102,7 @@ ChildRun Crash(const QString& folder, const QString& mode, int timeoutMs = 60000
                asan + (asan.isEmpty() ? "" : ":") +
                    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:allow_user_segv_handler=1");
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral(CRASH_CHILD), {folder, mode});
+    child.start(velmo::test::BuildPath("CRASH_CHILD"), {folder, mode});
     ChildRun run;
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();

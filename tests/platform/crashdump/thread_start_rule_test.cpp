@@ -2,6 +2,8 @@
 // qt_thread_start.h), which gives it the alternate stack a stack overflow needs to leave a dump:
 // the program's sources start no thread another way.
 
+#include "test_support.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -140,7 +142,7 @@ TEST(ThreadStart, TheCheckFindsEachOtherWayAndPassesTheStartersOwn)
 
 TEST(ThreadStart, TheProgramStartsEveryThreadThroughTheStarter)
 {
-    const QString root = QStringLiteral(VELMO_SOURCE_DIR);
+    const QString root = velmo::test::SourceDir();
     QStringList starter;
     for (const char* file : kStarterFiles) {
         starter << root + QLatin1Char('/') + QLatin1String(file);

@@ -1,3 +1,5 @@
+#include "test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +32,7 @@ public:
                 m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
             }
         });
-        m_process.start(QStringLiteral(SINGLE_APP_PEER), args);
+        m_process.start(velmo::test::BuildPath("SINGLE_APP_PEER"), args);
     }
     ~Peer()
     {

@@ -2,6 +2,7 @@
 // tries the key), including a holder killed without a chance to let go.
 
 #include "run_guard.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -31,7 +32,7 @@ QString PeerLine(QProcess& peer)
 QString TryInPeer(const QString& key)
 {
     QProcess peer;
-    peer.start(QStringLiteral(RUN_GUARD_PEER), {QStringLiteral("try"), key});
+    peer.start(velmo::test::BuildPath("RUN_GUARD_PEER"), {QStringLiteral("try"), key});
     const QString line = PeerLine(peer);
     peer.waitForFinished(5000);
     return line;
@@ -108,7 +109,7 @@ TEST(RunGuardAcrossProcesses, AHolderKilledOrEndedLeavesTheKeyFree)
     for (const bool kill : {true, false}) {
         const QString key = FreshKey(kill ? "killed" : "ended");
         QProcess holder;
-        holder.start(QStringLiteral(RUN_GUARD_PEER), {QStringLiteral("hold"), key});
+        holder.start(velmo::test::BuildPath("RUN_GUARD_PEER"), {QStringLiteral("hold"), key});
         ASSERT_EQ(PeerLine(holder), QStringLiteral("taken"));
 
         RunGuard guard(key);

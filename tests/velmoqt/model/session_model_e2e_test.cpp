@@ -453,6 +453,25 @@ TEST_F(SessionMessagesE2e, AGapIsFilledAndAPushDeliveredTwiceIsStoredAndShownOnc
     }
 }
 
+TEST_F(SessionMessagesE2e, AReadMarkBelowABurstsNewestLeavesTheRowPreviewingTheNewest)
+{
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    const std::vector<qint64> ids = Write("55-56", kBob, {"notice one", "notice two", "notice three"});
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_TRUE(WaitAnnounced(arrived, ids.back()));
+    // A chat in view marks read what it shows, which may stop short of the burst's last message.
+    QSignalSpy changed(m_model.get(), &CSessionModel::onSessionChanged);
+    for (const qint64 read : {ids[1], ids[2]}) {
+        const int before = changed.size();
+        EXPECT_TRUE(m_model->UpdateLastReadMsgId("55-56", read, 1700000400000LL));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() > before; }, 15000));
+        const auto session = changed.last()[0].value<CSessionInfo>();
+        EXPECT_EQ(session.lastReadMsgId, read);
+        EXPECT_EQ(session.maxMsgId, ids.back());
+        EXPECT_TRUE(session.lastMsgText.endsWith("notice three")) << session.lastMsgText.toStdString();
+    }
+}
+
 TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArrivalMessagesAreNotUnread)
 {
     CSessionInfo seed;

@@ -6,6 +6,7 @@
 #include "core/outside_json.h"
 #include "core_test_platform.h"
 #include "fake_server.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -385,7 +386,7 @@ bool IsRunning(qint64 pid)
 TEST(FakeServerLife, AServerEndsWithATestProcessThatAborts)
 {
     QProcess orphaner;
-    orphaner.start(QStringLiteral(FAKE_SERVER_ORPHAN), QStringList());
+    orphaner.start(velmo::test::BuildPath("FAKE_SERVER_ORPHAN"), QStringList());
     ASSERT_TRUE(orphaner.waitForFinished(30000));
     const qint64 pid = orphaner.readAllStandardOutput().trimmed().toLongLong();
     ASSERT_GT(pid, 0) << orphaner.readAllStandardError().toStdString();

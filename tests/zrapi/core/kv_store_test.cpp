@@ -1,6 +1,7 @@
 #include "core/kv_store.h"
 #include "core_test_platform.h"
 #include "map.pb.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,7 +229,7 @@ TEST_F(KvStoreTest, ASaveCutShortLeavesTheOldContent)
     const QString storage = m_dir.filePath(QStringLiteral("killed"));
     const auto run = [&](const QStringList& args) {
         QProcess writer;
-        writer.start(QStringLiteral(KV_STORE_WRITER), QStringList{storage} + args);
+        writer.start(velmo::test::BuildPath("KV_STORE_WRITER"), QStringList{storage} + args);
         EXPECT_TRUE(writer.waitForFinished(30000));
         return std::make_pair(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
                               writer.readAllStandardError().toStdString());

@@ -276,7 +276,12 @@ void COrgSelectWnd::SetWndType(int type)
 
 int COrgSelectWnd::ExecOver(QWidget* over)
 {
-    ClientUtils::MoveToParentCenter(this, over);
+    // A dialog of that window for the window manager: it takes the keyboard whatever opened it (a
+    // web page's button too) and is centred, once shown, where that window really is. A position
+    // set before the first show is one the window manager may replace without Qt learning of it.
+    if (over != nullptr && parentWidget() != over->window()) {
+        setParent(over->window(), windowFlags());
+    }
     return exec();
 }
 

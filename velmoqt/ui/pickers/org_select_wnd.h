@@ -51,7 +51,7 @@ public:
     ~COrgSelectWnd() override;
 
     void SetWndType(int type);
-    // Centres the window over that one (none: where it is) and runs it modally.
+    // Runs the window modally as a dialog of that one, centred over it once shown (none: where it is).
     int ExecOver(QWidget* over);
     [[nodiscard]] int WndType() const { return m_wndType; }
     [[nodiscard]] COrgUserSelectTreeView* GetOrgTreeView() const { return m_orgTree; }

@@ -1,6 +1,7 @@
 #include "client_utils/gui/clipboard_helpers.h"
 
 #include "gui_test_support.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,7 +26,7 @@ QJsonObject ReadFromOtherProcess()
 {
     QProcess reader;
     QSignalSpy finished(&reader, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    reader.start(QStringLiteral(VELMO_CLIPBOARD_READER), QStringList());
+    reader.start(velmo::test::BuildPath("VELMO_CLIPBOARD_READER"), QStringList());
     EXPECT_TRUE(finished.wait(60000)) << "the clipboard reader did not finish";
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();

@@ -4,6 +4,7 @@
 #include "custom_message_box.h"
 
 #include "gui_test_support.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ protected:
         m_program = folder + QLatin1Char('/') + kProgramName;
         m_elevator = m_dir.path() + QStringLiteral("/fake elevator");
         for (const QString& copy : {m_program, m_elevator}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_FAKE_PROGRAM), copy));
+            ASSERT_TRUE(QFile::copy(velmo::test::BuildPath("VELMO_FAKE_PROGRAM"), copy));
             QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         m_record = m_dir.path() + QStringLiteral("/arguments");

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "process_alive.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ void Stop(QProcess& process)
 TEST(VelmoqtInstances, LaterStartsHandTheirRequestToTheRunningOneExceptSingleSignOn)
 {
     Profile profile;
-    auto first = profile.Start(VELMOQT_PATH, {});
+    auto first = profile.Start(velmo::test::BuildPath("VELMOQT_PATH"), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return profile.Log().contains("Application Init _checkUpdate"); }, kWaitMs))
         << first->readAllStandardError().toStdString();
 
@@ -98,7 +99,7 @@ TEST(VelmoqtInstances, LaterStartsHandTheirRequestToTheRunningOneExceptSingleSig
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seen);
-        auto later = profile.Start(VELMOQT_PATH, c.arguments);
+        auto later = profile.Start(velmo::test::BuildPath("VELMOQT_PATH"), c.arguments);
         ASSERT_TRUE(later->waitForFinished(kWaitMs));
         EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later->exitCode(), 0);
@@ -107,7 +108,7 @@ TEST(VelmoqtInstances, LaterStartsHandTheirRequestToTheRunningOneExceptSingleSig
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // A single-sign-on start runs by itself.
-    auto sso = profile.Start(VELMOQT_PATH, {"zurizov://ssologin?token=00"});
+    auto sso = profile.Start(velmo::test::BuildPath("VELMOQT_PATH"), {"zurizov://ssologin?token=00"});
     EXPECT_FALSE(sso->waitForFinished(3000));
     EXPECT_EQ(sso->state(), QProcess::Running);
     Stop(*sso);
@@ -139,7 +140,7 @@ TEST(VelmoqtCrash, TheDumpOfTheRealProgramHoldsTheStackOfEveryThreadThatCanBeAsk
     // The graphics driver's threads block every signal: asked one after the other, they used up
     // the wait before the program's own threads were asked.
     Profile profile;
-    auto app = profile.Start(VELMOQT_PATH, {});
+    auto app = profile.Start(velmo::test::BuildPath("VELMOQT_PATH"), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return profile.Log().contains("Application Init _checkUpdate"); }, kWaitMs))
         << app->readAllStandardError().toStdString();
     const qint64 pid = app->processId();
@@ -206,7 +207,7 @@ HelperRun RunHelper(const Profile& profile, const QString& mode, const QString& 
     if (!raProgram.isEmpty()) {
         extra.insert(QStringLiteral("VELMO_RA_PROGRAM"), raProgram);
     }
-    auto helper = profile.Start(HELPER_PATH, {}, extra);
+    auto helper = profile.Start(velmo::test::BuildPath("HELPER_PATH"), {}, extra);
     HelperRun run;
     if (!helper->waitForFinished(kWaitMs)) {
         Stop(*helper);
@@ -298,7 +299,7 @@ TEST_F(QuitRoad, RestartsPassTheForgottenPasswordArgumentOrNothing)
             arguments.append(value.toString());
         }
         EXPECT_EQ(arguments, c.arguments);
-        EXPECT_EQ(run.Find("program").toString(), QFileInfo(HELPER_PATH).absoluteFilePath());
+        EXPECT_EQ(run.Find("program").toString(), QFileInfo(velmo::test::BuildPath("HELPER_PATH")).absoluteFilePath());
         // The program comes back with the environment it was started with, also what it took out
         // of its own since (a preloaded library does).
         QStringList environment;

@@ -7,6 +7,7 @@
 
 #include "process_alive.h"
 #include "signed_in_enterprise.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,7 +75,7 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(CDP_SCRIPT), QString::number(port), QStringLiteral("login")});
+                        {velmo::test::SourceDir() + QStringLiteral("/tests/velmoqt/ui/application/cdp_page.py"), QString::number(port), QStringLiteral("login")});
         return ReadLine().value("ready").toBool();
     }
     ~PageDriver()
@@ -143,8 +144,9 @@ protected:
 
         // The program beside its CA bundle, as an installation has it.
         m_program = m_bin.filePath(QStringLiteral("velmoqt"));
-        if (::link(VELMOQT_PATH, m_program.toLocal8Bit().constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMOQT_PATH), m_program));
+        const QString velmoqt = velmo::test::BuildPath("VELMOQT_PATH");
+        if (::link(velmoqt.toLocal8Bit().constData(), m_program.toLocal8Bit().constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(velmoqt, m_program));
         }
         ASSERT_TRUE(QFile::copy(QString::fromStdString(g_server->CaBundle()), m_bin.filePath("ca-bundle.crt")));
         QDir(m_home.path()).mkpath(QStringLiteral("run"));
@@ -244,7 +246,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    QTemporaryDir m_bin{QStringLiteral(VELMO_BUILD_DIR "/velmoqt_e2e-XXXXXX")};
+    QTemporaryDir m_bin{velmo::test::BinaryDir() + QStringLiteral("/velmoqt_e2e-XXXXXX")};
     QString m_program;
     QProcessEnvironment m_env;
     QProcess m_keyring;
@@ -259,8 +261,9 @@ QJsonObject ScanSources()
 {
     QProcess scan;
     scan.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(HOOK_SCAN), QStringLiteral(VELMO_SOURCE_DIR "/velmoqt"), QStringLiteral("--composition"),
-                QStringLiteral(VELMO_SOURCE_DIR "/velmoqt/ui/application")});
+               {velmo::test::SourceDir() + QStringLiteral("/tests/velmoqt/ui/application/hook_scan.py"),
+                velmo::test::SourceDir() + QStringLiteral("/velmoqt"), QStringLiteral("--composition"),
+                velmo::test::SourceDir() + QStringLiteral("/velmoqt/ui/application")});
     scan.waitForFinished(60000);
     return QJsonDocument::fromJson(scan.readAllStandardOutput()).object();
 }
@@ -538,11 +541,12 @@ protected:
     void UseDriver()
     {
         QFile::remove(m_program);
-        if (::link(WIRING_DRIVER_PATH, m_program.toLocal8Bit().constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(WIRING_DRIVER_PATH), m_program));
+        const QString driver = velmo::test::BuildPath("WIRING_DRIVER_PATH");
+        if (::link(driver.toLocal8Bit().constData(), m_program.toLocal8Bit().constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(driver, m_program));
         }
         // The screenshot kit beside the program, as an installation has it.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CAPTURE_KIT_PATH), m_bin.filePath(QStringLiteral("libvelmocapture.so"))));
+        ASSERT_TRUE(QFile::copy(velmo::test::BuildPath("CAPTURE_KIT_PATH"), m_bin.filePath(QStringLiteral("libvelmocapture.so"))));
     }
     QJsonObject ReadReply(const char* key)
     {
@@ -639,11 +643,21 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     g_server->Packets({{"op", "presence"}, {"states", QJsonArray{QJsonObject{{"gid", 56}, {"state", 2}}}}});
     UseDriver();
     SignIn();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QJsonObject ready = ReadReply("ready");
+    ASSERT_TRUE(ready.value("ready").toBool())
+        << "the program did not report signed in\n"
+        << (ready.contains("report") ? WiringFaults(ready.value("report").toObject(), ScanSources()) : QStringList())
+               .join(QLatin1Char('\n'))
+               .toStdString();
 
     m_client.write(QJsonDocument(QJsonObject{{"check", "wiring"}}).toJson(QJsonDocument::Compact) + "\n");
     const QStringList faults = WiringFaults(ReadReply("check").value("report").toObject(), ScanSources());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Check("made"), "");
+    // The tray and its unread popup hear of a message in a chat not shown.
+    Post("/control/enterprise/messages",
+         {{"sessionId", "g-engineering"}, {"sender", 56}, {"texts", QJsonArray{"Stand-up moved to eleven"}}});
+    EXPECT_EQ(Check("trayPopup", "g-engineering"), "");
     EXPECT_EQ(Check("sendKey"), "");                          // 1: the saved send key reaches the chat
     EXPECT_EQ(Check("docTab"), "");                           // 3: the Document tab of the enterprise
     EXPECT_EQ(Check("ownCard"), "");                          // 5: the own avatar opens the own card

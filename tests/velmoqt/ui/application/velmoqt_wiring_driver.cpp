@@ -20,6 +20,8 @@
 #include "ui/contacts/org_item_data.h"
 #include "ui/contacts/org_tree_view.h"
 #include "ui/tray/tray_controller.h"
+#include "ui/tray/mini_sess_controller.h"
+#include "ui/tray/mini_sess_wnd.h"
 #include "ui/application/application.h"
 #include "ui/chat/im_wnd.h"
 #include "ui/shared/tip_wnd.h"
@@ -77,6 +79,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -85,6 +88,8 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// How long a start may take to sign in: a little under the test's wait for it.
+constexpr int kSignInMs = 110000;
 
 void Print(const QJsonObject& line)
 {
@@ -352,6 +357,37 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         const bool ok = QTest::qWaitFor([] { return CInfoDetailWnd::GetInstance()->isVisible(); }, kWaitMs);
         CInfoDetailWnd::GetInstance()->hide();
         Answer(check, ok);
+    } else if (check == QLatin1String("made")) {
+        // The parts made at start-up that no hook report lists: the meeting calls and the unread popup.
+        QStringList missing;
+        if (!app.GetWebMeetingController()) {
+            missing << QStringLiteral("WebMeetingController");
+        }
+        if (!app.GetMiniSessController()) {
+            missing << QStringLiteral("CMiniSessController");
+        }
+        Answer(check, missing.isEmpty(), missing.join(QStringLiteral(", ")) + QStringLiteral(" not made"));
+    } else if (check == QLatin1String("trayPopup")) {
+        // A colleague's message in a chat not shown: the tray counts it, and the pointer resting on
+        // the icon (what the tray's hover check calls then) opens the unread popup with it.
+        const auto tray = app.GetTrayController();
+        const auto popup = app.GetMiniSessController();
+        const auto listed = [&sessId](const RecentSessShowInfoList& unread) {
+            return std::any_of(unread.begin(), unread.end(),
+                               [&](const RecentSessShowInfo& row) { return row.sessionId == sessId; });
+        };
+        if (!tray || !popup || !QTest::qWaitFor([&] { return listed(tray->UnreadList()); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("the tray does not count the unread session"));
+            return;
+        }
+        if (!QTest::qWaitFor([&] { return listed(popup->UnreadList()); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("the unread popup is not fed"));
+            return;
+        }
+        tray->_onMouseCheckInTrayRect();
+        const bool shown = QTest::qWaitFor([&] { return popup->GetWnd() && popup->GetWnd()->isVisible(); }, kWaitMs);
+        popup->HideWnd();
+        Answer(check, shown, shown ? QString() : QStringLiteral("resting on the icon opens no popup"));
     } else if (check == QLatin1String("gone")) {
         const bool ok = QTest::qWaitFor([&] { return !InRecentList(app, sessId); }, kWaitMs);
         Answer(check, ok);
@@ -1051,5 +1087,14 @@ int main(int argc, char** argv)
             Print({{"ready", true}});
         });
         poll->start(100);
+        // A start that never reaches signed in still tells which hooks and receivers it left unset.
+        auto* late = new QTimer(&app);
+        late->setSingleShot(true);
+        QObject::connect(late, &QTimer::timeout, &app, [&app, poll] {
+            if (poll->isActive()) {
+                Print({{"ready", false}, {"report", app.WiringReport()}});
+            }
+        });
+        late->start(kSignInMs);
     });
 }

@@ -782,7 +782,14 @@ TEST_F(IMControllerSendE2e, AFailedRowOfAChatWithoutMessagesShowsWhenItIsOpenedA
     m_ctrl->_onUISendBtnClicked(quiet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent(quiet).size() == 1u && Unsent(quiet)[0].sendState == 2; }, 10000));
 
+    // The other chat's page drawn first: the window no longer holds the row when the chat comes back.
+    const auto shownHere = [&] {
+        const std::vector<CMsgInfo> rows = OwnRows();
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const CMsgInfo& m) { return m.content.contains(QStringLiteral("nobody saw it")); });
+    };
     OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownHere(); }, 10000));
     OpenChat(quiet, 1, {kAlice, kBob});
     ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 1u; }, 10000));
     EXPECT_TRUE(OwnRows()[0].content.contains(QStringLiteral("nobody saw it")));

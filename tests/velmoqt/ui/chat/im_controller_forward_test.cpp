@@ -2,6 +2,7 @@
 // filter, mention stripping, the combined content and title, the copies handed to the send step,
 // muted targets, file keys, and the enterprise-app shares' targets.
 
+#include "test_support.h"
 #include "ui/chat/controller/im_controller.h"
 
 #include "client_utils/file_helpers.h"
@@ -183,7 +184,7 @@ TEST(ForwardCopies, CombinedContentMatchesTheGoldenFile)
     system.sendTime = 1765000001000;
     const QJsonObject content = CIMController::CombinedContent(
         QStringLiteral("Bob And Me"), {text, system}, [](const CMsgInfo& m) { return QString::number(m.sender); });
-    QFile golden(QStringLiteral(GOLDEN_DIR "/combined_forward.json"));
+    QFile golden(velmo::test::SourceDir() + QStringLiteral("/tests/velmoqt/ui/chat/golden/combined_forward.json"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument(content).toJson(QJsonDocument::Indented), golden.readAll());
     EXPECT_EQ(QByteArray::fromBase64(content.value("list").toArray().at(0).toObject().value("content").toString().toLatin1()),

@@ -3,6 +3,7 @@
 // files in a temporary folder, the transfer limit, the recall table, the
 // receipt keys and the poke's limits and content.
 
+#include "test_support.h"
 #include "ui/chat/controller/im_controller.h"
 
 #include "client_utils/user_lookup.h"
@@ -255,7 +256,7 @@ TEST(IMControllerPoke, PresenceTable)
 
 TEST(IMControllerPoke, ContentAgainstTheGoldenFile)
 {
-    const QJsonDocument golden = QJsonDocument::fromJson(Read(QStringLiteral(POKE_GOLDEN)));
+    const QJsonDocument golden = QJsonDocument::fromJson(Read(velmo::test::SourceDir() + QStringLiteral("/tests/velmoqt/ui/chat/data/poke_content.json")));
     ASSERT_TRUE(golden.isObject());
     const QString content = CIMController::BuildPokeContent(kAlice, QStringLiteral("alice"), QStringLiteral("bob"));
     EXPECT_EQ(QJsonDocument::fromJson(content.toUtf8()), golden) << content.toStdString();

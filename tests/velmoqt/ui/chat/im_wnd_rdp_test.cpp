@@ -1,6 +1,7 @@
 // The chat window's remote-desktop launch with fake helper programs: what they are given (no
 // secret on a command line), the refusals, and the end of the helpers (our own children only).
 
+#include "test_support.h"
 #include "ui/application/application.h"
 #include "ui/shared/application_helpers.h"
 #include "ui/chat/im_wnd.h"
@@ -34,7 +35,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         for (const char* name : {"zivur", "vncviewer"}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(RDP_FAKE_HELPER), m_dir.filePath(QString::fromLatin1(name))));
+            ASSERT_TRUE(QFile::copy(velmo::test::BuildPath("RDP_FAKE_HELPER"), m_dir.filePath(QString::fromLatin1(name))));
         }
         setHelperProgramDir(m_dir.path());
         m_sessId = ClientUtils::MakeSingleSessId(kAlice, kBob);

@@ -6,8 +6,11 @@
 #include "ui/contacts/search/main_search_line_edit.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -223,3 +226,31 @@ TEST(OrgSelectWnd, TheInterconnectedTabAsksForItsDataOnce)
 }
 
 } // namespace
+
+TEST(OrgSelectWnd, RunOverAWindowItIsThatWindowsDialogCentredOnItAndTakesTheKeyboard)
+{
+    QWidget main;
+    main.setGeometry(20, 20, 700, 560); // off the screen's centre, and room around the dialog on its screen
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Wnd w;
+    bool checked = false;
+    QTimer::singleShot(15000, &w.wnd, [&] { w.wnd.done(QDialog::Rejected); }); // a failed check below ends the run too
+    QTimer::singleShot(0, &w.wnd, [&] {
+        auto* box = w.wnd.findChild<CMainSearchLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.wnd.isActiveWindow(); }, 5000));
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_NE(w.wnd.windowHandle(), nullptr);
+        EXPECT_EQ(w.wnd.windowHandle()->transientParent(), main.windowHandle());
+        const QPoint off = w.wnd.geometry().center() - main.geometry().center();
+        EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ann"));
+        EXPECT_EQ(box->text(), QStringLiteral("ann"));
+        checked = true;
+        w.wnd.done(QDialog::Rejected);
+    });
+    w.wnd.ExecOver(&main);
+    EXPECT_TRUE(checked);
+}

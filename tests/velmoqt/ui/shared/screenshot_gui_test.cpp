@@ -3,6 +3,7 @@
 
 #include "ui/shared/niuniuscreenshot.h"
 #include "ui/shared/application_helpers.h"
+#include "test_support.h"
 
 #include "../x11_input.h"
 #include "x11_pointer.h"
@@ -58,7 +59,7 @@ TEST(ScreenshotKitOnScreen, APickedRegionIsPastedIntoTheChatInput)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&quarters));
     QApplication::processEvents();
 
-    setHelperProgramDir(KIT_DIR);
+    setHelperProgramDir(velmo::test::BuildPath("KIT_DIR"));
     CNiuNiuScreenshotInstance* screenshot = CNiuNiuScreenshotInstance::GetInstance();
     ASSERT_TRUE(screenshot->IsKitLoaded());
     int raises = 0;

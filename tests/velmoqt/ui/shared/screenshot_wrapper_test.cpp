@@ -1,5 +1,6 @@
 #include "ui/shared/niuniuscreenshot.h"
 #include "ui/shared/application_helpers.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,10 +34,10 @@ class ScreenshotWrapper : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setHelperProgramDir(FAKE_KIT_DIR);
+        setHelperProgramDir(velmo::test::BuildPath("FAKE_KIT_DIR"));
         m_instance = CNiuNiuScreenshotInstance::GetInstance();
         setHelperProgramDir({});
-        m_kit.setFileName(FAKE_KIT_DIR "/libvelmocapture.so");
+        m_kit.setFileName(velmo::test::BuildPath("FAKE_KIT_DIR") + QStringLiteral("/libvelmocapture.so"));
         ASSERT_TRUE(m_kit.load()) << m_kit.errorString().toStdString();
         m_finish = reinterpret_cast<void (*)(int)>(m_kit.resolve("FakeKitFinish"));
         m_join = reinterpret_cast<void (*)()>(m_kit.resolve("FakeKitJoin"));
@@ -148,7 +149,7 @@ TEST_F(ScreenshotWrapper, AKitThatRefusesOrIsMissingLeavesTheWrapperUsable)
     EXPECT_FALSE(m_instance->Shot(nullptr));
     EXPECT_FALSE(m_instance->IsCapturing());
 
-    CNiuNiuScreenshotInstance missing(QStringLiteral(FAKE_KIT_DIR "/absent/libvelmocapture.so"));
+    CNiuNiuScreenshotInstance missing(velmo::test::BuildPath("FAKE_KIT_DIR") + QStringLiteral("/absent/libvelmocapture.so"));
     EXPECT_FALSE(missing.IsKitLoaded());
     EXPECT_FALSE(missing.Shot(nullptr));
     EXPECT_FALSE(missing.IsCapturing());
