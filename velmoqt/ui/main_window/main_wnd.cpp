@@ -279,15 +279,7 @@ void CMainWnd::_initBrowserPages()
     m_appPageLayout = page(ui->appPage, true);
     m_docPageLayout = page(ui->docPage, false);
     m_todoPageLayout = page(ui->todoPage, false);
-    connect(ui->mainStackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
-        const QWidget* shown = ui->mainStackedWidget->widget(index);
-        if (shown == ui->docPage) {
-            (void)DocBrowser();
-        } else if (shown == ui->todoPage) {
-            (void)TodoBrowser();
-            _loadTodoPage();
-        }
-    });
+    connect(ui->mainStackedWidget, &QStackedWidget::currentChanged, this, &CMainWnd::_loadShownPage);
     installEventFilter(this);
     ui->toolWidget->setStyleSheet(styleSheet());
     ui->toolWidget->setContentsMargins(0, 20, 0, 0);

@@ -30,6 +30,7 @@
 
 class HookReport;
 class BrowserWindow;
+class WebView;
 class EntAppChannelObj;
 class CDbClickBtn;
 class CDialog;
@@ -260,6 +261,9 @@ private:
     void _initConnections();
     void _initBrowserPages();
     void _loadTodoPage();
+    // Loads the page of the stack's shown widget when its address waits for it.
+    void _loadShownPage();
+    [[nodiscard]] WebView* _workbenchView() const;
     void _initTitleBars();
     void _connectTitleBar(CWinTitlebar* bar);
     void _buildStateMenu();
@@ -293,6 +297,11 @@ private:
     mutable BrowserWindow* m_workbenchBrowser = nullptr;
     QPointer<EntAppChannelObj> m_browserChannel;
     bool m_todoPageLoaded = false;
+    // Addresses known at sign-in whose pages wait to be first shown: no web renderer at rest.
+    bool m_docLoadWaiting = false;
+    bool m_workbenchLoadWaiting = false;
+    bool m_workbenchShownLoaded = false;
+    QString m_docAddress;
     QPointer<QWidget> m_browserMainWindow;
     CMenu* m_settingsMenu = nullptr;
     COrgTreeView* m_orgTreeView = nullptr;

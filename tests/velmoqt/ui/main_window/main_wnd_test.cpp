@@ -194,6 +194,49 @@ TEST(CMainWnd, TheDocumentAndTodoPagesAreMadeAndLoadedAsTheyAreFirstShown)
                                 20000));
 }
 
+TEST(CMainWnd, TheDocumentAndWorkbenchPagesWaitForTheirTabsAndLoadOnce)
+{
+    CMainWnd wnd;
+    Ui::CMainWnd* ui = wnd.Form();
+    wnd.show();
+    wnd.PlaceWorkbench(false);
+    WebView* workbench = wnd.WorkbenchBrowser()->weView();
+    QSignalSpy workbenchLoads(workbench, &QWebEngineView::loadStarted);
+
+    // Both addresses come at sign-in; neither page loads while the chats are shown.
+    wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
+    wnd.LoadOnlineDocPage(QStringLiteral("data:text/html,<title>Documents</title>"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workbenchLoads.count(), 0);
+    EXPECT_TRUE(workbench->url().isEmpty());
+    EXPECT_TRUE(wnd.DocBrowser()->weView()->url().isEmpty());
+
+    // The Workbench tab, which also loads a page whose title it has not recognised yet, loads it once.
+    wnd._onWorkspaceTab();
+    EXPECT_EQ(ui->mainStackedWidget->currentWidget(), ui->appPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.IsWorkbenchTitleGood(); }, 20000));
+    EXPECT_EQ(workbenchLoads.count(), 1);
+    // Loaded once, a new load goes at once, whatever tab is shown.
+    wnd._onChatsTab();
+    wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace again</title>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workbench->title() == QLatin1String("Workspace again"); }, 20000));
+
+    // An app opened in a tab of its own before the first showing: the workbench still loads in its own tab.
+    CMainWnd early;
+    early.show();
+    early.PlaceWorkbench(false);
+    early.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
+    BrowserWindow* browser = early.WorkbenchBrowser();
+    browser->tabWidget()->setCurrentIndex(browser->tabWidget()->addWebTab(QUrl(QStringLiteral("data:text/html,<title>App</title>"))));
+    early._setMainCurrentIndex(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->tabWidget()->webTab(0)->webView()->title() == QLatin1String("Workspace"); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->weView()->title() == QLatin1String("App"); }, 20000));
+
+    // The document page loads as its tab shows it, whatever shows it.
+    wnd._setMainCurrentIndex(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.DocBrowser()->weView()->title() == QLatin1String("Documents"); }, 20000));
+}
+
 TEST(CMainWnd, TheInstalledTitleBarFollowsTheTab)
 {
     CMainWnd wnd;
