@@ -321,17 +321,24 @@ def open_app(run):
               "ch.objects.EntChannelObj.HandleJsEvent('onEntAppMgrJsOpenSess', JSON.stringify({appId: 'demo-reports'}));"
               "done(true); }); }; s.onerror = function () { done(false); }; document.head.appendChild(s); })")
 
-    async def evaluate():
+    async def evaluate(expression):
         async with websockets.connect(url, max_size=None) as socket:
             await socket.send(json.dumps({"id": 1, "method": "Runtime.evaluate",
-                                          "params": {"expression": script, "awaitPromise": True,
+                                          "params": {"expression": expression, "awaitPromise": True,
                                                      "returnByValue": True}}))
             while True:
                 reply = json.loads(await socket.recv())
                 if reply.get("id") == 1:
                     return reply.get("result", {}).get("result", {}).get("value")
     try:
-        if not asyncio.run(asyncio.wait_for(evaluate(), 20)):
+        # A page just shown may still hold the empty document it is listed with before it loads.
+        deadline = time.time() + 20
+        loaded = "location.pathname === '/panel/workbench' && document.readyState === 'complete'"
+        while not asyncio.run(asyncio.wait_for(evaluate(loaded), 20)):
+            if time.time() > deadline:
+                return False
+            time.sleep(0.2)
+        if not asyncio.run(asyncio.wait_for(evaluate(script), 20)):
             return False
     except Exception as error:  # noqa: BLE001 - any failure of the page's side is reported the same way
         print("bench_run_demo: the workbench page did not open the app: %r" % error, flush=True)
