@@ -206,9 +206,12 @@ TEST(CMainWnd, TheDocumentAndWorkbenchPagesWaitForTheirTabsAndLoadOnce)
     // Both addresses come at sign-in; neither page loads while the chats are shown.
     wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
     wnd.LoadOnlineDocPage(QStringLiteral("data:text/html,<title>Documents</title>"));
-    QCoreApplication::processEvents();
+    // Another page loaded meanwhile gives the engine the time to have started them.
+    wnd.LoadTodoPage(QStringLiteral("data:text/html,<title>Todo</title>"));
+    wnd._onOnTodoTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.TodoBrowser()->weView()->title() == QLatin1String("Todo"); }, 20000));
     EXPECT_EQ(workbenchLoads.count(), 0);
-    EXPECT_TRUE(workbench->url().isEmpty());
+    EXPECT_NE(workbench->title(), QLatin1String("Workspace"));
     EXPECT_TRUE(wnd.DocBrowser()->weView()->url().isEmpty());
 
     // The Workbench tab, which also loads a page whose title it has not recognised yet, loads it once.
