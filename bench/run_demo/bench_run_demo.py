@@ -35,6 +35,11 @@ import time
 SOURCE, BUILD = "@CMAKE_SOURCE_DIR@", "@CMAKE_BINARY_DIR@"
 BENCH = os.path.join(BUILD, "bench")
 PROFILE = os.path.join(BUILD, "bench-run-profile")
+# The workbench page loads as its tab is first shown: the app is opened the way a user does, the
+# tab's button clicked (found by the whole-day test's probe, pressed through the inputagent) first.
+PROBE = os.path.join(BUILD, "tests", "day", "libvelmo_day_probe.so")
+PROBE_SOCKET = os.path.join(BUILD, "bench-run-probe.sock")
+INPUTAGENT = os.path.join(BUILD, "inputagent", "inputagent")
 SESSIONS = 1000
 MAIN_WINDOW_TARGET_S = 1.2
 REST_TARGET_MB = 180.0
@@ -150,6 +155,8 @@ class Run:
         env = dict(os.environ, VELMO_BUILD_DIR=BUILD, VELMO_RUN_DIR=PROFILE, VELMO_DEMO_SESSIONS=str(SESSIONS),
                    VELMO_RUN_SCREENSHOTS=os.path.join(PROFILE, "..", "bench-run-screenshots"))
         env.pop("QT_QPA_PLATFORM", None)
+        if os.path.isfile(PROBE):
+            env.update(VELMO_RUN_PRELOAD=PROBE, VELMO_PROBE_SOCKET=PROBE_SOCKET)
         self.process = subprocess.Popen(["bash", os.path.join(SOURCE, "scripts", "run"), "--xvfb"] + list(options),
                                         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                         errors="replace", start_new_session=True)
@@ -185,15 +192,38 @@ class Run:
             self.changed.wait_for(lambda: step in self.figures or self.waiting, timeout)
             return step in self.figures
 
-    def cdp_port(self):
+    def environment(self, name):
         try:
             with open("/proc/%d/environ" % self.pid, "rb") as f:
                 for item in f.read().split(b"\0"):
-                    if item.startswith(b"QTWEBENGINE_REMOTE_DEBUGGING="):
-                        return int(item.split(b":")[-1])
+                    if item.startswith(name.encode() + b"="):
+                        return item.split(b"=", 1)[1].decode()
         except (OSError, TypeError, ValueError):
             pass
         return None
+
+    def cdp_port(self):
+        address = self.environment("QTWEBENGINE_REMOTE_DEBUGGING")
+        return int(address.rsplit(":", 1)[-1]) if address else None
+
+    def click_widget(self, name):
+        """Clicks the shown widget of that object name through the inputagent; whether it was found."""
+        sys.path.insert(0, os.path.join(SOURCE, "tests", "day"))
+        from day_driver import Hands, Probe
+        try:
+            tree = Probe(PROBE_SOCKET).ask({"cmd": "tree"})
+        except (OSError, ValueError):
+            return False
+        widget = next((w for window in tree.get("windows", []) for w in window.get("widgets", [])
+                       if w.get("name") == name), None)
+        if widget is None or not os.access(INPUTAGENT, os.X_OK):
+            return False
+        x, y, w, h = widget["rect"]
+        scale = tree.get("scale", 1.0)
+        hands = Hands(INPUTAGENT, self.environment("DISPLAY") or "")
+        hands.click((int((x + w / 2) * scale), int((y + h / 2) * scale)))
+        hands.stop()
+        return True
 
     def __enter__(self):
         return self
@@ -279,7 +309,9 @@ def open_app(run):
     port = run.cdp_port()
     if port is None:
         return False
-    url = cdp_page.find_page(port, "/panel/workbench", 20)
+    url = cdp_page.find_page(port, "/panel/workbench", 1)
+    if url is None and run.click_widget("workspaceBtn"):
+        url = cdp_page.find_page(port, "/panel/workbench", 20)
     if url is None:
         return False
 
@@ -289,17 +321,24 @@ def open_app(run):
               "ch.objects.EntChannelObj.HandleJsEvent('onEntAppMgrJsOpenSess', JSON.stringify({appId: 'demo-reports'}));"
               "done(true); }); }; s.onerror = function () { done(false); }; document.head.appendChild(s); })")
 
-    async def evaluate():
+    async def evaluate(expression):
         async with websockets.connect(url, max_size=None) as socket:
             await socket.send(json.dumps({"id": 1, "method": "Runtime.evaluate",
-                                          "params": {"expression": script, "awaitPromise": True,
+                                          "params": {"expression": expression, "awaitPromise": True,
                                                      "returnByValue": True}}))
             while True:
                 reply = json.loads(await socket.recv())
                 if reply.get("id") == 1:
                     return reply.get("result", {}).get("result", {}).get("value")
     try:
-        if not asyncio.run(asyncio.wait_for(evaluate(), 20)):
+        # A page just shown may still hold the empty document it is listed with before it loads.
+        deadline = time.time() + 20
+        loaded = "location.pathname === '/panel/workbench' && document.readyState === 'complete'"
+        while not asyncio.run(asyncio.wait_for(evaluate(loaded), 20)):
+            if time.time() > deadline:
+                return False
+            time.sleep(0.2)
+        if not asyncio.run(asyncio.wait_for(evaluate(script), 20)):
             return False
     except Exception as error:  # noqa: BLE001 - any failure of the page's side is reported the same way
         print("bench_run_demo: the workbench page did not open the app: %r" % error, flush=True)

@@ -31,8 +31,37 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <future>
 #include <unistd.h>
+
+namespace {
+
+// The web engine opens its debugging port's listener, among others, without close-on-exec: passed to
+// the restarted program, the port stays held by a descriptor nobody accepts on, and the new engine
+// cannot listen on it.
+void KeepDescriptorsFromTheRestart()
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) {
+        return;
+    }
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd > STDERR_FILENO && fd != own) {
+            const int flags = fcntl(fd, F_GETFD);
+            if (flags >= 0) {
+                fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+            }
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
 
 QWidget* CApplication::_questionParent() const
 {
@@ -129,6 +158,7 @@ bool CApplication::PrepareQuitApp(bool restart, bool openForgotPwd)
         if (m_restartStarter) {
             m_restartStarter(applicationFilePath(), arguments, environment);
         } else {
+            KeepDescriptorsFromTheRestart();
             QProcess program;
             program.setProgram(applicationFilePath());
             program.setArguments(arguments);

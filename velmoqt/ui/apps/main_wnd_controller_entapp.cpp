@@ -40,11 +40,7 @@ void CMainWndController::_initEntAppMgr()
         }
     };
     m_entAppMgr->SetHooks(std::move(hooks));
-    for (BrowserWindow* window : {m_mainWnd->WorkbenchBrowser(), m_mainWnd->DocBrowser()}) {
-        if (window) {
-            window->setChannelObj(m_entAppMgr->GetEntAppChannelObj());
-        }
-    }
+    m_mainWnd->SetBrowserChannel(m_entAppMgr->GetEntAppChannelObj());
 }
 
 void CMainWndController::_bindEntAppTab(BrowserWindow* window, bool reInit, bool isWorkbench)

@@ -261,14 +261,9 @@ void CMainWnd::_initBrowserPages()
     BrowserWndCtr* browsers = WebBrowserInstance::GetInstance();
     m_browserMainWindow = browsers->getWindow();
     m_browserMainWindow->setObjectName(QStringLiteral("sysWorkSpacePage"));
-    m_workbenchBrowser = browsers->createWindow(0, QUrl());
-    m_workbenchBrowser->setObjectName(QStringLiteral("sysWorkbench"));
-    m_docBrowser = browsers->createWindow(0, QUrl());
-    m_docBrowser->setObjectName(QStringLiteral("sysDocAssistant"));
-    m_todoBrowser = browsers->createWindow(0, QUrl());
-    m_todoBrowser->setObjectName(QStringLiteral("sysTodos"));
 
-    const auto page = [](QWidget* widget, QWidget* browser, bool rowMarginsZero) {
+    // The pages' browser windows come as they are first asked for (below their title rows).
+    const auto page = [](QWidget* widget, bool rowMarginsZero) {
         auto* layout = new QVBoxLayout(widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -278,18 +273,68 @@ void CMainWnd::_initBrowserPages()
             row->setSpacing(0);
         }
         layout->addLayout(row);
-        if (browser) {
-            layout->addWidget(browser);
-        }
         widget->setStyleSheet(QStringLiteral("background:#F5F6F7;"));
         return layout;
     };
-    m_appPageLayout = page(ui->appPage, nullptr, true);
-    m_docPageLayout = page(ui->docPage, m_docBrowser, false);
-    m_todoPageLayout = page(ui->todoPage, m_todoBrowser, false);
+    m_appPageLayout = page(ui->appPage, true);
+    m_docPageLayout = page(ui->docPage, false);
+    m_todoPageLayout = page(ui->todoPage, false);
+    connect(ui->mainStackedWidget, &QStackedWidget::currentChanged, this, &CMainWnd::_loadShownPage);
     installEventFilter(this);
     ui->toolWidget->setStyleSheet(styleSheet());
     ui->toolWidget->setContentsMargins(0, 20, 0, 0);
+}
+
+namespace {
+
+BrowserWindow* MakeBrowser(const char* name, QVBoxLayout* page, EntAppChannelObj* channel)
+{
+    BrowserWindow* window = WebBrowserInstance::GetInstance()->createWindow(0, QUrl());
+    window->setObjectName(QString::fromLatin1(name));
+    if (page) {
+        page->addWidget(window);
+    }
+    if (channel) {
+        window->setChannelObj(channel);
+    }
+    return window;
+}
+
+} // namespace
+
+BrowserWindow* CMainWnd::WorkbenchBrowser() const
+{
+    // Placed on its page (or not) by PlaceWorkbench; the window owns it until then.
+    if (!m_workbenchBrowser) {
+        m_workbenchBrowser = MakeBrowser("sysWorkbench", nullptr, m_browserChannel);
+    }
+    return m_workbenchBrowser;
+}
+
+BrowserWindow* CMainWnd::DocBrowser() const
+{
+    if (!m_docBrowser) {
+        m_docBrowser = MakeBrowser("sysDocAssistant", m_docPageLayout, m_browserChannel);
+    }
+    return m_docBrowser;
+}
+
+BrowserWindow* CMainWnd::TodoBrowser() const
+{
+    if (!m_todoBrowser) {
+        m_todoBrowser = MakeBrowser("sysTodos", m_todoPageLayout, nullptr);
+    }
+    return m_todoBrowser;
+}
+
+void CMainWnd::SetBrowserChannel(EntAppChannelObj* channel)
+{
+    m_browserChannel = channel;
+    for (BrowserWindow* window : {m_workbenchBrowser, m_docBrowser}) {
+        if (window) {
+            window->setChannelObj(channel);
+        }
+    }
 }
 
 // --- tabs
@@ -412,10 +457,15 @@ void CMainWnd::_onOnTodoTab()
     if (m_hooks.setEntAppOwnerName) {
         m_hooks.setEntAppOwnerName(QStringLiteral("sysTodos"));
     }
+    // Its first showing loads the page; each later one reloads it.
+    const bool loaded = m_todoPageLoaded;
     ui->mainStackedWidget->setCurrentWidget(ui->todoPage);
     _switchFilter(m_mainTitleBar, m_todoTitleBar);
     ui->imWnd->HideRemindBanner();
-    if (WebView* view = m_todoBrowser->weView()) {
+    if (!loaded) {
+        return;
+    }
+    if (WebView* view = TodoBrowser()->weView()) {
         view->reload();
     }
 }

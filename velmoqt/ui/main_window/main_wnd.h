@@ -30,6 +30,8 @@
 
 class HookReport;
 class BrowserWindow;
+class WebView;
+class EntAppChannelObj;
 class CDbClickBtn;
 class CDialog;
 class CFavoriteSessionsListView;
@@ -163,13 +165,16 @@ public:
     void LoadOnlineDocPage(const QString& address);
     void LoadWorkbenchPage(const QString& address);
     void LoadTodoPage(const QString& address);
-    // The to-do page's address once loaded; empty before.
+    // The to-do page's address once known; empty before. The page loads when it is first shown.
     [[nodiscard]] QString TodoAddress() const { return m_todoAddress; }
     void PlaceWorkbench(bool useBrowserWindow);
     void SetOnlineDocBtnVisible(bool visible);
-    [[nodiscard]] BrowserWindow* DocBrowser() const { return m_docBrowser; }
-    [[nodiscard]] BrowserWindow* TodoBrowser() const { return m_todoBrowser; }
-    [[nodiscard]] BrowserWindow* WorkbenchBrowser() const { return m_workbenchBrowser; }
+    // Each browser window is made as it is first asked for: none is on the first screen.
+    [[nodiscard]] BrowserWindow* DocBrowser() const;
+    [[nodiscard]] BrowserWindow* TodoBrowser() const;
+    [[nodiscard]] BrowserWindow* WorkbenchBrowser() const;
+    // The enterprise apps' channel, given to the workbench and document windows (also those made later).
+    void SetBrowserChannel(EntAppChannelObj* channel);
     [[nodiscard]] CCustomWindow* SeparatedWorkbench() const { return m_separatedWorkbench; }
     [[nodiscard]] bool IsOnlineDocEnabled() const { return m_onlineDocEnabled; }
     [[nodiscard]] bool IsWorkbenchTitleGood() const { return m_workbenchTitleGood; }
@@ -255,6 +260,10 @@ private:
     void _initWidgets();
     void _initConnections();
     void _initBrowserPages();
+    void _loadTodoPage();
+    // Loads the page of the stack's shown widget when its address waits for it.
+    void _loadShownPage();
+    [[nodiscard]] WebView* _workbenchView() const;
     void _initTitleBars();
     void _connectTitleBar(CWinTitlebar* bar);
     void _buildStateMenu();
@@ -283,9 +292,16 @@ private:
     bool m_workbenchPageLoaded = false;
     bool m_workbenchTitleGood = false;
     QPointer<CCustomWindow> m_separatedWorkbench;
-    BrowserWindow* m_docBrowser = nullptr;
-    BrowserWindow* m_todoBrowser = nullptr;
-    BrowserWindow* m_workbenchBrowser = nullptr;
+    mutable BrowserWindow* m_docBrowser = nullptr;
+    mutable BrowserWindow* m_todoBrowser = nullptr;
+    mutable BrowserWindow* m_workbenchBrowser = nullptr;
+    QPointer<EntAppChannelObj> m_browserChannel;
+    bool m_todoPageLoaded = false;
+    // Addresses known at sign-in whose pages wait to be first shown: no web renderer at rest.
+    bool m_docLoadWaiting = false;
+    bool m_workbenchLoadWaiting = false;
+    bool m_workbenchShownLoaded = false;
+    QString m_docAddress;
     QPointer<QWidget> m_browserMainWindow;
     CMenu* m_settingsMenu = nullptr;
     COrgTreeView* m_orgTreeView = nullptr;

@@ -574,32 +574,67 @@ void CMainWnd::SetOnlineDocBtnVisible(bool visible)
 
 void CMainWnd::LoadOnlineDocPage(const QString& address)
 {
-    WebView* view = m_docBrowser->weView();
-    QWebEngineProfile* profile = view->page()->profile();
+    QWebEngineProfile* profile = DocBrowser()->weView()->page()->profile();
     profile->setCachePath(GetUserDataDir());
     profile->setHttpCacheMaximumSize(kBrowserCacheBytes);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    view->setUrl(QUrl(address));
+    m_docAddress = address;
     m_docPageLoaded = true;
+    // The address comes at sign-in; the page loads as the Document tab first shows it.
+    m_docLoadWaiting = true;
+    _loadShownPage();
 }
 
 void CMainWnd::LoadWorkbenchPage(const QString& address)
 {
-    WebView* view = m_workbenchBrowser->weView();
+    WebView* view = _workbenchView();
     QWebEngineProfile* profile = view->page()->profile();
     profile->setCachePath(GetAppDataDir());
     profile->setHttpCacheMaximumSize(kBrowserCacheBytes);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     // Once: each further connection would run "setLanguage" once more per load.
     connect(view, &QWebEngineView::loadFinished, this, &CMainWnd::_onWorkbenchLoadFinished, Qt::UniqueConnection);
-    view->load(QUrl(address));
     m_workbenchAddress = address;
     m_workbenchPageLoaded = true;
+    // The page loads as its tab is first shown; once it has been, each call loads it at once.
+    m_workbenchLoadWaiting = true;
+    if (m_workbenchShownLoaded) {
+        m_workbenchLoadWaiting = false;
+        view->load(QUrl(address));
+        return;
+    }
+    _loadShownPage();
+}
+
+WebView* CMainWnd::_workbenchView() const
+{
+    // The workbench is the first tab: the apps opened from it come after.
+    WebTab* tab = WorkbenchBrowser()->tabWidget()->webTab(0);
+    return tab ? tab->webView() : WorkbenchBrowser()->weView();
+}
+
+void CMainWnd::_loadShownPage()
+{
+    const QWidget* shown = ui->mainStackedWidget->currentWidget();
+    if (shown == ui->docPage) {
+        BrowserWindow* doc = DocBrowser();
+        if (m_docLoadWaiting) {
+            m_docLoadWaiting = false;
+            doc->weView()->setUrl(QUrl(m_docAddress));
+        }
+    } else if (shown == ui->todoPage) {
+        (void)TodoBrowser();
+        _loadTodoPage();
+    } else if (shown == ui->appPage && m_workbenchLoadWaiting) {
+        m_workbenchLoadWaiting = false;
+        m_workbenchShownLoaded = true;
+        _workbenchView()->load(QUrl(m_workbenchAddress));
+    }
 }
 
 void CMainWnd::_onWorkbenchLoadFinished()
 {
-    WebView* view = m_workbenchBrowser->weView();
+    WebView* view = _workbenchView();
     const QString title = view->title();
     if (title == QStringLiteral("工作台主页") || title == QStringLiteral("工作臺主頁") ||
         title == QStringLiteral("Workspace")) {
@@ -615,12 +650,26 @@ void CMainWnd::LoadTodoPage(const QString& address)
 {
     ui->todoBtn->setFixedHeight(70);
     m_todoAddress = address;
-    m_todoBrowser->weView()->setUrl(QUrl(address));
+    // The page loads as it is first shown (no web renderer for it at rest); one shown or loaded
+    // already goes to the new address now.
+    if (m_todoPageLoaded || ui->mainStackedWidget->currentWidget() == ui->todoPage) {
+        m_todoPageLoaded = false;
+        _loadTodoPage();
+    }
+}
+
+void CMainWnd::_loadTodoPage()
+{
+    if (m_todoPageLoaded || m_todoAddress.isEmpty()) {
+        return;
+    }
+    m_todoPageLoaded = true;
+    TodoBrowser()->weView()->setUrl(QUrl(m_todoAddress));
 }
 
 void CMainWnd::PlaceWorkbench(bool useBrowserWindow)
 {
-    m_appPageLayout->addWidget(useBrowserWindow ? m_browserMainWindow : m_workbenchBrowser);
+    m_appPageLayout->addWidget(useBrowserWindow ? m_browserMainWindow.data() : WorkbenchBrowser());
 }
 
 void CMainWnd::_onSeparateEntAppBrowser()

@@ -87,6 +87,8 @@ TEST(MainWndScreens, PanelPagesAndEveryTab)
     WebView* workbench = wnd.WorkbenchBrowser()->weView();
     workbench->setPage(new LoopbackPage(workbench));
     QSignalSpy loaded(workbench, &QWebEngineView::loadFinished);
+    // The workbench loads as its page is shown.
+    wnd._setMainCurrentIndex(3);
     wnd.LoadWorkbenchPage(base + QStringLiteral("workbench"));
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_EQ(wnd.DocBrowser()->weView()->title(), QStringLiteral("Acme documents"));

@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,98 @@ TEST(CMainWnd, SetMainCurrentIndex)
         lastTab = tab;
     }
     EXPECT_EQ(chats.count(), 0);
+}
+
+TEST(CMainWnd, TheDocumentAndTodoPagesAreMadeAndLoadedAsTheyAreFirstShown)
+{
+    CMainWnd wnd;
+    Ui::CMainWnd* ui = wnd.Form();
+    wnd.show();
+    const auto browserOn = [](QWidget* page) { return page->findChild<BrowserWindow*>(); };
+    EXPECT_EQ(browserOn(ui->docPage), nullptr);
+    EXPECT_EQ(browserOn(ui->todoPage), nullptr);
+
+    // The address comes at sign-in; the page waits for the tab.
+    const QUrl first(QStringLiteral("data:text/html,<title>Todo one</title>"));
+    wnd.LoadTodoPage(first.toString());
+    EXPECT_EQ(wnd.TodoAddress(), first.toString());
+    EXPECT_EQ(ui->todoBtn->maximumHeight(), 70);
+    EXPECT_EQ(browserOn(ui->todoPage), nullptr);
+
+    wnd._onOnTodoTab();
+    BrowserWindow* todo = browserOn(ui->todoPage);
+    ASSERT_NE(todo, nullptr);
+    EXPECT_EQ(todo, wnd.TodoBrowser());
+    EXPECT_EQ(todo->objectName(), QStringLiteral("sysTodos"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return todo->isVisible() && todo->weView()->title() == QLatin1String("Todo one"); },
+                                20000));
+
+    // A new address while loaded goes there at once.
+    wnd._onChatsTab();
+    wnd.LoadTodoPage(QStringLiteral("data:text/html,<title>Todo two</title>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return todo->weView()->title() == QLatin1String("Todo two"); }, 20000));
+
+    // The document page gets its browser window as it is shown, whatever shows it.
+    wnd._setMainCurrentIndex(2);
+    BrowserWindow* doc = browserOn(ui->docPage);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc, wnd.DocBrowser());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->isVisible(); }, 5000));
+
+    // A todo page shown before its address came loads it as it comes.
+    CMainWnd early;
+    early.show();
+    early._setMainCurrentIndex(4);
+    ASSERT_NE(browserOn(early.Form()->todoPage), nullptr);
+    early.LoadTodoPage(first.toString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return early.TodoBrowser()->weView()->title() == QLatin1String("Todo one"); },
+                                20000));
+}
+
+TEST(CMainWnd, TheDocumentAndWorkbenchPagesWaitForTheirTabsAndLoadOnce)
+{
+    CMainWnd wnd;
+    Ui::CMainWnd* ui = wnd.Form();
+    wnd.show();
+    wnd.PlaceWorkbench(false);
+    WebView* workbench = wnd.WorkbenchBrowser()->weView();
+    QSignalSpy workbenchLoads(workbench, &QWebEngineView::loadStarted);
+
+    // Both addresses come at sign-in; neither page loads while the chats are shown.
+    wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
+    wnd.LoadOnlineDocPage(QStringLiteral("data:text/html,<title>Documents</title>"));
+    // Another page loaded meanwhile gives the engine the time to have started them.
+    wnd.LoadTodoPage(QStringLiteral("data:text/html,<title>Todo</title>"));
+    wnd._onOnTodoTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.TodoBrowser()->weView()->title() == QLatin1String("Todo"); }, 20000));
+    EXPECT_EQ(workbenchLoads.count(), 0);
+    EXPECT_NE(workbench->title(), QLatin1String("Workspace"));
+    EXPECT_TRUE(wnd.DocBrowser()->weView()->url().isEmpty());
+
+    // The Workbench tab, which also loads a page whose title it has not recognised yet, loads it once.
+    wnd._onWorkspaceTab();
+    EXPECT_EQ(ui->mainStackedWidget->currentWidget(), ui->appPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.IsWorkbenchTitleGood(); }, 20000));
+    EXPECT_EQ(workbenchLoads.count(), 1);
+    // Loaded once, a new load goes at once, whatever tab is shown.
+    wnd._onChatsTab();
+    wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace again</title>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workbench->title() == QLatin1String("Workspace again"); }, 20000));
+
+    // An app opened in a tab of its own before the first showing: the workbench still loads in its own tab.
+    CMainWnd early;
+    early.show();
+    early.PlaceWorkbench(false);
+    early.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
+    BrowserWindow* browser = early.WorkbenchBrowser();
+    browser->tabWidget()->setCurrentIndex(browser->tabWidget()->addWebTab(QUrl(QStringLiteral("data:text/html,<title>App</title>"))));
+    early._setMainCurrentIndex(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->tabWidget()->webTab(0)->webView()->title() == QLatin1String("Workspace"); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->weView()->title() == QLatin1String("App"); }, 20000));
+
+    // The document page loads as its tab shows it, whatever shows it.
+    wnd._setMainCurrentIndex(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.DocBrowser()->weView()->title() == QLatin1String("Documents"); }, 20000));
 }
 
 TEST(CMainWnd, TheInstalledTitleBarFollowsTheTab)

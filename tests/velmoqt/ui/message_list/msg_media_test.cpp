@@ -186,6 +186,32 @@ TEST(MsgMedia, AReusedCellShowsTheFileAsItIsNow)
     }
 }
 
+TEST(MsgMedia, APictureShownAgainReusesItsThumbnailUntilItsFileChanges)
+{
+    msg_test::Env env(kSelf);
+    const QString path = env.dir.filePath(QStringLiteral("again.png"));
+    QImage wide(2000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(path));
+    List list(0);
+    CMsgMedia* cell = list.Cell(Picture(kPeer, path, 2000, 1000));
+    ASSERT_NE(cell, nullptr);
+    const QPixmap first = cell->PictureLabel()->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(first.size(), QSize(340, 170));
+    cell->SetImagePath(path);
+    EXPECT_EQ(cell->PictureLabel()->pixmap(Qt::ReturnByValue).cacheKey(), first.cacheKey());
+
+    // The file rewritten with another picture: its own thumbnail, size and colour.
+    QImage tall(500, 1000, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    ASSERT_TRUE(tall.save(path));
+    cell->SetImagePath(path);
+    const QPixmap second = cell->PictureLabel()->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(second.size(), QSize(100, 200));
+    EXPECT_EQ(cell->PictureLabel()->size(), QSize(100, 200));
+    EXPECT_EQ(second.toImage().pixelColor(50, 100), QColor(Qt::blue));
+}
+
 TEST(MsgMedia, FileNamesStayInsideTheImageFolder)
 {
     msg_test::Env env(kSelf);
