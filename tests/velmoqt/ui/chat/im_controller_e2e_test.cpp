@@ -910,7 +910,7 @@ TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceU
         }
         // The message of the server is in the list, drawn or not.
         ASSERT_TRUE(QTest::qWaitFor([&] { return rowsOf(words, true).contains("sent"); }, 10000)) << rowsOf(words, true).join(',').toStdString();
-        EXPECT_EQ(rowsOf(words, false), c.beforeAnswer) << "before the answer";
+        EXPECT_EQ(rowsOf(words, false).join(',').toStdString(), c.beforeAnswer.join(',').toStdString()) << "before the answer";
         g_server->Control("/control/release", "{}");
         EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf(words, false) == c.afterAnswer; }, 15000))
             << rowsOf(words, false).join(',').toStdString();
