@@ -166,9 +166,9 @@ private:
 
     // One's own message received while a row of its words is still being sent may be that send
     // (its push comes before the send's answer): the row alone is drawn for both, and the message
-    // stays listed, hidden, until the row is answered, fails or goes. Display only; a failed row
-    // never pairs. pageRows: the rows came with a page, drawn before, so any message after their
-    // parent may be theirs.
+    // stays listed, hidden (isDelete of the list's copy), until the row is answered, fails or goes.
+    // Display only; a failed row never pairs. pageRows: the rows came with a page, drawn before,
+    // so any message after their parent may be theirs.
     void _pairSendingRows(bool pageRows = false);
 
     std::vector<CMsgInfo> m_msgInfoList;
