@@ -33,7 +33,9 @@ Endpoints (GET or POST):
                                     DEFAULT_CONFIG); GET shows it; /control/config/reset restores it
   /control/hold, /control/release   POST {"path", "match"}: requests of that path (whose body holds
                                     the text "match", when given) wait, recorded, until released
-                                    (POST {"path"}, or {} for every path; /control/reset too)
+                                    (POST {"path"}, or {} for every path; /control/reset too);
+                                    with "answer": true a request of the enterprise's paths is
+                                    served (stored, pushed) and only its answer waits
 
 The enterprise side (README: discovery, REST envelope, JWT, file transfer):
   /v3/api/zrdns/dns.list, server.list, dns.redirect, qrcode.srvinfo.query, mobile.account.get
@@ -204,9 +206,9 @@ class Holds:
         self.lock = threading.Lock()
         self.held = {}  # path -> (match, threading.Event)
 
-    def hold(self, path, match):
+    def hold(self, path, match, answer=False):
         with self.lock:
-            self.held[path] = (match or "", threading.Event())
+            self.held[path] = (match or "", threading.Event(), bool(answer))
 
     def release(self, path=None):
         with self.lock:
@@ -216,11 +218,12 @@ class Holds:
                 if entry:
                     entry[1].set()
 
-    def wait(self, path, record):
+    def wait(self, path, record, answer=False):
+        """Before a request is served, or (answer) after it was, before its answer goes out."""
         with self.lock:
             entry = self.held.get(path)
-        if entry and (not entry[0] or entry[0] in record.get("body", "")):
-            record["held"] = True
+        if entry and entry[2] == answer and (not entry[0] or entry[0] in record.get("body", "")):
+            record["answer_held" if answer else "held"] = True
             entry[1].wait(self.LIMIT_S)
 
 
@@ -394,7 +397,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path in ("/control/hold", "/control/release"):
             request = json.loads(body) if body else {}
             if url.path == "/control/hold":
-                HOLDS.hold(request.get("path", ""), request.get("match"))
+                HOLDS.hold(request.get("path", ""), request.get("match"), request.get("answer", False))
             else:
                 HOLDS.release(request.get("path"))
         elif url.path == "/control/requests":
@@ -616,6 +619,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._json(envelope(500, "internal error"), status=500)
             return
         self.drop_connection()
+
+    def hold_answer(self):
+        """A served request's answer waits here while a hold with "answer" is on its path."""
+        HOLDS.wait(self._record["path"], self._record, answer=True)
 
     def drop_connection(self):
         self.close_connection = True

@@ -89,6 +89,10 @@ class Request:
     def reply(self, obj, http=200):
         self.handler._json(obj, status=http)
 
+    def hold_answer(self):
+        """Waits while the test holds this path's answers (/control/hold with "answer")."""
+        self.handler.hold_answer()
+
     def drop(self):
         """No reply at all: the connection closes, as when a reply is lost on the way."""
         self.handler.drop_connection()

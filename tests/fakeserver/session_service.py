@@ -153,6 +153,7 @@ def served(handler):
         if call.dropped:
             ctx.drop()
             return
+        ctx.hold_answer()
         if call.late_ms:
             time.sleep(call.late_ms / 1000.0)
         if call.late_failure:
@@ -204,6 +205,10 @@ def send(call, state):
             # network failure only.
             call.dropped = True
             return {}, pushes, gids
+        if failing["pushed"]:
+            # Kept and pushed, then refused: the sender's own push comes before the refusal.
+            call.late_failure = (failing["status"], failing["message"])
+            return {}, pushes, gids
         # Kept, but the answer is lost on the way: the client sees only the failure.
         call.fail(failing["status"], failing["message"])
         return None
@@ -214,12 +219,13 @@ def send(call, state):
 
 
 def failing_try(call, state):
-    """The scenario's "send_failures" {"tries", "status", "message", "after_store", "drop", "match",
-    "late_failure_ms"}:
+    """The scenario's "send_failures" {"tries", "status", "message", "after_store", "drop", "pushed",
+    "match", "late_failure_ms"}:
     the first "tries" sends of each account since the scenario was set (only those whose content
     holds the text "match", when given) fail with that status; with
     "after_store" the first of them keeps the message before failing (a reply lost on the way),
-    and with "drop" as well that reply is no reply at all: the connection closes; "late_failure_ms"
+    and with "drop" as well that reply is no reply at all: the connection closes, with "pushed" the
+    message is pushed before the refusal goes out; "late_failure_ms"
     holds a refusal (without "after_store") back that long. None when this try passes."""
     plan = call.ctx.config("send_failures")
     if not plan:
@@ -234,6 +240,7 @@ def failing_try(call, state):
     after_store = bool(plan.get("after_store", False)) and tries[key] == 1
     return {"status": int(plan.get("status", 9)), "message": plan.get("message", "server busy"),
             "after_store": after_store, "drop": after_store and bool(plan.get("drop", False)),
+            "pushed": after_store and bool(plan.get("pushed", False)),
             "late_ms": int(plan.get("late_failure_ms", 0))}
 
 

@@ -241,6 +241,13 @@ void CIMWnd::_wire()
         [this](const QString& sessId, double msgId, int fromType) {
             emit onLoadMoreMsgAtTop(sessId, static_cast<qlonglong>(msgId), fromType);
         });
+    // Queued: the delegate tells it mid-change, before the view has its rows.
+    connect(m_delegate.get(), &MsgListDelegate::onRowsShownChanged, this,
+        [this] {
+            for (const int row : m_delegate->TakeRowsShownChanged())
+                m_msgView->ReloadRowAtIndexPath(CTableIndexPath(0, row));
+        },
+        Qt::QueuedConnection);
     connect(ui->searchLineEdit, &QLineEdit::textChanged, this, &CIMWnd::_onUiSearchTextChange);
     connect(ui->paritcipantListView, &QListView::doubleClicked, this, &CIMWnd::_onUITreeNodeDbClick);
     connect(ui->paritcipantListView, &CParticipantListView::onMenuClicked, this, &CIMWnd::onParticipantMenuRequest);

@@ -783,6 +783,32 @@ TEST_P(VelmoqtWiringE2e, MessagesTypedAroundAKillShowOnceInOrderAndResendOnce)
     g_server->Control("/control/enterprise/reset");
 }
 
+// The server stores and pushes a message but holds the send's answer: the chat draws the message
+// once, sending, while the answer waits (bob's message pushed after it shows the push was handled),
+// and once, sent, after it came.
+TEST_P(VelmoqtWiringE2e, AMessagePushedBeforeItsAnswerShowsOnce)
+{
+    g_server->Control("/control/enterprise/reset");
+    UseDriver();
+    SignIn();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QString chat = QStringLiteral("55-56");
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    const QString own = QStringLiteral("043 pushed before its answer");
+    const QString bobs = QStringLiteral("044 bob after that push");
+    Post("/control/hold", {{"path", sendPath}, {"answer", true}});
+    ASSERT_EQ(Send(chat, own), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServedTexts(chat).contains(own); }, kWaitMs));
+    Post("/control/enterprise/messages", {{"sessionId", chat}, {"sender", 56}, {"texts", QJsonArray{bobs}}});
+    EXPECT_EQ(Rows(chat, {own + ":sending", bobs + ":sent"}), "") << "while its answer is held";
+    Post("/control/release", {{"path", sendPath}});
+    EXPECT_EQ(Rows(chat, {own + ":sent", bobs + ":sent"}), "") << "after its answer";
+    EXPECT_EQ(ServedTexts(chat).filter(QRegularExpression(QStringLiteral("^04[34] "))), QStringList({own, bobs}));
+    Check("quit");
+    g_server->Control("/control/release", "{}");
+    g_server->Control("/control/enterprise/reset");
+}
+
 // Five messages whose answers come 700 ms late, sent one after the other: they reach the server and
 // stand in the chat in the order typed.
 TEST_P(VelmoqtWiringE2e, ABurstWithLateAnswersReachesTheServerAndTheChatInTheOrderTyped)

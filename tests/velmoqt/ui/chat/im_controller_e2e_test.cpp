@@ -854,6 +854,81 @@ TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow
     Config({{"send_failures", QJsonValue()}});
 }
 
+// One's own message received while a send of its words waits for its answer may be that send:
+// the chat draws the sending row alone for both, and the answer decides. The same id: one sent
+// row. Another id (another device sent the same words first): both. A refusal: the failed row and
+// the message. A failed row is never drawn for a message, nor changed by one.
+TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceUntilTheAnswer)
+{
+    OpenChat();
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    enum class Hold { Answer, Request, None };
+    const struct {
+        const char* words;
+        QJsonValue failures;
+        Hold hold;
+        bool otherDevice; // the same words written by another device of alice's, pushed
+        QStringList beforeAnswer;
+        QStringList afterAnswer;
+    } cases[] = {
+        {"paired then answered", QJsonValue(), Hold::Answer, false, {"sending"}, {"sent"}},
+        {"another device first", QJsonValue(), Hold::Request, true, {"sending"}, {"sent", "sent"}},
+        {"pushed then refused",
+         QJsonObject{{"tries", 1}, {"status", 1004}, {"after_store", true}, {"pushed", true}, {"match", "pushed then refused"}},
+         Hold::Answer, false, {"sending"}, {"failed", "sent"}},
+        {"failed before the push", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "failed before the push"}},
+         Hold::None, true, {"failed", "sent"}, {"failed", "sent"}},
+    };
+    const auto rowsOf = [&](const QString& words, bool listed) {
+        QStringList states;
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (m.msgType < kMsgTypeTimeDivider && (listed || !m.isDelete) && m.ContentString().contains(words)) {
+                states << (m.sendState == 2 ? "failed" : (m.msgId > 0 ? "sent" : "sending"));
+            }
+        }
+        return states;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const QString words = QLatin1String(c.words);
+        Config({{"send_failures", c.failures}});
+        if (c.hold != Hold::None) {
+            g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", sendPath}, {"answer", c.hold == Hold::Answer}})
+                                                   .toJson(QJsonDocument::Compact)
+                                                   .toStdString());
+        }
+        Type(words);
+        m_ctrl->_onUISendBtnClicked(kChat);
+        CMsgInfo failed;
+        if (c.hold == Hold::None) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rowsOf(words, true) == QStringList{"failed"}; }, 10000));
+            failed = OwnRows().back();
+        }
+        if (c.otherDevice) {
+            const QJsonObject body{{"sessionId", kChat}, {"sender", kAlice}, {"texts", QJsonArray{words}}};
+            g_server->Control("/control/enterprise/messages", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+        }
+        // The message of the server is in the list, drawn or not.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsOf(words, true).contains("sent"); }, 10000)) << rowsOf(words, true).join(',').toStdString();
+        EXPECT_EQ(rowsOf(words, false).join(',').toStdString(), c.beforeAnswer.join(',').toStdString()) << "before the answer";
+        g_server->Control("/control/release", "{}");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf(words, false) == c.afterAnswer; }, 15000))
+            << rowsOf(words, false).join(',').toStdString();
+        if (c.hold == Hold::None) {
+            const std::vector<CMsgInfo> unsent = Unsent();
+            const auto stored = std::find_if(unsent.begin(), unsent.end(),
+                                             [&](const CMsgInfo& m) { return m.reqId == failed.reqId; });
+            ASSERT_NE(stored, unsent.end());
+            EXPECT_EQ(stored->sendState, 2) << "the failed row is left as it was";
+            const std::vector<CMsgInfo> own = OwnRows();
+            const auto still = std::find_if(own.begin(), own.end(), [&](const CMsgInfo& m) { return m.reqId == failed.reqId; });
+            ASSERT_NE(still, own.end());
+            EXPECT_EQ(still->msgId, failed.msgId);
+        }
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
+
 // Messages sent while the chat shows an older page are stored and shown the moment they are sent,
 // each with its own text; they go out in the order sent, a message sent at the newest page waits
 // behind them, and once the newest page is shown they stand after it. The input, holding the next

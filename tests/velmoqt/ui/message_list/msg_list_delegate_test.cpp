@@ -188,3 +188,122 @@ TEST(MsgListDelegate, IdLookUpsAreExactOrWithinOneMillionth)
     EXPECT_EQ(list.GetMsgInfoList().size(), 1U);
     EXPECT_EQ(list.NumberOfSectionsInTableView(nullptr), 1);
 }
+
+namespace {
+
+constexpr qint64 kOwn = 4294967296LL * 5 + 1;
+
+CMsgInfo Said(double id, qint64 sender, const QString& words, qint64 parent = -1, int sendState = 0)
+{
+    CMsgInfo msg = Msg(id, id > 0 ? 2000 : 1500, 0, id > 0 ? QString() : QStringLiteral("{own}"));
+    msg.sender = sender;
+    msg.text = words;
+    msg.content = QStringLiteral("{\"text\":\"%1\"}").arg(words);
+    msg.parentMsgId = parent;
+    msg.sendState = sendState;
+    return msg;
+}
+
+// The words and the shown state of the rows: "words@id" for a message, "words:state" for an unsent row.
+QStringList Drawn(MsgListDelegate& list)
+{
+    QStringList out;
+    for (const CMsgInfo& m : list.GetMsgInfoList()) {
+        if (m.isDelete || msg_list_rules::IsDivider(m)) {
+            continue;
+        }
+        out << (m.msgId > 0 ? QStringLiteral("%1@%2").arg(m.text).arg(m.msgId - kBase)
+                            : QStringLiteral("%1:%2").arg(m.text).arg(m.sendState));
+    }
+    return out;
+}
+
+} // namespace
+
+// A message received while an own row of its words is being sent is drawn as that row until the
+// row is answered, fails or goes; only one's own, newer message of the same words and session is.
+TEST(MsgListDelegate, AnOwnMessageReceivedWhileItsRowIsSendingIsDrawnAsTheRow)
+{
+    const struct {
+        const char* name;
+        CMsgInfo received;
+        int rowState; // of the own row
+        bool drawnAsRow;
+    } cases[] = {
+        {"own, same words", Said(kBase + 11, kOwn, "hi"), 1, true},
+        {"a colleague's", Said(kBase + 11, kOwn + 1, "hi"), 1, false},
+        {"other words", Said(kBase + 11, kOwn, "hello"), 1, false},
+        {"at the parent", Said(kBase + 10, kOwn, "hi"), 1, false},
+        {"a failed row", Said(kBase + 11, kOwn, "hi"), 2, false},
+        {"another session", [] {
+             CMsgInfo m = Said(kBase + 11, kOwn, "hi");
+             m.sessionId = QStringLiteral("T");
+             return m;
+         }(), 1, false},
+    };
+    for (const auto& c : cases) {
+        MsgListDelegate list;
+        list.SetMsgInfoList({Said(kBase + 9, kOwn, "hi")}, false);
+        list.AddMsgInfo(Said(-1500, kOwn, "hi", static_cast<qint64>(kBase) + 10, c.rowState), false);
+        QSignalSpy changed(&list, &MsgListDelegate::onRowsShownChanged);
+        ASSERT_TRUE(list.AddMsgInfo(c.received, false)) << c.name;
+        const QString state = QString::number(c.rowState);
+        const QString received = QStringLiteral("%1@%2").arg(c.received.text).arg(c.received.msgId - kBase);
+        EXPECT_EQ(Drawn(list), c.drawnAsRow ? QStringList({"hi@9", "hi:" + state})
+                                            : QStringList({"hi@9", "hi:" + state, received}))
+            << c.name;
+        EXPECT_EQ(changed.size(), c.drawnAsRow ? 1 : 0) << c.name;
+    }
+}
+
+// The answer decides: the same id leaves one row, another id or a failure shows the message again;
+// a message deleted meanwhile stays hidden; a message listed before the row was drawn is not its send.
+TEST(MsgListDelegate, TheAnswerOfTheRowDecidesWhatIsDrawn)
+{
+    const auto paired = [](MsgListDelegate& list) {
+        list.SetMsgInfoList({Said(kBase + 9, kOwn, "hi")}, false);
+        list.AddMsgInfo(Said(-1500, kOwn, "hi", static_cast<qint64>(kBase) + 9, 1), false);
+        list.AddMsgInfo(Said(kBase + 11, kOwn, "hi"), false);
+        return Drawn(list) == QStringList({"hi@9", "hi:1"});
+    };
+    {
+        MsgListDelegate list;
+        ASSERT_TRUE(paired(list));
+        CMsgInfo failed = Said(-1500, kOwn, "hi", static_cast<qint64>(kBase) + 9, 2);
+        list.UpdateMsgInfo(failed.reqId, failed);
+        EXPECT_EQ(Drawn(list), QStringList({"hi@9", "hi:2", "hi@11"})) << "refused";
+        EXPECT_EQ(list.TakeRowsShownChanged(), std::vector<int>({3}));
+    }
+    {
+        MsgListDelegate list;
+        ASSERT_TRUE(paired(list));
+        CMsgInfo answered = Said(kBase + 12, kOwn, "hi");
+        answered.reqId = QStringLiteral("{own}");
+        list.UpdateMsgInfo(answered.reqId, answered);
+        EXPECT_EQ(Drawn(list), QStringList({"hi@9", "hi@12", "hi@11"})) << "another id";
+    }
+    {
+        MsgListDelegate list;
+        ASSERT_TRUE(paired(list));
+        // The same id: the row goes and the message is drawn in its place.
+        list.HideMsgInfos({}, QStringLiteral("{own}"));
+        EXPECT_EQ(Drawn(list), QStringList({"hi@9", "hi@11"})) << "the same id";
+    }
+    {
+        MsgListDelegate list;
+        ASSERT_TRUE(paired(list));
+        list.HideMsgInfos({kBase + 11});
+        list.RemoveMsgInfoByReqId(QStringLiteral("{own}"));
+        EXPECT_EQ(Drawn(list), QStringList({"hi@9"})) << "deleted while hidden";
+    }
+    {
+        // Listed before the row was drawn (a resend after it): not its send.
+        MsgListDelegate list;
+        list.SetMsgInfoList({Said(kBase + 9, kOwn, "hi"), Said(kBase + 11, kOwn, "hi")}, false);
+        list.AddMsgInfo(Said(-1500, kOwn, "hi", static_cast<qint64>(kBase) + 9, 1), false);
+        EXPECT_EQ(Drawn(list), QStringList({"hi@9", "hi@11", "hi:1"}));
+        // A page brings both: the row was drawn before, the message may be its send.
+        list.SetMsgInfoList(list.GetMsgInfoList(), false);
+        EXPECT_EQ(Drawn(list), QStringList({"hi@9", "hi:1"}));
+    }
+}

@@ -11,6 +11,7 @@
 #include "platform/log_stream_qt.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 using namespace msg_list_rules;
@@ -73,7 +74,11 @@ void MsgListDelegate::SetMsgInfoList(const std::vector<CMsgInfo>& list, bool hid
     m_msgInfoList.clear();
     m_checked.clear();
     m_heights.clear(); // another session: the measures of the last one go
+    m_pairedPushes.clear();
+    m_sendingFloors.clear();
+    m_shownChanged.clear();
     m_msgInfoList = ConvertMsgList(list, m_hideHistoryTip);
+    _pairSendingRows(true);
 }
 
 void MsgListDelegate::InsertMsgInfoList(std::vector<CMsgInfo> list, bool atEnd)
@@ -81,12 +86,14 @@ void MsgListDelegate::InsertMsgInfoList(std::vector<CMsgInfo> list, bool atEnd)
     std::vector<CMsgInfo> block = ConvertMsgList(list, m_hideHistoryTip);
     m_msgInfoList.insert(atEnd ? m_msgInfoList.end() : m_msgInfoList.begin(), std::make_move_iterator(block.begin()),
                          std::make_move_iterator(block.end()));
+    _pairSendingRows(true);
 }
 
 bool MsgListDelegate::AddMsgInfo(CMsgInfo msg, bool atFront)
 {
     if (atFront) {
         m_msgInfoList.insert(m_msgInfoList.begin(), std::move(msg));
+        _pairSendingRows();
         return true;
     }
     const int at = InsertPosition(m_msgInfoList, msg);
@@ -94,6 +101,7 @@ bool MsgListDelegate::AddMsgInfo(CMsgInfo msg, bool atFront)
         return false;
     }
     m_msgInfoList.insert(m_msgInfoList.begin() + at, std::move(msg));
+    _pairSendingRows();
     return true;
 }
 
@@ -132,6 +140,7 @@ void MsgListDelegate::UpdateMsgInfo(const QString& reqId, const CMsgInfo& newMsg
 {
     if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
         *row = newMsgInfo;
+        _pairSendingRows();
         return;
     }
     ZLOG_WARNING << "update msg cache error:" << reqId << "msgId:" << static_cast<qint64>(newMsgInfo.msgId);
@@ -144,6 +153,7 @@ void MsgListDelegate::UpdateMsgInfo(const CMsgInfo& newMsgInfo)
     const double msgId = newMsgInfo.msgId;
     if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
         *row = newMsgInfo;
+        _pairSendingRows();
         return;
     }
     ZLOG_WARNING << "update msg by msgid error:" << id << "msgId:" << id;
@@ -161,6 +171,7 @@ void MsgListDelegate::RemoveMsgInfoByReqId(const QString& reqId)
     for (auto it = m_msgInfoList.begin(); it != m_msgInfoList.end(); ++it) {
         if (it->reqId == reqId) {
             m_msgInfoList.erase(it);
+            _pairSendingRows();
             return;
         }
     }
@@ -169,6 +180,9 @@ void MsgListDelegate::RemoveMsgInfoByReqId(const QString& reqId)
 std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds, const QString& reqId)
 {
     const std::unordered_set<double> ids(msgIds.begin(), msgIds.end());
+    for (const double id : ids) {
+        m_pairedPushes.erase(id); // gone for good: not shown again when its row is answered
+    }
     std::vector<int> changed;
     int divider = -1; // the divider above the rows being walked
     bool shows = false; // a row under it is still shown
@@ -194,10 +208,12 @@ std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds
             changed.push_back(i);
             hitUnder = true;
         }
-        shows = shows || !row.isDelete;
+        // A message hidden behind its sending row shows through it.
+        shows = shows || !row.isDelete || (row.msgId > 0 && m_pairedPushes.count(row.msgId) != 0);
     }
     closeDivider();
     std::sort(changed.begin(), changed.end());
+    _pairSendingRows();
     return changed;
 }
 
@@ -261,8 +277,97 @@ CTableIndexPath MsgListDelegate::IndexPathForReqId(const QString& reqId)
 void MsgListDelegate::ClearMsgInfoList()
 {
     m_msgInfoList.clear();
+    m_pairedPushes.clear();
+    m_sendingFloors.clear();
+    m_shownChanged.clear();
     m_checked.clear();
     m_heights.clear();
+}
+
+std::vector<int> MsgListDelegate::TakeRowsShownChanged()
+{
+    std::vector<int> rows;
+    for (const double id : m_shownChanged) {
+        const CTableIndexPath path = IndexPathForMsgId(id);
+        if (path.IsValid()) {
+            rows.push_back(path.row);
+        }
+    }
+    m_shownChanged.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void MsgListDelegate::_pairSendingRows(bool pageRows)
+{
+    const auto sending = [](const CMsgInfo& row) {
+        return row.msgId <= 0 && row.sendState == 1 && !row.isDelete && !row.reqId.isEmpty() && !IsDivider(row);
+    };
+    double newest = 0;
+    std::set<QString> sendingRows;
+    for (const CMsgInfo& row : m_msgInfoList) {
+        if (!IsDivider(row)) {
+            newest = std::max(newest, row.msgId);
+        }
+        if (sending(row)) {
+            sendingRows.insert(row.reqId);
+        }
+    }
+    if (sendingRows.empty() && m_pairedPushes.empty() && m_sendingFloors.empty()) {
+        return;
+    }
+    for (auto it = m_sendingFloors.begin(); it != m_sendingFloors.end();) {
+        it = sendingRows.count(it->first) != 0 ? std::next(it) : m_sendingFloors.erase(it);
+    }
+    for (const QString& reqId : sendingRows) {
+        // A row drawn now (not brought by a page) came after every message listed.
+        m_sendingFloors.emplace(reqId, pageRows ? 0.0 : newest);
+    }
+    const auto findMsg = [this](double msgId) {
+        return FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return m.msgId > 0 && SameId(m.msgId, msgId); });
+    };
+    const auto findRow = [this](const QString& reqId) {
+        return FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.msgId <= 0 && m.reqId == reqId; });
+    };
+    std::vector<double> changed;
+    std::set<QString> pairedRows;
+    for (auto it = m_pairedPushes.begin(); it != m_pairedPushes.end();) {
+        CMsgInfo* msg = findMsg(it->first);
+        const CMsgInfo* row = findRow(it->second);
+        const bool holds = msg && row && sendingRows.count(row->reqId) != 0 &&
+                           MayBeSendOf(*msg, *row, m_sendingFloors[row->reqId]);
+        if (msg && msg->isDelete != holds) {
+            // Answered, failed or gone, it shows again; an update that brought a new copy hides it anew.
+            msg->isDelete = holds;
+            changed.push_back(msg->msgId);
+        }
+        if (holds) {
+            pairedRows.insert(row->reqId);
+            ++it;
+        } else {
+            it = m_pairedPushes.erase(it);
+        }
+    }
+    // The oldest rows first, each with the first message that may be its send.
+    for (const CMsgInfo& row : m_msgInfoList) {
+        if (!sending(row) || pairedRows.count(row.reqId) != 0) {
+            continue;
+        }
+        const double floor = m_sendingFloors[row.reqId];
+        for (CMsgInfo& msg : m_msgInfoList) {
+            if (!msg.isDelete && m_pairedPushes.count(msg.msgId) == 0 && MayBeSendOf(msg, row, floor)) {
+                msg.isDelete = true;
+                m_pairedPushes.emplace(msg.msgId, row.reqId);
+                changed.push_back(msg.msgId);
+                break;
+            }
+        }
+    }
+    if (!changed.empty()) {
+        m_shownChanged.insert(m_shownChanged.end(), changed.begin(), changed.end());
+        emit onRowsShownChanged();
+    }
 }
 
 void MsgListDelegate::SetOnlineDocBtnInfoList(const std::vector<OnlineDocBtnInfo>& list)

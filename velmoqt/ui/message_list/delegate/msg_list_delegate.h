@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     // Hides the messages of those ids (exact) or, for unsent ones, that request id, in one pass,
     // and a time divider left with nothing to show under it. Returns the rows that changed.
     std::vector<int> HideMsgInfos(const std::vector<double>& msgIds, const QString& reqId = QString());
+
+    // The rows the pairing hid or showed again since the last call, by their place now.
+    std::vector<int> TakeRowsShownChanged();
 
     // The key of the history request the owner started; the same key is not asked again.
     void SetLoadMoreMsgId(const QString& key) { m_loadMoreMsgId = key; }
@@ -132,6 +136,8 @@ signals:
     void onUpdateRdpMsgState(CMsgInfo msg);
     void onDropFileUrl(const QMimeData* mimeData);
     void onAudioMsgPlayed(QString reqId, QString sessionId, qint64 msgId);
+    // Rows were hidden or shown again by the pairing below; TakeRowsShownChanged names them.
+    void onRowsShownChanged();
 
 public slots:
     // Items send it when their multi-select check box changes.
@@ -158,7 +164,19 @@ private:
     // Received messages name their sender in groups and where the owner asks for names.
     [[nodiscard]] bool _showsName(const CMsgInfo& msg, bool own) const;
 
+    // One's own message received while a row of its words is still being sent may be that send
+    // (its push comes before the send's answer): the row alone is drawn for both, and the message
+    // stays listed, hidden (isDelete of the list's copy), until the row is answered, fails or goes.
+    // Display only; a failed row never pairs. pageRows: the rows came with a page, drawn before,
+    // so any message after their parent may be theirs.
+    void _pairSendingRows(bool pageRows = false);
+
     std::vector<CMsgInfo> m_msgInfoList;
+    // Hidden message id -> the request id of the sending row drawn for it.
+    std::map<double, QString> m_pairedPushes;
+    // Sending row -> the newest message listed when it was drawn: only later ones may be its send.
+    std::map<QString, double> m_sendingFloors;
+    std::vector<double> m_shownChanged;
     bool m_multiSelectMode = false;
     bool m_showSenderName = false;
     bool m_hideHistoryTip = false;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace msg_list_rules {
@@ -94,6 +95,19 @@ int InsertPosition(const std::vector<CMsgInfo>& list, const CMsgInfo& msg)
         }
     }
     return count;
+}
+
+bool MayBeSendOf(const CMsgInfo& msg, const CMsgInfo& row, double floor)
+{
+    if (msg.msgId <= 0 || row.msgId > 0 || row.parentMsgId < 0 || msg.sender == 0 || msg.sender != row.sender ||
+        msg.msgType != row.msgType || msg.sessionId != row.sessionId) {
+        return false;
+    }
+    if (msg.msgId <= std::max(floor, static_cast<double>(row.parentMsgId))) {
+        return false;
+    }
+    // The server writes the content again; the one-line text of both stays.
+    return msg.content == row.content || (!row.text.isEmpty() && msg.text == row.text);
 }
 
 QString TopLoadKey(const QString& sessionId, double msgId)

@@ -26,6 +26,11 @@ constexpr double kIdTolerance = 1e-6;
 // list refuses it (a duplicate, or a divider not later than every row).
 [[nodiscard]] int InsertPosition(const std::vector<CMsgInfo>& list, const CMsgInfo& msg);
 
+// Whether a message of the server may be the send of an own row still being sent: the same
+// sender, session, kind and words, and newer than both the row's parent and the newest message
+// listed when the row was drawn (floor). The server names no request, so this is all there is.
+[[nodiscard]] bool MayBeSendOf(const CMsgInfo& msg, const CMsgInfo& row, double floor);
+
 // "S-12345.500000": the session, the integer part and six decimals of the fraction.
 [[nodiscard]] QString TopLoadKey(const QString& sessionId, double msgId);
 // "S-12345.0".
