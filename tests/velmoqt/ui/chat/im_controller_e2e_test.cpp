@@ -576,6 +576,7 @@ protected:
         velmo::model_test::ReleaseAndWait(m_files);
         IMControllerE2e::TearDown();
     }
+    qint64 JumpToTheFifthOfSixty();
     // Opens the chat the way a click in the session list does; its first page loads.
     void OpenChat(const QString& sessId = kChat, int type = 0, std::set<qint64> members = {kAlice, kBob})
     {
@@ -1403,16 +1404,18 @@ TEST_F(IMControllerSendE2e, AFolderIsZippedUploadedAndOnlyItsZipDeleted)
         5000));
 }
 
-TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+// Sixty of bob's messages, the chat opened at the newest of them, then the quote of the fifth in a
+// reply clicked. Returns the id below the first.
+qint64 IMControllerSendE2e::JumpToTheFifthOfSixty()
 {
     const std::vector<qint64> ids = Write(kChat, kBob, 60, false);
-    ASSERT_EQ(ids.size(), 60u);
+    EXPECT_EQ(ids.size(), 60u);
     const qint64 base = ids.front() - 1;
     CSessionInfo s = Chat(base + 60, base, base + 60);
     OpenChat();
     m_ctrl->GetLastMsgList(s, false, false, QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
-    ASSERT_GT(ShownIds().front(), base + 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
+    EXPECT_GT(ShownIds().front(), base + 5);
 
     CMsgInfo reply;
     reply.sessionId = kChat;
@@ -1422,11 +1425,42 @@ TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
     quote->msgId = static_cast<double>(base + 5);
     reply.segments.push_back(quote);
     m_ctrl->_onRelpyMsgClicked(reply);
+    return base;
+}
+
+TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+{
+    const qint64 base = JumpToTheFifthOfSixty();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().front() < base + 20; }, 10000));
     const std::vector<qint64> shown = ShownIds();
     EXPECT_GE(shown.front(), base + 1);
     EXPECT_LE(shown.back(), base + 15);
     EXPECT_NE(std::find(shown.begin(), shown.end(), base + 5), shown.end());
+}
+
+// Below an older page (a quote's jump) the page read under it is history: its rows wait below the
+// view, which stays where the reader is, and nothing more is read until the reader scrolls there.
+TEST_F(IMControllerSendE2e, APageBelowAnOlderPageWaitsBelowTheView)
+{
+    const qint64 base = JumpToTheFifthOfSixty();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 15; }, 10000))
+        << ShownIds().front() - base << ".." << ShownIds().back() - base;
+
+    CTableView* view = m_wnd.GetMsgListWidget();
+    view->ScrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == base + 25; }, 10000));
+    std::vector<qint64> seen;
+    for (CTableViewCell* cell : view->GetVisibleCells()) {
+        if (const auto* item = dynamic_cast<const IMsgBaseItem*>(cell); item && !cell->IsRecycled()) {
+            seen.push_back(item->GetMsgId());
+        }
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(*std::max_element(seen.begin(), seen.end()), base + 16) << "the view followed the page";
+    EXPECT_LT(view->GetScrollValue(), view->GetScrollMaximum());
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), base + 60);
 }
 
 TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)
