@@ -1584,6 +1584,16 @@ class Day(DemoPages):
         except StepFailed:
             row = next((r for r in self.session_rows(self.screen()) if r["data"].get(self.SESS_ID) == session), {})
             raise StepFailed("the notices row previews %r" % row.get("data", {}).get("266"))
+        # The open chat shows the burst whole, once each and in order, whether a push or the chat's
+        # own page read stored each notice.
+        try:
+            self.wait_screen("the burst's newest notice in the open chat", lambda s: any(
+                text.strip() == burst[-1] for text, _, _ in self.message_cells()), 20)
+        except StepFailed:
+            raise StepFailed("the open chat shows %r, not the burst's newest" % [t for t, _, _ in self.message_cells()])
+        shown = [text.strip() for text, _, _ in self.message_cells()]
+        if shown != burst:
+            raise StepFailed("the open chat shows the burst as %r, not %r" % (shown, burst))
         self.visit("notices-burst")
 
     def unread_tip(self):

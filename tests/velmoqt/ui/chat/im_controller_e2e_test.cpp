@@ -8,7 +8,10 @@
 #include "ui/chat/im_wnd.h"
 #include "ui/chat/widgets/face_wnd.h"
 #include "ui/chat/widgets/input_textedit.h"
+#include "ui/message_list/items/msg_base_item.h"
 #include "ui/message_list/items/msg_list_record_wnd.h"
+#include "ui/message_list/table_view/table_view.h"
+#include "ui/message_list/table_view/table_view_cell.h"
 #include "ui/chat/widgets/session_setting_wnd.h"
 #include "ui/shared/small_widgets.h"
 
@@ -21,6 +24,8 @@
 #include "model/workspace_model.h"
 #include "ui/apps/web_view_containter.h"
 #include "model_e2e_env.h"
+#include "model_tasks.h"
+#include "session_data_mgr.h"
 #include "data/text_edit_packer.h"
 #include "model/file_model.h"
 #include "model/model_hub.h"
@@ -143,7 +148,8 @@ protected:
     {
         g_server->Control("/control/config", QJsonDocument(changes).toJson(QJsonDocument::Compact).toStdString());
     }
-    static std::vector<qint64> Write(const QString& sessId, qint64 sender, int count, bool push)
+    static std::vector<qint64> Write(const QString& sessId, qint64 sender, int count, bool push,
+                                     qint64* version = nullptr)
     {
         const QJsonObject body{{"sessionId", sessId}, {"sender", sender}, {"count", count}, {"push", push}};
         const QJsonObject reply = g_server->Control("/control/enterprise/messages",
@@ -152,6 +158,20 @@ protected:
         for (const auto& id : reply.value("msgIds").toArray()) {
             ids.push_back(id.toVariant().toLongLong());
         }
+        if (version != nullptr) {
+            *version = reply.value("version").toVariant().toLongLong();
+        }
+        return ids;
+    }
+    // Bob's messages written unpushed and the chat opened at them, its newest shown.
+    std::vector<qint64> OpenWithBobsMessages(int count)
+    {
+        const std::vector<qint64> ids = Write(kChat, kBob, count, false);
+        const qint64 base = ids.front() - 1;
+        CSessionInfo s = Chat(base + count, base, base + count);
+        ShowChat(s);
+        m_ctrl->GetLastMsgList(s, false, false, QString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == static_cast<size_t>(count); }, 10000));
         return ids;
     }
     std::vector<qint64> ShownIds() const
@@ -227,12 +247,8 @@ TEST_F(IMControllerE2e, FirstPageTableAgainstTheServer)
 
 TEST_F(IMControllerE2e, BobsMessagesGoInWhenPushed)
 {
-    const std::vector<qint64> first = Write(kChat, kBob, 20, false);
-    const qint64 base = first.front() - 1;
-    CSessionInfo s = Chat(base + 20, base, base + 20);
-    ShowChat(s);
-    m_ctrl->GetLastMsgList(s, false, false, QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() == 20u; }, 10000));
+    const std::vector<qint64> first = OpenWithBobsMessages(20);
+    ASSERT_FALSE(HasFailure());
 
     const std::vector<qint64> pushed = Write(kChat, kBob, 3, true);
     ASSERT_EQ(pushed.size(), 3u);
@@ -242,6 +258,57 @@ TEST_F(IMControllerE2e, BobsMessagesGoInWhenPushed)
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     EXPECT_EQ(ids.size(), 23u);
     EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), pushed.back());
+}
+
+// A burst whose pushes come one by one while the chat shows its newest message: the first is drawn,
+// and the page read that its drawing asks for below it stores the rest before their pushes come,
+// so those pushes are dropped as already stored. The chat shows the burst once each, in order, and
+// follows it down to its last message.
+TEST_F(IMControllerE2e, ABurstThatAPageReadStoresBeforeItsPushesIsShownOnceInOrder)
+{
+    const std::vector<qint64> first = OpenWithBobsMessages(20);
+    ASSERT_FALSE(HasFailure());
+
+    // Kept by the server first; their pushes come one by one below.
+    qint64 version = 0;
+    const std::vector<qint64> burst = Write(kChat, kBob, 3, false, &version);
+    ASSERT_EQ(burst.size(), 3u);
+    const auto Push = [&](qint64 id) {
+        const QJsonObject push{{"kind", "new_message"},
+                               {"payload", QJsonObject{{"session_id", kChat}, {"session_ver", version},
+                                                       {"msg_id", QString::number(id)}}}};
+        ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{push}}}).value("ok").toBool());
+    };
+    Push(burst[0]);
+    CMsgInfo stored;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_context->session->GetSessHistoryOneMsgInfoFromLocal(kChat, burst[2], stored); }, 10000))
+        << "the page read below the first message stores the last";
+    Push(burst[1]);
+    Push(burst[2]);
+    const int pushes = g_server->Packets({{"op", "acks"}}).value("pushes").toArray().size();
+    ASSERT_TRUE(g_server->Packets({{"op", "wait_acks"}, {"count", pushes}}).value("ok").toBool());
+    std::atomic<bool> drained{false};
+    model_tasks::PostToQueue(CSessionDataMgr::kMsgQueue, [&drained] { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained.load(); }, 10000));
+
+    const auto Seen = [this] {
+        std::vector<qint64> ids;
+        for (CTableViewCell* cell : m_wnd.GetMsgListWidget()->GetVisibleCells()) {
+            const auto* item = dynamic_cast<const IMsgBaseItem*>(cell);
+            if (item && !cell->IsRecycled() && item->GetMsgId() > 0) {
+                ids.push_back(item->GetMsgId());
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Seen().empty() && Seen().back() == burst.back(); }, 5000))
+        << "the newest row in view: " << (Seen().empty() ? 0 : Seen().back());
+    std::vector<qint64> expected = first;
+    expected.insert(expected.end(), burst.begin(), burst.end());
+    EXPECT_EQ(ShownIds(), expected);
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), burst.back());
 }
 
 TEST_F(IMControllerE2e, APokeFromBobOpensHisChatAndShakesTheMainWindow)
@@ -509,6 +576,7 @@ protected:
         velmo::model_test::ReleaseAndWait(m_files);
         IMControllerE2e::TearDown();
     }
+    qint64 JumpToTheFifthOfSixty();
     // Opens the chat the way a click in the session list does; its first page loads.
     void OpenChat(const QString& sessId = kChat, int type = 0, std::set<qint64> members = {kAlice, kBob})
     {
@@ -1411,16 +1479,18 @@ TEST_F(IMControllerSendE2e, AFolderIsZippedUploadedAndOnlyItsZipDeleted)
         5000));
 }
 
-TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+// Sixty of bob's messages, the chat opened at the newest of them, then the quote of the fifth in a
+// reply clicked. Returns the id below the first.
+qint64 IMControllerSendE2e::JumpToTheFifthOfSixty()
 {
     const std::vector<qint64> ids = Write(kChat, kBob, 60, false);
-    ASSERT_EQ(ids.size(), 60u);
+    EXPECT_EQ(ids.size(), 60u);
     const qint64 base = ids.front() - 1;
     CSessionInfo s = Chat(base + 60, base, base + 60);
     OpenChat();
     m_ctrl->GetLastMsgList(s, false, false, QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
-    ASSERT_GT(ShownIds().front(), base + 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 60; }, 10000));
+    EXPECT_GT(ShownIds().front(), base + 5);
 
     CMsgInfo reply;
     reply.sessionId = kChat;
@@ -1430,11 +1500,42 @@ TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
     quote->msgId = static_cast<double>(base + 5);
     reply.segments.push_back(quote);
     m_ctrl->_onRelpyMsgClicked(reply);
+    return base;
+}
+
+TEST_F(IMControllerSendE2e, AQuoteJumpLoadsTheWindowAroundTheQuotedMessage)
+{
+    const qint64 base = JumpToTheFifthOfSixty();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().front() < base + 20; }, 10000));
     const std::vector<qint64> shown = ShownIds();
     EXPECT_GE(shown.front(), base + 1);
     EXPECT_LE(shown.back(), base + 15);
     EXPECT_NE(std::find(shown.begin(), shown.end(), base + 5), shown.end());
+}
+
+// Below an older page (a quote's jump) the page read under it is history: its rows wait below the
+// view, which stays where the reader is, and nothing more is read until the reader scrolls there.
+TEST_F(IMControllerSendE2e, APageBelowAnOlderPageWaitsBelowTheView)
+{
+    const qint64 base = JumpToTheFifthOfSixty();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == base + 15; }, 10000))
+        << ShownIds().front() - base << ".." << ShownIds().back() - base;
+
+    CTableView* view = m_wnd.GetMsgListWidget();
+    view->ScrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().back() == base + 25; }, 10000));
+    std::vector<qint64> seen;
+    for (CTableViewCell* cell : view->GetVisibleCells()) {
+        if (const auto* item = dynamic_cast<const IMsgBaseItem*>(cell); item && !cell->IsRecycled()) {
+            seen.push_back(item->GetMsgId());
+        }
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(*std::max_element(seen.begin(), seen.end()), base + 16) << "the view followed the page";
+    EXPECT_LT(view->GetScrollValue(), view->GetScrollMaximum());
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), base + 60);
 }
 
 TEST_F(IMControllerSendE2e, AReceivedFileIsDownloadedIntoItsFolderAndSavedAs)

@@ -212,6 +212,8 @@ public slots:
     void _onDisconnect();
 
     void _onNewMessage(QString sessionId, CMsgInfoList msgList);
+    void _showNewerMsgs(const QString& sessId, CMsgInfoList msgs, bool pushed);
+    void _markShownRead(const QString& sessId, const CMsgInfo& newest);
     void _onSessionChanged(CSessionInfo sessInfo);
     void _onRecvSessChangedSucc(CSessionInfo sessInfo, IMShowInfo showInfo, CUserInfoList users);
     void _onUIOutputRichEditScrollChanged(QString sessId);

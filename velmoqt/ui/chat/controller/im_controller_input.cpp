@@ -29,6 +29,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 bool isBlankReply(const CTextEditPacker& packer)
@@ -360,14 +363,7 @@ void CIMController::_onNewMessage(QString sessionId, CMsgInfoList msgList)
     if (msgList.empty()) {
         return;
     }
-    bool shake = false;
-    for (CMsgInfo& msg : msgList) {
-        FillOptNoticeText(msg);
-        if (msg.reqId.isEmpty()) {
-            msg.reqId = ClientUtils::CreateUuid();
-        }
-        shake = shake || IsShakeMsg(msg);
-    }
+    const bool shake = std::any_of(msgList.begin(), msgList.end(), [](const CMsgInfo& msg) { return IsShakeMsg(msg); });
     const bool shakeAllowed = shake && m_settingModel && m_settingModel->GetIsAllowRecvWinShake();
     CIMWnd* wnd = _imWnd();
     const bool shown = wnd && wnd->GetSessionId() == sessionId;
@@ -382,33 +378,78 @@ void CIMController::_onNewMessage(QString sessionId, CMsgInfoList msgList)
         return;
     }
     _updateReceiptMsgIds(sessionId, msgList);
+    _showNewerMsgs(sessionId, msgList, true);
+    if (shakeAllowed) {
+        ShakeWnd();
+    }
+}
+
+// Messages below the chat's newest row, pushed or brought by a page read under it. A page read can
+// store a message before its push comes, and that push is then dropped as already stored: so when
+// the window holds the newest message the chat was given, a page's rows are arrivals and are drawn
+// as a push draws them. Each row is drawn once, in order of id.
+void CIMController::_showNewerMsgs(const QString& sessId, CMsgInfoList msgs, bool pushed)
+{
+    CIMWnd* wnd = _imWnd();
+    MsgListDelegate* delegate = wnd ? wnd->GetMsgListDelegate() : nullptr;
+    if (!delegate || wnd->GetSessionId() != sessId) {
+        return;
+    }
     qint64 minShown = 0;
     qint64 maxShown = 0;
     int count = 0;
     wnd->GetMsgIdRange(minShown, maxShown, count);
-    const int n = static_cast<int>(msgList.size());
-    const CMsgInfo& last = msgList.back();
+    const bool atNewest = maxShown == 0 || maxShown >= SessNewestMsgId(sessId);
+    const CMsgInfo given = msgs.back();
+    msgs.erase(std::remove_if(msgs.begin(), msgs.end(),
+                              [delegate](const CMsgInfo& msg) {
+                                  return msg.msgId > 0 && delegate->IndexPathForMsgId(msg.msgId).IsValid();
+                              }),
+               msgs.end());
+    if (msgs.empty()) {
+        if (pushed) {
+            _markShownRead(sessId, given);
+        }
+        return;
+    }
+    for (CMsgInfo& msg : msgs) {
+        FillOptNoticeText(msg);
+    }
+    if (!pushed && !atNewest) {
+        // The reader pages down through older history: the rows wait below, the view stays.
+        wnd->InsertHistoryMsgList(msgs, false);
+        return;
+    }
+    const int n = static_cast<int>(msgs.size());
+    const CMsgInfo& last = msgs.back();
     const double lastId = last.msgId;
-    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
     if (maxShown == 0 || std::abs(lastId - static_cast<double>(maxShown)) >= n) {
-        for (const CMsgInfo& msg : msgList) {
+        for (CMsgInfo& msg : msgs) {
+            if (msg.reqId.isEmpty()) {
+                msg.reqId = ClientUtils::CreateUuid();
+            }
             wnd->InsertMsg(msg);
-            m_sessNewestMsgId[sessionId] = static_cast<qint64>(msg.msgId);
+            if (msg.msgId > 0 && !IsFractionalId(msg.msgId)) {
+                m_sessNewestMsgId[sessId] = static_cast<qint64>(msg.msgId);
+            }
         }
     } else if (static_cast<qint64>(lastId) != maxShown) {
-        for (const CMsgInfo& msg : msgList) {
+        const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
+        for (const CMsgInfo& msg : msgs) {
             if (msg.sender != myGid) {
-                wnd->AddNewMsgList(sessionId, static_cast<qint64>(msg.msgId));
+                wnd->AddNewMsgList(sessId, static_cast<qint64>(msg.msgId));
             }
         }
         ZLOG_INFO << "show relpy msg,should not insert new msg";
     }
-    if (shakeAllowed) {
-        ShakeWnd();
-    }
+    _markShownRead(sessId, last);
+}
+
+void CIMController::_markShownRead(const QString& sessId, const CMsgInfo& newest)
+{
     // An answer that comes while the window is minimised stays unread until the chat is back.
-    if (_isMainWndActive() && IsSessInSight(sessionId) && m_sessionModel) {
-        m_sessionModel->UpdateLastReadMsgId(sessionId, static_cast<qint64>(lastId), last.sendTime);
+    if (_isMainWndActive() && IsSessInSight(sessId) && m_sessionModel && newest.msgId > 0) {
+        m_sessionModel->UpdateLastReadMsgId(sessId, static_cast<qint64>(newest.msgId), newest.sendTime);
     }
 }
 

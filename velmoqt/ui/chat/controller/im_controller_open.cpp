@@ -723,7 +723,7 @@ void CIMController::_onGetSessHistoryMsgInfoListDone(QString reqId, CMsgInfoList
         return;
     }
     if (fromType != kReloadKind) {
-        wnd->InsertHistoryMsgList(msgList, false);
+        _showNewerMsgs(shown, msgList, false);
         return;
     }
     const bool parked = std::any_of(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
