@@ -555,6 +555,12 @@ TEST_F(IMControllerWnd, InputResultCodes)
     input->insertPlainText(QStringLiteral("  \n "));
     EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputBlankReply);
     EXPECT_TRUE(out.empty());
+    // ... or with only marks that show nothing.
+    m_wnd.ClearInputEdit();
+    m_wnd.InsertReplyObject(quoted);
+    input->insertPlainText(QStringLiteral("\u200f\u200b \u2066"));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputBlankReply);
+    EXPECT_TRUE(out.empty());
 
     // 8000 characters pass, 8001 are refused with the box; a draft keeps them without one.
     input->setPlainText(QString(8000, QLatin1Char('a')));
