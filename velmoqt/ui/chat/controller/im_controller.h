@@ -706,9 +706,6 @@ protected:
     std::map<QString, QString> m_captureReqMap;
     // Request ids whose unsent copy is in the store.
     QSet<QString> m_unsentStored;
-    // What the server said of each send it refused, by request id: the failed row's menu tells it
-    // after the tip has gone.
-    std::map<QString, QString> m_sendFailReasons;
     // files of messages
     struct SaveAsEntry {
         CMsgInfo msg;
