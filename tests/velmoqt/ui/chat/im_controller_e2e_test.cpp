@@ -840,12 +840,17 @@ QString Describe(const std::vector<CMsgInfo>& rows)
 // their answer, the divider of the chat reopened stands below them, never among or above them.
 TEST_F(IMControllerSendE2e, TheUnreadDividerNeverStandsAmongOwnMessagesAfterARestart)
 {
-    Write(kChat, kBob, 2, true);
-    // Opened from the session list: with the session as stored.
+    const std::vector<qint64> bobs = Write(kChat, kBob, 2, true);
+    ASSERT_EQ(bobs.size(), 2u);
+    // Opened from the session list with the session as stored, its read position at bob's last
+    // message: where the server keeps it when sends do not move it, and where a list loaded
+    // before the sends has it.
     const auto open = [&] {
         CSessionInfo stored;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_context->session->GetSessionInfo(kChat, stored) && stored.maxMsgId > 0; }, 10000));
+            [&] { return m_context->session->GetSessionInfo(kChat, stored) && stored.maxMsgId >= bobs.back(); },
+            10000));
+        stored.lastReadMsgId = bobs.back();
         m_wnd.SetMyGid(kAlice);
         m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), stored, IMShowInfo(), {});
     };
