@@ -446,7 +446,7 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
         }
         if (IsAtMeMsg(msg, lastRead, myGid)) {
             atIds.append(static_cast<qint64>(msg.msgId));
-        } else if (msg.msgId > static_cast<double>(lastRead) && msg.sender != myGid) {
+        } else if (msg.msgId > static_cast<double>(lastRead)) {
             unreadIds.append(static_cast<qint64>(msg.msgId));
         }
         msg.sessType = sess.type;
