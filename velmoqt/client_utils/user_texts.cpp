@@ -148,6 +148,16 @@ QString StripBidiControls(const QString& text)
     return plain;
 }
 
+bool HasVisibleText(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const ushort u = c.unicode();
+        const bool invisible = c.isSpace() || IsBidiControl(c) || (u >= 0x200b && u <= 0x200d) || u == 0x2060 ||
+                               u == 0xfeff;
+        return !invisible;
+    });
+}
+
 QString FormatUserName(int nameMode, const QString& account, const QString& chsName)
 {
     if (account.isEmpty() && chsName.isEmpty()) {

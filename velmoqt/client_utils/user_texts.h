@@ -23,6 +23,9 @@ QString GetSessBadgeIconPath();
 // not turn the surrounding text around, nor hide a file's real extension.
 [[nodiscard]] bool IsBidiControl(QChar c);
 [[nodiscard]] QString StripBidiControls(const QString& text);
+// Whether the text shows anything: white space, the direction controls above, zero-width spaces
+// and joiners and the byte-order mark show nothing, so a text of only those is an empty one.
+[[nodiscard]] bool HasVisibleText(const QString& text);
 
 // Mode 0 "name (account)", 1 "account (name)", 2 the name, others the account; the name falls
 // back to the account when empty; direction controls are dropped.

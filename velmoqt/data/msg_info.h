@@ -105,6 +105,7 @@ public:
     int32_t msgType = kMsgTypeNone;
     qint64 sendTime = 0; // ms since 1970-01-01 UTC
     int32_t sendState = 1; // 1 being sent, 2 failed
+    QString failReason; // the server's words when it refused the send; kept with the unsent row
     bool isDelete = false;
     QString entLogoFilePath;
     QString receipt = kEmptyText; // "-" once a receipt object came from the server

@@ -133,6 +133,7 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
             // Failed in the store as well, so the row shows failed even without the chat window.
             CMsgInfo failed = msg;
             failed.sendState = 2;
+            failed.failReason = code != 0 ? error.message.trimmed() : QString();
             sessions->UpdateMsgInfoToFail(failed);
         }
         const QString text = error.message;

@@ -86,6 +86,7 @@ void CSessionDataMgr::_sendAndRecord(CMsgInfo msg, const SendDone& done)
         }
     } else {
         msg.sendState = 2;
+        msg.failReason = error.code != 0 ? error.message.trimmed() : QString();
         m_store->UpdateMsgInfoToFail(msg);
     }
     if (done) {

@@ -35,7 +35,7 @@ struct HistoryColumns;
 // (so the connection and the side-file objects need no lock).
 class CSessionStore final : public std::enable_shared_from_this<CSessionStore> {
 public:
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 8;
 
     // Opens folder + "/session.db" with the password as its key, creates the tables, loads the
     // side files and brings the schema to kSchemaVersion. Never on the main thread (ends the
@@ -83,6 +83,7 @@ public:
     // the unsent rows sent after it move behind that id, where they stood.
     bool SettleUnsendMsg(const QString& reqId, qint64 msgId);
     bool UpdateAllUnsendMsgInfoToFail();
+    // The row's send state and the server's words for its failure (empty when none were given).
     bool UpdateMsgInfoToFail(const CMsgInfo& msg);
 
     // Local files, attachments and avatars. Stored paths start with "$RecvPath$" in place of
@@ -141,6 +142,7 @@ private:
     bool _updateTo5();
     bool _updateTo6();
     bool _updateTo7();
+    bool _updateTo8();
     bool _hasColumn(const QString& table, const QString& column, bool* ok);
     bool _addColumnIfMissing(const QString& table, const QString& column, const QString& sql, const char* failure);
 

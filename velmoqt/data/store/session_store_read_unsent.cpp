@@ -44,6 +44,7 @@ void CSessionStore::_readUnsendRows(QSqlQuery& query, std::vector<CMsgInfo>& msg
     const int reqId = record.indexOf(QStringLiteral("reqId"));
     const int parentMsgId = record.indexOf(QStringLiteral("parentMsgId"));
     const int sendState = record.indexOf(QStringLiteral("sendState"));
+    const int failReason = record.indexOf(QStringLiteral("failReason"));
     const session_store_detail::HistoryColumns columns(record);
     while (query.next()) {
         CMsgInfo msg;
@@ -56,6 +57,9 @@ void CSessionStore::_readUnsendRows(QSqlQuery& query, std::vector<CMsgInfo>& msg
         msg.msgType = query.value(columns.msgType).toInt();
         msg.sendTime = query.value(columns.sendTime).toLongLong();
         msg.sendState = query.value(sendState).toInt();
+        if (failReason >= 0) {
+            msg.failReason = query.value(failReason).toString();
+        }
         msg.ParseContent();
         switch (msg.msgType) {
         case kMsgTypeTextImage:

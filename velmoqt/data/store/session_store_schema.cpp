@@ -177,6 +177,9 @@ bool CSessionStore::_updateToVersion(int version)
     case 7:
         done = _updateTo7();
         break;
+    case 8:
+        done = _updateTo8();
+        break;
     default:
         break;
     }
@@ -297,6 +300,13 @@ bool CSessionStore::_updateTo7()
     return _addColumnIfMissing(QStringLiteral("t_session"), QStringLiteral("remMsgId"),
                                QStringLiteral("ALTER TABLE t_session ADD COLUMN remMsgId DOUBLE DEFAULT 0;"),
                                "failed to ADD remMsgId COLUMN table t_session :");
+}
+
+bool CSessionStore::_updateTo8()
+{
+    return _addColumnIfMissing(QStringLiteral("t_unsend_msg"), QStringLiteral("failReason"),
+                               QStringLiteral("ALTER TABLE t_unsend_msg ADD COLUMN failReason TEXT NOT NULL DEFAULT '';"),
+                               "failed to ADD failReason COLUMN table t_unsend_msg :");
 }
 
 bool CSessionStore::_GetSessionInfo(const QString& sessionId, CSessionInfo& info)

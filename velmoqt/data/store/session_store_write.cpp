@@ -3,6 +3,7 @@
 #include "data/store/session_store.h"
 
 #include "client_utils/untrusted_json.h"
+#include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/compact_json.h"
 #include "data/store/session_store_helpers.h"
@@ -470,8 +471,12 @@ bool CSessionStore::UpdateAllUnsendMsgInfoToFail()
 
 bool CSessionStore::UpdateMsgInfoToFail(const CMsgInfo& msg)
 {
-    QSqlQuery query = Prepare(m_db, QStringLiteral("UPDATE t_unsend_msg SET sendState=? where reqId = ?"));
+    // Words of the server, kept as one plain line of bounded length.
+    constexpr int kMaxReasonChars = 500;
+    const QString reason = ClientUtils::StripBidiControls(msg.failReason).simplified().left(kMaxReasonChars);
+    QSqlQuery query = Prepare(m_db, QStringLiteral("UPDATE t_unsend_msg SET sendState=?, failReason=? where reqId = ?"));
     query.addBindValue(msg.sendState);
+    query.addBindValue(NotNullText(reason));
     query.addBindValue(msg.reqId);
     if (!query.exec()) {
         ZLOG_ERROR << "update t_unsend_msg failed";

@@ -15,6 +15,7 @@
 #include "ui/chat/widgets/session_setting_wnd.h"
 #include "ui/shared/small_widgets.h"
 
+#include "client_utils/protected_fields.h"
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
 #include "client_utils/user_texts.h"
@@ -547,6 +548,11 @@ protected:
         // The settings model outlives the test: received files go to this test's folder, not to
         // one an earlier test's rows asked for.
         CSettingModel::GetInstance()->SetRecvFilePath(QString(), m_dir.path() + QStringLiteral("/file"));
+        StartClient();
+    }
+    // The file model and the chat controller of a signed-in session model, as the program starts them.
+    void StartClient()
+    {
         m_files = model_tasks::MakeSharedQObject<CFileModel>();
         m_files->SetSleep([](int) {});
         m_files->Init();
@@ -569,6 +575,23 @@ protected:
             return true;
         });
         m_ctrl->_onLoginDone(kAlice);
+    }
+    // The client stops and starts again on the same folder: a new store, session model and
+    // controller; the window is emptied as a new one would be.
+    void Restart()
+    {
+        m_ctrl.reset();
+        m_sending = nullptr;
+        m_wnd.ClearMsgList();
+        g_pushes->SetSessionModel(nullptr);
+        velmo::model_test::ReleaseAndWait(m_files);
+        velmo::model_test::ReleaseAndWait(m_model);
+        m_context->session->Shutdown();
+        m_context->session = std::make_shared<CSessionDataMgr>();
+        ASSERT_TRUE(m_context->session->Init(kAlice, m_dir.path() + QStringLiteral("/db"), ClientUtils::GetDbPassword()));
+        SignIn();
+        g_pushes->SetSessionModel(m_model);
+        StartClient();
     }
     void TearDown() override
     {
@@ -827,8 +850,109 @@ TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
     EXPECT_EQ(OwnRows().size(), 1u);
     EXPECT_EQ(SentContents().filter(QStringLiteral("resend me")).size(), before + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000)) << Unsent().size();
-    failed.sendState = 2;
-    EXPECT_EQ(menu(failed).value(0), QStringLiteral("Delete selected message")) << "the resend forgot the words";
+    EXPECT_TRUE(OwnRows()[0].failReason.isEmpty()) << "the resend forgot the words";
+}
+
+// The server's words for a refused send stay with the failed row: the cell's menu says them at
+// once, and the row read back after a restart still does, plain and on one line.
+TEST_F(IMControllerSendE2e, AFailedRowStillSaysWhyAfterARestart)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "kept words"},
+                                          {"message", QStringLiteral("\u202eWriting\nhere is <b>closed</b>")}}}});
+    Type(QStringLiteral("kept words"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OwnRows().empty() && OwnRows()[0].sendState == 2; }, 10000));
+    const QString said = QStringLiteral("Not sent: Writing here is <b>closed</b>(off)");
+    const auto menu = [&](const CMsgInfo& row) {
+        return CMsgMenu::Describe(CMsgMenu::TextMenu(row, CMsgMenu::kTextView, m_ctrl->MsgMenuContext(row)));
+    };
+    const QString reqId = OwnRows()[0].reqId;
+    const auto cell = [&]() -> IMsgBaseItem* {
+        for (CTableViewCell* visible : m_wnd.GetMsgListWidget()->GetVisibleCells()) {
+            auto* item = dynamic_cast<IMsgBaseItem*>(visible);
+            if (item && item->GetReqId() == reqId) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(cell(), nullptr);
+    EXPECT_EQ(menu(*cell()->GetMsgInfo()).value(0), said) << "what the cell's menu is built from";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && !Unsent()[0].failReason.isEmpty(); }, 5000));
+
+    Restart();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 1u; }, 10000));
+    const CMsgInfo row = OwnRows()[0];
+    EXPECT_EQ(row.reqId, reqId);
+    EXPECT_EQ(row.sendState, 2);
+    EXPECT_EQ(menu(row).value(0), said);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell() != nullptr; }, 5000));
+    EXPECT_EQ(menu(*cell()->GetMsgInfo()).value(0), said);
+}
+
+QString Describe(const std::vector<CMsgInfo>& rows)
+{
+    QStringList out;
+    for (const CMsgInfo& m : rows) {
+        out << QStringLiteral("%1/%2/%3/%4").arg(static_cast<qint64>(m.msgId)).arg(m.sendState).arg(m.reqId, m.text);
+    }
+    return out.join(QLatin1String(", "));
+}
+
+// One's own messages are never unread: after restarts, with sends whose own push came before
+// their answer, the divider of the chat reopened stands below them, never among or above them.
+TEST_F(IMControllerSendE2e, TheUnreadDividerNeverStandsAmongOwnMessagesAfterARestart)
+{
+    const std::vector<qint64> bobs = Write(kChat, kBob, 2, true);
+    ASSERT_EQ(bobs.size(), 2u);
+    // Opened from the session list with the session as stored, its read position at bob's last
+    // message: where the server keeps it when sends do not move it, and where a list loaded
+    // before the sends has it.
+    const auto open = [&] {
+        CSessionInfo stored;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_context->session->GetSessionInfo(kChat, stored) && stored.maxMsgId >= bobs.back(); },
+            10000));
+        stored.lastReadMsgId = bobs.back();
+        m_wnd.SetMyGid(kAlice);
+        m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), stored, IMShowInfo(), {});
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() >= 2u; }, 10000));
+    // The answers come late: each message's own push is here first.
+    Config({{"send_failures", QJsonObject{{"late_reply_ms", 400}}}});
+    const auto dividerAmongOwn = [&] {
+        const std::vector<CMsgInfo> rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList();
+        const auto divider = std::find_if(rows.begin(), rows.end(),
+                                          [](const CMsgInfo& m) { return m.msgType == kMsgTypeHistoryTip; });
+        return std::any_of(divider, rows.end(), [](const CMsgInfo& m) {
+            return m.sender == kAlice && m.msgType < kMsgTypeTimeDivider;
+        });
+    };
+    size_t sent = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        for (const char* text : {"one", "two", "three"}) {
+            Type(QStringLiteral("%1 of run %2").arg(QLatin1String(text)).arg(run));
+            m_ctrl->_onUISendBtnClicked(kChat);
+            ++sent;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto rows = OwnRows();
+                    return rows.size() == sent &&
+                           std::all_of(rows.begin(), rows.end(), [](const CMsgInfo& m) { return m.msgId > 0; });
+                },
+                10000))
+                << Describe(OwnRows()).toStdString();
+        }
+        Restart();
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == sent; }, 10000))
+            << Describe(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).toStdString();
+        EXPECT_FALSE(dividerAmongOwn()) << Describe(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).toStdString();
+    }
 }
 
 // A chat that has no message of the server yet: the row that failed there is shown when the chat

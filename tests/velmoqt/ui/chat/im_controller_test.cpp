@@ -182,31 +182,50 @@ TEST(IMControllerPages, OlderAndNewerPagesAndTheirAnchors)
 
 TEST(IMControllerPages, TheUnreadDividerFollowsTheLastReadMessageOnThePage)
 {
-    const auto page = [](std::initializer_list<double> ids) {
+    // Rows are bob's, or alice's own (the signed-in user) where marked.
+    const auto page = [](std::initializer_list<std::pair<double, bool>> rows) {
         CMsgInfoList list;
-        for (const double id : ids) {
-            list.push_back(Text("s", static_cast<qint64>(id), kBob));
+        for (const auto& [id, own] : rows) {
+            list.push_back(Text("s", static_cast<qint64>(id), own ? kAlice : kBob));
             list.back().msgId = id;
         }
         return list;
     };
+    const auto bobs = [&page](std::initializer_list<double> ids) {
+        CMsgInfoList list;
+        for (const double id : ids) {
+            list.push_back(page({{id, false}}).front());
+        }
+        return list;
+    };
+    constexpr bool me = true;
+    constexpr bool bob = false;
     struct Case {
         const char* name;
         CMsgInfoList page;
         qint64 lastRead;
         int place;
     } cases[] = {
-        {"after the last read one", page({98, 99, 100, 101, 102}), 100, 3},
-        {"a page of unread messages only has none", page({1, 2, 3}), 0, -1},
-        {"nor one read before the page began", page({41, 42, 43}), 30, -1},
-        {"the last read one gone: after the one before it", page({98, 99, 101, 102}), 100, 2},
-        {"the newest is the last read: at the end", page({98, 99, 100}), 100, 3},
-        {"all older than the read position: none", page({97, 98, 99}), 100, -1},
-        {"own local rows do not place it", page({98, 99, 100, 101, -5}), 100, 3},
-        {"ids above 2^32", page({double(kBase + 9), double(kBase + 10), double(kBase + 11)}), kBase + 10, 2},
+        {"after the last read one", bobs({98, 99, 100, 101, 102}), 100, 3},
+        {"a page of unread messages only has none", bobs({1, 2, 3}), 0, -1},
+        {"nor one read before the page began", bobs({41, 42, 43}), 30, -1},
+        {"the last read one gone: after the one before it", bobs({98, 99, 101, 102}), 100, 2},
+        {"the newest is the last read: at the end", bobs({98, 99, 100}), 100, 3},
+        {"all older than the read position: none", bobs({97, 98, 99}), 100, -1},
+        {"own local rows do not place it", bobs({98, 99, 100, 101, -5}), 100, 3},
+        {"ids above 2^32", bobs({double(kBase + 9), double(kBase + 10), double(kBase + 11)}), kBase + 10, 2},
+        // The read position may lag behind one's own messages: they are never unread.
+        {"own messages after the read position: below them",
+         page({{98, bob}, {99, bob}, {100, bob}, {101, me}, {102, me}, {103, me}}), 100, 6},
+        {"own messages after one unread: above bob's",
+         page({{99, bob}, {100, me}, {101, bob}, {102, me}}), 99, 2},
+        {"own messages only, the read position far below",
+         page({{double(kBase + 41), me}, {double(kBase + 42), me}}), kBase + 30, 2},
+        {"own messages up to bob's unread ones",
+         page({{double(kBase + 41), me}, {double(kBase + 42), bob}, {double(kBase + 43), bob}}), kBase + 30, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead), c.place) << c.name;
+        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead, kAlice), c.place) << c.name;
     }
 }
 
@@ -553,6 +572,12 @@ TEST_F(IMControllerWnd, InputResultCodes)
     CMsgInfo quoted = Text("s1", 77, kBob, "original");
     m_wnd.InsertReplyObject(quoted);
     input->insertPlainText(QStringLiteral("  \n "));
+    EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputBlankReply);
+    EXPECT_TRUE(out.empty());
+    // ... or with only marks that show nothing.
+    m_wnd.ClearInputEdit();
+    m_wnd.InsertReplyObject(quoted);
+    input->insertPlainText(QStringLiteral("\u200f\u200b \u2066"));
     EXPECT_EQ(m_ctrl->GetInputTextEditMsgList(out, 0), CIMController::kInputBlankReply);
     EXPECT_TRUE(out.empty());
 

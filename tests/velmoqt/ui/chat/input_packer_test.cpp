@@ -212,6 +212,66 @@ TEST_F(InputPackerTest, DocumentsBecomeMessagesInSendOrder)
     }
 }
 
+// Text that shows nothing is no message, on one line or several; anything that shows makes the
+// whole text a message, invisible marks and all.
+TEST_F(InputPackerTest, TextThatShowsNothingIsNotSent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(InputPackerTest&)> build;
+        QStringList expected;
+    };
+    const auto type = [](const QString& text) { return [text](InputPackerTest& t) { t.Type(text); }; };
+    const std::vector<Case> cases = {
+        {"spaces and tabs", type(QStringLiteral(" \t  ")), {}},
+        {"right-to-left marks among spaces", type(QStringLiteral("  \u200f \u200f ")), {}},
+        {"zero-width spaces and joiners", type(QStringLiteral("\u200b\u200c\u200d\u2060")), {}},
+        {"embeddings, overrides, isolates, the Arabic mark, the byte-order mark",
+         type(QStringLiteral("\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u061c\ufeff\u200e")), {}},
+        {"wide spaces", type(QStringLiteral("\u3000\u2003\u00a0")), {}},
+        {"blank lines",
+         [](InputPackerTest& t) {
+             t.Type(QStringLiteral("  "));
+             t.NewLine();
+             t.Type(QStringLiteral("\u200f"));
+             t.NewLine();
+         },
+         {}},
+        {"a letter among them", type(QStringLiteral("\u200f a\u200b")), {QStringLiteral("0:'\u200f a\u200b'")}},
+        {"a letter on a later line",
+         [](InputPackerTest& t) {
+             t.Type(QStringLiteral("\u200f"));
+             t.NewLine();
+             t.Type(QStringLiteral("b"));
+         },
+         {QStringLiteral("0:'\\n'|'b'")}},
+        {"a mention among them",
+         [](InputPackerTest& t) {
+             t.Type(QStringLiteral("\u200f "));
+             t.m_edit.InsertAtObject(QStringLiteral("@Li Na"), 4294967302);
+         },
+         {QStringLiteral("0:'@Li Na'|' '")}},
+        {"an emoticon among them",
+         [](InputPackerTest& t) {
+             t.Type(QStringLiteral("\u200b"));
+             t.m_edit.InsertSysFace(t.m_face.file);
+         },
+         {QStringLiteral("0:face(%1)").arg(m_face.code)}},
+        {"a picture among them",
+         [](InputPackerTest& t) {
+             t.Type(QStringLiteral("\u202e "));
+             t.m_edit.InsertImage(t.Path("a.png"));
+         },
+         {QStringLiteral("1:img(a.png,%1,40x20)").arg(QFileInfo(Path("a.png")).size())}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_edit.clear();
+        c.build(*this);
+        EXPECT_EQ(Pack(), c.expected);
+    }
+}
+
 TEST_F(InputPackerTest, FileSizesDecideLargeFiles)
 {
     for (const qint64 size : {qint64(1073741823), qint64(1073741824), qint64(3221225472)}) {

@@ -182,8 +182,9 @@ public:
     static bool FirstPageRange(const CSessionInfo& sess, double& from, double& to);
     // Where the unread divider goes in a page (the index to insert it at), or -1 for none: right
     // after the last read message on the page, and only when one is there and the page reaches the
-    // read position (a page of unread messages only, or of older ones only, has none).
-    static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId);
+    // read position (a page of unread messages only, or of older ones only, has none). One's own
+    // messages (sender myGid) are read whatever the read position says.
+    static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid);
     static bool IsAtMeMsg(const CMsgInfo& msg, qint64 lastReadMsgId, qint64 myGid);
     // A poke: a kind-21 message with an operation segment of kind 1.
     static bool IsShakeMsg(const CMsgInfo& msg);
@@ -707,9 +708,6 @@ protected:
     std::map<QString, QString> m_captureReqMap;
     // Request ids whose unsent copy is in the store.
     QSet<QString> m_unsentStored;
-    // What the server said of each send it refused, by request id: the failed row's menu tells it
-    // after the tip has gone.
-    std::map<QString, QString> m_sendFailReasons;
     // files of messages
     struct SaveAsEntry {
         CMsgInfo msg;

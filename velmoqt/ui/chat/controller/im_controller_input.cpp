@@ -10,6 +10,7 @@
 
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
 #include "data/text_edit_packer.h"
 #include "model/app_model.h"
 #include "model/login_info.h"
@@ -45,9 +46,7 @@ bool isBlankReply(const CTextEditPacker& packer)
         }
         if (segment->type == 0) {
             const auto text = SegmentAs<UITxtSegment>(segment);
-            QString rest = text ? text->text.trimmed() : QString();
-            rest.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-            if (!rest.isEmpty()) {
+            if (text && ClientUtils::HasVisibleText(text->text)) {
                 return false;
             }
         }

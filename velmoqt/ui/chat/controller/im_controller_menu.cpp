@@ -118,9 +118,7 @@ CMsgMenu::Context CIMController::MsgMenuContext(const CMsgInfo& msg) const
     ctx.netdisk = m_netdiskExist;
     ctx.replyMuted = _isMutedForMe(msg.sessionId);
     ctx.customItems = m_msgCustomMenuList;
-    if (const auto reason = m_sendFailReasons.find(msg.reqId); reason != m_sendFailReasons.end()) {
-        ctx.failReason = reason->second;
-    }
+    ctx.failReason = msg.failReason;
     return ctx;
 }
 

@@ -82,17 +82,25 @@ bool CIMController::FirstPageRange(const CSessionInfo& sess, double& from, doubl
     return true;
 }
 
-int CIMController::UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId)
+int CIMController::UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid)
 {
     const double lastRead = static_cast<double>(lastReadMsgId);
     // Local rows (ids 0 and below) are one's own, never unread: they do not place the divider.
     const auto onServer = [](const CMsgInfo& msg) { return msg.msgId > 0; };
+    // One's own messages are read even where the read position lags behind them (it is the
+    // server's, and a send answered after its own push does not move it).
+    const auto isRead = [&](const CMsgInfo& msg) {
+        return onServer(msg) && (msg.msgId <= lastRead || (myGid != 0 && msg.sender == myGid));
+    };
     const bool reachesRead = std::any_of(page.begin(), page.end(), [&](const CMsgInfo& msg) {
         return onServer(msg) && msg.msgId >= lastRead;
     });
     int lastReadIndex = -1;
     for (int i = 0; i < static_cast<int>(page.size()); ++i) {
-        if (onServer(page[i]) && page[i].msgId <= lastRead) {
+        if (onServer(page[i]) && !isRead(page[i])) {
+            break;
+        }
+        if (isRead(page[i])) {
             lastReadIndex = i;
         }
     }
@@ -421,7 +429,8 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
         _placeParked(sessId, false);
     }
     const qint64 lastRead = sess.lastReadMsgId;
-    if (const int place = UnreadDividerPlace(list, lastRead); place >= 0) {
+    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
+    if (const int place = UnreadDividerPlace(list, lastRead, myGid); place >= 0) {
         CMsgInfo divider;
         divider.msgType = kMsgTypeHistoryTip;
         divider.msgId = 0;
@@ -431,7 +440,6 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
     }
     QList<qint64> atIds;
     QList<qint64> unreadIds;
-    const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
     for (CMsgInfo& msg : list) {
         if (msg.msgType == kMsgTypeHistoryTip) {
             continue;

@@ -8,6 +8,7 @@
 #include "client_utils/untrusted_json.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
+#include "model/app_model.h"
 #include "model/search_model.h"
 #include "model/session_model.h"
 #include "picvue.h"
@@ -294,7 +295,8 @@ void CIMController::GetLastMsgListForTotalViewWnd(const CSessionInfo& sessInfo)
             }
             it->sessType = sessInfo.type;
         }
-        if (const int place = UnreadDividerPlace(list, sessInfo.lastReadMsgId); place >= 0) {
+        const qint64 myGid = self->m_myGid != 0 ? self->m_myGid : AppModel::GetInstance()->GetGid();
+        if (const int place = UnreadDividerPlace(list, sessInfo.lastReadMsgId, myGid); place >= 0) {
             CMsgInfo divider;
             divider.msgType = kMsgTypeHistoryTip;
             divider.msgId = 0;

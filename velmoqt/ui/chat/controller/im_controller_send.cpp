@@ -536,7 +536,6 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
     }
     m_reqMsgMap.erase(reqId);
     m_unsentStored.remove(reqId);
-    m_sendFailReasons.erase(reqId);
     if (id > 0) {
         m_sessNewestMsgId[msgInfo.sessionId] = id;
     }
@@ -598,11 +597,10 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
     }
     failed.reqId = reqId;
     failed.sendState = 2;
+    // The server's words stay with the row, in the store too: its menu tells why after a restart.
+    failed.failReason = errCode != 0 ? errText.trimmed() : QString();
     m_reqMsgMap.erase(reqId);
     _updateParked(reqId, failed);
-    if (errCode != 0 && !errText.trimmed().isEmpty()) {
-        m_sendFailReasons[reqId] = errText.trimmed();
-    }
     if (m_sessionModel) {
         m_sessionModel->UpdateMsgInfoToFail(failed);
     }
@@ -614,8 +612,9 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
             for (CTableViewCell* cell : view->GetVisibleCells()) {
                 auto* item = dynamic_cast<IMsgBaseItem*>(cell);
                 if (item && item->GetReqId() == reqId) {
+                    // The cell's copy is what its menu reads: failed, with the server's words.
+                    item->SetMsgInfo(failed);
                     item->ShowSendFailed();
-                    item->SetMsgId(static_cast<qint64>(failed.msgId));
                     seen = true;
                 }
             }
@@ -678,7 +677,7 @@ void CIMController::_onUiResendMsg(CMsgInfo msg)
     // The failed row's stored copy stays and serves the resend: removing it and storing a new one
     // would race (the removal runs on a worker), and storing beside it would leave two.
     m_unsentStored.insert(msg.reqId);
-    m_sendFailReasons.erase(msg.reqId);
+    msg.failReason.clear();
     msg.sendTime = _nextLocalSendTime();
     CSessionInfo sess;
     if (_getCacheSessInfo(msg.sessionId, sess)) {
@@ -723,7 +722,6 @@ void CIMController::_onUiDeleteFailedMsg(CMsgInfo msg)
     }
     m_reqMsgMap.erase(msg.reqId);
     m_unsentStored.remove(msg.reqId);
-    m_sendFailReasons.erase(msg.reqId);
     m_waitSendMsgList.erase(std::remove_if(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
                                            [&msg](const CMsgInfo& parked) { return parked.reqId == msg.reqId; }),
                             m_waitSendMsgList.end());

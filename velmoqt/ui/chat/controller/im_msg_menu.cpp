@@ -1,6 +1,7 @@
 #include "im_msg_menu.h"
 
 #include "client_utils/session_id.h"
+#include "client_utils/user_texts.h"
 
 #include <QFileInfo>
 
@@ -37,11 +38,12 @@ bool IsFailed(const CMsgInfo& msg)
     return msg.msgId <= 0 && msg.sendState == 2;
 }
 
-// A server's text as one short menu line: one line, its "&" shown as such, its length bounded.
+// A server's text as one short menu line: one line, its "&" shown as such, its length bounded,
+// nothing in it turning the menu's text around.
 QString MenuLine(const QString& text)
 {
     constexpr int kMaxChars = 80;
-    QString line = text.simplified();
+    QString line = ClientUtils::StripBidiControls(text).simplified();
     if (line.size() > kMaxChars) {
         line = line.left(kMaxChars - 1) + QChar(0x2026);
     }

@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace ClientUtils;
 
 namespace InputPacker {
@@ -55,8 +57,7 @@ public:
             if (block.next().isValid() && !m_replyLine)
                 m_current.AddText(QStringLiteral("\n"));
         }
-        if (!m_current.IsEmpty())
-            m_out.push_back(m_current);
+        _push(m_current);
         return m_result;
     }
 
@@ -70,13 +71,24 @@ private:
     }
     void _flush()
     {
-        m_out.push_back(m_current);
+        _push(m_current);
         _fresh();
     }
+    // The one place a message is found empty: nothing in it, or text alone that shows nothing
+    // (blank lines, spaces, invisible marks), which would be sent as an empty bubble.
     void _push(const CTextEditPacker& packer)
     {
-        if (!packer.IsEmpty())
+        if (!packer.IsEmpty() && !_isBlankText(packer))
             m_out.push_back(packer);
+    }
+    static bool _isBlankText(const CTextEditPacker& packer)
+    {
+        if (!packer.atSegment.atList.empty())
+            return false;
+        return std::all_of(packer.segments.begin(), packer.segments.end(), [](const UISegmentPtr& segment) {
+            const auto text = SegmentAs<UITxtSegment>(segment);
+            return text && text->type == 0 && !HasVisibleText(text->text);
+        });
     }
 
     static QString _faceCode(QString name)
@@ -196,7 +208,8 @@ private:
                 m_current.AddText(text);
             return;
         }
-        if (text.trimmed().isEmpty() && m_current.IsEmpty())
+        // Nothing visible does not start a message.
+        if (!HasVisibleText(text) && m_current.IsEmpty())
             return;
         if (m_fileAssistant && m_current.HasImage())
             _flush();

@@ -88,7 +88,7 @@ TEST_F(SessionStoreTest, NewFileEndsAtTheLatestVersionWithEveryColumn)
         {QStringLiteral("t_unsend_msg"),
          {"sessionId TEXT 1 - 0", "parentMsgId INTEGER 1 - 0", "msgId INTEGER 1 - 0", "sender INTEGER 1 - 0",
           "sendTime INTEGER 1 - 0", "content TEXT 1 - 0", "searchStr TEXT 1 - 0", "msgType INTEGER 1 - 0",
-          "sendState INTEGER 1 - 0", "reqId TEXT 1 - 0", "receipt TEXT 1 '' 0"}},
+          "sendState INTEGER 1 - 0", "reqId TEXT 1 - 0", "receipt TEXT 1 '' 0", "failReason TEXT 1 '' 0"}},
         {QStringLiteral("t_special_msg_state"),
          {"sessionId TEXT 1 - 1", "msgId INTEGER 1 - 2", "readState INTEGER 1 - 0"}},
         {QStringLiteral("t_translation_msg"),
@@ -177,7 +177,7 @@ TEST_F(SessionStoreTest, FailedUpgradeStepKeepsTheOldVersionAndRows)
 
 TEST_F(SessionStoreTest, CurrentOrNewerVersionRunsNoStep)
 {
-    for (const int version : {7, 9}) {
+    for (const int version : {CSessionStore::kSchemaVersion, CSessionStore::kSchemaVersion + 1}) {
         SCOPED_TRACE(version);
         Close();
         QDir(DbDir()).removeRecursively();
@@ -186,6 +186,54 @@ TEST_F(SessionStoreTest, CurrentOrNewerVersionRunsNoStep)
         Open();
         EXPECT_EQ(Scalar(QStringLiteral("PRAGMA user_version")).toInt(), version);
         EXPECT_FALSE(Columns(QStringLiteral("t_session")).join(QLatin1Char(',')).contains(QStringLiteral("remMsgId")));
+    }
+}
+
+// A file of the version before keeps its unsent rows; a row that fails from now on keeps the
+// server's words with it, as one plain line of bounded length.
+TEST_F(SessionStoreTest, AnOlderFileKeepsItsUnsentRowsAndLearnsWhyOneFailed)
+{
+    const QString oldUnsent = QStringLiteral(
+        "CREATE TABLE t_unsend_msg(sessionId TEXT NOT NULL, parentMsgId INTEGER NOT NULL, msgId INTEGER NOT NULL, "
+        "sender INTEGER NOT NULL, sendTime INTEGER NOT NULL, content TEXT NOT NULL, searchStr TEXT NOT NULL, "
+        "msgType INTEGER NOT NULL, sendState INTEGER NOT NULL, reqId TEXT NOT NULL, receipt TEXT NOT NULL DEFAULT '')");
+    QStringList statements = Version4Tables();
+    statements << oldUnsent
+               << QStringLiteral("INSERT INTO t_unsend_msg VALUES('s1', 4294967380, -1700000000000, 4294967306, "
+                                 "1700000000000, '{\"text\":\"hi\"}', 'hi', 0, 2, '{old}', '')")
+               << QStringLiteral("INSERT INTO t_unsend_msg VALUES('s1', 4294967380, -1700000000001, 4294967306, "
+                                 "1700000000001, '{\"text\":\"again\"}', 'again', 0, 2, '{next}', '')");
+    MakeFile(statements, 7);
+    Open();
+    EXPECT_EQ(Scalar(QStringLiteral("PRAGMA user_version")).toInt(), CSessionStore::kSchemaVersion);
+    std::vector<CMsgInfo> rows;
+    ASSERT_TRUE(Proxy().GetUnsendMsgInfoList(QStringLiteral("s1"), 0, 4294967380, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].reqId, QStringLiteral("{old}"));
+    EXPECT_EQ(rows[0].sendState, 2);
+    EXPECT_TRUE(rows[0].failReason.isEmpty());
+
+    struct Case {
+        const char* name;
+        QString said;
+        QString kept;
+    } cases[] = {
+        {"plain words", QStringLiteral("No right to write here"), QStringLiteral("No right to write here")},
+        {"direction controls and line breaks", QStringLiteral(" \u202eClosed\u202c\nfor\u2066 now\u2069 "),
+         QStringLiteral("Closed for now")},
+        {"a flood", QString(5000, QLatin1Char('w')), QString(500, QLatin1Char('w'))},
+        {"none", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMsgInfo failed = rows[1];
+        failed.failReason = c.said;
+        ASSERT_TRUE(Proxy().UpdateMsgInfoToFail(failed));
+        std::vector<CMsgInfo> read;
+        ASSERT_TRUE(Proxy().GetUnsendMsgInfoList(QStringLiteral("s1"), 0, 4294967380, read));
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[1].failReason, c.kept);
+        EXPECT_TRUE(read[0].failReason.isEmpty()) << "the other row keeps its own";
     }
 }
 
