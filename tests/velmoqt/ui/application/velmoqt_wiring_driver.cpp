@@ -550,10 +550,25 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                                         for (const CMsgRdp* item : chat->findChildren<CMsgRdp*>()) {
                                             texts << item->Card()->Text();
                                         }
-                                        return !texts.filter(name + QLatin1Char(' ')).isEmpty();
+                                        if (!texts.filter(name + QLatin1Char(' ')).isEmpty()) {
+                                            return true;
+                                        }
+                                        // Only rows in view have cells: the messages the run has
+                                        // sent to this chat may have pushed the request above.
+                                        for (const CMsgInfo& msg : chat->GetMsgListDelegate()->GetMsgInfoList()) {
+                                            if (msg.msgType == kMsgTypeRdp && msg.msgId > 0) {
+                                                chat->ScrollToMsg(msg.msgId);
+                                            }
+                                        }
+                                        return false;
                                     },
                                     kWaitMs);
-        Answer(check, ok, QStringLiteral("requests: [%1]").arg(texts.join(QStringLiteral(" | "))));
+        QStringList listed;
+        for (const CMsgInfo& msg : chat ? chat->GetMsgListDelegate()->GetMsgInfoList() : std::vector<CMsgInfo>()) {
+            listed << QStringLiteral("%1/%2/%3").arg(msg.msgId, 0, 'f', 0).arg(msg.msgType).arg(msg.sender);
+        }
+        Answer(check, ok,
+               QStringLiteral("requests: [%1], listed: [%2]").arg(texts.join(QStringLiteral(" | ")), listed.join(QLatin1Char(' '))));
     } else if (check == QLatin1String("muteReply")) {
         // A member's menu on a message of a muted group: "Reply" greyed unless the group's mute
         // record exempts the user. The group is opened afresh, so that its record is read again.
