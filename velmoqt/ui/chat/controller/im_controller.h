@@ -185,6 +185,9 @@ public:
     // read position (a page of unread messages only, or of older ones only, has none). One's own
     // messages (sender myGid) are read whatever the read position says.
     static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid);
+    // Whose messages the divider takes for read: one's own, except in an app's session, where the
+    // server writes the app's messages under the user's own id and they are unread like any other.
+    static qint64 DividerReader(const CSessionInfo& sess, qint64 myGid) { return sess.type == 6 ? 0 : myGid; }
     static bool IsAtMeMsg(const CMsgInfo& msg, qint64 lastReadMsgId, qint64 myGid);
     // A poke: a kind-21 message with an operation segment of kind 1.
     static bool IsShakeMsg(const CMsgInfo& msg);

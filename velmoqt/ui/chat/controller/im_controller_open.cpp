@@ -430,7 +430,7 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
     }
     const qint64 lastRead = sess.lastReadMsgId;
     const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
-    if (const int place = UnreadDividerPlace(list, lastRead, myGid); place >= 0) {
+    if (const int place = UnreadDividerPlace(list, lastRead, DividerReader(sess, myGid)); place >= 0) {
         CMsgInfo divider;
         divider.msgType = kMsgTypeHistoryTip;
         divider.msgId = 0;
