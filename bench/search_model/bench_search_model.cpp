@@ -173,9 +173,9 @@ QVector<CDeptUser> GenerateMemberships(const std::vector<GeneratedUser>& users)
 
 // The server builds the search index into the file it publishes, so the store has no writer for
 // it: the rows go in through the store's own connection, as the downloaded file would hold them.
-bool WriteSearchIndex(const std::vector<GeneratedUser>& users, QString& error)
+bool WriteSearchIndex(const COrgStore& store, const std::vector<GeneratedUser>& users, QString& error)
 {
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("org"), false);
+    QSqlDatabase db = QSqlDatabase::database(store.ConnectionName(), false);
     if (!db.isOpen() || !db.transaction()) {
         error = QStringLiteral("org.db is not open: ") + db.lastError().text();
         return false;
@@ -222,7 +222,7 @@ bool WriteOrganisation(const std::vector<GeneratedUser>& users, QString& error)
         error = QStringLiteral("memberships not written");
         return false;
     }
-    const bool indexed = WriteSearchIndex(users, error);
+    const bool indexed = WriteSearchIndex(store, users, error);
     store.RemoveConnection();
     return indexed;
 }

@@ -49,7 +49,20 @@ class DemoPages:
             raise StepFailed("%s is not in the client's language and look: %s" % (what, looks))
 
     def type_into(self, page, view, selector, text):
-        self.hands.click(self.page_point(page, view, selector))
+        # The keys go to the field once it has the keyboard, clicked again while it has not (a page
+        # just changed may miss the first click); typed earlier, they reach whatever had it.
+        focused = "document.hasFocus() && document.activeElement === document.querySelector(%s)" % json.dumps(selector)
+        for _ in range(4):
+            self.hands.click(self.page_point(page, view, selector))
+            try:
+                wait_until("%s focused" % selector, lambda: page.eval(focused), 3)
+                break
+            except StepFailed:
+                continue
+        else:
+            raise StepFailed("%s never took the keyboard; the page's focus: %s" % (selector, page.eval(
+                "JSON.stringify([document.hasFocus(), document.activeElement && (document.activeElement.id || "
+                "document.activeElement.tagName)])")))
         self.hands.key("a", "control")
         self.hands.type(text)
         wait_until("%r typed into %s" % (text, selector),

@@ -418,9 +418,7 @@ class Day(DemoPages):
                                                         "typeof vm !== 'undefined'"), 30)
         # scripts/run fills the demo account in: typed over here.
         for selector, text in (("#account", self.account), ("#password", self.password)):
-            self.hands.click(self.page_point(page, view, selector))
-            self.hands.key("a", "control")
-            self.hands.type(text)
+            self.type_into(page, view, selector, text)
         self.hands.click(self.page_point(page, view, "#autoLogin"))
         wait_until("the typed account", lambda: page.eval("vm.user.account") == self.account
                    and page.eval("vm.user.password") == self.password and page.eval("vm.user.autoLogin") == 1, 10)
@@ -434,13 +432,12 @@ class Day(DemoPages):
         self.hands.key("down")
         self.hands.key("enter")
         wait_until("the address form", lambda: page.rect("#innerHost"), 10)
-        self.hands.click(self.page_point(page, view, "#innerHost"))
-        self.hands.type("127.0.0.1")
-        self.hands.click(self.page_point(page, view, "#port"))
-        self.hands.key("a", "control")
-        self.hands.type(str(self.https_port))
-        wait_until("the typed server", lambda: page.eval("vm.edit.port") == str(self.https_port), 10)
+        self.type_into(page, view, "#innerHost", "127.0.0.1")
+        self.type_into(page, view, "#port", str(self.https_port))
+        wait_until("the typed server", lambda: page.eval("vm.edit.innerHost") == "127.0.0.1"
+                   and page.eval("vm.edit.port") == str(self.https_port), 10)
         self.hands.click(self.page_point(page, view, "#serverOk"))
+        wait_until("the server panel closed", lambda: page.rect("#serverType") is None, 30)
         self.wait_log(r"AppModel::_handleLoginSucc", 60)
 
     def main_window(self):
@@ -511,7 +508,17 @@ class Day(DemoPages):
                 view = screen.widget(class_="CRecentSessListView")
                 if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3]:
                     self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
-                    return row["data"][self.TITLE]
+                    title = row["data"][self.TITLE]
+                    try:
+                        self.wait_screen("the chat of %s" % title, lambda s: s.widget(class_="CSessTitleLineEdit",
+                                                                                      text=title), 5)
+                    except StepFailed:
+                        shown = self.screen().widget(class_="CSessTitleLineEdit")
+                        if shown is not None and shown.get("text") not in ("", title):
+                            # A message moved the rows under the pointer and another chat opened:
+                            # the row is looked for again.
+                            continue
+                    return title
             view = screen.widget(class_="CRecentSessListView")
             # Toward the row where the list places it out of view; a row it does not hold yet is
             # looked for below first, then above.
@@ -832,9 +839,14 @@ class Day(DemoPages):
         # session of the two, whose id carries the enterprise number once.
         demo = self.fixture()["demo"]
         who = next(u for u in self.fixture()["users"] if u["gid"] == demo["answering_gid"])
-        picker = screen.window(class_="COrgSelectWnd")
-        self.click(screen.widget(window=picker, class_="CMainSearchLineEdit"))
-        self.hands.type(who["engName"].replace(" ", "").lower())
+        # The keys go to the search box only once it has the keyboard: typed earlier, on a busy
+        # machine they reach whatever window the window manager had not yet left.
+        name = who["engName"].replace(" ", "").lower()
+        self.focus_edit("the forward window's search box", "COrgSelectWnd", lambda s: s.widget(
+            window=s.window(class_="COrgSelectWnd"), class_="CMainSearchLineEdit"))
+        self.hands.type(name)
+        self.wait_screen("%r in the forward window's search box" % name, lambda s: (s.widget(
+            window=s.window(class_="COrgSelectWnd"), class_="CMainSearchLineEdit") or {}).get("text") == name, 10)
         screen, hit = self.wait_screen("the colleague in the forward search", lambda s: next(
             (r for w in s.widgets(window=s.window(class_="COrgSelectWnd"), class_="CMainSearchListView")
              for r in w["rows"] if r["shown"] and who["chsName"] in json.dumps(r["data"], ensure_ascii=False)),
@@ -1693,6 +1705,9 @@ def main():
         print("day: FAULT %s" % line)
     if failed:
         print("day: FAILED\n%s\nscripts/run said:\n%s" % (failed, "\n".join(day.run.lines[-40:] if day.run else [])))
+        # What the client was doing when the wait ran out: the end of this run's own log.
+        if hasattr(day, "log_read"):
+            print("\nthe client's log ended with:\n%s" % "\n".join(day.log_text().splitlines()[-60:]))
         return 1
     return 1 if day.faults else 0
 

@@ -15,13 +15,25 @@ extern char** environ;
 
 namespace {
 
-bool HasWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check)
+// The window that `window`'s check property names, or none.
+xcb_window_t CheckWindow(xcb_connection_t* c, xcb_window_t window, xcb_atom_t check)
 {
     xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool found = reply && xcb_get_property_value_length(reply) == 4;
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const xcb_window_t named = reply && xcb_get_property_value_length(reply) == 4
+                                   ? *static_cast<xcb_window_t*>(xcb_get_property_value(reply))
+                                   : xcb_window_t(XCB_WINDOW_NONE);
     free(reply);
-    return found;
+    return named;
+}
+
+// A window manager runs when the root's check window exists and names itself. A window manager
+// that has ended leaves the root's property naming its destroyed window, and a virtual X server
+// that is not reset between tests keeps it for the next test's start.
+bool HasWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check)
+{
+    const xcb_window_t support = CheckWindow(c, root, check);
+    return support != XCB_WINDOW_NONE && CheckWindow(c, support, check) == support;
 }
 
 // Waits, with a deadline, for the window manager to announce itself on the root window.

@@ -24,6 +24,8 @@ SOURCE, BUILD = sys.argv[1], sys.argv[2]
 # What the client must not print while it starts: anything a user would take for an error.
 ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 PROFILE = os.path.join(BUILD, "run-e2e-profile")
+# A deadline bounds a failure only; scripts/test stretches it for a slow or busy machine.
+SCALE = max(1.0, float(os.environ.get("VELMO_TEST_DEADLINE_SCALE", "1")))
 SHOTS = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", BUILD), "screenshots", "run")
 
 
@@ -95,7 +97,7 @@ class Run:
         self.lines = []
 
     def until(self, pattern, timeout):
-        deadline = time.time() + timeout
+        deadline = time.time() + timeout * SCALE
         while time.time() < deadline:
             line = self.process.stdout.readline()
             if not line:
@@ -248,10 +250,11 @@ class RunScriptTest(unittest.TestCase):
         self.assert_all_ended(servers)
 
     def assert_all_ended(self, processes):
-        deadline = time.time() + 10
+        # The web engine's helpers end after the client, later still on a busy machine.
+        deadline = time.time() + 10 * SCALE
         while time.time() < deadline and any(alive(p) for p in processes):
             time.sleep(0.2)
-        self.assertEqual([], [p for p in processes if alive(p)], "processes left behind")
+        self.assertEqual([], ["%d %s" % (p, cmdline(p)) for p in processes if alive(p)], "processes left behind")
 
 
 class RunClientLogTest(unittest.TestCase):

@@ -84,6 +84,9 @@ public:
 
     // --- sending (session_model_send.cpp); main thread
     void SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
+    // A failed row sent again: its stored copy becomes a send of now (msg's id and time, this
+    // parent), written before this returns, so that it is read back where the chat shows it.
+    void RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     // Each session's sends leave in the order given, one at a time: a send waits for the answer
     // (and retries) of the one before it in its session, never for another session's. The tries
     // wait on the network on workers of their own, never on "process_msg_thread", where pushes

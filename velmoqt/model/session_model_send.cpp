@@ -43,6 +43,14 @@ void CSessionModel::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
     }
 }
 
+void CSessionModel::RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    const auto sessions = _sessionDataMgr();
+    if (sessions && !sessions->RequeueUnsendMsg(msg, parentMsgId)) {
+        ZLOG_ERROR << "requeue unsend msg failed, reqId=" << msg.reqId;
+    }
+}
+
 QtPromise::QPromise<bool> CSessionModel::SendMsg(const CMsgInfo& msg)
 {
     auto self = shared_from_this();

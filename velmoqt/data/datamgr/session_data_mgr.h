@@ -103,6 +103,8 @@ public:
     bool RevokeLocalMsg(const QString& sessionId, qint64 msgId, QString& filePath, const RevokeMsgShowInfo& info);
     bool SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
+    // A failed row sent again: stored as a send of now (Runs where the caller is; waits for the store.)
+    bool RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     // The confirmed message into the history and its unsent row away, in one store transaction.
     bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
     bool SettleUnsendMsg(const QString& reqId, qint64 msgId);

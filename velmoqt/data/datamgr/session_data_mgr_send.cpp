@@ -245,6 +245,11 @@ bool CSessionDataMgr::SaveUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
     return m_store->InsertUnsendMsgInfo(msg, parentMsgId);
 }
 
+bool CSessionDataMgr::RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    return m_store->RequeueUnsendMsg(msg, parentMsgId);
+}
+
 bool CSessionDataMgr::RemoveUnsendMsg(const QString& reqId)
 {
     return m_store->RemoveUnsendMsg(reqId);

@@ -76,6 +76,9 @@ public:
     // Unsent messages.
     bool InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
+    // A resend: the row of msg's request id becomes a send of now (msg's id and time, this parent,
+    // sending, no server words); written as a new row when there is none.
+    bool RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     // The server's answer to a send in one transaction: the message into the history under its
     // server id and time, the session's highest id moved to it, and the unsent row reqId gone.
     bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);

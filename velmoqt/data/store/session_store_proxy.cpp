@@ -96,6 +96,11 @@ bool CSessionStoreProxy::InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentM
     return _run(&CSessionStore::InsertUnsendMsgInfo, msg, parentMsgId);
 }
 
+bool CSessionStoreProxy::RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    return _run(&CSessionStore::RequeueUnsendMsg, msg, parentMsgId);
+}
+
 bool CSessionStoreProxy::RemoveUnsendMsg(const QString& reqId)
 {
     return _run(&CSessionStore::RemoveUnsendMsg, reqId);

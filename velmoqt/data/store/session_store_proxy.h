@@ -45,6 +45,7 @@ public:
 
     bool InsertUnsendMsgInfo(const CMsgInfo& msg, qint64 parentMsgId);
     bool RemoveUnsendMsg(const QString& reqId);
+    bool RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId);
     bool SaveSentMsg(const CMsgInfo& msg, const QString& reqId);
     bool SettleUnsendMsg(const QString& reqId, qint64 msgId);
     bool UpdateAllUnsendMsgInfoToFail();

@@ -423,6 +423,22 @@ bool CSessionStore::RemoveUnsendMsg(const QString& reqId)
     return ExecLogged(m_db, QStringLiteral("DELETE from t_unsend_msg where reqId=?"), {reqId}, "delete t_unsend_msg fail");
 }
 
+bool CSessionStore::RequeueUnsendMsg(const CMsgInfo& msg, qint64 parentMsgId)
+{
+    // The rows of one parent are read in the order of their send times: the resent row's is now.
+    QSqlQuery update = Prepare(m_db, QStringLiteral("UPDATE t_unsend_msg SET parentMsgId=?, msgId=?, sendTime=?, "
+                                                    "sendState=1, failReason='' WHERE reqId=?"));
+    update.addBindValue(parentMsgId);
+    update.addBindValue(msg.msgId);
+    update.addBindValue(msg.sendTime);
+    update.addBindValue(NotNullText(msg.reqId));
+    if (!update.exec()) {
+        ZLOG_ERROR << "requeue unsend msg failed:" << int(update.lastError().type());
+        return false;
+    }
+    return update.numRowsAffected() > 0 || InsertUnsendMsgInfo(msg, parentMsgId);
+}
+
 bool CSessionStore::SaveSentMsg(const CMsgInfo& msg, const QString& reqId)
 {
     return _runInTransaction(

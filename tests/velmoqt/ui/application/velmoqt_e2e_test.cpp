@@ -687,10 +687,16 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
                                               {"text", QJsonArray{QJsonObject{{"txt", "Benefits: "}},
                                                                   QJsonObject{{"link", link}}}}}}}});
     EXPECT_EQ(Check(QJsonObject{{"check", "cardSignOn"}, {"title", "Open benefits"}, {"path", "/benefits"}}), "");
-    // A colleague's name where a message asks for it: his remote-help request.
+    // A colleague's name where a message asks for it: his remote-help request, taken in before the
+    // chat opens (a push that lands while its chat is opening is another matter than the name).
+    const QRegularExpression received(QStringLiteral("_receiveNewMessage sessionId:55-56,"));
+    const int receivedBefore = Log().count(received);
     Post("/control/enterprise/messages",
          {{"sessionId", "55-56"}, {"sender", 56}, {"contents", QJsonArray{QJsonObject{{"msgType", 27}}}}});
-    EXPECT_EQ(Check(QJsonObject{{"check", "userName"}, {"sessionId", "55-56"}, {"name", "Bob"}}), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().count(received) > receivedBefore; }, 30000))
+        << "the request never reached the client";
+    EXPECT_EQ(Check(QJsonObject{{"check", "userName"}, {"sessionId", "55-56"}, {"name", "Bob"}}), "")
+        << Log().right(12000).toStdString();
     // "Reply" in a muted group: greyed for a member it silences, there for one it exempts.
     for (const bool exempt : {false, true}) {
         Post("/control/enterprise/cfg", {{"table", "common_cfg"}, {"key", "mute:g-sales"},
@@ -806,6 +812,57 @@ TEST_P(VelmoqtWiringE2e, AMessagePushedBeforeItsAnswerShowsOnce)
     EXPECT_EQ(ServedTexts(chat).filter(QRegularExpression(QStringLiteral("^04[34] "))), QStringList({own, bobs}));
     Check("quit");
     g_server->Control("/control/release", "{}");
+    g_server->Control("/control/enterprise/reset");
+}
+
+// The server stores and pushes the first try of a send and then refuses it; the send is tried again
+// and stored a second time. The chat shows the two messages the server holds, live as after a
+// restart on the same profile.
+TEST_P(VelmoqtWiringE2e, ASendTriedAgainAfterAStoredTryShowsWhatTheServerHolds)
+{
+    g_server->Control("/control/enterprise/reset");
+    UseDriver();
+    SignIn(true);
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QString chat = QStringLiteral("55-56");
+    const QString own = QStringLiteral("045 stored then tried again");
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 9}, {"after_store", true},
+                                                           {"pushed", true}, {"match", own}}}});
+    Post("/control/hold", {{"path", sendPath}, {"answer", true}});
+    ASSERT_EQ(Send(chat, own), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServedTexts(chat).count(own) == 1; }, kWaitMs));
+    EXPECT_EQ(Rows(chat, {own + ":sending"}), "") << "its first try's push drawn with the sending row";
+    Post("/control/release", {{"path", sendPath}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServedTexts(chat).count(own) == 2; }, kWaitMs));
+    EXPECT_EQ(Rows(chat, {own + ":sent", own + ":sent"}), "") << "live";
+    Post("/control/config", {{"send_failures", QJsonValue()}});
+    Check("quit");
+    ASSERT_TRUE(m_client.waitForFinished(kWaitMs));
+    StartAgain();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not sign in again by itself";
+    EXPECT_EQ(Rows(chat, {own + ":sent", own + ":sent"}), "") << "after a restart";
+    Check("quit");
+    g_server->Control("/control/enterprise/reset");
+}
+
+// The menu of a failed row in a group chat, opened where the row stands beside the member panel,
+// shows whole: a window of its own within the screen, its first line the server's words.
+TEST_P(VelmoqtWiringE2e, AFailedRowsMenuShowsWholeBesideTheMemberPanel)
+{
+    g_server->Control("/control/enterprise/reset");
+    UseDriver();
+    SignIn();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
+    const QString chat = QStringLiteral("g-engineering");
+    const QString own = QStringLiteral("046 refused beside the members");
+    Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", own},
+                                                           {"message", "Writing in this group is closed for now by its owner"}}}});
+    ASSERT_EQ(Send(chat, own), "");
+    EXPECT_EQ(Rows(chat, {own + ":failed"}), "");
+    EXPECT_EQ(Check(QJsonObject{{"check", "failedMenu"}, {"sessionId", chat}, {"text", own}}), "");
+    Post("/control/config", {{"send_failures", QJsonValue()}});
+    Check("quit");
     g_server->Control("/control/enterprise/reset");
 }
 

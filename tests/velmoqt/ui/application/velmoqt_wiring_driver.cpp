@@ -6,6 +6,10 @@
 // {"check": "quit"} ends it at once; {"check": "signOut"} ends it as the menu's "Sign out" does.
 
 #include "app_main.h"
+
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QScreen>
 #include "message_box_answer.h"
 #include "shown_text.h"
 
@@ -174,10 +178,33 @@ QStringList OwnRows(CIMWnd* chat, const QStringList& texts)
             if (msg.ContentString().contains(text) || msg.content.contains(text)) {
                 const char* state = msg.sendState == 2 ? "failed" : (msg.msgId > 0 ? "sent" : "sending");
                 rows << text + QLatin1Char(':') + QLatin1String(state);
+                break; // a row is named once, also where the texts repeat
             }
         }
     }
     return rows;
+}
+
+// The named part of the failed row of the text, once it shows at the foot of the chat; null when
+// it does not.
+template <typename Part>
+Part* FailedRowPart(CIMWnd* chat, const QString& text, const QString& name)
+{
+    Part* part = nullptr;
+    const bool shown = chat && QTest::qWaitFor(
+                                   [&] {
+                                       chat->ScrollMsgListToBottom();
+                                       for (CTableViewCell* cell : chat->GetMsgListWidget()->GetVisibleCells()) {
+                                           auto* item = dynamic_cast<IMsgBaseItem*>(cell);
+                                           if (item && item->GetMsgInfo()->sendState == 2 &&
+                                               item->GetMsgInfo()->ContentString().contains(text)) {
+                                               part = item->findChild<Part*>(name);
+                                           }
+                                       }
+                                       return part && part->isVisible();
+                                   },
+                                   kWaitMs);
+    return shown ? part : nullptr;
 }
 
 // Opens the chat unless it is shown already.
@@ -848,25 +875,68 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         }
         const bool ok = QTest::qWaitFor([&] { return OwnRows(chat, texts) == expected; }, kWaitMs);
         Answer(check, ok, QStringLiteral("rows: [%1]").arg(OwnRows(chat, texts).join(QStringLiteral(", "))));
+    } else if (check == QLatin1String("failedMenu")) {
+        // A right click on the failed row of the text: its menu is a window of its own, shown whole
+        // within the screen, wherever the chat's panels stand.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        const QString text = request.value("text").toString();
+        auto* bubble = FailedRowPart<QWidget>(chat, text, QStringLiteral("richedit"));
+        if (!bubble) {
+            Answer(check, false, QStringLiteral("no failed row of \"%1\"").arg(text));
+            return;
+        }
+        QString seen = QStringLiteral("no menu");
+        bool whole = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            // Any menu shown: a popup of its own, or one drawn inside another window.
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (!menu && qobject_cast<QMenu*>(widget) && widget->isVisible()) {
+                    menu = qobject_cast<QMenu*>(widget);
+                }
+            }
+            if (!menu || !menu->isVisible()) {
+                return;
+            }
+            const QRect shown(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+            const QRect screen = menu->screen() ? menu->screen()->availableGeometry() : QRect();
+            // Each line of the menu as wide as its text, none cut.
+            QStringList cut;
+            for (QAction* action : menu->actions()) {
+                const int needs = menu->fontMetrics().horizontalAdvance(action->text());
+                if (!action->isSeparator() && menu->actionGeometry(action).width() < needs) {
+                    cut << QStringLiteral("\"%1\" (%2 of %3 px)")
+                               .arg(action->text())
+                               .arg(menu->actionGeometry(action).width())
+                               .arg(needs);
+                }
+            }
+            whole = menu->isWindow() && screen.contains(shown) && cut.isEmpty();
+            seen = QStringLiteral("window: %1, at %2,%3 %4x%5, screen %6x%7, cut: %8")
+                       .arg(menu->isWindow())
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .arg(cut.join(QStringLiteral(", ")));
+            menu->close();
+        });
+        look.start(100);
+        const QPoint at(bubble->width() - 4, bubble->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, bubble->mapToGlobal(at));
+        QCursor::setPos(bubble->mapToGlobal(at));
+        auto* area = qobject_cast<QAbstractScrollArea*>(bubble);
+        QApplication::sendEvent(area ? area->viewport() : bubble, &event);
+        Answer(check, whole, seen);
     } else if (check == QLatin1String("resend")) {
         // A click on the failed mark beside the row of the text.
         CIMWnd* chat = ShowChat(app, window, sessId);
         const QString text = request.value("text").toString();
-        CClickableLabel* mark = nullptr;
-        const bool found = chat && QTest::qWaitFor(
-                                       [&] {
-                                           chat->ScrollMsgListToBottom();
-                                           for (CTableViewCell* cell : chat->GetMsgListWidget()->GetVisibleCells()) {
-                                               auto* item = dynamic_cast<IMsgBaseItem*>(cell);
-                                               if (item && item->GetMsgInfo()->sendState == 2 &&
-                                                   item->GetMsgInfo()->ContentString().contains(text)) {
-                                                   mark = item->findChild<CClickableLabel*>(
-                                                       QStringLiteral("sendStatusLabel"));
-                                               }
-                                           }
-                                           return mark && mark->isVisible();
-                                       },
-                                       kWaitMs);
+        auto* mark = FailedRowPart<CClickableLabel>(chat, text, QStringLiteral("sendStatusLabel"));
+        const bool found = mark != nullptr;
         if (found) {
             QTest::mouseClick(mark, Qt::LeftButton);
         }

@@ -120,6 +120,12 @@ void ClickIn(WebTab* tab)
 {
     tab->window()->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->webView()->focusProxy() != nullptr; }, kWaitMs));
+    // The engine drops the input of a page it has not yet drawn since it was shown: a tab just
+    // made current takes a click once its document is visible and has drawn a frame (animation
+    // frames run only then).
+    Evaluate(TabPage(tab), QStringLiteral("window.drawnForClick = false; requestAnimationFrame(function () {"
+                                          " requestAnimationFrame(function () { window.drawnForClick = true; }); }); 1"));
+    ASSERT_TRUE(WaitForTrue(TabPage(tab), QStringLiteral("document.visibilityState == 'visible' && window.drawnForClick")));
     QTest::mouseClick(tab->webView()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 

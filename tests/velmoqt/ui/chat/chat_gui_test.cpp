@@ -66,6 +66,11 @@ TEST(CFaceWndGui, HidesWhenAnotherWindowIsActivated)
     owner.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 10000)) << "the window manager activates the chat window";
 
+    // Every focus change the window system reports from here on, for a failure's message.
+    QStringList focusChanges;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &owner, [&focusChanges](QWindow* w) {
+        focusChanges << (w ? w->title() : QStringLiteral("none"));
+    });
     CFaceWnd face;
     QSignalSpy chosen(&face, &CFaceWnd::onSysFaceItemClicked);
     face.move(100, 100);
@@ -74,7 +79,7 @@ TEST(CFaceWndGui, HidesWhenAnotherWindowIsActivated)
     Shoot(&face, QStringLiteral("face_wnd"));
     // Nothing hides it while the chat window keeps the focus.
     QTest::qWait(300);
-    ASSERT_TRUE(face.isVisible());
+    ASSERT_TRUE(face.isVisible()) << "focus changes: " << focusChanges.join(QStringLiteral(", ")).toStdString();
 
     QWidget other;
     other.setWindowTitle(QStringLiteral("other"));

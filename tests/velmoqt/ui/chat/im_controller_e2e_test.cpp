@@ -616,6 +616,16 @@ protected:
         m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), s, IMShowInfo(), {bob});
         ASSERT_EQ(m_wnd.GetSessionId(), sessId);
     }
+    // Opens the chat again from its stored record, as the session list does, once its page is read.
+    void ReopenChat(const QString& sessId = kChat)
+    {
+        CSessionInfo stored;
+        ASSERT_TRUE(m_context->session->GetSessionInfo(sessId, stored));
+        m_wnd.ClearMsgList();
+        m_wnd.SetMyGid(kAlice);
+        m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), stored, IMShowInfo(), {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_wnd.GetMsgListDelegate()->GetMsgInfoList().empty(); }, 10000));
+    }
     std::vector<CMsgInfo> OwnRows() const
     {
         std::vector<CMsgInfo> rows;
@@ -853,6 +863,40 @@ TEST_F(IMControllerSendE2e, AFailedSendEndsFailedAndItsResendStoresOneMessage)
     EXPECT_TRUE(OwnRows()[0].failReason.isEmpty()) << "the resend forgot the words";
 }
 
+// Failed rows stand in the order they were typed or last resent, the same after a restart: a
+// resend is a send of now, in the store as on screen.
+TEST_F(IMControllerSendE2e, AResentRowStaysBelowTheRowsFailedBeforeItAcrossARestart)
+{
+    OpenChat();
+    Config({{"send_failures", QJsonObject{{"tries", 100}, {"status", 1004}, {"match", "order kept"}}}});
+    const auto texts = [&] {
+        QStringList out;
+        for (const CMsgInfo& m : OwnRows()) {
+            out << QStringLiteral("%1:%2").arg(m.ContentString().section(QLatin1Char(' '), -1)).arg(m.sendState);
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    for (const char* text : {"order kept first", "order kept second"}) {
+        const size_t before = OwnRows().size();
+        Type(QLatin1String(text));
+        m_ctrl->_onUISendBtnClicked(kChat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == before + 1 && OwnRows().back().sendState == 2; }, 10000));
+    }
+    const CMsgInfo first = OwnRows().front();
+    emit m_wnd.GetMsgListDelegate()->onResendMsg(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts() == "second:2 first:2"; }, 10000)) << texts().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto unsent = Unsent();
+        return unsent.size() == 2u && unsent[0].sendState == 2 && unsent[1].sendState == 2;
+    }, 5000));
+
+    Restart();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 2u; }, 10000));
+    EXPECT_EQ(texts().toStdString(), "second:2 first:2");
+    Config({{"send_failures", QJsonValue()}});
+}
+
 // The server's words for a refused send stay with the failed row: the cell's menu says them at
 // once, and the row read back after a restart still does, plain and on one line.
 TEST_F(IMControllerSendE2e, AFailedRowStillSaysWhyAfterARestart)
@@ -955,6 +999,34 @@ TEST_F(IMControllerSendE2e, TheUnreadDividerNeverStandsAmongOwnMessagesAfterARes
     }
 }
 
+// A chat read to its end has nothing for the divider to mark: opened after a restart it has none,
+// and a message the user sends then stands below no divider.
+TEST_F(IMControllerSendE2e, AChatReadToItsEndOpensWithoutADividerAndOwnMessagesStandBelowNone)
+{
+    const std::vector<qint64> bobs = Write(kChat, kBob, 3, true);
+    ASSERT_EQ(bobs.size(), 3u);
+    Restart();
+    CSessionInfo stored;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_context->session->GetSessionInfo(kChat, stored) && stored.maxMsgId >= bobs.back(); }, 10000));
+    stored.lastReadMsgId = bobs.back();
+    m_wnd.SetMyGid(kAlice);
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), stored, IMShowInfo(), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds().size() >= 3u && ShownIds().back() == bobs.back(); }, 10000));
+    const auto dividers = [&] {
+        const std::vector<CMsgInfo> rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList();
+        return std::count_if(rows.begin(), rows.end(), [](const CMsgInfo& m) { return m.msgType == kMsgTypeHistoryTip; });
+    };
+    EXPECT_EQ(dividers(), 0) << Describe(m_wnd.GetMsgListDelegate()->GetMsgInfoList()).toStdString();
+    Type(QStringLiteral("after everything was read"));
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllConfirmed(); }, 10000));
+    const std::vector<CMsgInfo> rows = m_wnd.GetMsgListDelegate()->GetMsgInfoList();
+    const auto divider = std::find_if(rows.begin(), rows.end(), [](const CMsgInfo& m) { return m.msgType == kMsgTypeHistoryTip; });
+    EXPECT_TRUE(std::none_of(divider, rows.end(), [](const CMsgInfo& m) { return m.sender == kAlice; }))
+        << Describe(rows).toStdString();
+}
+
 // A chat that has no message of the server yet: the row that failed there is shown when the chat
 // is opened again.
 TEST_F(IMControllerSendE2e, AFailedRowOfAChatWithoutMessagesShowsWhenItIsOpenedAgain)
@@ -985,6 +1057,51 @@ TEST_F(IMControllerSendE2e, AFailedRowOfAChatWithoutMessagesShowsWhenItIsOpenedA
     OpenChat(quiet, 1, {kAlice, kBob});
     ASSERT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 1u; }, 10000));
     EXPECT_TRUE(OwnRows()[0].content.contains(QStringLiteral("nobody saw it")));
+    EXPECT_EQ(OwnRows()[0].sendState, 2);
+}
+
+// While the server holds the read of a chat's first page, bob's message is pushed and alice's send
+// is refused: both are drawn at once, and both stay below the page when it comes.
+TEST_F(IMControllerSendE2e, WhatArrivesWhileTheFirstPageIsReadStaysBelowThePage)
+{
+    const std::vector<qint64> first = Write(kChat, kBob, 20, false);
+    ASSERT_EQ(first.size(), 20u);
+    const qint64 base = first.front() - 1;
+    const QString historyPath = QStringLiteral("/v3/api/zrmsg/client.message.list");
+    // Only the page's read: it asks up to the newest of the twenty, a push's fetch asks for its own id.
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", historyPath},
+                                                                 {"match", QString::number(first.back())}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString());
+    const auto HeldPages = [&] {
+        int held = 0;
+        for (const QJsonValue& request : g_server->Requests(historyPath)) {
+            held += request.toObject().value("held").toBool() ? 1 : 0;
+        }
+        return held;
+    };
+    m_wnd.SetMyGid(kAlice);
+    m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), Chat(base + 20, base, base + 20), IMShowInfo(), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HeldPages() >= 1; }, 10000));
+
+    const QString own = QStringLiteral("typed while the page is read");
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", own}}}});
+    Type(own);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Unsent().size() == 1u && Unsent()[0].sendState == 2; }, 10000));
+    const std::vector<qint64> pushed = Write(kChat, kBob, 1, true);
+    ASSERT_EQ(pushed.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownIds() == pushed; }, 10000)) << "the push drawn while the page is read";
+    g_server->Control("/control/release", "{}");
+
+    std::vector<qint64> expected = first;
+    expected.push_back(pushed.front());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownIds() == expected; }, 10000))
+        << "shown: " << ::testing::PrintToString(ShownIds());
+    EXPECT_EQ(m_ctrl->SessNewestMsgId(kChat), pushed.front());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnRows().size() == 1u; }, 5000)) << OwnRows().size();
+    ASSERT_FALSE(OwnRows().empty());
+    EXPECT_TRUE(OwnRows()[0].content.contains(own));
     EXPECT_EQ(OwnRows()[0].sendState, 2);
 }
 
@@ -1048,8 +1165,9 @@ TEST_F(IMControllerSendE2e, ARetriedSendWhosePushComesFirstEndsInOneConfirmedRow
 
 // One's own message received while a send of its words waits for its answer may be that send:
 // the chat draws the sending row alone for both, and the answer decides. The same id: one sent
-// row. Another id (another device sent the same words first): both. A refusal: the failed row and
-// the message. A failed row is never drawn for a message, nor changed by one.
+// row. Another id (another device sent the same words first, or a try the server stored before it
+// refused and the send was tried again): both. A refusal: the failed row and the message. A failed
+// row is never drawn for a message, nor changed by one. The chat opened again shows the same.
 TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceUntilTheAnswer)
 {
     OpenChat();
@@ -1068,6 +1186,9 @@ TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceU
         {"pushed then refused",
          QJsonObject{{"tries", 1}, {"status", 1004}, {"after_store", true}, {"pushed", true}, {"match", "pushed then refused"}},
          Hold::Answer, false, {"sending"}, {"failed", "sent"}},
+        {"stored then tried again",
+         QJsonObject{{"tries", 1}, {"status", 9}, {"after_store", true}, {"pushed", true}, {"match", "stored then tried again"}},
+         Hold::Answer, false, {"sending"}, {"sent", "sent"}},
         {"failed before the push", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", "failed before the push"}},
          Hold::None, true, {"failed", "sent"}, {"failed", "sent"}},
     };
@@ -1117,6 +1238,10 @@ TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceU
             ASSERT_NE(still, own.end());
             EXPECT_EQ(still->msgId, failed.msgId);
         }
+        // What the server holds is what the chat shows, live and opened again.
+        ReopenChat();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf(words, false) == c.afterAnswer; }, 10000))
+            << "opened again: " << rowsOf(words, false).join(',').toStdString();
     }
     Config({{"send_failures", QJsonValue()}});
 }

@@ -200,32 +200,36 @@ TEST(IMControllerPages, TheUnreadDividerFollowsTheLastReadMessageOnThePage)
     };
     constexpr bool me = true;
     constexpr bool bob = false;
+    constexpr int none = -1;
     struct Case {
         const char* name;
         CMsgInfoList page;
         qint64 lastRead;
         int place;
+        int placeInChat; // where nothing below the read position is unread, the chat has none
     } cases[] = {
-        {"after the last read one", bobs({98, 99, 100, 101, 102}), 100, 3},
-        {"a page of unread messages only has none", bobs({1, 2, 3}), 0, -1},
-        {"nor one read before the page began", bobs({41, 42, 43}), 30, -1},
-        {"the last read one gone: after the one before it", bobs({98, 99, 101, 102}), 100, 2},
-        {"the newest is the last read: at the end", bobs({98, 99, 100}), 100, 3},
-        {"all older than the read position: none", bobs({97, 98, 99}), 100, -1},
-        {"own local rows do not place it", bobs({98, 99, 100, 101, -5}), 100, 3},
-        {"ids above 2^32", bobs({double(kBase + 9), double(kBase + 10), double(kBase + 11)}), kBase + 10, 2},
+        {"after the last read one", bobs({98, 99, 100, 101, 102}), 100, 3, 3},
+        {"a page of unread messages only has none", bobs({1, 2, 3}), 0, -1, -1},
+        {"nor one read before the page began", bobs({41, 42, 43}), 30, -1, -1},
+        {"the last read one gone: after the one before it", bobs({98, 99, 101, 102}), 100, 2, 2},
+        {"the newest is the last read: at the end", bobs({98, 99, 100}), 100, 3, none},
+        {"all older than the read position: none", bobs({97, 98, 99}), 100, -1, -1},
+        {"own local rows do not place it", bobs({98, 99, 100, 101, -5}), 100, 3, 3},
+        {"read to the end, own local rows after it", bobs({98, 99, 100, -5}), 100, 3, none},
+        {"ids above 2^32", bobs({double(kBase + 9), double(kBase + 10), double(kBase + 11)}), kBase + 10, 2, 2},
         // The read position may lag behind one's own messages: they are never unread.
         {"own messages after the read position: below them",
-         page({{98, bob}, {99, bob}, {100, bob}, {101, me}, {102, me}, {103, me}}), 100, 6},
+         page({{98, bob}, {99, bob}, {100, bob}, {101, me}, {102, me}, {103, me}}), 100, 6, none},
         {"own messages after one unread: above bob's",
-         page({{99, bob}, {100, me}, {101, bob}, {102, me}}), 99, 2},
+         page({{99, bob}, {100, me}, {101, bob}, {102, me}}), 99, 2, 2},
         {"own messages only, the read position far below",
-         page({{double(kBase + 41), me}, {double(kBase + 42), me}}), kBase + 30, 2},
+         page({{double(kBase + 41), me}, {double(kBase + 42), me}}), kBase + 30, 2, none},
         {"own messages up to bob's unread ones",
-         page({{double(kBase + 41), me}, {double(kBase + 42), bob}, {double(kBase + 43), bob}}), kBase + 30, 1},
+         page({{double(kBase + 41), me}, {double(kBase + 42), bob}, {double(kBase + 43), bob}}), kBase + 30, 1, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead, kAlice), c.place) << c.name;
+        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead, kAlice, true), c.place) << c.name;
+        EXPECT_EQ(CIMController::UnreadDividerPlace(c.page, c.lastRead, kAlice), c.placeInChat) << c.name << " (chat)";
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "model/fixed_servers.h"
 #include "model/login_model.h"
+#include "model/qrcode_model.h"
 #include "signed_in_enterprise.h"
 
 #include <QApplication>
@@ -138,9 +139,17 @@ TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansTurnsDownAndScansAndConfirms)
     Screenshot(QStringLiteral("qr_scanned"));
 
     // The phone turns it down: the controller and the page each ask for a fresh code, and the
-    // page shows one again.
+    // page shows one again. The code connected last is the one the client keeps and announces;
+    // the other one's channel may be replaced before it is up, and then announces nothing.
+    QSignalSpy fresh(g_model->GetQrcodeModel().get(), &QrcodeModel::onGetQrCodeUuidSucc);
     ASSERT_TRUE(g_server->Packets({{"op", "qr_confirm"}, {"action", 0}}).value("ok").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return announced() >= 3; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.count() >= 2; }, kWaitMs)) << fresh.count();
+    const QString kept = fresh.last().at(0).toString();
+    const auto lastAnnounced = [] {
+        const QJsonArray ready = g_server->Packets({{"op", "login_info"}}).value("qr_ready").toArray();
+        return ready.isEmpty() ? QString() : ready.last().toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastAnnounced() == kept; }, kWaitMs)) << lastAnnounced().toStdString();
     ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#qrScanned') === null && "
                                                "vm.qr.code === QS.ok && vm.qr.image !== ''"),
                                 kWaitMs));

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
@@ -127,6 +128,29 @@ TEST(MsgItems, SendStateTable)
             EXPECT_EQ(resend.count(), 1) << where;
         }
     }
+}
+
+TEST(MsgItems, AFailedMarkTellsTheServersWholeReasonAsText)
+{
+    List list;
+    CMsgFile item(&list.table, QStringLiteral("CMsgFileRight"));
+    const QString reason = QStringLiteral("\u202Erefused: <b>quota</b> & ") + QString(200, QLatin1Char('x'));
+    CMsgInfo msg = FileMsg(-5, kFileNone);
+    msg.msgType = 0;
+    msg.sendState = 2;
+    msg.failReason = reason;
+    item.SetMsgInfo(msg);
+    QLabel* label = item.GetStateLabel();
+    item.UpdateSendState();
+    QTextDocument shown;
+    shown.setHtml(label->toolTip());
+    EXPECT_EQ(shown.toPlainText(), reason.mid(1)) << "whole, its markup as text, no direction mark";
+
+    msg.sendState = 1;
+    msg.failReason.clear();
+    item.SetMsgInfo(msg);
+    item.UpdateSendState();
+    EXPECT_TRUE(label->toolTip().isEmpty()) << "sent again: no reason left";
 }
 
 TEST(MsgItems, ReceiptTextAndColour)

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QPointer>
 #include <QTest>
@@ -356,6 +357,37 @@ TEST(MsgTextItem, AFreshBubbleLaysItsTextOutOnlyAtItsWidth)
         EXPECT_EQ(mostLines, lines) << text.size();
         EXPECT_LE(item.RichEdit()->width(), 700);
     }
+}
+
+// A new text in a shown bubble queues no work for later: its view's scroll bars are always off, so
+// nothing waits for the event loop (a list paged through many rows would pile such calls up).
+TEST(MsgTextItem, ANewTextQueuesNothingForTheBubble)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    list.table.show();
+    CMsgTextItem item(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    item.show();
+    QCoreApplication::sendPostedEvents();
+    struct Calls : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            queued += event->type() == QEvent::MetaCall ? 1 : 0;
+            return false;
+        }
+        int queued = 0;
+    } calls;
+    qApp->installEventFilter(&calls);
+    for (const QString& text : {QStringLiteral("ok"), QStringLiteral("a few words that wrap ").repeated(30),
+                                QStringLiteral("short again")}) {
+        CMsgInfo msg = TextMsg(text);
+        item.SetContent(msg, false);
+        item.UpdateSize(QSize(700, 600));
+    }
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&calls);
+    EXPECT_EQ(calls.queued, 0);
+    EXPECT_EQ(item.RichEdit()->verticalScrollBar()->maximum(), 0);
 }
 
 // A reused bubble starts each text at the last full wrap width: whatever it held before, at

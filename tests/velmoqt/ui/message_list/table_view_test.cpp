@@ -454,3 +454,113 @@ TEST(CTableView, AListThatKeepsItsEndStaysThereThroughNewSizes)
         EXPECT_TRUE(!keeps || table.IsAtEnd());
     }
 }
+
+namespace {
+
+// A row of two kinds ("a" on even ids, "b" on odd ones) with a bar as tall as its id's last digit
+// and a label laid out under it, as message cells lay out their parts.
+class LaidOutCell final : public CTableViewCell {
+public:
+    LaidOutCell(QWidget* parent, const QString& id) : CTableViewCell(parent, id), bar(new QWidget), label(new QWidget)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(bar);
+        layout->addWidget(label);
+        layout->addStretch();
+        label->setFixedHeight(5);
+    }
+    void Show(int id)
+    {
+        row = id;
+        bar->setFixedHeight(id % 10 + 1);
+    }
+    QWidget* bar;
+    QWidget* label;
+    int row = -1;
+};
+
+class KindsDelegate final : public RowsDelegate {
+public:
+    CTableViewCell* CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& ip) override
+    {
+        const int id = ids.empty() ? ip.row : ids[static_cast<size_t>(ip.row)];
+        const QString kind = oneKind || id % 2 == 0 ? QStringLiteral("a") : QStringLiteral("b");
+        auto* cell = static_cast<LaidOutCell*>(table->DequeueReusableCell(kind));
+        if (!cell) {
+            cell = new LaidOutCell(table, kind);
+            ++made;
+        }
+        cell->Show(id);
+        return cell;
+    }
+    bool oneKind = true;
+};
+
+// Counts the cells shown and hidden again (each shown widget queues a repaint of its own).
+struct ShowCounter : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (qobject_cast<CTableViewCell*>(watched)) {
+            shown += event->type() == QEvent::Show ? 1 : 0;
+            hidden += event->type() == QEvent::Hide ? 1 : 0;
+        }
+        return false;
+    }
+    int shown = 0;
+    int hidden = 0;
+};
+
+} // namespace
+
+TEST(CTableView, APageScrolledInTakesTheCellsOfThePageScrolledOutAsTheyStand)
+{
+    for (const bool oneKind : {true, false}) {
+        SCOPED_TRACE(oneKind ? "rows of one kind" : "rows of two kinds");
+        KindsDelegate delegate;
+        delegate.oneKind = oneKind;
+        delegate.heights = std::vector<int>(400, 30);
+        for (int i = 0; i < 400; ++i) {
+            // The second kind only in the first half: paging there leaves its cells unused.
+            delegate.ids.push_back(i < 200 ? i : i * 2);
+        }
+        CTableView table(nullptr);
+        table.resize(300, 300);
+        table.SetDelegate(&delegate);
+        table.show();
+        table.ReloadData();
+        table.ScrollToBottom();
+        const int madeBefore = delegate.made;
+        ShowCounter counter;
+        qApp->installEventFilter(&counter);
+        // Page by page, with no event processed between: the cells' parts must be laid out by then.
+        for (int value = table.GetScrollValue(); value > 0;) {
+            value = qMax(0, value - table.height());
+            table.SetScrollValue(value);
+            for (CTableViewCell* shownCell : table.GetVisibleCells()) {
+                auto* cell = static_cast<LaidOutCell*>(shownCell);
+                ASSERT_TRUE(cell->isVisible()) << "row " << cell->row;
+                EXPECT_EQ(cell->bar->height(), cell->row % 10 + 1) << "row " << cell->row;
+                EXPECT_EQ(cell->label->y(), cell->bar->height()) << "row " << cell->row;
+            }
+        }
+        qApp->removeEventFilter(&counter);
+        if (oneKind) {
+            // Only a cell made for a row more (a row ending at the view's top edge) is shown; at the
+            // top, one row fewer is in view.
+            EXPECT_EQ(counter.shown, delegate.made - madeBefore);
+            EXPECT_LE(counter.hidden, 1);
+        } else {
+            // Only the cells of the kind that comes in and goes out are shown and hidden again.
+            EXPECT_GT(counter.shown, 0);
+            EXPECT_LE(counter.shown, delegate.made);
+        }
+        // Every cell no row took is hidden and free again.
+        for (CTableViewCell* cell : table.findChildren<CTableViewCell*>()) {
+            const bool placed = table.GetVisibleCells().contains(cell);
+            EXPECT_EQ(cell->isHidden(), !placed);
+            EXPECT_EQ(cell->IsRecycled(), !placed);
+        }
+    }
+}

@@ -183,8 +183,11 @@ public:
     // Where the unread divider goes in a page (the index to insert it at), or -1 for none: right
     // after the last read message on the page, and only when one is there and the page reaches the
     // read position (a page of unread messages only, or of older ones only, has none). One's own
-    // messages (sender myGid) are read whatever the read position says.
-    static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid);
+    // messages (sender myGid) are read whatever the read position says. A page read to its end gets
+    // one there only with evenWhenAllRead (the record window); the chat's would mark nothing, and
+    // the user's next messages would stand below it.
+    static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid,
+                                  bool evenWhenAllRead = false);
     // Whose messages the divider takes for read: one's own, except in an app's session, where the
     // server writes the app's messages under the user's own id and they are unread like any other.
     static qint64 DividerReader(const CSessionInfo& sess, qint64 myGid) { return sess.type == 6 ? 0 : myGid; }
@@ -633,6 +636,9 @@ protected:
     void _createAppSessIMWnd(const CSessionInfo& sessInfo, const IMShowInfo& imShowInfo);
     void _onFirstPage(const CSessionInfo& sess, bool keepList, bool scrollToBottom, const QString& reqId,
                       CMsgInfoList list);
+    // The messages stored after the first page's read began: their pushes may have come before the
+    // page replaced the rows, so they are drawn now, as pushes are.
+    void _showStoredSincePage(const CSessionInfo& sess, const CMsgInfoList& page);
     void _tryPendingJump(const QString& reqId);
     void _askPage(const QString& reqId, const QString& sessId, double from, double to, int fromType);
     void _cacheInputDraft();

@@ -235,7 +235,10 @@ void CIMController::_onUiShowMsgContextMenu(CMsgInfo msg, int contextMenuType, Q
     }
     bool multiSelected = false;
     {
-        CMenu menu(wnd);
+        // A popup of its own, not a child of the chat: the main window's style sheet sizes the
+        // items of menus within it at 33 pixels, which cuts a long line such as a failed row's
+        // server words at the menu's minimum width.
+        CMenu menu;
         QPointer<QWidget> widget(msgWidget);
         FillMenu(&menu, entries, this, [this, msg, contextMenuType, widget, pos, &multiSelected](const CMsgMenu::Entry& e) {
             RunMsgMenuEntry(e, msg, contextMenuType, widget, pos, &multiSelected);
@@ -261,7 +264,7 @@ void CIMController::_onUiShowMsgFileWidgetContextMenu(CMsgInfo msg, int fileStat
     const QPoint at = QCursor::pos();
     const CMsgMenu::Entries entries = CMsgMenu::FileMenu(msg, fileState, MsgMenuContext(msg));
     {
-        CMenu menu(wnd);
+        CMenu menu; // a popup of its own, as above
         FillMenu(&menu, entries, this, [this, msg, at](const CMsgMenu::Entry& e) {
             RunMsgMenuEntry(e, msg, 0, nullptr, at, nullptr);
         });
@@ -281,7 +284,7 @@ void CIMController::_onUiShowAppLinkWidgetContextMenu(CMsgInfo msg, QWidget*)
     }
     const QPoint at = QCursor::pos();
     const CMsgMenu::Entries entries = CMsgMenu::PollMenu(msg, MsgMenuContext(msg));
-    CMenu menu(wnd);
+    CMenu menu; // a popup of its own, as above
     FillMenu(&menu, entries, this, [this, msg, at](const CMsgMenu::Entry& e) {
         RunMsgMenuEntry(e, msg, 0, nullptr, at, nullptr);
     });
@@ -292,7 +295,7 @@ void CIMController::_onUiShowMsgRdpWidgetContextMenu(CMsgInfo msg, int)
 {
     _refreshMenuConfig();
     QPointer<CIMWnd> wnd = _imWnd();
-    CMenu menu(wnd);
+    CMenu menu; // a popup of its own, as above
     FillMenu(&menu, CMsgMenu::RdpMenu(), this, [this, msg, wnd](const CMsgMenu::Entry&) {
         _onRevokeSessionMsg(msg);
         if (wnd) {

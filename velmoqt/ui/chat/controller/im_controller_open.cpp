@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,7 +83,8 @@ bool CIMController::FirstPageRange(const CSessionInfo& sess, double& from, doubl
     return true;
 }
 
-int CIMController::UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid)
+int CIMController::UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid,
+                                      bool evenWhenAllRead)
 {
     const double lastRead = static_cast<double>(lastReadMsgId);
     // Local rows (ids 0 and below) are one's own, never unread: they do not place the divider.
@@ -96,13 +98,18 @@ int CIMController::UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadM
         return onServer(msg) && msg.msgId >= lastRead;
     });
     int lastReadIndex = -1;
+    bool unreadBelow = false;
     for (int i = 0; i < static_cast<int>(page.size()); ++i) {
         if (onServer(page[i]) && !isRead(page[i])) {
+            unreadBelow = true;
             break;
         }
         if (isRead(page[i])) {
             lastReadIndex = i;
         }
+    }
+    if (!unreadBelow && !evenWhenAllRead) {
+        return -1;
     }
     return reachesRead && lastReadIndex >= 0 ? lastReadIndex + 1 : -1;
 }
@@ -503,6 +510,50 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
             }
         });
     }
+    _showStoredSincePage(sess, list);
+}
+
+void CIMController::_showStoredSincePage(const CSessionInfo& sess, const CMsgInfoList& page)
+{
+    if (!m_sessionModel) {
+        return;
+    }
+    double newest = static_cast<double>(sess.maxMsgId);
+    for (const CMsgInfo& msg : page) {
+        newest = std::max(newest, std::floor(msg.msgId));
+    }
+    // From the store only: a push is stored before it is announced and a send's row before it
+    // leaves, so whatever the page missed is there by now; ids beyond the newest are never asked
+    // of the server. The range starts at the newest: rows written meanwhile follow it.
+    SessMsgReq req;
+    req.sessionId = sess.sessionId;
+    req.from = newest;
+    req.to = newest + kNewerPageSpan;
+    req.floor = req.to;
+    const std::weak_ptr<CIMController> weak = weak_from_this();
+    const QString sessId = sess.sessionId;
+    const int sessType = sess.type;
+    m_sessionModel->AsyncGetMsgInfoList(req, true).then([weak, this, sessId, sessType, newest](const std::vector<CMsgInfo>& list) {
+        const auto self = weak.lock();
+        CIMWnd* wnd = self ? _imWnd() : nullptr;
+        if (!wnd || wnd->GetSessionId() != sessId) {
+            return;
+        }
+        CMsgInfoList arrived;
+        for (CMsgInfo msg : list) {
+            if (msg.msgId <= 0) {
+                // An unsent row: shown once, by request id, as a send shows it.
+                msg.sessType = sessType;
+                wnd->InsertMsg(msg);
+            } else if (msg.msgId > newest && !IsFractionalId(msg.msgId)) {
+                arrived.push_back(msg);
+            }
+        }
+        if (!arrived.empty()) {
+            _updateReceiptMsgIds(sessId, arrived);
+            _showNewerMsgs(sessId, arrived, true);
+        }
+    });
 }
 
 void CIMController::_tryPendingJump(const QString& reqId)

@@ -296,7 +296,7 @@ void CIMController::GetLastMsgListForTotalViewWnd(const CSessionInfo& sessInfo)
             it->sessType = sessInfo.type;
         }
         const qint64 myGid = self->m_myGid != 0 ? self->m_myGid : AppModel::GetInstance()->GetGid();
-        if (const int place = UnreadDividerPlace(list, sessInfo.lastReadMsgId, DividerReader(sessInfo, myGid));
+        if (const int place = UnreadDividerPlace(list, sessInfo.lastReadMsgId, DividerReader(sessInfo, myGid), true);
             place >= 0) {
             CMsgInfo divider;
             divider.msgType = kMsgTypeHistoryTip;

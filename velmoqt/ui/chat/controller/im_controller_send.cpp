@@ -674,9 +674,6 @@ void CIMController::_onUiResendMsg(CMsgInfo msg)
             view->ReloadVisibleCells();
         }
     }
-    // The failed row's stored copy stays and serves the resend: removing it and storing a new one
-    // would race (the removal runs on a worker), and storing beside it would leave two.
-    m_unsentStored.insert(msg.reqId);
     msg.failReason.clear();
     msg.sendTime = _nextLocalSendTime();
     CSessionInfo sess;
@@ -685,13 +682,20 @@ void CIMController::_onUiResendMsg(CMsgInfo msg)
     }
     msg.msgId = -static_cast<double>(msg.sendTime);
     msg.sendState = 1;
+    msg.parentMsgId = _parentMsgIdOf(msg.sessionId);
+    // The failed row's stored copy serves the resend, rewritten as a send of now: read back after a
+    // restart it stands where the chat shows it, below the rows that failed before it. Removing it
+    // and storing a new one would race (the removal runs on a worker); storing beside it, two.
+    m_unsentStored.insert(msg.reqId);
+    if (m_sessionModel) {
+        m_sessionModel->RequeueUnsendMsg(msg, msg.parentMsgId);
+    }
     if (msg.fileInfo.fileId.isEmpty() && msg.fileInfo.filePath.isEmpty()) {
         m_reqMsgMap[msg.reqId] = msg;
         _insertOwnRow(msg);
         _sendMsgInfo(msg);
         return;
     }
-    msg.parentMsgId = _parentMsgIdOf(msg.sessionId);
     msg.fileInfo.fileState = kFileSending;
     msg.fileInfo.msgId = msg.msgId;
     m_reqMsgMap[msg.reqId] = msg;

@@ -169,6 +169,9 @@ void IMsgBaseItem::_showFailedMark(QLabel* label, bool setFlag)
 {
     label->clear();
     label->setStyleSheet(QString::fromLatin1(kFailedStyle));
+    // The server's words, whole and as text: the menu's line is cut to fit.
+    const QString reason = ClientUtils::StripBidiControls(m_msgInfo.failReason).trimmed();
+    label->setToolTip(reason.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped()));
     label->show();
     if (setFlag) {
         SetSendFailed(true);
@@ -182,6 +185,7 @@ void IMsgBaseItem::_showSendingMark(QLabel* label)
 {
     label->clear();
     label->setStyleSheet(QString());
+    label->setToolTip(QString());
     label->show();
     label->setMovie(m_sendingMovie);
     m_sendingMovie->start();

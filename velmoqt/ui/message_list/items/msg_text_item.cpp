@@ -111,6 +111,10 @@ CMsgTextItem::CMsgTextItem(QWidget* parent, const QString& reuseIdentifier) : IM
     m_richEdit->setFrameShape(QFrame::NoFrame);
     m_richEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_richEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The view queues a relayout of its scroll bars whenever their range changes, which every new
+    // text does; with both bars always off that relayout changes nothing.
+    QObject::disconnect(m_richEdit->verticalScrollBar(), &QScrollBar::rangeChanged, m_richEdit, nullptr);
+    QObject::disconnect(m_richEdit->horizontalScrollBar(), &QScrollBar::rangeChanged, m_richEdit, nullptr);
     // Wrapped at the width UpdateSize gives. Switched now, while the document is empty: the switch
     // lays the whole text out at width 0 first, a line per character. No page size, as before the
     // switch: nothing is laid out until the first fit.

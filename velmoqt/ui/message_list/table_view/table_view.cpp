@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLayout>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -276,13 +277,26 @@ void CTableView::_recycle(CTableViewCell* cell)
 }
 
 // A row scrolled away keeps no focus: the list takes it rather than the next row in tab order.
+// The cell stays shown until the layout pass ends (_hideLeft): a row coming into view in the same
+// pass takes it as it is, since every widget shown again queues a repaint of its own.
 void CTableView::_leave(CTableViewCell* cell)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == cell || cell->isAncestorOf(focus))) {
         setFocus(Qt::OtherFocusReason);
     }
-    _recycle(cell);
+    cell->SetRecycled(true);
+    m_leftShown.append(cell);
+}
+
+void CTableView::_hideLeft()
+{
+    for (CTableViewCell* cell : qAsConst(m_leftShown)) {
+        if (cell->IsRecycled()) {
+            cell->hide();
+        }
+    }
+    m_leftShown.clear();
 }
 
 void CTableView::_addToPool(CTableViewCell* cell)
@@ -424,8 +438,13 @@ void CTableView::_layoutFrom(const CTableIndexPath& start)
             cell->move(0, top);
             cell->SetRecycled(false);
             cell->show();
+            // A cell taken while still shown is laid out for its new row as showing it would.
+            if (QLayout* layout = cell->layout()) {
+                layout->activate();
+            }
         }
     }
+    _hideLeft();
     m_lastLayoutValue = value;
 }
 
@@ -450,12 +469,18 @@ CTableViewCell* CTableView::DequeueReusableCell(const QString& reuseIdentifier) 
     if (!cells) {
         return nullptr;
     }
+    // A cell still shown (left in this layout pass) first: it needs no showing again.
+    CTableViewCell* hidden = nullptr;
     for (auto* cell : *cells) {
-        if (cell->IsRecycled()) {
+        if (!cell->IsRecycled()) {
+            continue;
+        }
+        if (!cell->isHidden()) {
             return cell;
         }
+        hidden = hidden ? hidden : cell;
     }
-    return nullptr;
+    return hidden;
 }
 
 CTableViewCell* CTableView::CellForIndexPath(const CTableIndexPath& indexPath) const

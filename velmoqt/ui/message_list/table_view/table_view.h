@@ -107,6 +107,8 @@ private:
     void _addToPool(CTableViewCell* cell);
     void _recycle(CTableViewCell* cell);
     void _leave(CTableViewCell* cell);
+    // Hides the cells that left the view in this layout pass and no row took again.
+    void _hideLeft();
     // The section's end in content coordinates.
     [[nodiscard]] int _sectionEnd(int section) const;
     [[nodiscard]] CTableIndexPath _keyOf(const CTableViewCell* cell) const;
@@ -122,6 +124,8 @@ private:
     QMap<QString, QVector<CTableViewHeader*>*> m_headerPool;
     ITableViewDelegate* m_delegate = nullptr;
     QMap<CTableIndexPath, CTableViewCell*> m_visibleCells;
+    // Cells that left the view in the running layout pass, still shown.
+    QVector<CTableViewCell*> m_leftShown;
     QMap<int, CTableViewHeader*> m_visibleHeaders;
     QList<int> m_headerHeights;
     QList<int> m_sectionOffsets;

@@ -175,6 +175,38 @@ TEST_F(SessionStoreTest, SaveHistoryReportsAFailedRowAndKeepsTheOthers)
     EXPECT_EQ(Query(QStringLiteral("SELECT msgId FROM t_history_msg ORDER BY msgId")), (std::vector<Row>{{1.0}, {3.0}}));
 }
 
+// A resend rewrites the failed row as a send of now: read back, it follows the rows of its new
+// parent written before it. A resend of a row never stored leaves one.
+TEST_F(SessionStoreTest, AResentRowIsStoredAsASendOfNow)
+{
+    Open();
+    CMsgInfo failed = Message(QStringLiteral("s1"), -1700000000000.0);
+    failed.reqId = QStringLiteral("{req-1}");
+    failed.sendTime = 1700000000000;
+    failed.failReason = QStringLiteral("no right");
+    ASSERT_TRUE(Proxy().InsertUnsendMsgInfo(failed, 41));
+    failed.sendState = 2;
+    ASSERT_TRUE(Proxy().UpdateMsgInfoToFail(failed));
+    CMsgInfo later = Message(QStringLiteral("s1"), -1700000000500.0);
+    later.reqId = QStringLiteral("{req-2}");
+    later.sendTime = 1700000000500;
+    ASSERT_TRUE(Proxy().InsertUnsendMsgInfo(later, 42));
+
+    CMsgInfo resent = failed;
+    resent.sendTime = 1700000009000;
+    resent.msgId = -1700000009000.0;
+    ASSERT_TRUE(Proxy().RequeueUnsendMsg(resent, 42));
+    EXPECT_EQ(Query(QStringLiteral("SELECT reqId, parentMsgId, sendTime, sendState, failReason FROM t_unsend_msg "
+                                   "ORDER BY parentMsgId, sendTime")),
+              (std::vector<Row>{{QStringLiteral("{req-2}"), 42, 1700000000500LL, 1, QString()},
+                                {QStringLiteral("{req-1}"), 42, 1700000009000LL, 1, QString()}}));
+
+    CMsgInfo unknown = resent;
+    unknown.reqId = QStringLiteral("{req-3}");
+    ASSERT_TRUE(Proxy().RequeueUnsendMsg(unknown, 43));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM t_unsend_msg WHERE reqId='{req-3}' AND parentMsgId=43")).toInt(), 1);
+}
+
 TEST_F(SessionStoreTest, UnsentDuplicatesAreRemovedByRequestId)
 {
     Open();
