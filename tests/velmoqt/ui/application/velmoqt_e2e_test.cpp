@@ -775,7 +775,8 @@ TEST_P(VelmoqtWiringE2e, MessagesTypedAroundAKillShowOnceInOrderAndResendOnce)
     Post("/control/config", {{"send_failures", QJsonValue()}});
 
     StartAgain();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not sign in again by itself";
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool())
+        << "the program did not sign in again by itself\n" << Log().right(12000).toStdString();
     EXPECT_EQ(Rows(chat, {typed[0] + ":sent", typed[1] + ":failed", typed[2] + ":failed"}), "") << Log().toStdString();
     // A resend is a send of now: its row goes to the foot of the chat.
     EXPECT_EQ(Check(QJsonObject{{"check", "resend"}, {"sessionId", chat}, {"text", typed[1]}}), "");
@@ -840,7 +841,8 @@ TEST_P(VelmoqtWiringE2e, ASendTriedAgainAfterAStoredTryShowsWhatTheServerHolds)
     Check("quit");
     ASSERT_TRUE(m_client.waitForFinished(kWaitMs));
     StartAgain();
-    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not sign in again by itself";
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool())
+        << "the program did not sign in again by itself\n" << Log().right(12000).toStdString();
     EXPECT_EQ(Rows(chat, {own + ":sent", own + ":sent"}), "") << "after a restart";
     Check("quit");
     g_server->Control("/control/enterprise/reset");

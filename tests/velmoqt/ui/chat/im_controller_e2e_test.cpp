@@ -164,6 +164,15 @@ protected:
         }
         return ids;
     }
+    // The requests of that path the server holds unanswered now.
+    static int Held(const QString& path)
+    {
+        int held = 0;
+        for (const QJsonValue& request : g_server->Requests(path)) {
+            held += request.toObject().value("held").toBool() ? 1 : 0;
+        }
+        return held;
+    }
     // Bob's messages written unpushed and the chat opened at them, its newest shown.
     std::vector<qint64> OpenWithBobsMessages(int count)
     {
@@ -1073,16 +1082,9 @@ TEST_F(IMControllerSendE2e, WhatArrivesWhileTheFirstPageIsReadStaysBelowThePage)
                                                                  {"match", QString::number(first.back())}})
                                            .toJson(QJsonDocument::Compact)
                                            .toStdString());
-    const auto HeldPages = [&] {
-        int held = 0;
-        for (const QJsonValue& request : g_server->Requests(historyPath)) {
-            held += request.toObject().value("held").toBool() ? 1 : 0;
-        }
-        return held;
-    };
     m_wnd.SetMyGid(kAlice);
     m_ctrl->_onOpenSessDone(ClientUtils::CreateUuid(), Chat(base + 20, base, base + 20), IMShowInfo(), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return HeldPages() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Held(historyPath) >= 1; }, 10000));
 
     const QString own = QStringLiteral("typed while the page is read");
     Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", own}}}});
@@ -1335,19 +1337,12 @@ TEST_F(IMControllerSendE2e, LateAnswersOfTheChatLeftTouchNeitherTheShownChatNorI
     // A message of bob's chat pushed now is fetched on the queue that answers pages: the server
     // holds that fetch, and the page asked next waits behind it.
     const std::string historyPath = "/v3/api/zrmsg/client.message.list";
-    const auto heldPages = [&] {
-        int held = 0;
-        for (const QJsonValue& request : g_server->Requests(QString::fromStdString(historyPath))) {
-            held += request.toObject().value("held").toBool() ? 1 : 0;
-        }
-        return held;
-    };
     g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", QString::fromStdString(historyPath)},
                                                                  {"match", kChat}})
                                            .toJson(QJsonDocument::Compact)
                                            .toStdString());
     Write(kChat, kBob, 1, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldPages() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Held(QString::fromStdString(historyPath)) >= 1; }, 10000));
     QSignalSpy pages(m_model.get(), &CSessionModel::onGetSessHistoryMsgInfoListSucc);
     Type(QStringLiteral("parked for bob"));
     m_ctrl->_onUISendBtnClicked(kChat);
