@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QMovie>
 #include <QProgressBar>
@@ -130,27 +131,41 @@ TEST(MsgItems, SendStateTable)
     }
 }
 
-TEST(MsgItems, AFailedMarkTellsTheServersWholeReasonAsText)
+// The red mark's tool tip holds the server's words as text, in lines that fit a screen, bounded.
+TEST(MsgItems, AFailedMarkTellsTheServersReasonAsTextInLinesThatFit)
 {
     List list;
     CMsgFile item(&list.table, QStringLiteral("CMsgFileRight"));
-    const QString reason = QStringLiteral("\u202Erefused: <b>quota</b> & ") + QString(200, QLatin1Char('x'));
-    CMsgInfo msg = FileMsg(-5, kFileNone);
-    msg.msgType = 0;
-    msg.sendState = 2;
-    msg.failReason = reason;
-    item.SetMsgInfo(msg);
     QLabel* label = item.GetStateLabel();
-    item.UpdateSendState();
-    QTextDocument shown;
-    shown.setHtml(label->toolTip());
-    EXPECT_EQ(shown.toPlainText(), reason.mid(1)) << "whole, its markup as text, no direction mark";
+    const auto TipOf = [&](const QString& reason, int sendState) {
+        CMsgInfo msg = FileMsg(-5, kFileNone);
+        msg.msgType = 0;
+        msg.sendState = sendState;
+        msg.failReason = reason;
+        item.SetMsgInfo(msg);
+        item.UpdateSendState();
+        QTextDocument shown;
+        shown.setHtml(label->toolTip());
+        return shown.toPlainText().split(QRegularExpression(QStringLiteral("[\\n\\x{2028}]")));
+    };
+    const QString markup = QStringLiteral("\u202Erefused: <b>quota</b> & <img src=x>");
+    EXPECT_EQ(TipOf(markup, 2), QStringList{markup.mid(1)}) << "as text, without its direction mark";
 
-    msg.sendState = 1;
-    msg.failReason.clear();
-    item.SetMsgInfo(msg);
-    item.UpdateSendState();
-    EXPECT_TRUE(label->toolTip().isEmpty()) << "sent again: no reason left";
+    const QStringList words = TipOf(QStringLiteral("no room ") + QString(5000, QLatin1Char('x')), 2);
+    const QStringList spaced = TipOf(QStringLiteral("word ").repeated(1000), 2);
+    for (const QStringList& tip : {words, spaced}) {
+        int chars = 0;
+        for (const QString& line : tip) {
+            EXPECT_LE(line.size(), 60) << line.toStdString();
+            chars += static_cast<int>(line.size());
+        }
+        EXPECT_LE(chars, 500);
+        EXPECT_TRUE(tip.back().endsWith(QChar(0x2026))) << "cut, and says so";
+    }
+    EXPECT_EQ(words.front(), QStringLiteral("no room"));
+
+    EXPECT_EQ(TipOf(QString(), 1), QStringList{QString()}) << "sending again: no reason left";
+    EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST(MsgItems, ReceiptTextAndColour)

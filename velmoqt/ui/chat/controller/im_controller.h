@@ -188,9 +188,14 @@ public:
     // the user's next messages would stand below it.
     static int UnreadDividerPlace(const CMsgInfoList& page, qint64 lastReadMsgId, qint64 myGid,
                                   bool evenWhenAllRead = false);
+    // The session type of an application's messages (and the file assistant's window).
+    static constexpr int32_t kAppSessionType = 6;
     // Whose messages the divider takes for read: one's own, except in an app's session, where the
     // server writes the app's messages under the user's own id and they are unread like any other.
-    static qint64 DividerReader(const CSessionInfo& sess, qint64 myGid) { return sess.type == 6 ? 0 : myGid; }
+    static qint64 DividerReader(const CSessionInfo& sess, qint64 myGid)
+    {
+        return sess.type == kAppSessionType ? 0 : myGid;
+    }
     static bool IsAtMeMsg(const CMsgInfo& msg, qint64 lastReadMsgId, qint64 myGid);
     // A poke: a kind-21 message with an operation segment of kind 1.
     static bool IsShakeMsg(const CMsgInfo& msg);
@@ -494,6 +499,9 @@ public:
     void RunMsgMenuEntry(const CMsgMenu::Entry& entry, const CMsgInfo& msg, int type, QWidget* msgWidget, QPoint pos,
                          bool* multiSelected);
     // Builds the menu of the entries; the entry chosen is run by `run` inside exec.
+    // Shows the entries as a popup menu at that point and runs the one chosen.
+    void PopupMenu(const CMsgMenu::Entries& entries, const QPoint& at,
+                   const std::function<void(const CMsgMenu::Entry&)>& run);
     static void FillMenu(QMenu* menu, const CMsgMenu::Entries& entries, const QObject* context,
                          const std::function<void(const CMsgMenu::Entry&)>& run);
 

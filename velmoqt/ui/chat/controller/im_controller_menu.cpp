@@ -122,6 +122,17 @@ CMsgMenu::Context CIMController::MsgMenuContext(const CMsgInfo& msg) const
     return ctx;
 }
 
+void CIMController::PopupMenu(const CMsgMenu::Entries& entries, const QPoint& at,
+                              const std::function<void(const CMsgMenu::Entry&)>& run)
+{
+    // A popup of its own, not a child of the chat: the main window's style sheet sizes the items
+    // of menus within it at 33 pixels, which cuts a long line such as a failed row's server words
+    // at the menu's minimum width.
+    CMenu menu;
+    FillMenu(&menu, entries, this, run);
+    menu.exec(at);
+}
+
 void CIMController::FillMenu(QMenu* menu, const CMsgMenu::Entries& entries, const QObject* context,
                              const std::function<void(const CMsgMenu::Entry&)>& run)
 {
@@ -234,17 +245,10 @@ void CIMController::_onUiShowMsgContextMenu(CMsgInfo msg, int contextMenuType, Q
         view->selectAll();
     }
     bool multiSelected = false;
-    {
-        // A popup of its own, not a child of the chat: the main window's style sheet sizes the
-        // items of menus within it at 33 pixels, which cuts a long line such as a failed row's
-        // server words at the menu's minimum width.
-        CMenu menu;
-        QPointer<QWidget> widget(msgWidget);
-        FillMenu(&menu, entries, this, [this, msg, contextMenuType, widget, pos, &multiSelected](const CMsgMenu::Entry& e) {
-            RunMsgMenuEntry(e, msg, contextMenuType, widget, pos, &multiSelected);
-        });
-        menu.exec(QCursor::pos());
-    }
+    QPointer<QWidget> widget(msgWidget);
+    PopupMenu(entries, QCursor::pos(), [this, msg, contextMenuType, widget, pos, &multiSelected](const CMsgMenu::Entry& e) {
+        RunMsgMenuEntry(e, msg, contextMenuType, widget, pos, &multiSelected);
+    });
     if (view && !multiSelected) {
         view->ResetSelection();
     }
@@ -263,13 +267,7 @@ void CIMController::_onUiShowMsgFileWidgetContextMenu(CMsgInfo msg, int fileStat
     }
     const QPoint at = QCursor::pos();
     const CMsgMenu::Entries entries = CMsgMenu::FileMenu(msg, fileState, MsgMenuContext(msg));
-    {
-        CMenu menu; // a popup of its own, as above
-        FillMenu(&menu, entries, this, [this, msg, at](const CMsgMenu::Entry& e) {
-            RunMsgMenuEntry(e, msg, 0, nullptr, at, nullptr);
-        });
-        menu.exec(at);
-    }
+    PopupMenu(entries, at, [this, msg, at](const CMsgMenu::Entry& e) { RunMsgMenuEntry(e, msg, 0, nullptr, at, nullptr); });
     if (card) {
         card->ClearMenuHighlight();
     }
@@ -284,19 +282,14 @@ void CIMController::_onUiShowAppLinkWidgetContextMenu(CMsgInfo msg, QWidget*)
     }
     const QPoint at = QCursor::pos();
     const CMsgMenu::Entries entries = CMsgMenu::PollMenu(msg, MsgMenuContext(msg));
-    CMenu menu; // a popup of its own, as above
-    FillMenu(&menu, entries, this, [this, msg, at](const CMsgMenu::Entry& e) {
-        RunMsgMenuEntry(e, msg, 0, nullptr, at, nullptr);
-    });
-    menu.exec(at);
+    PopupMenu(entries, at, [this, msg, at](const CMsgMenu::Entry& e) { RunMsgMenuEntry(e, msg, 0, nullptr, at, nullptr); });
 }
 
 void CIMController::_onUiShowMsgRdpWidgetContextMenu(CMsgInfo msg, int)
 {
     _refreshMenuConfig();
     QPointer<CIMWnd> wnd = _imWnd();
-    CMenu menu; // a popup of its own, as above
-    FillMenu(&menu, CMsgMenu::RdpMenu(), this, [this, msg, wnd](const CMsgMenu::Entry&) {
+    PopupMenu(CMsgMenu::RdpMenu(), QCursor::pos(), [this, msg, wnd](const CMsgMenu::Entry&) {
         _onRevokeSessionMsg(msg);
         if (wnd) {
             emit wnd->onShutDownDesktopServer();
@@ -304,7 +297,6 @@ void CIMController::_onUiShowMsgRdpWidgetContextMenu(CMsgInfo msg, int)
         // Only the helpers this client started, never processes found by name.
         StopRemoteDesktopHelpers();
     });
-    menu.exec(QCursor::pos());
 }
 
 // --- the chat-record windows' menus

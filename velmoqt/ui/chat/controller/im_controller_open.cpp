@@ -41,7 +41,6 @@ constexpr int kReloadKind = 5;
 constexpr int kNewerKind = 4;
 constexpr qint64 kModifiersFreshMs = 300000;
 constexpr int kLoadingLimitMs = 15000;
-constexpr int32_t kAppSessType = 6;
 
 qint64 nowMs()
 {
@@ -228,7 +227,7 @@ void CIMController::_openIMWnd(const QString& reqId, const CSessionInfo& sessInf
     ZLOG_INFO << "create IMWnd, sessId:" << sessInfo.sessionId;
     // The file assistant takes the application header whatever type it comes with: a chat with
     // oneself has nobody to invite, shake or assist.
-    switch (ClientUtils::IsFileAssistantSessId(sessInfo.sessionId) ? kAppSessType : sessInfo.type) {
+    switch (ClientUtils::IsFileAssistantSessId(sessInfo.sessionId) ? kAppSessionType : sessInfo.type) {
     case 0:
     case 10: {
         _createSingleSessIMWnd(sessInfo, imShowInfo);
@@ -361,7 +360,7 @@ void CIMController::_createAppSessIMWnd(const CSessionInfo& sessInfo, const IMSh
     wnd->SetAppSessInfo(imShowInfo);
     wnd->SetSidePage(3);
     wnd->SetCurSession(sessInfo);
-    if (sessInfo.type == 6 && m_workspaceModel) {
+    if (sessInfo.type == kAppSessionType && m_workspaceModel) {
         m_workspaceModel->SendAppOpenMsg(sessInfo.sessionId);
         const QPointer<CIMWnd> guarded(wnd);
         m_workspaceModel->GetAppMenuInfoList(sessInfo.sessionId)

@@ -29,6 +29,46 @@ void EnsureMsgListResources()
     (void)registered;
 }
 
+namespace {
+
+// A server's refusal as a tool tip: as text, bounded, in lines that fit a screen whatever the
+// words (a run without spaces is cut into lines too).
+QString FailedMarkTip(const QString& reason)
+{
+    constexpr int kMaxChars = 500;
+    constexpr int kLineChars = 60;
+    QString text = ClientUtils::StripBidiControls(reason).simplified();
+    if (text.isEmpty()) {
+        return {};
+    }
+    if (text.size() > kMaxChars) {
+        text = text.left(kMaxChars - 1) + QChar(0x2026);
+    }
+    QStringList lines;
+    QString line;
+    const auto flush = [&] {
+        if (!line.isEmpty()) {
+            lines << line.toHtmlEscaped();
+            line.clear();
+        }
+    };
+    for (QString word : text.split(QLatin1Char(' '))) {
+        while (word.size() > kLineChars) {
+            flush();
+            lines << word.left(kLineChars).toHtmlEscaped();
+            word = word.mid(kLineChars);
+        }
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kLineChars) {
+            flush();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    flush();
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(lines.join(QStringLiteral("<br>")));
+}
+
+} // namespace
+
 IMsgBaseItem::IMsgBaseItem(QWidget* parent, const QString& reuseIdentifier)
     : CTableViewCell(parent, reuseIdentifier), m_listView(parent), m_sendingMovie(new QMovie(kSendingMovie, {}, this))
 {
@@ -168,10 +208,13 @@ void IMsgBaseItem::HideSendState()
 void IMsgBaseItem::_showFailedMark(QLabel* label, bool setFlag)
 {
     label->clear();
-    label->setStyleSheet(QString::fromLatin1(kFailedStyle));
-    // The server's words, whole and as text: the menu's line is cut to fit.
-    const QString reason = ClientUtils::StripBidiControls(m_msgInfo.failReason).trimmed();
-    label->setToolTip(reason.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped()));
+    if (label->objectName().isEmpty()) {
+        label->setObjectName(QStringLiteral("sendStatusLabel"));
+    }
+    // Named: a style sheet without a selector would paint the mark behind its tool tip too.
+    label->setStyleSheet(QStringLiteral("QLabel#%1 { %2 }").arg(label->objectName(), QLatin1String(kFailedStyle)));
+    // The server's words, as text: the menu's line is cut shorter.
+    label->setToolTip(FailedMarkTip(m_msgInfo.failReason));
     label->show();
     if (setFlag) {
         SetSendFailed(true);
