@@ -23,7 +23,8 @@
 #include <memory>
 #include <vector>
 
-class CMsgTextItem;
+#include "ui/message_list/items/msg_text_item.h"
+
 #include <QMimeData>
 
 class MsgListDelegate : public QWidget, public ITableViewDelegate {
@@ -148,14 +149,15 @@ public slots:
 
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
-    int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+    // fit: where the text was fitted, for the row's cell.
+    int _textHeight(CTableView* table, const CMsgInfo& msg, bool own, CMsgTextItem::Fit* fit);
     [[nodiscard]] int _estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const;
     // The picture or video cell; msg is the row's copy, completed on the way.
     class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
     // The measured height of a row, before the session-type extra; no item widget per height.
-    int _measureHeight(CTableView* table, const CMsgInfo& msg);
+    int _measureHeight(CTableView* table, const CMsgInfo& msg, CMsgTextItem::Fit* fit);
     [[nodiscard]] static QString _heightKey(const CMsgInfo& msg);
     // The text of a recall or operation notice.
     [[nodiscard]] QString _noticeText(const CMsgInfo& msg) const;
@@ -213,6 +215,8 @@ private:
     struct MeasuredHeight {
         HeightKey key;
         int height = 0;
+        // A text row's fit on the measuring item: its cell lays the same text out once, at it.
+        CMsgTextItem::Fit fit;
     };
     [[nodiscard]] static HeightKey _heightKeyOf(const CMsgInfo& msg, int width);
     QHash<QString, MeasuredHeight> m_heights;

@@ -668,7 +668,13 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         text->SetReqId(msg.reqId);
         text->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
         text->SetSenderId(msg.sender);
-        text->SetContent(msg, false);
+        // The row was measured on the same text a moment ago, as it came near the view.
+        CMsgTextItem::Fit measured;
+        const auto cached = m_heights.constFind(_heightKey(msg));
+        if (cached != m_heights.constEnd() && cached->key == _heightKeyOf(msg, table->width())) {
+            measured = cached->fit;
+        }
+        text->SetContent(msg, false, measured);
         text->UpdateSize(table->size());
         connect(text, &CMsgTextItem::onOpenLinkAction, this, &MsgListDelegate::onOpenLinkAction, Qt::UniqueConnection);
         item = text;
@@ -722,8 +728,9 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableInde
     if (cached != m_heights.constEnd() && cached->key == key) {
         height = cached->height;
     } else {
-        height = _measureHeight(table, msg);
-        m_heights.insert(_heightKey(msg), {key, height});
+        CMsgTextItem::Fit fit;
+        height = _measureHeight(table, msg, &fit);
+        m_heights.insert(_heightKey(msg), {key, height, fit});
     }
     // The last row of an interconnected session leaves room for the enterprise line below it.
     if (msg.sessType == 10 && indexPath.row == static_cast<int>(m_msgInfoList.size()) - 1) {
@@ -796,7 +803,7 @@ QString MsgListDelegate::_heightKey(const CMsgInfo& msg)
     return msg.msgId > 0 ? QString::number(msg.msgId, 'f', 6) : msg.reqId + QString::number(msg.sendTime);
 }
 
-int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
+int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg, CMsgTextItem::Fit* fit)
 {
     const bool own = msg.sender != 0 && msg.sender == SelfGid();
     const bool compact = own || ClientUtils::IsSingleSessType(msg.sessType);
@@ -851,7 +858,7 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         }
         return picture + (compact ? 28 : 73);
     }
-    return _textHeight(table, msg, own);
+    return _textHeight(table, msg, own, fit);
 }
 
 bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
@@ -859,7 +866,7 @@ bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
     return !own && (m_showSenderName || ClientUtils::IsGroupSessType(m_context.sessType));
 }
 
-int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own)
+int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own, CMsgTextItem::Fit* fit)
 {
     std::unique_ptr<CMsgTextItem>& slot = own ? m_measureOwnItem : m_measureItem;
     if (!slot) {
@@ -876,6 +883,9 @@ int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool ow
     item->SetContent(measured, true);
     item->UpdateSize(table ? table->size() : QSize(700, 600));
     item->SetListView(nullptr);
+    if (fit) {
+        *fit = item->LastFit();
+    }
     // The bubble, and the name row of a received message in a group.
     return item->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
 }
