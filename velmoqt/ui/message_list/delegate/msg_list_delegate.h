@@ -17,8 +17,10 @@
 #include <QHash>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -220,4 +222,25 @@ private:
     };
     [[nodiscard]] static HeightKey _heightKeyOf(const CMsgInfo& msg, int width);
     QHash<QString, MeasuredHeight> m_heights;
+
+    // A text row coming near the view (no cell yet) is measured on a cell of the table's own, kept
+    // hidden and out of reuse, that becomes the row's cell when the row comes into view: its text
+    // is laid out once for both. The oldest are given back for reuse past kMostPrepared.
+    static constexpr int kMostPrepared = 32;
+    struct PreparedCell {
+        HeightKey key;
+        QPointer<CMsgTextItem> cell;
+        CMsgInfo msg; // as the cell was filled from it
+    };
+    [[nodiscard]] bool _preparesCell(CTableView* table, const CTableIndexPath& indexPath, const CMsgInfo& msg) const;
+    int _prepareTextCell(CTableView* table, const CMsgInfo& msg, const HeightKey& key, CMsgTextItem::Fit* fit);
+    // The row's prepared cell, when it was filled from the message as it is now at the table's width.
+    [[nodiscard]] CMsgTextItem* _takePrepared(CTableView* table, const CMsgInfo& msg, CMsgInfo* filledFrom);
+    void _releasePrepared();
+    static void _setTextFields(CMsgTextItem* text, const CMsgInfo& msg);
+    // The text cell's own part of the row: everything but what the common set-up does.
+    void _fillText(CTableView* table, CMsgTextItem* text, CMsgInfo& msg, const CMsgTextItem::Fit& measured,
+                   bool measureOnly);
+    QHash<QString, PreparedCell> m_prepared;
+    std::deque<QString> m_preparedOrder; // oldest first
 };

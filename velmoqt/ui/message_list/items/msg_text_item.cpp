@@ -264,8 +264,14 @@ void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly, const Fit& measur
     _fitPictures(msg, ClientUtils::IsGroupSessType(ListContext().sessType));
     _chooseWrapMode();
     cursor.endEditBlock();
+    if (!measureOnly) {
+        FetchMissingPicture(msg);
+    }
+}
 
-    if (measureOnly || msg.fileInfo.fileId.isEmpty()) {
+void CMsgTextItem::FetchMissingPicture(CMsgInfo& msg)
+{
+    if (msg.fileInfo.fileId.isEmpty()) {
         return;
     }
     const int state = msg.fileInfo.fileState;

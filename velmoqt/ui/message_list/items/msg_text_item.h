@@ -39,6 +39,8 @@ public:
     // be laid out at the full width first to find it.
     void SetContent(CMsgInfo& msg, bool measureOnly, const Fit& measured);
     void SetContent(CMsgInfo& msg, bool measureOnly) { SetContent(msg, measureOnly, Fit()); }
+    // What SetContent does beyond measuring, for a text it measured: asks for a missing picture.
+    void FetchMissingPicture(CMsgInfo& msg);
     // The fit of the last UpdateSize.
     [[nodiscard]] Fit LastFit() const;
     void SetSimpleText(const QString& text);
