@@ -39,11 +39,13 @@
 #include <QTextBrowser>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace msg_list_rules;
@@ -823,6 +825,71 @@ TEST(MsgFactory, EveryTextRowHoldsItsBubbleAndOwnRowsOnlyDropTheNameRow)
     EXPECT_FALSE(own->IsNameVisible());
     EXPECT_TRUE(other->GetNameLabel() && !other->GetNameLabel()->isHidden());
     EXPECT_EQ(otherHeight - ownHeight, 20);
+}
+
+// A text row is measured on the cell it is then shown in, its text laid out once for both; a row
+// whose message or width changed after its measure gets a cell filled with it as it is now.
+TEST(MsgFactory, ATextRowIsShownOnTheCellItWasMeasuredOn)
+{
+    msg_test::Env env(kSelf);
+    struct Case {
+        const char* name;
+        std::function<void(List&)> afterMeasure;
+        QString shown;
+    };
+    const QString measured = QStringLiteral("the words it was measured with");
+    const Case cases[] = {
+        {"unchanged", [](List&) {}, measured},
+        {"new words",
+         [](List& list) {
+             CMsgInfo changed = TextMsg(kPeer, QStringLiteral("other words entirely"), kId);
+             changed.receiptMap = {{kSelf, false}};
+             list.delegate.UpdateMsgInfo(changed);
+         },
+         QStringLiteral("other words entirely")},
+        {"narrower", [](List& list) { list.table.resize(500, 600); }, measured},
+    };
+    for (const Case& c : cases) {
+        List list(1);
+        const int row = list.Show(TextMsg(kPeer, measured, kId));
+        list.delegate.HeightForRowAtIndexPath(&list.table, {0, row});
+        const int cells = list.table.PooledCellCount();
+        c.afterMeasure(list);
+        auto* cell = qobject_cast<CMsgTextItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+        ASSERT_NE(cell, nullptr) << c.name;
+        EXPECT_EQ(list.table.PooledCellCount(), cells) << c.name; // the measured cell, or it again
+        EXPECT_EQ(cell->RichEdit()->toPlainText(), c.shown) << c.name;
+        EXPECT_EQ(cell->GetMsgInfo()->receiptMap, list.delegate.GetMsgInfoList()[row].receiptMap) << c.name;
+        // Fitted as a cell filled afresh at the list's width.
+        CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
+        CMsgInfo same = TextMsg(kPeer, c.shown, kId);
+        fresh.SetContent(same, false);
+        fresh.UpdateSize(list.table.size());
+        EXPECT_EQ(cell->RichEdit()->size(), fresh.RichEdit()->size()) << c.name;
+    }
+}
+
+// A reload takes back (and deletes) every cell the table keeps, a measured row's own among them:
+// the reloaded rows are shown on cells that stay.
+TEST(MsgFactory, ARowMeasuredBeforeAReloadIsShownOnACellThatStays)
+{
+    msg_test::Env env(kSelf);
+    List list(1);
+    const int row = list.Show(TextMsg(kPeer, QStringLiteral("measured before the reload"), kId));
+    list.delegate.HeightForRowAtIndexPath(&list.table, {0, row});
+    list.table.ReloadData();
+    QVector<QPointer<CTableViewCell>> shown;
+    for (CTableViewCell* cell : list.table.GetVisibleCells()) {
+        shown.append(cell);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QPointer<CTableViewCell>& cell : shown) {
+        EXPECT_FALSE(cell.isNull());
+    }
+    auto* text = qobject_cast<CMsgTextItem*>(list.table.CellForIndexPath({0, row}));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->RichEdit()->toPlainText(), QStringLiteral("measured before the reload"));
 }
 
 TEST(MsgListDelegate, HidingManyMessagesTakesALoneDividerAlong)

@@ -4,6 +4,7 @@
 #include "ui/message_list/items/file_widget.h"
 #include "ui/message_list/items/flow_layout_list_view.h"
 #include "ui/message_list/items/history_items.h"
+#include "ui/message_list/items/msg_base_item.h"
 #include "ui/message_list/items/msg_center.h"
 #include "ui/message_list/items/msg_file.h"
 #include "ui/message_list/items/msg_history_tip.h"
@@ -227,6 +228,46 @@ TEST(MsgItems, ASenderNameHoldingHtmlShowsAsText)
     EXPECT_FALSE(item.GetNameLabel()->text().contains(QLatin1String("<img")));
     EXPECT_TRUE(item.GetNameLabel()->text().contains(QLatin1String("&lt;img src=x&gt;Eve")));
     EXPECT_TRUE(item.GetNameLabel()->text().contains(QLatin1String("&lt;b&gt;Ent&lt;/b&gt;")));
+}
+
+// The name label keeps its size hints across labels: each label's hints stay the ones a plain label
+// of the same name, font and box computes, however the names, fonts and margins follow each other.
+TEST(MsgItems, NameLabelsSizeAsPlainLabels)
+{
+    struct Step {
+        QString name;
+        int pixels;
+        int margin;
+    };
+    const Step steps[] = {
+        {QStringLiteral("Member 1"), 12, 0},
+        {QStringLiteral("Member 2"), 12, 0},
+        {QStringLiteral("Member 1"), 12, 0},
+        {QStringLiteral("Member 1"), 18, 0}, // the same name in another font
+        {QStringLiteral("Member 1"), 12, 7}, // and in another box
+        {QStringLiteral("A much longer sender name &lt;with&gt; an entity in it"), 12, 0},
+        {QString(), 12, 0},
+    };
+    CNameLabel first;
+    CNameLabel second;
+    for (const Step& step : steps) {
+        QFont font = QApplication::font();
+        font.setPixelSize(step.pixels);
+        const QString text = QStringLiteral("<font color = #7F7F7F >%1</font>").arg(step.name);
+        QLabel plain;
+        for (QLabel* label : {static_cast<QLabel*>(&first), static_cast<QLabel*>(&second), &plain}) {
+            label->setTextFormat(Qt::RichText);
+            label->setFixedHeight(20);
+            label->setFont(font);
+            label->setContentsMargins(step.margin, 0, step.margin, 0);
+            label->setText(text);
+        }
+        const std::string name = step.name.toStdString() + " " + std::to_string(step.pixels);
+        for (const CNameLabel* label : {&first, &second}) {
+            EXPECT_EQ(label->sizeHint(), plain.sizeHint()) << name;
+            EXPECT_EQ(label->minimumSizeHint(), plain.minimumSizeHint()) << name;
+        }
+    }
 }
 
 TEST(MsgItems, FileCardStatesShowTheirTextsAndButtons)

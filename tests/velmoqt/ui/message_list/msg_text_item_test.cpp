@@ -390,6 +390,26 @@ TEST(MsgTextItem, ANewTextQueuesNothingForTheBubble)
     EXPECT_EQ(item.RichEdit()->verticalScrollBar()->maximum(), 0);
 }
 
+namespace {
+
+// The item shows text as a fresh bubble fitted to it at that list width does.
+void ExpectFittedAsFresh(List& list, const CMsgTextItem& item, const QString& text, int width)
+{
+    CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgInfo same = TextMsg(text);
+    fresh.SetContent(same, false);
+    fresh.UpdateSize(QSize(width, 600));
+    const std::string label = text.left(12).toStdString() + " at " + std::to_string(width);
+    EXPECT_EQ(item.RichEdit()->toPlainText(), text) << label;
+    EXPECT_EQ(item.RichEdit()->size(), fresh.RichEdit()->size()) << label;
+    EXPECT_EQ(item.RichEdit()->lineWrapColumnOrWidth(), fresh.RichEdit()->lineWrapColumnOrWidth()) << label;
+    EXPECT_EQ(item.RichEdit()->document()->firstBlock().layout()->lineCount(),
+              fresh.RichEdit()->document()->firstBlock().layout()->lineCount())
+        << label;
+}
+
+} // namespace
+
 // A reused bubble starts each text at the last full wrap width: whatever it held before, at
 // whatever width, it fits the new text exactly as a fresh bubble does.
 TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)
@@ -414,15 +434,7 @@ TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)
         CMsgInfo msg = TextMsg(step.text);
         reused.SetContent(msg, false);
         reused.UpdateSize(QSize(step.width, 600));
-        CMsgTextItem fresh(&list.table, QStringLiteral("CMsgTextLeftItem"));
-        CMsgInfo same = TextMsg(step.text);
-        fresh.SetContent(same, false);
-        fresh.UpdateSize(QSize(step.width, 600));
-        const std::string label = step.text.left(12).toStdString() + " at " + std::to_string(step.width);
-        EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size()) << label;
-        EXPECT_EQ(reused.RichEdit()->document()->firstBlock().layout()->lineCount(),
-                  fresh.RichEdit()->document()->firstBlock().layout()->lineCount())
-            << label;
+        ExpectFittedAsFresh(list, reused, step.text, step.width);
     }
     // The simple form of a text follows the same rule.
     reused.SetSimpleText(QStringLiteral("one two three ").repeated(20));
@@ -431,6 +443,54 @@ TEST(MsgTextItem, AReusedBubbleFitsEachTextAsAFreshOne)
     fresh.SetSimpleText(QStringLiteral("one two three ").repeated(20));
     fresh.UpdateSize(QSize(700, 600));
     EXPECT_EQ(reused.RichEdit()->size(), fresh.RichEdit()->size());
+}
+
+// A cell handed the fit its row's measure found lays the text out once, at the measured wrap width,
+// and shows it as a bubble fitting it alone does; a fit of another text or width changes nothing.
+TEST(MsgTextItem, AMeasuredFitLaysTheCellsTextOutOnce)
+{
+    msg_test::Env env(kSelf);
+    List list(0);
+    CMsgTextItem measuring(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    CMsgTextItem cell(&list.table, QStringLiteral("CMsgTextLeftItem"));
+    QTextDocument* document = cell.RichEdit()->document();
+    int layouts = 0;
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update,
+                     [&] { layouts += document->isEmpty() ? 0 : 1; });
+    const auto fitOf = [&](const QString& text, int width) {
+        CMsgInfo msg = TextMsg(text);
+        measuring.SetContent(msg, true);
+        measuring.UpdateSize(QSize(width, 600));
+        return measuring.LastFit();
+    };
+    struct Case {
+        QString text;
+        int width;
+        QString measuredText; // the text the fit is of
+        int measuredWidth;
+        int layouts; // 0: any number
+    };
+    const QString wraps = QStringLiteral("a few words that wrap ").repeated(30);
+    const Case cases[] = {
+        {QStringLiteral("ok"), 700, QStringLiteral("ok"), 700, 1},
+        {wraps, 700, wraps, 700, 1},
+        {QStringLiteral("Thanks! I will read it today."), 500, QStringLiteral("Thanks! I will read it today."), 500, 1},
+        {QString(300, QLatin1Char('x')), 640, QString(300, QLatin1Char('x')), 640, 1},
+        // A stale fit: the text is fitted afresh.
+        {QStringLiteral("Thanks! I will read it today."), 700, QStringLiteral("ok"), 700, 0},
+        {QStringLiteral("short again"), 700, QStringLiteral("short again"), 500, 0},
+    };
+    for (const Case& c : cases) {
+        const CMsgTextItem::Fit fit = fitOf(c.measuredText, c.measuredWidth);
+        layouts = 0;
+        CMsgInfo msg = TextMsg(c.text);
+        cell.SetContent(msg, false, fit);
+        cell.UpdateSize(QSize(c.width, 600));
+        if (c.layouts > 0) {
+            EXPECT_EQ(layouts, c.layouts) << c.text.left(12).toStdString() << " at " << c.width;
+        }
+        ExpectFittedAsFresh(list, cell, c.text, c.width);
+    }
 }
 
 // A message any sender can make shows a bounded form: its start, no grapheme cluster longer than

@@ -74,6 +74,7 @@ void MsgListDelegate::SetMsgInfoList(const std::vector<CMsgInfo>& list, bool hid
     m_msgInfoList.clear();
     m_checked.clear();
     m_heights.clear(); // another session: the measures of the last one go
+    _releasePrepared();
     m_pairedPushes.clear();
     m_sendingFloors.clear();
     m_shownChanged.clear();
@@ -282,6 +283,7 @@ void MsgListDelegate::ClearMsgInfoList()
     m_shownChanged.clear();
     m_checked.clear();
     m_heights.clear();
+    _releasePrepared();
 }
 
 std::vector<int> MsgListDelegate::TakeRowsShownChanged()

@@ -17,13 +17,16 @@
 #include <QHash>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
-class CMsgTextItem;
+#include "ui/message_list/items/msg_text_item.h"
+
 #include <QMimeData>
 
 class MsgListDelegate : public QWidget, public ITableViewDelegate {
@@ -148,14 +151,15 @@ public slots:
 
 private:
     // The height of a text row, measured on an item of the delegate's own that is never shown.
-    int _textHeight(CTableView* table, const CMsgInfo& msg, bool own);
+    // fit: where the text was fitted, for the row's cell.
+    int _textHeight(CTableView* table, const CMsgInfo& msg, bool own, CMsgTextItem::Fit* fit);
     [[nodiscard]] int _estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const;
     // The picture or video cell; msg is the row's copy, completed on the way.
     class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
     class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
     // The measured height of a row, before the session-type extra; no item widget per height.
-    int _measureHeight(CTableView* table, const CMsgInfo& msg);
+    int _measureHeight(CTableView* table, const CMsgInfo& msg, CMsgTextItem::Fit* fit);
     [[nodiscard]] static QString _heightKey(const CMsgInfo& msg);
     // The text of a recall or operation notice.
     [[nodiscard]] QString _noticeText(const CMsgInfo& msg) const;
@@ -213,7 +217,30 @@ private:
     struct MeasuredHeight {
         HeightKey key;
         int height = 0;
+        // A text row's fit on the measuring item: its cell lays the same text out once, at it.
+        CMsgTextItem::Fit fit;
     };
     [[nodiscard]] static HeightKey _heightKeyOf(const CMsgInfo& msg, int width);
     QHash<QString, MeasuredHeight> m_heights;
+
+    // A text row coming near the view (no cell yet) is measured on a cell of the table's own, kept
+    // hidden and out of reuse, that becomes the row's cell when the row comes into view: its text
+    // is laid out once for both. The oldest are given back for reuse past kMostPrepared.
+    static constexpr int kMostPrepared = 32;
+    struct PreparedCell {
+        HeightKey key;
+        QPointer<CMsgTextItem> cell;
+        CMsgInfo msg; // as the cell was filled from it
+    };
+    [[nodiscard]] bool _preparesCell(CTableView* table, const CTableIndexPath& indexPath, const CMsgInfo& msg) const;
+    int _prepareTextCell(CTableView* table, const CMsgInfo& msg, const HeightKey& key, CMsgTextItem::Fit* fit);
+    // The row's prepared cell, when it was filled from the message as it is now at the table's width.
+    [[nodiscard]] CMsgTextItem* _takePrepared(CTableView* table, const CMsgInfo& msg, CMsgInfo* filledFrom);
+    void _releasePrepared();
+    static void _setTextFields(CMsgTextItem* text, const CMsgInfo& msg);
+    // The text cell's own part of the row: everything but what the common set-up does.
+    void _fillText(CTableView* table, CMsgTextItem* text, CMsgInfo& msg, const CMsgTextItem::Fit& measured,
+                   bool measureOnly);
+    QHash<QString, PreparedCell> m_prepared;
+    std::deque<QString> m_preparedOrder; // oldest first
 };

@@ -661,15 +661,24 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         text->UpdateSize(table->size());
         item = text;
     } else {
-        auto* text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
-        text->SetMsgInfo(msg);
-        text->SetPlainText(msg.ContentString());
-        text->SetMsgId(static_cast<qint64>(msg.msgId));
-        text->SetReqId(msg.reqId);
-        text->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
-        text->SetSenderId(msg.sender);
-        text->SetContent(msg, false);
-        text->UpdateSize(table->size());
+        CMsgInfo filledFrom;
+        CMsgTextItem* text = _takePrepared(table, msg, &filledFrom);
+        if (text) {
+            // Its text was laid out as the row came near the view; the rest is set from the row
+            // as it is now.
+            _setTextFields(text, msg);
+            text->UpdateSize(table->size());
+            text->FetchMissingPicture(filledFrom);
+        } else {
+            text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+            // The row was measured on the same text a moment ago, as it came near the view.
+            CMsgTextItem::Fit measured;
+            const auto cached = m_heights.constFind(_heightKey(msg));
+            if (cached != m_heights.constEnd() && cached->key == _heightKeyOf(msg, table->width())) {
+                measured = cached->fit;
+            }
+            _fillText(table, text, msg, measured, false);
+        }
         connect(text, &CMsgTextItem::onOpenLinkAction, this, &MsgListDelegate::onOpenLinkAction, Qt::UniqueConnection);
         item = text;
     }
@@ -722,8 +731,10 @@ int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableInde
     if (cached != m_heights.constEnd() && cached->key == key) {
         height = cached->height;
     } else {
-        height = _measureHeight(table, msg);
-        m_heights.insert(_heightKey(msg), {key, height});
+        CMsgTextItem::Fit fit;
+        height = _preparesCell(table, indexPath, msg) ? _prepareTextCell(table, msg, key, &fit)
+                                                      : _measureHeight(table, msg, &fit);
+        m_heights.insert(_heightKey(msg), {key, height, fit});
     }
     // The last row of an interconnected session leaves room for the enterprise line below it.
     if (msg.sessType == 10 && indexPath.row == static_cast<int>(m_msgInfoList.size()) - 1) {
@@ -796,7 +807,7 @@ QString MsgListDelegate::_heightKey(const CMsgInfo& msg)
     return msg.msgId > 0 ? QString::number(msg.msgId, 'f', 6) : msg.reqId + QString::number(msg.sendTime);
 }
 
-int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
+int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg, CMsgTextItem::Fit* fit)
 {
     const bool own = msg.sender != 0 && msg.sender == SelfGid();
     const bool compact = own || ClientUtils::IsSingleSessType(msg.sessType);
@@ -851,7 +862,7 @@ int MsgListDelegate::_measureHeight(CTableView* table, const CMsgInfo& msg)
         }
         return picture + (compact ? 28 : 73);
     }
-    return _textHeight(table, msg, own);
+    return _textHeight(table, msg, own, fit);
 }
 
 bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
@@ -859,7 +870,119 @@ bool MsgListDelegate::_showsName(const CMsgInfo& /*msg*/, bool own) const
     return !own && (m_showSenderName || ClientUtils::IsGroupSessType(m_context.sessType));
 }
 
-int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own)
+void MsgListDelegate::_fillText(CTableView* table, CMsgTextItem* text, CMsgInfo& msg,
+                                const CMsgTextItem::Fit& measured, bool measureOnly)
+{
+    _setTextFields(text, msg);
+    text->SetContent(msg, measureOnly, measured);
+    text->UpdateSize(table->size());
+}
+
+void MsgListDelegate::_setTextFields(CMsgTextItem* text, const CMsgInfo& msg)
+{
+    text->SetMsgInfo(msg);
+    text->SetPlainText(msg.ContentString());
+    text->SetMsgId(static_cast<qint64>(msg.msgId));
+    text->SetReqId(msg.reqId);
+    text->SetTimeText(ClientUtils::FormatDateTimeMinutes(msg.sendTime));
+    text->SetSenderId(msg.sender);
+}
+
+bool MsgListDelegate::_preparesCell(CTableView* table, const CTableIndexPath& indexPath, const CMsgInfo& msg) const
+{
+    // Only the rows the table asks about for itself, and only those without a cell: a shown row
+    // keeps its cell.
+    return table && table->GetDelegate() == this && IsTextRow(msg) && !IsRichTextKind(msg.msgType)
+           && !table->CellForIndexPath(indexPath);
+}
+
+int MsgListDelegate::_prepareTextCell(CTableView* table, const CMsgInfo& msg, const HeightKey& key,
+                                      CMsgTextItem::Fit* fit)
+{
+    const bool own = msg.sender != 0 && msg.sender == SelfGid();
+    const QString identifier = QStringLiteral("CMsgText") + (own ? QStringLiteral("Right") : QStringLiteral("Left"))
+                               + QStringLiteral("Item");
+    const QString rowKey = _heightKey(msg);
+    CMsgTextItem* cell = nullptr;
+    // A row measured again (its text changed) fills its own cell again.
+    const auto earlier = m_prepared.find(rowKey);
+    if (earlier != m_prepared.end()) {
+        if (earlier->cell && !earlier->cell->IsRecycled() && earlier->cell->parentWidget() == table
+            && earlier->cell->ReuseIdentifier() == identifier) {
+            cell = earlier->cell;
+        } else if (earlier->cell) {
+            earlier->cell->SetRecycled(true);
+        }
+        m_prepared.erase(earlier);
+        m_preparedOrder.erase(std::find(m_preparedOrder.begin(), m_preparedOrder.end(), rowKey));
+    }
+    if (!cell) {
+        cell = qobject_cast<CMsgTextItem*>(table->DequeueReusableCell(identifier));
+    }
+    if (!cell) {
+        cell = new CMsgTextItem(table, identifier);
+        cell->hide();
+        table->AdoptCell(cell);
+    }
+    // Out of reuse until its row takes it; a cell still shown from the last row it held goes.
+    cell->SetRecycled(false);
+    if (!cell->isHidden()) {
+        cell->hide();
+    }
+    CMsgInfo filled = msg;
+    _fillText(table, cell, filled, {}, true);
+    if (fit) {
+        *fit = cell->LastFit();
+    }
+    m_prepared.insert(rowKey, {key, cell, filled});
+    m_preparedOrder.push_back(rowKey);
+    while (static_cast<int>(m_preparedOrder.size()) > kMostPrepared) {
+        const PreparedCell oldest = m_prepared.take(m_preparedOrder.front());
+        m_preparedOrder.pop_front();
+        if (oldest.cell) {
+            oldest.cell->SetRecycled(true);
+        }
+    }
+    return cell->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
+}
+
+CMsgTextItem* MsgListDelegate::_takePrepared(CTableView* table, const CMsgInfo& msg, CMsgInfo* filledFrom)
+{
+    const auto found = m_prepared.find(_heightKey(msg));
+    if (found == m_prepared.end()) {
+        return nullptr;
+    }
+    const PreparedCell prepared = *found;
+    m_prepared.erase(found);
+    m_preparedOrder.erase(std::find(m_preparedOrder.begin(), m_preparedOrder.end(), _heightKey(msg)));
+    // A cell the table took back (a reload recycles every cell it keeps, and deletes them) is
+    // not the row's any more.
+    if (!prepared.cell || prepared.cell->IsRecycled()) {
+        return nullptr;
+    }
+    // Filled from another form of the message (changed since) or at another width: it is only
+    // given back for reuse, and the row is filled afresh.
+    if (prepared.cell->parentWidget() != table || !(prepared.key == _heightKeyOf(msg, table->width()))
+        || prepared.msg.msgId != msg.msgId || prepared.msg.reqId != msg.reqId || prepared.msg.sendTime != msg.sendTime) {
+        prepared.cell->SetRecycled(true);
+        return nullptr;
+    }
+    *filledFrom = prepared.msg;
+    return prepared.cell;
+}
+
+void MsgListDelegate::_releasePrepared()
+{
+    for (const PreparedCell& prepared : qAsConst(m_prepared)) {
+        if (prepared.cell) {
+            prepared.cell->SetRecycled(true);
+        }
+    }
+    m_prepared.clear();
+    m_preparedOrder.clear();
+}
+
+int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool own, CMsgTextItem::Fit* fit)
 {
     std::unique_ptr<CMsgTextItem>& slot = own ? m_measureOwnItem : m_measureItem;
     if (!slot) {
@@ -876,6 +999,9 @@ int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool ow
     item->SetContent(measured, true);
     item->UpdateSize(table ? table->size() : QSize(700, 600));
     item->SetListView(nullptr);
+    if (fit) {
+        *fit = item->LastFit();
+    }
     // The bubble, and the name row of a received message in a group.
     return item->RichEdit()->height() + (_showsName(msg, own) ? 30 : 10);
 }

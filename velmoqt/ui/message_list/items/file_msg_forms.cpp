@@ -1,6 +1,7 @@
 #include "file_msg_forms.h"
 
 #include "file_widget.h"
+#include "msg_base_item.h"
 #include "ui/shared/small_widgets.h"
 
 #include <QCheckBox>
@@ -114,7 +115,7 @@ void BuildFileMsgLeftForm(QWidget* host, FileMsgForm& form)
     auto* names = new QHBoxLayout;
     names->setSpacing(5);
     names->setContentsMargins(5, 0, 0, 0);
-    form.nameLabel = Named<QLabel>(host, "nameLabel");
+    form.nameLabel = Named<CNameLabel>(host, "nameLabel");
     form.nameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     form.nameLabel->setFixedHeight(20);
     form.nameLabel->setWordWrap(false);

@@ -168,7 +168,7 @@ CMsgAudio::CMsgAudio(QWidget* parent, const QString& reuseIdentifier) : CMsgForm
         row->addLayout(m_avatarColumn);
         auto* content = new QVBoxLayout();
         content->setContentsMargins(9, 0, 0, 0);
-        m_nameLabel = new QLabel(this);
+        m_nameLabel = new CNameLabel(this);
         m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
         m_nameLabel->setFixedHeight(20);
         m_nameLabel->setContentsMargins(5, 0, 0, 0);

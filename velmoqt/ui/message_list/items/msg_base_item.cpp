@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QHash>
 #include <QLabel>
 #include <QMovie>
 
@@ -68,6 +69,44 @@ QString FailedMarkTip(const QString& reason)
 }
 
 } // namespace
+
+CNameLabel::Hints CNameLabel::_hints() const
+{
+    ensurePolished();
+    if (!pixmap(Qt::ReturnByValue).isNull() || movie()) {
+        return {QLabel::sizeHint(), QLabel::minimumSizeHint()};
+    }
+    // Everything the label's own hints are computed from.
+    const QMargins margins = contentsMargins();
+    const QString key = QString::number(textFormat()) + QLatin1Char(',') + QString::number(wordWrap()) +
+                        QLatin1Char(',') + QString::number(indent()) + QLatin1Char(',') + QString::number(margin()) +
+                        QLatin1Char(',') + QString::number(alignment()) + QLatin1Char(',') +
+                        QString::number(frameWidth()) + QLatin1Char(',') + QString::number(margins.left()) +
+                        QLatin1Char(',') + QString::number(margins.top()) + QLatin1Char(',') +
+                        QString::number(margins.right()) + QLatin1Char(',') + QString::number(margins.bottom()) +
+                        QLatin1Char(',') + font().key() + QLatin1Char('\n') + text();
+    static QHash<QString, Hints> known;
+    const auto found = known.constFind(key);
+    if (found != known.constEnd()) {
+        return *found;
+    }
+    if (known.size() >= 1024) {
+        known.clear();
+    }
+    const Hints hints{QLabel::sizeHint(), QLabel::minimumSizeHint()};
+    known.insert(key, hints);
+    return hints;
+}
+
+QSize CNameLabel::sizeHint() const
+{
+    return _hints().hint;
+}
+
+QSize CNameLabel::minimumSizeHint() const
+{
+    return _hints().minimum;
+}
 
 IMsgBaseItem::IMsgBaseItem(QWidget* parent, const QString& reuseIdentifier)
     : CTableViewCell(parent, reuseIdentifier), m_listView(parent), m_sendingMovie(new QMovie(kSendingMovie, {}, this))

@@ -11,6 +11,7 @@
 
 #include "data/msg_info.h"
 
+#include <QLabel>
 #include <QPoint>
 #include <QString>
 
@@ -19,13 +20,29 @@
 class MsgListDelegate;
 class QAbstractButton;
 class QCheckBox;
-class QLabel;
 class QMovie;
 class QTextEdit;
 struct MsgListContext;
 
 // Registers the list's images and style sheets (once; main thread).
 void EnsureMsgListResources();
+
+// The sender's name above a message (rich text, SetNameAndTime). Its size hints are the same for
+// the same name in the same font and box, and are kept across labels: a reused cell given another
+// row's name would otherwise lay the name's document out over and over only to size its row.
+class CNameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    struct Hints {
+        QSize hint;
+        QSize minimum;
+    };
+    [[nodiscard]] Hints _hints() const;
+};
 
 class IMsgBaseItem : public CTableViewCell {
     Q_OBJECT

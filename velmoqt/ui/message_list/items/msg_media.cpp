@@ -95,7 +95,7 @@ CMsgMedia::CMsgMedia(QWidget* parent, const QString& reuseIdentifier) : CMsgForm
         row->addLayout(avatarColumn);
         auto* content = new QVBoxLayout();
         content->setContentsMargins(7, 0, 0, 0);
-        m_nameLabel = new QLabel(this);
+        m_nameLabel = new CNameLabel(this);
         m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
         m_nameLabel->setFixedHeight(20);
         m_nameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

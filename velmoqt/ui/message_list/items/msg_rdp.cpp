@@ -133,7 +133,7 @@ CMsgRdp::CMsgRdp(QWidget* parent, const QString& reuseIdentifier) : CMsgFormItem
         auto* nameRow = new QHBoxLayout();
         nameRow->setSpacing(5);
         nameRow->setContentsMargins(5, 0, 0, 0);
-        m_nameLabel = new QLabel(this);
+        m_nameLabel = new CNameLabel(this);
         m_nameLabel->setFixedHeight(20);
         m_nameLabel->setStyleSheet(QStringLiteral("color:#717B8B;font-size:12px;"));
         m_timeLabel = new QLabel(this);

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -168,7 +169,7 @@ void CMsgTextItem::_buildLeft()
     content->setContentsMargins(5, 0, 0, 0);
     auto* nameRow = new QHBoxLayout;
     nameRow->setContentsMargins(5, 0, 0, 0);
-    m_nameLabel = Named<QLabel>(this, "nameLabel");
+    m_nameLabel = Named<CNameLabel>(this, "nameLabel");
     m_nameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_nameLabel->setFixedHeight(20);
     m_nameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -240,8 +241,9 @@ bool CMsgTextItem::_isOwn()
     return m_senderGid != 0 && m_senderGid == OwnGid();
 }
 
-void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly)
+void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly, const Fit& measured)
 {
+    m_expectedFit = measured;
     _clearText();
     QTextCursor cursor = m_richEdit->textCursor();
     // One layout when the content is complete, not one of the whole block per inserted piece.
@@ -262,8 +264,14 @@ void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly)
     _fitPictures(msg, ClientUtils::IsGroupSessType(ListContext().sessType));
     _chooseWrapMode();
     cursor.endEditBlock();
+    if (!measureOnly) {
+        FetchMissingPicture(msg);
+    }
+}
 
-    if (measureOnly || msg.fileInfo.fileId.isEmpty()) {
+void CMsgTextItem::FetchMissingPicture(CMsgInfo& msg)
+{
+    if (msg.fileInfo.fileId.isEmpty()) {
         return;
     }
     const int state = msg.fileInfo.fileState;
@@ -334,16 +342,19 @@ void CMsgTextItem::_clearText()
     m_richEdit->clear();
     m_pictures.clear();
     m_fitWidth = -1;
-    // A reused item still wraps at its last text's own width; the empty document takes the full
-    // width now, so that the new text is laid out once at it instead of at both.
-    if (m_wrapWidth > 0 && m_richEdit->lineWrapMode() == QTextEdit::FixedPixelWidth
-        && m_richEdit->lineWrapColumnOrWidth() != m_wrapWidth) {
-        m_richEdit->setLineWrapColumnOrWidth(m_wrapWidth);
+    // A reused item still wraps at its last text's own width; the empty document takes the width
+    // the new text will wrap at now (the full width unless a measure found its own), so that the
+    // new text is laid out once at it instead of at both.
+    const int wrap = m_expectedFit.wrap > 0 ? m_expectedFit.wrap : m_wrapWidth;
+    if (wrap > 0 && m_richEdit->lineWrapMode() == QTextEdit::FixedPixelWidth
+        && m_richEdit->lineWrapColumnOrWidth() != wrap) {
+        m_richEdit->setLineWrapColumnOrWidth(wrap);
     }
 }
 
 void CMsgTextItem::SetSimpleText(const QString& text)
 {
+    m_expectedFit = {};
     _clearText();
     QTextCharFormat format;
     format.setFont(ContentFont());
@@ -392,18 +403,36 @@ QSize CMsgTextItem::UpdateSize(QSize viewSize)
     }
     m_fitWidth = width;
     m_wrapWidth = width;
+    const Fit expected = std::exchange(m_expectedFit, Fit{});
+    // Laid out at the measured wrap width already: kept when the measure was of this width and the
+    // text is the measured one (its widest line and height there are the measured ones).
+    const bool fitted = expected.width == width && m_richEdit->lineWrapMode() == QTextEdit::FixedPixelWidth
+                        && m_richEdit->lineWrapColumnOrWidth() == expected.wrap
+                        && qMax(1, static_cast<int>(std::ceil(document->idealWidth()))) == expected.wrap
+                        && document->size().height() == expected.height;
     // The wrap width is the view's own setting, so a later resize of the view keeps it.
-    if (m_richEdit->lineWrapMode() != QTextEdit::FixedPixelWidth || m_richEdit->lineWrapColumnOrWidth() != width) {
-        m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        m_richEdit->setLineWrapColumnOrWidth(width);
-    }
-    const int ideal = qMax(1, static_cast<int>(std::ceil(document->idealWidth())));
-    if (ideal != width) {
-        m_richEdit->setLineWrapColumnOrWidth(ideal);
+    if (!fitted) {
+        if (m_richEdit->lineWrapMode() != QTextEdit::FixedPixelWidth
+            || m_richEdit->lineWrapColumnOrWidth() != width) {
+            m_richEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+            m_richEdit->setLineWrapColumnOrWidth(width);
+        }
+        const int ideal = qMax(1, static_cast<int>(std::ceil(document->idealWidth())));
+        if (ideal != width) {
+            m_richEdit->setLineWrapColumnOrWidth(ideal);
+        }
     }
     m_richEdit->setFixedSize(static_cast<int>(document->size().width() + 24),
                              static_cast<int>(document->size().height() + 18));
     return viewSize;
+}
+
+CMsgTextItem::Fit CMsgTextItem::LastFit() const
+{
+    if (m_fitWidth < 0 || m_richEdit->lineWrapMode() != QTextEdit::FixedPixelWidth) {
+        return {};
+    }
+    return {m_fitWidth, m_richEdit->lineWrapColumnOrWidth(), m_richEdit->document()->size().height()};
 }
 
 bool CMsgTextItem::HasSelection()

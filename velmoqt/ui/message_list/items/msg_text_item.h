@@ -22,12 +22,27 @@ public:
     static constexpr int kGroupPictureWidth = 272;
     static constexpr int kGroupPictureHeight = 160;
 
+    // How a text was fitted: the width the view leaves it, the width it wraps at (its widest line,
+    // the bubble shrinks to it) and its document's height there.
+    struct Fit {
+        int width = -1;
+        int wrap = -1;
+        qreal height = -1;
+    };
+
     CMsgTextItem(QWidget* parent, const QString& reuseIdentifier);
 
     // Fills the view from msg's segments; may set msg's file path. Downloads a missing picture only
     // when not measuring. A text too long for a bubble shows its start and a link that opens the
-    // whole text (the plain text) in a viewer.
-    void SetContent(CMsgInfo& msg, bool measureOnly);
+    // whole text (the plain text) in a viewer. measured: the fit an item measuring the same
+    // message found; the text is then laid out once, at its wrap width, where it would otherwise
+    // be laid out at the full width first to find it.
+    void SetContent(CMsgInfo& msg, bool measureOnly, const Fit& measured);
+    void SetContent(CMsgInfo& msg, bool measureOnly) { SetContent(msg, measureOnly, Fit()); }
+    // What SetContent does beyond measuring, for a text it measured: asks for a missing picture.
+    void FetchMissingPicture(CMsgInfo& msg);
+    // The fit of the last UpdateSize.
+    [[nodiscard]] Fit LastFit() const;
     void SetSimpleText(const QString& text);
 
     QString GetReqId() override { return m_reqId; }
@@ -115,4 +130,6 @@ private:
     // The full wrap width of the last fit (before the bubble shrinks to its text): a new text is
     // laid out at it straight away rather than at the last text's own width.
     int m_wrapWidth = -1;
+    // The fit the current text was laid out for (SetContent's measured), checked by UpdateSize.
+    Fit m_expectedFit;
 };

@@ -43,6 +43,8 @@ public:
     void ReloadRowAtIndexPath(const CTableIndexPath& indexPath);
 
     [[nodiscard]] CTableViewCell* DequeueReusableCell(const QString& reuseIdentifier) const;
+    // A cell the delegate made before its row asked for one joins the cells the table keeps.
+    void AdoptCell(CTableViewCell* cell) { _addToPool(cell); }
     [[nodiscard]] CTableViewCell* CellForIndexPath(const CTableIndexPath& indexPath) const;
     [[nodiscard]] QVector<CTableViewCell*> GetVisibleCells() const;
     [[nodiscard]] CTableIndexPath IndexPathAtPoint(const QPoint& pos) const;
