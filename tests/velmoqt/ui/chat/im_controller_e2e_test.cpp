@@ -2428,8 +2428,11 @@ TEST_F(IMControllerMembersE2e, ANewGroupAvatarIsUploadedForTheGroupAndReplacesIt
     }
     EXPECT_TRUE(withFile);
     EXPECT_EQ(fields.value("bucketId").toString(), group) << "the upload names its group";
-    // Renamed, not copied: nothing is left in the avatars' temporary folder.
-    EXPECT_TRUE(QDir(QFileInfo(avatarFile).absolutePath() + "/tmp").entryList(QDir::Files).isEmpty());
+    // Renamed, not copied: nothing is left in the avatars' temporary folder (once a fetch of the new
+    // avatar that may be under way there has ended).
+    const QDir tmp(QFileInfo(avatarFile).absolutePath() + "/tmp");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tmp.entryList(QDir::Files).isEmpty(); }, 10000))
+        << tmp.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(IMControllerE2e, ReceiptModeFollowsWholeSessionKeysAndAGroupPreloadsItsPollHidden)
