@@ -869,6 +869,33 @@ TEST(MsgFactory, ATextRowIsShownOnTheCellItWasMeasuredOn)
     }
 }
 
+// The rows coming near the view are measured on the cells that just left it: a chat opened at its
+// newest rows and paged up holds no more cells than three views show (the rows the reload showed
+// first, the view and the one above it).
+TEST(MsgFactory, RowsNearTheViewAreMeasuredOnTheCellsThatLeftIt)
+{
+    msg_test::Env env(kSelf);
+    List list(1);
+    std::vector<CMsgInfo> messages;
+    for (int i = 0; i < 400; ++i) {
+        CMsgInfo msg = TextMsg(kPeer, QStringLiteral("Short %1").arg(i), kId + i);
+        msg.sendTime = kT + i * 1000;
+        messages.push_back(msg);
+    }
+    list.delegate.SetMsgInfoList(messages, false);
+    list.table.ReloadData();
+    list.table.show();
+    list.table.ScrollToBottom();
+    int shown = list.table.GetVisibleCells().size();
+    for (int page = 0; page < 12; ++page) {
+        list.table.SetScrollValue(list.table.GetScrollValue() - list.table.height());
+        shown = std::max(shown, static_cast<int>(list.table.GetVisibleCells().size()));
+    }
+    ASSERT_GT(list.table.GetScrollValue(), 0);
+    ASSERT_GT(shown, 5);
+    EXPECT_LE(list.table.PooledCellCount(), 3 * shown);
+}
+
 // A reload takes back (and deletes) every cell the table keeps, a measured row's own among them:
 // the reloaded rows are shown on cells that stay.
 TEST(MsgFactory, ARowMeasuredBeforeAReloadIsShownOnACellThatStays)

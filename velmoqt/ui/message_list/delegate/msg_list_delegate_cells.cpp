@@ -922,6 +922,8 @@ int MsgListDelegate::_prepareTextCell(CTableView* table, const CMsgInfo& msg, co
     if (!cell) {
         cell = new CMsgTextItem(table, identifier);
         cell->hide();
+        // Polished now rather than as its row comes into view, and measured in its own style.
+        cell->ensurePolished();
         table->AdoptCell(cell);
     }
     // Out of reuse until its row takes it; a cell still shown from the last row it held goes.

@@ -262,7 +262,7 @@ void CMsgTextItem::SetContent(CMsgInfo& msg, bool measureOnly, const Fit& measur
         CWholeTextWnd::AppendLink(cursor, font);
     }
     _fitPictures(msg, ClientUtils::IsGroupSessType(ListContext().sessType));
-    _chooseWrapMode();
+    _setLayoutOptions();
     cursor.endEditBlock();
     if (!measureOnly) {
         FetchMissingPicture(msg);
@@ -365,7 +365,7 @@ void CMsgTextItem::SetSimpleText(const QString& text)
     if (cut) {
         CWholeTextWnd::AppendLink(cursor, format.font());
     }
-    _chooseWrapMode();
+    _setLayoutOptions();
     cursor.endEditBlock();
 }
 
@@ -375,11 +375,16 @@ void CMsgTextItem::_showWholeText()
     viewer->show();
 }
 
-void CMsgTextItem::_chooseWrapMode()
+void CMsgTextItem::_setLayoutOptions()
 {
     // Words stay whole unless a run too long to lay out line by line is in the text.
-    const bool anywhere = HasLongUnbrokenRun(m_richEdit->document()->toPlainText());
+    QTextDocument* document = m_richEdit->document();
+    const bool anywhere = HasLongUnbrokenRun(document->toPlainText());
     m_richEdit->setWordWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The text is shaped once, as it is laid out, not again at every paint.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+    }
 }
 
 QSize CMsgTextItem::UpdateSize(QSize viewSize)

@@ -106,7 +106,7 @@ private:
     // Breaks lines anywhere when the text holds a run too long to lay out word by word.
     // Empties the bubble for a new text.
     void _clearText();
-    void _chooseWrapMode();
+    void _setLayoutOptions();
     void _showWholeText();
     // Whether a click may open this path in the viewer: a picture of this item, in the image folder.
     [[nodiscard]] bool _mayOpenPicture(const QString& path) const;
