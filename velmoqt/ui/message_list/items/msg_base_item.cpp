@@ -70,32 +70,50 @@ QString FailedMarkTip(const QString& reason)
 
 } // namespace
 
+bool CNameLabel::Inputs::operator==(const Inputs& other) const
+{
+    return format == other.format && wordWrap == other.wordWrap && indent == other.indent && margin == other.margin &&
+           alignment == other.alignment && frameWidth == other.frameWidth && margins == other.margins &&
+           text == other.text && font == other.font;
+}
+
+CNameLabel::Inputs CNameLabel::_inputs() const
+{
+    return {text(),   font(),   contentsMargins(), static_cast<int>(textFormat()), indent(), margin(),
+            static_cast<int>(alignment()), frameWidth(), wordWrap()};
+}
+
 CNameLabel::Hints CNameLabel::_hints() const
 {
     ensurePolished();
     if (!pixmap(Qt::ReturnByValue).isNull() || movie()) {
         return {QLabel::sizeHint(), QLabel::minimumSizeHint()};
     }
-    // Everything the label's own hints are computed from.
-    const QMargins margins = contentsMargins();
-    const QString key = QString::number(textFormat()) + QLatin1Char(',') + QString::number(wordWrap()) +
-                        QLatin1Char(',') + QString::number(indent()) + QLatin1Char(',') + QString::number(margin()) +
-                        QLatin1Char(',') + QString::number(alignment()) + QLatin1Char(',') +
-                        QString::number(frameWidth()) + QLatin1Char(',') + QString::number(margins.left()) +
-                        QLatin1Char(',') + QString::number(margins.top()) + QLatin1Char(',') +
-                        QString::number(margins.right()) + QLatin1Char(',') + QString::number(margins.bottom()) +
-                        QLatin1Char(',') + font().key() + QLatin1Char('\n') + text();
+    Inputs inputs = _inputs();
+    if (m_hasLast && inputs == m_last) {
+        return m_lastHints;
+    }
+    const QMargins& margins = inputs.margins;
+    const QString key = QString::number(inputs.format) + QLatin1Char(',') + QString::number(inputs.wordWrap) +
+                        QLatin1Char(',') + QString::number(inputs.indent) + QLatin1Char(',') +
+                        QString::number(inputs.margin) + QLatin1Char(',') + QString::number(inputs.alignment) +
+                        QLatin1Char(',') + QString::number(inputs.frameWidth) + QLatin1Char(',') +
+                        QString::number(margins.left()) + QLatin1Char(',') + QString::number(margins.top()) +
+                        QLatin1Char(',') + QString::number(margins.right()) + QLatin1Char(',') +
+                        QString::number(margins.bottom()) + QLatin1Char(',') + inputs.font.key() +
+                        QLatin1Char('\n') + inputs.text;
     static QHash<QString, Hints> known;
-    const auto found = known.constFind(key);
-    if (found != known.constEnd()) {
-        return *found;
+    auto found = known.constFind(key);
+    if (found == known.constEnd()) {
+        if (known.size() >= 1024) {
+            known.clear();
+        }
+        found = known.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
     }
-    if (known.size() >= 1024) {
-        known.clear();
-    }
-    const Hints hints{QLabel::sizeHint(), QLabel::minimumSizeHint()};
-    known.insert(key, hints);
-    return hints;
+    m_last = std::move(inputs);
+    m_lastHints = *found;
+    m_hasLast = true;
+    return m_lastHints;
 }
 
 QSize CNameLabel::sizeHint() const

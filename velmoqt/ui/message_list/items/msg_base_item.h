@@ -11,7 +11,9 @@
 
 #include "data/msg_info.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 
@@ -41,7 +43,27 @@ private:
         QSize hint;
         QSize minimum;
     };
+    // Everything the label's own hints are computed from.
+    struct Inputs {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int format = 0;
+        int indent = 0;
+        int margin = 0;
+        int alignment = 0;
+        int frameWidth = 0;
+        bool wordWrap = false;
+        bool operator==(const Inputs& other) const;
+    };
     [[nodiscard]] Hints _hints() const;
+    [[nodiscard]] Inputs _inputs() const;
+
+    // The hints last given and what they were for: a layout asks for them many times between two
+    // texts, and the shared cache's key is a string to build.
+    mutable Inputs m_last;
+    mutable Hints m_lastHints;
+    mutable bool m_hasLast = false;
 };
 
 class IMsgBaseItem : public CTableViewCell {
