@@ -1,36 +1,78 @@
 #include "ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+// Each repetition of a benchmark is shorter than a single run would be: the repetitions together
+// take about the time the library gives one benchmark.
+constexpr const char* kRepetitionMinTime = "--benchmark_min_time=0.1";
+
+void KeepFastest(std::map<std::string, double>& times, const std::string& name, double ns, bool repeated)
+{
+    const auto it = times.find(name);
+    if (it == times.end() || !repeated) {
+        times[name] = ns;
+    } else {
+        it->second = std::min(it->second, ns);
+    }
+}
+
+} // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
+    std::vector<Run> shown;
     for (const Run& run : runs) {
+        const bool repeated = run.run_type == Run::RT_Iteration && run.repetitions > 1;
         if (run.iterations > 0 && !run.error_occurred) {
             const double toNs = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
-            m_nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() * toNs;
-            m_cpuNsPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime() * toNs;
+            KeepFastest(m_nsPerIteration, run.benchmark_name(), run.GetAdjustedRealTime() * toNs, repeated);
+            KeepFastest(m_cpuNsPerIteration, run.benchmark_name(), run.GetAdjustedCPUTime() * toNs, repeated);
+        }
+        // A repeated benchmark shows its summary lines only.
+        if (!repeated || run.error_occurred) {
+            shown.push_back(run);
         }
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) {
+        ConsoleReporter::ReportRuns(shown);
+    }
+}
+
+bool RatioReporter::Print(const std::map<std::string, double>& times, const std::string& name,
+                          const std::string& baseline, double limit, const std::string& label) const
+{
+    const auto ours = times.find(name);
+    const auto base = times.find(baseline);
+    if (ours == times.end() || base == times.end() || base->second <= 0) {
+        return true; // filtered out of this run
+    }
+    const double ratio = ours->second / base->second;
+    // Microseconds for figures under a tenth of a millisecond, so that the table stays readable.
+    const bool small = base->second < 1e5;
+    const double scale = small ? 1e3 : 1e6;
+    const char* unit = small ? "us" : "ms";
+    if (limit <= 0) {
+        std::printf("%s / %s = %.2f\n", name.c_str(), baseline.c_str(), ratio);
+        PrintResult(label, ours->second / scale, base->second / scale, unit, 0);
+        return true;
+    }
+    std::printf("%s / %s = %.2f (target <= %.2f)%s\n", name.c_str(), baseline.c_str(), ratio, limit,
+                ratio <= limit ? "" : "  ABOVE TARGET");
+    return PrintResult(label, ours->second / scale, base->second / scale, unit, limit);
 }
 
 bool RatioReporter::PrintRatio(const std::string& name, const std::string& baseline, double limit) const
 {
-    const auto ours = m_nsPerIteration.find(name);
-    const auto base = m_nsPerIteration.find(baseline);
-    if (ours == m_nsPerIteration.end() || base == m_nsPerIteration.end() || base->second <= 0) {
-        return true; // filtered out of this run
-    }
-    const double ratio = ours->second / base->second;
-    if (limit <= 0) {
-        std::printf("%s / %s = %.2f\n", name.c_str(), baseline.c_str(), ratio);
-        PrintResult(name, ours->second / 1e6, base->second / 1e6, "ms", 0);
-        return true;
-    }
-    std::printf("%s / %s = %.2f (target <= %.1f)%s\n", name.c_str(), baseline.c_str(), ratio, limit,
-                ratio <= limit ? "" : "  ABOVE TARGET");
-    return PrintResult(name, ours->second / 1e6, base->second / 1e6, "ms", limit);
+    return Print(m_nsPerIteration, name, baseline, limit, name);
+}
+
+bool RatioReporter::PrintCpuRatio(const std::string& name, const std::string& baseline, double limit) const
+{
+    return Print(m_cpuNsPerIteration, name, baseline, limit, name + " (cpu)");
 }
 
 double RatioReporter::NsPerIteration(const std::string& name) const
@@ -48,4 +90,19 @@ double RatioReporter::CpuNsPerIteration(const std::string& name) const
 bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const
 {
     return PrintRatio(name + "/" + std::to_string(2 * n), name + "/" + std::to_string(n), limit);
+}
+
+RepeatedArgs::RepeatedArgs(int argc, char** argv, int repetitions)
+{
+    if (repetitions > 1) {
+        m_flags = {"--benchmark_repetitions=" + std::to_string(repetitions),
+                   "--benchmark_enable_random_interleaving=true", kRepetitionMinTime};
+    }
+    m_args.push_back(argv[0]);
+    for (std::string& flag : m_flags) {
+        m_args.push_back(flag.data());
+    }
+    m_args.insert(m_args.end(), argv + 1, argv + argc);
+    m_argc = int(m_args.size());
+    m_args.push_back(nullptr);
 }

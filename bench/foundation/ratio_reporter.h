@@ -6,9 +6,12 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // A console reporter that also keeps each benchmark's time per iteration, so that a program can
-// print our code's time as a ratio of its baseline measured in the same run.
+// print our code's time as a ratio of its baseline measured in the same run. A benchmark run in
+// repetitions counts by its fastest one: the machine's other work only ever adds time, and the
+// fastest repetitions of a figure and of its floor are the ones least disturbed by it.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -17,6 +20,8 @@ public:
     // returns whether the ratio is within it. With a target it also prints the result line of
     // the closing table (PrintResult).
     bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
+    // The same on the CPU time of the benchmarks' thread; the table's line is "<name> (cpu)".
+    bool PrintCpuRatio(const std::string& name, const std::string& baseline, double limit) const;
     // PrintRatio of "<name>/<2n>" against "<name>/<n>": whether the cost stays linear as the
     // input doubles.
     bool PrintDoubling(const std::string& name, long n, double limit) const;
@@ -26,15 +31,36 @@ public:
     double CpuNsPerIteration(const std::string& name) const;
 
 private:
+    bool Print(const std::map<std::string, double>& times, const std::string& name, const std::string& baseline,
+               double limit, const std::string& label) const;
+
     std::map<std::string, double> m_nsPerIteration;
     std::map<std::string, double> m_cpuNsPerIteration;
 };
 
-// Runs the registered benchmarks with a RatioReporter and hands it to report.
+// The command line with the flags that run every benchmark `repetitions` times, each repetition
+// in random order among the other benchmarks' (so that the machine's changes of speed fall on a
+// figure and its floor alike). Flags given on the command line come later and win. Only for
+// programs whose benchmarks do not depend on the order they run in.
+class RepeatedArgs {
+public:
+    RepeatedArgs(int argc, char** argv, int repetitions);
+    int& Argc() { return m_argc; }
+    char** Argv() { return m_args.data(); }
+
+private:
+    std::vector<std::string> m_flags;
+    std::vector<char*> m_args;
+    int m_argc = 0;
+};
+
+// Runs the registered benchmarks with a RatioReporter and hands it to report; with repetitions
+// above 1, each benchmark is run so many times, interleaved (RepeatedArgs).
 template <class Report>
-int RunWithRatios(int argc, char** argv, Report report)
+int RunWithRatios(int argc, char** argv, Report report, int repetitions = 1)
 {
-    benchmark::Initialize(&argc, argv);
+    RepeatedArgs args(argc, argv, repetitions);
+    benchmark::Initialize(&args.Argc(), args.Argv());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     report(reporter);

@@ -1,6 +1,6 @@
 // Decoding message contents (CMsgInfo::ParseContent) against parsing the same JSON with
 // QJsonDocument alone, the floor any decoder pays. Prints the ratio after the run.
-#include "bench_result.h"
+#include "ratio_reporter.h"
 #include "data/msg_info.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +80,7 @@ void BM_DecodeContents(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_DecodeContents)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_DecodeContents)->Unit(benchmark::kMillisecond);
 
 void BM_QJsonDocumentFloor(benchmark::State& state)
 {
@@ -92,47 +92,14 @@ void BM_QJsonDocumentFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_QJsonDocumentFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
-
-// Keeps each benchmark's median CPU time over the repetitions (the machine is shared, so single
-// runs vary) and prints the ratio at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
-    void PrintRatio() const
-    {
-        const auto decode = m_times.find("BM_DecodeContents");
-        const auto floor = m_times.find("BM_QJsonDocumentFloor");
-        if (decode != m_times.end() && floor != m_times.end() && floor->second > 0) {
-            std::printf("decode / QJsonDocument floor: %.2f\n", decode->second / floor->second);
-            PrintResult("decode_contents (cpu)", decode->second / 1e6, floor->second / 1e6, "ms", 0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+BENCHMARK(BM_QJsonDocumentFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    // On the CPU time, in repetitions: the machine is shared, so single runs vary.
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.PrintCpuRatio("BM_DecodeContents", "BM_QJsonDocumentFloor", 0);
+    }, 5);
 }

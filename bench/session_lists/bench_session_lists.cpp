@@ -24,6 +24,9 @@
 
 namespace {
 
+// Each benchmark is run so many times, in random order with the others (RunWithRatios).
+constexpr int kRepetitions = 5;
+
 constexpr int kSessions = 1000;
 constexpr int kUsers = 5000;
 constexpr int kScrollStep = 40; // pixels per wheel frame
@@ -92,6 +95,10 @@ void BM_RecentListFirstPaint(benchmark::State& state)
         state.ResumeTiming();
         view->SetRecentSessList(infos, {}, {});
         Paint(*view);
+        // Closing the list is not part of its first paint.
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -108,6 +115,9 @@ void BM_PlainListFirstPaintBaseline(benchmark::State& state)
         auto* model = new QStringListModel(texts, view.get());
         view->setModel(model);
         Paint(*view);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -179,6 +189,9 @@ void BM_OrgDepartmentBuildAndPaint(benchmark::State& state)
         }
         view->expand(dept->index());
         Paint(*view);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -199,6 +212,9 @@ void BM_PlainTreeBuildAndPaintBaseline(benchmark::State& state)
         }
         view->expand(dept->index());
         Paint(*view);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -227,5 +243,5 @@ int main(int argc, char** argv)
         reporter.PrintRatio("BM_RecentListScrollFrame", "BM_PlainListScrollFrameBaseline", 0);
         PrintLimit(reporter, "BM_RecentListScrollFrame", 16);
         reporter.PrintRatio("BM_OrgDepartmentBuildAndPaint", "BM_PlainTreeBuildAndPaintBaseline", 3.0);
-    });
+    }, kRepetitions);
 }

@@ -26,6 +26,9 @@
 
 namespace {
 
+// Each benchmark is run so many times, in random order with the others (RunWithRatios).
+constexpr int kRepetitions = 5;
+
 constexpr int kSmall = 50000;
 constexpr int kOtherSessions = 200;
 const QString kKey = QStringLiteral("bench_session_search_cold_key");
@@ -173,9 +176,9 @@ void RawFirstSearch(benchmark::State& state, bool cipher)
 void BM_PlainFirstSearch(benchmark::State& state) { RawFirstSearch(state, false); }
 void BM_CipherFirstSearch(benchmark::State& state) { RawFirstSearch(state, true); }
 
-BENCHMARK(BM_StoreFirstSearch)->Arg(kSmall)->Arg(2 * kSmall)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CipherFirstSearch)->Arg(kSmall)->Arg(2 * kSmall)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFirstSearch)->Arg(kSmall)->Arg(2 * kSmall)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFirstSearch)->Arg(kSmall)->Arg(2 * kSmall)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CipherFirstSearch)->Arg(kSmall)->Arg(2 * kSmall)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFirstSearch)->Arg(kSmall)->Arg(2 * kSmall)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -184,7 +187,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     velmo::sqlcipher::RegisterPluginPath();
     return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
-        const std::string suffix = "/iterations:10/real_time";
+        const std::string suffix = "/iterations:2/real_time";
         for (const int n : {kSmall, 2 * kSmall}) {
             const std::string size = "/" + std::to_string(n);
             reporter.PrintRatio("BM_StoreFirstSearch" + size + suffix, "BM_PlainFirstSearch" + size + suffix, 2.0);
@@ -192,5 +195,5 @@ int main(int argc, char** argv)
         }
         reporter.PrintRatio("BM_StoreFirstSearch/" + std::to_string(2 * kSmall) + suffix,
                             "BM_StoreFirstSearch/" + std::to_string(kSmall) + suffix, 2.5);
-    });
+    }, kRepetitions);
 }

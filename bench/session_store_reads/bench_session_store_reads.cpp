@@ -36,6 +36,9 @@
 
 namespace {
 
+// Each benchmark is run so many times, in random order with the others (RunWithRatios).
+constexpr int kRepetitions = 5;
+
 constexpr int kSessions = 1000;
 constexpr int kMessages = 1000000;
 constexpr int kLongHistory = 100000; // every tenth message belongs to the long session
@@ -196,22 +199,16 @@ bool Generate(Data& data)
     return true;
 }
 
-// Store times per benchmark, for the absolute target.
-std::map<std::string, double> g_storeMs;
-
-void RunStore(benchmark::State& state, const std::string& name, const std::function<size_t()>& read)
+void RunStore(benchmark::State& state, const std::function<size_t()>& read)
 {
     if (!g_data->error.isEmpty()) {
         state.SkipWithError(g_data->error.toUtf8().constData());
         return;
     }
     size_t rows = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         rows = read();
     }
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    g_storeMs[name] = spent.count() / double(state.iterations());
     state.counters["rows"] = double(rows);
 }
 
@@ -274,9 +271,7 @@ size_t StorePage(double lastId)
 void Register(const std::string& name, const std::function<size_t()>& store,
               const std::vector<std::pair<QString, QVariantList>>& statements)
 {
-    const std::string storeName = name + "/store";
-    benchmark::RegisterBenchmark(storeName.c_str(),
-                                 [storeName, store](benchmark::State& state) { RunStore(state, storeName, store); })
+    benchmark::RegisterBenchmark((name + "/store").c_str(), [store](benchmark::State& state) { RunStore(state, store); })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/SQLITECIPHER").c_str(),
@@ -379,14 +374,13 @@ int main(int argc, char** argv)
         reporter.PrintRatio("cold_latest_page_of_20/store/iterations:5/real_time",
                             "cold_latest_page_of_20/SQLITECIPHER/iterations:5/real_time", 0);
         for (const std::string page : {"latest_page_of_20/store", "middle_page_of_20/store"}) {
-            const auto found = g_storeMs.find(page);
-            if (found != g_storeMs.end()) {
-                std::printf("%s: %.3f ms per page (target < 5 ms)%s\n", page.c_str(), found->second,
-                            found->second < 5.0 ? "" : "  ABOVE TARGET");
-                PrintResult(page + " per page", found->second, 0, "ms", 5.0);
+            const double ms = reporter.NsPerIteration(page + realTime) / 1e6;
+            if (ms >= 0) {
+                std::printf("%s: %.3f ms per page (target < 5 ms)%s\n", page.c_str(), ms, ms < 5.0 ? "" : "  ABOVE TARGET");
+                PrintResult(page + " per page", ms, 0, "ms", 5.0);
             }
         }
-    });
+    }, kRepetitions);
     data.store.reset();
     data.cipher.reset();
     data.plain.reset();

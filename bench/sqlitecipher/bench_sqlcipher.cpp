@@ -3,7 +3,7 @@
 
 #include "sqlcipher_loader.h"
 
-#include "bench_result.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,37 +127,6 @@ void PointReadsByKey(benchmark::State& state, const QString& driver)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// Prints each run as usual and keeps its time for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* what, const std::string& cipher, const std::string& plain) const
-    {
-        const auto c = m_times.find(cipher);
-        const auto p = m_times.find(plain);
-        if (c == m_times.end() || p == m_times.end() || p->second <= 0) {
-            std::printf("cost of encryption, %s: not measured\n", what);
-            PrintResult(cipher + " (not measured)", 0, 0, "ms", -1);
-            return;
-        }
-        const double ratio = c->second / p->second;
-        std::printf("cost of encryption, %s: %.2fx (SQLITECIPHER / QSQLITE; target at most 2x) %s\n", what, ratio,
-                    ratio <= 2.0 ? "ok" : "OVER TARGET");
-        PrintResult(cipher, c->second, p->second, "ms", 2.0);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,15 +144,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("point_read_10k_by_key/SQLITECIPHER", PointReadsByKey, cipher)
         ->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("10,000 inserts in one transaction", "insert_10k_one_transaction/SQLITECIPHER",
-                        "insert_10k_one_transaction/QSQLITE");
-    reporter.PrintRatio("10,000 point reads by key", "point_read_10k_by_key/SQLITECIPHER",
-                        "point_read_10k_by_key/QSQLITE");
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, [&](const RatioReporter& reporter) {
+        reporter.PrintRatio("insert_10k_one_transaction/" + cipher.toStdString(),
+                            "insert_10k_one_transaction/" + plain.toStdString(), 2.0);
+        reporter.PrintRatio("point_read_10k_by_key/" + cipher.toStdString(), "point_read_10k_by_key/" + plain.toStdString(),
+                            2.0);
+    }, 5);
 }
+

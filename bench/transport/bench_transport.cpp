@@ -6,7 +6,7 @@
 #include "kvex_client_push.pb.h"
 #include "kvex_pack_comm.pb.h"
 
-#include "bench_result.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+constexpr double kTarget = 1.10;
+constexpr int kRepetitions = 9;
 
 // A new-message push: the most frequent packet, well under 128 bytes.
 pb::KVEXPacket SmallPacket()
@@ -137,73 +140,17 @@ BENCHMARK_CAPTURE(FramingDecode, small, kSmall);
 BENCHMARK_CAPTURE(BaselineDecode, large, kLarge, true);
 BENCHMARK_CAPTURE(FramingDecode, large, kLarge);
 
-// Keeps each benchmark's CPU time per iteration for the ratios: on a busy machine it moves far
-// less than wall time.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            // The median of the repetitions when there are some, else the single run.
-            if (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.str())) {
-                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // False when some ratio is over the target.
-    bool PrintRatios() const
-    {
-        constexpr double kTarget = 1.10;
-        bool within = true;
-        std::printf("\nframing / baseline (target <= %.2f)\n", kTarget);
-        for (const char* op : {"Encode", "Decode"}) {
-            for (const char* size : {"small", "large"}) {
-                const auto framing = m_times.find(std::string("Framing") + op + "/" + size);
-                const auto baseline = m_times.find(std::string("Baseline") + op + "/" + size);
-                if (framing == m_times.end() || baseline == m_times.end()) {
-                    continue;
-                }
-                const double ratio = framing->second / baseline->second;
-                within = within && ratio <= kTarget;
-                std::printf("  %s %-5s  %10.1f ns vs %10.1f ns  ratio %.3f%s\n", op, size, framing->second,
-                            baseline->second, ratio, ratio <= kTarget ? "" : "  OVER TARGET");
-                PrintResult(std::string("Framing") + op + "/" + size + " (cpu)", framing->second / 1e3,
-                            baseline->second / 1e3, "us", kTarget);
-            }
-        }
-        return within;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Repetitions in random order, so that a busy machine slows framing and baseline alike; flags
-    // given on the command line come later and win.
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"};
-    for (auto& flag : defaults) {
-        args.push_back(flag.data());
-    }
-    args.insert(args.end(), argv + 1, argv + argc);
-    argc = int(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    // On the CPU time of the thread: on a busy machine it moves far less than wall time.
+    return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        for (const char* op : {"Encode", "Decode"}) {
+            for (const char* size : {"small", "large"}) {
+                const std::string which = std::string(op) + "/" + size;
+                reporter.PrintCpuRatio("Framing" + which, "Baseline" + which, kTarget);
+            }
+        }
+    }, kRepetitions);
 }

@@ -179,12 +179,14 @@ int CRecentSessItemModel::AppendItems(QVector<SessionItemInfo> items,
 {
     QSet<QString> ids = m_ids;
     ids.reserve(m_ids.size() + items.size());
+    // One lookup per row: an id already there leaves the set's size as it was.
     const auto refusedRow = [&ids](const SessionItemInfo& item) {
-        if (item.sessionId.isEmpty() || ids.contains(item.sessionId)) {
+        if (item.sessionId.isEmpty()) {
             return true;
         }
+        const int before = ids.size();
         ids.insert(item.sessionId);
-        return false;
+        return ids.size() == before;
     };
     // Read without writing first: rows a caller still shares are then kept, not copied.
     const int given = items.size();
