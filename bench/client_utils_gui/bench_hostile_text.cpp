@@ -21,9 +21,6 @@
 
 namespace {
 
-// Each benchmark is run so many times, in random order with the others (RunWithRatios).
-constexpr int kRepetitions = 5;
-
 constexpr int kTextChars = 100000;
 constexpr int kPairs = 2000;
 constexpr int kNames = 2000;
@@ -214,5 +211,5 @@ int main(int argc, char** argv)
         doubling("BM_MentionLongNearMissInput", kNearMissChars);
         doubling("BM_DecodeRepeatedMentionRun", kTextChars);
         doubling("BM_DecodeOptNotice", kNoticeBytes);
-    }, kRepetitions);
+    });
 }

@@ -74,7 +74,7 @@ bool WaitFileState(const QString& reqId, int state)
     return reached;
 }
 
-BENCHMARK(transfer_floor::BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(transfer_floor::BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
 void BM_FileModelDownload(benchmark::State& state)
 {
@@ -100,13 +100,14 @@ void BM_FileModelDownload(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
-BENCHMARK(BM_FileModelDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FileModelDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
-BENCHMARK(transfer_floor::BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(transfer_floor::BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
 void BM_FileModelUpload(benchmark::State& state)
 {
-    int n = 0;
+    // A new file id for every upload of every repetition: the server finds none of them stored.
+    static int n = 0;
     for (auto _ : state) {
         CMsgInfo msg;
         msg.reqId = QStringLiteral("{bench-upload-%1}").arg(++n);
@@ -124,7 +125,7 @@ void BM_FileModelUpload(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
-BENCHMARK(BM_FileModelUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FileModelUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
 void Report(const RatioReporter& reporter)
 {
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     // Counted where the receiver emits: the rate the main thread would get.
     QObject::connect(g_model->GetHttpCallback(), &CHttpCallback::onProgress, g_model->GetHttpCallback(),
                      [](QString, QString, int percent) { CountProgress(percent); }, Qt::DirectConnection);
-    const int result = RunWithRatios(argc, argv, Report);
+    const int result = RunWithRatios(argc, argv, Report, transfer_floor::kRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

@@ -42,6 +42,8 @@ constexpr int kSessions = 1000;
 constexpr int kGroupMembers = 20;
 constexpr double kSyncLimit = 1.5;
 constexpr double kSearchTargetMs = 16.0;
+// Each benchmark is run so many times, in random order with the others (RunWithRatios).
+constexpr int kRepetitions = 5;
 const QString kPassword = QStringLiteral("bench_org_data_mgr_key");
 // Matches 200 accounts (the store's cap), ten session titles and, through members, more groups.
 const QString kKeyword = QStringLiteral("user12");
@@ -65,8 +67,20 @@ struct World {
 };
 World* g_world = nullptr;
 
+// Waits until the organisation queue has done what the last sync left it (loading the colleague
+// search of the new file); returns how long that took.
+double WaitForOrgQueueMs()
+{
+    const auto start = std::chrono::steady_clock::now();
+    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each benchmark starts on an idle organisation queue, whatever ran before it: the colleague
+// search a sync left loading would otherwise run beside it.
 void BM_SyncFloor(benchmark::State& state)
 {
+    WaitForOrgQueueMs();
     const QString target = g_world->floorDir + QStringLiteral("/org.db");
     int connection = 0;
     for (auto _ : state) {
@@ -91,16 +105,7 @@ void BM_SyncFloor(benchmark::State& state)
         QSqlDatabase::removeDatabase(name);
     }
 }
-BENCHMARK(BM_SyncFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// Waits until the organisation queue has done what the last sync left it (loading the colleague
-// search of the new file); returns how long that took.
-double WaitForOrgQueueMs()
-{
-    const auto start = std::chrono::steady_clock::now();
-    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+BENCHMARK(BM_SyncFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 double g_searchLoadMs = 0;
 
@@ -119,7 +124,7 @@ void BM_OrgSync(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_OrgSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OrgSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // What the search model does with the user hits before it searches sessions: match each user.
 void MatchUsers(SearchHotUserInfoList& users)
@@ -157,6 +162,7 @@ CSearchDataMgr::Sources SearchSources()
 // session records read into the manager's cache).
 void BM_CombinedSearchFirst(benchmark::State& state)
 {
+    WaitForOrgQueueMs();
     for (auto _ : state) {
         state.PauseTiming();
         CSearchDataMgr search(SearchSources());
@@ -170,6 +176,7 @@ BENCHMARK(BM_CombinedSearchFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Later searches of the sign-in, served from the session cache.
 void BM_CombinedSearch(benchmark::State& state)
 {
+    WaitForOrgQueueMs();
     CSearchDataMgr search(SearchSources());
     CombinedSearch(search, state);
     for (auto _ : state) {
@@ -181,6 +188,7 @@ BENCHMARK(BM_CombinedSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The store queries of a first search: the users, the session titles and the session records.
 void BM_RawStoreQueries(benchmark::State& state)
 {
+    WaitForOrgQueueMs();
     for (auto _ : state) {
         QVector<CUserInfo> users;
         org_queue::Run<bool>(COrgDataMgr::kMainQueue, [&users] {
@@ -253,7 +261,7 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, World& world, std::str
 
 void Report(const RatioReporter& reporter)
 {
-    reporter.PrintRatio("BM_OrgSync/iterations:5/real_time", "BM_SyncFloor/iterations:5/real_time", kSyncLimit);
+    reporter.PrintRatio("BM_OrgSync/iterations:2/real_time", "BM_SyncFloor/iterations:2/real_time", kSyncLimit);
     std::printf("colleague search loaded after a sync in %.0f ms (on the organisation queue, after the sync)\n",
                 g_searchLoadMs);
     PrintResult("colleague search load after a sync", g_searchLoadMs, 0, "ms", 0);
@@ -294,7 +302,7 @@ int main(int argc, char** argv)
         std::_Exit(1);
     }
     g_world = &world;
-    const int result = RunWithRatios(argc, argv, Report);
+    const int result = RunWithRatios(argc, argv, Report, kRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

@@ -21,7 +21,7 @@ namespace {
 
 using transfer_floor::kFileBytes;
 
-BENCHMARK(transfer_floor::BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(transfer_floor::BM_CurlDownloadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
 void BM_FileServiceDownload(benchmark::State& state)
 {
@@ -43,9 +43,9 @@ void BM_FileServiceDownload(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
-BENCHMARK(BM_FileServiceDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FileServiceDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
-BENCHMARK(transfer_floor::BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(transfer_floor::BM_CurlUploadFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
 void BM_FileServiceUpload(benchmark::State& state)
 {
@@ -59,7 +59,7 @@ void BM_FileServiceUpload(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
-BENCHMARK(BM_FileServiceUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FileServiceUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(transfer_floor::kIterations);
 
 void Report(const RatioReporter& reporter)
 {
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    const int result = RunWithRatios(argc, argv, Report);
+    const int result = RunWithRatios(argc, argv, Report, transfer_floor::kRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

@@ -164,7 +164,7 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std:
                  double target)
 {
     // A ratio of floor time to measured time: throughput relative to the floor.
-    const std::string suffix = "/iterations:3/real_time";
+    const std::string suffix = "/iterations:" + std::to_string(kIterations) + "/real_time";
     for (const auto& [measured, floor] : pairs) {
         const double measuredNs = reporter.NsPerIteration(measured + suffix);
         const double floorNs = reporter.NsPerIteration(floor + suffix);

@@ -37,11 +37,16 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, st
 // Whether the file at path holds exactly the served file's bytes (the fake server's pattern).
 [[nodiscard]] bool HoldsServedFile(const QString& path);
 
-// The floors; each program registers them beside its own benchmarks (3 iterations, real time).
+// Every transfer benchmark, floors too, runs kIterations transfers per repetition, in kRepetitions
+// repetitions interleaved with the others' (RunWithRatios), in real time.
+constexpr int kIterations = 1;
+constexpr int kRepetitions = 5;
+
+// The floors; each program registers them beside its own benchmarks.
 void BM_CurlDownloadFloor(benchmark::State& state);
 void BM_CurlUploadFloor(benchmark::State& state);
 
-// Prints each benchmark's throughput relative to its floor (both run with 3 iterations).
+// Prints each benchmark's throughput relative to its floor.
 void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std::string, std::string>>& pairs,
                  double target);
 
