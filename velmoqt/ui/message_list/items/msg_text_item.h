@@ -103,9 +103,9 @@ private:
     // Pictures in a group list are shown in the smaller box; records what was inserted.
     void _fitPictures(const CMsgInfo& msg, bool group);
     [[nodiscard]] bool _isOwn();
-    // Breaks lines anywhere when the text holds a run too long to lay out word by word.
     // Empties the bubble for a new text.
     void _clearText();
+    // Breaks lines anywhere when the text holds a run too long to lay out word by word.
     void _setLayoutOptions();
     void _showWholeText();
     // Whether a click may open this path in the viewer: a picture of this item, in the image folder.

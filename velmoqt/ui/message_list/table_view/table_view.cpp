@@ -326,15 +326,15 @@ int CTableView::_initialHeight(const CTableIndexPath& indexPath, char& estimated
                           : m_delegate->HeightForRowAtIndexPath(this, indexPath);
 }
 
-void CTableView::_measureRows(int viewsAbove, int viewsBelow)
+void CTableView::_measureRows(int viewsAround)
 {
     if (!m_delegate || !m_delegate->EstimatesRowHeights()) {
         return;
     }
     const int value = m_scrollBar->value();
     const int viewHeight = height();
-    const int bandTop = value - viewsAbove * viewHeight;
-    const int bandBottom = value + (1 + viewsBelow) * viewHeight;
+    const int bandTop = value - viewsAround * viewHeight;
+    const int bandBottom = value + (1 + viewsAround) * viewHeight;
     int total = 0; // the change of every section so far, added to the later ones
     int above = 0; // the part of it above the view
     for (int s = 0; s < m_rowOffsets.size(); ++s) {
@@ -382,7 +382,7 @@ void CTableView::_measureRows(int viewsAbove, int viewsBelow)
 
 void CTableView::_layoutFrom(const CTableIndexPath& start)
 {
-    _measureRows(0, 0);
+    _measureRows(0);
     const int value = m_scrollBar->value();
     const int viewHeight = height();
     QVector<CTableIndexPath> placed;
@@ -445,7 +445,7 @@ void CTableView::_layoutFrom(const CTableIndexPath& start)
     }
     // One view above and one below are measured too, as what the next scroll step shows. After
     // the placing: a cell that just left the view can then be the one a row is measured on.
-    _measureRows(1, 1);
+    _measureRows(1);
     _hideLeft();
     m_lastLayoutValue = m_scrollBar->value();
 }

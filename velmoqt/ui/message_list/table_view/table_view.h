@@ -117,9 +117,9 @@ private:
     void _shiftAfter(const CTableIndexPath& indexPath, int delta);
     // A new row's height: an estimate when the delegate gives them (flagged in m_estimated).
     int _initialHeight(const CTableIndexPath& indexPath, char& estimated);
-    // The rows of the view and of as many views above and below it get their real heights; rows
+    // The rows of the view and of as many views above it and below it get their real heights; rows
     // above it move the scroll value along, so that what is shown stays where it is.
-    void _measureRows(int viewsAbove, int viewsBelow);
+    void _measureRows(int viewsAround);
 
     QScrollBar* m_scrollBar = nullptr;
     QMap<QString, QVector<CTableViewCell*>*> m_reusePool;
