@@ -77,6 +77,19 @@ bool CNameLabel::Inputs::operator==(const Inputs& other) const
            text == other.text && font == other.font;
 }
 
+uint qHash(const CNameLabel::Inputs& inputs, uint seed)
+{
+    const QMargins& margins = inputs.margins;
+    const QtPrivate::QHashCombine combine;
+    uint hash = combine(seed, inputs.text);
+    hash = combine(hash, inputs.font);
+    for (const int field : {margins.left(), margins.top(), margins.right(), margins.bottom(), inputs.format, inputs.indent,
+                            inputs.margin, inputs.alignment, inputs.frameWidth, int(inputs.wordWrap)}) {
+        hash = combine(hash, field);
+    }
+    return hash;
+}
+
 CNameLabel::Inputs CNameLabel::_inputs() const
 {
     return {text(),   font(),   contentsMargins(), static_cast<int>(textFormat()), indent(), margin(),
@@ -93,22 +106,13 @@ CNameLabel::Hints CNameLabel::_hints() const
     if (m_hasLast && inputs == m_last) {
         return m_lastHints;
     }
-    const QMargins& margins = inputs.margins;
-    const QString key = QString::number(inputs.format) + QLatin1Char(',') + QString::number(inputs.wordWrap) +
-                        QLatin1Char(',') + QString::number(inputs.indent) + QLatin1Char(',') +
-                        QString::number(inputs.margin) + QLatin1Char(',') + QString::number(inputs.alignment) +
-                        QLatin1Char(',') + QString::number(inputs.frameWidth) + QLatin1Char(',') +
-                        QString::number(margins.left()) + QLatin1Char(',') + QString::number(margins.top()) +
-                        QLatin1Char(',') + QString::number(margins.right()) + QLatin1Char(',') +
-                        QString::number(margins.bottom()) + QLatin1Char(',') + inputs.font.key() +
-                        QLatin1Char('\n') + inputs.text;
-    static QHash<QString, Hints> known;
-    auto found = known.constFind(key);
+    static QHash<Inputs, Hints> known;
+    auto found = known.constFind(inputs);
     if (found == known.constEnd()) {
         if (known.size() >= 1024) {
             known.clear();
         }
-        found = known.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+        found = known.insert(inputs, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
     }
     m_last = std::move(inputs);
     m_lastHints = *found;

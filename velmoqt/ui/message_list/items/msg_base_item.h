@@ -56,11 +56,12 @@ private:
         bool wordWrap = false;
         bool operator==(const Inputs& other) const;
     };
+    friend uint qHash(const Inputs& inputs, uint seed);
     [[nodiscard]] Hints _hints() const;
     [[nodiscard]] Inputs _inputs() const;
 
     // The hints last given and what they were for: a layout asks for them many times between two
-    // texts, and the shared cache's key is a string to build.
+    // texts, and the shared cache hashes the whole text.
     mutable Inputs m_last;
     mutable Hints m_lastHints;
     mutable bool m_hasLast = false;
