@@ -31,6 +31,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
             KeepFastest(m_nsPerIteration, run.benchmark_name(), run.GetAdjustedRealTime() * toNs, repeated);
             KeepFastest(m_cpuNsPerIteration, run.benchmark_name(), run.GetAdjustedCPUTime() * toNs, repeated);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_medianNs[run.run_name.str()] = run.GetAdjustedRealTime() * toNs;
+                m_medianCpuNs[run.run_name.str()] = run.GetAdjustedCPUTime() * toNs;
+            }
         }
         // A repeated benchmark shows its summary lines only.
         if (!repeated || run.error_occurred) {
@@ -75,16 +79,29 @@ bool RatioReporter::PrintCpuRatio(const std::string& name, const std::string& ba
     return Print(m_cpuNsPerIteration, name, baseline, limit, name + " (cpu)");
 }
 
+namespace {
+
+double MedianOrSingle(const std::map<std::string, double>& medians, const std::map<std::string, double>& times,
+                      const std::string& name)
+{
+    const auto median = medians.find(name);
+    if (median != medians.end()) {
+        return median->second;
+    }
+    const auto it = times.find(name);
+    return it == times.end() ? -1.0 : it->second;
+}
+
+} // namespace
+
 double RatioReporter::NsPerIteration(const std::string& name) const
 {
-    const auto it = m_nsPerIteration.find(name);
-    return it == m_nsPerIteration.end() ? -1.0 : it->second;
+    return MedianOrSingle(m_medianNs, m_nsPerIteration, name);
 }
 
 double RatioReporter::CpuNsPerIteration(const std::string& name) const
 {
-    const auto it = m_cpuNsPerIteration.find(name);
-    return it == m_cpuNsPerIteration.end() ? -1.0 : it->second;
+    return MedianOrSingle(m_medianCpuNs, m_cpuNsPerIteration, name);
 }
 
 bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const

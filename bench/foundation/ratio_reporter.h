@@ -9,9 +9,10 @@
 #include <vector>
 
 // A console reporter that also keeps each benchmark's time per iteration, so that a program can
-// print our code's time as a ratio of its baseline measured in the same run. A benchmark run in
-// repetitions counts by its fastest one: the machine's other work only ever adds time, and the
-// fastest repetitions of a figure and of its floor are the ones least disturbed by it.
+// print our code's time as a ratio of its baseline measured in the same run. Of a benchmark run in
+// repetitions, a ratio compares the fastest ones (the machine's other work only ever adds time,
+// and the fastest repetitions of a figure and of its floor are the ones least disturbed by it),
+// and a time held to a limit of its own is the median repetition's (what a user meets).
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -25,7 +26,8 @@ public:
     // PrintRatio of "<name>/<2n>" against "<name>/<n>": whether the cost stays linear as the
     // input doubles.
     bool PrintDoubling(const std::string& name, long n, double limit) const;
-    // The benchmark's time per iteration in nanoseconds; negative when it did not run.
+    // The benchmark's time per iteration in nanoseconds (of the median repetition when repeated);
+    // negative when it did not run.
     double NsPerIteration(const std::string& name) const;
     // The same in CPU time of the benchmark's thread, which a busy machine's other work leaves alone.
     double CpuNsPerIteration(const std::string& name) const;
@@ -34,8 +36,13 @@ private:
     bool Print(const std::map<std::string, double>& times, const std::string& name, const std::string& baseline,
                double limit, const std::string& label) const;
 
+    // By benchmark name: a single run's time or the fastest repetition's, and the library's
+    // aggregates under their own names ("<name>_median").
     std::map<std::string, double> m_nsPerIteration;
     std::map<std::string, double> m_cpuNsPerIteration;
+    // The median repetition of a benchmark repeated by RunWithRatios, by the benchmark's name.
+    std::map<std::string, double> m_medianNs;
+    std::map<std::string, double> m_medianCpuNs;
 };
 
 // The command line with the flags that run every benchmark `repetitions` times, each repetition

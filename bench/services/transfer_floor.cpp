@@ -163,17 +163,10 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, st
 void PrintRatios(const RatioReporter& reporter, const std::vector<std::pair<std::string, std::string>>& pairs,
                  double target)
 {
-    // A ratio of floor time to measured time: throughput relative to the floor.
+    // A throughput of at least target times the floor's is a time of at most 1 / target of its time.
     const std::string suffix = "/iterations:" + std::to_string(kIterations) + "/real_time";
     for (const auto& [measured, floor] : pairs) {
-        const double measuredNs = reporter.NsPerIteration(measured + suffix);
-        const double floorNs = reporter.NsPerIteration(floor + suffix);
-        if (measuredNs > 0 && floorNs > 0) {
-            std::printf("%s throughput / floor = %.2f (target >= %.2f)\n", measured.c_str(), floorNs / measuredNs,
-                        target);
-            // In the table as times: at most 1 / target of the floor's.
-            PrintResult(measured, measuredNs / 1e6, floorNs / 1e6, "ms", 1.0 / target);
-        }
+        reporter.PrintRatio(measured + suffix, floor + suffix, 1.0 / target);
     }
 }
 
