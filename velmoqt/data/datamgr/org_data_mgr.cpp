@@ -82,13 +82,15 @@ void COrgDataMgr::_openStore()
     std::weak_ptr<COrgStore> opened = store;
     store->SetSearchLoadedHandler([opened] {
         org_queue::Post(kMainQueue, [opened] {
-            const auto loaded = opened.lock();
-            if (loaded && loaded->PrepareSearchInBackground()) {
-                _warmPages(opened);
+            if (const auto loaded = opened.lock()) {
+                loaded->PrepareSearchInBackground();
             }
         });
     });
     store->PrepareSearchInBackground();
+    // The pages are warmed while the search loads (a quarter of the load's work, so over before it
+    // is in): warmed after it, their parts ran between the first searches' turns of this queue.
+    _warmPages(opened);
     std::lock_guard<std::mutex> lock(m_storeMutex);
     m_store = std::move(store);
 }

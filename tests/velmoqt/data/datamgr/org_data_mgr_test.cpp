@@ -7,11 +7,13 @@
 
 #include "canned_api.h"
 #include "data_folder_ini.h"
+#include "platform/thread_pool.h"
 #include "workspace_store_test_env.h"
 
 #include <QJsonArray>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -198,6 +200,30 @@ TEST_F(OrgDataMgrTest, TheColleagueSearchIsLoadedApartAndInstalledOnTheQueueWith
     }
     EXPECT_GT(bytes, 0u);
     EXPECT_EQ(search(), std::vector<qint64>{5000000001LL});
+}
+
+// The pages are warmed while the colleague search loads, not after it is in: warmed after it, the
+// parts ran between the turns of the first searches.
+TEST_F(OrgDataMgrTest, ThePagesAreWarmedWhileTheColleagueSearchIsStillLoading)
+{
+    SaveLocal({User(5000000001LL, "colleague")});
+    // The loading thread is held, so no load of the store opened below ends.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    (void)GetNamedThreadPool(QStringLiteral("org_search_load_thread"))->enqueue([released] { released.wait(); });
+    auto mgr = std::make_shared<COrgDataMgr>();
+    mgr->Init(DbDir(), velmo::store_test::kPassword, 3);
+    // Each turn lets at least one more part run; a part per table.
+    for (int turn = 0; turn < 8; ++turn) {
+        org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
+    }
+    const auto state = org_queue::Run<std::pair<size_t, bool>>(COrgDataMgr::kMainQueue, [mgr] {
+        const auto store = mgr->GetOrgStore();
+        return std::make_pair(store->SearchMemoryBytes(), store->WarmSearchPages());
+    }, {1, true});
+    release.set_value();
+    EXPECT_EQ(state.first, 0u) << "the search is not in yet";
+    EXPECT_FALSE(state.second) << "every part was read already";
 }
 
 TEST_F(OrgDataMgrTest, TheDepartmentsOfManyUsersAreReadInOneTurnOfTheQueue)
