@@ -48,6 +48,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -71,6 +72,8 @@ constexpr int kAnswerTimeoutMs = 10000;
 constexpr int kLoadTimeoutS = 60;
 constexpr double kTargetMs = 16.0;
 constexpr double kRatioLimit = 2.0;
+// The plain scans timed beside each first search.
+constexpr int kFirstScans = 5;
 constexpr double kMemoryTargetMb = 40.0;
 constexpr double kTypedTargetMs = 60.0;
 constexpr double kTypedRatioLimit = 1.5;
@@ -681,11 +684,17 @@ int main(int argc, char** argv)
         auto start = std::chrono::steady_clock::now();
         const bool answered = Quick(search.keyword, answer);
         const double quickMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        QuickAnswer scanned;
-        start = std::chrono::steady_clock::now();
-        Floor(search, scanned);
-        firstMs[search.name] = {quickMs,
-                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
+        // The plain scan caches nothing: its median of a few runs is the floor, so that one stray
+        // pause of the machine does not make or break the ratio.
+        std::vector<double> scanMs;
+        for (int scan = 0; scan < kFirstScans; ++scan) {
+            QuickAnswer scanned;
+            start = std::chrono::steady_clock::now();
+            Floor(search, scanned);
+            scanMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::nth_element(scanMs.begin(), scanMs.begin() + kFirstScans / 2, scanMs.end());
+        firstMs[search.name] = {quickMs, scanMs[kFirstScans / 2]};
         if (!answered || !CheckAnswer(search, answer, error)) {
             std::fprintf(stderr, "the quick search for %s did not answer right: %s\n", search.name.c_str(),
                          error.toUtf8().constData());
@@ -735,7 +744,7 @@ int main(int argc, char** argv)
     const int result = RunWithRatios(argc, argv, [&](const RatioReporter& reporter) {
         for (const SearchCase& search : cases) {
             const auto& first = firstMs[search.name];
-            std::printf("%s: first quick search %.1f ms, plain scan %.1f ms\n", search.name.c_str(), first.first,
+            std::printf("%s: first quick search %.1f ms, plain scan %.1f ms (median of 5)\n", search.name.c_str(), first.first,
                         first.second);
             PrintResult("first_search/" + search.name, first.first, 0, "ms", kTargetMs);
             PrintResult("first_search/" + search.name + " vs scan", first.first, first.second, "ms", kRatioLimit);
