@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,17 +68,25 @@ struct World {
 };
 World* g_world = nullptr;
 
-// Waits until the organisation queue has done what the last sync left it (loading the colleague
-// search of the new file); returns how long that took.
+// Waits until what the last sync left behind is done: the colleague search of the new file loaded
+// (on a thread of its own) and installed, and the file's pages warmed (a part per turn of the
+// organisation queue); returns how long that took.
 double WaitForOrgQueueMs()
 {
     const auto start = std::chrono::steady_clock::now();
-    org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] { return true; }, false);
+    // A load that failed leaves the search out for good: the wait then ends at the deadline.
+    const auto deadline = start + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && org_queue::Run<bool>(COrgDataMgr::kMainQueue, [] {
+        const auto store = g_world->org->GetOrgStore();
+        return store && (store->SearchMemoryBytes() == 0 || store->WarmSearchPages());
+    }, false)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each benchmark starts on an idle organisation queue, whatever ran before it: the colleague
-// search a sync left loading would otherwise run beside it.
+// Each benchmark starts once a sync's aftermath is over, whatever ran before it: the colleague
+// search a sync left loading would otherwise run beside it, and searches would find it missing.
 void BM_SyncFloor(benchmark::State& state)
 {
     WaitForOrgQueueMs();
