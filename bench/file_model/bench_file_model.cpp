@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     // Counted where the receiver emits: the rate the main thread would get.
     QObject::connect(g_model->GetHttpCallback(), &CHttpCallback::onProgress, g_model->GetHttpCallback(),
                      [](QString, QString, int percent) { CountProgress(percent); }, Qt::DirectConnection);
-    const int result = RunWithRatios(argc, argv, Report, transfer_floor::kRepetitions);
+    const int result = RunWithRatios(argc, argv, Report, kInterleavedRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

@@ -61,6 +61,10 @@ private:
     int m_argc = 0;
 };
 
+// How many times the programs whose benchmarks do not depend on their order run each one,
+// interleaved with the others' repetitions.
+constexpr int kInterleavedRepetitions = 5;
+
 // Runs the registered benchmarks with a RatioReporter and hands it to report; with repetitions
 // above 1, each benchmark is run so many times, interleaved (RepeatedArgs).
 template <class Report>

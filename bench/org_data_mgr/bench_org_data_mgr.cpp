@@ -43,8 +43,6 @@ constexpr int kSessions = 1000;
 constexpr int kGroupMembers = 20;
 constexpr double kSyncLimit = 1.5;
 constexpr double kSearchTargetMs = 16.0;
-// Each benchmark is run so many times, in random order with the others (RunWithRatios).
-constexpr int kRepetitions = 5;
 const QString kPassword = QStringLiteral("bench_org_data_mgr_key");
 // Matches 200 accounts (the store's cap), ten session titles and, through members, more groups.
 const QString kKeyword = QStringLiteral("user12");
@@ -71,7 +69,7 @@ World* g_world = nullptr;
 // Waits until what the last sync left behind is done: the colleague search of the new file loaded
 // (on a thread of its own) and installed, and the file's pages warmed (a part per turn of the
 // organisation queue); returns how long that took.
-double WaitForOrgQueueMs()
+double WaitForSyncAftermathMs()
 {
     const auto start = std::chrono::steady_clock::now();
     // A load that failed leaves the search out for good: the wait then ends at the deadline.
@@ -89,7 +87,7 @@ double WaitForOrgQueueMs()
 // search a sync left loading would otherwise run beside it, and searches would find it missing.
 void BM_SyncFloor(benchmark::State& state)
 {
-    WaitForOrgQueueMs();
+    WaitForSyncAftermathMs();
     const QString target = g_world->floorDir + QStringLiteral("/org.db");
     int connection = 0;
     for (auto _ : state) {
@@ -123,7 +121,7 @@ void BM_OrgSync(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         // The colleague search of the previous file is loaded apart from the sync, and shown apart.
-        g_searchLoadMs = WaitForOrgQueueMs();
+        g_searchLoadMs = WaitForSyncAftermathMs();
         // Forget the installed file's id: the sync then downloads and replaces it again.
         WriteFileIdIni(QStringLiteral("0"));
         state.ResumeTiming();
@@ -171,7 +169,7 @@ CSearchDataMgr::Sources SearchSources()
 // session records read into the manager's cache).
 void BM_CombinedSearchFirst(benchmark::State& state)
 {
-    WaitForOrgQueueMs();
+    WaitForSyncAftermathMs();
     for (auto _ : state) {
         state.PauseTiming();
         CSearchDataMgr search(SearchSources());
@@ -185,7 +183,7 @@ BENCHMARK(BM_CombinedSearchFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Later searches of the sign-in, served from the session cache.
 void BM_CombinedSearch(benchmark::State& state)
 {
-    WaitForOrgQueueMs();
+    WaitForSyncAftermathMs();
     CSearchDataMgr search(SearchSources());
     CombinedSearch(search, state);
     for (auto _ : state) {
@@ -197,7 +195,7 @@ BENCHMARK(BM_CombinedSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The store queries of a first search: the users, the session titles and the session records.
 void BM_RawStoreQueries(benchmark::State& state)
 {
-    WaitForOrgQueueMs();
+    WaitForSyncAftermathMs();
     for (auto _ : state) {
         QVector<CUserInfo> users;
         org_queue::Run<bool>(COrgDataMgr::kMainQueue, [&users] {
@@ -311,7 +309,7 @@ int main(int argc, char** argv)
         std::_Exit(1);
     }
     g_world = &world;
-    const int result = RunWithRatios(argc, argv, Report, kRepetitions);
+    const int result = RunWithRatios(argc, argv, Report, kInterleavedRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

@@ -33,9 +33,6 @@
 
 namespace {
 
-// Each benchmark is run so many times, in random order with the others (RunWithRatios).
-constexpr int kRepetitions = 5;
-
 using velmo::picker_test::FakePickerBackend;
 using velmo::picker_test::User;
 
@@ -251,7 +248,7 @@ int main(int argc, char** argv)
         const double ms = reporter.NsPerIteration("BM_TickDepartmentOf5000Users/iterations:3") / 1e6;
         std::printf("ticking a department of %d users: %.1f ms (target < 1000 ms)\n", kUsers, ms);
         PrintResult("pickers: tick a department of 5,000 users", ms, 0, "ms", 1000);
-    }, kRepetitions);
+    }, kInterleavedRepetitions);
     IPickerBackend::Set(nullptr);
     g_storeBackend.reset();
     g_orgModel.reset();

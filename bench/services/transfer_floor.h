@@ -37,10 +37,9 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, st
 // Whether the file at path holds exactly the served file's bytes (the fake server's pattern).
 [[nodiscard]] bool HoldsServedFile(const QString& path);
 
-// Every transfer benchmark, floors too, runs kIterations transfers per repetition, in kRepetitions
-// repetitions interleaved with the others' (RunWithRatios), in real time.
+// Every transfer benchmark, floors too, runs kIterations transfers per repetition, in
+// kInterleavedRepetitions repetitions interleaved with the others' (RunWithRatios), in real time.
 constexpr int kIterations = 1;
-constexpr int kRepetitions = 5;
 
 // The floors; each program registers them beside its own benchmarks.
 void BM_CurlDownloadFloor(benchmark::State& state);

@@ -24,9 +24,6 @@
 
 namespace {
 
-// Each benchmark is run so many times, in random order with the others (RunWithRatios).
-constexpr int kRepetitions = 5;
-
 constexpr int kSessions = 1000;
 constexpr int kUsers = 5000;
 constexpr int kScrollStep = 40; // pixels per wheel frame
@@ -243,5 +240,5 @@ int main(int argc, char** argv)
         reporter.PrintRatio("BM_RecentListScrollFrame", "BM_PlainListScrollFrameBaseline", 0);
         PrintLimit(reporter, "BM_RecentListScrollFrame", 16);
         reporter.PrintRatio("BM_OrgDepartmentBuildAndPaint", "BM_PlainTreeBuildAndPaintBaseline", 3.0);
-    }, kRepetitions);
+    }, kInterleavedRepetitions);
 }

@@ -26,9 +26,6 @@
 
 namespace {
 
-// Each benchmark is run so many times, in random order with the others (RunWithRatios).
-constexpr int kRepetitions = 5;
-
 constexpr int kSmall = 50000;
 constexpr int kOtherSessions = 200;
 const QString kKey = QStringLiteral("bench_session_search_cold_key");
@@ -195,5 +192,5 @@ int main(int argc, char** argv)
         }
         reporter.PrintRatio("BM_StoreFirstSearch/" + std::to_string(2 * kSmall) + suffix,
                             "BM_StoreFirstSearch/" + std::to_string(kSmall) + suffix, 2.5);
-    }, kRepetitions);
+    }, kInterleavedRepetitions);
 }

@@ -36,9 +36,6 @@
 
 namespace {
 
-// Each benchmark is run so many times, in random order with the others (RunWithRatios).
-constexpr int kRepetitions = 5;
-
 constexpr int kSessions = 1000;
 constexpr int kMessages = 1000000;
 constexpr int kLongHistory = 100000; // every tenth message belongs to the long session
@@ -380,7 +377,7 @@ int main(int argc, char** argv)
                 PrintResult(page + " per page", ms, 0, "ms", 5.0);
             }
         }
-    }, kRepetitions);
+    }, kInterleavedRepetitions);
     data.store.reset();
     data.cipher.reset();
     data.plain.reset();
