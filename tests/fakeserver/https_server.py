@@ -290,6 +290,9 @@ def parse_multipart(body, content_type):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # As real web servers do: without it, a body written in pieces over a kept-alive connection
+    # waits at each piece's last short segment for the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass  # standard error is a pipe nobody drains during a test
