@@ -307,3 +307,33 @@ TEST(MsgListDelegate, TheAnswerOfTheRowDecidesWhatIsDrawn)
         EXPECT_EQ(Drawn(list), QStringList({"hi@9", "hi:1"}));
     }
 }
+
+// Several rows in flight: each is drawn as the first later message of its words in list order,
+// matched by its content or, where the server wrote the content anew, by its text.
+TEST(MsgListDelegate, EachRowInFlightIsDrawnAsTheFirstMessageOfItsWords)
+{
+    MsgListDelegate list;
+    list.SetMsgInfoList({Said(kBase + 9, kOwn, "a")}, false);
+    CMsgInfo first = Said(-1500, kOwn, "a", static_cast<qint64>(kBase) + 9, 1);
+    CMsgInfo second = Said(-1501, kOwn, "b", static_cast<qint64>(kBase) + 9, 1);
+    second.reqId = QStringLiteral("{own-b}");
+    CMsgInfo third = Said(-1502, kOwn, "a", static_cast<qint64>(kBase) + 9, 1);
+    third.reqId = QStringLiteral("{own-a2}");
+    for (const CMsgInfo& row : {first, second, third}) {
+        ASSERT_TRUE(list.AddMsgInfo(row, false));
+    }
+    CMsgInfo rewritten = Said(kBase + 12, kOwn, "a");
+    rewritten.content = QStringLiteral("{\"text\":\"a\",\"by\":\"server\"}");
+    for (const CMsgInfo& received : {Said(kBase + 10, kOwn, "b"), Said(kBase + 11, kOwn, "a"), rewritten,
+                                     Said(kBase + 13, kOwn, "a")}) {
+        ASSERT_TRUE(list.AddMsgInfo(received, false));
+    }
+    EXPECT_EQ(Drawn(list), QStringList({"a@9", "a:1", "b:1", "a:1", "a@13"}));
+    std::vector<double> hidden;
+    for (const CMsgInfo& m : list.GetMsgInfoList()) {
+        if (m.isDelete) {
+            hidden.push_back(m.msgId - kBase);
+        }
+    }
+    EXPECT_EQ(hidden, std::vector<double>({10, 11, 12}));
+}

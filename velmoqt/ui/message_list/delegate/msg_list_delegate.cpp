@@ -10,6 +10,8 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <set>
 #include <unordered_set>
@@ -351,13 +353,49 @@ void MsgListDelegate::_pairSendingRows(bool pageRows)
             it = m_pairedPushes.erase(it);
         }
     }
-    // The oldest rows first, each with the first message that may be its send.
+    // The oldest rows first, each with the first message that may be its send. A send carries the
+    // row's words, so a row looks only at the messages of its content or text: with many rows in
+    // flight and their answers listed, a look at every message for every row made each change of
+    // the list cost the square of its length.
+    QHash<QString, std::vector<size_t>> byContent;
+    QHash<QString, std::vector<size_t>> byText;
+    bool indexed = false;
+    const auto index = [&] {
+        for (size_t i = 0; i < m_msgInfoList.size(); ++i) {
+            const CMsgInfo& msg = m_msgInfoList[i];
+            if (msg.msgId > 0 && !msg.isDelete && m_pairedPushes.count(msg.msgId) == 0) {
+                byContent[msg.content].push_back(i);
+                if (!msg.text.isEmpty()) {
+                    byText[msg.text].push_back(i);
+                }
+            }
+        }
+        indexed = true;
+    };
+    static const std::vector<size_t> kNone;
     for (const CMsgInfo& row : m_msgInfoList) {
         if (!sending(row) || pairedRows.count(row.reqId) != 0) {
             continue;
         }
+        if (!indexed) {
+            index();
+        }
         const double floor = m_sendingFloors[row.reqId];
-        for (CMsgInfo& msg : m_msgInfoList) {
+        const auto content = byContent.constFind(row.content);
+        const auto text = row.text.isEmpty() ? byText.constEnd() : byText.constFind(row.text);
+        const std::vector<size_t>& a = content == byContent.constEnd() ? kNone : *content;
+        const std::vector<size_t>& b = text == byText.constEnd() ? kNone : *text;
+        // Both lists in list order, merged: the first that may be the send wins, as in a walk of the list.
+        for (size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+            size_t at = 0;
+            if (j >= b.size() || (i < a.size() && a[i] <= b[j])) {
+                at = a[i];
+                j += j < b.size() && b[j] == at ? 1 : 0;
+                ++i;
+            } else {
+                at = b[j++];
+            }
+            CMsgInfo& msg = m_msgInfoList[at];
             if (!msg.isDelete && m_pairedPushes.count(msg.msgId) == 0 && MayBeSendOf(msg, row, floor)) {
                 msg.isDelete = true;
                 m_pairedPushes.emplace(msg.msgId, row.reqId);
