@@ -80,6 +80,7 @@ void BM_FileModelDownload(benchmark::State& state)
 {
     int n = 0;
     for (auto _ : state) {
+        transfer_floor::StartOnAQuietDisk(state);
         CMsgInfo msg;
         msg.reqId = QStringLiteral("{bench-download-%1}").arg(++n);
         msg.sessionId = QStringLiteral("g-engineering");
@@ -109,6 +110,7 @@ void BM_FileModelUpload(benchmark::State& state)
     // A new file id for every upload of every repetition: the server finds none of them stored.
     static int n = 0;
     for (auto _ : state) {
+        transfer_floor::StartOnAQuietDisk(state);
         CMsgInfo msg;
         msg.reqId = QStringLiteral("{bench-upload-%1}").arg(++n);
         msg.sessionId = QStringLiteral("g-engineering");

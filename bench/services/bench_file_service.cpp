@@ -34,6 +34,7 @@ void BM_FileServiceDownload(benchmark::State& state)
     msg.fileInfo.filePath = transfer_floor::ScratchPath("service.bin");
     CFileService service;
     for (auto _ : state) {
+        transfer_floor::StartOnAQuietDisk(state);
         if (service.DownloadFile(msg, nullptr, false).code != 0) {
             state.SkipWithError("service download failed");
         }
@@ -52,6 +53,7 @@ void BM_FileServiceUpload(benchmark::State& state)
     CFileService service;
     CServiceError error;
     for (auto _ : state) {
+        transfer_floor::StartOnAQuietDisk(state);
         if (!service.UploadFileToUrl("{bench-upload}", "bench-upload-service", transfer_floor::UploadSource(), nullptr,
                                      "/v3/api/zrfile/upload.file", error)) {
             state.SkipWithError("service upload failed");

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace transfer_floor {
 
@@ -77,10 +78,18 @@ bool Upload(const std::string& fileId)
 
 } // namespace
 
+void StartOnAQuietDisk(benchmark::State& state)
+{
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+}
+
 void BM_CurlDownloadFloor(benchmark::State& state)
 {
     const std::string target = ScratchPath("floor.bin").toStdString();
     for (auto _ : state) {
+        StartOnAQuietDisk(state);
         if (!Download(target)) {
             state.SkipWithError("curl download failed");
         }
@@ -95,6 +104,7 @@ void BM_CurlUploadFloor(benchmark::State& state)
 {
     int n = 0;
     for (auto _ : state) {
+        StartOnAQuietDisk(state);
         // A new id each time: an id the server holds is not sent again by the clients measured.
         if (!Upload("bench-upload-floor-" + std::to_string(++n))) {
             state.SkipWithError("curl upload failed");

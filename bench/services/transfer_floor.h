@@ -41,6 +41,11 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, st
 // kInterleavedRepetitions repetitions interleaved with the others' (RunWithRatios), in real time.
 constexpr int kIterations = 1;
 
+// Writes out what earlier work left to write, outside the timing. Every transfer, floors too,
+// starts with it: a transfer writes its 200 MiB (the download here, the upload at the server), and
+// the last transfer's or a build's data still being written would slow whichever transfer came next.
+void StartOnAQuietDisk(benchmark::State& state);
+
 // The floors; each program registers them beside its own benchmarks.
 void BM_CurlDownloadFloor(benchmark::State& state);
 void BM_CurlUploadFloor(benchmark::State& state);
