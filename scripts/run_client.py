@@ -192,6 +192,17 @@ def wait_log(path, pattern, timeout):
 
 
 async def fill_and_sign_in(args, url):
+    try:
+        return await _fill_and_sign_in(args, url)
+    except websockets.ConnectionClosed:
+        # The login window closes once it has signed in, and may be gone before this script has
+        # closed its end of the page's socket: what counts is whether the client signed in.
+        if wait_log(args.log, SIGNED_IN, 15):
+            return None
+        return "the login page closed before the client signed in"
+
+
+async def _fill_and_sign_in(args, url):
     async with websockets.connect(url, max_size=None) as socket:
         page = Page(socket)
         if not await page.wait_for("typeof vm !== 'undefined' && vm !== null && "
