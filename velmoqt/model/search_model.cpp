@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 
 namespace {
 
@@ -96,9 +97,14 @@ void CSearchModel::CollapseSameGidRuns(QVector<CUserInfo>& users)
     users.erase(end, users.end());
 }
 
+int CSearchModel::TitleNameCount(int nameRule)
+{
+    return (nameRule == 0 || nameRule == 1) ? 2 : 3;
+}
+
 QString CSearchModel::MakeTitleFromMembers(const QVector<CUserInfo>& members, int nameRule)
 {
-    const int limit = (nameRule == 0 || nameRule == 1) ? 2 : 3;
+    const int limit = TitleNameCount(nameRule);
     QStringList names;
     for (const CUserInfo& member : members) {
         if (names.size() == limit) {
@@ -261,27 +267,48 @@ void CSearchModel::_quickSearch(const QString& reqId, const QString& keyword)
 
 bool CSearchModel::_completeSessionHits(const Managers& managers, int nameRule, SearchShowSessionInfoList& hits)
 {
-    // The members of all untitled hits are read together, one queue turn instead of one per hit.
-    std::set<qint64> untitledMembers;
-    const SearchShowSessionInfo* firstUntitled = nullptr;
-    for (const SearchShowSessionInfo& hit : hits) {
-        if (hit.sessionInfo.title.isEmpty()) {
-            untitledMembers.insert(hit.sessionInfo.members.begin(), hit.sessionInfo.members.end());
-            if (!firstUntitled) {
-                firstUntitled = &hit;
-            }
-        }
-    }
+    // An untitled hit is named from its first members found: the first names plus one tell the
+    // title and whether "..." follows. Only a hit with some of those unknown needs the rest of its
+    // members. Each round reads the members of all hits together, one queue turn instead of one
+    // per hit.
+    const int named = TitleNameCount(nameRule) + 1;
     QHash<qint64, CUserInfo> known;
-    if (firstUntitled) {
+    const auto read = [&](const std::set<qint64>& gids) {
         QVector<CUserInfo> users;
-        if (!managers.org->GetUserInfoListFromLocal(untitledMembers, users)) {
-            ZLOG_ERROR << "get participant's info for new message failed, sessId:" << firstUntitled->sessionId;
+        if (!gids.empty() && !managers.org->GetUserInfoListFromLocal(gids, users)) {
             return false;
         }
         for (const CUserInfo& user : users) {
             known.insert(user.gid, user);
         }
+        return true;
+    };
+    std::set<qint64> firstMembers;
+    const SearchShowSessionInfo* firstUntitled = nullptr;
+    for (const SearchShowSessionInfo& hit : hits) {
+        if (hit.sessionInfo.title.isEmpty()) {
+            firstMembers.insert(hit.sessionInfo.members.begin(),
+                                std::next(hit.sessionInfo.members.begin(),
+                                          std::min<long>(named, long(hit.sessionInfo.members.size()))));
+            firstUntitled = firstUntitled ? firstUntitled : &hit;
+        }
+    }
+    std::set<qint64> laterMembers;
+    bool readAll = read(firstMembers);
+    for (const SearchShowSessionInfo& hit : hits) {
+        const std::set<qint64>& members = hit.sessionInfo.members;
+        if (!readAll || !hit.sessionInfo.title.isEmpty() || long(members.size()) <= named) {
+            continue;
+        }
+        const auto rest = std::next(members.begin(), named);
+        if (std::any_of(members.begin(), rest, [&known](qint64 gid) { return !known.contains(gid); })) {
+            laterMembers.insert(rest, members.end());
+        }
+    }
+    readAll = readAll && read(laterMembers);
+    if (!readAll) {
+        ZLOG_ERROR << "get participant's info for new message failed, sessId:" << firstUntitled->sessionId;
+        return false;
     }
     const auto avatars = CAvatarSubModel::GetInstance();
     for (SearchShowSessionInfo& hit : hits) {

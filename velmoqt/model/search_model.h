@@ -57,6 +57,8 @@ public:
     // Display names of the members joined by U+3001, at most 2 (name rules 0 and 1) or 3 of them,
     // then "..." when some are left out.
     [[nodiscard]] static QString MakeTitleFromMembers(const QVector<CUserInfo>& members, int nameRule);
+    // How many names such a title shows.
+    [[nodiscard]] static int TitleNameCount(int nameRule);
     // Distinct non-empty department paths (leading "/" removed) and positions, each joined by ";".
     static void JoinDeptsAndPositions(const QVector<CUserDeptPosition>& memberships, QString& depts,
                                       QString& positions);

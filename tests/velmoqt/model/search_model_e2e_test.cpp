@@ -7,6 +7,9 @@
 #include "search_model.h"
 
 #include "client_utils/session_id.h"
+#include "org_data_mgr.h"
+#include "org_data_mgr_queue.h"
+#include "data/store/session_store_proxy.h"
 #include "setting_data_mgr.h"
 #include "sqlcipher_loader.h"
 
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -139,6 +143,48 @@ TEST_F(SearchModelE2e, QuickSearchAnswersUsersThenSessionsThenAppsWithMemberHits
         EXPECT_FALSE(hit.avatar.isEmpty());
         EXPECT_FALSE(hit.title.isEmpty());
     }
+}
+
+TEST_F(SearchModelE2e, AnUntitledGroupIsNamedFromItsFirstMembersKnownHere)
+{
+    // Under name rule 0 a title shows two names. The group's second member is not in the local
+    // organisation, so its title reaches past the first three members it reads at first.
+    Script("/v3/api/zrinfo/ent.common.cfg.get",
+           QJsonObject{{"members", QJsonObject{{"cfg", QJsonObject{{"contactShow",
+                QJsonObject{{"onoff", 1}, {"value", 0}, {"tip", ""}}}}}}}});
+    AddSettingManager();
+    constexpr qint64 kUnknown = 4294967301LL;
+    const qint64 known[] = {4294967302LL, 4294967303LL, 4294967304LL};
+    QVector<CUserInfo> users;
+    for (const qint64 gid : known) {
+        CUserInfo user;
+        user.gid = gid;
+        user.account = QStringLiteral("member%1").arg(gid - 4294967300LL);
+        user.chsName = QStringLiteral("Member %1").arg(gid - 4294967300LL);
+        users << user;
+    }
+    ASSERT_TRUE(org_queue::Run<bool>(COrgDataMgr::kMainQueue, [&] {
+        const auto store = m_context->org->GetOrgStore();
+        if (store) {
+            store->SaveUsers(users);
+        }
+        return store != nullptr;
+    }, false));
+    CSessionInfo group;
+    group.sessionId = QStringLiteral("g-untitled");
+    group.type = 1;
+    group.isGroup = true;
+    group.title = QString();
+    group.activeTime = 1;
+    group.members = {kCarol, kUnknown, known[0], known[1], known[2]};
+    ASSERT_TRUE(m_context->session->GetStoreProxy()->SaveSessionList({group}, false));
+
+    const QuickAnswer answer = Quick(QStringLiteral("Carol"));
+    const auto hit = std::find_if(answer.sessions.begin(), answer.sessions.end(),
+                                  [](const SearchShowSessionInfo& h) { return h.sessionId == "g-untitled"; });
+    ASSERT_NE(hit, answer.sessions.end()) << Ids(answer.sessions).join(",").toStdString();
+    const QString comma(QChar(0x3001));
+    EXPECT_EQ(hit->title, "Carol (carol)" + comma + "Member 2 (member2)...");
 }
 
 TEST_F(SearchModelE2e, UnderTheDefaultRuleAnAccountMatchIsHiddenAndFindsNoGroups)

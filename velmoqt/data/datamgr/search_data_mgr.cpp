@@ -117,15 +117,18 @@ bool CSearchDataMgr::SearchSessFromLocal(const QString& keyword, const SearchHot
         const CSessionInfo* session;
     };
     std::vector<Candidate> rest;
-    for (SearchShowSessionInfo& title : titles) {
-        const CSessionInfo& session = m_sessionCache[title.sessionId];
+    static const CSessionInfo kUnread; // a session removed between the two reads
+    for (const SearchShowSessionInfo& title : qAsConst(titles)) {
+        const auto cached = m_sessionCache.constFind(title.sessionId);
+        const CSessionInfo& session = cached == m_sessionCache.constEnd() ? kUnread : *cached;
         if (session.type == kAppSessionType) {
             continue;
         }
         if (auto match = Match(title.title, keyword)) {
-            title.match = std::move(match);
-            title.sessionInfo = session;
-            sessionHits.append(title);
+            SearchShowSessionInfo hit = title;
+            hit.match = std::move(match);
+            hit.sessionInfo = session;
+            sessionHits.append(std::move(hit));
         } else {
             rest.push_back({&title, &session});
         }

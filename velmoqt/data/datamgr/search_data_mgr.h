@@ -11,7 +11,7 @@
 #include "data/store/org_store_records.h"
 #include "data/store/session_store_read_records.h"
 
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -73,5 +73,5 @@ private:
 
     Sources m_sources;
     std::mutex m_cacheMutex; // guards m_sessionCache and serialises the session searches
-    QMap<QString, CSessionInfo> m_sessionCache;
+    QHash<QString, CSessionInfo> m_sessionCache;
 };

@@ -2,6 +2,7 @@
 
 #include "data/store/org_search_index.h"
 #include "data/store/org_store_records.h"
+#include "data/store/store_connection.h"
 #include "data/user_info.h"
 
 #include <QMap>
@@ -20,7 +21,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -142,9 +145,9 @@ public:
     // Each path as its ids: [0, 3, 17, 42]; [-1] for department 0.
     bool GetUserFullDeptIdList(qint64 gid, std::vector<QList<int32_t>>& idLists);
     bool GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions);
-    // GetUserFullDeptPosition for many users, each statement prepared and each department path
-    // built once: an entry (replacing one already there) for each user whose departments were all
-    // read; false when some user was left out for that.
+    // GetUserFullDeptPosition for many users, one statement per batch of users and each department
+    // path built once: an entry (replacing one already there) for each user whose departments were
+    // all read; false when some user was left out for that.
     bool GetUsersFullDeptPosition(const std::vector<qint64>& gids,
                                   std::map<qint64, QVector<CUserDeptPosition>>& positions);
 
@@ -187,17 +190,7 @@ private:
     QVector<CUserInfo> _doSearchUserByKey(const QString& keyword, int32_t offset, int32_t limit,
                                           bool includePhone);
 
-    // Total changes, schema version and data version of the connection: any write through it or
-    // another connection moves one of them.
-    struct ChangeStamp {
-        qint64 changes = -1;
-        qint64 schema = -1;
-        qint64 data = -1;
-        bool operator==(const ChangeStamp& o) const
-        {
-            return changes == o.changes && schema == o.schema && data == o.data;
-        }
-    };
+    using ChangeStamp = store_connection::ChangeStamp;
     // The colleague search in memory: t_user (with its index entries) and t_unknown_user, and the
     // change counters it was loaded or last refreshed at.
     struct SearchCache {
@@ -211,7 +204,7 @@ private:
     class SearchWrite;
     // A background load, shared with its loading thread.
     struct SearchLoad;
-    [[nodiscard]] ChangeStamp _changeStamp();
+    [[nodiscard]] ChangeStamp _changeStamp() const { return store_connection::ReadChangeStamp(m_db); }
     bool _searchCacheCurrent();
     // Reads the whole colleague search through db into cache; false when a statement fails or
     // cancelled is set.
@@ -227,11 +220,15 @@ private:
     void _appendUsersByGid(const QString& table, const std::vector<qint64>& gids, bool departed,
                            QVector<CUserInfo>& result);
 
+    // The departments read by earlier calls, by id (none where no row was found), kept while
+    // the change stamp holds: the users of one search share most of their upper departments.
+    struct DeptRows {
+        ChangeStamp stamp;
+        std::unordered_map<int32_t, std::optional<std::pair<QString, int32_t>>> byId; // name, parent id
+    };
     class DeptPathReader;
     bool _buildDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path);
     bool _walkDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path);
-    bool _appendFullDeptPosition(qint64 gid, QSqlQuery& query, DeptPathReader& reader,
-                                 QVector<CUserDeptPosition>& positions);
 
     struct DeptPositionRow {
         int32_t deptId = 0;
@@ -239,6 +236,10 @@ private:
         QString position;
         int32_t posWeight = 0;
     };
+    // A user's memberships, in their order, with their full department paths; false when a path
+    // could not be built.
+    bool _fullDeptPositions(qint64 gid, const std::vector<DeptPositionRow>& memberships, DeptPathReader& reader,
+                            QVector<CUserDeptPosition>& positions);
 
     // Appends read(row) for every remaining row of an executed statement.
     template <class T, class Read>
@@ -253,6 +254,7 @@ private:
     static DeptPositionRow _readDeptPositionRow(const Row& row);
 
     std::map<qint64, CUserInfo> m_userCache;
+    DeptRows m_deptRows;
     std::unique_ptr<SearchCache> m_search;
     // The last background load started; the loading thread works on it in start order.
     std::shared_ptr<SearchLoad> m_searchLoad;

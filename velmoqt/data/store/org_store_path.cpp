@@ -1,4 +1,5 @@
 #include "org_store.h"
+#include "org_store_ids.h"
 
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -26,10 +28,17 @@ QString UnknownDeptName()
 
 // The departments of one call: one statement for all, each department read and each path built
 // once, as a user's memberships often share departments and always share their upper levels.
+// The rows are kept across calls while nothing was written; the paths are built per call (the
+// name of department 0 follows the language).
 class COrgStore::DeptPathReader final {
 public:
-    explicit DeptPathReader(const QSqlDatabase& db) : m_query(db)
+    DeptPathReader(const QSqlDatabase& db, DeptRows& kept) : m_query(db), m_rows(kept.byId)
     {
+        const ChangeStamp now = store_connection::ReadChangeStamp(db);
+        if (!now.IsKnown() || now != kept.stamp) {
+            kept = DeptRows();
+            kept.stamp = now;
+        }
         m_query.prepare(QStringLiteral("select deptName, parentId from t_dept where deptId = ?"));
     }
 
@@ -62,7 +71,7 @@ public:
 
 private:
     QSqlQuery m_query;
-    std::unordered_map<int32_t, std::optional<std::pair<QString, int32_t>>> m_rows;
+    std::unordered_map<int32_t, std::optional<std::pair<QString, int32_t>>>& m_rows;
 };
 
 bool COrgStore::_buildDeptPath(int32_t deptId, DeptPathReader& reader, DeptPath& path)
@@ -123,7 +132,7 @@ bool COrgStore::GetUserDeptFullPath(qint64 gid, std::vector<DeptPath>& paths)
         ZLOG_ERROR << "select deptId, posWeight from t_deptuser where gid = ? failed" << query.lastError().text();
         return false;
     }
-    DeptPathReader reader(m_db);
+    DeptPathReader reader(m_db, m_deptRows);
     bool lastBuilt = true;
     while (query.next()) {
         DeptPath path;
@@ -158,28 +167,23 @@ bool COrgStore::GetUserFullDeptIdList(qint64 gid, std::vector<QList<int32_t>>& i
 
 namespace {
 
-QString FullDeptPositionSql()
+// The memberships of a list of users with their departments' names, by user, then by highest
+// position weight and ascending department id.
+QString FullDeptPositionSql(const QString& gids)
 {
-    return QStringLiteral("select a.deptId, a.deptName, b.position, b.posWeight from t_dept as a, t_deptuser as b "
-                          "where b.gid = ? and a.deptId = b.deptId order by b.posWeight desc, a.deptId asc");
+    return QStringLiteral("select b.gid, a.deptId, a.deptName, b.position, b.posWeight from t_dept as a, t_deptuser as b "
+                          "where b.gid in (%1) and a.deptId = b.deptId order by b.gid, b.posWeight desc, a.deptId asc")
+        .arg(gids);
 }
 
 } // namespace
 
-bool COrgStore::_appendFullDeptPosition(qint64 gid, QSqlQuery& query, DeptPathReader& reader,
-                                        QVector<CUserDeptPosition>& positions)
+bool COrgStore::_fullDeptPositions(qint64 gid, const std::vector<DeptPositionRow>& memberships, DeptPathReader& reader,
+                                   QVector<CUserDeptPosition>& positions)
 {
-    query.bindValue(0, gid);
-    if (!query.exec()) {
-        ZLOG_ERROR << query.lastError().text();
-        return false;
-    }
-    const Row row(query);
-    while (query.next()) {
-        const DeptPositionRow membership = _readDeptPositionRow(row);
+    for (const DeptPositionRow& membership : memberships) {
         DeptPath path;
         if (!_buildDeptPath(membership.deptId, reader, path)) {
-            query.finish();
             return false;
         }
         if (path.first.startsWith(QLatin1Char('/'))) {
@@ -199,29 +203,48 @@ bool COrgStore::_appendFullDeptPosition(qint64 gid, QSqlQuery& query, DeptPathRe
 
 bool COrgStore::GetUserFullDeptPosition(qint64 gid, QVector<CUserDeptPosition>& positions)
 {
-    QSqlQuery query(m_db);
-    query.prepare(FullDeptPositionSql());
-    DeptPathReader reader(m_db);
-    return _appendFullDeptPosition(gid, query, reader, positions);
+    std::map<qint64, QVector<CUserDeptPosition>> one;
+    if (!GetUsersFullDeptPosition({gid}, one)) {
+        return false;
+    }
+    positions += one[gid];
+    return true;
 }
 
 bool COrgStore::GetUsersFullDeptPosition(const std::vector<qint64>& gids,
                                          std::map<qint64, QVector<CUserDeptPosition>>& positions)
 {
-    // One read transaction for all: a statement outside one takes and drops the file lock and
-    // looks for a journal each time, which costs more than the statement itself.
+    // One read transaction, and one statement per batch of users: a statement per user costs
+    // more than its rows, and a statement outside a transaction takes and drops the file lock.
+    std::vector<qint64> distinct = gids;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     const bool inTransaction = m_db.transaction();
     bool all = true;
     {
         QSqlQuery query(m_db);
-        query.prepare(FullDeptPositionSql());
-        DeptPathReader reader(m_db);
-        for (const qint64 gid : gids) {
-            QVector<CUserDeptPosition> own;
-            if (_appendFullDeptPosition(gid, query, reader, own)) {
-                positions[gid] = std::move(own);
-            } else {
+        query.setForwardOnly(true);
+        DeptPathReader reader(m_db, m_deptRows);
+        for (size_t at = 0; at < distinct.size(); at += org_store_ids::kMaxPerStatement) {
+            const auto end = distinct.begin() + long(std::min(distinct.size(), at + org_store_ids::kMaxPerStatement));
+            const std::vector<qint64> batch(distinct.begin() + long(at), end);
+            if (!query.exec(FullDeptPositionSql(org_store_ids::InList(batch)))) {
+                ZLOG_ERROR << query.lastError().text();
                 all = false;
+                continue;
+            }
+            std::unordered_map<qint64, std::vector<DeptPositionRow>> memberships;
+            const Row row(query);
+            while (query.next()) {
+                memberships[row.Int64("gid")].push_back(_readDeptPositionRow(row));
+            }
+            for (const qint64 gid : batch) {
+                QVector<CUserDeptPosition> own;
+                if (_fullDeptPositions(gid, memberships[gid], reader, own)) {
+                    positions[gid] = std::move(own);
+                } else {
+                    all = false;
+                }
             }
         }
     }

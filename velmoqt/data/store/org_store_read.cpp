@@ -1,4 +1,5 @@
 #include "org_store.h"
+#include "org_store_ids.h"
 
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -19,20 +20,8 @@ const QString kDeptMemberColumns = QStringLiteral(
 const QString kUserColumns =
     QStringLiteral("select a.gid, a.account, a.chsName, a.engName, a.gender, a.mobile, a.phone, a.email from t_user as a ");
 
-// Bound parameters per statement; SQLite before 3.32 allows no more than 999.
-constexpr int kMaxBoundIds = 500;
-
-// An IN list of integers that the store itself holds as numbers, never text from outside.
-template <class Ids>
-QString IdList(const Ids& ids)
-{
-    QStringList parts;
-    parts.reserve(int(ids.size()));
-    for (const auto id : ids) {
-        parts.append(QString::number(id));
-    }
-    return parts.join(QLatin1Char(','));
-}
+using org_store_ids::InList;
+constexpr int kMaxBoundIds = org_store_ids::kMaxPerStatement;
 
 // A JSON string literal, as SQLite's json_object writes it.
 QString JsonString(const QString& text)
@@ -167,7 +156,7 @@ bool COrgStore::_getDeptChildUsers(const std::set<int32_t>& deptIds, QVector<CUs
     QSqlQuery query(m_db);
     query.prepare(kDeptMemberColumns + QStringLiteral("b.deptId in (%1) and a.gid = b.gid order by b.sortId desc, "
                                                       "a.account asc;")
-                                           .arg(IdList(deptIds)));
+                                           .arg(InList(deptIds)));
     if (!query.exec()) {
         ZLOG_ERROR << "_getDeptChildUsers setDeptId list failed:" << query.lastError().text();
         return false;
@@ -270,7 +259,7 @@ bool COrgStore::GetUserInfoList(const std::set<qint64>& gids, QVector<CUserInfo>
         for (size_t at = 0; at < uncached.size(); at += kMaxBoundIds) {
             const std::vector<qint64> batch(uncached.begin() + long(at),
                                             uncached.begin() + long(std::min(uncached.size(), at + kMaxBoundIds)));
-            if (!query.exec(kUserColumns + QStringLiteral("where gid in (%1)").arg(IdList(batch)))) {
+            if (!query.exec(kUserColumns + QStringLiteral("where gid in (%1)").arg(InList(batch)))) {
                 continue;
             }
             const Row row(query);

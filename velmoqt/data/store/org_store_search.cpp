@@ -97,30 +97,6 @@ void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
 
 } // namespace
 
-COrgStore::ChangeStamp COrgStore::_changeStamp()
-{
-    // Three statements: the pragmas are not all readable as tables in every build of SQLite.
-    if (!m_db.isOpen()) {
-        return ChangeStamp(); // a closed store searches with its statements, which report the failure
-    }
-    qint64 values[3] = {-1, -1, -1};
-    const QString statements[3] = {QStringLiteral("SELECT total_changes()"), QStringLiteral("PRAGMA schema_version"),
-                                   QStringLiteral("PRAGMA data_version")};
-    QSqlQuery query(m_db);
-    for (int i = 0; i < 3; ++i) {
-        if (!query.exec(statements[i]) || !query.next()) {
-            ZLOG_ERROR << "read the change counters failed: " << query.lastError().text();
-            return ChangeStamp();
-        }
-        values[i] = query.value(0).toLongLong();
-    }
-    ChangeStamp stamp;
-    stamp.changes = values[0];
-    stamp.schema = values[1];
-    stamp.data = values[2];
-    return stamp;
-}
-
 bool COrgStore::_searchCacheCurrent()
 {
     return m_search && _changeStamp() == m_search->stamp;

@@ -3,6 +3,7 @@
 #include "data/msg_info.h"
 #include "data/session_info.h"
 #include "data/store/session_store_records.h"
+#include "data/store/store_connection.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -198,6 +199,13 @@ private:
     QSqlDatabase m_db;
     QString m_connectionName;
     std::thread::id m_threadId;
+    // Every session's id and title as last read, and the change stamp they were read at: a quick
+    // search asks for them at each keystroke, and they change only with a write.
+    struct Titles {
+        store_connection::ChangeStamp stamp;
+        SearchShowSessionInfoList list;
+    };
+    Titles m_titles;
 
     QJsonObject m_stickySessions; // "stickySession.store"
     QJsonObject m_noDisturbSessions; // "noDisturbSession.store"

@@ -149,16 +149,24 @@ bool CSessionStore::GetGlobalSearchListByKeyWord(const QString& keyword, QJsonOb
 
 bool CSessionStore::GetAllSessionTitles(SearchShowSessionInfoList& titles)
 {
-    QSqlQuery query = session_store_detail::Prepare(m_db, QStringLiteral("SELECT sessionId, title FROM t_session order by activeTime DESC"));
-    if (!query.exec()) {
-        return false;
+    const store_connection::ChangeStamp now = store_connection::ReadChangeStamp(m_db);
+    if (!now.IsKnown() || now != m_titles.stamp) {
+        m_titles = Titles();
+        QSqlQuery query = session_store_detail::Prepare(m_db, QStringLiteral("SELECT sessionId, title FROM t_session order by activeTime DESC"));
+        if (!query.exec()) {
+            return false;
+        }
+        SearchShowSessionInfoList read;
+        while (query.next()) {
+            SearchShowSessionInfo title;
+            title.sessionId = query.value(0).toString();
+            title.title = ClientUtils::StripBidiControls(query.value(1).toString());
+            read.push_back(std::move(title));
+        }
+        m_titles.list = std::move(read);
+        m_titles.stamp = now;
     }
-    while (query.next()) {
-        SearchShowSessionInfo title;
-        title.sessionId = query.value(0).toString();
-        title.title = ClientUtils::StripBidiControls(query.value(1).toString());
-        titles.push_back(title);
-    }
+    titles += m_titles.list; // shared, not copied, when titles was empty
     return true;
 }
 

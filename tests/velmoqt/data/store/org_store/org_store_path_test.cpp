@@ -1,5 +1,9 @@
 #include "org_store_fixture.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace org_store_test {
 namespace {
 
@@ -100,6 +104,27 @@ TEST_F(OrgStorePathTest, ACycleOfParentsEndsWithoutAPathAndIsReported)
     EXPECT_EQ(wang.paths, (std::vector<Path>{{"R&D", "/0/5"}}));
 }
 
+TEST_F(OrgStorePathTest, ARenamedOrMovedDepartmentShowsInTheNextPaths)
+{
+    // The departments read are kept between calls: every write, through the store or through
+    // another connection to its file, must show in the next path.
+    ASSERT_EQ(All(kZhang).paths.front(), (Path{"Head Office/North/Sales", "/0/1/3/42"}));
+    Exec(QStringLiteral("UPDATE t_dept SET deptName = 'Nord' WHERE deptId = 3"));
+    EXPECT_EQ(All(kZhang).paths.front(), (Path{"Head Office/Nord/Sales", "/0/1/3/42"}));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("dept_writer"));
+        other.setDatabaseName(DbPath());
+        other.setPassword(kPassword);
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        QSqlQuery move(other);
+        ASSERT_TRUE(move.exec("UPDATE t_dept SET parentId = 0 WHERE deptId = 3")) << move.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("dept_writer"));
+    const Paths moved = All(kZhang);
+    EXPECT_EQ(moved.paths.front(), (Path{"Nord/Sales", "/0/3/42"}));
+    EXPECT_EQ(moved.positions.front().deptName, QStringLiteral("Nord/Sales"));
+}
+
 TEST_F(OrgStorePathTest, ABrokenChainIsSkippedByThePathsAndStopsThePositions)
 {
     // O'Brien: the orphan department 9 (weight 20) first, then R&D.
@@ -160,6 +185,29 @@ TEST_F(OrgStorePathTest, TheBatchAnswersAsEachUserAskedAlone)
     std::map<qint64, QVector<CUserDeptPosition>> sound;
     EXPECT_TRUE(Store().GetUsersFullDeptPosition({kLi, kZhang}, sound));
     EXPECT_EQ(sound.size(), 2u);
+
+    // More users than one statement names: Zhang in the first, Nobody (a membership without a
+    // user row) in the second.
+    std::vector<qint64> many{kNobody, kZhang};
+    for (qint64 gid = 5000000000LL; many.size() < 602; ++gid) {
+        many.push_back(gid);
+    }
+    std::map<qint64, QVector<CUserDeptPosition>> large;
+    EXPECT_TRUE(Store().GetUsersFullDeptPosition(many, large));
+    EXPECT_EQ(large.size(), 602u);
+    const auto texts = [](const QVector<CUserDeptPosition>& positions) {
+        QStringList out;
+        for (const CUserDeptPosition& p : positions) {
+            out << p.deptId + QLatin1Char(' ') + p.deptName + QLatin1Char(' ') + p.position;
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(large.at(kZhang)), texts(sound.at(kZhang)));
+    QVector<CUserDeptPosition> nobody;
+    ASSERT_TRUE(Store().GetUserFullDeptPosition(kNobody, nobody));
+    EXPECT_EQ(texts(large.at(kNobody)), texts(nobody));
+    EXPECT_EQ(texts(nobody), QStringList{QStringLiteral("/0/1/3/42 Head Office/North/Sales Ghost")});
+    EXPECT_TRUE(large.at(5000000000LL).isEmpty());
 }
 
 } // namespace

@@ -60,6 +60,24 @@ void SessionStoreReadsTest::Exec(const QString& sql, const QVariantList& values)
     ASSERT_TRUE(error.isEmpty()) << sql.toStdString() << ": " << error.toStdString();
 }
 
+void SessionStoreReadsTest::ExecElsewhere(const QString& sql)
+{
+    const QString name = QStringLiteral("session_reads_elsewhere");
+    QString error;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), name);
+        other.setDatabaseName(m_context->GetDbDir() + QStringLiteral("/session.db"));
+        other.setPassword(kKey);
+        if (!other.open()) {
+            error = other.lastError().text();
+        } else if (QSqlQuery query(other); !query.exec(sql)) {
+            error = query.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_TRUE(error.isEmpty()) << sql.toStdString() << ": " << error.toStdString();
+}
+
 void SessionStoreReadsTest::Store(const StoredMsg& msg)
 {
     Exec(QStringLiteral("INSERT OR REPLACE INTO t_history_msg(sessionId, msgId, sender, sendTime, content, searchStr, "

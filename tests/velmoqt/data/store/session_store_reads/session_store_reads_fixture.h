@@ -87,6 +87,8 @@ protected:
 
     // A statement on the store's connection; fails the test when it fails.
     void Exec(const QString& sql, const QVariantList& values = {});
+    // A statement on a connection of its own to the store's file, as another writer would.
+    void ExecElsewhere(const QString& sql);
     void Store(const StoredMsg& msg);
     // Text messages of a session whose one segment reads "message <id>".
     void StoreTexts(const QString& sessionId, double firstId, double lastId);

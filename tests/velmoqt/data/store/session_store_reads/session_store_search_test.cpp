@@ -160,6 +160,33 @@ TEST_F(SessionStoreReadsTest, SessionTitlesNewestActivityFirst)
     EXPECT_EQ(titles[3].match, nullptr);
 }
 
+TEST_F(SessionStoreReadsTest, SessionTitlesFollowEveryWrite)
+{
+    // The titles are kept between reads (a search asks at every keystroke): a write through the
+    // store, or through another connection to its file, shows in the next read.
+    StoreSession(QStringLiteral("a"), 1, 1, 100);
+    const auto titles = [this] {
+        SearchShowSessionInfoList read;
+        EXPECT_TRUE(Proxy().GetAllSessionTitles(read));
+        QStringList texts;
+        for (const SearchShowSessionInfo& title : read) {
+            texts << title.sessionId + QLatin1Char('=') + title.title;
+        }
+        return texts;
+    };
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("a=title a")});
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("a=title a")});
+
+    Exec(QStringLiteral("UPDATE t_session SET title = 'renamed' WHERE sessionId = 'a'"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("a=renamed")});
+    ExecElsewhere(QStringLiteral("UPDATE t_session SET title = 'from elsewhere' WHERE sessionId = 'a'"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("a=from elsewhere")});
+    StoreSession(QStringLiteral("b"), 1, 1, 200);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("b=title b"), QStringLiteral("a=from elsewhere")}));
+    ASSERT_TRUE(Proxy().RemoveSessionList({QStringLiteral("b")}));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("a=from elsewhere")});
+}
+
 class HistorySearchTest : public SessionStoreReadsTest {
 protected:
     static inline const QString kS = QStringLiteral("s1");
