@@ -1,7 +1,8 @@
 // 1,000 messages sent through CSessionDataMgr against the same REST sends made directly through
 // CSessionService (the floor), against the fake enterprise server in the same run. The manager's
 // SendMessageW is the ratio with a target; the whole send road (unsent row, send, history, highest
-// id, row removed) is printed beside it.
+// id, row removed) is printed beside it. Each runs five times, interleaved with the others: a single
+// run of a few hundred ms showed the disk's and the machine's moods as much as the manager's cost.
 #include "ratio_reporter.h"
 #include "session_data_mgr.h"
 #include "signed_in_enterprise.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the session store did not open\n");
         return 1;
     }
-    const int result = RunWithRatios(argc, argv, Report);
+    const int result = RunWithRatios(argc, argv, Report, kInterleavedRepetitions);
     g_mgr->Shutdown();
     server.Stop();
     dir.remove();  // _Exit runs no destructor

@@ -55,6 +55,7 @@ def live(ent):
                              "initiator": int(s.get("initiator", 0)), "admins": s.get("admins", []),
                              "right": s.get("right", 0), "visibility": int(s.get("visibility", 0)), "version": 1,
                              "activeTime": max([m["sendTime"] for m in msgs] or [0]), "msgs": msgs,
+                             "topMsgId": max([m["msgId"] for m in msgs] or [0]),
                              "announcement": s.get("announcement"), "noDisturb": s.get("noDisturb", []),
                              "lastRead": {}, "removed": {}, "states": {}, "idBase": base}
         events = {int(u["gid"]): list(u.get("events", [])) for u in data.get("users", [])}
@@ -110,7 +111,14 @@ def session_entry(s, gid):
 
 
 def max_msg_id(s):
-    return max([m["msgId"] for m in s["msgs"]] or [0])
+    return s["topMsgId"]
+
+
+def append_msg(s, msg):
+    """Adds a message whose id is above every earlier one (next_msg_id gives it). The highest id is
+    kept, not read from every message: that made each send cost the session's length."""
+    s["msgs"].append(msg)
+    s["topMsgId"] = max(s["topMsgId"], msg["msgId"])
 
 
 def next_msg_id(s):
@@ -192,7 +200,7 @@ def send(call, state):
         return None
     msg = {"msgId": next_msg_id(s), "sender": call.gid, "sendTime": now_ms(),
            "content": str(call.req.get("content", "")), "receipt": dict(call.req.get("receipt") or {})}
-    s["msgs"].append(msg)
+    append_msg(s, msg)
     s["activeTime"] = msg["sendTime"]
     result = {"timex": msg["sendTime"], "msgId": msg["msgId"]}
     pushes, gids = changed(call.ctx, s)
@@ -330,7 +338,7 @@ def set_has_read(call, state):
 
 def new_session(state, sid, gid, members, **fields):
     s = {"sessionId": sid, "type": 0, "isGroup": False, "title": "", "members": sorted(set(members)),
-         "initiator": gid, "admins": [], "right": 0, "version": 1, "activeTime": now_ms(), "msgs": [],
+         "initiator": gid, "admins": [], "right": 0, "version": 1, "activeTime": now_ms(), "msgs": [], "topMsgId": 0,
          "announcement": None, "noDisturb": [], "lastRead": {}, "removed": {}, "states": {},
          "idBase": state["idBase"]}
     s.update(fields)
@@ -667,13 +675,12 @@ def control_messages(ent, config, request):
         if s is None or sender not in s["members"]:
             return {"error": "no such session or sender"}
         ids = []
-        # Taken once: next_msg_id reads every message, which made long writes quadratic.
         next_id = next_msg_id(s)
         for content in contents:
             msg = {"msgId": next_id, "sender": sender, "sendTime": int(request.get("sendTime") or now_ms()),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(),
                    "receipt": {str(g): False for g in s["members"] if g != sender} if request.get("receipt") else {}}
-            s["msgs"].append(msg)
+            append_msg(s, msg)
             next_id += 1
             s["activeTime"] = msg["sendTime"]
             s["version"] += 1
