@@ -73,9 +73,13 @@ bool CSearchDataMgr::SearchUserInParticipantsFromLocal(const QString& keyword, c
 
 void CSearchDataMgr::_cacheSessions(CSessionStoreProxy& proxy, const SearchShowSessionInfoList& titles)
 {
+    // A record is read again when its session changed since: members come and go with a new
+    // version, and the activity orders the groups found through a member.
     QStringList unseen;
     for (const SearchShowSessionInfo& title : titles) {
-        if (!m_sessionCache.contains(title.sessionId)) {
+        const auto cached = m_sessionCache.constFind(title.sessionId);
+        if (cached == m_sessionCache.constEnd() || cached->version != title.sessionInfo.version ||
+            cached->activeTime != title.sessionInfo.activeTime) {
             unseen.append(title.sessionId);
         }
     }

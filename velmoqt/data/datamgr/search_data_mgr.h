@@ -2,8 +2,9 @@
 
 // Finds users, stored sessions and enterprise applications for a keyword without asking the
 // server. User searches run on "main_org_db_thread" and wait for it (never call them there);
-// session and application searches run on the caller's thread. Session records read once are
-// cached for the sign-in; the cache is guarded, so several searches may run at once.
+// session and application searches run on the caller's thread. Session records are kept for the
+// sign-in and read again when their session changed; the cache is guarded, so several searches
+// may run at once.
 // Owned through std::shared_ptr.
 
 #include "data/ent_app_info.h"
@@ -68,7 +69,7 @@ public:
 private:
     bool _onOrgStore(const std::function<void(COrgStore&)>& fn);
     QString _appIcon(const EntAppInfo& app) const;
-    // Reads the records of the titled sessions not cached yet. Under m_cacheMutex.
+    // Reads the records of the titled sessions not cached yet or changed since. Under m_cacheMutex.
     void _cacheSessions(CSessionStoreProxy& proxy, const SearchShowSessionInfoList& titles);
 
     Sources m_sources;

@@ -255,7 +255,8 @@ public:
     // Text messages and file names holding the keyword, in every session, as the history page's
     // JSON: {"msgs": [per session], "files": [...]}. The keyword is matched literally.
     bool GetGlobalSearchListByKeyWord(const QString& keyword, QJsonObject& result);
-    // Every session's id and title, most recently active first.
+    // Every session's id and title, with its version and active time in sessionInfo (a record
+    // kept elsewhere is stale when they differ), most recently active first.
     bool GetAllSessionTitles(SearchShowSessionInfoList& titles);
     // One session's messages (files left out) whose visible text holds every keyword (case
     // ignored), by a sender, or both; newest first.

@@ -152,7 +152,8 @@ bool CSessionStore::GetAllSessionTitles(SearchShowSessionInfoList& titles)
     const store_connection::ChangeStamp now = store_connection::ReadChangeStamp(m_db);
     if (!now.IsKnown() || now != m_titles.stamp) {
         m_titles = Titles();
-        QSqlQuery query = session_store_detail::Prepare(m_db, QStringLiteral("SELECT sessionId, title FROM t_session order by activeTime DESC"));
+        QSqlQuery query = session_store_detail::Prepare(
+            m_db, QStringLiteral("SELECT sessionId, title, version, activeTime FROM t_session order by activeTime DESC"));
         if (!query.exec()) {
             return false;
         }
@@ -161,6 +162,8 @@ bool CSessionStore::GetAllSessionTitles(SearchShowSessionInfoList& titles)
             SearchShowSessionInfo title;
             title.sessionId = query.value(0).toString();
             title.title = ClientUtils::StripBidiControls(query.value(1).toString());
+            title.sessionInfo.version = query.value(2).toLongLong();
+            title.sessionInfo.activeTime = query.value(3).toLongLong();
             read.push_back(std::move(title));
         }
         m_titles.list = std::move(read);

@@ -74,6 +74,37 @@ TEST_F(SearchDataMgrTest, TitleHitsComeFirstThenGroupsOfMatchedUsersEachOnce)
     EXPECT_FALSE(noStore.SearchSessFromLocal("sales", {}, hits));
 }
 
+TEST_F(SearchDataMgrTest, AGroupsNewMembersAndActivityAreFoundByTheNextSearch)
+{
+    // The records are kept between searches: a group that gains a member (a new version) or new
+    // activity is searched as it now stands.
+    constexpr qint64 kAnn = 4294967301LL;
+    constexpr qint64 kBo = 4294967302LL;
+    auto proxy = std::make_shared<CSessionStoreProxy>(DbDir(), velmo::store_test::kPassword);
+    CSessionInfo quiet = Session("g-quiet", "quiet", 1, 100, {kAnn});
+    CSessionInfo busy = Session("g-busy", "busy", 1, 200, {kAnn});
+    ASSERT_TRUE(proxy->SaveSessionList({quiet, busy}, true));
+    CSearchDataMgr mgr({{}, [proxy] { return proxy; }, {}, {}});
+    const auto found = [&](qint64 gid) {
+        SearchShowSessionInfoList hits;
+        EXPECT_TRUE(mgr.SearchSessFromLocal("nothing", {UserHit(gid, true)}, hits));
+        QStringList ids;
+        for (const auto& hit : hits) {
+            ids << hit.sessionId;
+        }
+        return ids;
+    };
+    EXPECT_EQ(found(kAnn), (QStringList{"g-busy", "g-quiet"}));
+    EXPECT_EQ(found(kBo), QStringList());
+
+    quiet.members.insert(kBo);
+    quiet.version = 2;
+    quiet.activeTime = 300;
+    ASSERT_TRUE(proxy->UpdateSessionInfoList({quiet}));
+    EXPECT_EQ(found(kBo), QStringList{"g-quiet"});
+    EXPECT_EQ(found(kAnn), (QStringList{"g-quiet", "g-busy"}));
+}
+
 TEST_F(SearchDataMgrTest, ApplicationsMatchOnlyWhenEnabledLongerAndEarlierMatchesFirst)
 {
     const auto app = [](const QString& id, const QString& name, bool enable) {
