@@ -2,6 +2,8 @@
 // mention colouring, the decoding of mention runs and of operation notices (the text cell:
 // bench_hostile_text_cell).
 // Target: time at 2n within 2.5x of time at n (linear), on the inputs that were quadratic.
+// Each size runs five times, interleaved with the others: one run of n beside one of 2n showed a
+// pause of the machine as often as the code's growth.
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/msg_digest.h"
@@ -211,5 +213,5 @@ int main(int argc, char** argv)
         doubling("BM_MentionLongNearMissInput", kNearMissChars);
         doubling("BM_DecodeRepeatedMentionRun", kTextChars);
         doubling("BM_DecodeOptNotice", kNoticeBytes);
-    });
+    }, kInterleavedRepetitions);
 }

@@ -1,6 +1,7 @@
 // What the message list's text cell costs to show one long unbreakable message as the message
 // doubles: "1.1.1..." (one link piece after another) and lone surrogates, laid out at the list's
 // width. Target: time at 2n within 2.5x of time at n (linear).
+// Each size runs five times, interleaved with the other's.
 
 #include "ui/message_list/items/msg_text_item.h"
 #include "ratio_reporter.h"
@@ -58,5 +59,5 @@ int main(int argc, char** argv)
         const auto doubling = [&reporter](const char* name, int n) { reporter.PrintDoubling(name, n, 2.5); };
         doubling("BM_TextItemDottedDigits", kTextChars);
         doubling("BM_TextItemLoneSurrogates", kTextChars);
-    });
+    }, kInterleavedRepetitions);
 }
