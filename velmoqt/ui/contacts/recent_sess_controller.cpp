@@ -388,12 +388,13 @@ void CRecentSessController::_updateRecentSess(const CSessionInfo& session)
             if (IsSingleType(session.type)) {
                 item.userState = m_userStateMap.value(session.sessionId, 0);
             }
-            // Only the count changes when the row already shows this message: messages of one burst
-            // share their time to the millisecond, and a record refreshed by the server may name the
-            // burst's newest id before the message that comes with it.
+            // Only the count changes when the row already shows this message and title: messages of
+            // one burst share their time to the millisecond, and a record refreshed by the server may
+            // name the burst's newest id before the message that comes with it. A rename brings no
+            // message.
             const SessionItemInfo shown = _row(session.sessionId);
             if (shown.activeTime == session_rules::RowTime(session) && shown.maxMsgId == item.maxMsgId &&
-                shown.lastMsgText == item.lastMsgText) {
+                shown.lastMsgText == item.lastMsgText && shown.title == item.title) {
                 view->SetUnreadCount(item);
             } else {
                 view->UpdateItemKeepDraft(item);

@@ -320,6 +320,22 @@ TEST_F(RecentSessControllerTest, ARowPreviewsTheNewestMessageOfABurstSentInOneMi
     EXPECT_EQ(Row("vm-notices-1").unreadCount, 5);
 }
 
+TEST_F(RecentSessControllerTest, ARenamedGroupsRowShowsItsNewTitle)
+{
+    // A rename brings no message: the record's time, newest id and preview stay as they were.
+    ShowView();
+    CSessionInfo group = Session("g-club", 1, 10, 10, 5000);
+    group.title = QStringLiteral("Book club");
+    group.lastMsgText = QStringLiteral("see you");
+    emit session->onSessionChanged(group);
+    group.title = QStringLiteral("Zeta club");
+    emit session->onSessionChanged(group);
+    EXPECT_EQ(Row("g-club").title, QStringLiteral("Zeta club"));
+    EXPECT_EQ(view->GetModel()->index(Rows().indexOf("g-club")).data(RecentSessRole::TitleRole).toString(),
+              QStringLiteral("Zeta club"));
+    EXPECT_EQ(Row("g-club").lastMsgText, QStringLiteral("see you"));
+}
+
 TEST_F(RecentSessControllerTest, TheFileAssistantsRowIsTitledByItsIdWhateverItsType)
 {
     ShowView();
