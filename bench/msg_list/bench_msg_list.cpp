@@ -3,8 +3,9 @@
 // QListView (word wrap, rows of their own heights laid out in one pass, pixel scrolling) of the
 // same texts. Figures: time to first paint (the chat opened), a resize to another width, the worst
 // frame while paging up one view at a time and while wheel-scrolling up notch by notch (five runs,
-// every run on a list opened afresh, each frame at the second slowest of its runs; the bare list's
-// worst taken alike), and resident memory per 1,000 rows. Targets: first paint, resize, the paging
+// every run on a list opened afresh and left to the event loop once, as any list is before the
+// first key reaches it; each frame at the second slowest of its runs; the bare list's worst taken
+// alike), and resident memory per 1,000 rows. Targets: first paint, resize, the paging
 // frame and the wheel frame at most 2x the floor's, and both worst frames under 16 ms.
 #include "ratio_reporter.h"
 
@@ -379,6 +380,7 @@ int main(int argc, char** argv)
             {
                 GroupList wheeled;
                 wheeled.Open(Messages());
+                QApplication::processEvents();
                 int notch = 0;
                 wheel.Add(TimeFrames(
                     run,
@@ -393,6 +395,7 @@ int main(int argc, char** argv)
             {
                 PlainList plainWheeled;
                 plainWheeled.Open(Texts());
+                QApplication::processEvents();
                 QScrollBar* plainBar = plainWheeled.view.verticalScrollBar();
                 int notch = 0;
                 plainWheel.Add(TimeFrames(
@@ -409,6 +412,7 @@ int main(int argc, char** argv)
                 const long before = ResidentKb();
                 GroupList list;
                 list.Open(Messages());
+                QApplication::processEvents();
                 paging.Add(TimeFrames(
                     run,
                     [&] {
@@ -424,6 +428,7 @@ int main(int argc, char** argv)
                 const long plainBefore = ResidentKb();
                 PlainList plain;
                 plain.Open(Texts());
+                QApplication::processEvents();
                 QScrollBar* bar = plain.view.verticalScrollBar();
                 plainPaging.Add(TimeFrames(
                     run,

@@ -137,10 +137,26 @@ TEST(MsgFactory, EachKindGetsItsClassAndReuseIdentifier)
         {kMsgTypePoll, 0, true, "CMsgVote", "CMsgVoteRight"},
         {kMsgTypePoll, 0, false, "CMsgVote", "CMsgVoteLeft"},
         {kMsgTypeRichText, 0, false, "CMsgTextItem", "CMsgTextLeftItem"},
+        {kMsgTypeImage, 1, true, "CMsgMedia", "CMsgImgRight"},
+        {kMsgTypeVideo, 0, false, "CMsgMedia", "CMsgImgLeft"},
+        {kMsgTypeVoice, 0, false, "CMsgAudio", "CMsgAudioLeft"},
+        {kMsgTypeNetDisk, 0, true, "CMsgNetDisk", "CMsgNetDiskRight"},
+        {kMsgTypeOnlineDoc, 0, false, "CMsgOnlineDoc", "CMsgOnlineDocLeft"},
+        {kMsgTypeRdp, 0, false, "CMsgRdp", "CMsgRdpLeft"},
+        {kMsgTypeAppNews, 0, false, "CMsgMpNews", "CMsgMpNews"},
+        {kMsgTypeHistoryTip, 0, false, "CMsgHistoryTip", "CMsgHistoryTip"},
     };
     for (const Case& c : cases) {
         List list;
         const int row = list.Show(Msg(c.type, c.own ? kSelf : kPeer, c.segments));
+        // The kind the table is told before any cell exists, and the empty cell made ahead of
+        // need, are those the filled row gets: a cell made ahead is one the row can take.
+        EXPECT_EQ(list.delegate.ReuseIdentifierForRowAtIndexPath(&list.table, {0, row}), QLatin1String(c.reuseId))
+            << c.type;
+        std::unique_ptr<CTableViewCell> ahead(list.delegate.NewCellForRowAtIndexPath(&list.table, {0, row}));
+        ASSERT_NE(ahead, nullptr) << c.type;
+        EXPECT_STREQ(ahead->metaObject()->className(), c.className) << c.type;
+        EXPECT_EQ(ahead->ReuseIdentifier(), QLatin1String(c.reuseId)) << c.type;
         CTableViewCell* cell = list.delegate.CellForRowAtIndexPath(&list.table, {0, row});
         ASSERT_NE(cell, nullptr) << c.type;
         EXPECT_STREQ(cell->metaObject()->className(), c.className) << c.type;
@@ -894,6 +910,35 @@ TEST(MsgFactory, RowsNearTheViewAreMeasuredOnTheCellsThatLeftIt)
     ASSERT_GT(list.table.GetScrollValue(), 0);
     ASSERT_GT(shown, 5);
     EXPECT_LE(list.table.PooledCellCount(), 3 * shown);
+}
+
+// A chat just opened makes, once the event loop is idle, the cells of every kind its next pages
+// show: paging up through them makes no widget, whichever kind and side comes first.
+TEST(MsgFactory, AChatJustOpenedPagesUpWithoutMakingCells)
+{
+    msg_test::Env env(kSelf);
+    List list(1);
+    std::vector<CMsgInfo> messages;
+    for (int i = 0; i < 400; ++i) {
+        const qint64 sender = i % 3 == 0 ? kSelf : kPeer;
+        CMsgInfo msg = i % 10 == 5 ? Msg(kMsgTypeImage, sender, 1)
+                       : i % 10 == 7 ? Msg(kMsgTypeFile, sender)
+                                     : TextMsg(sender, QStringLiteral("Message %1").arg(i), kId);
+        msg.msgId = kId + i;
+        msg.sendTime = kT + i * 90000; // a divider every few rows
+        messages.push_back(msg);
+    }
+    list.delegate.SetMsgInfoList(messages, false);
+    list.table.show();
+    list.table.ReloadData();
+    list.table.ScrollToBottom();
+    QApplication::processEvents();
+    const int made = list.table.PooledCellCount();
+    for (int page = 1; page < CTableView::kWarmViews; ++page) {
+        list.table.SetScrollValue(list.table.GetScrollValue() - list.table.height());
+        EXPECT_EQ(list.table.PooledCellCount(), made) << page;
+    }
+    ASSERT_GT(list.table.GetScrollValue(), 0);
 }
 
 // A reload takes back (and deletes) every cell the table keeps, a measured row's own among them:

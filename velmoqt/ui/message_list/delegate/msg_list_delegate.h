@@ -41,6 +41,8 @@ public:
     int NumberOfRowsInSection(CTableView* table, int section) override;
     CTableViewCell* CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
     int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
+    QString ReuseIdentifierForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
+    CTableViewCell* NewCellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
     // Text rows are estimated from their text's width until the table shows them.
     [[nodiscard]] bool EstimatesRowHeights() const override { return true; }
     int EstimatedHeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) override;
@@ -155,9 +157,11 @@ private:
     int _textHeight(CTableView* table, const CMsgInfo& msg, bool own, CMsgTextItem::Fit* fit);
     [[nodiscard]] int _estimatedTextHeight(CTableView* table, const CMsgInfo& msg, bool own) const;
     // The picture or video cell; msg is the row's copy, completed on the way.
-    class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own);
-    class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, bool own);
-    class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, bool own);
+    class IMsgBaseItem* _cellForRdp(CTableView* table, CMsgInfo& msg, bool own, const QString& identifier);
+    class IMsgBaseItem* _cellForAudio(CTableView* table, CMsgInfo& msg, const QString& identifier);
+    class IMsgBaseItem* _cellForMedia(CTableView* table, CMsgInfo& msg, const QString& identifier);
+    // The row's message when the row has a cell (it exists and is not deleted).
+    [[nodiscard]] const CMsgInfo* _shownRow(const CTableIndexPath& indexPath) const;
     // The measured height of a row, before the session-type extra; no item widget per height.
     int _measureHeight(CTableView* table, const CMsgInfo& msg, CMsgTextItem::Fit* fit);
     [[nodiscard]] static QString _heightKey(const CMsgInfo& msg);

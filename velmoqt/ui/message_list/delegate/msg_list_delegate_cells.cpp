@@ -213,6 +213,75 @@ bool IsTextRow(const CMsgInfo& msg)
     }
 }
 
+bool IsLinkCardKind(int32_t type)
+{
+    return type == kMsgTypeAppNews || type == kMsgTypeLinkCard || type == kMsgTypeEntMail;
+}
+
+template <typename Item>
+CTableViewCell* MakeCell(CTableView* table, const QString& identifier)
+{
+    return new Item(table, identifier);
+}
+
+// The kind of cell a row is shown on: its reuse identifier (the cell's class and, for a bubble,
+// its side) and how an empty one is made. CellForRowAtIndexPath fills the cell of this kind.
+struct CellKind {
+    QString identifier;
+    CTableViewCell* (*make)(CTableView*, const QString&) = nullptr;
+};
+
+CellKind KindOf(const CMsgInfo& msg, bool own)
+{
+    const QString side = own ? QStringLiteral("Right") : QStringLiteral("Left");
+    if (IsDivider(msg)) {
+        return {QStringLiteral("CMsgCenter"), &MakeCell<CMsgCenter>};
+    }
+    if (IsMediaKind(msg)) {
+        return {QStringLiteral("CMsgImg") + side, &MakeCell<CMsgMedia>};
+    }
+    if (msg.msgType == kMsgTypeVoice) {
+        return {QStringLiteral("CMsgAudio") + side, &MakeCell<CMsgAudio>};
+    }
+    if (IsLinkCardKind(msg.msgType) && ExlinkType(msg.content) == 5) {
+        return {QStringLiteral("CMsgOnlineDocNews"), &MakeCell<CMsgOnlineDocNews>};
+    }
+    if (IsLinkCardKind(msg.msgType)) {
+        return {QStringLiteral("CMsgMpNews"), &MakeCell<CMsgMpNews>};
+    }
+    switch (msg.msgType) {
+    case kMsgTypeNetDisk:
+        return {QStringLiteral("CMsgNetDisk") + side, &MakeCell<CMsgNetDisk>};
+    case kMsgTypeOnlineDoc:
+        return {QStringLiteral("CMsgOnlineDoc") + side, &MakeCell<CMsgOnlineDoc>};
+    case kMsgTypeRdp:
+        return {QStringLiteral("CMsgRdp") + side, &MakeCell<CMsgRdp>};
+    case kMsgTypeHistoryTip:
+        return {QStringLiteral("CMsgHistoryTip"), &MakeCell<CMsgHistoryTip>};
+    default:
+        break;
+    }
+    if (IsFileKind(msg.msgType)) {
+        return {QStringLiteral("CMsgFile") + side, &MakeCell<CMsgFile>};
+    }
+    if (msg.msgType == kMsgTypePoll) {
+        return {QStringLiteral("CMsgVote") + side, &MakeCell<CMsgVote>};
+    }
+    if (IsPopupKind(msg.msgType)) {
+        return {QStringLiteral("CMsgSysItem"), &MakeCell<CMsgSysItem>};
+    }
+    if (msg.msgType == kMsgTypeChatRecord) {
+        return {QStringLiteral("CMsgRecord") + side, &MakeCell<CMsgRecord>};
+    }
+    if (msg.msgType == kMsgTypeRecall) {
+        return {QStringLiteral("CMsgCenterRevoke"), &MakeCell<CMsgCenter>};
+    }
+    if (msg.msgType == kMsgTypeOptNotice || msg.msgType == kMsgTypeLocalOptNotice) {
+        return {QStringLiteral("CMsgCenter"), &MakeCell<CMsgCenter>};
+    }
+    return {QStringLiteral("CMsgText") + side + QStringLiteral("Item"), &MakeCell<CMsgTextItem>};
+}
+
 QFont AppFont(int pixels)
 {
     QFont font = QApplication::font();
@@ -383,11 +452,11 @@ void MsgListDelegate::_checkFileState(CMsgInfo& msg)
     }
 }
 
-IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, bool own)
+IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, bool own, const QString& identifier)
 {
     table->SetSelectionEnabled(false);
     table->SetMultiSelectEnabled(false);
-    auto* rdp = Dequeue<CMsgRdp>(table, own ? QStringLiteral("CMsgRdpRight") : QLatin1String(CMsgRdp::kLeftId));
+    auto* rdp = Dequeue<CMsgRdp>(table, identifier);
     if (own) {
         // The invited user's id is 64-bit like every user id.
         const qint64 accept = JsonToInt64(msg.ContentObject().value(QLatin1String("accept")));
@@ -407,9 +476,9 @@ IMsgBaseItem* MsgListDelegate::_cellForRdp(CTableView* table, CMsgInfo& msg, boo
     return rdp;
 }
 
-IMsgBaseItem* MsgListDelegate::_cellForAudio(CTableView* table, CMsgInfo& msg, bool own)
+IMsgBaseItem* MsgListDelegate::_cellForAudio(CTableView* table, CMsgInfo& msg, const QString& identifier)
 {
-    auto* audio = Dequeue<CMsgAudio>(table, own ? QStringLiteral("CMsgAudioRight") : QLatin1String(CMsgAudio::kLeftId));
+    auto* audio = Dequeue<CMsgAudio>(table, identifier);
     audio->SetMsgInfo(msg);
     const QString expected = file_names::PathInFolder(AudioDir(), msg.fileInfo.fileName, msg.fileInfo.fileId);
     if (!expected.isEmpty() && !QFileInfo(expected).isFile() && msg.fileInfo.fileState != kFileExpired) {
@@ -444,9 +513,9 @@ void MsgListDelegate::_onAudioPlayed(QString reqId, QString sessionId, qint64 ms
     }
 }
 
-IMsgBaseItem* MsgListDelegate::_cellForMedia(CTableView* table, CMsgInfo& msg, bool own)
+IMsgBaseItem* MsgListDelegate::_cellForMedia(CTableView* table, CMsgInfo& msg, const QString& identifier)
 {
-    auto* media = Dequeue<CMsgMedia>(table, own ? QStringLiteral("CMsgImgRight") : QLatin1String(CMsgMedia::kLeftId));
+    auto* media = Dequeue<CMsgMedia>(table, identifier);
     const bool video = msg.msgType == kMsgTypeVideo;
     if (video) {
         msg.fileInfo.filePath = VideoCoverPath(msg);
@@ -482,29 +551,26 @@ IMsgBaseItem* MsgListDelegate::_cellForMedia(CTableView* table, CMsgInfo& msg, b
 
 CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
 {
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
+    const CMsgInfo* shown = _shownRow(indexPath);
+    if (!shown) {
         return nullptr;
     }
-    CMsgInfo msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
-    if (msg.isDelete) {
-        return nullptr;
-    }
+    CMsgInfo msg = *shown;
     const bool own = msg.sender != 0 && msg.sender == SelfGid();
-    const QString side = own ? QStringLiteral("Right") : QStringLiteral("Left");
+    const QString identifier = KindOf(msg, own).identifier;
     IMsgBaseItem* item = nullptr;
     if (IsDivider(msg)) {
-        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
+        auto* center = Dequeue<CMsgCenter>(table, identifier);
         center->SetMsgInfo(msg);
         center->GetReEditButton()->hide();
         center->SetNoticeText(ClientUtils::FormatMsgTime(msg.sendTime));
         item = center;
     } else if (IsMediaKind(msg)) {
-        item = _cellForMedia(table, msg, own);
+        item = _cellForMedia(table, msg, identifier);
     } else if (msg.msgType == kMsgTypeVoice) {
-        item = _cellForAudio(table, msg, own);
-    } else if ((msg.msgType == kMsgTypeAppNews || msg.msgType == kMsgTypeLinkCard || msg.msgType == kMsgTypeEntMail)
-               && ExlinkType(msg.content) == 5) {
-        auto* doc = Dequeue<CMsgOnlineDocNews>(table, QStringLiteral("CMsgOnlineDocNews"));
+        item = _cellForAudio(table, msg, identifier);
+    } else if (IsLinkCardKind(msg.msgType) && ExlinkType(msg.content) == 5) {
+        auto* doc = Dequeue<CMsgOnlineDocNews>(table, identifier);
         doc->SetMsgInfo(msg);
         // The card of any of these kinds is described by its first "exlink" entry.
         const QJsonObject link = msg.ContentObject().value(QLatin1String("exlink")).toArray().at(0).toObject();
@@ -513,9 +579,8 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         doc->SetSubTitle(link.value(QLatin1String("digest")).toString());
         doc->SetIconPath(CMsgOnlineDocNews::IconForTitle(fullTitle));
         item = doc;
-    } else if (msg.msgType == kMsgTypeAppNews || msg.msgType == kMsgTypeLinkCard
-               || msg.msgType == kMsgTypeEntMail) {
-        auto* news = Dequeue<CMsgMpNews>(table, QStringLiteral("CMsgMpNews"));
+    } else if (IsLinkCardKind(msg.msgType)) {
+        auto* news = Dequeue<CMsgMpNews>(table, identifier);
         if (!msg.segments.empty()) {
             if (const auto segment = SegmentAs<UINewsSegment>(msg.segments.front())) {
                 for (const NewsItem& article : segment->items) {
@@ -536,8 +601,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         news->SetMsgInfo(msg);
         item = news;
     } else if (msg.msgType == kMsgTypeNetDisk) {
-        auto* disk = Dequeue<CMsgNetDisk>(table, own ? QStringLiteral("CMsgNetDiskRight")
-                                                     : QLatin1String(CMsgNetDisk::kLeftId));
+        auto* disk = Dequeue<CMsgNetDisk>(table, identifier);
         disk->SetMsgInfo(msg);
         disk->SetFileInfo(msg);
         disk->UpdateSize(table->size());
@@ -551,8 +615,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
                 Qt::UniqueConnection);
         item = disk;
     } else if (msg.msgType == kMsgTypeOnlineDoc) {
-        auto* doc = Dequeue<CMsgOnlineDoc>(table, own ? QStringLiteral("CMsgOnlineDocRight")
-                                                      : QLatin1String(CMsgOnlineDoc::kLeftId));
+        auto* doc = Dequeue<CMsgOnlineDoc>(table, identifier);
         doc->SetMsgInfo(msg);
         doc->SetOnlineDocBtnInfoList(m_onlineDocBtnInfoList);
         doc->UpdateSize(table->size());
@@ -568,13 +631,13 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
                 Qt::UniqueConnection);
         item = doc;
     } else if (msg.msgType == kMsgTypeRdp) {
-        item = _cellForRdp(table, msg, own);
+        item = _cellForRdp(table, msg, own, identifier);
     } else if (msg.msgType == kMsgTypeHistoryTip) {
-        item = Dequeue<CMsgHistoryTip>(table, QStringLiteral("CMsgHistoryTip"));
+        item = Dequeue<CMsgHistoryTip>(table, identifier);
         item->SetMsgInfo(msg);
     } else if (IsFileKind(msg.msgType)) {
         _checkFileState(msg);
-        auto* file = Dequeue<CMsgFile>(table, QStringLiteral("CMsgFile") + side);
+        auto* file = Dequeue<CMsgFile>(table, identifier);
         file->SetFileMsgInfo(msg);
         file->UpdateFileMsgInfo(msg);
         file->UpdateSize(table->size());
@@ -583,7 +646,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         connect(file, &CMsgFile::onCancelBtnClicked, this, &MsgListDelegate::onCancelBtnClicked, Qt::UniqueConnection);
         item = file;
     } else if (msg.msgType == kMsgTypePoll) {
-        auto* vote = Dequeue<CMsgVote>(table, QStringLiteral("CMsgVote") + side);
+        auto* vote = Dequeue<CMsgVote>(table, identifier);
         vote->SetTitle(CMsgVote::TitleFromSummary(ClientUtils::ShownText(msg.ContentString())));
         if (!msg.segments.empty()) {
             if (const auto segment = SegmentAs<UIVoteSegment>(msg.segments.front())) {
@@ -596,7 +659,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         vote->UpdateSize(table->size());
         item = vote;
     } else if (IsPopupKind(msg.msgType)) {
-        auto* sys = Dequeue<CMsgSysItem>(table, QStringLiteral("CMsgSysItem"));
+        auto* sys = Dequeue<CMsgSysItem>(table, identifier);
         sys->SetMsgInfo(msg);
         sys->SetTitle(ClientUtils::ShownText(msg.ContentString()));
         sys->SetReadState(false);
@@ -607,7 +670,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         sys->SetReadState(msg.readState != 0);
         item = sys;
     } else if (msg.msgType == kMsgTypeChatRecord) {
-        auto* record = Dequeue<CMsgRecord>(table, QStringLiteral("CMsgRecord") + side);
+        auto* record = Dequeue<CMsgRecord>(table, identifier);
         record->SetMsgInfo(msg);
         record->SetSenderId(msg.sender);
         if (!msg.segments.empty()) {
@@ -621,7 +684,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
                 &MsgListDelegate::onShowMsgListRecordDetailWnd, Qt::UniqueConnection);
         item = record;
     } else if (msg.msgType == kMsgTypeRecall) {
-        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenterRevoke"));
+        auto* center = Dequeue<CMsgCenter>(table, identifier);
         const QString tip = _noticeText(msg);
         const bool reEdit = CanReEdit(own, msg.sendTime, ClientUtils::GetCurrentMSecsSinceEpoch(), msg.content,
                                       msg.adminRevoke, msg.isMyselfAdmin);
@@ -632,7 +695,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         connect(center, &CMsgCenter::onReEditMsg, this, &MsgListDelegate::onReEditMsg, Qt::UniqueConnection);
         item = center;
     } else if (msg.msgType == kMsgTypeOptNotice || msg.msgType == kMsgTypeLocalOptNotice) {
-        auto* center = Dequeue<CMsgCenter>(table, QStringLiteral("CMsgCenter"));
+        auto* center = Dequeue<CMsgCenter>(table, identifier);
         center->SetMsgInfo(msg);
         QAbstractButton* button = center->GetReEditButton();
         button->setText(QString());
@@ -652,7 +715,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         center->SetNoticeBubble(text, button->isVisibleTo(center));
         item = center;
     } else if (IsRichTextKind(msg.msgType)) {
-        auto* text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+        auto* text = Dequeue<CMsgTextItem>(table, identifier);
         text->SetMsgInfo(msg);
         text->SetPlainText(msg.ContentString());
         text->SetReqId(msg.reqId);
@@ -670,7 +733,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
             text->UpdateSize(table->size());
             text->FetchMissingPicture(filledFrom);
         } else {
-            text = Dequeue<CMsgTextItem>(table, QStringLiteral("CMsgText") + side + QStringLiteral("Item"));
+            text = Dequeue<CMsgTextItem>(table, identifier);
             // The row was measured on the same text a moment ago, as it came near the view.
             CMsgTextItem::Fit measured;
             const auto cached = m_heights.constFind(_heightKey(msg));
@@ -713,6 +776,31 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
     item->UpdateSendState();
     ConnectItem(item, this);
     return item;
+}
+
+QString MsgListDelegate::ReuseIdentifierForRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& indexPath)
+{
+    const CMsgInfo* msg = _shownRow(indexPath);
+    return msg ? KindOf(*msg, msg->sender != 0 && msg->sender == SelfGid()).identifier : QString();
+}
+
+CTableViewCell* MsgListDelegate::NewCellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
+{
+    const CMsgInfo* msg = _shownRow(indexPath);
+    if (!msg || !table) {
+        return nullptr;
+    }
+    const CellKind kind = KindOf(*msg, msg->sender != 0 && msg->sender == SelfGid());
+    return kind.make(table, kind.identifier);
+}
+
+const CMsgInfo* MsgListDelegate::_shownRow(const CTableIndexPath& indexPath) const
+{
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_msgInfoList.size())) {
+        return nullptr;
+    }
+    const CMsgInfo& msg = m_msgInfoList[static_cast<size_t>(indexPath.row)];
+    return msg.isDelete ? nullptr : &msg;
 }
 
 int MsgListDelegate::HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath)
@@ -900,8 +988,7 @@ int MsgListDelegate::_prepareTextCell(CTableView* table, const CMsgInfo& msg, co
                                       CMsgTextItem::Fit* fit)
 {
     const bool own = msg.sender != 0 && msg.sender == SelfGid();
-    const QString identifier = QStringLiteral("CMsgText") + (own ? QStringLiteral("Right") : QStringLiteral("Left"))
-                               + QStringLiteral("Item");
+    const QString identifier = KindOf(msg, own).identifier;
     const QString rowKey = _heightKey(msg);
     CMsgTextItem* cell = nullptr;
     // A row measured again (its text changed) fills its own cell again.

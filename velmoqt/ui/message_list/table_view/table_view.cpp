@@ -10,11 +10,13 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QLayout>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -88,6 +90,74 @@ void CTableView::ReloadData()
     m_visibleCells.clear();
     m_visibleHeaders.clear();
     LayoutCells();
+    _scheduleWarmUp();
+}
+
+void CTableView::_scheduleWarmUp()
+{
+    if (m_warmUpPending) {
+        return;
+    }
+    m_warmUpPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_warmUpPending = false;
+        _warmPool();
+    });
+}
+
+void CTableView::_warmPool()
+{
+    const int viewHeight = height();
+    if (!m_delegate || !isVisible() || viewHeight <= 0) {
+        return;
+    }
+    const int top = m_scrollBar->value() - kWarmViews * viewHeight;
+    const int bottom = m_scrollBar->value() + (kWarmViews + 1) * viewHeight;
+    constexpr int kSlices = 2 * kWarmViews + 1;
+    // Per identifier: its rows in each view-high slice of the range, and one of those rows.
+    QHash<QString, QVector<int>> perSlice;
+    QHash<QString, CTableIndexPath> rowOf;
+    for (int s = 0; s < m_rowOffsets.size(); ++s) {
+        const QList<int>& offsets = *m_rowOffsets.at(s);
+        int r = static_cast<int>(std::upper_bound(offsets.begin(), offsets.end(), top) - offsets.begin()) - 1;
+        for (r = qMax(0, r); r < offsets.size() && offsets.at(r) < bottom; ++r) {
+            const QString identifier = m_delegate->ReuseIdentifierForRowAtIndexPath(this, {s, r});
+            if (identifier.isEmpty()) {
+                continue;
+            }
+            QVector<int>& counts = perSlice[identifier];
+            counts.resize(kSlices);
+            ++counts[qBound(0, (offsets.at(r) - top) / viewHeight, kSlices - 1)];
+            rowOf.insert(identifier, {s, r});
+        }
+    }
+    for (auto it = perSlice.cbegin(); it != perSlice.cend(); ++it) {
+        // A view's rows and those of the views measured above and below it hold cells at once.
+        int needed = 0;
+        for (int i = 0; i < kSlices; ++i) {
+            int held = 0;
+            for (int j = qMax(0, i - 1); j <= qMin(kSlices - 1, i + 1); ++j) {
+                held += it.value().at(j);
+            }
+            needed = qMax(needed, held);
+        }
+        const CTableIndexPath row = rowOf.value(it.key());
+        const auto* pooled = m_reusePool.value(it.key());
+        for (int kept = pooled ? pooled->size() : 0; kept < needed; ++kept) {
+            CTableViewCell* cell = m_delegate->NewCellForRowAtIndexPath(this, row);
+            if (!cell) {
+                break;
+            }
+            cell->hide();
+            cell->SetRecycled(true);
+            cell->ensurePolished();
+            cell->setFixedSize(width(), m_rowHeights.at(row.section)->at(row.row));
+            if (QLayout* layout = cell->layout()) {
+                layout->activate();
+            }
+            _addToPool(cell);
+        }
+    }
 }
 
 bool CTableView::IsAtEnd() const

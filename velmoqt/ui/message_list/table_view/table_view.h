@@ -27,6 +27,7 @@ public:
     // The handle in the top part of this share of its range asks for older rows.
     static constexpr double kLoadAtTopShare = 0.7;
     static constexpr int kHighlightMs = 1000;
+    static constexpr int kWarmViews = 4;
 
     explicit CTableView(QWidget* parent, bool headersUnpinned = false);
     ~CTableView() override;
@@ -120,6 +121,11 @@ private:
     // The rows of the view and of as many views above it and below it get their real heights; rows
     // above it move the scroll value along, so that what is shown stays where it is.
     void _measureRows(int viewsAround);
+    // Once the event loop is idle after a reload, the cells that the view and kWarmViews views
+    // each way need are made ahead (empty, hidden, polished and laid out): the first scrolls
+    // through a chat just opened make no widgets.
+    void _scheduleWarmUp();
+    void _warmPool();
 
     QScrollBar* m_scrollBar = nullptr;
     QMap<QString, QVector<CTableViewCell*>*> m_reusePool;
@@ -144,4 +150,5 @@ private:
     bool m_multiSelectEnabled = false;
     bool m_sliderPressed = false;
     bool m_keepsEnd = false;
+    bool m_warmUpPending = false;
 };

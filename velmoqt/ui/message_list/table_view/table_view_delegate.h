@@ -25,6 +25,17 @@ public:
     // Dequeued from the table's pool or made with the table as parent; null leaves the row empty.
     virtual CTableViewCell* CellForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) = 0;
     virtual int HeightForRowAtIndexPath(CTableView* table, const CTableIndexPath& indexPath) = 0;
+    // The identifier of the cell the row would be given, without making or filling one; empty for
+    // a row without a cell or a delegate that does not say. With NewCellForRowAtIndexPath (an
+    // empty cell of that kind, parented to the table) it lets the table make cells ahead of need.
+    virtual QString ReuseIdentifierForRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& /*indexPath*/)
+    {
+        return {};
+    }
+    virtual CTableViewCell* NewCellForRowAtIndexPath(CTableView* /*table*/, const CTableIndexPath& /*indexPath*/)
+    {
+        return nullptr;
+    }
     // A delegate whose heights cost a measurement may let the table lay out with cheap estimates
     // and ask HeightForRowAtIndexPath only for the rows that come near the view.
     [[nodiscard]] virtual bool EstimatesRowHeights() const { return false; }
