@@ -2,7 +2,7 @@
 // organisation of 100,000 users in 2,000 departments, 1,000 stored sessions and a few apps, all in
 // real stores in a temporary folder: from the call until the app answer is on the main thread, for
 // a name prefix, a pinyin prefix, a CJK fragment and a phone fragment, the first search after the
-// sign-in's preparations apart. The floor scans the same fields (names, pinyin, initials, account,
+// sign-in's preparations apart (the median of five sign-ins, each opening the stores afresh). The floor scans the same fields (names, pinyin, initials, account,
 // English name, the numbers for a number keyword, session titles and app names) in memory with a
 // plain substring match. Each figure is the median of the repetitions; target under 16 ms (one
 // frame) per search and at most 2x the floor. Also reports the memory of the colleague search
@@ -72,8 +72,9 @@ constexpr int kAnswerTimeoutMs = 10000;
 constexpr int kLoadTimeoutS = 60;
 constexpr double kTargetMs = 16.0;
 constexpr double kRatioLimit = 2.0;
-// The plain scans timed beside each first search.
+// The plain scans timed beside each first search, and the sign-ins each first search is timed after.
 constexpr int kFirstScans = 5;
+constexpr int kSignIns = 5;
 constexpr double kMemoryTargetMb = 40.0;
 constexpr double kTypedTargetMs = 60.0;
 constexpr double kTypedRatioLimit = 1.5;
@@ -573,6 +574,9 @@ bool WaitForColleagueSearch()
     return false;
 }
 
+bool SignIn(const QString& root, QString& error);
+
+// The organisation, sessions and apps written once, then the first sign-in.
 bool Prepare(const QString& root, QString& error)
 {
     const QString dbDir = root + QStringLiteral("/db");
@@ -586,13 +590,30 @@ bool Prepare(const QString& root, QString& error)
     if (!WriteOrganisation(users, error) || !WriteApps(error)) {
         return false;
     }
-    g_sessions = std::make_shared<CSessionStoreProxy>(dbDir, kKey);
     g_sessionRecords = GenerateSessions(users);
-    if (!g_sessions->IsOpen() || !g_sessions->SaveSessionList(g_sessionRecords, true)) {
-        error = QStringLiteral("the session store was not written");
+    {
+        CSessionStoreProxy sessions(dbDir, kKey);
+        if (!sessions.IsOpen() || !sessions.SaveSessionList(g_sessionRecords, true)) {
+            error = QStringLiteral("the session store was not written");
+            return false;
+        }
+    }
+    return SignIn(root, error);
+}
+
+// The sign-in: the stores opened afresh, the data managers and the model made and told, and what
+// the sign-in starts waited for. Nothing of a search is kept from an earlier sign-in.
+bool SignIn(const QString& root, QString& error)
+{
+    const QString dbDir = root + QStringLiteral("/db");
+    g_model.reset();
+    SetModelContext(nullptr);
+    g_context.reset();
+    g_sessions = std::make_shared<CSessionStoreProxy>(dbDir, kKey);
+    if (!g_sessions->IsOpen()) {
+        error = QStringLiteral("the session store was not opened");
         return false;
     }
-
     g_context = std::make_shared<BenchContext>();
     g_context->avatarDir = root + QStringLiteral("/avatar");
     g_context->org = std::make_shared<COrgDataMgr>();
@@ -677,30 +698,48 @@ int main(int argc, char** argv)
     }
 
     const std::vector<SearchCase> cases = MakeCases();
+    // The first search of each keyword after a sign-in, timed alone: nothing of it is cached yet.
+    // One such search is one sample of a few ms, so the sign-in is repeated and the median taken.
+    std::map<std::string, std::vector<double>> firstRuns;
+    std::map<std::string, QuickAnswer> answers;
+    for (int signIn = 0; signIn < kSignIns; ++signIn) {
+        if (signIn > 0 && !SignIn(dir.filePath(QStringLiteral("user")), error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            dir.remove();
+            std::_Exit(1);
+        }
+        for (const SearchCase& search : cases) {
+            QuickAnswer answer;
+            const auto start = std::chrono::steady_clock::now();
+            const bool answered = Quick(search.keyword, answer);
+            firstRuns[search.name].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (!answered || !CheckAnswer(search, answer, error)) {
+                std::fprintf(stderr, "the quick search for %s did not answer right: %s\n", search.name.c_str(),
+                             error.toUtf8().constData());
+                dir.remove();
+                std::_Exit(1);
+            }
+            answers[search.name] = answer;
+        }
+    }
+    const auto median = [](std::vector<double> times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
     std::map<std::string, std::pair<double, double>> firstMs; // the first search and its floor
     for (const SearchCase& search : cases) {
-        // The first search of each keyword, timed alone: nothing of it is cached yet.
-        QuickAnswer answer;
-        auto start = std::chrono::steady_clock::now();
-        const bool answered = Quick(search.keyword, answer);
-        const double quickMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         // The plain scan caches nothing: its median of a few runs is the floor, so that one stray
         // pause of the machine does not make or break the ratio.
         std::vector<double> scanMs;
         for (int scan = 0; scan < kFirstScans; ++scan) {
             QuickAnswer scanned;
-            start = std::chrono::steady_clock::now();
+            const auto start = std::chrono::steady_clock::now();
             Floor(search, scanned);
             scanMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
-        std::nth_element(scanMs.begin(), scanMs.begin() + kFirstScans / 2, scanMs.end());
-        firstMs[search.name] = {quickMs, scanMs[kFirstScans / 2]};
-        if (!answered || !CheckAnswer(search, answer, error)) {
-            std::fprintf(stderr, "the quick search for %s did not answer right: %s\n", search.name.c_str(),
-                         error.toUtf8().constData());
-            dir.remove();
-            std::_Exit(1);
-        }
+        firstMs[search.name] = {median(firstRuns[search.name]), median(scanMs)};
+        const QuickAnswer& answer = answers[search.name];
         int named = 0;
         for (const SearchShowSessionInfo& hit : answer.sessionHits) {
             named += hit.sessionInfo.title.isEmpty() ? 1 : 0;
@@ -744,8 +783,8 @@ int main(int argc, char** argv)
     const int result = RunWithRatios(argc, argv, [&](const RatioReporter& reporter) {
         for (const SearchCase& search : cases) {
             const auto& first = firstMs[search.name];
-            std::printf("%s: first quick search %.1f ms, plain scan %.1f ms (median of 5)\n", search.name.c_str(), first.first,
-                        first.second);
+            std::printf("%s: first quick search %.1f ms (median of %d sign-ins), plain scan %.1f ms (median of %d)\n",
+                        search.name.c_str(), first.first, kSignIns, first.second, kFirstScans);
             PrintResult("first_search/" + search.name, first.first, 0, "ms", kTargetMs);
             PrintResult("first_search/" + search.name + " vs scan", first.first, first.second, "ms", kRatioLimit);
         }
