@@ -3,7 +3,7 @@
 // bench_hostile_text_cell).
 // Target: time at 2n within 2.5x of time at n (linear), on the inputs that were quadratic.
 // Each size runs five times, interleaved with the others: one run of n beside one of 2n showed a
-// pause of the machine as often as the code's growth.
+// pause of the machine as often as the code's growth. Each repetition times warm passes (TimeWarm).
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/msg_digest.h"
@@ -50,11 +50,11 @@ QString Repeated(const char* piece, int length)
 
 void SplitLinksOf(benchmark::State& state, const QString& text)
 {
-    for (auto _ : state) {
+    TimeWarm(state, [&text] {
         ClientUtils::LinkPieces pieces;
         ClientUtils::SplitLinks(text, pieces);
         benchmark::DoNotOptimize(pieces.size());
-    }
+    });
 }
 
 void BM_SplitLinksDigits(benchmark::State& state) { SplitLinksOf(state, DottedDigits(int(state.range(0)))); }
@@ -78,12 +78,12 @@ void BM_DigestTextAndEmoticons(benchmark::State& state)
     history->records.push_back(entry);
     CMsgInfo msg;
     msg.segments.push_back(history);
-    for (auto _ : state) {
+    TimeWarm(state, [&msg] {
         QTextDocument document;
         QTextCursor cursor(&document);
         ClientUtils::InsertMsgDigest(cursor, msg);
         benchmark::DoNotOptimize(document.characterCount());
-    }
+    });
 }
 
 // n names, none of which occurs, on a text of 50 characters per name: names x text before.
@@ -106,13 +106,13 @@ CMsgInfo MentionMessage(int names)
 void Mentions(benchmark::State& state, bool forInput)
 {
     const CMsgInfo message = MentionMessage(int(state.range(0)));
-    for (auto _ : state) {
+    TimeWarm(state, [&message, forInput] {
         CMsgInfo msg = message;
         QTextDocument document;
         QTextCursor cursor(&document);
         ClientUtils::InsertMsgContentToCursor(cursor, msg, forInput);
         benchmark::DoNotOptimize(document.characterCount());
-    }
+    });
 }
 
 void BM_MentionsDisplay(benchmark::State& state) { Mentions(state, false); }
@@ -131,13 +131,13 @@ void LongNearMiss(benchmark::State& state, bool forInput)
     at->names.insert(name);
     message.segments.push_back(at);
     message.atGidToName.push_back({5000000001, name});
-    for (auto _ : state) {
+    TimeWarm(state, [&message, forInput] {
         CMsgInfo msg = message;
         QTextDocument document;
         QTextCursor cursor(&document);
         ClientUtils::InsertMsgContentToCursor(cursor, msg, forInput);
         benchmark::DoNotOptimize(document.characterCount());
-    }
+    });
 }
 
 void BM_MentionLongNearMissDisplay(benchmark::State& state) { LongNearMiss(state, false); }
@@ -151,12 +151,12 @@ void BM_DecodeRepeatedMentionRun(benchmark::State& state)
     const QString content =
         QStringLiteral(R"({"msgType":10,"atUser":[5000000001],"text":[{"txt":"@%1"},{"txt":"%2"}]})")
             .arg(QString(n / 2, QLatin1Char('a')), QString(n, QLatin1Char('a')));
-    for (auto _ : state) {
+    TimeWarm(state, [&content] {
         CMsgInfo msg;
         msg.content = content;
         msg.ParseContent();
         benchmark::DoNotOptimize(msg.text.size());
-    }
+    });
 }
 
 // An operation notice of about n bytes: half a "gids" list that does not name the reader, half
@@ -176,12 +176,12 @@ void BM_DecodeOptNotice(benchmark::State& state)
         content += entry;
     }
     content += QStringLiteral("]}");
-    for (auto _ : state) {
+    TimeWarm(state, [&content] {
         CMsgInfo msg;
         msg.content = content;
         msg.ParseContent();
         benchmark::DoNotOptimize(msg.segments.size());
-    }
+    });
 }
 
 BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // What the message list's text cell costs to show one long unbreakable message as the message
 // doubles: "1.1.1..." (one link piece after another) and lone surrogates, laid out at the list's
 // width. Target: time at 2n within 2.5x of time at n (linear).
-// Each size runs five times, interleaved with the other's.
+// Each size runs five times, interleaved with the other's, each time on warm passes (TimeWarm).
 
 #include "ui/message_list/items/msg_text_item.h"
 #include "ratio_reporter.h"
@@ -27,13 +27,13 @@ void TextItemShows(benchmark::State& state, const QString& text)
     auto segment = std::make_shared<UITxtSegment>();
     segment->text = text;
     message.segments.push_back(segment);
-    for (auto _ : state) {
+    TimeWarm(state, [&message] {
         CMsgTextItem item(nullptr, QStringLiteral("CMsgTextLeftItem"));
         CMsgInfo msg = message;
         item.SetContent(msg, false);
         item.UpdateSize(QSize(720, 640));
         benchmark::DoNotOptimize(item.RichEdit()->height());
-    }
+    });
 }
 
 void BM_TextItemDottedDigits(benchmark::State& state)

@@ -61,6 +61,19 @@ private:
     int m_argc = 0;
 };
 
+// Runs body once untimed, then once per timed iteration. Repetitions after the first reuse the
+// first one's iteration count with no trial run before them: a case that takes a single iteration
+// would time only the first pass after another benchmark ran (fresh heap pages, cold caches) while
+// the case half its size spreads that pass over several, so doubling figures compare warm passes.
+template <class Body>
+void TimeWarm(benchmark::State& state, Body&& body)
+{
+    body();
+    for (auto _ : state) {
+        body();
+    }
+}
+
 // How many times the programs whose benchmarks do not depend on their order run each one,
 // interleaved with the others' repetitions.
 constexpr int kInterleavedRepetitions = 5;
