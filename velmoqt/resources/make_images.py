@@ -2,7 +2,9 @@
 """Draws the client's small images: default avatars, the card close sprite, check and radio
 indicators, menu marks, arrows, the two loading animations, and the login window's title-bar
 sprites and the picture beside its QR code; the presence icons and badges, list and tree marks,
-search pictures and the pickers' check-box strip.
+search pictures and the pickers' check-box strip; the default group picture, the marked-read
+tip's tick, a message box's warning, the app menu's arrow, the main panel's loading spinner and
+the organisation refresh marks.
 
 Run from this folder: python3 make_images.py. Standard library only; the output is kept in the
 tree so the build needs no drawing step.
@@ -145,9 +147,9 @@ def person(size, colour):
             (WHITE, disc(60 * s, 112 * s, 40 * s))]
 
 
-def group(size):
+def group(size, back=TEAL):
     s = size / 120.0
-    return [(TEAL, box(0, 0, size, size)),
+    return [(back, box(0, 0, size, size)),
             (LIGHT_BLUE, disc(80 * s, 44 * s, 15 * s)), (LIGHT_BLUE, disc(80 * s, 100 * s, 28 * s)),
             (WHITE, disc(48 * s, 50 * s, 18 * s)), (WHITE, disc(48 * s, 112 * s, 34 * s))]
 
@@ -156,6 +158,9 @@ for size, suffix in ((120, ""), (60, "c")):
     save(f"images/common_res/200_001{suffix}.png", png(render(size, size, person(size, BLUE))))
     save(f"images/common_res/200_004{suffix}.png", png(render(size, size, person(size, PINK))))
 save("images/common_res/200_025.png", png(render(120, 120, group(120))))
+# A group session's own default picture (the chat's settings and avatar picker), told apart from
+# the contact lists' group picture by its blue.
+save("images/common_res/200_023.png", png(render(120, 120, group(120, BLUE))))
 
 
 def cross(cx, cy, half, width):
@@ -419,11 +424,33 @@ for number, (title, name) in enumerate(sysface_files()):
         save(f"images/sysface/{name}", png(render(24, 24, face_layers(seed, mood=mood))))
 
 
-# File cards: a folder and documents of one colour per kind (40 x 40).
-def document(colour):
-    return [((210, 210, 210), rounded(7, 2, 33, 38, 2.5)), (WHITE, rounded(8, 3, 32, 37, 2)),
-            (colour, box(8, 24, 32, 37)), (colour, box(13, 9, 27, 11)), (colour, box(13, 14, 27, 16)),
-            (WHITE, box(12, 29, 28, 31))]
+# Three-letter labels in a 3 x 5 pixel font, for the document icons.
+GLYPHS = {"C": ("111", "100", "100", "100", "111"), "D": ("110", "101", "101", "101", "110"),
+          "F": ("111", "100", "111", "100", "100"), "L": ("100", "100", "100", "100", "111"),
+          "O": ("111", "101", "101", "101", "111"), "P": ("111", "101", "111", "100", "100"),
+          "S": ("111", "100", "111", "001", "111"), "T": ("111", "010", "010", "010", "010"),
+          "X": ("101", "101", "010", "101", "101")}
+
+
+def label_text(text, x0, y0, cell, gap):
+    """Coverage of text set at (x0, y0) in GLYPHS, each font pixel cell x cell units."""
+    cells = []
+    for i, ch in enumerate(text):
+        left = x0 + i * (3 * cell + gap)
+        for row, bits in enumerate(GLYPHS[ch]):
+            cells += [box(left + col * cell, y0 + row * cell, left + (col + 1) * cell, y0 + (row + 1) * cell)
+                      for col, bit in enumerate(bits) if bit == "1"]
+    return lambda x, y: max(fn(x, y) for fn in cells)
+
+
+# File cards: a folder and documents of one colour per kind (40 x 40); a labelled document
+# carries its kind ("DOC") in a taller band instead of the plain bar.
+def document(colour, label=None):
+    page = [((210, 210, 210), rounded(7, 2, 33, 38, 2.5)), (WHITE, rounded(8, 3, 32, 37, 2)),
+            (colour, box(13, 9, 27, 11)), (colour, box(13, 14, 27, 16))]
+    if label is None:
+        return page + [(colour, box(8, 24, 32, 37)), (WHITE, box(12, 29, 28, 31))]
+    return page + [(colour, box(8, 22, 32, 37)), (WHITE, label_text(label, 10, 25, 2, 1))]
 
 
 for number, colour in (("022", (43, 110, 217)), ("023", (222, 92, 46)), ("024", (33, 150, 83)),
@@ -493,7 +520,7 @@ save("images/im_wnd/17000_029_2x.png", png(render(40, 40, [
 # The session list, organisation tree and search: presence icons (18) and badges (15), the
 # session badge, the mute mark, tree arrows, folder and company marks, group and session icons,
 # the search box's magnifier and clear sprite, the expander sprite, the info spot, the
-# advanced-search picture, the tiles of the search popup and the pickers' check-box strip.
+# advanced-search picture and the tiles of the search popup.
 GREEN = (67, 181, 84)
 ORANGE = (240, 160, 40)
 PURPLE = (140, 100, 220)
@@ -606,21 +633,6 @@ for i, back in enumerate(((200, 200, 200), (160, 160, 160), (120, 120, 120))):
                      (WHITE, stroke([(9, 9 + 28 * i), (19, 19 + 28 * i)], 2.6)),
                      (WHITE, stroke([(19, 9 + 28 * i), (9, 19 + 28 * i)], 2.6))]
 save("images/common/searchbar/20000_027@2x.png", png(render(28, 84, clear_layers)))
-
-
-# The pickers' check box: a strip of 16 x 16 cells; 0 unchecked, 16 unchecked hovered,
-# 32 unchecked disabled, 48 checked, 64 checked and fixed (disabled).
-def check_cell(y0, border, fill, tick):
-    layers = [(border, rounded(1, y0 + 1, 15, y0 + 15, 2)), (fill, rounded(2, y0 + 2, 14, y0 + 14, 1.5))]
-    if tick:
-        layers.append((WHITE, stroke([(4.5, y0 + 8), (7, y0 + 10.5), (11.5, y0 + 5.5)], 1.8)))
-    return layers
-
-
-strip = (check_cell(0, BORDER, WHITE, False) + check_cell(16, BLUE, WHITE, False)
-         + check_cell(32, DISABLED, (245, 245, 245), False) + check_cell(48, BLUE, BLUE, True)
-         + check_cell(64, LIGHT_BLUE, LIGHT_BLUE, True))
-save("images/orgselectwnd/20000_016.png", png(render(16, 80, strip)))
 
 
 # The main window's tool column (double size, drawn 26 wide): messages, document, contacts,
@@ -823,3 +835,48 @@ for SCALE, suffix in ((1, ""), (2, "@2x")):
         (GREY, stroke([(3.5, 10.5), (10, 4)], 2.6)), (WHITE, stroke([(4.2, 9.8), (9.3, 4.7)], 0.8)),
         (GREY, stroke([(2, 12), (3.2, 10.8)], 1.2))])))
 SCALE = 1
+
+
+# The tip of messages marked read: a white tick in a ring on the tip's green, 16 x 16 (the tip
+# sizes its label by the picture, so no @2x form).
+save("images/specialsession/17000_067.png", png(render(16, 16, [
+    (WHITE, ring(8, 8, 6.6, 1.4)), (WHITE, stroke([(4.8, 8.2), (7, 10.4), (11.2, 5.8)], 1.6))])))
+# The warning of a message box (a file the user may not read): an exclamation on an orange
+# disc, 32 x 32.
+save("images/messagebox/23000_007.png", png(render(32, 32, [
+    (ORANGE, disc(16, 16, 15)), (WHITE, stroke([(16, 8), (16, 18.5)], 3.4)), (WHITE, disc(16, 23.5, 2.1))])))
+# The chat window's app-menu buttons: the menu indicator, a small grey arrow pointing down.
+save("images/workspace_wnd/19000_011.png", png(render(10, 6, [(GREY, stroke([(1.5, 1.5), (5, 4.8), (8.5, 1.5)], 1.4))])))
+# The main window panel's loading picture: the spinner at 24 pixels.
+save("images/im_wnd/22000_031.gif", gif(spinner_frames(24, 8), [LIGHT_BLUE, BLUE], 10))
+
+
+# The organisation tree's refresh action (16 x 16, the menu's normal and disabled modes): two
+# arcs chasing each other clockwise, each ending in an arrowhead.
+def sync_arrows(ink):
+    c, r = 8, 5.2
+
+    def arc(start, end):
+        ring_fn = ring(c, c, r, 1.6)
+        return lambda x, y: ring_fn(x, y) if start <= math.degrees(math.atan2(y - c, x - c)) % 360 <= end else 0.0
+
+    def head(angle):
+        a = math.radians(angle)
+        px, py = c + r * math.cos(a), c + r * math.sin(a)
+        tx, ty, nx, ny = -math.sin(a), math.cos(a), math.cos(a), math.sin(a)
+        corners = [(px + 2.4 * tx, py + 2.4 * ty), (px + 2.3 * nx, py + 2.3 * ny), (px - 2.3 * nx, py - 2.3 * ny)]
+        (ax, ay), (bx, by), (qx, qy) = corners
+        turn = 1 if (bx - ax) * (qy - ay) - (by - ay) * (qx - ax) > 0 else -1
+
+        def fn(x, y):
+            # How far (x, y) lies inside the nearest edge of the triangle.
+            inside = min(turn * ((ex - sx) * (y - sy) - (ey - sy) * (x - sx)) / math.hypot(ex - sx, ey - sy)
+                         for (sx, sy), (ex, ey) in zip(corners, corners[1:] + corners[:1]))
+            return cover(inside)
+        return fn
+
+    return [(ink, arc(200, 330)), (ink, head(330)), (ink, arc(20, 150)), (ink, head(150))]
+
+
+save("images/main_wnd/sync_org_normal.png", png(render(16, 16, sync_arrows((102, 102, 102)))))
+save("images/main_wnd/sync_org_disabled.png", png(render(16, 16, sync_arrows((200, 200, 200)))))

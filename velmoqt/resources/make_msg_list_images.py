@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the message list's images: the poll icon, the downloaded
-badge, the small download / cancel / failed sprites, the history divider lines and the picture
-overlays. Uses the drawing helpers of make_images.py (which redraws its own images on import).
+badge, the small download / cancel / failed sprites, the history divider lines, the picture
+overlays and the online-document, news and net-disk cards' icons. Uses the drawing helpers of make_images.py (which redraws its own images on import).
 
 Run from this folder: python3 make_msg_list_images.py.
 """
@@ -121,3 +121,17 @@ def envelope(colour, dot):
 
 m.save("images/specialsession/17000_059.png", envelope((160, 160, 160), False))
 m.save("images/specialsession/17000_060.png", envelope(m.BLUE, True))
+
+# Online-document cards (40 x 40): one document drawing per kind, told apart by colour and label.
+for name, colour, label in (("19000_032", (43, 110, 217), "DOC"), ("19000_033", (33, 150, 83), "XLS"),
+                            ("19000_034", (222, 92, 46), "PPT"), ("19000_045", (120, 120, 120), "TXT"),
+                            ("19000_046", (214, 48, 49), "PDF")):
+    m.save(f"images/im_wnd/{name}.png", m.png(m.render(40, 40, m.document(colour, label))))
+# The news card's "view details" arrow (16 x 16).
+m.save("images/im_wnd/20000_035.png", m.png(m.render(16, 16, [((127, 127, 127), m.stroke([(6, 3.5), (10.5, 8), (6, 12.5)], 1.6))])))
+# The net-disk card's footer mark beside "Network disk" (10 x 11): a cloud over a tray, in the
+# footer text's grey.
+FOOTER = (127, 127, 127)
+m.save("images/im_wnd/17000_115.png", m.png(m.render(10, 11, [
+    (FOOTER, m.disc(3.2, 4.6, 2.2)), (FOOTER, m.disc(6, 3.6, 2.8)), (FOOTER, m.rounded(1, 4.6, 9, 6.8, 1.1)),
+    (FOOTER, m.box(1, 8.6, 9, 10))])))

@@ -180,7 +180,9 @@ TEST_F(AvatarLoaderTest, ASessionWithoutAnAvatarFileShowsItsKindsDefault)
     CSessionInfo group;
     group.sessionId = QStringLiteral("g-404");
     group.type = 1;
-    EXPECT_EQ(loader->GetSessAvatarPath(group, 40), QString::fromLatin1(AvatarLoader::kGroupDefault));
+    // The session model's own default for a group; the loader's (kGroupDefault) stands in only when
+    // that picture is missing.
+    EXPECT_EQ(loader->GetSessAvatarPath(group, 40), QStringLiteral(":/common_res/200_023.png"));
     CSessionInfo single;
     single.sessionId = QStringLiteral("55-66");
     single.type = 0;

@@ -10,7 +10,6 @@
 #include "../shown_text.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMovie>
@@ -122,26 +121,10 @@ TEST(CBlueTextButton, IsAsWideAsItsTextPlusThePadding)
     EXPECT_TRUE(button.isCheckable());
 }
 
-TEST(SharedWidgets, EveryStyleSheetAndImageTheyNameIsInTheResources)
+// Whether each path the widgets name is in the resources is checked over all the sources at once
+// (resource_paths_test.cpp); here, that the primary button's style sheet is the one it loads.
+TEST(CButtonType1, TakesTheBlueOfItsStyleSheet)
 {
-    for (const char* path : {":/qss/button/button_type1.qss", ":/qss/button/button_type2.qss",
-                             ":/qss/button/button_type3.qss", ":/qss/button/button_type4.qss",
-                             ":/qss/menu/menu.qss", ":/qss/checkbox/checkbox.qss"}) {
-        EXPECT_TRUE(QFile::exists(QString::fromLatin1(path))) << path;
-    }
-    for (const char* path : {":/common_res/200_001.png", ":/common_res/200_004.png", ":/common_res/200_001c.png",
-                             ":/common_res/200_004c.png", ":/common_res/200_025.png", ":/common_res/20000_006_1x.png",
-                             ":/im_wnd/ic.png", ":/orgselectwnd/20000_017.png", ":/commonwidget/20000_023.png",
-                             ":/commonwidget/17000_074.png", ":/commonwidget/hd/20000_010.png",
-                             ":/commonwidget/hd/20000_011.png", ":/commonwidget/hd/20000_012.png",
-                             ":/commonwidget/hd/20000_013.png"}) {
-        EXPECT_FALSE(QImage(QString::fromLatin1(path)).isNull()) << path;
-    }
-    for (const char* path : {":/im_wnd/20000_005_s16.gif", ":/about_wnd/20000_001.gif"}) {
-        QMovie movie(QString::fromLatin1(path));
-        EXPECT_TRUE(movie.isValid()) << path;
-        EXPECT_GT(movie.frameCount(), 1) << path;
-    }
     CButtonType1 primary;
     EXPECT_TRUE(primary.styleSheet().contains(QStringLiteral("#1E83E9")));
 }

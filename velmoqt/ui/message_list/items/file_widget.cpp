@@ -148,7 +148,8 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
     painter.setBrush(m_background);
     painter.drawRoundedRect(rect(), 1, 1);
 
-    QImage icon;
+    // A pixmap, not an image: the pixmap cache keeps the decoded icon from one paint to the next.
+    QPixmap icon;
     const bool iconLoaded = !m_iconPath.isEmpty() && icon.load(m_iconPath, "PNG");
     if (!iconLoaded && !m_iconPath.isEmpty()) {
         ZLOG_WARNING << "load img fail" << m_iconPath;
@@ -157,7 +158,7 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
         if (iconLoaded) {
             painter.save();
             painter.setOpacity(m_state == kFileExpired ? 0.5 : 1.0);
-            painter.drawImage(QRect(10, 10, 40, 40), icon);
+            painter.drawPixmap(QRect(10, 10, 40, 40), icon);
             painter.restore();
         }
     };
