@@ -6,9 +6,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace ClientUtils {
 
@@ -64,10 +65,36 @@ bool HasRepeatedKeys(const rapidjson::Value& value)
     if (!value.IsObject()) {
         return false;
     }
-    std::unordered_set<std::string_view> names;
-    for (const auto& member : value.GetObject()) {
-        if (!names.insert(std::string_view(member.name.GetString(), member.name.GetStringLength())).second
-            || HasRepeatedKeys(member.value)) {
+    const auto object = value.GetObject();
+    const auto nameOf = [&object](rapidjson::SizeType i) {
+        const rapidjson::Value& name = object.begin()[i].name;
+        return std::string_view(name.GetString(), name.GetStringLength());
+    };
+    // Most objects have a few members: compared pairwise, they cost no allocation (a message list
+    // decodes thousands of them); larger ones are sorted.
+    constexpr rapidjson::SizeType kPairwiseMembers = 16;
+    const rapidjson::SizeType count = object.MemberCount();
+    if (count <= kPairwiseMembers) {
+        for (rapidjson::SizeType i = 1; i < count; ++i) {
+            for (rapidjson::SizeType j = 0; j < i; ++j) {
+                if (nameOf(i) == nameOf(j)) {
+                    return true;
+                }
+            }
+        }
+    } else {
+        std::vector<std::string_view> names;
+        names.reserve(count);
+        for (rapidjson::SizeType i = 0; i < count; ++i) {
+            names.push_back(nameOf(i));
+        }
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
+            return true;
+        }
+    }
+    for (const auto& member : object) {
+        if (HasRepeatedKeys(member.value)) {
             return true;
         }
     }
@@ -96,23 +123,28 @@ QJsonDocument ParseUntrustedJson(const QByteArray& text, QJsonParseError* error)
     if (const int nul = text.indexOf('\0'); nul >= 0) {
         return result(QJsonParseError::IllegalValue, nul, {});
     }
-    rapidjson::Document parsed;
-    parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(data, size);
-    if (parsed.HasParseError()) {
-        return result(QJsonParseError::IllegalValue, static_cast<int>(parsed.GetErrorOffset()) + skip, {});
+    // The check's tree is gone before Qt's parser builds its own: a large text needs the memory of
+    // one tree at a time.
+    QByteArray clean;
+    {
+        rapidjson::Document parsed;
+        parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(data, size);
+        if (parsed.HasParseError()) {
+            return result(QJsonParseError::IllegalValue, static_cast<int>(parsed.GetErrorOffset()) + skip, {});
+        }
+        // Qt's documents hold an object or an array, never a bare value.
+        if (!parsed.IsObject() && !parsed.IsArray()) {
+            return result(QJsonParseError::IllegalValue, 0, {});
+        }
+        if (HasRepeatedKeys(parsed)) {
+            // Qt's parser leaks on repeated keys: it reads the same document written without them.
+            rapidjson::StringBuffer buffer;
+            Writer writer(buffer);
+            WriteWithoutRepeats(parsed, writer);
+            clean = QByteArray(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+        }
     }
-    // Qt's documents hold an object or an array, never a bare value.
-    if (!parsed.IsObject() && !parsed.IsArray()) {
-        return result(QJsonParseError::IllegalValue, 0, {});
-    }
-    if (!HasRepeatedKeys(parsed)) {
-        return QJsonDocument::fromJson(text, error);
-    }
-    // Qt's parser leaks on repeated keys: it reads the same document written without them.
-    rapidjson::StringBuffer clean;
-    Writer writer(clean);
-    WriteWithoutRepeats(parsed, writer);
-    return QJsonDocument::fromJson(QByteArray(clean.GetString(), static_cast<int>(clean.GetSize())), error);
+    return QJsonDocument::fromJson(clean.isNull() ? text : clean, error);
 }
 
 

@@ -43,4 +43,18 @@ TEST(UntrustedJson, ReadsWhatQtReadsAndRefusesWhatWouldLeakOrRecurse)
     EXPECT_EQ(repeated, (QJsonObject{{"a", QJsonArray{QJsonObject{{"d", QJsonArray()}}}}}));
     EXPECT_EQ(ParseUntrustedJson(R"({"a":{"b":1},"a":{"c":5000000001}})").object().value("a").toObject().value("c").toVariant(),
         QVariant(qint64(5000000001)));
+
+    // Objects of many members are checked another way than small ones: a repeat between the first
+    // and the last of twenty, inside an array, is found; twenty distinct keys are kept as given.
+    QByteArray many = "[{";
+    for (int i = 0; i < 20; ++i) {
+        many += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    }
+    const QByteArray distinct = many.left(many.size() - 1) + "}]";
+    const QJsonArray kept = ParseUntrustedJson(distinct).array();
+    EXPECT_EQ(kept, QJsonDocument::fromJson(distinct).array());
+    EXPECT_EQ(kept.at(0).toObject().size(), 20);
+    const QJsonObject lastWins = ParseUntrustedJson(many + "\"k0\":99}]").array().at(0).toObject();
+    EXPECT_EQ(lastWins.size(), 20);
+    EXPECT_EQ(lastWins.value("k0").toInt(), 99);
 }
