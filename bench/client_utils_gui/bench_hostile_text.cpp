@@ -2,8 +2,9 @@
 // mention colouring, the decoding of mention runs and of operation notices (the text cell:
 // bench_hostile_text_cell).
 // Target: time at 2n within 2.5x of time at n (linear), on the inputs that were quadratic.
-// Each size runs five times, interleaved with the others: one run of n beside one of 2n showed a
-// pause of the machine as often as the code's growth. Each repetition times warm passes (TimeWarm).
+// Each iteration runs n and 2n one after the other, and each benchmark five times, interleaved with
+// the others: sizes timed minutes apart showed the machine's changes of pace as often as the code's
+// growth (TimeDoubling).
 
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/msg_digest.h"
@@ -48,26 +49,38 @@ QString Repeated(const char* piece, int length)
     return unit.repeated(length / unit.size() + 1).left(length);
 }
 
-void SplitLinksOf(benchmark::State& state, const QString& text)
+// A case that runs text through the link scan.
+auto SplitLinksOf(QString text)
 {
-    TimeWarm(state, [&text] {
+    return [text = std::move(text)] {
         ClientUtils::LinkPieces pieces;
         ClientUtils::SplitLinks(text, pieces);
         benchmark::DoNotOptimize(pieces.size());
-    });
+    };
 }
 
-void BM_SplitLinksDigits(benchmark::State& state) { SplitLinksOf(state, DottedDigits(int(state.range(0)))); }
-void BM_SplitLinksAddressLike(benchmark::State& state) { SplitLinksOf(state, Repeated("1.1.1.1a", int(state.range(0)))); }
-void BM_SplitLinksDomains(benchmark::State& state) { SplitLinksOf(state, Repeated("x.com ", int(state.range(0)))); }
+void BM_SplitLinksDigits(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return SplitLinksOf(DottedDigits(int(size))); });
+}
 
-// A forwarded history whose first entry alternates a short text and an emoticon.
-void BM_DigestTextAndEmoticons(benchmark::State& state)
+void BM_SplitLinksAddressLike(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return SplitLinksOf(Repeated("1.1.1.1a", int(size))); });
+}
+
+void BM_SplitLinksDomains(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return SplitLinksOf(Repeated("x.com ", int(size))); });
+}
+
+// A forwarded history whose first entry alternates a short text and an emoticon, n pairs.
+CMsgInfo DigestMessage(int pairs)
 {
     auto history = std::make_shared<UIRecordSegment>();
     ChatRecordItem entry;
     entry.senderName = QStringLiteral("Mallory");
-    for (int i = 0; i < state.range(0); ++i) {
+    for (int i = 0; i < pairs; ++i) {
         auto text = std::make_shared<UITxtSegment>();
         text->text = QStringLiteral("ab");
         entry.segments.push_back(text);
@@ -78,11 +91,18 @@ void BM_DigestTextAndEmoticons(benchmark::State& state)
     history->records.push_back(entry);
     CMsgInfo msg;
     msg.segments.push_back(history);
-    TimeWarm(state, [&msg] {
-        QTextDocument document;
-        QTextCursor cursor(&document);
-        ClientUtils::InsertMsgDigest(cursor, msg);
-        benchmark::DoNotOptimize(document.characterCount());
+    return msg;
+}
+
+void BM_DigestTextAndEmoticons(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) {
+        return [msg = DigestMessage(int(size))] {
+            QTextDocument document;
+            QTextCursor cursor(&document);
+            ClientUtils::InsertMsgDigest(cursor, msg);
+            benchmark::DoNotOptimize(document.characterCount());
+        };
     });
 }
 
@@ -103,25 +123,9 @@ CMsgInfo MentionMessage(int names)
     return msg;
 }
 
-void Mentions(benchmark::State& state, bool forInput)
-{
-    const CMsgInfo message = MentionMessage(int(state.range(0)));
-    TimeWarm(state, [&message, forInput] {
-        CMsgInfo msg = message;
-        QTextDocument document;
-        QTextCursor cursor(&document);
-        ClientUtils::InsertMsgContentToCursor(cursor, msg, forInput);
-        benchmark::DoNotOptimize(document.characterCount());
-    });
-}
-
-void BM_MentionsDisplay(benchmark::State& state) { Mentions(state, false); }
-void BM_MentionsInput(benchmark::State& state) { Mentions(state, true); }
-
 // One name "a...ab" of n/2 characters on a text "a" x n: it almost matches at every place.
-void LongNearMiss(benchmark::State& state, bool forInput)
+CMsgInfo NearMissMessage(int n)
 {
-    const int n = int(state.range(0));
     CMsgInfo message;
     auto text = std::make_shared<UITxtSegment>();
     text->text = QString(n, QLatin1Char('a'));
@@ -131,39 +135,67 @@ void LongNearMiss(benchmark::State& state, bool forInput)
     at->names.insert(name);
     message.segments.push_back(at);
     message.atGidToName.push_back({5000000001, name});
-    TimeWarm(state, [&message, forInput] {
+    return message;
+}
+
+// A case that puts a copy of message into a new document, as the list or the editor shows it.
+auto ContentOf(CMsgInfo message, bool forInput)
+{
+    return [message = std::move(message), forInput] {
         CMsgInfo msg = message;
         QTextDocument document;
         QTextCursor cursor(&document);
         ClientUtils::InsertMsgContentToCursor(cursor, msg, forInput);
         benchmark::DoNotOptimize(document.characterCount());
-    });
+    };
 }
 
-void BM_MentionLongNearMissDisplay(benchmark::State& state) { LongNearMiss(state, false); }
-void BM_MentionLongNearMissInput(benchmark::State& state) { LongNearMiss(state, true); }
+void BM_MentionsDisplay(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return ContentOf(MentionMessage(int(size)), false); });
+}
+
+void BM_MentionsInput(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return ContentOf(MentionMessage(int(size)), true); });
+}
+
+void BM_MentionLongNearMissDisplay(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return ContentOf(NearMissMessage(int(size)), false); });
+}
+
+void BM_MentionLongNearMissInput(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return ContentOf(NearMissMessage(int(size)), true); });
+}
+
+// A case that decodes content as a received message's.
+auto DecodeOf(QString content)
+{
+    return [content = std::move(content)] {
+        CMsgInfo msg;
+        msg.content = content;
+        msg.ParseContent();
+        benchmark::DoNotOptimize(msg.segments.size());
+    };
+}
 
 // A mention run "@a...a" of n/2 characters, then a run "a" x n: the check whether the second run
 // repeats the first nearly matches at every place.
 void BM_DecodeRepeatedMentionRun(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    const QString content =
-        QStringLiteral(R"({"msgType":10,"atUser":[5000000001],"text":[{"txt":"@%1"},{"txt":"%2"}]})")
-            .arg(QString(n / 2, QLatin1Char('a')), QString(n, QLatin1Char('a')));
-    TimeWarm(state, [&content] {
-        CMsgInfo msg;
-        msg.content = content;
-        msg.ParseContent();
-        benchmark::DoNotOptimize(msg.text.size());
+    TimeDoubling(state, [](long size) {
+        const int n = int(size);
+        return DecodeOf(QStringLiteral(R"({"msgType":10,"atUser":[5000000001],"text":[{"txt":"@%1"},{"txt":"%2"}]})")
+                            .arg(QString(n / 2, QLatin1Char('a')), QString(n, QLatin1Char('a'))));
     });
 }
 
 // An operation notice of about n bytes: half a "gids" list that does not name the reader, half
 // "others" entries in the reader's language after it, each of which asks whether the reader is listed.
-void BM_DecodeOptNotice(benchmark::State& state)
+QString OptNotice(int n)
 {
-    const int n = int(state.range(0));
     QString content = QStringLiteral(R"({"msgType":21,"optType":1,"others":[{"gids":[)");
     content.reserve(n + 64);
     for (qint64 gid = 5000000000; content.size() < n / 2; ++gid) {
@@ -176,24 +208,25 @@ void BM_DecodeOptNotice(benchmark::State& state)
         content += entry;
     }
     content += QStringLiteral("]}");
-    TimeWarm(state, [&content] {
-        CMsgInfo msg;
-        msg.content = content;
-        msg.ParseContent();
-        benchmark::DoNotOptimize(msg.segments.size());
-    });
+    return content;
 }
 
-BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitLinksAddressLike)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitLinksDomains)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DigestTextAndEmoticons)->Arg(kPairs)->Arg(2 * kPairs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MentionsDisplay)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MentionsInput)->Arg(kNames)->Arg(2 * kNames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MentionLongNearMissDisplay)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeRepeatedMentionRun)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MentionLongNearMissInput)->Arg(kNearMissChars)->Arg(2 * kNearMissChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOptNotice)->Arg(kNoticeBytes)->Arg(2 * kNoticeBytes)->Unit(benchmark::kMillisecond);
+void BM_DecodeOptNotice(benchmark::State& state)
+{
+    TimeDoubling(state, [](long size) { return DecodeOf(OptNotice(int(size))); });
+}
+
+// Each registered at n; the case of 2n runs beside it (TimeDoubling).
+BENCHMARK(BM_SplitLinksDigits)->Arg(kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLinksAddressLike)->Arg(kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLinksDomains)->Arg(kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigestTextAndEmoticons)->Arg(kPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionsDisplay)->Arg(kNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionsInput)->Arg(kNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionLongNearMissDisplay)->Arg(kNearMissChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRepeatedMentionRun)->Arg(kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MentionLongNearMissInput)->Arg(kNearMissChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOptNotice)->Arg(kNoticeBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // What the message list's text cell costs to show one long unbreakable message as the message
 // doubles: "1.1.1..." (one link piece after another) and lone surrogates, laid out at the list's
 // width. Target: time at 2n within 2.5x of time at n (linear).
-// Each size runs five times, interleaved with the other's, each time on warm passes (TimeWarm).
+// Each iteration shows n and 2n one after the other, five times over (TimeDoubling).
 
 #include "ui/message_list/items/msg_text_item.h"
 #include "ratio_reporter.h"
@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kTextChars = 100000;
 
-void TextItemShows(benchmark::State& state, const QString& text)
+// A case that shows text in a new text cell laid out at the list's width.
+auto TextItemShows(const QString& text)
 {
     CMsgInfo message;
     message.sessionId = QStringLiteral("1-9");
@@ -27,27 +28,27 @@ void TextItemShows(benchmark::State& state, const QString& text)
     auto segment = std::make_shared<UITxtSegment>();
     segment->text = text;
     message.segments.push_back(segment);
-    TimeWarm(state, [&message] {
+    return [message] {
         CMsgTextItem item(nullptr, QStringLiteral("CMsgTextLeftItem"));
         CMsgInfo msg = message;
         item.SetContent(msg, false);
         item.UpdateSize(QSize(720, 640));
         benchmark::DoNotOptimize(item.RichEdit()->height());
-    });
+    };
 }
 
 void BM_TextItemDottedDigits(benchmark::State& state)
 {
-    TextItemShows(state, QStringLiteral("1.").repeated(int(state.range(0)) / 2));
+    TimeDoubling(state, [](long size) { return TextItemShows(QStringLiteral("1.").repeated(int(size) / 2)); });
 }
 
 void BM_TextItemLoneSurrogates(benchmark::State& state)
 {
-    TextItemShows(state, QString(int(state.range(0)), QChar(0xd800)));
+    TimeDoubling(state, [](long size) { return TextItemShows(QString(int(size), QChar(0xd800))); });
 }
 
-BENCHMARK(BM_TextItemDottedDigits)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextItemLoneSurrogates)->Arg(kTextChars)->Arg(2 * kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextItemDottedDigits)->Arg(kTextChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextItemLoneSurrogates)->Arg(kTextChars)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

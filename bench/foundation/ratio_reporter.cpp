@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,13 @@ void KeepFastest(std::map<std::string, double>& times, const std::string& name, 
     }
 }
 
+// Microseconds for figures whose floor is under a tenth of a millisecond, so that the table stays
+// readable: the divisor of nanoseconds and the unit's name.
+std::pair<double, const char*> TableUnit(double floorNs)
+{
+    return floorNs < 1e5 ? std::pair{1e3, "us"} : std::pair{1e6, "ms"};
+}
+
 } // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
@@ -26,6 +34,13 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     std::vector<Run> shown;
     for (const Run& run : runs) {
         const bool repeated = run.run_type == Run::RT_Iteration && run.repetitions > 1;
+        if (run.iterations > 0 && !run.error_occurred && run.run_type == Run::RT_Iteration) {
+            const auto small = run.counters.find(kPairN);
+            const auto large = run.counters.find(kPairTwiceN);
+            if (small != run.counters.end() && large != run.counters.end()) {
+                m_pairs[run.benchmark_name()].emplace_back(small->second.value, large->second.value);
+            }
+        }
         if (run.iterations > 0 && !run.error_occurred) {
             const double toNs = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -55,10 +70,7 @@ bool RatioReporter::Print(const std::map<std::string, double>& times, const std:
         return true; // filtered out of this run
     }
     const double ratio = ours->second / base->second;
-    // Microseconds for figures under a tenth of a millisecond, so that the table stays readable.
-    const bool small = base->second < 1e5;
-    const double scale = small ? 1e3 : 1e6;
-    const char* unit = small ? "us" : "ms";
+    const auto [scale, unit] = TableUnit(base->second);
     if (limit <= 0) {
         std::printf("%s / %s = %.2f\n", name.c_str(), baseline.c_str(), ratio);
         PrintResult(label, ours->second / scale, base->second / scale, unit, 0);
@@ -106,7 +118,24 @@ double RatioReporter::CpuNsPerIteration(const std::string& name) const
 
 bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const
 {
-    return PrintRatio(name + "/" + std::to_string(2 * n), name + "/" + std::to_string(n), limit);
+    const std::string twice = name + "/" + std::to_string(2 * n);
+    const auto pairs = m_pairs.find(name + "/" + std::to_string(n));
+    if (pairs == m_pairs.end() || pairs->second.empty()) {
+        return PrintRatio(twice, name + "/" + std::to_string(n), limit);
+    }
+    std::vector<std::pair<double, double>> sorted = pairs->second;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.second * b.first < b.second * a.first; // a's ratio below b's, without dividing
+    });
+    const auto [small, large] = sorted[sorted.size() / 2];
+    if (small <= 0) {
+        return true;
+    }
+    const double ratio = large / small;
+    std::printf("%s / %s/%ld = %.2f, median of %zu paired repetitions (target <= %.2f)%s\n", twice.c_str(),
+                name.c_str(), n, ratio, sorted.size(), limit, ratio <= limit ? "" : "  ABOVE TARGET");
+    const auto [scale, unit] = TableUnit(small);
+    return PrintResult(twice, large / scale, small / scale, unit, limit);
 }
 
 RepeatedArgs::RepeatedArgs(int argc, char** argv, int repetitions)

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ public:
     // The same on the CPU time of the benchmarks' thread; the table's line is "<name> (cpu)".
     bool PrintCpuRatio(const std::string& name, const std::string& baseline, double limit) const;
     // PrintRatio of "<name>/<2n>" against "<name>/<n>": whether the cost stays linear as the
-    // input doubles.
+    // input doubles. Of a benchmark "<name>/<n>" timed by TimeDoubling, the repetition whose ratio
+    // is the median one.
     bool PrintDoubling(const std::string& name, long n, double limit) const;
     // The benchmark's time per iteration in nanoseconds (of the median repetition when repeated);
     // negative when it did not run.
@@ -43,6 +45,8 @@ private:
     // The median repetition of a benchmark repeated by RunWithRatios, by the benchmark's name.
     std::map<std::string, double> m_medianNs;
     std::map<std::string, double> m_medianCpuNs;
+    // Of the benchmarks timed by TimeDoubling, each repetition's times of n and 2n.
+    std::map<std::string, std::vector<std::pair<double, double>>> m_pairs;
 };
 
 // The command line with the flags that run every benchmark `repetitions` times, each repetition
@@ -61,17 +65,39 @@ private:
     int m_argc = 0;
 };
 
-// Runs body once untimed, then once per timed iteration. Repetitions after the first reuse the
-// first one's iteration count with no trial run before them: a case that takes a single iteration
-// would time only the first pass after another benchmark ran (fresh heap pages, cold caches) while
-// the case half its size spreads that pass over several, so doubling figures compare warm passes.
-template <class Body>
-void TimeWarm(benchmark::State& state, Body&& body)
+// A doubling measured in pairs: each iteration runs the case of size n and the case of 2n, in turns
+// first, so that the machine's changes of pace (on a shared host, up to half its speed from one
+// minute to the next) fall on both alike; make(size) prepares a case and returns what runs it. The
+// two times per iteration go out as the counters kPairN and kPairTwiceN, compared repetition by
+// repetition (PrintDoubling). Both cases run once untimed first: repetitions after the first reuse
+// its iteration count with no trial run, and a first pass pays for fresh heap pages and cold caches.
+constexpr const char* kPairN = "n_ns";
+constexpr const char* kPairTwiceN = "2n_ns";
+
+template <class Make>
+void TimeDoubling(benchmark::State& state, Make&& make)
 {
-    body();
+    using Clock = std::chrono::steady_clock;
+    const auto small = make(state.range(0));
+    const auto large = make(2 * state.range(0));
+    small();
+    large();
+    Clock::duration smallTime{};
+    Clock::duration largeTime{};
+    bool smallFirst = true;
     for (auto _ : state) {
-        body();
+        const Clock::time_point start = Clock::now();
+        smallFirst ? small() : large();
+        const Clock::time_point middle = Clock::now();
+        smallFirst ? large() : small();
+        const Clock::time_point end = Clock::now();
+        smallTime += smallFirst ? middle - start : end - middle;
+        largeTime += smallFirst ? end - middle : middle - start;
+        smallFirst = !smallFirst;
     }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters[kPairN] = std::chrono::duration<double, std::nano>(smallTime).count() / iterations;
+    state.counters[kPairTwiceN] = std::chrono::duration<double, std::nano>(largeTime).count() / iterations;
 }
 
 // How many times the programs whose benchmarks do not depend on their order run each one,
