@@ -5,26 +5,36 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
 void WriteValue(const QJsonValue& value, QByteArray& out);
 
-void WriteString(const QString& text, QByteArray& out)
+// Appends [begin, end) of ASCII units or UTF-8 bytes with JSON's escapes, runs without one at once.
+template <class Unit>
+void AppendEscaped(const Unit* begin, const Unit* end, QByteArray& out)
 {
     static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    const char* const begin = utf8.constData();
-    const char* const end = begin + utf8.size();
-    const char* plain = begin; // start of the run copied as it is
-    for (const char* p = begin; p != end; ++p) {
-        const auto u = static_cast<unsigned char>(*p);
+    const auto appendRun = [&out](const Unit* from, const Unit* to) {
+        if constexpr (sizeof(Unit) == 1) {
+            out.append(from, static_cast<int>(to - from));
+        } else {
+            for (; from != to; ++from) {
+                out += static_cast<char>(*from);
+            }
+        }
+    };
+    const Unit* plain = begin; // start of the run copied as it is
+    for (const Unit* p = begin; p != end; ++p) {
+        const auto u = static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(*p));
         if (u >= 0x20 && u != '"' && u != '\\') {
             continue;
         }
-        out.append(plain, static_cast<int>(p - plain));
+        appendRun(plain, p);
         plain = p + 1;
         switch (u) {
         case '"': out += "\\\""; break;
@@ -40,22 +50,43 @@ void WriteString(const QString& text, QByteArray& out)
         }
         }
     }
-    out.append(plain, static_cast<int>(end - plain));
+    appendRun(plain, end);
+}
+
+void WriteString(const QString& text, QByteArray& out)
+{
     out += '"';
+    // Keys and most texts are ASCII: written from the string's own units, with no UTF-8 copy.
+    const ushort* units = text.utf16();
+    const ushort* const end = units + text.size();
+    if (std::all_of(units, end, [](ushort u) { return u < 0x80; })) {
+        AppendEscaped(units, end, out);
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        AppendEscaped(utf8.constData(), utf8.constData() + utf8.size(), out);
+    }
+    out += '"';
+}
+
+void WriteInteger(qlonglong value, QByteArray& out)
+{
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), value);
+    out.append(digits, static_cast<int>(written.ptr - digits));
 }
 
 void WriteNumber(const QJsonValue& value, QByteArray& out)
 {
     const QVariant variant = value.toVariant();
     if (variant.type() == QVariant::LongLong) {
-        out += QByteArray::number(variant.toLongLong());
+        WriteInteger(variant.toLongLong(), out);
         return;
     }
     const double d = value.toDouble();
     if (!std::isfinite(d)) {
         out += "null";
     } else if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) {
-        out += QByteArray::number(static_cast<qlonglong>(d));
+        WriteInteger(static_cast<qlonglong>(d), out);
     } else {
         out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
@@ -118,15 +149,15 @@ void WriteValue(const QJsonValue& value, QByteArray& out)
 
 } // namespace
 
-QByteArray ToCompactJsonUtf8(const QJsonObject& object)
+QByteArray ToCompactJsonUtf8(const QJsonObject& object, int sizeHint)
 {
     QByteArray out;
-    out.reserve(256);
+    out.reserve(std::max(sizeHint, 256));
     WriteObject(object, out);
     return out;
 }
 
-QString ToCompactJson(const QJsonObject& object)
+QString ToCompactJson(const QJsonObject& object, int sizeHint)
 {
-    return QString::fromUtf8(ToCompactJsonUtf8(object));
+    return QString::fromUtf8(ToCompactJsonUtf8(object, sizeHint));
 }

@@ -183,7 +183,7 @@ void CMsgInfo::ParseContent()
     _buildSegments(object, segments, false, true);
     // A content that did not decode stays exactly as received.
     if (contentError == ContentError::None) {
-        content = ToCompactJson(object);
+        content = ToCompactJson(object, content.size());
     }
 }
 
