@@ -692,6 +692,28 @@ TEST(MsgOnlineDoc, ButtonsHeightsProgressAndActions)
             EXPECT_EQ(any.count(), 1);
         }
     }
+    // The title loses its last extension only; a "/" is part of a title, not a folder.
+    const struct {
+        const char* title;
+        const char* shown;
+        const char* icon;
+    } titles[] = {
+        {"Q1/Q2 plan.docx", "Q1/Q2 plan", ":/im_wnd/19000_032.png"},
+        {"budget.v2.XLSX", "budget.v2", ":/im_wnd/19000_033.png"},
+        {"deck.pptx", "deck", ":/im_wnd/19000_034.png"},
+        {"scan.ofd", "scan", ":/im_wnd/19000_046.png"},
+        {"notes", "notes", ":/im_wnd/19000_032.png"},
+    };
+    for (const auto& t : titles) {
+        List list(0);
+        CMsgInfo msg = Msg(kMsgTypeOnlineDoc, kPeer);
+        msg.fileInfo.fileName = QString::fromUtf8(t.title);
+        const int row = list.Show(msg);
+        auto* doc = qobject_cast<CMsgOnlineDoc*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+        ASSERT_NE(doc, nullptr) << t.title;
+        EXPECT_EQ(doc->Form().fileWidget->FileName(), QString::fromUtf8(t.shown)) << t.title;
+        EXPECT_EQ(doc->Form().fileWidget->IconPath(), QString::fromUtf8(t.icon)) << t.title;
+    }
     const int c = 341 / 3;
     EXPECT_EQ(CFileWidget::StripDividers(341, 3), (std::vector<int>{c + 1, 2 * c + 1}));
     EXPECT_TRUE(CFileWidget::StripDividers(341, 1).empty());

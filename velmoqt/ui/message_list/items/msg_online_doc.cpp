@@ -103,8 +103,11 @@ void CMsgOnlineDoc::SetMsgInfo(const CMsgInfo& msg)
     m_fileMsg = msg;
     SetSenderId(msg.sender);
     SetReqId(msg.reqId);
-    const QFileInfo name(msg.fileInfo.fileName);
-    SetFileName(name.completeBaseName());
+    // A document's title, not a path: a "/" in it stays; only its last extension goes.
+    const QString& title = msg.fileInfo.fileName;
+    const int dot = title.lastIndexOf(QLatin1Char('.'));
+    SetFileName(dot < 0 ? title : title.left(dot));
+    const QFileInfo name(title);
     // The link card's icons, on the lower-case suffix; OFD documents read as PDF ones.
     QString icon = CMsgOnlineDocNews::IconForTitle(name.fileName().toLower());
     if (name.suffix().toLower().endsWith(QLatin1String("ofd"))) {
