@@ -3,10 +3,14 @@
 #include "core/outside_json.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -51,55 +55,89 @@ void WriteWithoutRepeats(const rapidjson::Value& value, Writer& writer)
     writer.EndObject();
 }
 
-// Whether any object in value repeats a key.
-bool HasRepeatedKeys(const rapidjson::Value& value)
-{
-    if (value.IsArray()) {
-        for (const rapidjson::Value& element : value.GetArray()) {
-            if (HasRepeatedKeys(element)) {
-                return true;
-            }
+// Reads the text event by event and stops at the first object that repeats a key. It keeps only
+// the keys of the objects still open, so a large text costs no tree of its own.
+class RepeatedKeyScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RepeatedKeyScan> {
+public:
+    bool Default() { return Note(false); }
+    bool StartArray() { return Note(true); }
+    bool StartObject()
+    {
+        _opened.push_back(_keys.size());
+        return Note(true);
+    }
+    bool Key(const char* name, rapidjson::SizeType length, bool)
+    {
+        _keys.push_back({_names.size(), length});
+        _names.append(name, length);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType)
+    {
+        const std::size_t first = _opened.back();
+        _opened.pop_back();
+        _repeated = Repeats(first);
+        if (first < _keys.size()) {
+            _names.resize(_keys[first].offset);
+            _keys.resize(first);
         }
-        return false;
+        return !_repeated; // stops the scan
     }
-    if (!value.IsObject()) {
-        return false;
-    }
-    const auto object = value.GetObject();
-    const auto nameOf = [&object](rapidjson::SizeType i) {
-        const rapidjson::Value& name = object.begin()[i].name;
-        return std::string_view(name.GetString(), name.GetStringLength());
+
+    bool repeated() const { return _repeated; }
+    // Qt's documents hold an object or an array, never a bare value.
+    bool container() const { return _container; }
+
+private:
+    struct Name {
+        std::size_t offset;
+        std::size_t length;
     };
-    // Most objects have a few members: compared pairwise, they cost no allocation (a message list
-    // decodes thousands of them); larger ones are sorted.
-    constexpr rapidjson::SizeType kPairwiseMembers = 16;
-    const rapidjson::SizeType count = object.MemberCount();
-    if (count <= kPairwiseMembers) {
-        for (rapidjson::SizeType i = 1; i < count; ++i) {
-            for (rapidjson::SizeType j = 0; j < i; ++j) {
-                if (nameOf(i) == nameOf(j)) {
-                    return true;
+
+    bool Note(bool container)
+    {
+        if (_first) {
+            _first = false;
+            _container = container;
+        }
+        return true;
+    }
+
+    std::string_view NameAt(std::size_t i) const { return {_names.data() + _keys[i].offset, _keys[i].length}; }
+
+    // Whether the keys from first on (one object's) hold a repeat. Most objects have a few members:
+    // compared pairwise, they cost no allocation (a message list decodes thousands of them); larger
+    // ones are sorted.
+    bool Repeats(std::size_t first) const
+    {
+        constexpr std::size_t kPairwiseMembers = 16;
+        const std::size_t end = _keys.size();
+        if (end - first <= kPairwiseMembers) {
+            for (std::size_t i = first + 1; i < end; ++i) {
+                for (std::size_t j = first; j < i; ++j) {
+                    if (NameAt(i) == NameAt(j)) {
+                        return true;
+                    }
                 }
             }
+            return false;
         }
-    } else {
         std::vector<std::string_view> names;
-        names.reserve(count);
-        for (rapidjson::SizeType i = 0; i < count; ++i) {
-            names.push_back(nameOf(i));
+        names.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+            names.push_back(NameAt(i));
         }
         std::sort(names.begin(), names.end());
-        if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
-            return true;
-        }
+        return std::adjacent_find(names.begin(), names.end()) != names.end();
     }
-    for (const auto& member : object) {
-        if (HasRepeatedKeys(member.value)) {
-            return true;
-        }
-    }
-    return false;
-}
+
+    std::string _names;           // the open objects' keys, one after another
+    std::vector<Name> _keys;      // where each lies in _names
+    std::vector<std::size_t> _opened; // each open object's first key
+    bool _first = true;
+    bool _container = false;
+    bool _repeated = false;
+};
 
 } // namespace
 
@@ -123,26 +161,33 @@ QJsonDocument ParseUntrustedJson(const QByteArray& text, QJsonParseError* error)
     if (const int nul = text.indexOf('\0'); nul >= 0) {
         return result(QJsonParseError::IllegalValue, nul, {});
     }
-    // The check's tree is gone before Qt's parser builds its own: a large text needs the memory of
-    // one tree at a time.
-    QByteArray clean;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+    RepeatedKeyScan scan;
     {
+        rapidjson::MemoryStream bytes(data, size);
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
+        rapidjson::Reader reader;
+        const rapidjson::ParseResult parsed = reader.Parse<kFlags>(input, scan);
+        if (parsed.IsError() && !scan.repeated()) {
+            return result(QJsonParseError::IllegalValue, static_cast<int>(parsed.Offset()) + skip, {});
+        }
+    }
+    if (!scan.container()) {
+        return result(QJsonParseError::IllegalValue, 0, {});
+    }
+    QByteArray clean;
+    if (scan.repeated()) {
+        // Qt's parser leaks on repeated keys: it reads the same document written without them. The
+        // scan stopped at the first repeat, so this parse also checks the rest of the text.
         rapidjson::Document parsed;
-        parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(data, size);
+        parsed.Parse<kFlags>(data, size);
         if (parsed.HasParseError()) {
             return result(QJsonParseError::IllegalValue, static_cast<int>(parsed.GetErrorOffset()) + skip, {});
         }
-        // Qt's documents hold an object or an array, never a bare value.
-        if (!parsed.IsObject() && !parsed.IsArray()) {
-            return result(QJsonParseError::IllegalValue, 0, {});
-        }
-        if (HasRepeatedKeys(parsed)) {
-            // Qt's parser leaks on repeated keys: it reads the same document written without them.
-            rapidjson::StringBuffer buffer;
-            Writer writer(buffer);
-            WriteWithoutRepeats(parsed, writer);
-            clean = QByteArray(buffer.GetString(), static_cast<int>(buffer.GetSize()));
-        }
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        WriteWithoutRepeats(parsed, writer);
+        clean = QByteArray(buffer.GetString(), static_cast<int>(buffer.GetSize()));
     }
     return QJsonDocument::fromJson(clean.isNull() ? text : clean, error);
 }

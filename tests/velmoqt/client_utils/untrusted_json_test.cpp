@@ -43,6 +43,14 @@ TEST(UntrustedJson, ReadsWhatQtReadsAndRefusesWhatWouldLeakOrRecurse)
     EXPECT_EQ(repeated, (QJsonObject{{"a", QJsonArray{QJsonObject{{"d", QJsonArray()}}}}}));
     EXPECT_EQ(ParseUntrustedJson(R"({"a":{"b":1},"a":{"c":5000000001}})").object().value("a").toObject().value("c").toVariant(),
         QVariant(qint64(5000000001)));
+    // Keys count within their own object only: the same key in a parent, a child or a sibling is
+    // no repeat, and a repeat deep inside is kept at its last value there.
+    const QJsonObject nested =
+        ParseUntrustedJson(R"({"k":1,"in":{"k":2,"s":[{"k":3},{"k":4}],"k":5},"t":{"k":6}})").object();
+    EXPECT_EQ(nested.value("k").toInt(), 1);
+    EXPECT_EQ(nested.value("in").toObject().value("k").toInt(), 5);
+    EXPECT_EQ(nested.value("in").toObject().value("s").toArray().at(1).toObject().value("k").toInt(), 4);
+    EXPECT_EQ(nested.value("t").toObject().value("k").toInt(), 6);
 
     // Objects of many members are checked another way than small ones: a repeat between the first
     // and the last of twenty, inside an array, is found; twenty distinct keys are kept as given.
