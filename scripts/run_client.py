@@ -187,7 +187,7 @@ def wait_log(path, pattern, timeout):
         found = pattern.search(log_text(path))
         if found:
             return found
-        time.sleep(0.1)
+        time.sleep(0.02)  # the benchmark reads the steps' times: a coarse poll would add to them
     return None
 
 
@@ -293,7 +293,7 @@ def main():
     window = None
     while time.time() < deadline and window is None:
         window = main_window(args.pid)
-        time.sleep(0.05)  # the benchmark reads this step's time
+        time.sleep(0.02)  # the benchmark reads this step's time
     if window is None:
         print("run: main window: skipped, the program has no main window yet (signed in, tray only)", flush=True)
     else:

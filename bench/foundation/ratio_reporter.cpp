@@ -35,10 +35,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     for (const Run& run : runs) {
         const bool repeated = run.run_type == Run::RT_Iteration && run.repetitions > 1;
         if (run.iterations > 0 && !run.error_occurred && run.run_type == Run::RT_Iteration) {
-            const auto small = run.counters.find(kPairN);
-            const auto large = run.counters.find(kPairTwiceN);
-            if (small != run.counters.end() && large != run.counters.end()) {
-                m_pairs[run.benchmark_name()].emplace_back(small->second.value, large->second.value);
+            const auto base = run.counters.find(kPairBase);
+            const auto timed = run.counters.find(kPairCase);
+            if (base != run.counters.end() && timed != run.counters.end()) {
+                m_pairs[run.benchmark_name()].emplace_back(base->second.value, timed->second.value);
             }
         }
         if (run.iterations > 0 && !run.error_occurred) {
@@ -116,26 +116,36 @@ double RatioReporter::CpuNsPerIteration(const std::string& name) const
     return MedianOrSingle(m_medianCpuNs, m_cpuNsPerIteration, name);
 }
 
-bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const
+bool RatioReporter::PrintPaired(const std::string& name, const std::string& label, const std::string& baseLabel,
+                                double limit) const
 {
-    const std::string twice = name + "/" + std::to_string(2 * n);
-    const auto pairs = m_pairs.find(name + "/" + std::to_string(n));
+    const auto pairs = m_pairs.find(name);
     if (pairs == m_pairs.end() || pairs->second.empty()) {
-        return PrintRatio(twice, name + "/" + std::to_string(n), limit);
+        return true; // filtered out of this run
     }
     std::vector<std::pair<double, double>> sorted = pairs->second;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return a.second * b.first < b.second * a.first; // a's ratio below b's, without dividing
     });
-    const auto [small, large] = sorted[sorted.size() / 2];
-    if (small <= 0) {
+    const auto [base, timed] = sorted[sorted.size() / 2];
+    if (base <= 0) {
         return true;
     }
-    const double ratio = large / small;
-    std::printf("%s / %s/%ld = %.2f, median of %zu paired repetitions (target <= %.2f)%s\n", twice.c_str(),
-                name.c_str(), n, ratio, sorted.size(), limit, ratio <= limit ? "" : "  ABOVE TARGET");
-    const auto [scale, unit] = TableUnit(small);
-    return PrintResult(twice, large / scale, small / scale, unit, limit);
+    const double ratio = timed / base;
+    std::printf("%s / %s = %.2f, median of %zu paired repetitions (target <= %.2f)%s\n", label.c_str(),
+                baseLabel.c_str(), ratio, sorted.size(), limit, ratio <= limit ? "" : "  ABOVE TARGET");
+    const auto [scale, unit] = TableUnit(base);
+    return PrintResult(label, timed / scale, base / scale, unit, limit);
+}
+
+bool RatioReporter::PrintDoubling(const std::string& name, long n, double limit) const
+{
+    const std::string single = name + "/" + std::to_string(n);
+    const std::string twice = name + "/" + std::to_string(2 * n);
+    if (m_pairs.count(single) == 0) {
+        return PrintRatio(twice, single, limit);
+    }
+    return PrintPaired(single, twice, single, limit);
 }
 
 RepeatedArgs::RepeatedArgs(int argc, char** argv, int repetitions)

@@ -24,9 +24,12 @@ public:
     bool PrintRatio(const std::string& name, const std::string& baseline, double limit) const;
     // The same on the CPU time of the benchmarks' thread; the table's line is "<name> (cpu)".
     bool PrintCpuRatio(const std::string& name, const std::string& baseline, double limit) const;
+    // Of a benchmark timed by TimePaired, its case (named label) against its baseline (baseLabel) in
+    // the repetition whose ratio is the median one.
+    bool PrintPaired(const std::string& name, const std::string& label, const std::string& baseLabel,
+                     double limit) const;
     // PrintRatio of "<name>/<2n>" against "<name>/<n>": whether the cost stays linear as the
-    // input doubles. Of a benchmark "<name>/<n>" timed by TimeDoubling, the repetition whose ratio
-    // is the median one.
+    // input doubles. Of a benchmark "<name>/<n>" timed by TimeDoubling, PrintPaired.
     bool PrintDoubling(const std::string& name, long n, double limit) const;
     // The benchmark's time per iteration in nanoseconds (of the median repetition when repeated);
     // negative when it did not run.
@@ -45,7 +48,7 @@ private:
     // The median repetition of a benchmark repeated by RunWithRatios, by the benchmark's name.
     std::map<std::string, double> m_medianNs;
     std::map<std::string, double> m_medianCpuNs;
-    // Of the benchmarks timed by TimeDoubling, each repetition's times of n and 2n.
+    // Of the benchmarks timed by TimePaired, each repetition's times of the baseline and the case.
     std::map<std::string, std::vector<std::pair<double, double>>> m_pairs;
 };
 
@@ -65,39 +68,45 @@ private:
     int m_argc = 0;
 };
 
-// A doubling measured in pairs: each iteration runs the case of size n and the case of 2n, in turns
-// first, so that the machine's changes of pace (on a shared host, up to half its speed from one
-// minute to the next) fall on both alike; make(size) prepares a case and returns what runs it. The
-// two times per iteration go out as the counters kPairN and kPairTwiceN, compared repetition by
-// repetition (PrintDoubling). Both cases run once untimed first: repetitions after the first reuse
-// its iteration count with no trial run, and a first pass pays for fresh heap pages and cold caches.
-constexpr const char* kPairN = "n_ns";
-constexpr const char* kPairTwiceN = "2n_ns";
+// Two cases that a figure compares, timed side by side: each iteration runs the baseline and the
+// case, in turns first, so that the machine's changes of pace (on a shared host, up to half its
+// speed from one minute to the next) fall on both alike. The two times per iteration go out as the
+// counters kPairBase and kPairCase, compared repetition by repetition (PrintPaired). Both run once
+// untimed first: repetitions after the first reuse its iteration count with no trial run, and a
+// first pass pays for fresh heap pages and cold caches.
+constexpr const char* kPairBase = "base_ns";
+constexpr const char* kPairCase = "case_ns";
 
+template <class Base, class Case>
+void TimePaired(benchmark::State& state, Base&& base, Case&& timed)
+{
+    using Clock = std::chrono::steady_clock;
+    base();
+    timed();
+    Clock::duration baseTime{};
+    Clock::duration caseTime{};
+    bool baseFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        baseFirst ? base() : timed();
+        const Clock::time_point middle = Clock::now();
+        baseFirst ? timed() : base();
+        const Clock::time_point end = Clock::now();
+        baseTime += baseFirst ? middle - start : end - middle;
+        caseTime += baseFirst ? end - middle : middle - start;
+        baseFirst = !baseFirst;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters[kPairBase] = std::chrono::duration<double, std::nano>(baseTime).count() / iterations;
+    state.counters[kPairCase] = std::chrono::duration<double, std::nano>(caseTime).count() / iterations;
+}
+
+// A doubling measured in pairs: make(size) prepares a case and returns what runs it; n is the
+// baseline of 2n (TimePaired).
 template <class Make>
 void TimeDoubling(benchmark::State& state, Make&& make)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto small = make(state.range(0));
-    const auto large = make(2 * state.range(0));
-    small();
-    large();
-    Clock::duration smallTime{};
-    Clock::duration largeTime{};
-    bool smallFirst = true;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        smallFirst ? small() : large();
-        const Clock::time_point middle = Clock::now();
-        smallFirst ? large() : small();
-        const Clock::time_point end = Clock::now();
-        smallTime += smallFirst ? middle - start : end - middle;
-        largeTime += smallFirst ? end - middle : middle - start;
-        smallFirst = !smallFirst;
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters[kPairN] = std::chrono::duration<double, std::nano>(smallTime).count() / iterations;
-    state.counters[kPairTwiceN] = std::chrono::duration<double, std::nano>(largeTime).count() / iterations;
+    TimePaired(state, make(state.range(0)), make(2 * state.range(0)));
 }
 
 // How many times the programs whose benchmarks do not depend on their order run each one,

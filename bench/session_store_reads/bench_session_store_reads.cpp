@@ -5,7 +5,8 @@
 // raw "SQLITECIPHER" connection to that file, and as the same statements on a plain "QSQLITE"
 // copy of the data (both connections with the store's 32 MiB page cache, and the plain copy with
 // the store's indexes). Printed at the end: the cost of encryption (cipher / plain, target at most
-// 2x), the store against the plain statements, and the store's time per page (target under 5 ms).
+// 2x; the two timed side by side, TimePaired), the store against the plain statements, and the
+// store's time per page (target under 5 ms).
 
 #include "ratio_reporter.h"
 #include "store_bench_support.h"
@@ -44,6 +45,8 @@ constexpr double kPageSize = 20;
 const QString kKey = QStringLiteral("bench_session_reads_key");
 const QString kLong = QStringLiteral("{0b5c1d2e-0000-4000-8000-000000000000}");
 const QString kKeyword = QStringLiteral("budget");
+// The benchmark of a read's statements on the encrypted file timed beside the plain copy's.
+const std::string kCipherBesidePlain = "/SQLITECIPHER_beside_QSQLITE";
 
 const QString kPageSql = QStringLiteral(
     "SELECT * FROM t_history_msg WHERE sessionId = ?  AND msgId <= ? AND isDelete = 0 ORDER BY msgId DESC Limit ?");
@@ -234,13 +237,14 @@ size_t RunStatements(QSqlDatabase& db, const std::vector<std::pair<QString, QVar
     return rows;
 }
 
-void RunRaw(benchmark::State& state, bool cipher, const std::vector<std::pair<QString, QVariantList>>& statements)
+// The statements on the plain copy: the floor the store's reads are shown against.
+void RunPlain(benchmark::State& state, const std::vector<std::pair<QString, QVariantList>>& statements)
 {
     if (!g_data->error.isEmpty()) {
         state.SkipWithError(g_data->error.toUtf8().constData());
         return;
     }
-    QSqlDatabase& db = cipher ? g_data->cipher->Db() : g_data->plain->Db();
+    QSqlDatabase& db = g_data->plain->Db();
     size_t rows = 0;
     for (auto _ : state) {
         rows = RunStatements(db, statements);
@@ -265,18 +269,36 @@ size_t StorePage(double lastId)
     return msgs.size();
 }
 
+// The cost of encryption: the statements on the encrypted file and on the plain copy, side by side.
+void RunCipherBesidePlain(benchmark::State& state, const std::vector<std::pair<QString, QVariantList>>& statements)
+{
+    if (!g_data->error.isEmpty()) {
+        state.SkipWithError(g_data->error.toUtf8().constData());
+        return;
+    }
+    size_t plainRows = 0;
+    size_t cipherRows = 0;
+    TimePaired(
+        state, [&] { plainRows = RunStatements(g_data->plain->Db(), statements); },
+        [&] { cipherRows = RunStatements(g_data->cipher->Db(), statements); });
+    if (cipherRows == 0 || cipherRows != plainRows) {
+        state.SkipWithError("the statements read nothing, or not the same rows from both files");
+    }
+    state.counters["rows"] = double(cipherRows);
+}
+
 void Register(const std::string& name, const std::function<size_t()>& store,
               const std::vector<std::pair<QString, QVariantList>>& statements)
 {
     benchmark::RegisterBenchmark((name + "/store").c_str(), [store](benchmark::State& state) { RunStore(state, store); })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/SQLITECIPHER").c_str(),
-                                 [statements](benchmark::State& state) { RunRaw(state, true, statements); })
+    benchmark::RegisterBenchmark((name + kCipherBesidePlain).c_str(),
+                                 [statements](benchmark::State& state) { RunCipherBesidePlain(state, statements); })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/QSQLITE").c_str(),
-                                 [statements](benchmark::State& state) { RunRaw(state, false, statements); })
+                                 [statements](benchmark::State& state) { RunPlain(state, statements); })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -364,7 +386,7 @@ int main(int argc, char** argv)
         const char* const reads[] = {"latest_page_of_20", "middle_page_of_20", "keyword_search_in_100k"};
         const std::string realTime = "/real_time";
         for (const std::string read : reads) {
-            reporter.PrintRatio(read + "/SQLITECIPHER" + realTime, read + "/QSQLITE" + realTime, 2.0);
+            reporter.PrintPaired(read + kCipherBesidePlain + realTime, read + "/SQLITECIPHER", read + "/QSQLITE", 2.0);
             reporter.PrintRatio(read + "/store" + realTime, read + "/QSQLITE" + realTime, 0);
         }
         // The cold first open beside the warm one: both against the raw statements under the same conditions.
