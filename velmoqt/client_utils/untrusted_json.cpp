@@ -55,6 +55,31 @@ void WriteWithoutRepeats(const rapidjson::Value& value, Writer& writer)
     writer.EndObject();
 }
 
+// The rewritten text with each lone surrogate written back as the escape it was read from: the
+// core's parser keeps a lone "\udc00" as the bytes of the surrogate, which are not UTF-8, and Qt's
+// parser, reading the original escape, would have taken it. Valid UTF-8 never holds those bytes,
+// so each one in the rewrite came from an escape inside a string.
+QByteArray EscapeLoneSurrogates(const char* text, std::size_t size)
+{
+    const auto surrogateAt = [text, size](std::size_t i) {
+        return i + 2 < size && static_cast<unsigned char>(text[i]) == 0xED &&
+               static_cast<unsigned char>(text[i + 1]) >= 0xA0;
+    };
+    QByteArray escaped;
+    escaped.reserve(static_cast<int>(size));
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!surrogateAt(i)) {
+            escaped.append(text[i]);
+            continue;
+        }
+        const unsigned unit = 0xD000u | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                              (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        escaped.append("\\u").append(QByteArray::number(unit, 16));
+        i += 2;
+    }
+    return escaped;
+}
+
 // Reads the text event by event and stops at the first object that repeats a key. It keeps only
 // the keys of the objects still open, so a large text costs no tree of its own.
 class RepeatedKeyScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RepeatedKeyScan> {
@@ -187,7 +212,7 @@ QJsonDocument ParseUntrustedJson(const QByteArray& text, QJsonParseError* error)
         rapidjson::StringBuffer buffer;
         Writer writer(buffer);
         WriteWithoutRepeats(parsed, writer);
-        clean = QByteArray(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+        clean = EscapeLoneSurrogates(buffer.GetString(), buffer.GetSize());
     }
     return QJsonDocument::fromJson(clean.isNull() ? text : clean, error);
 }

@@ -43,6 +43,13 @@ TEST(UntrustedJson, ReadsWhatQtReadsAndRefusesWhatWouldLeakOrRecurse)
     EXPECT_EQ(repeated, (QJsonObject{{"a", QJsonArray{QJsonObject{{"d", QJsonArray()}}}}}));
     EXPECT_EQ(ParseUntrustedJson(R"({"a":{"b":1},"a":{"c":5000000001}})").object().value("a").toObject().value("c").toVariant(),
         QVariant(qint64(5000000001)));
+    // Removing a repeat changes nothing else: a lone surrogate escape, which Qt's parser takes,
+    // reads the same in a text that repeats a key (the rewrite keeps it an escape).
+    const QByteArray lone = R"({"t":"a \udc00 b \u00e9\ud83d\ude00","y":2})";
+    EXPECT_FALSE(QJsonDocument::fromJson(lone).isNull());
+    EXPECT_EQ(ParseUntrustedJson(R"({"t":"a \udc00 b \u00e9\ud83d\ude00","y":1,"y":2})"), QJsonDocument::fromJson(lone));
+    EXPECT_EQ(ParseUntrustedJson(lone), QJsonDocument::fromJson(lone));
+
     // Keys count within their own object only: the same key in a parent, a child or a sibling is
     // no repeat, and a repeat deep inside is kept at its last value there.
     const QJsonObject nested =
