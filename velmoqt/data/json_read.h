@@ -2,11 +2,19 @@
 
 #include "client_utils/user_texts.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
 
 // Readers for numbers of server and content JSON. Any thread.
+
+// An array of a received document, read where it lies: a range-for over a QJsonArray that is not
+// const detaches it, copying its part of the document first (half of a large notice).
+inline const QJsonArray JsonArray(const QJsonValue& value)
+{
+    return value.toArray();
+}
 
 // The variant conversion used for 64-bit values: a number or a numeric string; integers keep
 // every digit. A number outside the 64-bit range reads as 0.

@@ -229,13 +229,13 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
     case kMsgTypeRichText: {
         ParseRichText(content, summary, list, true, untranslated);
         auto at = std::make_shared<UIAtSegment>();
-        for (const QJsonValue& gid : content.value(QLatin1String("atUser")).toArray()) {
+        for (const QJsonValue& gid : JsonArray(content.value(QLatin1String("atUser")))) {
             at->gids.insert(JsonToInt64(gid));
         }
-        for (const QJsonValue& run : content.value(QLatin1String("text")).toArray()) {
+        for (const QJsonValue& run : JsonArray(content.value(QLatin1String("text")))) {
             const QJsonValue names = run.toObject().value(QLatin1String("atList"));
             if (names.isArray()) {
-                for (const QJsonValue& name : names.toArray()) {
+                for (const QJsonValue& name : JsonArray(names)) {
                     at->names.insert(name.toString());
                 }
             }
@@ -275,7 +275,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         summary = ClientUtils::StripBidiControls(content[QLatin1String("title")].toString());
         break;
     case kMsgTypeSms:
-        for (const QJsonValue& run : content.value(QLatin1String("text")).toArray()) {
+        for (const QJsonValue& run : JsonArray(content.value(QLatin1String("text")))) {
             summary += run.toObject().value(QLatin1String("txt")).toString();
         }
         break;
@@ -322,7 +322,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
             break;
         }
         auto news = std::make_shared<UINewsSegment>();
-        for (const QJsonValue& value : content.value(QLatin1String("mpnews")).toArray()) {
+        for (const QJsonValue& value : JsonArray(content.value(QLatin1String("mpnews")))) {
             const QJsonObject article = value.toObject();
             NewsItem item;
             item.title = Name(article, "title");
@@ -555,7 +555,7 @@ void CMsgInfo::_decodeLinkCard(const QJsonObject& content, QString& summary, UIS
     const bool dailyReport = ClientUtils::IsDailyReportAssistantSessId(sessionId);
     auto news = std::make_shared<UINewsSegment>();
     QString variant;
-    for (const QJsonValue& value : content.value(QLatin1String("exlink")).toArray()) {
+    for (const QJsonValue& value : JsonArray(content.value(QLatin1String("exlink")))) {
         const QJsonObject card = value.toObject();
         NewsItem item;
         item.title = Name(card, "title");
@@ -594,7 +594,7 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
     if (!texts.isArray()) {
         texts = content.value(code);
     }
-    for (const QJsonValue& value : texts.toArray()) {
+    for (const QJsonValue& value : JsonArray(texts)) {
         const QJsonObject entry = value.toObject();
         if (entry.contains(QLatin1String("txt"))) {
             summary += Str(entry, "txt");
@@ -617,7 +617,7 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
         // may be many, and each searching the list again would cost their product.
         const qint64 self = context->SignedInGid();
         bool selfListed = false;
-        for (const QJsonValue& value : content.value(QLatin1String("others")).toArray()) {
+        for (const QJsonValue& value : JsonArray(content.value(QLatin1String("others")))) {
             const QJsonObject other = value.toObject();
             if (other.contains(QLatin1String("gids"))) {
                 const QJsonArray gids = other.value(QLatin1String("gids")).toArray();
@@ -656,7 +656,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
     const QJsonValue textValue = content.value(QLatin1String("text"));
     if (textValue.isArray()) {
         QString previous;
-        for (const QJsonValue& runValue : textValue.toArray()) {
+        for (const QJsonValue& runValue : JsonArray(textValue)) {
             const QJsonObject run = runValue.toObject();
             if (run.contains(QLatin1String("txt"))) {
                 QString text = Str(run, "txt");
@@ -743,7 +743,7 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
     case kMsgTypeImage: {
         const QJsonValue runs = content.value(QLatin1String("text"));
         if (content.contains(QLatin1String("text"))) {
-            for (const QJsonValue& run : runs.toArray()) {
+            for (const QJsonValue& run : JsonArray(runs)) {
                 _parseImageInfo(run.toObject());
             }
         } else {

@@ -121,7 +121,7 @@ bool ParseModifiersJson(const QString& text, std::set<qint64>& gids)
     if (!object.contains(QLatin1String("gids"))) {
         return false;
     }
-    for (const QJsonValue& value : object.value(QLatin1String("gids")).toArray()) {
+    for (const QJsonValue& value : JsonArray(object.value(QLatin1String("gids")))) {
         gids.insert(value.toVariant().toLongLong());
     }
     return true;

@@ -1,6 +1,7 @@
 #include "session_model_history_rules.h"
 
 #include "client_utils/untrusted_json.h"
+#include "data/json_read.h"
 #include "session_model_rules.h"
 
 #include "client_utils/file_helpers.h"
@@ -220,7 +221,7 @@ HistorySender ParseHistorySender(const QString& json)
     HistorySender sender;
     sender.showName = object.value(QStringLiteral("showName")).toString();
     sender.gid = ReadId(object.value(QStringLiteral("gid")));
-    for (const QJsonValue& arg : object.value(QStringLiteral("args")).toArray()) {
+    for (const QJsonValue& arg : JsonArray(object.value(QStringLiteral("args")))) {
         sender.args << arg.toString();
     }
     return sender;

@@ -1,6 +1,7 @@
 #include "session_model_notice_rules.h"
 
 #include "client_utils/untrusted_json.h"
+#include "data/json_read.h"
 #include "setting_model.h"
 
 #include <QJsonArray>
@@ -50,7 +51,7 @@ SpecialRead ParseSpecialReadNotice(const QByteArray& content)
     const QJsonObject read = ObjectOf(inner.toUtf8());
     SpecialRead out;
     out.sessionId = read.value(QLatin1String("sessionid")).toVariant().toString();
-    for (const QJsonValue& id : read.value(QLatin1String("msgid")).toArray()) {
+    for (const QJsonValue& id : JsonArray(read.value(QLatin1String("msgid")))) {
         out.msgIds.push_back(ReadInt64(id));
     }
     return out;

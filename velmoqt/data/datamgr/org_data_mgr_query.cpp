@@ -3,6 +3,7 @@
 
 #include "org_data_mgr.h"
 
+#include "data/json_read.h"
 #include "org_data_mgr_queue.h"
 
 #include "org_service.h"
@@ -204,7 +205,7 @@ bool COrgDataMgr::GetUserInfoByGids(QJsonObject& json)
     const auto addSender = [&addId](const QJsonValue& sender) {
         addId(QString::number(sender.toVariant().toLongLong()));
     };
-    for (const QJsonValue& msg : json.value(QLatin1String("msgs")).toArray()) {
+    for (const QJsonValue& msg : JsonArray(json.value(QLatin1String("msgs")))) {
         const QJsonObject object = msg.toObject();
         if (object.value(QLatin1String("type")).toVariant().toInt() == 0) {
             const QStringList parts = object.value(QLatin1String("sessionId")).toString().split(QLatin1Char('-'));
@@ -212,11 +213,11 @@ bool COrgDataMgr::GetUserInfoByGids(QJsonObject& json)
                 addId(parts.at(i));
             }
         }
-        for (const QJsonValue& item : object.value(QLatin1String("lists")).toArray()) {
+        for (const QJsonValue& item : JsonArray(object.value(QLatin1String("lists")))) {
             addSender(item.toObject().value(QLatin1String("sender")));
         }
     }
-    for (const QJsonValue& file : json.value(QLatin1String("files")).toArray()) {
+    for (const QJsonValue& file : JsonArray(json.value(QLatin1String("files")))) {
         addSender(file.toObject().value(QLatin1String("sender")));
     }
     QJsonObject users;

@@ -201,11 +201,11 @@ void COrgService::_parseDeptExpandAck(const QJsonObject& reply, int32_t deptId, 
 {
     const QJsonObject ack = reply.value(QLatin1String("deptExpandAck")).toObject();
     nestUserCount = ack.value(QLatin1String("nestUserCount")).toInt(kNoNestUserCount);
-    for (const QJsonValue& dept : ack.value(QLatin1String("dept")).toArray()) {
+    for (const QJsonValue& dept : JsonArray(ack.value(QLatin1String("dept")))) {
         depts.append(ReadDept(dept.toObject()));
     }
     std::map<qint64, std::pair<QString, int32_t>> placeOf;
-    for (const QJsonValue& value : ack.value(QLatin1String("relation")).toArray()) {
+    for (const QJsonValue& value : JsonArray(ack.value(QLatin1String("relation")))) {
         const QJsonObject entry = value.toObject();
         const CDeptUser relation = ReadPosition(JsonToInt64(entry.value(QLatin1String("gid"))), deptId, entry);
         relations.append(relation);
@@ -252,7 +252,7 @@ bool COrgService::GetDeptInfoList(const QVector<int>& deptIds, QVector<CDeptInfo
     if (!_post(Path(kOrg, "deptinfo.list"), {{QStringLiteral("deptIds"), ids}}, false, reply, error)) {
         return false;
     }
-    for (const QJsonValue& dept : reply.value(QLatin1String("deptInfoList")).toArray()) {
+    for (const QJsonValue& dept : JsonArray(reply.value(QLatin1String("deptInfoList")))) {
         depts.append(ReadDept(dept.toObject()));
     }
     return true;
@@ -290,20 +290,20 @@ void COrgService::_parseUserInfoListAck(const QJsonObject& reply, QVector<CUserI
         return;
     }
     const QJsonObject ack = reply.value(QLatin1String("userInfoListAck")).toObject();
-    for (const QJsonValue& value : ack.value(QLatin1String("user")).toArray()) {
+    for (const QJsonValue& value : JsonArray(ack.value(QLatin1String("user")))) {
         CUserInfo user;
         user.ParseFromJson(value.toObject());
         users.append(user);
     }
     std::set<qint64> deletedGids;
-    for (const QJsonValue& value : ack.value(QLatin1String("deleteList")).toArray()) {
+    for (const QJsonValue& value : JsonArray(ack.value(QLatin1String("deleteList")))) {
         CUserInfo user;
         user.ParseFromJson(value.toObject());
         user.isDeleted = true;
         deletedGids.insert(user.gid);
         deletedUsers.append(user);
     }
-    for (const QJsonValue& value : ack.value(QLatin1String("absence")).toArray()) {
+    for (const QJsonValue& value : JsonArray(ack.value(QLatin1String("absence")))) {
         const qint64 gid = JsonToInt64(value);
         if (deletedGids.count(gid) == 0) {
             absentGids.push_back(gid);
@@ -325,7 +325,7 @@ bool COrgService::GetRcaList(std::list<ClientUtils::RcaInfo>& list, CServiceErro
 void COrgService::_parseRcaList(const QJsonObject& reply, int32_t& myId, std::list<ClientUtils::RcaInfo>& list)
 {
     myId = Int(reply, "myId");
-    for (const QJsonValue& value : reply.value(QLatin1String("lst")).toArray()) {
+    for (const QJsonValue& value : JsonArray(reply.value(QLatin1String("lst")))) {
         const QJsonObject entry = value.toObject();
         list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Name(entry, "name"),
                         entry.value(QLatin1String("show")).toBool()});
@@ -372,7 +372,7 @@ bool COrgService::GetUserInfoWithDept(qint64 gid, CUserInfo& user, QVector<CDept
     if (info.contains(QLatin1String("position"))) {
         user.position = Text(info, "position");
     }
-    for (const QJsonValue& value : detail.value(QLatin1String("positions")).toArray()) {
+    for (const QJsonValue& value : JsonArray(detail.value(QLatin1String("positions")))) {
         const QJsonObject entry = value.toObject();
         deptPositions.append(ReadPosition(gid, Int(entry, "deptId"), entry));
     }

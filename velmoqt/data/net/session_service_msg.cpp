@@ -112,7 +112,7 @@ bool CSessionService::SendSms(const QSet<QString>& mobiles, const QString& conte
     for (const char* list : {"success", "fail"}) {
         const QJsonObject part = r.value(QLatin1String(list)).toObject();
         const bool delivered = qstrcmp(list, "success") == 0;
-        for (const QJsonValue& mobile : part.value(QLatin1String("mobiles")).toArray()) {
+        for (const QJsonValue& mobile : JsonArray(part.value(QLatin1String("mobiles")))) {
             result.mobileResults.insert(mobile.toString(), delivered);
         }
     }
@@ -162,7 +162,7 @@ bool CSessionService::GetSessLastestMsg(const std::vector<QString>& sessionIds, 
     }
     const QJsonObject ack = reply.json.value(QLatin1String("ack")).toObject();
     AppendMessages(ack.value(QLatin1String("msgs")).toArray(), msgs);
-    for (const QJsonValue& id : ack.value(QLatin1String("Absence")).toArray()) {
+    for (const QJsonValue& id : JsonArray(ack.value(QLatin1String("Absence")))) {
         absentIds.push_back(id.toString());
     }
     return true;

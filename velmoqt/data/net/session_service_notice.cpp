@@ -21,7 +21,7 @@ QString AnnouncePath(const char* name)
 std::vector<qint64> Int64s(const QJsonValue& value)
 {
     std::vector<qint64> ids;
-    for (const QJsonValue& id : value.toArray()) {
+    for (const QJsonValue& id : JsonArray(value)) {
         ids.push_back(JsonToInt64(id));
     }
     return ids;
@@ -98,7 +98,7 @@ bool CSessionService::GetAnnouncementTodoList(qint64 gid, std::vector<QString>& 
     if (!_announcementCheck(reply, "Get Announcement  TodoList error code:")) {
         return false;
     }
-    for (const QJsonValue& id : reply.json.value(QLatin1String("sessionIds")).toArray()) {
+    for (const QJsonValue& id : JsonArray(reply.json.value(QLatin1String("sessionIds")))) {
         sessionIds.push_back(id.toString());
     }
     return true;
@@ -122,7 +122,7 @@ bool CSessionService::GetAllEventInfoList(QVector<EventInfo>& events, CServiceEr
         SetReplyParseError(error);
         return false;
     }
-    for (const QJsonValue& event : reply.json.value(QLatin1String("events")).toArray()) {
+    for (const QJsonValue& event : JsonArray(reply.json.value(QLatin1String("events")))) {
         events.append(ReadEvent(event.toObject()));
     }
     return true;
@@ -147,7 +147,7 @@ bool CSessionService::GetSessNoDisturb(std::vector<QString>& sessionIds, CServic
         SetReplyParseError(error);
         return false;
     }
-    for (const QJsonValue& id : ack.value(QLatin1String("ssnList")).toArray()) {
+    for (const QJsonValue& id : JsonArray(ack.value(QLatin1String("ssnList")))) {
         sessionIds.push_back(id.toString());
     }
     return true;

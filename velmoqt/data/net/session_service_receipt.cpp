@@ -37,7 +37,7 @@ bool CSessionService::GetReceiptStatus(const QString& sessionId, qint64 msgId, s
     if (!reply.json.contains(QLatin1String("read"))) {
         return false;
     }
-    for (const QJsonValue& reader : reply.json.value(QLatin1String("read")).toArray()) {
+    for (const QJsonValue& reader : JsonArray(reply.json.value(QLatin1String("read")))) {
         readers.push_back(JsonToInt64(reader));
     }
     return true;
@@ -60,12 +60,12 @@ bool CSessionService::GetNewReceiptList(qint64& version, std::vector<MsgReceiptS
         return false;
     }
     version = JsonToInt64(reply.json.value(QLatin1String("version")));
-    for (const QJsonValue& value : reply.json.value(QLatin1String("list")).toArray()) {
+    for (const QJsonValue& value : JsonArray(reply.json.value(QLatin1String("list")))) {
         const QJsonObject entry = value.toObject();
         MsgReceiptState state;
         state.sessionId = entry.value(QLatin1String("sessionId")).toString();
         state.msgId = static_cast<double>(JsonToInt64(entry.value(QLatin1String("msgId"))));
-        for (const QJsonValue& reader : entry.value(QLatin1String("read")).toArray()) {
+        for (const QJsonValue& reader : JsonArray(entry.value(QLatin1String("read")))) {
             state.readers.push_back(JsonToInt64(reader));
         }
         states.push_back(state);
@@ -82,7 +82,7 @@ bool CSessionService::GetMultiMsgState(const QString& sessionId, const std::vect
     if (!_plainCheck(reply, error, Log::Plain)) {
         return false;
     }
-    for (const QJsonValue& value : reply.json.value(QLatin1String("state")).toArray()) {
+    for (const QJsonValue& value : JsonArray(reply.json.value(QLatin1String("state")))) {
         const QJsonObject entry = value.toObject();
         const int32_t state = entry.value(QLatin1String("state")).toInt();
         states.emplace_back(static_cast<double>(JsonToInt64(entry.value(QLatin1String("msgId")))),

@@ -86,7 +86,7 @@ bool CSessionService::GetSessInfoList(const QVector<QString>& sessionIds, QVecto
         ZLOG_WARNING << "the response from net is error" << reply.message;
         return false;
     }
-    for (const QJsonValue& entry : reply.json.value(QLatin1String("sessList")).toArray()) {
+    for (const QJsonValue& entry : JsonArray(reply.json.value(QLatin1String("sessList")))) {
         CSessionInfo session;
         session.ParseFromJson(entry.toObject());
         sessions.append(session);
@@ -103,7 +103,7 @@ bool CSessionService::GetHistorySnippetList(QVector<CSessionInfo>& sessions, int
     if (!_plainCheck(reply, error, Log::None)) {
         return false;
     }
-    for (const QJsonValue& entry : reply.json.value(QLatin1String("sessList")).toArray()) {
+    for (const QJsonValue& entry : JsonArray(reply.json.value(QLatin1String("sessList")))) {
         CSessionInfo session;
         session.UpdateFromJson(entry.toObject());
         sessions.append(session);
@@ -140,7 +140,7 @@ bool CSessionService::UpdateSessMember(const QString& sessionId, const std::vect
     session.sessionId = c.value(QLatin1String("sessionId")).toString();
     session.isGroup = c.value(QLatin1String("isGroup")).toBool();
     session.members.clear();
-    for (const QJsonValue& member : c.value(QLatin1String("member")).toArray()) {
+    for (const QJsonValue& member : JsonArray(c.value(QLatin1String("member")))) {
         session.members.insert(JsonToInt64(member));
     }
     return true;

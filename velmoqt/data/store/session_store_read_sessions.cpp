@@ -130,7 +130,7 @@ bool CSessionStore::GetSensitiveWordsInfo(SentiveWordsInfo& info)
     // A number only: "onOff" sent as a text leaves the filter off.
     info.onOff = m_sensitiveWords.value(QLatin1String("onOff")).toInt() > 0;
     info.interceptMode = m_sensitiveWords.value(QLatin1String("interceptMode")).toInt();
-    for (const QJsonValue& word : m_sensitiveWords.value(QLatin1String("words")).toArray()) {
+    for (const QJsonValue& word : JsonArray(m_sensitiveWords.value(QLatin1String("words")))) {
         info.words.push_back(word.toString());
     }
     info.version = JsonToInt64(m_sensitiveWords.value(QLatin1String("version")));
@@ -150,7 +150,7 @@ std::map<QString, std::vector<CMsgInfo>> CSessionStore::GetSessDraftList()
         const QJsonObject session = sessionValue.toObject();
         const QString sessionId = session.value(QLatin1String("sessId")).toString();
         std::vector<CMsgInfo> msgs;
-        for (const QJsonValue& draftValue : session.value(QLatin1String("msgList")).toArray()) {
+        for (const QJsonValue& draftValue : JsonArray(session.value(QLatin1String("msgList")))) {
             const QJsonObject draft = draftValue.toObject();
             CMsgInfo msg;
             msg.sessionId = sessionId;
@@ -168,7 +168,7 @@ std::map<QString, std::vector<CMsgInfo>> CSessionStore::GetSessDraftList()
                 file.isFolder = !file.folderPath.isEmpty();
             };
             setFile(msg.fileInfo);
-            for (const QJsonValue& atValue : draft.value(QLatin1String("atGidToName")).toArray()) {
+            for (const QJsonValue& atValue : JsonArray(draft.value(QLatin1String("atGidToName")))) {
                 const QJsonObject at = atValue.toObject();
                 msg.atGidToName.push_back(
                     {JsonToInt64(at.value(QLatin1String("atGid"))), at.value(QLatin1String("atName")).toString()});

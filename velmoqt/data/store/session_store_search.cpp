@@ -8,6 +8,7 @@
 
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
+#include "data/json_read.h"
 #include "data/store/session_store_helpers.h"
 #include "data/store/session_store_read_helpers.h"
 #include "platform/log_stream_qt.h"
@@ -41,7 +42,7 @@ QString ContentMayHold()
 // Whether the "txt" of an element of the content's "text" array holds the keyword.
 bool HasTextHit(const QJsonObject& content, const QString& keyword)
 {
-    for (const QJsonValue& segment : content.value(QLatin1String("text")).toArray()) {
+    for (const QJsonValue& segment : JsonArray(content.value(QLatin1String("text")))) {
         const QJsonValue txt = segment.toObject().value(QLatin1String("txt"));
         if (txt.isString() && LikeContains(txt.toString(), keyword)) {
             return true;

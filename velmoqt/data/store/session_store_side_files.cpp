@@ -109,7 +109,7 @@ bool CSessionStore::GetSessNoDisturbList(std::vector<QString>& sessionIds)
     if (m_noDisturbSessions.isEmpty() || !m_noDisturbSessions.contains(kSessionList)) {
         return false;
     }
-    for (const QJsonValue& id : m_noDisturbSessions.value(kSessionList).toArray()) {
+    for (const QJsonValue& id : JsonArray(m_noDisturbSessions.value(kSessionList))) {
         sessionIds.push_back(id.toString());
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include "ent_app_mgr_sub_controller.h"
 
+#include "data/json_read.h"
 #include "ui/pickers/org_select_user_controller.h"
 #include "web_app_support.h"
 
@@ -56,12 +57,12 @@ void CEntAppMgrSubController::_parseUserChooserReq(const QString& json, int& typ
         type = obj.value(QStringLiteral("type")).toInt();
     }
     const auto users = [&obj](const char* key, std::set<qint64>& out) {
-        for (const QJsonValue& v : obj.value(QLatin1String(key)).toArray()) {
+        for (const QJsonValue& v : JsonArray(obj.value(QLatin1String(key)))) {
             out.insert(v.toVariant().toLongLong());
         }
     };
     const auto depts = [&obj](const char* key, std::set<int32_t>& out) {
-        for (const QJsonValue& v : obj.value(QLatin1String(key)).toArray()) {
+        for (const QJsonValue& v : JsonArray(obj.value(QLatin1String(key)))) {
             out.insert(v.toInt());
         }
     };
@@ -200,7 +201,7 @@ void CEntAppMgrSubController::_onUIJsGetUserAvatar(const QString& json)
         return;
     }
     std::vector<qint64> gids;
-    for (const QJsonValue& v : QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("gids")).toArray()) {
+    for (const QJsonValue& v : JsonArray(QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("gids")))) {
         gids.push_back(v.toVariant().toLongLong());
     }
     if (m_avatarDir.isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "ent_app_mgr_sub_controller.h"
 
+#include "data/json_read.h"
 #include "ui/shared/application_helpers.h"
 #include "web_app_support.h"
 #include "web_view_containter.h"
@@ -71,7 +72,7 @@ std::vector<QString> TextList(const QString& json, bool& ok)
 {
     std::vector<QString> ids;
     const QJsonObject obj = ReadObject(json, ok);
-    for (const QJsonValue& v : obj.value(QStringLiteral("fileIdList")).toArray()) {
+    for (const QJsonValue& v : JsonArray(obj.value(QStringLiteral("fileIdList")))) {
         ids.push_back(v.toString());
     }
     return ids;
@@ -234,7 +235,7 @@ bool CEntAppMgrSubController::_parseDownloadFileReq(const QString& json, int& sv
         items.push_back(item);
     };
     if (obj.contains(QStringLiteral("fileInfoList"))) {
-        for (const QJsonValue& v : obj.value(QStringLiteral("fileInfoList")).toArray()) {
+        for (const QJsonValue& v : JsonArray(obj.value(QStringLiteral("fileInfoList")))) {
             entry(v.toObject());
         }
     } else {
@@ -741,7 +742,7 @@ void CEntAppMgrSubController::_onUIJSStartUploadFileReq(const QString& json)
         if (!encoded.isEmpty()) {
             const QJsonObject dropped =
                 QJsonDocument::fromJson(QByteArray::fromBase64(encoded.toLatin1())).object();
-            for (const QJsonValue& v : dropped.value(QStringLiteral("filePath")).toArray()) {
+            for (const QJsonValue& v : JsonArray(dropped.value(QStringLiteral("filePath")))) {
                 urls << QUrl(v.toString(), QUrl::TolerantMode);
             }
         }

@@ -1,5 +1,6 @@
 #include "web_view_containter.h"
 
+#include "data/json_read.h"
 #include "web_app_support.h"
 
 #include "browser.h"
@@ -251,7 +252,7 @@ void CWebViewContainter::_onJsEvent(QString eventId, QString json)
 void CWebViewContainter::_getHeadImg(const QJsonObject& request)
 {
     QList<qint64> gids;
-    for (const QJsonValue& value : request.value(QStringLiteral("gids")).toArray()) {
+    for (const QJsonValue& value : JsonArray(request.value(QStringLiteral("gids")))) {
         gids << value.toVariant().toLongLong();
     }
     if (gids.isEmpty()) {

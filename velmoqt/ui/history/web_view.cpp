@@ -4,6 +4,7 @@
 #include "client_utils/gui/link_helpers.h"
 #include "core/log_message.h"
 #include "custom_message_box.h"
+#include "data/json_read.h"
 #include "ui/message_list/delegate/msg_list_delegate.h"
 #include "history_msg_js_channel.h"
 #include "ui/message_list/items/file_widget.h"
@@ -298,7 +299,7 @@ void CWebView::_onFileProgress(const QString&, const QString& fileId, int percen
                                const QString&, bool, int)
 {
     QString name;
-    for (const QJsonValue& file : m_filesJson.value(QStringLiteral("files")).toArray()) {
+    for (const QJsonValue& file : JsonArray(m_filesJson.value(QStringLiteral("files")))) {
         if (file.toObject().value(QStringLiteral("id")).toString() == fileId) {
             name = file.toObject().value(QStringLiteral("name")).toString();
             break;
@@ -401,7 +402,7 @@ void CWebView::_initReady()
 void CWebView::_onSearchMessageByKeyWord(const QString& keyword)
 {
     QStringList keywords;
-    for (const QJsonValue& arg : QJsonDocument::fromJson(keyword.toUtf8()).object().value(QStringLiteral("args")).toArray()) {
+    for (const QJsonValue& arg : JsonArray(QJsonDocument::fromJson(keyword.toUtf8()).object().value(QStringLiteral("args")))) {
         keywords.append(arg.toString());
     }
     emit onSearchMessageByKeyWords(keywords, m_sessionInfo.sessionId);

@@ -10,6 +10,7 @@
 #include "client_utils/untrusted_json.h"
 #include "client_utils/user_lookup.h"
 #include "client_utils/user_texts.h"
+#include "data/json_read.h"
 #include "ui/pickers/forward_select_sess_controller.h"
 #include "core/log_message.h"
 #include "crashdump/qt_thread_start.h"
@@ -599,7 +600,7 @@ void CIMController::DocumentForwardDone(const QString& request)
 {
     const QJsonObject req = ParseObject(request);
     QSet<QString> asked;
-    for (const QJsonValue& v : req.value(QStringLiteral("addList")).toArray()) {
+    for (const QJsonValue& v : JsonArray(req.value(QStringLiteral("addList")))) {
         asked.insert(v.toObject().value(QStringLiteral("sessionId")).toString());
     }
     const QSet<QString> targets = _acceptedTargets(asked, m_docForwardTargets);

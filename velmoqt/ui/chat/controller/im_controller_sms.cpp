@@ -3,6 +3,7 @@
 
 #include "im_controller.h"
 
+#include "data/json_read.h"
 #include "ui/main_window/main_wnd_controller.h"
 #include "ui/pickers/org_select_user_controller.h"
 #include "ui/application/application.h"
@@ -25,7 +26,7 @@ QJsonObject CIMController::SmsRecord(const CMsgInfo& msg)
 {
     QJsonObject record = ClientUtils::ParseUntrustedJson(msg.text.toUtf8()).object();
     QString text;
-    for (const QJsonValue& part : record.value(QStringLiteral("text")).toArray()) {
+    for (const QJsonValue& part : JsonArray(record.value(QStringLiteral("text")))) {
         text += part.toObject().value(QStringLiteral("txt")).toString();
     }
     record.insert(QStringLiteral("sendTime"), QDateTime::fromSecsSinceEpoch(msg.sendTime / 1000)
