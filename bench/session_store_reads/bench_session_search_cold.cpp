@@ -1,8 +1,9 @@
 // The first keyword search within one session on a freshly opened session.db (the page cache
-// empty, the key already derived), at n and 2n messages in that session, against the same
-// statement on freshly opened raw connections, encrypted and plain ("QSQLITE" copy), with the same
-// page cache size. Targets: the store within 2x of the plain copy, and time at 2n within 2.5x of
-// time at n; the raw encrypted figure shows what decrypting the pages costs by itself.
+// empty, the heap's free memory handed back to the system, the key already derived), at n and 2n
+// messages in that session, against the same statement on freshly opened raw connections,
+// encrypted and plain ("QSQLITE" copy), with the same page cache size. Targets: the store within 2x
+// of the plain copy, and time at 2n within 2.5x of time at n; the raw encrypted figure shows what
+// decrypting the pages costs by itself.
 
 #include "ratio_reporter.h"
 #include "store_bench_support.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +69,14 @@ QString Fill(QSqlDatabase& db, int n)
         }
     }
     return db.commit() ? QString() : db.lastError().text();
+}
+
+// A first search after sign-in fills memory the process has not touched yet. Without this, the
+// store's thread would reuse what its earlier iterations freed while the raw connections' heap
+// gave it back, and the floor alone would pay the page faults: both start from a returned heap.
+void ReturnFreeHeap()
+{
+    ::malloc_trim(0);
 }
 
 struct Files {
@@ -124,6 +134,7 @@ void BM_StoreFirstSearch(benchmark::State& state)
         std::vector<CMsgInfo> warmUp;
         // Derives the key and reads the schema: what opening costs, not the search.
         store->GetHistoryMsgInfoListByKeyWord(QStringLiteral("{none}"), {QStringLiteral("x")}, warmUp);
+        ReturnFreeHeap();
         state.ResumeTiming();
         std::vector<CMsgInfo> msgs;
         store->GetHistoryMsgInfoListByKeyWord(kSession, {QStringLiteral("budget")}, msgs);
@@ -148,6 +159,7 @@ void RawFirstSearch(benchmark::State& state, bool cipher)
             QSqlDatabase db = Open(driver, path, QStringLiteral("cold-raw"));
             QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -32768"));
             QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            ReturnFreeHeap();
             state.ResumeTiming();
             QSqlQuery query(db);
             query.setForwardOnly(true);
