@@ -3,6 +3,7 @@
 #include "client_utils/app_context.h"
 #include "client_utils/protected_fields.h"
 #include "core/log_queue_holder.h"
+#include "platform/thread_pool.h"
 #include "sqlcipher_loader.h"
 #include "zr_gen/log_queue.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <chrono>
 
 namespace velmo::store_test {
 
@@ -81,6 +83,9 @@ void StoreTest::SetUp()
 
 void StoreTest::TearDown()
 {
+    // As the program does at quit: the queues' work (which may hold the last reference to a data
+    // manager, and so end its store) finishes before the connections, folder and context go.
+    DrainThreadPools(std::chrono::steady_clock::now() + std::chrono::seconds(20));
     for (const QString& name : qAsConst(m_connections)) {
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
