@@ -199,10 +199,19 @@ bool Generate(Data& data)
     return true;
 }
 
+// Whether the generated data failed; the benchmark then reports why and runs nothing.
+bool SkippedForData(benchmark::State& state)
+{
+    if (g_data->error.isEmpty()) {
+        return false;
+    }
+    state.SkipWithError(g_data->error.toUtf8().constData());
+    return true;
+}
+
 void RunStore(benchmark::State& state, const std::function<size_t()>& read)
 {
-    if (!g_data->error.isEmpty()) {
-        state.SkipWithError(g_data->error.toUtf8().constData());
+    if (SkippedForData(state)) {
         return;
     }
     size_t rows = 0;
@@ -240,8 +249,7 @@ size_t RunStatements(QSqlDatabase& db, const std::vector<std::pair<QString, QVar
 // The statements on the plain copy: the floor the store's reads are shown against.
 void RunPlain(benchmark::State& state, const std::vector<std::pair<QString, QVariantList>>& statements)
 {
-    if (!g_data->error.isEmpty()) {
-        state.SkipWithError(g_data->error.toUtf8().constData());
+    if (SkippedForData(state)) {
         return;
     }
     QSqlDatabase& db = g_data->plain->Db();
@@ -272,8 +280,7 @@ size_t StorePage(double lastId)
 // The cost of encryption: the statements on the encrypted file and on the plain copy, side by side.
 void RunCipherBesidePlain(benchmark::State& state, const std::vector<std::pair<QString, QVariantList>>& statements)
 {
-    if (!g_data->error.isEmpty()) {
-        state.SkipWithError(g_data->error.toUtf8().constData());
+    if (SkippedForData(state)) {
         return;
     }
     size_t plainRows = 0;
@@ -319,8 +326,7 @@ void DropFileCache(const QString& path)
 // statements on a fresh raw connection to the encrypted file. The openings are not timed.
 void BM_ColdLatestPage(benchmark::State& state, bool throughStore)
 {
-    if (!g_data->error.isEmpty()) {
-        state.SkipWithError(g_data->error.toUtf8().constData());
+    if (SkippedForData(state)) {
         return;
     }
     const QString file = g_data->DbDir() + QStringLiteral("/session.db");

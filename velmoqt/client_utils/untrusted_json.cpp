@@ -82,36 +82,36 @@ QByteArray EscapeLoneSurrogates(const char* text, std::size_t size)
 
 // Reads the text event by event and stops at the first object that repeats a key. It keeps only
 // the keys of the objects still open, so a large text costs no tree of its own.
-class RepeatedKeyScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RepeatedKeyScan> {
+class RepeatedKeyScan final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RepeatedKeyScan> {
 public:
     bool Default() { return Note(false); }
     bool StartArray() { return Note(true); }
     bool StartObject()
     {
-        _opened.push_back(_keys.size());
+        m_opened.push_back(m_keys.size());
         return Note(true);
     }
     bool Key(const char* name, rapidjson::SizeType length, bool)
     {
-        _keys.push_back({_names.size(), length});
-        _names.append(name, length);
+        m_keys.push_back({m_names.size(), length});
+        m_names.append(name, length);
         return true;
     }
     bool EndObject(rapidjson::SizeType)
     {
-        const std::size_t first = _opened.back();
-        _opened.pop_back();
-        _repeated = Repeats(first);
-        if (first < _keys.size()) {
-            _names.resize(_keys[first].offset);
-            _keys.resize(first);
+        const std::size_t first = m_opened.back();
+        m_opened.pop_back();
+        m_repeated = Repeats(first);
+        if (first < m_keys.size()) {
+            m_names.resize(m_keys[first].offset);
+            m_keys.resize(first);
         }
-        return !_repeated; // stops the scan
+        return !m_repeated; // stops the scan
     }
 
-    bool repeated() const { return _repeated; }
+    bool Repeated() const { return m_repeated; }
     // Qt's documents hold an object or an array, never a bare value.
-    bool container() const { return _container; }
+    bool Container() const { return m_container; }
 
 private:
     struct Name {
@@ -121,14 +121,14 @@ private:
 
     bool Note(bool container)
     {
-        if (_first) {
-            _first = false;
-            _container = container;
+        if (m_first) {
+            m_first = false;
+            m_container = container;
         }
         return true;
     }
 
-    std::string_view NameAt(std::size_t i) const { return {_names.data() + _keys[i].offset, _keys[i].length}; }
+    std::string_view NameAt(std::size_t i) const { return {m_names.data() + m_keys[i].offset, m_keys[i].length}; }
 
     // Whether the keys from first on (one object's) hold a repeat. Most objects have a few members:
     // compared pairwise, they cost no allocation (a message list decodes thousands of them); larger
@@ -136,7 +136,7 @@ private:
     bool Repeats(std::size_t first) const
     {
         constexpr std::size_t kPairwiseMembers = 16;
-        const std::size_t end = _keys.size();
+        const std::size_t end = m_keys.size();
         if (end - first <= kPairwiseMembers) {
             for (std::size_t i = first + 1; i < end; ++i) {
                 for (std::size_t j = first; j < i; ++j) {
@@ -156,12 +156,12 @@ private:
         return std::adjacent_find(names.begin(), names.end()) != names.end();
     }
 
-    std::string _names;           // the open objects' keys, one after another
-    std::vector<Name> _keys;      // where each lies in _names
-    std::vector<std::size_t> _opened; // each open object's first key
-    bool _first = true;
-    bool _container = false;
-    bool _repeated = false;
+    std::string m_names;                // the open objects' keys, one after another
+    std::vector<Name> m_keys;           // where each lies in m_names
+    std::vector<std::size_t> m_opened;  // each open object's first key
+    bool m_first = true;
+    bool m_container = false;
+    bool m_repeated = false;
 };
 
 } // namespace
@@ -193,15 +193,15 @@ QJsonDocument ParseUntrustedJson(const QByteArray& text, QJsonParseError* error)
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
         rapidjson::Reader reader;
         const rapidjson::ParseResult parsed = reader.Parse<kFlags>(input, scan);
-        if (parsed.IsError() && !scan.repeated()) {
+        if (parsed.IsError() && !scan.Repeated()) {
             return result(QJsonParseError::IllegalValue, static_cast<int>(parsed.Offset()) + skip, {});
         }
     }
-    if (!scan.container()) {
+    if (!scan.Container()) {
         return result(QJsonParseError::IllegalValue, 0, {});
     }
     QByteArray clean;
-    if (scan.repeated()) {
+    if (scan.Repeated()) {
         // Qt's parser leaks on repeated keys: it reads the same document written without them. The
         // scan stopped at the first repeat, so this parse also checks the rest of the text.
         rapidjson::Document parsed;
