@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench_result.h"
+#include "core/heap_policy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,7 @@ constexpr int kInterleavedRepetitions = 5;
 template <class Report>
 int RunWithRatios(int argc, char** argv, Report report, int repetitions = 1)
 {
+    zr::ApplyHeapPolicy();
     RepeatedArgs args(argc, argv, repetitions);
     benchmark::Initialize(&args.Argc(), args.Argv());
     RatioReporter reporter;

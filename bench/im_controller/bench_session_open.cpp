@@ -15,6 +15,7 @@
 #include "ui/chat/im_wnd.h"
 
 #include "client_utils/session_id.h"
+#include "core/heap_policy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,6 +138,7 @@ std::string Join(const std::vector<double>& values)
 
 int main(int argc, char** argv)
 {
+    zr::ApplyHeapPolicy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -8,6 +8,7 @@
 #include "model/app_model.h"
 #include "model/login_model.h"
 #include "ui/login/web_login_wnd.h"
+#include "core/heap_policy.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,6 +21,7 @@ constexpr int kAfterCloseMs = 2000;
 
 int main(int argc, char** argv)
 {
+    zr::ApplyHeapPolicy();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const std::shared_ptr<AppModel> model = AppModel::GetInstance()->shared_from_this();

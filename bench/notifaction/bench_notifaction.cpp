@@ -9,6 +9,7 @@
 // Targets: busy time at most 1.5x the floor's; no stall over 50 ms (the longest of any burst).
 
 #include "bench_result.h"
+#include "core/heap_policy.h"
 #include "ui/tray/notifaction_controller.h"
 #include "ui/tray/notify_msg_box.h"
 
@@ -142,6 +143,7 @@ Figures Median(std::vector<Figures> runs)
 
 int main(int argc, char** argv)
 {
+    zr::ApplyHeapPolicy();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir userDir;

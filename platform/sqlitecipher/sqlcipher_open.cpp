@@ -18,6 +18,11 @@ namespace {
 
 const QString kOpenFailed = QStringLiteral("Error opening database");
 
+// Page size of the files the client makes for itself. SQLCipher checks and decrypts every page on
+// its own, so a scan of a file of 1 KiB pages (the engine's default) pays that fixed cost four
+// times as often. Copies of the server's files keep the engine's default.
+constexpr int kOwnPageSize = 4096;
+
 struct Attempt {
     sqlite3* db = nullptr;
     int code = SQLITE_OK;
@@ -66,8 +71,10 @@ void MakePrivateDatabaseFile(const QString& path)
     }
 }
 
-// Opens the file, applies the key (none when empty) and proves that the schema can be read.
-Attempt OpenKeyed(const SqlCipherApi* api, const QString& path, const QString& key, const ConnectOptions& options)
+// Opens the file, applies the key (none when empty) and the cipher's page size (the engine's
+// default when 0), and proves that the schema can be read.
+Attempt OpenKeyed(const SqlCipherApi* api, const QString& path, const QString& key, const ConnectOptions& options,
+                  int pageSize = 0)
 {
     if (!options.readOnly && IsFile(path))
         MakePrivateDatabaseFile(path);
@@ -89,6 +96,11 @@ Attempt OpenKeyed(const SqlCipherApi* api, const QString& path, const QString& k
         rc = api->key(db, bytes.constData(), bytes.size());
         if (rc != SQLITE_OK)
             return Fail(api, db, rc);
+        if (pageSize > 0) {
+            rc = ExecSimple(api, db, QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
+            if (rc != SQLITE_OK)
+                return Fail(api, db, rc);
+        }
     }
     rc = ExecSimple(api, db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (rc != SQLITE_OK)
@@ -98,8 +110,30 @@ Attempt OpenKeyed(const SqlCipherApi* api, const QString& path, const QString& k
     return attempt;
 }
 
-// Writes an encrypted copy of the plain database open on plain and puts it in place of path.
-Attempt EncryptPlainFile(const SqlCipherApi* api, sqlite3*& plain, const QString& path, const QString& key)
+// The page size a new file gets from these options (the engine's default when 0).
+int NewFilePageSize(const ConnectOptions& options)
+{
+    return options.ownFile ? kOwnPageSize : 0;
+}
+
+// OpenKeyed in the page size new files get from the options and, when the key does not fit that,
+// in the other: a connection reads the client's own files and copies of the server's alike, and
+// a file made before the client chose its page size.
+Attempt OpenKeyedInItsPageSize(const SqlCipherApi* api, const QString& path, const QString& key,
+                               const ConnectOptions& options)
+{
+    const int first = NewFilePageSize(options);
+    Attempt attempt = OpenKeyed(api, path, key, options, first);
+    if (attempt.db || attempt.code != SQLITE_NOTADB || key.isEmpty())
+        return attempt;
+    Attempt other = OpenKeyed(api, path, key, options, first == 0 ? kOwnPageSize : 0);
+    return other.db ? other : attempt;
+}
+
+// Writes an encrypted copy of the plain database open on plain, in the given page size (the
+// engine's default when 0), and puts it in place of path.
+Attempt EncryptPlainFile(const SqlCipherApi* api, sqlite3*& plain, const QString& path, const QString& key,
+                         int pageSize)
 {
     const QString copy = path + QStringLiteral(".encrypting");
     QFile::remove(copy);
@@ -127,7 +161,11 @@ Attempt EncryptPlainFile(const SqlCipherApi* api, sqlite3*& plain, const QString
         if (rc != SQLITE_DONE)
             return failWith(rc);
     }
-    int rc = ExecSimple(api, plain, QStringLiteral("SELECT sqlcipher_export('velmo_encrypted')"));
+    int rc = SQLITE_OK;
+    if (pageSize > 0)
+        rc = ExecSimple(api, plain, QStringLiteral("PRAGMA velmo_encrypted.cipher_page_size = %1").arg(pageSize));
+    if (rc == SQLITE_OK)
+        rc = ExecSimple(api, plain, QStringLiteral("SELECT sqlcipher_export('velmo_encrypted')"));
     if (rc == SQLITE_OK) {
         // The version is an integer read from the file; the pragma takes no bound parameter.
         rc = ExecSimple(api, plain, QStringLiteral("PRAGMA velmo_encrypted.user_version = %1").arg(userVersion));
@@ -178,7 +216,7 @@ OpenOutcome OpenDatabase(const SqlCipherApi* api, const QString& path, const QSt
         return Outcome(refused);
     }
 
-    Attempt attempt = OpenKeyed(api, path, password, options);
+    Attempt attempt = OpenKeyedInItsPageSize(api, path, password, options);
     if (attempt.db) {
         if (!wantsKeyChange)
             return Outcome(attempt);
@@ -197,10 +235,10 @@ OpenOutcome OpenDatabase(const SqlCipherApi* api, const QString& path, const QSt
             refused.message = QStringLiteral("only a database file can be encrypted");
             return Outcome(refused);
         }
-        Attempt converted = EncryptPlainFile(api, attempt.db, path, options.newKey);
+        Attempt converted = EncryptPlainFile(api, attempt.db, path, options.newKey, NewFilePageSize(options));
         if (converted.code != SQLITE_OK)
             return Outcome(converted);
-        return Outcome(OpenKeyed(api, path, options.newKey, options));
+        return Outcome(OpenKeyedInItsPageSize(api, path, options.newKey, options));
     }
 
     // The key does not fit. Either it is the wrong key, or the file is plain and the options
@@ -213,10 +251,10 @@ OpenOutcome OpenDatabase(const SqlCipherApi* api, const QString& path, const QSt
     if (!plain.db)
         return Outcome(attempt);
     const QString key = options.keyMode == ConnectOptions::KeyMode::Update ? options.newKey : password;
-    Attempt converted = EncryptPlainFile(api, plain.db, path, key);
+    Attempt converted = EncryptPlainFile(api, plain.db, path, key, NewFilePageSize(options));
     if (converted.code != SQLITE_OK)
         return Outcome(converted);
-    return Outcome(OpenKeyed(api, path, key, options));
+    return Outcome(OpenKeyedInItsPageSize(api, path, key, options));
 }
 
 } // namespace velmo::sqlcipher

@@ -18,7 +18,9 @@ struct OpenOutcome final {
 // - it proves the key by reading the schema, so a wrong key fails here and not at the first
 //   statement (the error's native code is then SQLITE_NOTADB);
 // - with QSQLITE_CREATE_KEY or QSQLITE_UPDATE_KEY, a plain database file is encrypted in place
-//   (a new encrypted copy, then an atomic rename); QSQLITE_UPDATE_KEY re-keys an encrypted one.
+//   (a new encrypted copy, then an atomic rename); QSQLITE_UPDATE_KEY re-keys an encrypted one;
+// - with QSQLITE_USE_CIPHER (the client's own files) a new file gets 4 KiB pages, else SQLCipher's
+//   default of 1 KiB; an existing file is read in the page size it was made with, either of the two.
 // Keys never appear in error texts.
 // Thread of the connection being opened.
 OpenOutcome OpenDatabase(const SqlCipherApi* api, const QString& path, const QString& password,

@@ -63,6 +63,7 @@ bool ConnectOptions::Parse(const QString& text, ConnectOptions* out, QString* er
                 *error = QStringLiteral("unsupported cipher \"%1\" in QSQLITE_USE_CIPHER").arg(value);
                 return false;
             }
+            options.ownFile = true;
         } else if (name == QLatin1String("QSQLITE_CREATE_KEY") || name == QLatin1String("QSQLITE_UPDATE_KEY")) {
             if (keyModeSeen) {
                 *error = QStringLiteral("QSQLITE_CREATE_KEY and QSQLITE_UPDATE_KEY exclude each other");

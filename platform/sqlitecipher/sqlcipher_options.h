@@ -5,7 +5,9 @@
 namespace velmo::sqlcipher {
 
 // The connect options the driver understands, parsed from QSqlDatabase::connectOptions():
-//   QSQLITE_USE_CIPHER=sqlcipher   the only cipher there is; any other value is refused
+//   QSQLITE_USE_CIPHER=sqlcipher   the only cipher there is; any other value is refused. Given
+//                                  for the client's own files (not for copies of the server's),
+//                                  which get the client's own page size
 //   QSQLITE_CREATE_KEY             key a new file with the password; a plain file is encrypted
 //   QSQLITE_UPDATE_KEY=<key>       open with the password, then re-key to <key>; the key is the
 //                                  rest of the text as written (any character), so it comes last
@@ -19,6 +21,7 @@ struct ConnectOptions final {
 
     KeyMode keyMode = KeyMode::Open;
     QString newKey;
+    bool ownFile = false;
     bool readOnly = false;
     int busyTimeoutMs = 5000;
     bool regexp = false;

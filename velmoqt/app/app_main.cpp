@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "core/log_message.h"
+#include "core/heap_policy.h"
 #include "platform/log_stream_qt.h"
 
 #include "opengl_mode.h"
@@ -50,6 +51,7 @@ QString ReadText(const QString& path)
 
 int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& afterInit)
 {
+    zr::ApplyHeapPolicy();
     // No driver probe on Linux: without a GPU device OpenGL stays off; with one, the OpenGL probe
     // below can still ask for software rendering.
     const bool noGpu = ApplyNoGpuMode(QStringLiteral("/dev"));

@@ -46,6 +46,11 @@ QString CliQuery(const QString& path, const QString& key, const QString& sql)
     return QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
 }
 
+// The client's own files (opened with QSQLITE_USE_CIPHER) have 4 KiB pages, which the command-line
+// program must be told.
+const QString kOwnPages = QStringLiteral("PRAGMA cipher_page_size = 4096;\n");
+const QString kOwnOptions = QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP");
+
 using SqlCipherOpenTest = SqlCipherTest;
 
 TEST_F(SqlCipherOpenTest, BothDriversServeOneProcessEachOnItsOwnEngine)
@@ -84,7 +89,7 @@ TEST_F(SqlCipherOpenTest, KeyedFileOpensAgainOnlyWithItsKey)
     }
     EXPECT_NE(Header(path), kPlainHeader);
     EXPECT_EQ(PlainEngineReadCode(path), SQLITE_NOTADB);
-    EXPECT_TRUE(CliQuery(path, kKey, QStringLiteral("SELECT v FROM t")).contains(QStringLiteral("kept")));
+    EXPECT_TRUE(CliQuery(path, kKey, kOwnPages + QStringLiteral("SELECT v FROM t")).contains(QStringLiteral("kept")));
 
     QSqlDatabase again = Open(path, kKey, QStringLiteral("QSQLITE_USE_CIPHER=sqlcipher; QSQLITE_ENABLE_REGEXP"));
     EXPECT_EQ(Scalar(again, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("kept"));
@@ -227,6 +232,50 @@ TEST_F(SqlCipherOpenTest, KeyOptionsEncryptAPlainFileInPlace)
         QSqlDatabase reopened = Open(path, c.resultKey);
         EXPECT_EQ(Scalar(reopened, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("carried"));
         EXPECT_EQ(Scalar(reopened, QStringLiteral("PRAGMA user_version")).toInt(), 7);
+    }
+}
+
+TEST_F(SqlCipherOpenTest, OwnFilesHaveLargerPagesAndFilesMadeBeforeStillOpen)
+{
+    // A plain file encrypted for the client's own use gets its page size, and keeps its version.
+    const QString converted = Path("converted.db");
+    MakePlainFile(converted, QStringLiteral("carried"), 7);
+    {
+        QSqlDatabase db = Open(converted, kKey, kOwnOptions + QStringLiteral("; QSQLITE_CREATE_KEY"));
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("carried"));
+        db.close();
+    }
+    EXPECT_TRUE(CliQuery(converted, kKey, kOwnPages + QStringLiteral("PRAGMA user_version"))
+                    .contains(QStringLiteral("7")));
+    EXPECT_FALSE(CliQuery(converted, kKey, QStringLiteral("SELECT v FROM t")).contains(QStringLiteral("carried")));
+    {
+        // A connection for copies of the server's files reads it too.
+        QSqlDatabase db = Open(converted, kKey, QStringLiteral("QSQLITE_UPDATE_KEY=") + kKey);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("carried"));
+    }
+
+    // A file in the engine's default page size (a copy of the server's, or one of the client's
+    // own made before) opens as it is, takes writes and stays readable in its own page size.
+    const QString earlier = Path("earlier.db");
+    {
+        QSqlDatabase db = Open(earlier, kKey, QStringLiteral("QSQLITE_CREATE_KEY"));
+        WriteRow(db, QStringLiteral("before"));
+        db.close();
+    }
+    {
+        QSqlDatabase db = Open(earlier, kKey, kOwnOptions);
+        ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+        WriteRow(db, QStringLiteral("after"));
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("before,after"));
+        db.close();
+    }
+    EXPECT_TRUE(CliQuery(earlier, kKey, QStringLiteral("SELECT v FROM t WHERE id = 2")).contains(QStringLiteral("after")));
+
+    // Neither page size lets a wrong key in.
+    for (const QString& path : {converted, earlier}) {
+        QSqlDatabase db = Add(kDriverName, path, kOtherKey, kOwnOptions);
+        EXPECT_FALSE(db.open());
+        EXPECT_TRUE(IsWrongKeyError(db.lastError())) << db.lastError().text().toStdString();
     }
 }
 
