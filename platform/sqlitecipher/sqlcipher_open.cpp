@@ -3,6 +3,7 @@
 #include "sqlcipher_statement.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstdio>
@@ -116,12 +117,35 @@ int NewFilePageSize(const ConnectOptions& options)
     return options.ownFile ? kOwnPageSize : 0;
 }
 
-// OpenKeyed in the page size new files get from the options and, when the key does not fit that,
-// in the other: a connection reads the client's own files and copies of the server's alike, and
-// a file made before the client chose its page size.
+// The page size named in the header of a rollback journal left beside the file (a writer that
+// stopped mid-transaction), 0 when there is no such journal. The first read rolls that journal
+// back, and SQLCipher 3.4 writes past its buffers when it does so in another page size than the
+// file's: such a file must not be tried in a page size of our choosing.
+int JournalPageSize(const QString& path)
+{
+    static const char kMagic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    constexpr int kPageSizeOffset = 24;
+    QFile journal(path + QStringLiteral("-journal"));
+    if (!journal.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = journal.read(kPageSizeOffset + 4);
+    if (header.size() < kPageSizeOffset + 4 || std::memcmp(header.constData(), kMagic, sizeof kMagic) != 0)
+        return 0;
+    const quint32 size = qFromBigEndian<quint32>(header.constData() + kPageSizeOffset);
+    const bool valid = size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+    return valid ? int(size) : 0;
+}
+
+// OpenKeyed in the file's own page size: the one its journal names, else the one new files get
+// from the options and, when the key does not fit that, the other. A connection so reads the
+// client's own files and copies of the server's alike, and files made before the client chose
+// its page size.
 Attempt OpenKeyedInItsPageSize(const SqlCipherApi* api, const QString& path, const QString& key,
                                const ConnectOptions& options)
 {
+    const int journalled = IsFile(path) ? JournalPageSize(path) : 0;
+    if (journalled > 0)
+        return OpenKeyed(api, path, key, options, journalled);
     const int first = NewFilePageSize(options);
     Attempt attempt = OpenKeyed(api, path, key, options, first);
     if (attempt.db || attempt.code != SQLITE_NOTADB || key.isEmpty())

@@ -279,6 +279,42 @@ TEST_F(SqlCipherOpenTest, OwnFilesHaveLargerPagesAndFilesMadeBeforeStillOpen)
     }
 }
 
+TEST_F(SqlCipherOpenTest, AWriterStoppedMidTransactionIsRolledBackInTheFilesOwnPageSize)
+{
+    const struct {
+        const char* name;
+        QString madeWith;
+        QString openedWith;
+    } cases[] = {
+        {"made before the client chose its page size", QStringLiteral("QSQLITE_CREATE_KEY"), kOwnOptions},
+        {"own file opened as a copy of the server's", kOwnOptions, QStringLiteral("QSQLITE_UPDATE_KEY=") + kKey},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("stopped%1.db").arg(++n));
+        {
+            // The files as a writer killed while its changes spilled to disk leaves them: the
+            // database part-written and its journal beside it.
+            QSqlDatabase writer = Open(Path(QStringLiteral("writer%1.db").arg(n)), kKey, c.madeWith);
+            WriteRow(writer, QStringLiteral("kept"));
+            Exec(writer, QStringLiteral("PRAGMA cache_size = 5"));
+            ASSERT_TRUE(writer.transaction());
+            Exec(writer, QStringLiteral("CREATE TABLE spilled(x)"));
+            Exec(writer, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000) "
+                                        "INSERT INTO spilled SELECT hex(randomblob(80)) FROM c"));
+            ASSERT_TRUE(QFile::copy(writer.databaseName() + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+            ASSERT_TRUE(QFile::copy(writer.databaseName(), path));
+            writer.rollback();
+        }
+        QSqlDatabase db = Open(path, kKey, c.openedWith);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("kept"));
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'spilled'")).toInt(), 0);
+        EXPECT_EQ(Scalar(db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
+}
+
 // Collects what the driver logs while it lives.
 class LogCatcher final {
 public:
