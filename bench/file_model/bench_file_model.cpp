@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     // Counted where the receiver emits: the rate the main thread would get.
     QObject::connect(g_model->GetHttpCallback(), &CHttpCallback::onProgress, g_model->GetHttpCallback(),
                      [](QString, QString, int percent) { CountProgress(percent); }, Qt::DirectConnection);
-    const int result = RunWithRatios(argc, argv, Report, kInterleavedRepetitions);
+    const int result = RunWithRatios(argc, argv, Report, transfer_floor::kRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

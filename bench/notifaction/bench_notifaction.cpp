@@ -4,8 +4,11 @@
 // animations) and the longest stall of its event loop (the largest lateness of a 1 ms timer) are
 // measured with the notification controller listening, and with the controller left out (floor:
 // the same updates reach only a row store, as the recent-session list keeps them). The two take
-// turns five times and the medians are compared: a single burst's processor time swings by half
-// on a busy machine. Every burst uses one user folder, as the signed-in user's is one.
+// turns seven times. Most of either burst's processor time is the event loop waking, whose cost on
+// a shared host changes by half and more from one second to the next: as with every other ratio of
+// the benchmarks, the busy times compared are the least of each kind's rounds, the ones the
+// machine's other work disturbed least (it only ever adds time). Every burst uses one user folder,
+// as the signed-in user's is one.
 // Targets: busy time at most 1.5x the floor's; no stall over 50 ms (the longest of any burst).
 
 #include "bench_result.h"
@@ -32,7 +35,7 @@ constexpr int kSessions = 50;
 constexpr int kBurstMs = 2000;
 constexpr int kSettleMs = 1500; // the last cards' animations and the events they leave
 constexpr qint64 kGidBase = 4294967296LL;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 // Stands in for the session model: announces one new message per tick.
 class Feed final : public QObject {
@@ -128,15 +131,15 @@ Figures RunBurst(bool withController, const QString& userDir)
     return figures;
 }
 
-// The median busy time; the longest stall of all the bursts.
-Figures Median(std::vector<Figures> runs)
+// The least busy time; the longest stall of all the bursts.
+Figures LeastBusy(const std::vector<Figures>& runs)
 {
-    std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.busyMs < b.busyMs; });
-    Figures median = runs[runs.size() / 2];
+    Figures least = *std::min_element(runs.begin(), runs.end(),
+                                      [](const Figures& a, const Figures& b) { return a.busyMs < b.busyMs; });
     for (const Figures& run : runs) {
-        median.longestStallMs = std::max(median.longestStallMs, run.longestStallMs);
+        least.longestStallMs = std::max(least.longestStallMs, run.longestStallMs);
     }
-    return median;
+    return least;
 }
 
 } // namespace
@@ -154,9 +157,9 @@ int main(int argc, char** argv)
         floors.push_back(RunBurst(false, userDir.path()));
         withCards.push_back(RunBurst(true, userDir.path()));
     }
-    const Figures floor = Median(floors);
-    const Figures cards = Median(withCards);
-    std::printf("500 new messages over 50 sessions in 2 s (medians of %d): busy %.1f ms with cards (up to %d "
+    const Figures floor = LeastBusy(floors);
+    const Figures cards = LeastBusy(withCards);
+    std::printf("500 new messages over 50 sessions in 2 s (least of %d rounds): busy %.1f ms with cards (up to %d "
                 "cards shown), "
                 "%.1f ms without the controller; longest stall %.1f ms (floor %.1f ms)\n",
                 kRounds, cards.busyMs, cards.cardsSeen, floor.busyMs, cards.longestStallMs, floor.longestStallMs);

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    const int result = RunWithRatios(argc, argv, Report, kInterleavedRepetitions);
+    const int result = RunWithRatios(argc, argv, Report, transfer_floor::kRepetitions);
     server.Stop();
     dir.remove();
     std::fflush(stdout);

@@ -37,9 +37,13 @@ bool Prepare(velmo::net_test::SignedInEnterprise& server, QTemporaryDir& dir, st
 // Whether the file at path holds exactly the served file's bytes (the fake server's pattern).
 [[nodiscard]] bool HoldsServedFile(const QString& path);
 
-// Every transfer benchmark, floors too, runs kIterations transfers per repetition, in
-// kInterleavedRepetitions repetitions interleaved with the others' (RunWithRatios), in real time.
+// Every transfer benchmark, floors too, runs kIterations transfers per repetition, in kRepetitions
+// repetitions interleaved with the others' (RunWithRatios), in real time. A 200 MiB transfer through
+// the disk and the loopback swings by a quarter and more from one to the next on a shared host,
+// more than the other benchmarks' work: the fastest of each, which the ratios compare, needs more
+// tries to be found.
 constexpr int kIterations = 1;
+constexpr int kRepetitions = 7;
 
 // Writes out what earlier work left to write, outside the timing. Every transfer, floors too,
 // starts with it: a transfer writes its 200 MiB (the download here, the upload at the server), and
