@@ -43,8 +43,10 @@ public:
     static constexpr int kCardCloseMs = 5000;
     // A burst's alerts are handled together once per frame: the first of a quiet spell at once,
     // those that follow within a frame when it ends (one alert, each session's card once with its
-    // newest row). The tone sounds once for the whole burst.
-    static constexpr int kFrameMs = 16;
+    // newest row). The tone sounds once for the whole burst. A frame spans two of the animation's
+    // 16 ms frames, as the box moves only every other one while a burst flies cards in: frames of
+    // one re-aimed its motion, and woke the face painter, twice for each step shown.
+    static constexpr int kFrameMs = 32;
     static const char kToneResource[];
 
     // The alert switches of the settings.
