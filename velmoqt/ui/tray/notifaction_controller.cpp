@@ -118,6 +118,11 @@ CNotifactionController::AlertSettings CNotifactionController::_settings() const
     return settings;
 }
 
+bool CNotifactionController::_mainWndInFront() const
+{
+    return m_hooks.mainWndInFront && m_hooks.mainWndInFront();
+}
+
 QString CNotifactionController::TonePath(const QString& userDataDir)
 {
     return userDataDir + QString::fromLatin1(kToneResource).remove(QStringLiteral("qrc:"));
@@ -169,7 +174,7 @@ void CNotifactionController::_onOneRecentSessUpdateDone(const QString& sessionId
             m_burstToned = true;
         }
     }
-    if (muted || (m_hooks.mainWndInFront && m_hooks.mainWndInFront())) {
+    if (muted || _mainWndInFront()) {
         return;
     }
     if (gathered) {
@@ -222,6 +227,13 @@ void CNotifactionController::_flushFrame()
         return;
     }
     m_frame.start(); // the next frame gathers again
+    // The user may have come to the main window while the frame gathered (a card clicked, the
+    // window raised): what it shows needs no card and no alert, as at each update.
+    if (_mainWndInFront()) {
+        pending.alert = false;
+        pending.cardOrder.clear();
+        pending.opens.clear();
+    }
     // A short tone restarted each time it ends would chime all through a long burst, and
     // each start costs the player's pipeline a change of state on this thread.
     if (pending.tone && !m_burstToned) {
@@ -268,7 +280,7 @@ void CNotifactionController::_showCards(const QList<RecentSessShowInfo>& infos)
     for (const RecentSessShowInfo& info : infos) {
         // A card the stack holds off the screen shows the record when it comes back; until then
         // it is not shown, nor logged (most of a long burst's refreshes).
-        if (!box->ShowNotify(info, false, kCardCloseMs)->isHidden()) {
+        if (!box->ShowNotify(info, info.atMe, kCardCloseMs)->isHidden()) {
             ids.append(info.sessionId);
         }
     }

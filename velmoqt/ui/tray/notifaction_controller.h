@@ -134,6 +134,7 @@ private:
     void _openSess(const QString& sessId);
     void _showPopupCard(const RecentSessShowInfo& row, const CMsgInfo& msg);
     [[nodiscard]] AlertSettings _settings() const;
+    [[nodiscard]] bool _mainWndInFront() const;
 
     std::unique_ptr<CNotifyMsgBox> m_msgBox;
     std::shared_ptr<CSessionModel> m_sessionModel;

@@ -605,7 +605,9 @@ CNotifyDetialCard::~CNotifyDetialCard()
 
 void CNotifyDetialCard::RestartCloseTimer()
 {
-    _startCloseClock(m_closeInterval);
+    if (!m_pointerOver) {
+        _startCloseClock(m_closeInterval);
+    }
 }
 
 void CNotifyDetialCard::_startCloseClock(int ms)
@@ -689,6 +691,7 @@ bool CNotifyDetialCard::eventFilter(QObject* watched, QEvent* event)
 
 void CNotifyDetialCard::enterEvent(QEvent* event)
 {
+    m_pointerOver = true;
     if (!m_closed) {
         _stopCloseClock();
     }
@@ -702,6 +705,7 @@ void CNotifyDetialCard::enterEvent(QEvent* event)
 
 void CNotifyDetialCard::leaveEvent(QEvent* event)
 {
+    m_pointerOver = false;
     _startCloseClock(kLeaveCloseMs);
     m_closeBtn->hide();
     if (m_inStack) {

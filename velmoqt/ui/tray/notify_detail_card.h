@@ -32,6 +32,8 @@ public:
     [[nodiscard]] QString GetSessId() const { return m_sessId; }
     [[nodiscard]] qint64 GetPeerGid() const { return m_peerGid; }
     [[nodiscard]] QSize GetCardSize() const { return m_cardSize; }
+    // Starts the close clock over, unless the pointer rests on the card: it closes only after
+    // the pointer leaves.
     void RestartCloseTimer();
     // A newer message of the same card; the first record is kept.
     void UpdateCard(const RecentSessShowInfo& info, bool isAtMe);
@@ -94,6 +96,7 @@ private:
     int m_closeClockInterval = 0;
     QSize m_cardSize;
     bool m_closed = false;
+    bool m_pointerOver = false;
     // What the card shows now.
     bool m_shown = false;
     bool m_showPending = false; // a newer record came while the card was hidden

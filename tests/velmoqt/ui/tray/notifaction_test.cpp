@@ -348,6 +348,23 @@ TEST_F(Notifaction, ABurstSoundsOnceAndShowsEachSessionsNewestRowPerFrame)
     EXPECT_EQ(box->Cards().size(), 3);
 }
 
+// What a frame gathered is for the main window once it comes in front before the frame ends: no
+// card, no alert. A mention says so on its card.
+TEST_F(Notifaction, AFrameEndingWithTheMainWindowInFrontShowsNoCardAndAMentionIsNamed)
+{
+    RecentSessShowInfo mention = Row(QStringLiteral("a"));
+    mention.atMe = true;
+    controller->_onOneRecentSessUpdateDone(mention.sessionId, 8, mention);
+    ASSERT_EQ(box->Cards().size(), 1);
+    EXPECT_EQ(box->Cards().first()->ShownText(), QStringLiteral("[You're mentioned] hello"));
+    controller->_onOneRecentSessUpdateDone(QStringLiteral("b"), 8, Row(QStringLiteral("b")));
+    inFront = true;
+    QTest::qWait(3 * CNotifactionController::kFrameMs);
+    EXPECT_EQ(box->Cards().size(), 1);
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(sounds.size(), 1);
+}
+
 // Each card a frame shows is logged with where the box stands once it moved in; a refresh of a card
 // the stack holds above the screen shows nothing, and is not logged.
 TEST_F(Notifaction, ACardIsLoggedWhenItShowsNotWhileItIsOffTheScreen)

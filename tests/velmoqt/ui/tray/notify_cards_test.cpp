@@ -64,6 +64,9 @@ TEST(CNotifyDetialCard, HoveringHoldsTheTimerAndLeavingGivesFifteenSeconds)
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(&card, &enter);
     EXPECT_FALSE(card.CloseClockRunning());
+    // A newer message of its session must not close it under the pointer.
+    card.RestartCloseTimer();
+    EXPECT_FALSE(card.CloseClockRunning());
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&card, &leave);
     EXPECT_TRUE(card.CloseClockRunning());
