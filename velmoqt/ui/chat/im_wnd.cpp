@@ -665,8 +665,16 @@ void CIMWnd::_onInputTextEditTextChange()
         ui->inputTextEdit->document()->setTextWidth(width);
     }
     m_bottomHeight = ui->bottomStackedWidget->height();
-    if (std::abs(max - value) < 48)
-        QTimer::singleShot(100, this, [this] { ui->messageListWidget->ScrollToBottom(); });
+    // A reader at the foot of the chat stays there as the input grows. Asked again when the input
+    // has settled: rows read in below the view meanwhile are history the reader has not reached.
+    constexpr int kNearFoot = 48;
+    if (std::abs(max - value) < kNearFoot) {
+        QTimer::singleShot(100, this, [this] {
+            CTableView* list = ui->messageListWidget;
+            if (list->GetScrollMaximum() - list->GetScrollValue() < kNearFoot)
+                list->ScrollToBottom();
+        });
+    }
     if (m_sessInfo.type != kGroupSession)
         return;
     const auto popup = CAtUserController::GetInstance();
