@@ -652,9 +652,11 @@ void CIMWnd::_onEnterAtInTextEdit()
 
 void CIMWnd::_onInputTextEditTextChange()
 {
+    // A reader at the foot of the chat stays there as the input grows. Asked again when the input
+    // has settled: rows read in below the view meanwhile are history the reader has not reached.
     CTableView* view = ui->messageListWidget;
-    const int max = view->GetScrollMaximum();
-    const int value = view->GetScrollValue();
+    const auto nearFoot = [view] { return view->GetScrollMaximum() - view->GetScrollValue() < 48; };
+    const bool atFoot = nearFoot();
     // Laying the whole draft out again costs far more than a keystroke: only when the input
     // area's width changed.
     const int width = ui->bottomStackedWidget->width() - 30;
@@ -665,14 +667,10 @@ void CIMWnd::_onInputTextEditTextChange()
         ui->inputTextEdit->document()->setTextWidth(width);
     }
     m_bottomHeight = ui->bottomStackedWidget->height();
-    // A reader at the foot of the chat stays there as the input grows. Asked again when the input
-    // has settled: rows read in below the view meanwhile are history the reader has not reached.
-    constexpr int kNearFoot = 48;
-    if (std::abs(max - value) < kNearFoot) {
-        QTimer::singleShot(100, this, [this] {
-            CTableView* list = ui->messageListWidget;
-            if (list->GetScrollMaximum() - list->GetScrollValue() < kNearFoot)
-                list->ScrollToBottom();
+    if (atFoot) {
+        QTimer::singleShot(100, view, [view, nearFoot] {
+            if (nearFoot())
+                view->ScrollToBottom();
         });
     }
     if (m_sessInfo.type != kGroupSession)
