@@ -490,7 +490,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return pairs, (headers[-1] if headers else {})
 
     def _token_refused(self, token):
-        if token == CONFIG.get("token"):
+        if rest.known_token(CONFIG.get, token):
             return False
         self._json(envelope(CONFIG.get("token_error_code"), "token is invalid"))
         return True
@@ -695,11 +695,15 @@ def main():
                                                           "enterprise.json"),
                         help="the enterprise's JSON fixture")
     parser.add_argument("--port", type=int, default=0, help="the https port (default: any free one)")
+    parser.add_argument("--state", help="the enterprise's state file: read at start when there is one, kept up "
+                                        "to date (enterprise.py)")
+    parser.add_argument("--clock-ids", action="store_true",
+                        help="the fixture's message ids count from a base taken from the clock")
     stopping.add_arguments(parser)
     args = parser.parse_args()
     stopping.leave_on_stop_signals()
     global ENTERPRISE
-    ENTERPRISE = enterprise.Enterprise(args.fixture)
+    ENTERPRISE = enterprise.Enterprise(args.fixture, args.state, args.clock_ids)
     try:
         paths = certs.make_certs(args.certs)
         wrong_cert, wrong_key = make_wrong_host_cert(args.certs)

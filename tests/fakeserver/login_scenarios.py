@@ -241,7 +241,8 @@ class LoginScenarios:
             answer.setdefault("gid", user["gid"])
             answer.setdefault("buin", user["buin"])
             answer.setdefault("reloginKey", relogin_key)
-            answer.setdefault("httpToken", self.config["http_token"])
+            # A user of its own token (a second account) is told apart by the HTTPS side's "tokens".
+            answer.setdefault("httpToken", user.get("http_token") or self.config["http_token"])
             answer.setdefault("identifyToken", self._next("identify"))
             answer.setdefault("user_info", {name: user[name] for name in (
                 "gid", "account", "mobile", "chs_name", "eng_name", "phone", "email", "gender", "org_id")})
@@ -329,7 +330,7 @@ class LoginScenarios:
             return {"logins": self.logins, "hellos": self.hellos, "hello_answers": self.hello_answers,
                     "qr_ready": self.qr_ready, "qr_received": {str(k): v for k, v in self.qr_received.items()},
                     "signed_in": sum(1 for c in self.sessions if not c.closed),
-                    "relogin_keys": self.relogin_keys}
+                    "relogin_keys": self.relogin_keys, "users": self.config["users"]}
         if op == "wait_logins":
             want = request.get("count", 1)
             await self._wait(lambda: len(self.logins) >= want, timeout)

@@ -23,6 +23,11 @@ def pairs_to_dict(pairs):
     return pairs
 
 
+def known_token(config, token):
+    """The account's http token, or another signed-in account's ("tokens": token -> gid)."""
+    return token is not None and (token == config("token") or token in (config("tokens") or {}))
+
+
 def envelope(code=0, message="ok", prompt="", **extra):
     reply = {"status": {"code": code, "message": message}, "prompt": prompt}
     reply.update(extra)
@@ -77,7 +82,7 @@ class Request:
         """Parses the envelope and checks the token; answers the refusal itself."""
         if not self.parse():
             return False
-        if self.token() == self.config("token"):
+        if known_token(self.config, self.token()):
             return True
         self.reply(envelope(self.config("token_error_code"), "token is invalid"))
         return False

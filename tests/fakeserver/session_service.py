@@ -61,7 +61,19 @@ def live(ent):
         events = {int(u["gid"]): list(u.get("events", [])) for u in data.get("users", [])}
         data["_live"] = {"sessions": sessions, "idBase": base, "events": events, "receipt_version": 0,
                          "receipt_changes": []}
-    return data["_live"]
+    state = data["_live"]
+    floors = data.pop("_id_floors", None)
+    if floors:
+        # Ids an earlier run of a kept enterprise handed out just before it was killed, unsaved: the
+        # next ones go above them, also in a session that is made again.
+        kept = state.setdefault("id_floors", {})
+        for sid, top in floors.items():
+            if sid in state["sessions"]:
+                s = state["sessions"][sid]
+                s["idBase"] = max(s["idBase"], int(top))
+            else:
+                kept[sid] = max(kept.get(sid, 0), int(top))
+    return state
 
 
 class Call:
@@ -114,9 +126,10 @@ def max_msg_id(s):
     return s["topMsgId"]
 
 
-def append_msg(s, msg):
+def append_msg(ent, s, msg):
     """Adds a message whose id is above every earlier one (next_msg_id gives it). The highest id is
     kept, not read from every message: that made each send cost the session's length."""
+    ent.note_msg_id(s["sessionId"], msg["msgId"])
     s["msgs"].append(msg)
     s["topMsgId"] = max(s["topMsgId"], msg["msgId"])
 
@@ -200,7 +213,7 @@ def send(call, state):
         return None
     msg = {"msgId": next_msg_id(s), "sender": call.gid, "sendTime": now_ms(),
            "content": str(call.req.get("content", "")), "receipt": dict(call.req.get("receipt") or {})}
-    append_msg(s, msg)
+    append_msg(call.ctx.enterprise, s, msg)
     s["activeTime"] = msg["sendTime"]
     result = {"timex": msg["sendTime"], "msgId": msg["msgId"]}
     pushes, gids = changed(call.ctx, s)
@@ -340,7 +353,7 @@ def new_session(state, sid, gid, members, **fields):
     s = {"sessionId": sid, "type": 0, "isGroup": False, "title": "", "members": sorted(set(members)),
          "initiator": gid, "admins": [], "right": 0, "version": 1, "activeTime": now_ms(), "msgs": [], "topMsgId": 0,
          "announcement": None, "noDisturb": [], "lastRead": {}, "removed": {}, "states": {},
-         "idBase": state["idBase"]}
+         "idBase": max(state["idBase"], state.get("id_floors", {}).pop(sid, 0))}
     s.update(fields)
     state["sessions"][sid] = s
     return s
@@ -680,7 +693,7 @@ def control_messages(ent, config, request):
             msg = {"msgId": next_id, "sender": sender, "sendTime": int(request.get("sendTime") or now_ms()),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(),
                    "receipt": {str(g): False for g in s["members"] if g != sender} if request.get("receipt") else {}}
-            append_msg(s, msg)
+            append_msg(ent, s, msg)
             next_id += 1
             s["activeTime"] = msg["sendTime"]
             s["version"] += 1

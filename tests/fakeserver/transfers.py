@@ -130,7 +130,7 @@ def read_upload(ctx, rfile, length):
     ctx.record["parts"] = [{k: v for k, v in p.items() if k != "path"} for p in parts]
     fields = {p["name"]: p.get("value") for p in parts if p.get("filename") is None}
     files = [p for p in parts if p.get("filename") is not None]
-    if fields.get("token") != ctx.config("token"):
+    if not rest.known_token(ctx.config, fields.get("token")):
         ctx.reply(rest.envelope(ctx.config("token_error_code"), "token is invalid"))
         return None
     if not files:

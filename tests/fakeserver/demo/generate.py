@@ -184,13 +184,14 @@ class Demo:
         if n % 2 == 0:
             syllables = [sp] + SYLLABLES.get(gp, gp).split()
             keys = {"searchKeys": ["".join(syllables), "".join(x[0] for x in syllables)]}
-        return {**keys, "gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": 1 + n % 2,
+        # The directory's codes: 0 male, 1 female.
+        return {**keys, "gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": n % 2,
                 "orgId": dept, "mobile": "139%08d" % (n * 7919 % 100000000), "email": "%s@velmo.example" % account,
                 "avatar": avatar,
                 "depts": [{"deptId": dept, "sortId": n, "position": rng.choice(POSITIONS), "weight": n % 5}]}
 
     def users(self):
-        users = [{"gid": DEMO_GID, "account": "demo", "chsName": "演示用户", "engName": "Demo User", "gender": 1,
+        users = [{"gid": DEMO_GID, "account": "demo", "chsName": "演示用户", "engName": "Demo User", "gender": 0,
                   "orgId": 2, "mobile": "13900000000", "email": "demo@velmo.example",
                   "avatar": self.file_id("avatar", 0),
                   "depts": [{"deptId": 2, "sortId": 0, "position": "Newcomer", "weight": 0}]}]
@@ -372,12 +373,21 @@ def partner(demo, seed):
         avatar = demo.file_id("avatar", 900 + n)
         demo.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
         users.append({"gid": PARTNER_BUIN * 10 ** 9 + n, "account": account, "chsName": chs, "engName": eng,
-                      "gender": 1 + n % 2, "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
+                      "gender": n % 2, "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
                       "email": "%s@partner.example" % account, "avatar": avatar,
                       "depts": [{"deptId": 900, "sortId": n, "position": "Partner", "weight": 0}]})
     # Their presence lives in the server's connected-enterprise (rca) table, apart from the colleagues'.
     presence = [[{"gid": u["gid"], "state": rng.choice([0, 1, 1, 2])} for u in users] for _ in range(20)]
     return dept, users, presence
+
+
+def second_account(users, sessions, answering):
+    """A second account that signs in, for Switch Account: the colleague of the one-to-one session
+    that holds every kind of message (not the one who answers), under a login name of its own."""
+    peer = next(s["members"][1] for s in sessions if s["kind"] == "single" and s["members"][1] != answering)
+    user = next(u for u in users if u["gid"] == peer)
+    user["account"] = "demo2"
+    return {"account": "demo2", "password": "demo-pass-2", "gid": peer}
 
 
 def generate(seed=DEFAULT_SEED, sessions_total=0, today=None):
@@ -388,6 +398,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0, today=None):
     demo = Demo(seed)
     users = demo.users()
     sessions, answering = demo.sessions(users)
+    second = second_account(users, sessions, answering)
     presence = demo.presence([u["gid"] for u in users[1:]])
     sessions += demo.extra_sessions(users, max(0, sessions_total - len(sessions)))
     partner_dept, partner_users, partner_presence = partner(demo, seed)
@@ -415,7 +426,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0, today=None):
         "demo": {"seed": seed, "account": "demo", "password": "demo-pass-1", "gid": DEMO_GID, "buin": BUIN,
                  "answering_gid": answering,
                  "answering_session": "%d-%d" % (min(DEMO_GID, answering), max(DEMO_GID, answering)),
-                 "presence": presence, "rca_presence": partner_presence},
+                 "presence": presence, "rca_presence": partner_presence, "second": second},
     })
     if today is not None:
         date(fixture, today)

@@ -120,6 +120,10 @@ class GeneratorTest(unittest.TestCase):
         demo = self.fixture["demo"]
         self.assertIn(demo["answering_session"], {s["sessionId"] for s in self.fixture["sessions"]})
 
+    def test_genders_are_the_directorys_codes(self):
+        """0 male, 1 female, as the client reads them: both there, nothing else."""
+        self.assertEqual({0, 1}, {u["gender"] for u in self.fixture["users"]})
+
     def test_each_kind_carries_what_the_client_shows(self):
         """Content in the keys the client reads: a file's size in its id, a voice's length under
         "time", a notice's text per language, named senders in a chat record, emoticons as codes."""

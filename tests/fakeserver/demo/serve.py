@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The demo enterprise: the fake server's two scripts on one generated fixture, ready for a client.
 
-    serve.py --dir <folder> [--seed N] [--sessions N] [--https-port P] [--packet-port P]
+    serve.py --dir <folder> [--keep] [--seed N] [--sessions N] [--https-port P] [--packet-port P]
 
 Writes the fixture (generate.py) and the CA bundle of both servers into <folder>, starts
 packet_server.py and https_server.py --fixture on 127.0.0.1, points discovery at the packet
-server, lets the demo account sign in, and prints one JSON line when ready:
+server (its QR-code channel too), lets the demo accounts sign in, and prints one JSON line when
+ready (also written to <folder>/ready.json for the demo's controls, such as scan_qr.py):
 {"ready": true, "https": P, "packet": Q, "packet_control": C, "ca_bundle": "<folder>/ca-bundle.crt",
- "account", "password", "buin", "gid", "fixture_sha256"}.
+ "account", "password", "second_account", "second_password", "buin", "gid", "fixture_sha256"}.
 Then it plays the enterprise's life: colleagues' presence changes every few seconds, and one
 colleague answers the demo account's messages within a second and reads them. SIGTERM or SIGINT
-stops both servers and removes what it wrote.
+stops both servers and removes what it wrote. With --keep the enterprise outlives it: its state
+(enterprise/: the state, the uploads, the journal of ids), its certificates (certs/) and the accounts'
+passwords stay in <folder>, and the next start with --keep goes on from them. Message ids never
+repeat across starts, kept or not (enterprise.py).
 """
 import argparse
 import ctypes
@@ -32,7 +36,13 @@ sys.path.insert(0, HERE)
 import generate  # noqa: E402
 
 SERVER_DIR = os.path.dirname(HERE)
+sys.path.insert(0, SERVER_DIR)
+import certs  # noqa: E402
+
 COLLEAGUE_TOKEN = "demo-answering-colleague"  # the answering colleague's http token
+SECOND_TOKEN = "demo-second-account"  # the second account's http token
+# A kept demo's certificates: a client left running trusts them across restarts, for years.
+KEPT_CERT_DAYS = 825
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
 # No colour emoji: a machine without an emoji font (Xvfb, a bare desktop) shows them as empty boxes.
 ANSWERS = ["Got it, thanks!", "On it, give me a minute.", "好的，马上处理。", "Sounds good!", "收到 [OK]"]
@@ -48,9 +58,8 @@ class Child:
     """A server script with its ready line."""
 
     def __init__(self, script, args):
-        self.certs = tempfile.mkdtemp(prefix="velmo-demo-certs-")
-        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(SERVER_DIR, script), "--certs", self.certs,
-                                         "--remove-certs"] + args, stdout=subprocess.PIPE, text=True,
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(SERVER_DIR, script)] + args,
+                                        stdout=subprocess.PIPE, text=True,
                                         start_new_session=True, preexec_fn=_die_with_parent)
         line = self.process.stdout.readline()
         self.ready = json.loads(line) if line.strip() else {}
@@ -65,12 +74,25 @@ class Child:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        shutil.rmtree(self.certs, ignore_errors=True)
+
+
+def wait_port_free(port, timeout=20):
+    """A server of the last run, killed, may hold the port a moment longer."""
+    deadline = time.time() + timeout
+    while port and time.time() < deadline:
+        with socket.socket() as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                s.bind(("127.0.0.1", port))
+                return
+            except OSError:
+                time.sleep(0.2)
 
 
 class Demo:
-    def __init__(self, folder, seed, https_port, sessions=0, packet_port=0):
+    def __init__(self, folder, seed, https_port, sessions=0, packet_port=0, keep=False):
         self.folder = folder
+        self.keep = keep
         self.https_port = https_port
         self.packet_port = packet_port
         self.fixture_path = os.path.join(folder, "demo-enterprise.json")
@@ -78,25 +100,35 @@ class Demo:
         self.fixture = generate.generate(seed, sessions, datetime.datetime.now(datetime.timezone.utc).date())
         with open(self.fixture_path, "w", encoding="utf-8") as f:
             f.write(generate.dumps(self.fixture))
+        # One CA for both servers; a kept demo's stays, so that a client left running reconnects.
+        self.certs = os.path.join(folder, "certs") if keep else tempfile.mkdtemp(prefix="velmo-demo-certs-")
+        self.cert_paths = certs.make_certs(self.certs, KEPT_CERT_DAYS if keep else 2)
+        self.users_path = os.path.join(folder, "login-users.json")
         self.children = []
 
     def start(self):
-        self.packets = Child("packet_server.py", ["--port", str(self.packet_port)] if self.packet_port else [])
+        certs_args = ["--certs", self.certs] + ([] if self.keep else ["--remove-certs"])
+        wait_port_free(self.packet_port)
+        self.packets = Child("packet_server.py", certs_args + (["--port", str(self.packet_port)]
+                                                               if self.packet_port else []))
         self.children.append(self.packets)
-        self.https = Child("https_server.py", ["--fixture", self.fixture_path, "--port", str(self.https_port)])
+        wait_port_free(self.https_port)
+        state = ["--state", os.path.join(self.folder, "enterprise", "state.json")] if self.keep else []
+        self.https = Child("https_server.py", certs_args + ["--fixture", self.fixture_path, "--port",
+                                                            str(self.https_port), "--clock-ids"] + state)
         self.children.append(self.https)
         self.bundle = os.path.join(self.folder, "ca-bundle.crt")
-        with open(self.bundle, "w") as out:
-            for child in self.children:
-                with open(child.ready["ca"]) as ca:
-                    out.write(ca.read())
+        shutil.copyfile(self.cert_paths["ca"], self.bundle)
         self.tls = ssl.create_default_context(cafile=self.bundle)
         demo = self.fixture["demo"]
-        me = next(u for u in self.fixture["users"] if u["gid"] == demo["gid"])
-        self.packet_call({"op": "login_config", "users": [
-            {"account": demo["account"], "password": demo["password"], "gid": str(demo["gid"]), "buin": demo["buin"],
-             "mobile": me["mobile"], "email": me["email"], "phone": me.get("phone", ""), "chs_name": me["chsName"], "eng_name": me["engName"],
-             "gender": me["gender"], "org_id": me["orgId"]}]})
+        second = demo["second"]
+        self.packet_call({"op": "login_config", "users": [self.login_user(demo["gid"], demo["account"], demo["password"]),
+                                                          self.login_user(second["gid"], second["account"],
+                                                                          second["password"], SECOND_TOKEN)]})
+        # A kept demo keeps the passwords changed in its last runs.
+        if self.keep and os.path.exists(self.users_path):
+            with open(self.users_path) as f:
+                self.packet_call({"op": "login_config", "users": json.load(f)})
         # A kept profile signs in again with the relogin key of its last run.
         self.keys_path = os.path.join(self.folder, "relogin-keys.json")
         if os.path.exists(self.keys_path):
@@ -105,18 +137,30 @@ class Demo:
         self.packet_call({"op": "presence_config", "answer": True})
         # The colleague who answers is online all day.
         self.packet_call({"op": "presence", "states": [{"gid": demo["answering_gid"], "state": 1}]})
+        ports = self.packets.ready["ports"]
         self.control("/control/config", {
-            "servers": {"zrmfront": [{"host": "127.0.0.1", "port": self.packets.ready["ports"]["packet"],
-                                      "proto": "https"}]},
-            "packet_control": self.packets.ready["ports"]["control"],
+            "servers": {"zrmfront": [{"host": "127.0.0.1", "port": ports["packet"], "proto": "https"}],
+                        # The login page's QR code: its WebSocket channel is the packet server's.
+                        "zrqrcode": [{"host": "127.0.0.1", "port": ports["qr"], "proto": "https"}]},
+            "packet_control": ports["control"],
             "signed_in_gid": demo["gid"],
-            "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"]}})
+            "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"], SECOND_TOKEN: second["gid"]}})
+
+    def login_user(self, gid, account, password, http_token=None):
+        me = next(u for u in self.fixture["users"] if u["gid"] == gid)
+        user = {"account": account, "password": password, "gid": str(gid), "buin": self.fixture["demo"]["buin"],
+                "mobile": me["mobile"], "email": me["email"], "phone": me.get("phone", ""), "chs_name": me["chsName"],
+                "eng_name": me["engName"], "gender": me["gender"], "org_id": me["orgId"]}
+        if http_token:
+            user["http_token"] = http_token
+        return user
 
     def ready_line(self):
         demo = self.fixture["demo"]
         return {"ready": True, "https": self.https.ready["ports"]["https"],
                 "packet": self.packets.ready["ports"]["packet"], "packet_control": self.packets.ready["ports"]["control"],
                 "ca_bundle": self.bundle, "account": demo["account"], "password": demo["password"],
+                "second_account": demo["second"]["account"], "second_password": demo["second"]["password"],
                 "buin": demo["buin"], "gid": demo["gid"], "fixture_sha256": generate.fixture_hash(self.fixture)}
 
     def control(self, path, body=None):
@@ -135,7 +179,7 @@ class Demo:
     def live(self):
         """Presence changes and the answering colleague, until stopped."""
         demo = self.fixture["demo"]
-        step, last_presence, answered, saved_keys = 0, 0.0, 0, None
+        step, last_presence, answered, saved_keys, saved_users = 0, 0.0, 0, None, None
         while True:
             time.sleep(0.3)  # a plain sleep: the stop signal's SystemExit may land in it
             try:
@@ -147,13 +191,18 @@ class Demo:
                         self.packet_call({"op": "presence", "rca": True,
                                           "states": demo["rca_presence"][step % len(demo["rca_presence"])]})
                     step, last_presence = step + 1, time.time()
-                keys = self.packet_call({"op": "login_info"}).get("relogin_keys")
+                info = self.packet_call({"op": "login_info"})
+                keys, users = info.get("relogin_keys"), info.get("users")
                 if keys and keys != saved_keys:
-                    with open(self.keys_path, "w") as f:
-                        json.dump(keys, f)
+                    write_json(self.keys_path, keys)
                     saved_keys = keys
+                if self.keep and users and users != saved_users:
+                    write_json(self.users_path, users)
+                    saved_users = users
+                # The demo account's messages only: the second account may write to the same chat.
                 sends = [r for r in self.control("/control/requests").get("requests", [])
-                         if r.get("path") == SEND_PATH and demo["answering_session"] in r.get("body", "")]
+                         if r.get("path") == SEND_PATH and r.get("gid") == demo["gid"]
+                         and demo["answering_session"] in r.get("body", "")]
                 for _ in sends[answered:]:
                     time.sleep(0.5)
                     self.answer(demo)
@@ -177,6 +226,15 @@ class Demo:
     def stop(self):
         for child in reversed(self.children):
             child.stop()
+        if not self.keep:
+            shutil.rmtree(self.certs, ignore_errors=True)
+
+
+def write_json(path, value):
+    """A new file renamed over the old: a kill leaves the last whole one."""
+    with open(path + ".tmp", "w") as f:
+        json.dump(value, f)
+    os.replace(path + ".tmp", path)
 
 
 def main():
@@ -190,18 +248,22 @@ def main():
                         help="the packet port: a kept profile's client remembers the one it signed in to")
     parser.add_argument("--https-port", type=int, default=0,
                         help="the discovery and REST port: a kept profile names it in its server setting")
+    parser.add_argument("--keep", action="store_true",
+                        help="go on from the enterprise kept in the folder, and keep it there")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     for signum in (signal.SIGTERM, signal.SIGINT):
         signal.signal(signum, lambda n, _f: sys.exit(128 + n))
-    demo = Demo(args.dir, args.seed, args.https_port, args.sessions, args.packet_port)
+    demo = Demo(args.dir, args.seed, args.https_port, args.sessions, args.packet_port, args.keep)
     try:
         demo.start()
-        print(json.dumps(demo.ready_line()), flush=True)
+        ready = demo.ready_line()
+        write_json(os.path.join(args.dir, "ready.json"), ready)
+        print(json.dumps(ready), flush=True)
         demo.live()
     finally:
         demo.stop()
-        for name in ("demo-enterprise.json", "ca-bundle.crt"):
+        for name in ("demo-enterprise.json", "ca-bundle.crt", "ready.json"):
             try:
                 os.unlink(os.path.join(args.dir, name))
             except OSError:

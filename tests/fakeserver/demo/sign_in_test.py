@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Signing in to serve.py over loopback as the client does: both demo accounts by password on the
+packet channel (the second one then acts as itself on the HTTPS side), and by QR code: the code
+fetched, its channel found through discovery, scanned and confirmed by scan_qr.py, and the QR-code
+login accepted as the account that scanned."""
+import asyncio
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+from cryptography.hazmat.primitives import padding
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER_DIR = os.path.dirname(HERE)
+sys.path.insert(0, SERVER_DIR)
+import login_scenarios  # noqa: E402
+import packet_server  # noqa: E402
+
+import websockets  # noqa: E402
+
+LOGIN_REQ, LOGIN_RSP = 0x10002, 0x10003
+QR_READY_REQ, QR_READY_RSP, QR_SCAN_REQ, QR_CONFIRM_REQ = 0x10010, 0x10011, 0x10040, 0x10042
+
+
+def aes_password(password, packet_id):
+    """The aes_pwd form: AES-CBC (IV in front, PKCS#7) under MD5hex(the login word + packet id)."""
+    key = login_scenarios.md5_hex((login_scenarios.DEFAULTS["password_word"] + packet_id).encode()).encode()
+    padder = padding.PKCS7(128).padder()
+    iv = os.urandom(16)
+    encryptor = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
+    data = padder.update(password.encode()) + padder.finalize()
+    return base64.b64encode(iv + encryptor.update(data) + encryptor.finalize()).decode()
+
+
+class SignInTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="velmo-demo-sign-in-")
+        cls.modules = tempfile.mkdtemp(prefix="velmo-demo-pb-")
+        cls.protocol = packet_server.Protocol(os.path.join(SERVER_DIR, "..", "..", "zrapi", "proto"), cls.modules)
+        cls.process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "serve.py"), "--dir", cls.folder],
+                                       stdout=subprocess.PIPE, text=True)
+        cls.ready = json.loads(cls.process.stdout.readline() or "{}")
+        assert cls.ready.get("ready"), "serve.py did not start"
+        cls.tls = ssl.create_default_context(cafile=cls.ready["ca_bundle"])
+        with open(os.path.join(cls.folder, "demo-enterprise.json"), encoding="utf-8") as f:
+            cls.fixture = json.load(f)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.process.send_signal(signal.SIGTERM)
+        cls.process.wait(30)
+        cls.process.stdout.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+        shutil.rmtree(cls.modules, ignore_errors=True)
+
+    def https(self, path, body=None):
+        request = urllib.request.Request("https://127.0.0.1:%d%s" % (self.ready["https"], path),
+                                         data=json.dumps(body).encode() if body is not None else None)
+        with urllib.request.urlopen(request, context=self.tls, timeout=10) as reply:
+            return json.load(reply)
+
+    def login(self, payload, packet_id="{login-1}"):
+        """One UserLoginReq on a new packet connection; the UserLoginRsp's fields."""
+        packet = self.protocol.build({"cmd": LOGIN_REQ, "packet_id": packet_id, "payload": payload})
+        with socket.create_connection(("127.0.0.1", self.ready["packet"]), timeout=10) as raw:
+            with self.tls.wrap_socket(raw, server_hostname="127.0.0.1") as s:
+                s.sendall(packet_server.frame(packet))
+                reader = s.makefile("rb")
+                header = reader.read(packet_server.HEADER.size)
+                body = reader.read(packet_server.HEADER.unpack(header)[1])
+        view = self.protocol.describe(packet_server.unframe(header + body)[2])
+        self.assertEqual((LOGIN_RSP, packet_id), (view["cmd"], view["packet_id"]))
+        return view.get("payload", {})
+
+    def user(self, account):
+        return next(u for u in self.fixture["users"] if u["account"] == account)
+
+    def test_both_accounts_sign_in_with_their_passwords_and_the_second_acts_as_itself(self):
+        ready = self.ready
+        cases = [(ready["account"], ready["password"], 0), (ready["second_account"], ready["second_password"], 0),
+                 (ready["second_account"], ready["password"], login_scenarios.PASSWORD_ERROR),
+                 ("nobody", "x", login_scenarios.USER_NOT_EXISTS)]
+        tokens = {}
+        for account, password, result in cases:
+            with self.subTest(account=account, password=password):
+                answer = self.login({"buin": ready["buin"], "account": account, "login_type": 0,
+                                     "aes_pwd": aes_password(password, "{login-1}")})
+                self.assertEqual(result, answer.get("result", 0))
+                if result == 0:
+                    self.assertEqual(self.user(account)["gid"], int(answer["gid"]))
+                    tokens[account] = answer["httpToken"]
+        self.assertNotEqual(tokens[ready["account"]], tokens[ready["second_account"]])
+        # The second account's token: a message it sends is its own, and its other paths answer.
+        second = self.user(ready["second_account"])
+        sid = "%d-%d" % tuple(sorted((ready["gid"], second["gid"])))
+        content = base64.b64encode(json.dumps({"msgType": 0, "text": [{"txt": "from demo2"}]}).encode()).decode()
+        header = {"token": tokens[ready["second_account"]]}
+        sent = self.https("/v3/api/zrmsg/client.message.send", {"req": {"sessionId": sid, "content": content},
+                                                                "header": header})
+        history = self.https("/control/enterprise/act", {"as": ready["gid"], "op": "history", "sessionId": sid})
+        mine = next(m for m in history["messages"] if m["msgId"] == sent["result"]["msgId"])
+        self.assertEqual(second["gid"], mine["sender"])
+        self.assertEqual(0, self.https("/v3/api/zrinfo/get.avatar.switch", {"header": header})["status"]["code"])
+
+    def test_a_qr_code_scanned_and_confirmed_by_the_control_signs_the_scanner_in(self):
+        code = self.https("/v3/api/zrinfo/qrcode.get", {"header": {"requestId": "q1", "timestamp": 1},
+                                                        "clientType": 2})
+        uuid = base64.b64decode(code["img"]["uuid"]).decode()
+        node = self.https("/v3/api/zrdns/server.list?buin=%d&server=zrqrcode" % self.ready["buin"])["nodes"][0]
+        scanner = self.user(self.ready["second_account"])
+
+        async def phone_and_page():
+            async with websockets.connect("wss://%s:%d%s" % (node["host"], node["port"], packet_server.QR_PATH),
+                                          ssl=self.tls) as page:
+                await page.send(packet_server.frame(self.protocol.build(
+                    {"cmd": QR_READY_REQ, "packet_id": "{ready}", "payload": {"uuid": uuid}})))
+                control = await asyncio.create_subprocess_exec(
+                    "/usr/bin/python3", os.path.join(HERE, "scan_qr.py"), "--dir", self.folder, "--account",
+                    scanner["account"], "--timeout", "20", stdout=subprocess.PIPE)
+                seen = []
+                while len(seen) < 3:
+                    seen.append(self.protocol.describe(packet_server.unframe(await asyncio.wait_for(page.recv(), 30))[2]))
+                said = (await control.communicate())[0].decode()
+                self.assertEqual(0, control.returncode, said)
+                return seen
+        ready, scan, confirm = asyncio.run(phone_and_page())
+        self.assertEqual([QR_READY_RSP, QR_SCAN_REQ, QR_CONFIRM_REQ], [ready["cmd"], scan["cmd"], confirm["cmd"]])
+        self.assertEqual((str(scanner["gid"]), scanner["chsName"], uuid),
+                         (scan["payload"]["gid"], scan["payload"]["name"], scan["payload"]["uuid"]))
+        self.assertEqual((1, scanner["account"]), (confirm["payload"]["action"], confirm["payload"]["account"]))
+        answer = self.login({"uuid": uuid, "qrcode_login_key": confirm["payload"]["login_key"]})
+        self.assertEqual(0, answer.get("result", 0))
+        self.assertEqual(scanner["gid"], int(answer["gid"]))
+
+
+if __name__ == "__main__":
+    unittest.main()
