@@ -321,6 +321,9 @@ class LoginScenarios:
             for name, value in request.items():
                 if name == "relogin_keys":  # keys handed out by an earlier run (the demo's kept profile)
                     self.relogin_keys.update(value)
+                    # New keys are numbered past them: an old key never comes back for another account.
+                    numbers = [int(k.rsplit("-", 1)[1]) for k in value if k.rsplit("-", 1)[-1].isdigit()]
+                    self.sequence = max([self.sequence] + numbers)
                 elif name in DEFAULTS:
                     self.config[name] = value
                 elif name != "op":

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Signing in to serve.py over loopback as the client does: both demo accounts by password on the
-packet channel (the second one then acts as itself on the HTTPS side), and by QR code: the code
+packet channel (the second one then acts as itself on the HTTPS side), by QR code (the code
 fetched, its channel found through discovery, scanned and confirmed by scan_qr.py, and the QR-code
-login accepted as the account that scanned."""
+login accepted as the account that scanned), and by a relogin key of an earlier start, which no
+later sign-in is handed again."""
 import asyncio
 import base64
 import json
@@ -14,6 +15,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.request
 
@@ -28,7 +30,7 @@ import packet_server  # noqa: E402
 
 import websockets  # noqa: E402
 
-LOGIN_REQ, LOGIN_RSP = 0x10002, 0x10003
+RELOGIN_REQ, LOGIN_REQ, LOGIN_RSP = 0x10001, 0x10002, 0x10003
 QR_READY_REQ, QR_READY_RSP, QR_SCAN_REQ, QR_CONFIRM_REQ = 0x10010, 0x10011, 0x10040, 0x10042
 
 
@@ -48,19 +50,27 @@ class SignInTest(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="velmo-demo-sign-in-")
         cls.modules = tempfile.mkdtemp(prefix="velmo-demo-pb-")
         cls.protocol = packet_server.Protocol(os.path.join(SERVER_DIR, "..", "..", "zrapi", "proto"), cls.modules)
+        cls.serve()
+        with open(os.path.join(cls.folder, "demo-enterprise.json"), encoding="utf-8") as f:
+            cls.fixture = json.load(f)
+
+    @classmethod
+    def serve(cls):
         cls.process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "serve.py"), "--dir", cls.folder],
                                        stdout=subprocess.PIPE, text=True)
         cls.ready = json.loads(cls.process.stdout.readline() or "{}")
         assert cls.ready.get("ready"), "serve.py did not start"
         cls.tls = ssl.create_default_context(cafile=cls.ready["ca_bundle"])
-        with open(os.path.join(cls.folder, "demo-enterprise.json"), encoding="utf-8") as f:
-            cls.fixture = json.load(f)
 
     @classmethod
-    def tearDownClass(cls):
+    def stop(cls):
         cls.process.send_signal(signal.SIGTERM)
         cls.process.wait(30)
         cls.process.stdout.close()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
         shutil.rmtree(cls.modules, ignore_errors=True)
 
@@ -70,9 +80,9 @@ class SignInTest(unittest.TestCase):
         with urllib.request.urlopen(request, context=self.tls, timeout=10) as reply:
             return json.load(reply)
 
-    def login(self, payload, packet_id="{login-1}"):
-        """One UserLoginReq on a new packet connection; the UserLoginRsp's fields."""
-        packet = self.protocol.build({"cmd": LOGIN_REQ, "packet_id": packet_id, "payload": payload})
+    def login(self, payload, packet_id="{login-1}", cmd=LOGIN_REQ):
+        """One UserLoginReq (or UserReLoginReq) on a new packet connection; the UserLoginRsp's fields."""
+        packet = self.protocol.build({"cmd": cmd, "packet_id": packet_id, "payload": payload})
         with socket.create_connection(("127.0.0.1", self.ready["packet"]), timeout=10) as raw:
             with self.tls.wrap_socket(raw, server_hostname="127.0.0.1") as s:
                 s.sendall(packet_server.frame(packet))
@@ -82,6 +92,14 @@ class SignInTest(unittest.TestCase):
         view = self.protocol.describe(packet_server.unframe(header + body)[2])
         self.assertEqual((LOGIN_RSP, packet_id), (view["cmd"], view["packet_id"]))
         return view.get("payload", {})
+
+    @staticmethod
+    def read(path):
+        try:
+            with open(path) as f:
+                return f.read()
+        except OSError:
+            return ""
 
     def user(self, account):
         return next(u for u in self.fixture["users"] if u["account"] == account)
@@ -142,6 +160,24 @@ class SignInTest(unittest.TestCase):
         answer = self.login({"uuid": uuid, "qrcode_login_key": confirm["payload"]["login_key"]})
         self.assertEqual(0, answer.get("result", 0))
         self.assertEqual(scanner["gid"], int(answer["gid"]))
+
+
+    def test_a_relogin_key_of_an_earlier_start_signs_its_own_account_in(self):
+        """Keys come back from relogin-keys.json; a sign-in after the restart gets a key of its own."""
+        ready = self.ready
+        first = self.login({"buin": ready["buin"], "account": ready["account"], "login_type": 0,
+                            "aes_pwd": aes_password(ready["password"], "{login-1}")})["reloginKey"]
+        keys = os.path.join(self.folder, "relogin-keys.json")
+        deadline = time.time() + 10
+        while time.time() < deadline and first not in self.read(keys):
+            time.sleep(0.2)
+        type(self).stop()
+        type(self).serve()
+        second = self.login({"buin": ready["buin"], "account": ready["second_account"], "login_type": 0,
+                             "aes_pwd": aes_password(ready["second_password"], "{login-1}")})["reloginKey"]
+        self.assertNotEqual(first, second)
+        again = self.login({"relogin_key": first}, cmd=RELOGIN_REQ)
+        self.assertEqual((0, ready["gid"]), (again.get("result", 0), int(again["gid"])))
 
 
 if __name__ == "__main__":
