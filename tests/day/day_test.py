@@ -33,6 +33,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  # noqa: E402
 from day_demo_pages import DemoPages  # noqa: E402
+from day_keep import DemoKeep  # noqa: E402
 
 ANSWERING_HINT = "Sent from the day test"
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
@@ -48,7 +49,9 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
          # The demo's own pages and data (day_demo_pages.py).
          "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu", "app_page_channel",
-         "offline_and_quit", "restart", "session_order_after_restart", "crash_with_a_message_waiting", "language_restart"]
+         "offline_and_quit", "restart", "session_order_after_restart",
+         # A kept demo and program restarted apart (day_keep.py).
+         "demo_restart", "client_restart_kept", "crash_with_a_message_waiting", "language_restart"]
 # Every step passes in every variant: a step goes here only with a comment saying what the program
 # cannot do yet.
 SOFT = set()
@@ -161,7 +164,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Day(DemoPages):
+class Day(DemoPages, DemoKeep):
     def __init__(self, args):
         self.args = args
         self.profile = os.path.join(args.build, "day-profile-%s" % args.variant)

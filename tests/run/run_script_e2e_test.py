@@ -5,7 +5,7 @@ demo enterprise (the client's log says so, with no error lines, and the start pr
 reads as an error), writes its screenshots, and Ctrl-C (SIGINT to the script) leaves no process
 and no listening port behind;
 with --keep the next run signs in again by itself; a client that restarts itself is followed, the
-demo staying up until the restarted client ends. The main window with the recent sessions is
+demo staying up until the restarted client ends; SIGUSR1 restarts the demo alone. The main window with the recent sessions is
 checked once the program has one; until then that step is reported as skipped.
 
     run_script_e2e_test.py <source dir> <build dir>
@@ -212,10 +212,18 @@ class RunScriptTest(unittest.TestCase):
         run = Run("--xvfb", "--keep")
         restarted = None
         try:
+            served = run.until(r"run: demo enterprise on https://127\.0\.0\.1:(\d+)", 120)
             started = run.until(r"run: velmoqt started \(pid (\d+)", 120)
             self.assertIsNotNone(started, run.output())
             self.assertIsNotNone(run.until(r"press Ctrl-C to stop", 120), run.output())
             old = int(started.group(1))
+            # SIGUSR1 restarts the demo alone, on the same port; the script and the client go on.
+            os.kill(run.process.pid, signal.SIGUSR1)
+            again = run.until(r"run: demo enterprise restarted on https://127\.0\.0\.1:(\d+)", 90)
+            self.assertIsNotNone(again, run.output())
+            self.assertEqual(served.group(1), again.group(1))
+            self.assertIsNone(run.process.poll())
+            self.assertTrue(alive(old), "the client ended with the demo's restart")
             with open("/proc/%d/environ" % old, "rb") as f:
                 env = dict(e.split("=", 1) for e in f.read().decode().split("\0") if "=" in e)
             program = os.readlink("/proc/%d/exe" % old)
