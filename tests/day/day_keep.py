@@ -97,11 +97,13 @@ class DemoKeep:
         answer = wait_until("the colleague's answer on the server", lambda: self.answer_to(asked), 30)
         self.wait_screen("the answer below %r" % asked, lambda s: self.shown_below(asked, answer), 30)
         self.visit(name + "-answer")
-        # The old chats open and take a message: the demo's group and the chat made before.
-        for session, old in ((self.group, "Morning all"), (self.kept_session, "Made just before the demo's restart")):
+        # The old chats open, their last words shown, and take a message: the demo's group and the
+        # chat made before.
+        for session in (self.group, self.kept_session):
+            old = self.newest_text(session)
             self.open_row(session)
-            self.wait_screen("%r in the chat's history" % old, lambda s, old=old: s.widget(class_="CRichEdit",
-                                                                                          text_=re.escape(old)), 20)
+            self.wait_screen("%r in the chat's history" % old, lambda s, old=old: any(
+                old in text for text, _, _ in self.message_cells()), 20)
             self.send_and_see_sent("Kept after the %s, %s" % (name.replace("-", " "), session))
         self.visit(name + "-old-chats")
 
@@ -117,11 +119,24 @@ class DemoKeep:
             return any(text in t and state == "sent" for t, state, _ in self.message_cells())
         self.wait_screen("%r sent" % text, settled, 30)
 
+    def served(self, session):
+        demo = self.fixture()["demo"]
+        return self.server_call("/control/enterprise/act", {"as": demo["gid"], "op": "history",
+                                                            "sessionId": session})["messages"]
+
+    def newest_text(self, session):
+        """The text of the session's newest text message the demo holds."""
+        texts = [m["content"]["text"][0].get("txt", "").strip() for m in self.served(session)
+                 if isinstance(m["content"], dict) and m["content"].get("text")]
+        texts = [t for t in texts if t]
+        if not texts:
+            raise StepFailed("the demo holds no text message in %s" % session)
+        return texts[-1]
+
     def answer_to(self, asked):
         """The text of the answering colleague's message that follows the one asked, once the server has it."""
         demo = self.fixture()["demo"]
-        history = self.server_call("/control/enterprise/act", {"as": demo["gid"], "op": "history",
-                                                               "sessionId": demo["answering_session"]})["messages"]
+        history = self.served(demo["answering_session"])
         mine = [m["msgId"] for m in history if asked in json.dumps(m["content"], ensure_ascii=False)]
         answers = [m for m in history if mine and m["msgId"] > mine[-1] and m["sender"] == demo["answering_gid"]]
         return answers[0]["content"]["text"][0]["txt"] if answers else None

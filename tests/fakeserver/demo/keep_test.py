@@ -25,21 +25,9 @@ HEADER = {"token": "test-http-token"}
 GROUP = "g-demo-01"
 
 
-def descendants(pid):
-    children = {}
-    for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        children.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
+def children(pid):
+    with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+        return [int(c) for c in f.read().split()]
 
 
 def text_content(text):
@@ -103,7 +91,7 @@ class Demo:
 
     def kill(self):
         """SIGKILL to the servers and serve.py at once, as a crash or a kill -9 of the whole demo."""
-        for pid in descendants(self.process.pid) + [self.process.pid]:
+        for pid in children(self.process.pid) + [self.process.pid]:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
