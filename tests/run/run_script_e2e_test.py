@@ -17,6 +17,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -87,7 +88,8 @@ def alive(pid):
 
 
 class Run:
-    """scripts/run as a child, its output read line by line."""
+    """scripts/run as a child, its output read line by line by a thread, so that a wait for a line
+    that never comes ends at its deadline."""
 
     def __init__(self, *options):
         env = dict(os.environ, VELMO_BUILD_DIR=BUILD, VELMO_RUN_DIR=PROFILE, VELMO_RUN_SCREENSHOTS=SHOTS)
@@ -95,17 +97,27 @@ class Run:
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                         start_new_session=True)
         self.lines = []
+        self.read = 0  # the lines until() has looked at
+        self.ended = threading.Event()
+        threading.Thread(target=self._collect, daemon=True).start()
+
+    def _collect(self):
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip("\n"))
+        self.ended.set()
 
     def until(self, pattern, timeout):
         deadline = time.time() + timeout * SCALE
         while time.time() < deadline:
-            line = self.process.stdout.readline()
-            if not line:
+            if self.read < len(self.lines):
+                self.read += 1
+                found = re.search(pattern, self.lines[self.read - 1])
+                if found:
+                    return found
+            elif self.ended.is_set():
                 return None
-            self.lines.append(line.rstrip("\n"))
-            found = re.search(pattern, line)
-            if found:
-                return found
+            else:
+                time.sleep(0.05)
         return None
 
     def output(self):
