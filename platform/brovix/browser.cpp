@@ -1,8 +1,9 @@
 #include "browser.h"
 
+#include "address_secrets.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaMethod>
@@ -12,6 +13,7 @@
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
 
@@ -83,6 +85,75 @@ EntAppChannelObj::PageRule& pageRule()
     return rule;
 }
 
+WebPage::DesktopOpener& desktopOpener()
+{
+    static WebPage::DesktopOpener opener;
+    return opener;
+}
+
+// Chromium 87 sends a page's whole address to other origins by default, and a page may ask for it
+// to go anywhere (its own referrer policy). These cap the referrer to the origin on every request to
+// another origin, whatever the page asked, in the header and in the other document's
+// document.referrer alike. Read once, when the engine starts, so set with the application.
+void AddReferrerFeatures()
+{
+    static const char* const kFeatures[] = {"CapReferrerToOriginOnCrossOrigin", "ReducedReferrerGranularity"};
+    const QString prefix = QStringLiteral("--enable-features=");
+    QStringList flags =
+        QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int at = -1;
+    for (int i = 0; i < flags.size(); ++i) {
+        if (flags.at(i).startsWith(prefix)) {
+            at = i; // the engine takes the last one
+        }
+    }
+    QStringList features =
+        at < 0 ? QStringList() : flags.at(at).mid(prefix.size()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const char* feature : kFeatures) {
+        if (!features.contains(QLatin1String(feature))) {
+            features << QLatin1String(feature);
+        }
+    }
+    const QString flag = prefix + features.join(QLatin1Char(','));
+    if (at < 0) {
+        flags << flag;
+    } else {
+        flags[at] = flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+}
+Q_COREAPP_STARTUP_FUNCTION(AddReferrerFeatures)
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort = [](const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        return scheme == QLatin1String("https") || scheme == QLatin1String("wss") ? 443 : 80;
+    };
+    return !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// The engine caps the referrer to other origins at the origin; a page whose address holds a
+// secret gives them not even that. Runs on the main thread for each request of the profile.
+class ReferrerGuard final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl top = info.firstPartyUrl();
+        const QUrl target = info.requestUrl();
+        const QUrl initiator = info.initiator();
+        const bool elsewhere = !sameOrigin(top, target) || (!initiator.isEmpty() && !sameOrigin(initiator, target));
+        if (elsewhere && BrovixSecrets::CarriedBy(top)) {
+            info.setHttpHeader(QByteArrayLiteral("Referer"), QByteArray());
+        }
+    }
+};
+
+const char kGuardedProperty[] = "brovixReferrerGuard";
+
 const char kRelayProperty[] = "brovixChannelRelay";
 const char kTrackerName[] = "brovixDocuments";
 
@@ -127,6 +198,8 @@ public:
     bool armed = false;
     QPointer<QWebChannel> withdrawn;
     qint64 actionAt = -1;
+    // The document that received the action.
+    quint64 actionNumber = 0;
 };
 
 DocumentTracker* trackerOf(QWebEnginePage* page)
@@ -170,6 +243,7 @@ protected:
                                                        QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly)
                                                  : nullptr) {
                     tracker->actionAt = monotonic().elapsed();
+                    tracker->actionNumber = tracker->number;
                 }
                 break;
             }
@@ -353,6 +427,16 @@ void WebPage::TrackDocuments(QWebEnginePage* page)
     }
     new DocumentTracker(page);
     UserInputWatch::install();
+    GuardProfile(page->profile());
+}
+
+void WebPage::GuardProfile(QWebEngineProfile* profile)
+{
+    if (!profile || profile->property(kGuardedProperty).toBool()) {
+        return;
+    }
+    profile->setProperty(kGuardedProperty, true);
+    profile->setUrlRequestInterceptor(new ReferrerGuard(profile));
 }
 
 void WebPage::NoteNavigation(QWebEnginePage* page)
@@ -365,11 +449,18 @@ void WebPage::NoteNavigation(QWebEnginePage* page)
 bool WebPage::TakeUserAction(QWebEnginePage* page)
 {
     DocumentTracker* tracker = trackerOf(page);
-    if (!tracker || tracker->actionAt < 0 || monotonic().elapsed() - tracker->actionAt > kUserActionMs) {
+    if (!tracker || tracker->actionAt < 0 || monotonic().elapsed() - tracker->actionAt > kUserActionMs
+        || tracker->actionNumber != tracker->number) {
         return false;
     }
     tracker->actionAt = -1;
     return true;
+}
+
+bool WebPage::TakeUserAction(const PageDocument& document)
+{
+    DocumentTracker* tracker = trackerOf(document.page);
+    return tracker && tracker->number == document.number && TakeUserAction(document.page);
 }
 
 void WebPage::SetCertificateRule(CertificateRule rule)
@@ -382,18 +473,22 @@ bool WebPage::certificateError(const QWebEngineCertificateError& error)
     return certificateRule() && certificateRule()(error);
 }
 
+void WebPage::SetDesktopOpener(DesktopOpener opener)
+{
+    desktopOpener() = std::move(opener);
+}
+
 bool WebPage::OpenExternally(QWebEnginePage* page, const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        qWarning("brovix: only web addresses go to the desktop's browser");
-        return false;
-    }
     if (!TakeUserAction(page)) {
         qWarning("brovix: the desktop's browser refused to a page the user did not act on");
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    if (!desktopOpener()) {
+        qWarning("brovix: no way to the desktop is set");
+        return false;
+    }
+    return desktopOpener()(page, url);
 }
 
 bool WebPage::FollowChannelRule(QWebEnginePage* page, const QUrl& url, NavigationType type, bool isMainFrame)
@@ -701,7 +796,9 @@ BrowserWindow* BrowserWndCtr::createWindow(int type, const QUrl& url)
 
 QWebEngineProfile* BrowserWndCtr::webProfile() const
 {
-    return QWebEngineProfile::defaultProfile();
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    WebPage::GuardProfile(profile);
+    return profile;
 }
 
 void BrowserWndCtr::applyPageHook(QWebEnginePage* page) const

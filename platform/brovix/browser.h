@@ -134,13 +134,18 @@ private:
 // withdraws the channel before the new document runs (and a later one to an allowed address gives
 // it back); a clicked link or a new window to such an address opens in the desktop's browser,
 // a new window to an allowed address opens in this page. The desktop's browser opens only on an
-// action of the user, as browsers let pages open windows.
+// action of the user in the document that shows, as browsers let pages open windows.
+//
+// Every profile a client page uses sends at most the origin of a page to another origin, in the
+// Referer header and in document.referrer, whatever the page's own referrer policy, and nothing
+// from a page whose address holds a secret (BrovixSecrets).
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
     using CertificateRule = std::function<bool(const QWebEngineCertificateError&)>;
     using Opener = std::function<void(const QUrl&)>;
+    using DesktopOpener = std::function<bool(QWebEnginePage*, const QUrl&)>;
 
     // How long after a press, key or touch in a page's view the page may open one window outside.
     static constexpr int kUserActionMs = 5000;
@@ -151,16 +156,26 @@ public:
     // Decides for every page whether a certificate the engine does not trust may pass (the
     // client's own rule); without one, none passes.
     static void SetCertificateRule(CertificateRule rule);
-    // Opens a web address of page in the desktop's browser, once per action of the user in the
-    // page's view; false (and a warning) otherwise and for other schemes.
+    // The client's one way to the desktop, which judges the address and tells the user what it
+    // refused (process-wide); without one nothing leaves.
+    static void SetDesktopOpener(DesktopOpener opener);
+    // Hands an address of page to the desktop opener, once per action of the user in the document
+    // the page shows; false (and a warning) otherwise.
     static bool OpenExternally(QWebEnginePage* page, const QUrl& url);
-    // Whether the user pressed, typed or touched in the page's view a moment ago and that action has
-    // not opened anything outside yet; taking it uses it up.
+    // Whether the user pressed, typed or touched in the page's view a moment ago, in the document it
+    // shows now, and that action has not opened anything outside yet; taking it uses it up. A
+    // navigation of the page ends the action: the next document did not receive it.
     static bool TakeUserAction(QWebEnginePage* page);
+    // The same for a document that asked (a call through the channel): false once the page shows
+    // another one.
+    static bool TakeUserAction(const PageDocument& document);
 
     // Counts page's documents (PageDocument) and watches the user's input in its view; idempotent.
-    // The client's own pages do it at construction.
+    // The client's own pages do it at construction. It guards the page's profile (GuardProfile).
     static void TrackDocuments(QWebEnginePage* page);
+    // Keeps the profile's requests to other origins free of the referring page's path and query;
+    // idempotent.
+    static void GuardProfile(QWebEngineProfile* profile);
     // A main-frame navigation the page accepted: the next document is on its way.
     static void NoteNavigation(QWebEnginePage* page);
 

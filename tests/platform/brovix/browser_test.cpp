@@ -4,6 +4,7 @@
 #include "../../velmoqt/ui/web/desktop_handler.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -66,14 +67,32 @@ bool HasTransport(QWebEnginePage* page)
     return Evaluate(page, QStringLiteral("String(typeof qt != 'undefined' && !!qt.webChannelTransport)")) == "true";
 }
 
-// The rule of these tests: pages of 127.0.0.1 may call.
+// A shown view whose page holds a channel, as the workbench's tabs do.
+struct BoundView {
+    BoundView()
+    {
+        view.resize(400, 300);
+        view.show();
+        EntAppChannelObj::BindPage(view.page(), &shared);
+    }
+    WebView view;
+    EntAppChannelObj shared;
+};
+
+// The rule of these tests: pages of 127.0.0.1 may call; the desktop opener is the desktop's
+// handler itself (the client puts its one hand-off there).
 class AllowedHostRule : public ::testing::Test {
 protected:
     void SetUp() override
     {
         EntAppChannelObj::SetPageRule([](const QUrl& url) { return url.host() == QLatin1String("127.0.0.1"); });
+        WebPage::SetDesktopOpener([](QWebEnginePage*, const QUrl& url) { return QDesktopServices::openUrl(url); });
     }
-    void TearDown() override { EntAppChannelObj::SetPageRule({}); }
+    void TearDown() override
+    {
+        EntAppChannelObj::SetPageRule({});
+        WebPage::SetDesktopOpener({});
+    }
     Pages pages;
 };
 
@@ -132,12 +151,9 @@ TEST_F(AllowedHostRule, ADocumentKeepsItsNumberOnlyForChangesInsideIt)
 TEST_F(AllowedHostRule, APageOpensTheDesktopsBrowserOnlyOnAnActionOfTheUser)
 {
     DesktopHandler desktop;
-    WebView view;
-    view.resize(400, 300);
-    view.show();
+    BoundView bound;
+    WebView& view = bound.view;
     QWebEnginePage* page = view.page();
-    EntAppChannelObj shared;
-    EntAppChannelObj::BindPage(page, &shared);
     ASSERT_TRUE(Show(page, pages.Allowed(QStringLiteral("/opener"))));
     const QString foreign = pages.Other(QStringLiteral("/elsewhere")).toString();
     Evaluate(page, QStringLiteral("for (var i = 0; i < 3; ++i) { window.open('%1'); } 1").arg(foreign));
@@ -153,6 +169,41 @@ TEST_F(AllowedHostRule, APageOpensTheDesktopsBrowserOnlyOnAnActionOfTheUser)
     QTest::qWait(500);
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened.at(0), QUrl(foreign));
+}
+
+// The user's click belongs to the document that received it: once that document moves the page
+// elsewhere, the next document cannot spend it, however soon it asks.
+TEST_F(AllowedHostRule, AClickIsNotLentToTheDocumentThePageMovesTo)
+{
+    DesktopHandler desktop;
+    BoundView bound;
+    WebView& view = bound.view;
+    QWebEnginePage* page = view.page();
+    ASSERT_TRUE(Show(page, pages.Allowed(QStringLiteral("/mover"))));
+    const QUrl foreign = pages.Other(QStringLiteral("/borrower"));
+    Evaluate(page,
+             QStringLiteral("document.body.onclick = function () { location.href = '%1'; }; 1").arg(foreign.toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.focusProxy() != nullptr; }, kWaitMs));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->url() == foreign && Evaluate(page, QStringLiteral("document.readyState")) == "complete"; },
+        kWaitMs));
+    const QString elsewhere = pages.Other(QStringLiteral("/elsewhere")).toString();
+    Evaluate(page, QStringLiteral("window.open('%1'); var a = document.createElement('a'); a.href = '%1';"
+                                  " document.body.appendChild(a); a.click(); 1").arg(elsewhere));
+    QTest::qWait(1000); // the refused opens have nothing to wait for
+    EXPECT_TRUE(desktop.opened.isEmpty()) << desktop.opened.value(0).toString().toStdString();
+    EXPECT_FALSE(WebPage::TakeUserAction(page));
+
+    // A click of its own it may spend; a document that asked and is gone may not.
+    const PageDocument asking = PageDocument::Of(page);
+    Evaluate(page, QStringLiteral("document.body.onclick = function () { window.open('%1'); }; 1").arg(elsewhere));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(elsewhere)});
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_TRUE(Show(page, pages.Other(QStringLiteral("/next"))));
+    EXPECT_FALSE(WebPage::TakeUserAction(asking));
 }
 
 // A page that keeps what its scripts write to the console.
