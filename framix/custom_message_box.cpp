@@ -5,7 +5,6 @@
 #include "win_titlebar.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -80,7 +79,7 @@ CCustomMessageBox::CCustomMessageBox(QWidget* parent, const QString& title, cons
     // Links open in the browser; other schemes from a message (local files, programs) do not.
     m_messageLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_messageLabel->setOpenExternalLinks(false);
-    connect(m_messageLabel, &QLabel::linkActivated, this, &CCustomMessageBox::_openLink);
+    connect(m_messageLabel, &QLabel::linkActivated, this, [this](const QString& link) { _openLink(link); });
     QFont font = m_messageLabel->font();
     font.setPixelSize(14);
     m_messageLabel->setFont(font);
@@ -290,11 +289,26 @@ QMessageBox::StandardButton CCustomMessageBox::showCheckBoxQuestion(QWidget* par
     return box.standardButton(box.clickedButton());
 }
 
+namespace {
+
+std::function<void(const QUrl&, QWidget*)>& linkOpener()
+{
+    static std::function<void(const QUrl&, QWidget*)> opener;
+    return opener;
+}
+
+} // namespace
+
+void CCustomMessageBox::setLinkOpener(std::function<void(const QUrl& url, QWidget* box)> opener)
+{
+    linkOpener() = std::move(opener);
+}
+
 void CCustomMessageBox::_openLink(const QString& link)
 {
     const QUrl url(link);
     const QString scheme = url.scheme().toLower();
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        QDesktopServices::openUrl(url);
+    if ((scheme == "http" || scheme == "https") && linkOpener()) {
+        linkOpener()(url, this);
     }
 }

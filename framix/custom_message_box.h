@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 class QAbstractButton;
 class QGridLayout;
@@ -37,6 +40,10 @@ public:
     QAbstractButton* clickedButton() const;
     QMessageBox::StandardButton standardButton(QAbstractButton* button) const;
     QLabel* titleLabel() const;
+
+    // Where a web link of a box's text goes: the program's one way to the desktop, which judges the
+    // address again and tells the user over the box what it refused. Without one no link opens.
+    static void setLinkOpener(std::function<void(const QUrl& url, QWidget* box)> opener);
 
     static void setTitleStyleSheet(const QString& styleSheet);
     // Applies to the boxes built afterwards.
@@ -82,7 +89,7 @@ private:
                                             QMessageBox::StandardButton defaultButton, bool hideIcon);
     static void _prepare(CCustomMessageBox& box);
     static void _centre(CCustomMessageBox& box, QWidget* parent);
-    static void _openLink(const QString& link);
+    void _openLink(const QString& link);
 
     QLabel* m_iconLabel;
     QLabel* m_messageLabel;

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTranslator>
@@ -16,16 +15,6 @@
 using framix_test::WhenModalShown;
 
 namespace {
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 QPushButton* Button(CCustomMessageBox* box, QDialogButtonBox::StandardButton which)
 {
@@ -193,23 +182,25 @@ TEST(CustomMessageBox, ButtonsFitTheirLabelsAtEveryFontSizeAndShareOneHeight)
     QApplication::setFont(normal);
 }
 
-TEST(CustomMessageBox, OnlyWebLinksOpen)
+TEST(CustomMessageBox, OnlyWebLinksGoToTheProgramsOpener)
 {
-    UrlRecorder recorder;
-    for (const char* scheme : {"http", "https", "file", "smb"}) {
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    }
+    QList<QUrl> opened;
+    QList<QWidget*> boxes;
     CCustomMessageBox box(nullptr, "Tip", "<a href=\"https://example.org/x\">x</a>");
     QLabel* label = box.titleLabel();
+    Q_EMIT label->linkActivated("https://example.org/x"); // no opener yet: nothing opens
+    CCustomMessageBox::setLinkOpener([&](const QUrl& url, QWidget* from) {
+        opened << url;
+        boxes << from;
+    });
     Q_EMIT label->linkActivated("https://example.org/x");
     Q_EMIT label->linkActivated("file:///etc/passwd");
     Q_EMIT label->linkActivated("smb://host/share/run.desktop");
-    for (const char* scheme : {"http", "https", "file", "smb"}) {
-        QDesktopServices::unsetUrlHandler(scheme);
-    }
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened.first(), QUrl("https://example.org/x"));
+    Q_EMIT label->linkActivated("mailto:a@example.org");
+    CCustomMessageBox::setLinkOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl("https://example.org/x"));
+    EXPECT_EQ(boxes.first(), &box);
     EXPECT_TRUE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
 }
 
-#include "message_box_test.moc"

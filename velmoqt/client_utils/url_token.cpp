@@ -1,6 +1,9 @@
 #include "url_token.h"
 
 #include "file_text_helpers.h"
+#include "web_origin.h"
+
+#include "address_secrets.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -71,6 +74,13 @@ QString WithSchemeFullyEncoded(const QString& text)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// The token went into result: it may go where result goes and nowhere else.
+QString Noted(const QString& result, const QString& token)
+{
+    BrovixSecrets::Note(token, ClientUtils::OriginOf(QUrl(result)).ToString());
+    return result;
+}
+
 } // namespace
 
 std::string UrlEncode(const std::string& bytes)
@@ -107,7 +117,7 @@ QString ReplaceFileIdPlaceholder(const QString& url, const QString& fileId)
 QString AppendTokenToAppUrl(const QString& url, const QString& token)
 {
     if (url.contains(QLatin1String(kTokenPlaceholder), Qt::CaseInsensitive)) {
-        return WithSchemeFullyEncoded(FillTokenPlaceholder(url, token, QStringLiteral("&devtype=pc")));
+        return Noted(WithSchemeFullyEncoded(FillTokenPlaceholder(url, token, QStringLiteral("&devtype=pc"))), token);
     }
     return AddQueryItems(url, {{QStringLiteral("devtype"), QStringLiteral("pc")}});
 }
@@ -117,9 +127,20 @@ QString AppendTokenAndAccountToAppUrl(const QString& url, const QString& token, 
     if (url.contains(QLatin1String(kTokenPlaceholder), Qt::CaseInsensitive)) {
         // The account is encoded like the token: a "&" or "#" in it must not add URL parts.
         const QString behind = QStringLiteral("&account=%1&devtype=pc").arg(QString::fromStdString(EncodedUtf8(account)));
-        return WithSchemeFullyEncoded(FillTokenPlaceholder(url, token, behind));
+        return Noted(WithSchemeFullyEncoded(FillTokenPlaceholder(url, token, behind)), token);
     }
-    return AddQueryItems(url, {{QStringLiteral("token"), QString::fromStdString(EncodedUtf8(token))},
-                               {QStringLiteral("devtype"), QStringLiteral("pc")},
-                               {QStringLiteral("account"), account}});
+    return Noted(AddQueryItems(url, {{QStringLiteral("token"), QString::fromStdString(EncodedUtf8(token))},
+                                     {QStringLiteral("devtype"), QStringLiteral("pc")},
+                                     {QStringLiteral("account"), account}}),
+                 token);
+}
+
+bool CarriesToken(const QUrl& url)
+{
+    return BrovixSecrets::CarriedBy(url);
+}
+
+bool TokenMayGoTo(const QUrl& url)
+{
+    return BrovixSecrets::MayGoTo(url, ClientUtils::OriginOf(url).ToString());
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // Percent-encoding and the identity token, device type and account that go into the URLs of
-// enterprise web applications. Stateless: any thread.
+// enterprise web applications, and the token rule: a token the client put into an address stays
+// with the origins it was put in for. Any thread.
 
 #include <QString>
+#include <QUrl>
 
 #include <string>
 
@@ -15,8 +17,15 @@ QString ReplaceFileIdPlaceholder(const QString& url, const QString& fileId);
 
 // "$TOKEN$" (any case) becomes the encoded token followed by "&devtype=pc"; a URL without the
 // placeholder gets the query item devtype=pc instead, inside the route of a "/#/" address.
+// A token put in is noted for the address's origin (TokenMayGoTo).
 QString AppendTokenToAppUrl(const QString& url, const QString& token);
 
 // As AppendTokenToAppUrl, with the account after the token ("&account=...&devtype=pc"), or the
 // items token, devtype and account for a URL without the placeholder.
 QString AppendTokenAndAccountToAppUrl(const QString& url, const QString& token, const QString& account);
+
+// Whether the address holds a token the client put into an address.
+bool CarriesToken(const QUrl& url);
+// False when the address holds such a token and its origin is not one the token was put in for:
+// the browser's referrers, the desktop and other programs never get a token of another origin.
+bool TokenMayGoTo(const QUrl& url);

@@ -3,9 +3,14 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -210,6 +215,41 @@ bool IsNetworkPath(const QString& target)
     return target.startsWith(QLatin1String("\\\\")) || target.startsWith(QLatin1String("//"));
 }
 
+QString HandOffText(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+constexpr int kHandOffTipMs = 4000;
+
+// A tip in the middle of the window, above its contents, gone after a few seconds; a newer one
+// takes its place.
+void ShowHandOffTip(QWidget* where, const QString& text)
+{
+    QWidget* window = where ? where->window() : QApplication::activeWindow();
+    if (!window) {
+        ZLOG_WARNING << "no window to tell the user: " << text;
+        return;
+    }
+    if (auto* old = window->findChild<QLabel*>(QLatin1String(kHandOffTipName), Qt::FindDirectChildrenOnly)) {
+        old->deleteLater();
+        old->setObjectName(QString());
+    }
+    auto* tip = new QLabel(text, window);
+    tip->setObjectName(QLatin1String(kHandOffTipName));
+    tip->setWordWrap(true);
+    tip->setAlignment(Qt::AlignCenter);
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tip->setStyleSheet(QStringLiteral("QLabel#handOffTip { background: rgba(0, 0, 0, 180); color: white;"
+                                      " border-radius: 4px; padding: 10px 16px; font-size: 13px; }"));
+    tip->setMaximumWidth(qMax(240, window->width() * 2 / 3));
+    tip->adjustSize();
+    tip->move((window->width() - tip->width()) / 2, (window->height() - tip->height()) / 2);
+    tip->show();
+    tip->raise();
+    QTimer::singleShot(kHandOffTipMs, tip, &QObject::deleteLater);
+}
+
 } // namespace
 
 void SplitLinks(const QString& text, LinkPieces& pieces)
@@ -242,11 +282,44 @@ void SplitLinks(const QString& text, LinkPieces& pieces)
 
 bool OpenDesktopServicesUrl(const QUrl& url)
 {
+    if (!url.isLocalFile()) {
+        ZLOG_WARNING << "not a local file, not opened here: " << url.scheme().left(40);
+        return false;
+    }
     if (QDesktopServices::openUrl(url)) {
         return true;
     }
     ZLOG_ERROR << "open local file is error:" << url.toString();
     return false;
+}
+
+HandOff OpenOutside(const QUrl& url, QWidget* where, const std::function<bool(const QUrl&)>& desktop)
+{
+    const HandOff verdict = HandToDesktop(url, desktop);
+    if (verdict != HandOff::Opened) {
+        ShowHandOffTip(where, HandOffTip(verdict));
+    }
+    return verdict;
+}
+
+QString HandOffTip(HandOff verdict)
+{
+    switch (verdict) {
+    case HandOff::Opened:
+        break;
+    case HandOff::Empty:
+        return HandOffText(QT_TRANSLATE_NOOP("QObject", "There is no address to open."));
+    case HandOff::NotWeb:
+        return HandOffText(
+            QT_TRANSLATE_NOOP("QObject", "This link was not opened: only web addresses open outside the client."));
+    case HandOff::TokenElsewhere:
+        return HandOffText(
+            QT_TRANSLATE_NOOP("QObject", "This link was not opened: it would carry your sign-in token to another site."));
+    case HandOff::NotOpened:
+        return HandOffText(
+            QT_TRANSLATE_NOOP("QObject", "The link could not be opened: no web browser is set up on this computer."));
+    }
+    return QString();
 }
 
 bool IsOpenableMessageLink(const QString& target, bool ownMessage)
@@ -278,7 +351,10 @@ bool OpenMessageLink(const QString& target, bool ownMessage)
         return false;
     }
     const QUrl url(target, QUrl::StrictMode);
-    return OpenDesktopServicesUrl(url.scheme().isEmpty() ? QUrl::fromLocalFile(target) : url);
+    if (url.scheme().isEmpty() || url.isLocalFile()) {
+        return OpenDesktopServicesUrl(url.scheme().isEmpty() ? QUrl::fromLocalFile(target) : url);
+    }
+    return OpenOutside(url, nullptr) == HandOff::Opened;
 }
 
 QString MakeAppOpenUrlPath(const QString& encodedUrl)

@@ -3277,6 +3277,22 @@
     <context>
         <name>QObject</name>
         <message>
+            <source>There is no address to open.</source>
+            <translation>There is no address to open.</translation>
+        </message>
+        <message>
+            <source>This link was not opened: only web addresses open outside the client.</source>
+            <translation>This link was not opened: only web addresses open outside the client.</translation>
+        </message>
+        <message>
+            <source>This link was not opened: it would carry your sign-in token to another site.</source>
+            <translation>This link was not opened: it would carry your sign-in token to another site.</translation>
+        </message>
+        <message>
+            <source>The link could not be opened: no web browser is set up on this computer.</source>
+            <translation>The link could not be opened: no web browser is set up on this computer.</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[Unknown message: update the client to view it]</translation>
         </message>

@@ -3278,6 +3278,22 @@
     <context>
         <name>QObject</name>
         <message>
+            <source>There is no address to open.</source>
+            <translation>没有可以打开的地址。</translation>
+        </message>
+        <message>
+            <source>This link was not opened: only web addresses open outside the client.</source>
+            <translation>此链接未打开：只有网页地址可以在客户端以外打开。</translation>
+        </message>
+        <message>
+            <source>This link was not opened: it would carry your sign-in token to another site.</source>
+            <translation>此链接未打开：它会把你的登录凭证带到其他网站。</translation>
+        </message>
+        <message>
+            <source>The link could not be opened: no web browser is set up on this computer.</source>
+            <translation>无法打开此链接：这台电脑上没有设置网页浏览器。</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知消息！请升级客户端后查看]</translation>
         </message>

@@ -3278,6 +3278,22 @@
     <context>
         <name>QObject</name>
         <message>
+            <source>There is no address to open.</source>
+            <translation>沒有可以開啟的位址。</translation>
+        </message>
+        <message>
+            <source>This link was not opened: only web addresses open outside the client.</source>
+            <translation>此連結未開啟：只有網頁位址可以在用戶端以外開啟。</translation>
+        </message>
+        <message>
+            <source>This link was not opened: it would carry your sign-in token to another site.</source>
+            <translation>此連結未開啟：它會把你的登入憑證帶到其他網站。</translation>
+        </message>
+        <message>
+            <source>The link could not be opened: no web browser is set up on this computer.</source>
+            <translation>無法開啟此連結：這台電腦上沒有設定網頁瀏覽器。</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知訊息！請升級用戶端後查看]</translation>
         </message>

@@ -1,8 +1,12 @@
 #include "client_utils/gui/link_helpers.h"
+#include "client_utils/url_token.h"
 
+#include "address_secrets.h"
 #include "gui_test_support.h"
 
 #include <QDesktopServices>
+#include <QLabel>
+#include <QWidget>
 #include <QRegExp>
 #include <QObject>
 #include <QUrl>
@@ -189,12 +193,100 @@ TEST(MessageLinks, OpeningGoesThroughTheDesktopOnlyWhenAllowed)
     EXPECT_TRUE(log.Has(zr::kLogWarning, "message link not opened: ftp://example.com/x"));
 }
 
-TEST(DesktopUrl, AFailureIsLogged)
+TEST(DesktopUrl, OnlyLocalFilesOpenHereAndAFailureIsLogged)
 {
     guitest::LogCapture log;
     // The offscreen platform offers no desktop services, so nothing outside the test is started.
-    EXPECT_FALSE(OpenDesktopServicesUrl(QUrl(QStringLiteral("velmo-test-nohandler:abc"))));
-    EXPECT_TRUE(log.Has(zr::kLogError, "open local file is error:velmo-test-nohandler:abc"));
+    EXPECT_FALSE(OpenDesktopServicesUrl(QUrl::fromLocalFile(QStringLiteral("/velmo-test/none.txt"))));
+    EXPECT_TRUE(log.Has(zr::kLogError, "open local file is error:file:///velmo-test/none.txt"));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "Open");
+    EXPECT_FALSE(OpenDesktopServicesUrl(QUrl(QStringLiteral("https://example.com/x"))));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_TRUE(recorder.opened.isEmpty());
+}
+
+// The one hand-off: web addresses only, and a token only to the origin it was put in for.
+TEST(DesktopHandOff, OnlyWebAddressesGoAndATokenStaysWithItsOrigin)
+{
+    BrovixSecrets::Forget();
+    const QString token = QStringLiteral("ident-4f1c+9/=");
+    const QString own = AppendTokenToAppUrl(QStringLiteral("https://apps.acme.example/mail?t=$TOKEN$"), token);
+    const QString encoded = QString::fromStdString(UrlEncode(token.toStdString()));
+    const struct {
+        QString url;
+        HandOff verdict;
+    } cases[] = {
+        {QStringLiteral("https://example.com/a?b=c"), HandOff::Opened},
+        {QStringLiteral("HTTP://EXAMPLE.COM"), HandOff::Opened},
+        {QString(), HandOff::Empty},
+        {QStringLiteral("   "), HandOff::Empty},
+        {QStringLiteral("javascript:alert(document.cookie)"), HandOff::NotWeb},
+        {QStringLiteral("JavaScript:alert(1)"), HandOff::NotWeb},
+        {QStringLiteral("file:///etc/passwd"), HandOff::NotWeb},
+        {QStringLiteral("data:text/html,<script>alert(1)</script>"), HandOff::NotWeb},
+        {QStringLiteral("mailto:bob@example.com"), HandOff::NotWeb},
+        {QStringLiteral("ftp://example.com/f"), HandOff::NotWeb},
+        {QStringLiteral("smb://host/share"), HandOff::NotWeb},
+        {QStringLiteral("zurizov://opensess?account=bob"), HandOff::NotWeb},
+        {QStringLiteral("http://"), HandOff::NotWeb},
+        {QStringLiteral("https:relative"), HandOff::NotWeb},
+        {QStringLiteral("/etc/passwd"), HandOff::NotWeb},
+        // The token where it was put in; elsewhere as written, encoded again, or in another scheme
+        // or port of the same host.
+        {own, HandOff::Opened},
+        {QStringLiteral("https://apps.acme.example/other?x=") + encoded, HandOff::Opened},
+        {QStringLiteral("https://evil.example/?t=") + encoded, HandOff::TokenElsewhere},
+        {QStringLiteral("https://evil.example/?t=") + QString::fromStdString(UrlEncode(encoded.toStdString())),
+         HandOff::TokenElsewhere},
+        {QStringLiteral("https://evil.example/#") + token, HandOff::TokenElsewhere},
+        {QStringLiteral("http://apps.acme.example/mail?t=") + encoded, HandOff::TokenElsewhere},
+        {QStringLiteral("https://apps.acme.example:8443/mail?t=") + encoded, HandOff::TokenElsewhere},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JudgeHandOff(QUrl(c.url)), c.verdict) << c.url.toStdString();
+    }
+    BrovixSecrets::Forget();
+}
+
+// What the user is told, over the window where the action was taken, and what reaches the desktop.
+TEST(DesktopHandOff, TheUserIsToldWhatDidNotGoAndWhenTheDesktopCouldNotOpenIt)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto* button = new QWidget(&window);
+    window.show();
+    const auto tip = [&] {
+        auto* label = window.findChild<QLabel*>(QLatin1String(kHandOffTipName));
+        return label ? label->text() : QString();
+    };
+    QList<QUrl> handed;
+    bool desktopOpens = true;
+    const auto desktop = [&](const QUrl& url) {
+        handed << url;
+        return desktopOpens;
+    };
+    guitest::LogCapture log;
+    EXPECT_EQ(OpenOutside(QUrl(QStringLiteral("https://example.com/a")), button, desktop), HandOff::Opened);
+    EXPECT_TRUE(tip().isEmpty());
+    EXPECT_EQ(OpenOutside(QUrl(QStringLiteral("file:///etc/passwd")), button, desktop), HandOff::NotWeb);
+    EXPECT_EQ(tip(), HandOffTip(HandOff::NotWeb));
+    EXPECT_EQ(OpenOutside(QUrl(), button, desktop), HandOff::Empty);
+    EXPECT_EQ(tip(), HandOffTip(HandOff::Empty));
+    desktopOpens = false;
+    EXPECT_EQ(OpenOutside(QUrl(QStringLiteral("https://example.com/b?token=secret")), button, desktop),
+              HandOff::NotOpened);
+    EXPECT_EQ(tip(), HandOffTip(HandOff::NotOpened));
+    EXPECT_EQ(window.findChildren<QLabel*>(QLatin1String(kHandOffTipName)).size(), 1);
+    EXPECT_EQ(handed, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")),
+                                   QUrl(QStringLiteral("https://example.com/b?token=secret"))}));
+    // Without a stand-in the desktop's own handler is asked: offscreen there is none, as on a
+    // desktop without a browser.
+    EXPECT_EQ(OpenOutside(QUrl(QStringLiteral("https://example.com/c")), button), HandOff::NotOpened);
+    EXPECT_FALSE(log.Has(zr::kLogError, "secret"));
+    for (const HandOff verdict : {HandOff::Empty, HandOff::NotWeb, HandOff::TokenElsewhere, HandOff::NotOpened}) {
+        EXPECT_FALSE(HandOffTip(verdict).isEmpty());
+    }
 }
 
 TEST(AppOpenUrl, KeepsTheEncodedTextAsGiven)
