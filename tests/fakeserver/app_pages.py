@@ -37,6 +37,10 @@ GET /apps/probe: a page that keeps every call the client can make into an app pa
   does), and, once it has it, asks for the token, the client version and the language. The test asks
   the rest with send(name, obj). Served on every port and host name: the enterprise's origin, the same
   host on "other_port" and "localhost" for a foreign host.
+GET /apps/referrer?from=: a page of another origin (served on every port and host name, as the probe)
+  that tells what it was given of the page before it: its own request is recorded with its Referer
+  header, and its script reports its document.referrer as GET /apps/referrer?seen=<from>&referrer=,
+  recorded too (answered with an empty text).
 POST /apps/menu/userinfo: a user-information custom menu. Its title is "token ok" when the "Token"
   header holds an identity token this server handed out, else "no token"; it lists the form fields.
 All pages keep what the client sent in window.answers (a list of [function, argument])."""
@@ -402,6 +406,22 @@ def _probe(ctx):
     page_look.send_page(ctx, page_look.page("en", {}, '<p id="origin"></p>', PROBE_SCRIPT, title="Probe"))
 
 
+REFERRER_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Referrer</title></head><body>
+<p id="seen"></p>
+<script>
+var from = new URLSearchParams(location.search).get("from") || "";
+document.getElementById("seen").textContent = document.referrer;
+fetch("/apps/referrer?seen=" + encodeURIComponent(from) + "&referrer=" + encodeURIComponent(document.referrer));
+</script></body></html>"""
+
+
+def _referrer(ctx):
+    if "seen" in ctx.query:
+        ctx.handler._send(200, b"", "text/plain")
+        return
+    ctx.handler._send(200, REFERRER_PAGE.encode("utf-8"), "text/html; charset=utf-8")
+
+
 def _menu_chat(ctx):
     lang = page_look.request_language(ctx)
     page_look.send_page(ctx, page_look.page(lang, MENU_TEXTS, MENU_BODY, MENU_SCRIPT))
@@ -448,5 +468,6 @@ def _change_pwd_post(ctx):
 
 ROUTES = {"/v3/api/zrview/appmgr/index.html": _manager, "/apps/menu/userinfo": _userinfo_menu,
           "/apps/menu/chat": _menu_chat, "/apps/page": _app, "/apps/whoami": _whoami, "/apps/probe": _probe,
+          "/apps/referrer": _referrer,
           "/apps/groupfiles": _group_files, "/apps/changepwd": _change_pwd,
           "/v3/api/zrapp/app.redirect": _netdisk, "/v3/api/zrapp/openurl": _open_url}

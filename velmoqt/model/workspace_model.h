@@ -109,7 +109,7 @@ public:
     void SetClock(std::function<qint64()> nowMs);
     // own: a real pause when empty; tests set their own
     void SetSleep(std::function<void(int ms)> sleep);
-    // own: the desktop's browser, set by the constructor; tests record it
+    // own: the desktop's handler behind the client's hand-off when empty; tests record it
     void SetUrlOpener(std::function<bool(const QUrl&)> opener);
     // The presence model the user lists read; CStateModel::GetInstance when none is set.
     void SetStateModel(std::shared_ptr<CStateModel> stateModel);

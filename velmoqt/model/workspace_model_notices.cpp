@@ -3,13 +3,13 @@
 
 #include "workspace_model.h"
 
+#include "client_utils/desktop_hand_off.h"
 #include "client_utils/untrusted_json.h"
 #include "core/log_message.h"
 #include "data/json_read.h"
 #include "platform/log_stream_qt.h"
 #include "workspace_data_mgr.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -325,7 +325,7 @@ void CWorkspaceModel::_openInBrowser(const QString& url)
         std::lock_guard<std::mutex> lock(m_mutex);
         opener = m_urlOpener;
     }
-    const bool opened = opener ? opener(target) : QDesktopServices::openUrl(target);
+    const bool opened = ClientUtils::HandToDesktop(target, opener) == ClientUtils::HandOff::Opened;
     if (!opened) {
         ZLOG_ERROR << "pop-up notice not opened in the browser: " << target.host();
     }

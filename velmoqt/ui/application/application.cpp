@@ -42,6 +42,7 @@
 #include "ui/dialogs/check_detail_sub_controller.h"
 
 #include "client_utils/gui/link_helpers.h"
+#include "custom_message_box.h"
 #include "client_utils/run_guard.h"
 #include "client_utils/user_lookup.h"
 #include "data/net/session_service_records.h"
@@ -245,6 +246,8 @@ void CApplication::Init()
     ZLOG_INFO << "Init " << kVersion;
     // The web engine's flags before any view, whichever window makes the first one.
     PrepareWebEngine();
+    // Links in message boxes leave through the one hand-off to the desktop.
+    CCustomMessageBox::setLinkOpener([](const QUrl& url, QWidget* box) { ClientUtils::OpenOutside(url, box); });
     _registerControllers();
     // The login window first; the other controllers, their windows and the update check come once
     // its page shows its first screen or a sign-in is asked for (after a while if the page never

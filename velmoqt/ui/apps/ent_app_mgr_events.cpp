@@ -106,7 +106,8 @@ void CEntAppMgrSubController::_onUiEntAppMgrJsOpenSess(QString json)
     const QString appId = request.value(QStringLiteral("appId")).toString();
     // Like a browser's pop-up rule: a page opens the desktop's browser only on an action of the user.
     QWebEnginePage* calling = m_entAppChannelObj.callingPage();
-    const bool mayOpenOutside = !calling || WebPage::TakeUserAction(calling);
+    const bool mayOpenOutside = !calling || WebPage::TakeUserAction(m_entAppChannelObj.callingDocument());
+    const QPointer<QWidget> where(calling ? calling->view() : nullptr);
     if (appId == QLatin1String("sysExmailAssistant")) {
         if (!m_workspaceModel) {
             return;
@@ -116,14 +117,14 @@ void CEntAppMgrSubController::_onUiEntAppMgrJsOpenSess(QString json)
             return;
         }
         QPointer<CEntAppMgrSubController> self(this);
-        m_workspaceModel->GetEntServerInfoWithToken().then([self](const std::pair<QString, int>& answer) {
+        m_workspaceModel->GetEntServerInfoWithToken().then([self, where](const std::pair<QString, int>& answer) {
             if (self && !answer.first.isEmpty()) {
-                self->_openUrl(QUrl(answer.first));
+                self->_openUrl(QUrl(answer.first), where);
             }
         });
         return;
     }
-    OpenEntAppSess(appId, json, mayOpenOutside);
+    OpenEntAppSess(appId, json, mayOpenOutside, where);
 }
 
 void CEntAppMgrSubController::_onGetLoginExmailURLDone(QString url, qint64 code)

@@ -165,7 +165,8 @@ void CEntAppMgrSubController::OpenEntApp()
     });
 }
 
-void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString& newAppJson, bool mayOpenOutside)
+void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString& newAppJson, bool mayOpenOutside,
+                                             QWidget* where)
 {
     if (!m_workspaceModel) {
         return;
@@ -178,8 +179,9 @@ void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString
         }
     }
     QPointer<CEntAppMgrSubController> self(this);
+    const QPointer<QWidget> place(where);
     m_workspaceModel->GetEntAppInfoList()
-        .then([self, appId, mayOpenOutside](const std::vector<EntAppInfo>& apps) {
+        .then([self, appId, mayOpenOutside, place](const std::vector<EntAppInfo>& apps) {
             if (!self) {
                 return;
             }
@@ -187,14 +189,15 @@ void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString
             if (const EntAppInfo* found = findApp(apps, appId)) {
                 app = *found;
             }
-            self->_openEntAppRecord(app, mayOpenOutside);
+            self->_openEntAppRecord(app, mayOpenOutside, place);
         })
         .fail([appId] { ZLOG_ERROR << "GetEntAppInfoList fail, appId:" << appId; });
 }
 
-void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside)
+void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside, QWidget* where)
 {
     QPointer<CEntAppMgrSubController> self(this);
+    const QPointer<QWidget> place(where);
     const OpenAction action = DecideOpenEntAppSess(app);
     if (action == OpenAction::SystemBrowser && !mayOpenOutside) {
         ZLOG_WARNING << "app " << app.appId << " not opened in the desktop's browser: the user did not act on the page";
@@ -207,7 +210,7 @@ void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayO
     case OpenAction::NoUrl:
     case OpenAction::SystemBrowser:
     case OpenAction::PopWnd:
-        m_workspaceModel->GetEntIdentifyToken().then([self, app, action](const std::pair<bool, QString>& token) {
+        m_workspaceModel->GetEntIdentifyToken().then([self, app, action, place](const std::pair<bool, QString>& token) {
             if (!self) {
                 return;
             }
@@ -221,7 +224,7 @@ void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayO
             }
             const QString url = withToken(app.url, token.second);
             if (action == OpenAction::SystemBrowser) {
-                self->_openUrl(QUrl(url));
+                self->_openUrl(QUrl(url), place);
                 return;
             }
             ZLOG_INFO << "AppId:" << app.appId << ", openType:" << app.openType

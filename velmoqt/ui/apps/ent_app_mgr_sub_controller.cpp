@@ -66,7 +66,7 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
     connect(browsers, &BrowserWndCtr::activeWindowClose, this, &CEntAppMgrSubController::_onActiveWindowClose);
     m_entAppChannelObj.m_text = QStringLiteral("new in CEntAppMgrSubController");
     // App pages call the client only from the enterprise's addresses, judged at every call.
-    WebAppSupport::InstallChannelRule();
+    WebAppSupport::InstallBrowserRules();
     // App pages in the browser windows trust what the client's own pages trust.
     WebPage::SetCertificateRule([](const QWebEngineCertificateError& error) {
         return error.isOverridable()
@@ -470,11 +470,7 @@ QString CEntAppMgrSubController::_workbenchWindowName() const
     return m_isWorkbenchMode ? kWorkbench : kWorkSpacePage;
 }
 
-void CEntAppMgrSubController::_openUrl(const QUrl& url)
+void CEntAppMgrSubController::_openUrl(const QUrl& url, QWidget* where)
 {
-    if (m_hooks.openUrl) {
-        m_hooks.openUrl(url);
-        return;
-    }
-    ClientUtils::OpenDesktopServicesUrl(url);
+    ClientUtils::OpenOutside(url, where ? where : _mainWidget(), m_hooks.openUrl);
 }

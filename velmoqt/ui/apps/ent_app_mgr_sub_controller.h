@@ -85,8 +85,9 @@ public:
         // Runs a script in a page (the page's own runJavaScript).
         // own: the page's own runJavaScript when empty; tests record it
         std::function<void(QWebEnginePage*, const QString&)> runScript;
-        // Opens an address in the system's browser.
-        // own: the desktop's browser when empty; tests record it
+        // Stands in for the desktop's handler, behind the client's judgement of the address
+        // (ClientUtils::OpenOutside), and opens the local files pages ask for.
+        // own: the desktop's handler when empty; tests record it
         std::function<bool(const QUrl&)> openUrl;
         // The signed-in user's name (Chinese name, else account) and gid.
         // own: the signed-in account's when empty
@@ -237,8 +238,10 @@ public:
     // --- opening apps
     void OpenEntApp();
     // mayOpenOutside: false when a page asked without an action of the user; an app that opens in
-    // the desktop's browser then does not open.
-    void OpenEntAppSess(const QString& appId, const QString& newAppJson, bool mayOpenOutside = true);
+    // the desktop's browser then does not open. where: the widget the action was taken in, where a
+    // refused address is told (by default the main window).
+    void OpenEntAppSess(const QString& appId, const QString& newAppJson, bool mayOpenOutside = true,
+                        QWidget* where = nullptr);
     void OpenEntAppSessContent2(const QString& appId, const QString& params);
     void OpenEntAppSessContent(const QString& appId, const QString& url, const QString& unused = QString());
     void OpenEntAppTab(const QString& url, const QString& appId);
@@ -370,9 +373,10 @@ private:
     [[nodiscard]] bool _callerIsNot(WebTab* tab) const;
     void _connectEntAppChannelObj(EntAppChannelObj* channelObj);
     void _runScript(QWebEnginePage* page, const QString& script);
-    void _openUrl(const QUrl& url);
+    // Hands an address to the desktop; a refusal is told over where (by default the main window).
+    void _openUrl(const QUrl& url, QWidget* where = nullptr);
     void _onTypeElevenTabClose(QPointer<WebTab> tab);
-    void _openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside);
+    void _openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside, QWidget* where = nullptr);
     void _openTypeElevenTab(const EntAppInfo& app, const QString& url);
     // A tab of the named window whose page calls through its own relay to the shared object.
     WebTab* _addChannelTab(BrowserWindow* window, const QString& name, const QString& url, const QString& appId);

@@ -5,6 +5,7 @@
 #include "browser.h"
 
 #include "ui/web/notify_web_page.h"
+#include "client_utils/gui/link_helpers.h"
 #include "client_utils/web_origin.h"
 #include "model/app_model.h"
 #include "core/log_message.h"
@@ -52,9 +53,12 @@ bool StillShows(const PageDocument& asked, const QString& what)
     return true;
 }
 
-void InstallChannelRule()
+void InstallBrowserRules()
 {
     EntAppChannelObj::SetPageRule([](const QUrl& url) { return IsEnterpriseUrl(url); });
+    WebPage::SetDesktopOpener([](QWebEnginePage* page, const QUrl& url) {
+        return ClientUtils::OpenOutside(url, page ? page->view() : nullptr) == ClientUtils::HandOff::Opened;
+    });
 }
 
 QString AvatarDir()

@@ -20,9 +20,11 @@ bool IsEnterpriseUrl(const QUrl& url);
 // Whether the page still shows the document that asked (the same document, so of the same origin):
 // an answer goes only there. False for a document that is gone, logged with what was dropped.
 bool StillShows(const PageDocument& asked, const QString& what);
-// The browser component's channel rule: only pages of such addresses call the client, judged at each
-// call by the calling page's own address. Idempotent; every maker of app pages installs it.
-void InstallChannelRule();
+// The browser component's rules: only pages of such addresses call the client, judged at each call
+// by the calling page's own address; and its pages reach the desktop only through the client's one
+// hand-off (ClientUtils::OpenOutside), which tells the user over the page's view what it refused.
+// Idempotent; every maker of app pages installs them.
+void InstallBrowserRules();
 
 // The signed-in user's avatar folder.
 QString AvatarDir();

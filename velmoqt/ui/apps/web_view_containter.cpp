@@ -48,7 +48,7 @@ CWebViewContainter::CWebViewContainter(QWidget* parent) : CCustomWindow(parent)
     m_webChannel = new QWebChannel(this);
     m_channelObj = new EntAppChannelObj(this);
     // Every call is judged by the address the window's page shows at that moment.
-    WebAppSupport::InstallChannelRule();
+    WebAppSupport::InstallBrowserRules();
     m_channelObj->setPage(m_webPage);
     m_webChannel->registerObject(QStringLiteral("EntChannelObj"), m_channelObj);
     m_webChannel->registerObject(QStringLiteral("JsChannelObj"), m_channelObj);

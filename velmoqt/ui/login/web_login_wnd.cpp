@@ -5,6 +5,7 @@
 #include "qr_side_tip.h"
 
 #include "client_utils/gui/image_helpers.h"
+#include "client_utils/gui/link_helpers.h"
 #include "client_utils/time_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -659,7 +659,7 @@ void WebLoginWnd::_onAppQuit()
 
 void WebLoginWnd::_onCannotReciveVerifyCode()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kVerifyCodeHelp)));
+    ClientUtils::OpenOutside(QUrl(QString::fromLatin1(kVerifyCodeHelp)), this);
 }
 
 void WebLoginWnd::_setCloseButtonMode(int mode)

@@ -102,8 +102,8 @@ void CMainWnd::_buildSettingsMenu()
     QAction* about = add(tr("About Velmo"));
     connect(about, &QAction::triggered, about, [this] { emit onUiShowAboutWnd(); });
     QAction* feedback = add(tr("feedback"));
-    connect(feedback, &QAction::triggered, feedback, [] {
-        ClientUtils::OpenDesktopServicesUrl(QUrl(qEnvironmentVariable("VELMO_FEEDBACK_URL")));
+    connect(feedback, &QAction::triggered, feedback, [this] {
+        ClientUtils::OpenOutside(QUrl(qEnvironmentVariable("VELMO_FEEDBACK_URL")), this);
     });
     QAction* switchAccount = add(tr("Switch Account"));
     connect(switchAccount, &QAction::triggered, switchAccount, [this] { emit onUISwitchAccount(); });

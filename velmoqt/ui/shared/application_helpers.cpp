@@ -2,6 +2,8 @@
 
 #include "audio_player.h"
 
+#include "client_utils/gui/link_helpers.h"
+
 #include "core/log_message.h"
 #include "platform/app_paths.h"
 #include "platform/log_stream_qt.h"
@@ -10,7 +12,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -112,7 +113,7 @@ void openFolderAndSelect(const QString& path)
         return;
     }
     ZLOG_INFO << "no file manager service, opening the folder of " << path;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    ClientUtils::OpenDesktopServicesUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 void playAudio(const QString& path)

@@ -42,12 +42,6 @@ QString Loggable(const QUrl& url)
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-bool IsWebScheme(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
 bool IsCaptureFeature(QWebEnginePage::Feature feature)
 {
     switch (feature) {
@@ -319,16 +313,12 @@ bool NotifyWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
 
 void NotifyWebPage::_handToDesktop(const QUrl& url)
 {
-    if (!IsWebScheme(url)) {
-        ZLOG_WARNING << "link not handed to the desktop, scheme " << url.scheme();
-        return;
-    }
-    // As browsers block pop-ups: one address for each action of the user in the page.
+    // As browsers block pop-ups: one address for each action of the user in the document shown.
     if (!WebPage::TakeUserAction(this)) {
         ZLOG_WARNING << "the desktop's browser refused: the user did not act on the page, " << Loggable(url);
         return;
     }
-    ClientUtils::OpenDesktopServicesUrl(url);
+    ClientUtils::OpenOutside(url, view());
 }
 
 void NotifyWebPage::handleAuthenticationRequired(const QUrl&, QAuthenticator*)

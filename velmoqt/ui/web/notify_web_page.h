@@ -28,7 +28,8 @@ public:
     NotifyWebPage(QWebEngineProfile* profile, QObject* parent);
     ~NotifyWebPage() override;
 
-    // Clicked links go to the desktop's browser (http and https only) and the page stays.
+    // Clicked links go to the desktop's browser through the client's one hand-off
+    // (ClientUtils::OpenOutside, which refuses what is not a web address) and the page stays.
     void SetOpenLinksExternally(bool external);
     [[nodiscard]] bool OpenLinksExternally() const { return m_openLinksExternally; }
 

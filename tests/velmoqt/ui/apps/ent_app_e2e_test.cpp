@@ -4,6 +4,7 @@
 // file space with its close question, and the save-to-net-disk page.
 
 #include "entapp_test_env.h"
+#include "../web/desktop_handler.h"
 
 #include "ui/apps/custom_menu_opt_controller.h"
 #include "ui/chat/controller/im_controller.h"
@@ -14,6 +15,8 @@
 #include "ui/web/web_notify_wnd.h"
 #include "ui/web/notify_web_page.h"
 #include "ui/apps/web_view_containter.h"
+#include "client_utils/gui/link_helpers.h"
+#include "client_utils/url_token.h"
 
 #include "model_tasks.h"
 #include "presence_forwarding_callback.h"
@@ -38,6 +41,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -282,6 +286,15 @@ TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
 
 CWebViewContainter* ShownWebWindow();
 
+// The user's click on the app-manager page opens the app, as a click on its tile does.
+bool ClickToOpen(WebTab* tab, const QString& appId)
+{
+    Evaluate(tab->webView()->page(), QStringLiteral("document.querySelector('h1').onclick = function () {"
+                                                    " send('onEntAppMgrJsOpenSess', {appId: '%1'}); }; 1")
+                                         .arg(appId));
+    return ClickElement(tab->webView(), QStringLiteral("h1"));
+}
+
 TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
 {
     const auto add = [this](const QString& id, int type, int openType, const QString& url) {
@@ -330,12 +343,7 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     const auto open = [&](const QString& appId) {
         Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {appId: '%1'}); 1").arg(appId));
     };
-    // The user's click on the page opens the app, as a click on its tile does.
-    const auto click = [&](const QString& appId) {
-        Evaluate(page, QStringLiteral("document.querySelector('h1').onclick = function () {"
-                                      " send('onEntAppMgrJsOpenSess', {appId: '%1'}); }; 1").arg(appId));
-        ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("h1")));
-    };
+    const auto click = [&](const QString& appId) { ASSERT_TRUE(ClickToOpen(tab, appId)); };
 
     // Asked without an action of the user, an app of the desktop's browser does not open.
     open(QStringLiteral("web-browser"));
@@ -979,6 +987,176 @@ TEST_F(EntAppE2e, OnlyTheEnterprisesOriginGetsTheChannelTokenFilesAndAnswers)
     QTest::qWait(1000);
     EXPECT_EQ(channel(), QStringLiteral("none"));
     EXPECT_TRUE(answers().isEmpty()) << answers().join(' ').toStdString();
+}
+
+// The three pages again, from the enterprise's side: a page of the enterprise whose address holds the
+// identity token frames, loads and moves to pages of the other two origins. They learn nothing of its
+// address, neither in the Referer header nor in document.referrer; an enterprise page without a
+// token lets them know its origin at most.
+TEST_F(EntAppE2e, OtherOriginsGetNoTokenNorPathFromAnEnterprisePage)
+{
+    QString token;
+    auto made =
+        m_model->GetEntIdentifyToken().then([&](const std::pair<bool, QString>& answer) { token = answer.second; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !made.isPending(); }, kWaitMs));
+    ASSERT_FALSE(token.isEmpty());
+    // As the app manager makes an app's address.
+    const QString tokened = AppendTokenToAppUrl(Url("/apps/probe?t=$TOKEN$"), token);
+    ASSERT_TRUE(tokened.contains(token));
+    const QString ownOrigin = Url("/");
+    const QString otherPort = QString::fromStdString(g_server->OtherPortUrl("/apps/referrer"));
+    const QString foreign = Url("/apps/referrer").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, false, true);
+
+    const auto show = [&](const QString& url) {
+        m_workbench->loadAddress(QUrl(url));
+        return QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(url); }, kWaitMs)
+            && WaitForTrue(page, QStringLiteral("document.readyState == 'complete'"));
+    };
+    const auto referer = [](const QJsonObject& request) {
+        for (const QJsonValue& header : request.value("headers").toArray()) {
+            if (header.toArray().at(0).toString().compare(QLatin1String("Referer"), Qt::CaseInsensitive) == 0) {
+                return header.toArray().at(1).toString();
+            }
+        }
+        return QString();
+    };
+    // The foreign page's own request (from) or its report of document.referrer (seen).
+    const auto request = [](const QString& key, const QString& from) {
+        for (const QJsonValue& item : g_server->Requests(QStringLiteral("/apps/referrer"))) {
+            const QJsonObject query = item.toObject().value("query").toObject();
+            if (query.value(key).toString() == from && (key == QLatin1String("seen") || !query.contains("seen"))) {
+                return item.toObject();
+            }
+        }
+        return QJsonObject();
+    };
+    const auto reported = [&](const QString& from) {
+        QJsonObject report;
+        static_cast<void>(QTest::qWaitFor([&] { return !(report = request("seen", from)).isEmpty(); }, kWaitMs));
+        return report.value("query").toObject().value("referrer").toString();
+    };
+
+    for (const QString& elsewhere : {otherPort, foreign}) {
+        SCOPED_TRACE(elsewhere.toStdString());
+        for (const bool withToken : {true, false}) {
+            SCOPED_TRACE(withToken ? "tokened page" : "page without a token");
+            g_server->Control("/control/reset");
+            ASSERT_TRUE(show(withToken ? tokened : Url("/apps/probe?x=1")));
+            ASSERT_TRUE(WaitForTrue(page, QStringLiteral("channel == 'bound'")));
+            // A frame and a picture of the other origin, then the page moves there itself.
+            Evaluate(page, QStringLiteral("var f = document.createElement('iframe'); f.src = '%1?from=frame';"
+                                          " document.body.appendChild(f); new Image().src = '%1?from=image'; 1")
+                               .arg(elsewhere));
+            const QString frameSaw = reported("frame");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !request("from", "image").isEmpty(); }, kWaitMs));
+            Evaluate(page, QStringLiteral("location.href = '%1?from=link'; 1").arg(elsewhere));
+            const QString linkSaw = reported("link");
+            const QString expected = withToken ? QString() : ownOrigin;
+            for (const char* from : {"frame", "image", "link"}) {
+                const QJsonObject own = request("from", from);
+                ASSERT_FALSE(own.isEmpty()) << from;
+                EXPECT_EQ(referer(own).toStdString(), expected.toStdString()) << from;
+            }
+            for (const QString& saw : {frameSaw, linkSaw}) {
+                EXPECT_FALSE(saw.contains(token)) << saw.toStdString();
+                EXPECT_TRUE(saw == ownOrigin || (withToken && saw.isEmpty())) << saw.toStdString();
+            }
+        }
+    }
+}
+
+// A click on the enterprise's page whose script moves the tab to a foreign page: the foreign page
+// cannot spend that click on the desktop's browser; a click of its own it can, once.
+TEST_F(EntAppE2e, AClickOnTheEnterprisesPageIsNotLentToThePageItMovesTo)
+{
+    DesktopHandler desktop;
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, false, true);
+    const QString own = Url("/apps/probe");
+    const QString foreign = QString(own).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    m_workbench->loadAddress(QUrl(own));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(own); }, kWaitMs));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("channel == 'bound'")));
+    Evaluate(page, QStringLiteral("document.body.onclick = function () { location.href = '%1'; }; 1").arg(foreign));
+    ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("#origin")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->webView()->url() == QUrl(foreign); }, kWaitMs));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.readyState == 'complete'")));
+    const QString outside = QStringLiteral("https://elsewhere.example/");
+    Evaluate(page, QStringLiteral("window.open('%1a'); var a = document.createElement('a'); a.href = '%1b';"
+                                  " document.body.appendChild(a); a.click(); 1").arg(outside));
+    QTest::qWait(1500); // the refused opens have nothing to wait for
+    EXPECT_TRUE(desktop.opened.isEmpty()) << desktop.opened.value(0).toString().toStdString();
+
+    Evaluate(page, QStringLiteral("document.body.onclick = function () { window.open('%1c'); window.open('%1d'); }; 1")
+                       .arg(outside));
+    ASSERT_TRUE(ClickElement(tab->webView(), QStringLiteral("#origin")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, kWaitMs));
+    QTest::qWait(500);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(outside + QStringLiteral("c"))});
+}
+
+// Tiles whose address is not a web address never reach the desktop, and the user is told over the
+// page; a desktop that cannot open a web address is told too.
+TEST_F(EntAppE2e, TilesOfOtherSchemesAreRefusedWithATip)
+{
+    const QStringList schemes = {
+        QStringLiteral("javascript:alert(document.cookie)"), QStringLiteral("file:///etc/passwd"),
+        QStringLiteral("data:text/html,<script>alert(1)</script>"), QStringLiteral("vbscript:msgbox(1)"),
+        QStringLiteral("mailto:alice@acme.example")};
+    for (int i = 0; i < schemes.size(); ++i) {
+        EntAppInfo app;
+        app.appId = QStringLiteral("tile-%1").arg(i);
+        app.appName = app.appId;
+        app.appType = 1;
+        app.url = schemes.at(i);
+        bool stored = false;
+        auto promise = m_model->AddEntAppInfo(app.appId, app).then([&](bool ok) { stored = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !promise.isPending(); }, 10000));
+        ASSERT_TRUE(stored);
+    }
+    EntAppInfo web;
+    web.appId = QStringLiteral("tile-web");
+    web.appName = web.appId;
+    web.appType = 1;
+    web.url = Url("/apps/page?t=$TOKEN$");
+    auto stored = m_model->AddEntAppInfo(web.appId, web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored.isPending(); }, 10000));
+
+    QList<QUrl> handed;
+    CEntAppMgrSubController::Hooks hooks;
+    hooks.openUrl = [&](const QUrl& url) {
+        handed << url;
+        return false; // a desktop without a browser
+    };
+    m_mgr->SetHooks(hooks);
+    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    QWebEnginePage* page = tab->webView()->page();
+    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
+    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
+    const auto tip = [&] {
+        auto* label = m_workbench->findChild<QLabel*>(QLatin1String(ClientUtils::kHandOffTipName));
+        return label ? label->text() : QString();
+    };
+    for (int i = 0; i < schemes.size(); ++i) {
+        SCOPED_TRACE(schemes.at(i).toStdString());
+        delete m_workbench->findChild<QLabel*>(QLatin1String(ClientUtils::kHandOffTipName));
+        ASSERT_TRUE(ClickToOpen(tab, QStringLiteral("tile-%1").arg(i)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tip().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(tip().toStdString(), ClientUtils::HandOffTip(ClientUtils::HandOff::NotWeb).toStdString());
+    }
+    EXPECT_TRUE(handed.isEmpty()) << handed.value(0).toString().toStdString();
+
+    delete m_workbench->findChild<QLabel*>(QLatin1String(ClientUtils::kHandOffTipName));
+    ASSERT_TRUE(ClickToOpen(tab, QStringLiteral("tile-web")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(tip().toStdString(), ClientUtils::HandOffTip(ClientUtils::HandOff::NotOpened).toStdString());
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_TRUE(handed.at(0).toString().startsWith(Url("/apps/page?t=ident-"))) << handed.at(0).toString().toStdString();
 }
 
 // Two custom-menu windows upload their archives: the page of one cancelling the other's upload

@@ -158,16 +158,16 @@ TEST(IMControllerLinks, AMessagesLinkOpensWebAtOnceAndAFolderOnlyWhenTheUserAgre
     ASSERT_TRUE(dir.isValid());
     ctrl._onOpenExternalUrl(QUrl(QStringLiteral("https://example.com/a?b=1")));
     ctrl._onOpenExternalUrl(QUrl(QStringLiteral("mailto:a@example.com")));
-    EXPECT_EQ(desktop.opened.size(), 2);
-    EXPECT_TRUE(ctrl.asked.isEmpty()) << "web and mail links open at once";
+    EXPECT_EQ(desktop.opened.size(), 1) << "only web addresses leave the client";
+    EXPECT_TRUE(ctrl.asked.isEmpty()) << "a web link opens at once, a mail link is refused without a question";
 
     const QUrl folder = QUrl::fromLocalFile(dir.path());
     ctrl._onOpenExternalUrl(folder);
     EXPECT_EQ(ctrl.asked.size(), 1);
-    EXPECT_EQ(desktop.opened.size(), 2) << "refused";
+    EXPECT_EQ(desktop.opened.size(), 1) << "refused";
     ctrl.agree = true;
     ctrl._onOpenExternalUrl(folder);
-    ASSERT_EQ(desktop.opened.size(), 3);
+    ASSERT_EQ(desktop.opened.size(), 2);
     EXPECT_EQ(desktop.opened.last(), folder);
 
     QFile script(dir.filePath(QStringLiteral("run.sh")));
@@ -175,7 +175,7 @@ TEST(IMControllerLinks, AMessagesLinkOpensWebAtOnceAndAFolderOnlyWhenTheUserAgre
     script.close();
     ctrl._onOpenExternalUrl(QUrl::fromLocalFile(script.fileName()));
     ctrl._onOpenExternalUrl(QUrl(QStringLiteral("smb://host/share")));
-    EXPECT_EQ(desktop.opened.size(), 3) << "a file or another scheme is not opened";
+    EXPECT_EQ(desktop.opened.size(), 2) << "a file or another scheme is not opened";
     EXPECT_EQ(ctrl.asked.size(), 2);
 }
 

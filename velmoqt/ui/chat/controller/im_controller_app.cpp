@@ -151,10 +151,12 @@ void CIMController::_openWithToken(const QString& url, bool withAccount, std::fu
 void CIMController::_onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo)
 {
     switch (menuInfo.type) {
-    case AppMenuInfo::kView:
+    case AppMenuInfo::kView: {
+        const QPointer<QWidget> where(m_imWnd.data());
         _openWithToken(menuInfo.url, false,
-                       [](const QString& url) { ClientUtils::OpenDesktopServicesUrl(QUrl::fromUserInput(url)); });
+                       [where](const QString& url) { ClientUtils::OpenOutside(QUrl::fromUserInput(url), where); });
         break;
+    }
     case AppMenuInfo::kClick:
         if (m_workspaceModel) {
             m_workspaceModel->GetAppMenuMsg(sessId, menuInfo.key);
@@ -195,14 +197,15 @@ void CIMController::_onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t 
 {
     // The tab's text; the app manager's opening by id takes an app id, never an address.
     const QString title = application == 1 ? tr("Meetings management") : tr("Application management");
-    _openWithToken(url, true, [mode, title](const QString& withToken) {
+    const QPointer<QWidget> where(m_imWnd.data());
+    _openWithToken(url, true, [mode, title, where](const QString& withToken) {
         if (mode == 2) {
             if (const auto apps = CEntAppMgrSubController::GetInstance()) {
                 apps->OpenEntAppTab(withToken, title);
             }
             return;
         }
-        ClientUtils::OpenDesktopServicesUrl(QUrl(withToken));
+        ClientUtils::OpenOutside(QUrl(withToken), where);
     });
 }
 
@@ -211,7 +214,7 @@ void CIMController::_onOpenShareDrivePath(QString url)
     // A message's link is the sender's text: web and mail links open as they stand, with no token;
     // anything else (a local path, another scheme) is asked about first.
     if (RouteOfLink(url) == LinkRoute::Browser) {
-        ClientUtils::OpenDesktopServicesUrl(QUrl(url.trimmed()));
+        ClientUtils::OpenOutside(QUrl(url.trimmed()), m_imWnd.data());
         return;
     }
     if (m_sessionModel) {

@@ -100,7 +100,7 @@ void CIMController::_connectLinks()
 void CIMController::_onOpenExternalUrl(QUrl url)
 {
     if (RouteOfLink(url.toString()) == LinkRoute::Browser) {
-        ClientUtils::OpenDesktopServicesUrl(url);
+        ClientUtils::OpenOutside(url, m_imWnd.data());
         return;
     }
     if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
