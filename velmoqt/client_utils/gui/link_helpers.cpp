@@ -237,12 +237,17 @@ void ShowHandOffTip(QWidget* where, const QString& text)
     }
     auto* tip = new QLabel(text, window);
     tip->setObjectName(QLatin1String(kHandOffTipName));
-    tip->setWordWrap(true);
     tip->setAlignment(Qt::AlignCenter);
     tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->setStyleSheet(QStringLiteral("QLabel#handOffTip { background: rgba(0, 0, 0, 180); color: white;"
                                       " border-radius: 4px; padding: 10px 16px; font-size: 13px; }"));
-    tip->setMaximumWidth(qMax(240, window->width() * 2 / 3));
+    // One line where the window allows it, wrapped in two thirds of its width otherwise.
+    const int widest = qMax(240, window->width() * 2 / 3);
+    tip->ensurePolished();
+    if (tip->sizeHint().width() > widest) {
+        tip->setWordWrap(true);
+        tip->setFixedWidth(widest);
+    }
     tip->adjustSize();
     tip->move((window->width() - tip->width()) / 2, (window->height() - tip->height()) / 2);
     tip->show();
