@@ -160,6 +160,15 @@ protected:
     }
 
     static QString Url(const std::string& path) { return QString::fromStdString(g_server->Url(path)); }
+    // The app-manager page in the workbench's first tab, bound as the main window binds it; null when
+    // it did not get ready.
+    WebTab* ShowAppManager()
+    {
+        WebTab* tab = m_workbench->tabWidget()->webTab(0);
+        m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
+        tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
+        return WaitForTrue(tab->webView()->page(), QStringLiteral("ready")) ? tab : nullptr;
+    }
     // A manager with the file model whose answers land in m_scripts, and an app page as the current tab.
     void StartFileManager(CEntAppMgrSubController::Hooks hooks)
     {
@@ -245,11 +254,9 @@ protected:
 
 TEST_F(EntAppE2e, TheAppManagerPageGetsTheFixturesAppsAndTheirUnreadCounts)
 {
-    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    WebTab* tab = ShowAppManager();
+    ASSERT_NE(tab, nullptr);
     QWebEnginePage* page = tab->webView()->page();
-    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
-    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
-    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
     m_mgr->LoadEntAppInfoList();
     ASSERT_TRUE(WaitForTrue(page, QStringLiteral("document.getElementById('app-vm-notices')")));
     ASSERT_TRUE(WaitForTrue(page, QStringLiteral("answers.some(function (a) { return a[0] == 'SetAppUnreadCount'; })")));
@@ -335,11 +342,9 @@ TEST_F(EntAppE2e, EachKindOfAppOpensFromTheManagerPage)
     hooks.webWndController = [windows] { return windows; };
     m_mgr->SetHooks(hooks);
 
-    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    WebTab* tab = ShowAppManager();
+    ASSERT_NE(tab, nullptr);
     QWebEnginePage* page = tab->webView()->page();
-    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
-    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
-    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
     const auto open = [&](const QString& appId) {
         Evaluate(page, QStringLiteral("send('onEntAppMgrJsOpenSess', {appId: '%1'}); 1").arg(appId));
     };
@@ -1133,11 +1138,9 @@ TEST_F(EntAppE2e, TilesOfOtherSchemesAreRefusedWithATip)
         return false; // a desktop without a browser
     };
     m_mgr->SetHooks(hooks);
-    WebTab* tab = m_workbench->tabWidget()->webTab(0);
+    WebTab* tab = ShowAppManager();
+    ASSERT_NE(tab, nullptr);
     QWebEnginePage* page = tab->webView()->page();
-    m_mgr->_initEntAppMgrWebTabConnectFunc(tab, true, true);
-    tab->webView()->load(QUrl(Url("/v3/api/zrview/appmgr/index.html")));
-    ASSERT_TRUE(WaitForTrue(page, QStringLiteral("ready")));
     const auto tip = [&] {
         auto* label = m_workbench->findChild<QLabel*>(QLatin1String(ClientUtils::kHandOffTipName));
         return label ? label->text() : QString();
