@@ -1,6 +1,7 @@
 #include "client_utils/user_lookup.h"
 
 #include "client_utils/user_texts.h"
+#include "client_utils/outside_text.h"
 
 #include "data/revoke_msg_show_info.h"
 #include "data/session_info.h"
@@ -98,7 +99,7 @@ QString GetSessionDefaultAvatar(const CSessionInfo& session, const QString& appP
 QString GetRecallTipText(const RevokeMsgShowInfo& info)
 {
     // The name stands inside a sentence: nothing in it may turn the sentence around.
-    const QString senderName = StripBidiControls(info.senderName);
+    const QString senderName = CleanOutsideText(info.senderName);
     if (info.adminRevoke) {
         if (!info.isSelf) {
             // An administrator's recall names the administrator's role, not the owner's.

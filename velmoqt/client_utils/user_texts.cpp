@@ -1,6 +1,7 @@
 #include "user_texts.h"
 
 #include "file_text_helpers.h"
+#include "outside_text.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -163,8 +164,9 @@ QString FormatUserName(int nameMode, const QString& account, const QString& chsN
     if (account.isEmpty() && chsName.isEmpty()) {
         return QString();
     }
-    const QString plainAccount = StripBidiControls(account);
-    const QString name = chsName.isEmpty() ? plainAccount : StripBidiControls(chsName);
+    // The account is held as sent (it identifies); it is shown cleaned like every outside text.
+    const QString plainAccount = CleanOutsideText(account);
+    const QString name = chsName.isEmpty() ? plainAccount : CleanOutsideText(chsName);
     switch (nameMode) {
     case 0:
         return QStringLiteral("%1 (%2)").arg(name, plainAccount);

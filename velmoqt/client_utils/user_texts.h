@@ -28,7 +28,7 @@ QString GetSessBadgeIconPath();
 [[nodiscard]] bool HasVisibleText(const QString& text);
 
 // Mode 0 "name (account)", 1 "account (name)", 2 the name, others the account; the name falls
-// back to the account when empty; direction controls are dropped.
+// back to the account when empty; both are shown as outside text is (outside_text.h).
 QString FormatUserName(int nameMode, const QString& account, const QString& chsName);
 
 // "All members have read", "Read", "3 unread" or "Unread".

@@ -9,11 +9,11 @@
 
 void CMsgInfo::ParseFromJson(const QJsonObject& object)
 {
-    sessionId = object.value(QLatin1String("sessionId")).toString();
+    sessionId = JsonRaw(object.value(QLatin1String("sessionId")));
     msgId = JsonToMsgId(object.value(QLatin1String("msgId")));
     sender = JsonToInt64(object.value(QLatin1String("sender")));
     sendTime = JsonToInt64(object.value(QLatin1String("sendTime")));
-    content = QString::fromUtf8(QByteArray::fromBase64(object.value(QLatin1String("content")).toString().toLatin1()));
+    content = QString::fromUtf8(QByteArray::fromBase64(JsonRaw(object.value(QLatin1String("content"))).toLatin1()));
     isDelete = false;
     const auto receiptIt = object.constFind(QLatin1String("receipt"));
     if (receiptIt != object.constEnd()) {

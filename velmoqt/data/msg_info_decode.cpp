@@ -38,16 +38,24 @@ QString Tr(const char* text, bool untranslated)
     return untranslated ? QString::fromUtf8(text) : QCoreApplication::translate("QObject", text);
 }
 
-QString Str(const QJsonObject& object, const char* key)
+using ClientUtils::OutsideField;
+
+// The string reader of content: every string the sender chose passes the cleaner of outside text,
+// as one bounded line unless the field says otherwise.
+QString Text(const QJsonObject& object, const char* key, OutsideField field = OutsideField::Line)
 {
-    return object.value(QLatin1String(key)).toString();
+    return JsonText(object.value(QLatin1String(key)), field);
 }
 
-// A name or title the sender chose (file, poll, card, record, sender): shown without direction
-// controls.
-QString Name(const QJsonObject& object, const char* key)
+QString FileName(const QJsonObject& object, const char* key)
 {
-    return JsonToName(object.value(QLatin1String(key)));
+    return Text(object, key, OutsideField::FileName);
+}
+
+// An id, address or payload parsed again, kept exactly as sent.
+QString Raw(const QJsonObject& object, const char* key)
+{
+    return JsonRaw(object.value(QLatin1String(key)));
 }
 
 int TruncInt(const QJsonValue& value)
@@ -84,8 +92,8 @@ QJsonObject OnlineDocObject(const QJsonObject& content)
 // A file's id: "fileId" in some layouts, "id" in others (the packer writes "id").
 QString FileIdOf(const QJsonObject& object)
 {
-    const QString fileId = Str(object, "fileId");
-    return fileId.isEmpty() ? Str(object, "id") : fileId;
+    const QString fileId = Raw(object, "fileId");
+    return fileId.isEmpty() ? Raw(object, "id") : fileId;
 }
 
 std::shared_ptr<UITxtSegment> TextRun(const QString& text)
@@ -100,8 +108,8 @@ std::shared_ptr<UITxtSegment> TextRun(const QString& text)
 std::shared_ptr<UIImageSegment> ImageSegment(const QJsonObject& img)
 {
     auto image = std::make_shared<UIImageSegment>();
-    image->id = Str(img, "id");
-    image->name = Name(img, "name");
+    image->id = Raw(img, "id");
+    image->name = FileName(img, "name");
     image->width = TruncInt(img.value(QLatin1String("width")));
     image->height = TruncInt(img.value(QLatin1String("height")));
     image->size = JsonTruncToInt64(img.value(QLatin1String("size")));
@@ -236,7 +244,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
             const QJsonValue names = run.toObject().value(QLatin1String("atList"));
             if (names.isArray()) {
                 for (const QJsonValue& name : JsonArray(names)) {
-                    at->names.insert(name.toString());
+                    at->names.insert(JsonText(name));
                 }
             }
         }
@@ -245,11 +253,11 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         if (!referenceValue.isUndefined() && !referenceValue.isNull()) {
             const QJsonObject reference = referenceValue.toObject();
             auto quote = std::make_shared<UIReferenceSegment>();
-            quote->senderName = Name(reference, "senderName");
+            quote->senderName = Text(reference, "senderName");
             quote->time = JsonToInt64(reference.value(QLatin1String("time")));
             quote->sender = JsonToInt64(reference.value(QLatin1String("sender")));
             quote->msgId = JsonToMsgId(reference.value(QLatin1String("msgId")));
-            quote->sessionId = Str(reference, "sessionId");
+            quote->sessionId = Raw(reference, "sessionId");
             ParseRichText(reference, quote->text, quote->segments, true, untranslated);
             list.insert(list.begin(), quote);
         }
@@ -272,11 +280,12 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
     case kMsgTypeBroadcast:
     case kMsgTypeSystem:
         ParseRichText(content, summary, list, false, untranslated);
-        summary = ClientUtils::StripBidiControls(content[QLatin1String("title")].toString());
+        // Read through the writing operator, as always: the rewritten content keeps a null title.
+        summary = JsonText(content[QLatin1String("title")]);
         break;
     case kMsgTypeSms:
         for (const QJsonValue& run : JsonArray(content.value(QLatin1String("text")))) {
-            summary += run.toObject().value(QLatin1String("txt")).toString();
+            summary += JsonText(run.toObject().value(QLatin1String("txt")), OutsideField::Body);
         }
         break;
     case kMsgTypeChatRecord:
@@ -285,7 +294,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
     case kMsgTypeContentText: {
         const QJsonObject textObject = content.value(QLatin1String("text")).toObject();
         std::vector<SysFaceTextPiece> pieces;
-        SplitSysFaceText(Str(textObject, "content"), pieces);
+        SplitSysFaceText(Text(textObject, "content", OutsideField::Body), pieces);
         for (const SysFaceTextPiece& piece : pieces) {
             if (piece.kind == 2) {
                 auto face = std::make_shared<UISysFaceSegment>();
@@ -325,10 +334,10 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         for (const QJsonValue& value : JsonArray(content.value(QLatin1String("mpnews")))) {
             const QJsonObject article = value.toObject();
             NewsItem item;
-            item.title = Name(article, "title");
-            item.mediaId = Str(article, "mediaId");
-            item.digest = Str(article, "digest");
-            item.url = Str(article, "articleId");
+            item.title = Text(article, "title");
+            item.mediaId = Raw(article, "mediaId");
+            item.digest = Text(article, "digest");
+            item.url = Raw(article, "articleId");
             if (news->items.empty()) {
                 summary = item.title + QLatin1Char('\n') + item.digest;
             }
@@ -344,9 +353,9 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         }
         const QJsonObject file = content.value(QLatin1String("file")).toObject();
         auto segment = std::make_shared<UIFileSegment>();
-        segment->name = Name(file, "name");
+        segment->name = FileName(file, "name");
         segment->size = JsonTruncToInt64(file.value(QLatin1String("size")));
-        segment->id = Str(file, "id");
+        segment->id = Raw(file, "id");
         summary = Tr("[File]", untranslated) + QLatin1Char(' ') + segment->name;
         list.push_back(segment);
         break;
@@ -366,7 +375,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         if (sender == GetRecordContext()->SignedInGid()) {
             summary = Tr("You recalled a message", untranslated);
         } else {
-            summary = ClientUtils::StripBidiControls(senderName) + Tr(" Recalled a message", untranslated);
+            summary = ClientUtils::CleanOutsideText(senderName) + Tr(" Recalled a message", untranslated);
         }
         break;
     case kMsgTypeOptNotice:
@@ -374,7 +383,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         break;
     case kMsgTypePoll: {
         auto vote = std::make_shared<UIVoteSegment>();
-        vote->title = Name(content, "title");
+        vote->title = Text(content, "title");
         vote->deadLine = JsonToInt64(content.value(QLatin1String("deadLine")));
         if (content.contains(QLatin1String("voteId"))) {
             vote->voteId = content.value(QLatin1String("voteId")).toInt();
@@ -387,7 +396,7 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         _decodeEntMail(content, summary, list);
         break;
     case kMsgTypeLocation:
-        summary = Tr("[Location message]", untranslated) + QLatin1Char(' ') + Name(content, "title");
+        summary = Tr("[Location message]", untranslated) + QLatin1Char(' ') + Text(content, "title");
         break;
     case kMsgTypeRdp: {
         summary = Tr("[Remote Desktop]", untranslated);
@@ -407,8 +416,8 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
         }
         const QJsonObject info = infoValue.toObject();
         auto item = std::make_shared<UINetDiskSegment>();
-        item->id = Str(info, "itemId");
-        item->name = Name(info, "itemName");
+        item->id = Raw(info, "itemId");
+        item->name = FileName(info, "itemName");
         item->size = JsonTruncToInt64(info.value(QLatin1String("itemSize")));
         item->itemType = info.value(QLatin1String("itemType")).toInt();
         list.push_back(item);
@@ -422,11 +431,11 @@ void CMsgInfo::_buildSegments(QJsonObject& content, UISegmentList& list, bool un
             break;
         }
         auto doc = std::make_shared<UIOnlineDocSegment>();
-        doc->id = Str(info, "fileId");
-        doc->name = Name(info, "docUrlName");
+        doc->id = Raw(info, "fileId");
+        doc->name = FileName(info, "docUrlName");
         doc->size = JsonToInt64(info.value(QLatin1String("fileSize")));
         const QJsonObject first = FirstTextObject(content);
-        doc->ownerName = Name(first, "docOwnerName");
+        doc->ownerName = Text(first, "docOwnerName");
         doc->owner = JsonToInt64(first.value(QLatin1String("docOwner")));
         list.push_back(doc);
         summary = Tr("[Online Doc] %1", untranslated).arg(doc->name);
@@ -475,7 +484,7 @@ void CMsgInfo::_decodeFile(QJsonObject& content, QString& summary, UISegmentList
     bool untranslated, QJsonObject& received)
 {
     // Shown names keep no direction controls: they could hide the real extension.
-    QString name = Name(content, "name");
+    QString name = FileName(content, "name");
     if (isFolder) {
         if (name.endsWith(QLatin1String(".zip"))) {
             name = BeforeFirstZip(name);
@@ -491,7 +500,7 @@ void CMsgInfo::_decodeFile(QJsonObject& content, QString& summary, UISegmentList
     file->isFolder = isFolder;
     fileInfo.isFolder = isFolder;
 
-    if (Str(content, "id").isEmpty() && msgId == 0.0 && !file->isFolder) {
+    if (Raw(content, "id").isEmpty() && msgId == 0.0 && !file->isFolder) {
         // A file this client is about to send: its type and compression follow its size on disk.
         received = content;
         const QFileInfo onDisk(fileInfo.filePath);
@@ -519,21 +528,21 @@ void CMsgInfo::_decodeChatRecord(
     const QJsonObject& content, QString& summary, UISegmentList& list, bool untranslated)
 {
     auto record = std::make_shared<UIRecordSegment>();
-    record->title = Name(content, "title");
+    record->title = Text(content, "title");
     const QJsonArray entries = content.value(QLatin1String("list")).toArray();
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         ChatRecordItem item;
         item.sender = JsonToInt64(entry.value(QLatin1String("sender")));
-        item.senderName = Name(entry, "senderName");
+        item.senderName = Text(entry, "senderName");
         item.sendTime = JsonToInt64(entry.value(QLatin1String("sendTime")));
-        item.entLogoFilePath = Str(entry, "entLogoFilePath");
+        item.entLogoFilePath = Raw(entry, "entLogoFilePath");
         item.sessType = entry.value(QLatin1String("sessType")).toInt();
-        item.content = QString::fromUtf8(QByteArray::fromBase64(Str(entry, "content").toLatin1()));
+        item.content = QString::fromUtf8(QByteArray::fromBase64(Raw(entry, "content").toLatin1()));
         const QJsonObject inner = ClientUtils::ParseUntrustedJson(item.content.toUtf8()).object();
         item.msgType = inner.value(QLatin1String("msgType")).toInt();
         if (item.msgType == kMsgTypeFile || item.msgType == kMsgTypeLargeFile) {
-            const QString name = Name(inner, "name");
+            const QString name = FileName(inner, "name");
             if (inner.value(QLatin1String("isFolder")).toBool()) {
                 item.summary = Tr("[Folder] %1", untranslated).arg(BeforeFirstZip(name));
             } else {
@@ -558,23 +567,23 @@ void CMsgInfo::_decodeLinkCard(const QJsonObject& content, QString& summary, UIS
     for (const QJsonValue& value : JsonArray(content.value(QLatin1String("exlink")))) {
         const QJsonObject card = value.toObject();
         NewsItem item;
-        item.title = Name(card, "title");
-        item.url = Str(card, "url");
-        item.mediaId = Str(card, "mediaId");
-        item.digest = Str(card, "digest");
+        item.title = Text(card, "title");
+        item.url = Raw(card, "url");
+        item.mediaId = Raw(card, "mediaId");
+        item.digest = Text(card, "digest");
         if (dailyReport && card.contains(QLatin1String("subTitle"))) {
-            item.subTitle = Str(card, "subTitle");
+            item.subTitle = Text(card, "subTitle");
             item.digest = item.subTitle;
             item.linkType = card.value(QLatin1String("linkType")).toInt();
-            item.pushTips = Str(card, "pushTips");
-            item.params = Str(card, "params");
+            item.pushTips = Text(card, "pushTips");
+            item.params = Raw(card, "params");
         }
         if (card.contains(QLatin1String("multilingual"))) {
             if (variant.isEmpty()) {
                 variant = GetRecordContext()->LangVariant();
             }
-            const QJsonObject texts = ClientUtils::ParseUntrustedJson(Str(card, "multilingual").toUtf8()).object();
-            item.digest = texts.value(variant).toString();
+            const QJsonObject texts = ClientUtils::ParseUntrustedJson(Raw(card, "multilingual").toUtf8()).object();
+            item.digest = JsonText(texts.value(variant));
         }
         if (news->items.empty()) {
             summary = item.title + QLatin1Char('\n') + item.digest;
@@ -597,13 +606,13 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
     for (const QJsonValue& value : JsonArray(texts)) {
         const QJsonObject entry = value.toObject();
         if (entry.contains(QLatin1String("txt"))) {
-            summary += Str(entry, "txt");
+            summary += Text(entry, "txt", OutsideField::Text);
         }
         if (entry.contains(QLatin1String("voteId"))) {
             notice->voteId = entry.value(QLatin1String("voteId")).toInt();
         }
         if (entry.contains(QLatin1String("title"))) {
-            notice->title = Name(entry, "title");
+            notice->title = Text(entry, "title");
         }
     }
     if (content.contains(QLatin1String("unDisplay"))) {
@@ -625,7 +634,7 @@ void CMsgInfo::_decodeOptNotice(const QJsonObject& content, QString& summary, UI
                     [self](const QJsonValue& gid) { return JsonToInt64(gid) == self; });
             }
             if (selfListed && other.contains(code)) {
-                notice->text = other.value(code).toArray().at(0).toObject().value(QLatin1String("txt")).toString();
+                notice->text = JsonText(other.value(code).toArray().at(0).toObject().value(QLatin1String("txt")), OutsideField::Text);
                 summary = notice->text;
             }
         }
@@ -640,13 +649,13 @@ void CMsgInfo::_decodeEntMail(QJsonObject& content, QString& summary, UISegmentL
     const QJsonObject exlink = content.contains(QLatin1String("exlink"))
         ? content.value(QLatin1String("exlink")).toArray().at(0).toObject()
         : QJsonObject();
-    mail->title = exlink.isEmpty() ? Name(content, "title") : Name(exlink, "title");
-    mail->sender = Name(content, "sender");
+    mail->title = exlink.isEmpty() ? Text(content, "title") : Text(exlink, "title");
+    mail->sender = Text(content, "sender");
     mail->time = JsonToInt64(content[QLatin1String("timex")]);
     if (content.contains(QLatin1String("url"))) {
-        mail->url = Str(content, "url");
+        mail->url = Raw(content, "url");
     }
-    summary = mail->title.isEmpty() ? Str(exlink, "digest") : mail->title;
+    summary = mail->title.isEmpty() ? Text(exlink, "digest") : mail->title;
     list.push_back(mail);
 }
 
@@ -659,7 +668,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
         for (const QJsonValue& runValue : JsonArray(textValue)) {
             const QJsonObject run = runValue.toObject();
             if (run.contains(QLatin1String("txt"))) {
-                QString text = Str(run, "txt");
+                QString text = Text(run, "txt", OutsideField::Body);
                 if (mentionForm) {
                     // A run may repeat the @-name of the run before it.
                     if (previous.contains(QLatin1Char('@'))) {
@@ -682,7 +691,7 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
                 }
                 list.push_back(image);
             } else if (run.contains(QLatin1String("em"))) {
-                const QString code = Str(run, "em");
+                const QString code = Raw(run, "em");
                 summary += untranslated ? QStringLiteral("[Sticker]") : GetSysFaceText(code);
                 auto face = std::make_shared<UISysFaceSegment>();
                 face->code = code;
@@ -690,8 +699,8 @@ void CMsgInfo::ParseRichText(const QJsonObject& content, QString& summary, UISeg
             } else if (run.contains(QLatin1String("link"))) {
                 const QJsonObject linkObject = run.value(QLatin1String("link")).toObject();
                 auto link = std::make_shared<UILinkSegment>();
-                link->title = Name(linkObject, "title");
-                link->url = Str(linkObject, "url");
+                link->title = Text(linkObject, "title");
+                link->url = Raw(linkObject, "url");
                 link->action = linkObject.value(QLatin1String("action")).toInt();
                 if (linkObject.contains(QLatin1String("openmodel"))) {
                     link->openmodel = linkObject.value(QLatin1String("openmodel")).toInt();
@@ -761,8 +770,8 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         const QJsonObject file = content.contains(QLatin1String("file"))
             ? content.value(QLatin1String("file")).toObject()
             : content;
-        fileInfo.fileName = Name(file, "name");
-        fileInfo.fileId = Str(file, "id").isEmpty() ? Str(file, "fileId") : Str(file, "id");
+        fileInfo.fileName = FileName(file, "name");
+        fileInfo.fileId = Raw(file, "id").isEmpty() ? Raw(file, "fileId") : Raw(file, "id");
         fileInfo.fileSize = JsonTruncToInt64(file.value(QLatin1String("size")));
         if (msgType == kMsgTypeVoice || msgType == kMsgTypeVideo) {
             fileInfo.time = TruncInt(file.value(QLatin1String("time")));
@@ -787,8 +796,8 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         const QJsonObject info = FirstTextObject(content).value(QLatin1String("operationInfo")).toObject();
         fileInfo.sessionId = sessionId;
         fileInfo.msgId = msgId;
-        fileInfo.fileId = Str(info, "itemId");
-        fileInfo.fileName = Name(info, "itemName");
+        fileInfo.fileId = Raw(info, "itemId");
+        fileInfo.fileName = FileName(info, "itemName");
         fileInfo.fileSize = JsonTruncToInt64(info.value(QLatin1String("itemSize")));
         fileInfo.isFolder = info.value(QLatin1String("itemType")).toInt() == 2;
         break;
@@ -797,8 +806,8 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         const QJsonObject doc = OnlineDocObject(content);
         fileInfo.sessionId = sessionId;
         fileInfo.msgId = msgId;
-        fileInfo.fileName = Name(doc, "docUrlName");
-        fileInfo.fileId = Str(doc, "fileId");
+        fileInfo.fileName = FileName(doc, "docUrlName");
+        fileInfo.fileId = Raw(doc, "fileId");
         fileInfo.fileSize = JsonToInt64(doc.value(QLatin1String("fileSize")));
         break;
     }
@@ -815,10 +824,10 @@ bool CMsgInfo::_parseImageInfo(const QJsonObject& object)
     const QJsonObject img = object.value(QLatin1String("img")).toObject();
     fileInfo.sessionId = sessionId;
     fileInfo.msgId = msgId;
-    fileInfo.fileId = Str(img, "id");
+    fileInfo.fileId = Raw(img, "id");
     fileInfo.imgWidth = TruncInt(img.value(QLatin1String("width")));
     fileInfo.imgHeight = TruncInt(img.value(QLatin1String("height")));
-    fileInfo.fileName = Name(img, "name");
+    fileInfo.fileName = FileName(img, "name");
     hasImage = true;
     return true;
 }

@@ -25,7 +25,7 @@ void CSessionInfo::ParseFromJson(const QJsonObject& entry)
     visibility = entry.value(QLatin1String("visibility")).toInt();
 
     const QJsonObject session = entry.value(QLatin1String("commSession")).toObject();
-    sessionId = session.value(QLatin1String("sessionId")).toString();
+    sessionId = JsonRaw(session.value(QLatin1String("sessionId")));
     if (session.contains(QLatin1String("right"))) {
         right = session.value(QLatin1String("right")).toInt();
     }
@@ -69,6 +69,6 @@ void CSessionInfo::UpdateFromJson(const QJsonObject& entry)
     if (entry.contains(QLatin1String("visibility"))) {
         visibility = entry.value(QLatin1String("visibility")).toInt();
     }
-    sessionId = entry.value(QLatin1String("sessionId")).toString();
+    sessionId = JsonRaw(entry.value(QLatin1String("sessionId")));
     AddIds(entry.value(QLatin1String("member")), members);
 }

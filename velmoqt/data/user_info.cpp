@@ -5,14 +5,14 @@
 void CUserInfo::ParseFromJson(const QJsonObject& object)
 {
     gid = JsonToInt64(object.value(QLatin1String("gid")));
-    account = object.value(QLatin1String("account")).toString();
+    account = JsonRaw(object.value(QLatin1String("account")));
     chsName = JsonToName(object.value(QLatin1String("chsName")));
     engName = JsonToName(object.value(QLatin1String("engName")));
     gender = object.value(QLatin1String("gender")).toInt();
     orgId = object.value(QLatin1String("orgId")).toInt();
-    mobile = object.value(QLatin1String("mobile")).toString();
-    phone = object.value(QLatin1String("phone")).toString();
-    shortCode = object.value(QLatin1String("shortCode")).toString();
-    email = object.value(QLatin1String("email")).toString();
+    mobile = JsonText(object.value(QLatin1String("mobile")));
+    phone = JsonText(object.value(QLatin1String("phone")));
+    shortCode = JsonText(object.value(QLatin1String("shortCode")));
+    email = JsonText(object.value(QLatin1String("email")));
     sortId = object.value(QLatin1String("sortId")).toInt();
 }

@@ -3,6 +3,8 @@
 
 #include "login_model.h"
 
+#include "data/json_read.h"
+
 #include "app_model.h"
 
 #include "client_cipher_http.h"
@@ -111,7 +113,7 @@ QString CLoginModel::GetEntShortName()
     }
     const CCipherHttpRsp reply = CCipherHttp::Post(QLatin1String(kEntShortNamePath),
                                                    QJsonObject{{QStringLiteral("buin"), account->Buin()}}, false);
-    return reply.IsSuccess() ? reply.json.value(QStringLiteral("name")).toString() : QString();
+    return reply.IsSuccess() ? JsonText(reply.json.value(QStringLiteral("name"))) : QString();
 }
 
 QString CLoginModel::GetSignList()

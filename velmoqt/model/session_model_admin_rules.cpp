@@ -92,7 +92,7 @@ bool ParseAnnouncementJson(const QString& text, GroupAnnouncementInfo& info)
         info.title = JsonToName(object.value(QLatin1String("title")));
     }
     if (object.contains(QLatin1String("content"))) {
-        info.content = object.value(QLatin1String("content")).toString();
+        info.content = JsonText(object.value(QLatin1String("content")), ClientUtils::OutsideField::Text);
     }
     if (object.contains(QLatin1String("isNeedCheck"))) {
         info.isNeedCheck = object.value(QLatin1String("isNeedCheck")).toBool();

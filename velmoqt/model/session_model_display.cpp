@@ -1,5 +1,7 @@
 #include "session_model.h"
 
+#include "data/json_read.h"
+
 #include "client_utils/untrusted_json.h"
 #include "model_hub.h"
 #include "model_tasks.h"
@@ -102,7 +104,7 @@ QString CSessionModel::_voteText(const QString& content, const QString& lang)
     };
     const QJsonValue chosen = object.contains(QLatin1String("zh-cn")) ? pick("zh-cn", "en-us", "zh-hk")
                                                                       : pick("simplified", "english", "traditional");
-    return chosen.toArray().at(0).toObject().value(QLatin1String("txt")).toString();
+    return JsonText(chosen.toArray().at(0).toObject().value(QLatin1String("txt")), ClientUtils::OutsideField::Text);
 }
 
 bool CSessionModel::_prepareSessionByMsg(CSessionInfo& info, const CMsgInfo& msg)

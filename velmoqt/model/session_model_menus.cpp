@@ -3,6 +3,8 @@
 
 #include "session_model.h"
 
+#include "data/json_read.h"
+
 #include "model_hub.h"
 #include "model_tasks.h"
 #include "zip_program.h"
@@ -307,7 +309,7 @@ void CSessionModel::_uploadCustomMenuZip(const QString& reqId, const QString& ur
     const QJsonObject status = result.json.value(QStringLiteral("status")).toObject();
     if (result.code == 0 && !status.isEmpty()) {
         result.code = status.value(QStringLiteral("code")).toInt();
-        result.message = status.value(QStringLiteral("message")).toString();
+        result.message = JsonText(status.value(QStringLiteral("message")));
     }
     if (result.code != 0) {
         _answerCustomMenuPostFailed(reqId, result.code, result.message);

@@ -171,7 +171,7 @@ void CWorkspaceModel::_handleTransmit(const QByteArray& content)
     }
     const QString appId = push.value(QLatin1String("appId")).toString();
     const int32_t count = push.value(QLatin1String("count")).toInt();
-    const QString tip = push.value(QLatin1String("tip")).toString();
+    const QString tip = JsonText(push.value(QLatin1String("tip")), ClientUtils::OutsideField::Text);
     ZLOG_INFO << "appId:" << appId;
 
     EntAppWebpageWndInfo record;
@@ -307,7 +307,7 @@ bool CWorkspaceModel::_parseAppPopWndNotice(const QByteArray& content, EntAppWeb
     record.position = Int(notice, "position");
     record.width = Int(notice, "width");
     record.height = Int(notice, "height");
-    record.tip = notice.value(QLatin1String("tip")).toString();
+    record.tip = JsonText(notice.value(QLatin1String("tip")), ClientUtils::OutsideField::Text);
     record.title = JsonToName(notice.value(QLatin1String("title")));
     return true;
 }

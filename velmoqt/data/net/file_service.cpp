@@ -1,5 +1,7 @@
 #include "file_service.h"
 
+#include "data/json_read.h"
+
 #include "crashdump/qt_thread_start.h"
 
 #include "client_cipher_http.h"
@@ -373,7 +375,7 @@ bool CFileService::_handleStatusCode(const QJsonObject& reply, CServiceError& er
         ZLOG_INFO << error.message;
         return CServiceBase::_handleStatusCode(reply, error);
     case 1101:
-        error.message = reply.value(QLatin1String("status")).toObject().value(QLatin1String("message")).toString();
+        error.message = JsonText(reply.value(QLatin1String("status")).toObject().value(QLatin1String("message")));
         ZLOG_INFO << error.message;
         return false;
     default:

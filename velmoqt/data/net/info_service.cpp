@@ -226,7 +226,7 @@ void CInfoService::ReadEntComCfg(const QJsonObject& cfg, EntComCfgMap& limits, s
         if (rule.rules & kMegabytes) {
             item.value *= int64_t(1) << kMegabyteShift;
         }
-        item.tip = object.value(QLatin1String("tip")).toString();
+        item.tip = JsonText(object.value(QLatin1String("tip")), ClientUtils::OutsideField::Text);
         if ((rule.rules & kClearedWhenOff) && item.onoff == 0) {
             item.value = 0;
         }
@@ -263,7 +263,8 @@ void CInfoService::ReadEntComCfg(const QJsonObject& cfg, EntComCfgMap& limits, s
 
     if (cfg.contains(QLatin1String("appManageIndex"))) {
         EntComCfgItem item;
-        item.tip = cfg.value(QLatin1String("appManageIndex")).toObject().value(QLatin1String("tip")).toString();
+        item.tip = JsonText(cfg.value(QLatin1String("appManageIndex")).toObject().value(QLatin1String("tip")),
+                            ClientUtils::OutsideField::Text);
         limits[kAppManageEntry] = item;
     }
 }

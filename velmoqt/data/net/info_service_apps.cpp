@@ -104,10 +104,10 @@ void CInfoService::ReadEntApps(const QString& value, EntAppInfoList& apps)
         app.sortId = object.value(QLatin1String("sortId")).toInt();
         app.appType = appType;
         app.appName = JsonToName(object.value(QLatin1String("appName")));
-        app.logoId = object.value(QLatin1String("logoId")).toString();
-        app.appId = object.value(QLatin1String("appId")).toString();
-        app.intro = object.value(QLatin1String("intro")).toString();
-        app.param = object.value(QLatin1String("param")).toString();
+        app.logoId = JsonRaw(object.value(QLatin1String("logoId")));
+        app.appId = JsonRaw(object.value(QLatin1String("appId")));
+        app.intro = JsonText(object.value(QLatin1String("intro")), ClientUtils::OutsideField::Text);
+        app.param = JsonRaw(object.value(QLatin1String("param")));
         apps.push_back(app);
     }
 }
@@ -306,19 +306,19 @@ void CInfoService::ReadCustomMenus(const QString& value, CustomMenuInfoList& men
     for (const QJsonValue element : ClientUtils::ParseUntrustedJson(value.toUtf8()).array()) {
         const QJsonObject object = element.toObject();
         CustomMenuInfo menu;
-        menu.menuId = object.value(QLatin1String("menu_id")).toString();
+        menu.menuId = JsonRaw(object.value(QLatin1String("menu_id")));
         menu.menuName = JsonToName(object.value(QLatin1String("menu_name")));
-        menu.logo = object.value(QLatin1String("logo")).toString();
-        menu.menuType = object.value(QLatin1String("menu_type")).toString();
+        menu.logo = JsonRaw(object.value(QLatin1String("logo")));
+        menu.menuType = JsonRaw(object.value(QLatin1String("menu_type")));
         menu.openType = object.value(QLatin1String("open_type")).toInt();
         menu.popHeight = object.value(QLatin1String("pop_height")).toInt();
         menu.popWidth = object.value(QLatin1String("pop_width")).toInt();
         menu.popPosition = object.value(QLatin1String("pop_position")).toInt();
         if (object.contains(QLatin1String("plugin_url"))) {
-            menu.pluginUrl = object.value(QLatin1String("plugin_url")).toString();
+            menu.pluginUrl = JsonRaw(object.value(QLatin1String("plugin_url")));
         }
         if (object.contains(QLatin1String("menu_url"))) {
-            menu.menuUrl = object.value(QLatin1String("menu_url")).toString();
+            menu.menuUrl = JsonRaw(object.value(QLatin1String("menu_url")));
         }
         menus.push_back(menu);
     }

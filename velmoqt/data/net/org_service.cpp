@@ -29,14 +29,16 @@ QString Path(const char* base, const char* name)
     return QString::fromLatin1(base) + QLatin1String(name);
 }
 
+// The directory's strings pass the cleaner of outside text as they are read.
 QString Text(const QJsonObject& object, const char* key)
 {
-    return object.value(QLatin1String(key)).toString();
+    return JsonText(object.value(QLatin1String(key)));
 }
 
-QString Name(const QJsonObject& object, const char* key)
+// An account, id or payload parsed again, kept exactly as sent.
+QString Raw(const QJsonObject& object, const char* key)
 {
-    return JsonToName(object.value(QLatin1String(key)));
+    return JsonRaw(object.value(QLatin1String(key)));
 }
 
 int Int(const QJsonObject& object, const char* key)
@@ -55,7 +57,7 @@ QJsonArray Ids(const std::set<qint64>& gids)
 
 CDeptInfo ReadDept(const QJsonObject& dept)
 {
-    return CDeptInfo(Int(dept, "id"), Name(dept, "name"), Int(dept, "sortId"), Int(dept, "pid"));
+    return CDeptInfo(Int(dept, "id"), Text(dept, "name"), Int(dept, "sortId"), Int(dept, "pid"));
 }
 
 CDeptUser ReadPosition(qint64 gid, int32_t deptId, const QJsonObject& entry)
@@ -80,7 +82,7 @@ bool ReadCustomAttrs(const QString& text, std::vector<UserCustomAttr>& attrs)
     }
     for (const QJsonValue& value : document.array()) {
         const QJsonObject entry = value.toObject();
-        attrs.push_back({Text(entry, "key"), Text(entry, "name"), Text(entry, "value"),
+        attrs.push_back({Raw(entry, "key"), Text(entry, "name"), Text(entry, "value"),
                          entry.value(QLatin1String("check")).toBool()});
     }
     return true;
@@ -89,9 +91,9 @@ bool ReadCustomAttrs(const QString& text, std::vector<UserCustomAttr>& attrs)
 void ReadUserBasics(const QJsonObject& info, CUserInfo& user)
 {
     user.gid = JsonToInt64(info.value(QLatin1String("gid")));
-    user.account = Text(info, "account");
-    user.chsName = Name(info, "chsName");
-    user.engName = Name(info, "engName");
+    user.account = Raw(info, "account");
+    user.chsName = Text(info, "chsName");
+    user.engName = Text(info, "engName");
     user.gender = Int(info, "gender");
     user.orgId = Int(info, "orgId");
 }
@@ -156,7 +158,7 @@ OrgDbInfo COrgService::GetOrgDbInfo(int32_t orgId, qint64 version, CServiceError
                reply, error)) {
         return {};
     }
-    return {Text(reply, "fileId"), reply.value(QLatin1String("wait")).toBool(), true};
+    return {Raw(reply, "fileId"), reply.value(QLatin1String("wait")).toBool(), true};
 }
 
 bool COrgService::DownloadOrgDb(const QString& fileId, const QString& localPath, CServiceError& error)
@@ -232,7 +234,7 @@ CUserInfo COrgService::_userInfoFromVariant(const QVariant& element)
     user.email = Text(object, "email");
     user.shortCode = Text(object, "shortCode");
     if (object.contains(QLatin1String("customAttr"))) {
-        ReadCustomAttrs(Text(object, "customAttr"), user.customAttrs);
+        ReadCustomAttrs(Raw(object, "customAttr"), user.customAttrs);
     }
     return user;
 }
@@ -327,7 +329,7 @@ void COrgService::_parseRcaList(const QJsonObject& reply, int32_t& myId, std::li
     myId = Int(reply, "myId");
     for (const QJsonValue& value : JsonArray(reply.value(QLatin1String("lst")))) {
         const QJsonObject entry = value.toObject();
-        list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Name(entry, "name"),
+        list.push_back({Int(entry, "entId"), Int(entry, "sortId"), Text(entry, "name"),
                         entry.value(QLatin1String("show")).toBool()});
     }
     if (!list.empty()) {
@@ -359,11 +361,12 @@ bool COrgService::GetUserInfoWithDept(qint64 gid, CUserInfo& user, QVector<CDept
     for (const auto& field : {std::make_pair("mobile", &CUserInfo::mobile), std::make_pair("phone", &CUserInfo::phone),
                               std::make_pair("email", &CUserInfo::email)}) {
         if (info.contains(QLatin1String(field.first))) {
-            const QString text = Text(info, field.first);
-            user.*field.second = encrypted ? ClientUtils::DecryptServerField(text) : text;
+            const QString text = Raw(info, field.first);
+            user.*field.second =
+                ClientUtils::CleanOutsideText(encrypted ? ClientUtils::DecryptServerField(text) : text);
         }
     }
-    const QString customAttr = Text(info, "customAttr");
+    const QString customAttr = Raw(info, "customAttr");
     if (!customAttr.isEmpty() && !ReadCustomAttrs(customAttr, user.customAttrs)) {
         ZLOG_ERROR << "parser customAttrJsonObj error";
         SetReplyParseError(error);

@@ -1,5 +1,7 @@
 #include "service_base.h"
 
+#include "data/json_read.h"
+
 #include "client_utils/untrusted_json.h"
 #include "reply_check.h"
 
@@ -43,7 +45,7 @@ bool CServiceBase::_handleRsp(const CCipherHttpRsp& reply, CServiceError& error,
 bool CServiceBase::_parseStatus(const QJsonObject& reply, CServiceError& error)
 {
     const QJsonObject status = reply.value(QLatin1String("status")).toObject();
-    error.message = status.value(QLatin1String("message")).toString();
+    error.message = JsonText(status.value(QLatin1String("message")));
     if (!reply.contains(QLatin1String("status")) || !status.contains(QLatin1String("code"))) {
         error.code = status.value(QLatin1String("code")).toInt();
         return false;
@@ -63,7 +65,7 @@ bool CServiceBase::_parseErrorCode(const QString& body, CServiceError& error)
     const QJsonObject object = document.object();
     const QJsonObject source =
         object.contains(QLatin1String("status")) ? object.value(QLatin1String("status")).toObject() : object;
-    error.message = source.value(QLatin1String("message")).toString();
+    error.message = JsonText(source.value(QLatin1String("message")));
     if (!source.contains(QLatin1String("code"))) {
         error.code = 0;
     } else {

@@ -1,5 +1,7 @@
 #include "session_service.h"
 
+#include "data/json_read.h"
+
 #include "reply_check.h"
 #include "client_utils/untrusted_json.h"
 #include "resp_status.h"
@@ -58,7 +60,7 @@ bool CSessionService::_handleStatusCode(const QJsonObject& reply, CServiceError&
     }
     const QJsonObject status = reply.value(QLatin1String("status")).toObject();
     ReadStatusCode(status.value(QLatin1String("code")), error.code);
-    error.message = status.value(QLatin1String("message")).toString();
+    error.message = JsonText(status.value(QLatin1String("message")));
     ZLOG_ERROR << error.message;
     return false;
 }

@@ -41,14 +41,14 @@ EventInfo ReadEvent(const QJsonObject& event)
     if (has("sender")) info.sender = JsonToInt64(at("sender"));
     if (has("action")) info.action = at("action").toInt();
     if (has("reply")) info.reply = at("reply").toBool();
-    if (has("sessionId")) info.sessionId = at("sessionId").toString();
+    if (has("sessionId")) info.sessionId = JsonRaw(at("sessionId"));
     if (has("members")) info.members = Int64s(at("members"));
     if (has("joined")) info.joined = Int64s(at("joined"));
-    if (has("devId")) info.devId = at("devId").toString();
+    if (has("devId")) info.devId = JsonRaw(at("devId"));
     if (has("adminRevoke")) info.adminRevoke = at("adminRevoke").toBool();
-    if (has("content")) info.content = at("content").toVariant().toString();
+    if (has("content")) info.content = at("content").toVariant().toString(); // the call's address, as sent
     if (has("title")) info.title = JsonToName(at("title"));
-    if (has("popSessionId")) info.popSessionId = at("popSessionId").toString();
+    if (has("popSessionId")) info.popSessionId = JsonRaw(at("popSessionId"));
     if (has("stayDuration")) info.stayDuration = at("stayDuration").toInt();
     if (has("width")) info.width = at("width").toInt();
     if (has("height")) info.height = at("height").toInt();
@@ -99,7 +99,7 @@ bool CSessionService::GetAnnouncementTodoList(qint64 gid, std::vector<QString>& 
         return false;
     }
     for (const QJsonValue& id : JsonArray(reply.json.value(QLatin1String("sessionIds")))) {
-        sessionIds.push_back(id.toString());
+        sessionIds.push_back(JsonRaw(id));
     }
     return true;
 }
@@ -148,7 +148,7 @@ bool CSessionService::GetSessNoDisturb(std::vector<QString>& sessionIds, CServic
         return false;
     }
     for (const QJsonValue& id : JsonArray(ack.value(QLatin1String("ssnList")))) {
-        sessionIds.push_back(id.toString());
+        sessionIds.push_back(JsonRaw(id));
     }
     return true;
 }

@@ -282,7 +282,7 @@ bool CWorkspaceService::_parseUserSignList(const QJsonObject& reply, std::list<U
         const QJsonObject object = item.toObject();
         UserSignInfo info;
         info.gid = JsonToInt64(object.value(QLatin1String("gid")));
-        info.sign = object.value(QLatin1String("value")).toString();
+        info.sign = JsonText(object.value(QLatin1String("value")));
         info.version = JsonToInt64(object.value(QLatin1String("version")));
         answer.push_back(info);
     }

@@ -1,6 +1,7 @@
 #include "org_store.h"
 
 #include "client_utils/app_context.h"
+#include "client_utils/outside_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -197,7 +198,7 @@ bool COrgStore::Row::Has(const char* column) const
     return m_record.indexOf(QLatin1String(column)) >= 0;
 }
 
-QString COrgStore::Row::Text(const char* column) const
+QString COrgStore::Row::Raw(const char* column) const
 {
     const int index = m_record.indexOf(QLatin1String(column));
     if (index < 0) {
@@ -207,9 +208,9 @@ QString COrgStore::Row::Text(const char* column) const
     return value.isNull() ? kEmptyText : value.toString();
 }
 
-QString COrgStore::Row::Name(const char* column) const
+QString COrgStore::Row::Text(const char* column) const
 {
-    return ClientUtils::StripBidiControls(Text(column));
+    return ClientUtils::CleanOutsideText(Raw(column));
 }
 
 qint64 COrgStore::Row::Int64(const char* column) const
@@ -227,9 +228,9 @@ int32_t COrgStore::Row::Int(const char* column) const
 void COrgStore::_readUserRow(const Row& row, CUserInfo& user)
 {
     user.gid = row.Int64("gid");
-    user.account = row.Text("account");
-    user.chsName = row.Name("chsName");
-    user.engName = row.Name("engName");
+    user.account = row.Raw("account");
+    user.chsName = row.Text("chsName");
+    user.engName = row.Text("engName");
     user.gender = row.Int("gender");
     user.mobile = row.Text("mobile");
     user.phone = row.Text("phone");
@@ -264,15 +265,15 @@ CUserInfo COrgStore::_readSearchUserRow(const Row& row)
 
 CDeptInfo COrgStore::_readDeptRow(const Row& row)
 {
-    return CDeptInfo(row.Int("deptId"), row.Name("deptName"), row.Int("sortId"), row.Int("parentId"));
+    return CDeptInfo(row.Int("deptId"), row.Text("deptName"), row.Int("sortId"), row.Int("parentId"));
 }
 
 SearchHotUserInfo COrgStore::_readParticipantHitRow(const Row& row)
 {
     SearchHotUserInfo hit;
     hit.gid = row.Int64("gid");
-    hit.chsName = row.Name("chsName");
-    hit.account = row.Text("account");
+    hit.chsName = row.Text("chsName");
+    hit.account = row.Raw("account");
     hit.gender = row.Int("gender");
     return hit;
 }
@@ -281,7 +282,7 @@ COrgStore::DeptPositionRow COrgStore::_readDeptPositionRow(const Row& row)
 {
     DeptPositionRow result;
     result.deptId = row.Int("deptId");
-    result.deptName = row.Name("deptName");
+    result.deptName = row.Text("deptName");
     result.position = row.Text("position");
     result.posWeight = row.Int("posWeight");
     return result;

@@ -158,9 +158,11 @@ private:
     public:
         explicit Row(const QSqlQuery& query);
         [[nodiscard]] bool Has(const char* column) const;
+        // A text the directory wrote (a name, a number, a position), passed through the cleaner of
+        // outside text: the file may hold what an older client stored as the server sent it.
         [[nodiscard]] QString Text(const char* column) const;
-        // A name or title: the text without direction controls (data/json_read.h says why).
-        [[nodiscard]] QString Name(const char* column) const;
+        // An account or id, exactly as stored.
+        [[nodiscard]] QString Raw(const char* column) const;
         [[nodiscard]] qint64 Int64(const char* column) const;
         [[nodiscard]] int32_t Int(const char* column) const;
 

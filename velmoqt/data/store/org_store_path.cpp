@@ -1,6 +1,7 @@
 #include "org_store.h"
 #include "org_store_ids.h"
 
+#include "client_utils/outside_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -53,7 +54,7 @@ public:
             }
             std::optional<std::pair<QString, int32_t>> row;
             if (m_query.next()) {
-                row.emplace(ClientUtils::StripBidiControls(m_query.value(0).toString()), m_query.value(1).toInt());
+                row.emplace(ClientUtils::CleanOutsideText(m_query.value(0).toString()), m_query.value(1).toInt());
             }
             m_query.finish();
             it = m_rows.emplace(deptId, std::move(row)).first;

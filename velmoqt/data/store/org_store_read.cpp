@@ -331,7 +331,7 @@ QString COrgStore::GetUserInfoByGids(const QSet<QString>& gids, bool unknownTabl
             firstMember = false;
             json += QStringLiteral("\"%1\":{\"name\":%2,\"account\":%3,\"gender\":%4}")
                         .arg(QString::number(row.Int64("gid")), JsonString(row.Text("chsName")),
-                             JsonString(row.Text("account")), QString::number(row.Int64("gender")));
+                             JsonString(row.Raw("account")), QString::number(row.Int64("gender")));
         }
         chunk.clear();
         return true;

@@ -1,5 +1,6 @@
 #include "org_store.h"
 
+#include "client_utils/outside_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -89,10 +90,10 @@ void ReadSearchColumns(const QSqlQuery& query, COrgSearchIndex::Entry& entry)
 {
     entry.gid = query.value(0).toLongLong();
     entry.account = query.value(1).toString();
-    entry.chsName = ClientUtils::StripBidiControls(query.value(2).toString());
-    entry.engName = ClientUtils::StripBidiControls(query.value(3).toString());
-    entry.mobile = query.value(4).toString();
-    entry.phone = query.value(5).toString();
+    entry.chsName = ClientUtils::CleanOutsideText(query.value(2).toString());
+    entry.engName = ClientUtils::CleanOutsideText(query.value(3).toString());
+    entry.mobile = ClientUtils::CleanOutsideText(query.value(4).toString());
+    entry.phone = ClientUtils::CleanOutsideText(query.value(5).toString());
 }
 
 } // namespace
@@ -154,7 +155,7 @@ bool COrgStore::_loadSearch(const QSqlDatabase& db, SearchCache& cache, const st
             onEntry = index.next();
         }
         while (onEntry && index.value(0).toLongLong() == entry.gid) {
-            entry.indexValues.append(index.value(1).toString());
+            entry.indexValues.append(ClientUtils::CleanOutsideText(index.value(1).toString()));
             onEntry = index.next();
         }
         cache.users.Put(entry);
@@ -339,7 +340,7 @@ bool COrgStore::_readSearchEntry(const QString& table, qint64 gid, COrgSearchInd
         query.bindValue(0, gid);
         if (query.exec()) {
             while (query.next()) {
-                entry.indexValues.append(query.value(0).toString());
+                entry.indexValues.append(ClientUtils::CleanOutsideText(query.value(0).toString()));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "org_sync_store.h"
 
+#include "client_utils/outside_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
@@ -79,12 +80,12 @@ bool COrgSyncStore::GetUnknownUserList(CUserInfoList& users)
         CUserInfo user;
         user.gid = query.value(QStringLiteral("gid")).toLongLong();
         user.account = query.value(QStringLiteral("account")).toString();
-        user.chsName = ClientUtils::StripBidiControls(query.value(QStringLiteral("chsName")).toString());
-        user.engName = ClientUtils::StripBidiControls(query.value(QStringLiteral("engName")).toString());
+        user.chsName = ClientUtils::CleanOutsideText(query.value(QStringLiteral("chsName")).toString());
+        user.engName = ClientUtils::CleanOutsideText(query.value(QStringLiteral("engName")).toString());
         user.gender = query.value(QStringLiteral("gender")).toInt();
-        user.mobile = query.value(QStringLiteral("mobile")).toString();
-        user.phone = query.value(QStringLiteral("phone")).toString();
-        user.email = query.value(QStringLiteral("email")).toString();
+        user.mobile = ClientUtils::CleanOutsideText(query.value(QStringLiteral("mobile")).toString());
+        user.phone = ClientUtils::CleanOutsideText(query.value(QStringLiteral("phone")).toString());
+        user.email = ClientUtils::CleanOutsideText(query.value(QStringLiteral("email")).toString());
         users.push_back(user);
     }
     return true;

@@ -262,7 +262,7 @@ bool CSessionStore::GetFileMsgInfo(const QString& sessionId, qint64 msgId, CMsgI
         msg.adminRevoke = content.value(QStringLiteral("adminRevoke")).toBool();
         msg.isMyselfAdmin = content.value(QStringLiteral("isMyselfAdmin")).toBool();
     }
-    msg.fileInfo.fileName = JsonToName(content.value(QStringLiteral("name")));
+    msg.fileInfo.fileName = JsonText(content.value(QStringLiteral("name")), ClientUtils::OutsideField::FileName);
     msg.isDelete = query.value(QStringLiteral("isDelete")).toBool();
     msg.sendTime = query.value(QStringLiteral("sendTime")).toLongLong();
     return true;

@@ -95,7 +95,7 @@ void CSessionStore::_completeNetDisk(CMsgInfo& msg)
         return;
     }
     const QJsonObject item = text.at(0).toObject().value(QLatin1String("operationInfo")).toObject();
-    const QString itemName = JsonToName(item.value(QLatin1String("itemName")));
+    const QString itemName = JsonText(item.value(QLatin1String("itemName")), ClientUtils::OutsideField::FileName);
     LocalFileInfo& file = msg.fileInfo;
     if (!found) {
         // Never downloaded: the record is made up from the content, with a request id of its

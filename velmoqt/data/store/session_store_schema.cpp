@@ -3,6 +3,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/outside_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/store/session_store_helpers.h"
@@ -333,7 +334,7 @@ void CSessionStore::_parseSessInfo(const QSqlQuery& query, CSessionInfo& info)
 {
     const auto value = [&query](const char* column) { return query.value(QString::fromLatin1(column)); };
     info.sessionId = value("sessionId").toString();
-    info.title = ClientUtils::StripBidiControls(value("title").toString());
+    info.title = ClientUtils::CleanOutsideText(value("title").toString());
     info.type = value("type").toInt();
     info.sessionRight = value("sessionRight").toInt();
     info.visibility = value("visibility").toInt();

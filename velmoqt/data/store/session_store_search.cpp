@@ -6,6 +6,7 @@
 
 #include "data/store/session_store.h"
 
+#include "client_utils/outside_text.h"
 #include "client_utils/user_texts.h"
 #include "core/log_message.h"
 #include "data/json_read.h"
@@ -86,7 +87,7 @@ bool CSessionStore::_searchTextHits(const QString& keyword, QJsonArray& sessions
         SessionHits& hits = bySession[query.value(0).toString()];
         if (hits.lists.isEmpty()) {
             hits.type = QJsonValue::fromVariant(query.value(6));
-            hits.title = ClientUtils::StripBidiControls(query.value(7).toString());
+            hits.title = ClientUtils::CleanOutsideText(query.value(7).toString());
         }
         hits.lists.append(msg);
     }
@@ -162,7 +163,7 @@ bool CSessionStore::GetAllSessionTitles(SearchShowSessionInfoList& titles)
         while (query.next()) {
             SearchShowSessionInfo title;
             title.sessionId = query.value(0).toString();
-            title.title = ClientUtils::StripBidiControls(query.value(1).toString());
+            title.title = ClientUtils::CleanOutsideText(query.value(1).toString());
             title.sessionInfo.version = query.value(2).toLongLong();
             title.sessionInfo.activeTime = query.value(3).toLongLong();
             read.push_back(std::move(title));

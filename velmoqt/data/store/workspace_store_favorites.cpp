@@ -1,5 +1,7 @@
 #include "workspace_store.h"
 
+#include "client_utils/outside_text.h"
+
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
@@ -240,7 +242,7 @@ bool CWorkspaceStore::GetUserSignList(const std::set<qint64>& gids, std::list<Us
         UserSignInfo sign;
         sign.gid = query.value(QStringLiteral("gid")).toLongLong();
         sign.version = query.value(QStringLiteral("ver")).toLongLong();
-        sign.sign = query.value(QStringLiteral("sign")).toString();
+        sign.sign = ClientUtils::CleanOutsideText(query.value(QStringLiteral("sign")).toString());
         signs.push_back(sign);
     }
     return true;

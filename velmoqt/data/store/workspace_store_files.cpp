@@ -58,7 +58,7 @@ EntAppInfo ParseEntApp(const QJsonObject& object)
     app.appName = JsonToName(object.value(QStringLiteral("appName")));
     app.logoId = object.value(QStringLiteral("logoId")).toString();
     app.appId = object.value(QStringLiteral("appId")).toString();
-    app.intro = object.value(QStringLiteral("intro")).toString();
+    app.intro = JsonText(object.value(QStringLiteral("intro")), ClientUtils::OutsideField::Text);
     const QString param = object.value(QStringLiteral("param")).toString();
     if (!param.isEmpty()) {
         ParseEntAppParams(param, app);

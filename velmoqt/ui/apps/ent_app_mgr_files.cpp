@@ -229,7 +229,7 @@ bool CEntAppMgrSubController::_parseDownloadFileReq(const QString& json, int& sv
     const auto entry = [&](const QJsonObject& o) {
         DownloadFileItem item;
         item.fileId = o.value(QStringLiteral("fileId")).toString();
-        item.fileName = o.value(QStringLiteral("fileName")).toString();
+        item.fileName = JsonText(o.value(QStringLiteral("fileName")), ClientUtils::OutsideField::FileName);
         item.fileDir = o.value(QStringLiteral("fileDir")).toString();
         hasDir = hasDir || !item.fileDir.isEmpty();
         items.push_back(item);

@@ -3,6 +3,8 @@
 
 #include "ent_app_mgr_sub_controller.h"
 
+#include "data/json_read.h"
+
 #include "web_app_support.h"
 #include "web_view_containter.h"
 
@@ -133,13 +135,13 @@ bool CEntAppMgrSubController::_parseNewEntAppInfo(const QString& json, EntAppInf
     const QString param = app.value(QStringLiteral("param")).toString();
     const QJsonObject params = QJsonDocument::fromJson(QByteArray::fromBase64(param.toLatin1())).object();
     info.appId = app.value(QStringLiteral("appId")).toString();
-    info.appName = app.value(QStringLiteral("appName")).toString();
+    info.appName = JsonText(app.value(QStringLiteral("appName")));
     info.appType = app.value(QStringLiteral("appType")).toInt();
     info.edit = app.value(QStringLiteral("edit")).toBool();
     info.enable = app.value(QStringLiteral("enable")).toBool();
     info.isSso = app.value(QStringLiteral("isSso")).toBool();
     info.isSysApp = app.value(QStringLiteral("isSysApp")).toBool();
-    info.intro = app.value(QStringLiteral("intro")).toString();
+    info.intro = JsonText(app.value(QStringLiteral("intro")), ClientUtils::OutsideField::Text);
     info.param = param;
     info.url = params.value(QStringLiteral("url")).toString();
     info.openType = params.value(QStringLiteral("openType")).toInt();

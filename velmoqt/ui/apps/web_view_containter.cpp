@@ -240,7 +240,7 @@ void CWebViewContainter::_onJsEvent(QString eventId, QString json)
     if (eventId == QLatin1String("setBrowserClose")) {
         close();
     } else if (eventId == QLatin1String("setPageTitle")) {
-        setWindowTitle(request.value(QStringLiteral("title")).toString());
+        setWindowTitle(JsonText(request.value(QStringLiteral("title"))));
     } else if (eventId == QLatin1String("getHeadImg")) {
         _getHeadImg(request);
     } else if (eventId == QLatin1String("setBrowserCloseBtnMode")) {

@@ -1,5 +1,7 @@
 #include "web_wnd_controller.h"
 
+#include "data/json_read.h"
+
 #include "ent_app_mgr_sub_controller.h"
 
 #include "ui/web/notify_web_page.h"
@@ -247,7 +249,7 @@ void WebWndController::OpenMoveToNetDiskWnd(const QString& fileId, const QString
                     return;
                 }
                 const QJsonObject request = QJsonDocument::fromJson(json.toUtf8()).object();
-                const QString tip = request.value(QStringLiteral("showTip")).toString();
+                const QString tip = JsonText(request.value(QStringLiteral("showTip")), ClientUtils::OutsideField::Text);
                 QPointer<CWebViewContainter> wnd = self->_isWndExist(clientGuid);
                 CCustomMessageBox::showInformation(wnd, tr("Tip"), tip);
             });

@@ -379,9 +379,9 @@ RecentSessShowInfo CNotifactionController::PopupRow(const CMsgInfo& msg, const Q
     row.title = JsonToName(content.value(QStringLiteral("title")));
     const QJsonValue text = content.value(QStringLiteral("text"));
     if (text.isArray() && !text.toArray().isEmpty()) {
-        row.lastMsgText = text.toArray().first().toObject().value(QStringLiteral("txt")).toString();
+        row.lastMsgText = JsonText(text.toArray().first().toObject().value(QStringLiteral("txt")), ClientUtils::OutsideField::Text);
     } else {
-        row.lastMsgText = text.toString();
+        row.lastMsgText = JsonText(text, ClientUtils::OutsideField::Text);
     }
     if (content.contains(QStringLiteral("popDuration"))) {
         row.int5 = content.value(QStringLiteral("popDuration")).toInt();

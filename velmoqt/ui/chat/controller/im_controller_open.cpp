@@ -2,6 +2,8 @@
 
 #include "im_controller.h"
 
+#include "data/json_read.h"
+
 #include "ui/message_list/delegate/msg_list_delegate.h"
 #include "ui/chat/im_wnd.h"
 #include "ui/shared/tip_wnd.h"
@@ -60,7 +62,7 @@ void CIMController::FillOptNoticeText(CMsgInfo& msg)
     }
     const QJsonObject content = msg.ContentObject();
     const QJsonObject first = content.value(QStringLiteral("zh-cn")).toArray().at(0).toObject();
-    msg.text = first.value(QStringLiteral("txt")).toString();
+    msg.text = JsonText(first.value(QStringLiteral("txt")), ClientUtils::OutsideField::Text);
 }
 
 bool CIMController::IsFractionalId(double msgId)

@@ -576,7 +576,7 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         const QJsonObject link = msg.ContentObject().value(QLatin1String("exlink")).toArray().at(0).toObject();
         const QString fullTitle = JsonToName(link.value(QLatin1String("title")));
         doc->SetTitle(CMsgMpNews::TitleWithoutExtension(fullTitle));
-        doc->SetSubTitle(link.value(QLatin1String("digest")).toString());
+        doc->SetSubTitle(JsonText(link.value(QLatin1String("digest"))));
         doc->SetIconPath(CMsgOnlineDocNews::IconForTitle(fullTitle));
         item = doc;
     } else if (IsLinkCardKind(msg.msgType)) {

@@ -1,5 +1,7 @@
 #include "msg_list_rules.h"
 
+#include "data/json_read.h"
+
 #include "client_utils/time_dividers.h"
 #include "client_utils/untrusted_json.h"
 
@@ -207,7 +209,7 @@ QString NoticeTextByLanguage(const QString& content, const QString& langCode)
             key = QStringLiteral("traditional");
         }
     }
-    return object.value(key).toArray().at(0).toObject().value(QLatin1String("txt")).toString();
+    return JsonText(object.value(key).toArray().at(0).toObject().value(QLatin1String("txt")), ClientUtils::OutsideField::Text);
 }
 
 int ExlinkType(const QString& content)

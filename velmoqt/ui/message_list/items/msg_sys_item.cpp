@@ -1,4 +1,6 @@
 #include "msg_sys_item.h"
+
+#include "data/json_read.h"
 #include "ui/shared/view_text.h"
 
 #include "client_utils/gui/rich_text_render.h"
@@ -221,7 +223,7 @@ void CMsgSysItem::SetReceiversVisible(bool visible)
     m_recvWidget->setVisible(visible);
     const QJsonObject content = m_sysMsg.ContentObject();
     if (content.contains(QLatin1String("displayReceivers"))) {
-        const QString receivers = content.value(QLatin1String("displayReceivers")).toString();
+        const QString receivers = JsonText(content.value(QLatin1String("displayReceivers")), ClientUtils::OutsideField::Text);
         m_revcer->setToolTip(PlainToolTip(receivers));
         m_revcer->setText(receivers);
     }

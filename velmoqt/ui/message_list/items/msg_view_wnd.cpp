@@ -1,4 +1,6 @@
 #include "msg_view_wnd.h"
+
+#include "data/json_read.h"
 #include "whole_text_wnd.h"
 
 #include "ui/shared/styled_buttons.h"
@@ -110,7 +112,7 @@ void CMsgViewWnd::ShowMsgInfo(const CMsgInfo& msg, int nameMode)
     if (m_msg.msgType == kMsgTypeBroadcast) {
         m_sendWidget->show();
         const QJsonObject content = m_msg.ContentObject();
-        m_sendLabel->setPlainText(content.value(QLatin1String("displayReceivers")).toString());
+        m_sendLabel->setPlainText(JsonText(content.value(QLatin1String("displayReceivers")), ClientUtils::OutsideField::Text));
     } else {
         m_sendWidget->hide();
         m_spacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);

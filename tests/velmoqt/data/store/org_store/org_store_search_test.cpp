@@ -182,6 +182,28 @@ TEST_F(OrgStoreSearchTest, TheIndexAnswersOnlyForUsersItHoldsEntriesOf)
     EXPECT_EQ(Search(QStringLiteral("无索引"), false), (Gidv{41}));
 }
 
+// Names on disk as an older client stored them from the server, direction controls and all: the
+// search in memory reads them through the cleaner of outside text, so a colleague is found by the
+// name the lists show for him.
+TEST_F(OrgStoreSearchTest, NamesOnDiskAreSearchedAsTheyAreShown)
+{
+    constexpr qint64 kEve = 4294967401LL;
+    constexpr qint64 kMallory = 4294967402LL;
+    // No index entries: the names themselves are searched.
+    Exec(QStringLiteral("INSERT INTO t_user(gid, account, chsName, engName, gender, mobile, phone, email) "
+                        "VALUES(?, 'eve1', ?, ?, 0, '', '', '')"),
+         {kEve, QString::fromUtf8("E\u202eve"), QString::fromUtf8("\u2066Eve\u2069 Ad\u200fams")});
+    AddUnknownUser(kMallory, QString::fromUtf8("Ma\u202bll\u202cory"), QStringLiteral("mallory1"));
+    ASSERT_TRUE(Store().PrepareSearch());
+    const struct {
+        const char* keyword;
+        Gidv expected;
+    } cases[] = {{"Eve", {kEve}}, {"Eve Adams", {kEve}}, {"Mallory", {kMallory}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Search(QString::fromUtf8(c.keyword), false), c.expected) << c.keyword;
+    }
+}
+
 TEST_F(OrgStoreSearchTest, WithoutAnIndexTableTheUsersAreSearchedDirectly)
 {
     Exec("DROP TABLE t_search");
