@@ -6,6 +6,7 @@
 
 #include "ui/message_list/delegate/msg_list_delegate.h"
 #include "ui/chat/im_wnd.h"
+#include "ui/message_list/table_view/table_view_cell.h"
 #include "ui/chat/widgets/input_textedit.h"
 #include "ui/chat/widgets/participant_list.h"
 #include "ui/shared/niuniuscreenshot.h"
@@ -46,6 +47,7 @@ class TestController : public CIMController {
 public:
     using CIMController::_cacheInputDraft;
     using CIMController::_onFirstPage;
+    using CIMController::_onOpenSessDone;
     using CIMController::_openIMWnd;
     void SetShown(const QString& sessId, qint64 myGid)
     {
@@ -649,6 +651,40 @@ TEST_F(IMControllerWnd, TheFileAssistantIsAChatWithNobodyElseWhateverItsType)
         EXPECT_FALSE(shown("startVncBtn")) << type;
         EXPECT_FALSE(shown("shakeBtn")) << type;
     }
+}
+
+// Opening another chat drops the list of the one left without laying its rows out again (no cell is
+// made on the way out), and the cells it had go.
+TEST_F(IMControllerWnd, OpeningAnotherChatDropsTheOneLeftWithoutLayingItOutAgain)
+{
+    constexpr double kFirst = 4294967296.0 * 3;
+    const CSessionInfo left = Session(QStringLiteral("4294967301-4294967302"), 0, 0, 0, 0);
+    Show(left);
+    CMsgInfoList page;
+    for (int i = 0; i < 80; ++i) {
+        page.push_back(Text(left.sessionId, kFirst + i, i % 2 ? kBob : kAlice, QStringLiteral("row %1").arg(i)));
+    }
+    m_wnd.InitMsgList(page);
+    QCoreApplication::processEvents(); // the pool is warmed for the chat shown
+    CTableView* table = m_wnd.GetMsgListWidget();
+    ASSERT_FALSE(table->GetVisibleCells().isEmpty());
+
+    struct Children final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            added += event->type() == QEvent::ChildAdded ? 1 : 0;
+            return false;
+        }
+        int added = 0;
+    } made;
+    table->installEventFilter(&made);
+    IMShowInfo show;
+    show.title = QStringLiteral("Next");
+    m_ctrl->_onOpenSessDone(QStringLiteral("r2"), Session(QStringLiteral("4294967301-4294967303"), 0, 0, 0, 0), show, {});
+    table->removeEventFilter(&made);
+    EXPECT_EQ(made.added, 0) << "the chat left was laid out again";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(table->findChildren<CTableViewCell*>().isEmpty());
 }
 
 TEST_F(IMControllerWnd, DraftsFollowTheSwitches)

@@ -176,8 +176,10 @@ void CIMController::_leaveShownSession()
 {
     _cacheInputDraft();
     if (CIMWnd* wnd = _imWnd()) {
-        wnd->SetOnlineDocBtnInfoList(m_onlineDocBtnList);
+        // The chat left drops its list first: the buttons' list set before would lay out every row
+        // of it once more on the way out.
         wnd->ResetWnd();
+        wnd->SetOnlineDocBtnInfoList(m_onlineDocBtnList);
     }
 }
 
