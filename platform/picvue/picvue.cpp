@@ -1,6 +1,7 @@
 #include "picvue.h"
 
 #include "image_event.h"
+#include "picture_reader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ const char kStyle[] =
     "QPushButton:hover {background: #3497FB;}"
     "QPushButton:disabled {background: #B3D9FF;}";
 
+const QSize kLeast(200, 150);
+
 class ViewerWindow final : public QWidget {
 public:
     ViewerWindow()
@@ -44,7 +47,7 @@ public:
         m_picture = new QLabel(this);
         m_picture->setObjectName(QStringLiteral("picture"));
         m_picture->setAlignment(Qt::AlignCenter);
-        m_picture->setMinimumSize(200, 150);
+        m_picture->setMinimumSize(kLeast);
         m_prev = new QPushButton(Text("Previous"), this);
         m_prev->setObjectName(QStringLiteral("previousButton"));
         m_next = new QPushButton(Text("Next"), this);
@@ -97,15 +100,37 @@ public:
         m_path = path;
         m_msgId = msgId;
         m_sessionId = sessionId;
-        QPixmap pixmap(QString::fromStdString(path));
-        if (!pixmap.isNull()) {
-            const QSize room = screen() ? screen()->availableSize() * 0.8 : QSize(1024, 768);
-            if (pixmap.width() > room.width() || pixmap.height() > room.height()) {
-                pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            }
+        // Read off the interface thread at the size it is shown at: a picture larger than the screen
+        // (a picture bomb too) is never decoded whole here.
+        const QString file = QString::fromStdString(path);
+        const QSize room = screen() ? screen()->availableSize() * 0.8 : QSize(1024, 768);
+        const picvue::PictureFacts facts = picvue::ReadPictureFacts(file);
+        const int shown = ++m_shown;
+        m_picture->setPixmap(QPixmap());
+        // The label takes the picture's shown size now, so that the window is sized and placed for
+        // it before the picture is there.
+        const QSize fitted = facts.size.width() > room.width() || facts.size.height() > room.height()
+                                 ? facts.size.scaled(room, Qt::KeepAspectRatio)
+                                 : facts.size;
+        const bool readable = facts.IsReadable() && (!facts.IsOverBudget() || facts.scalesWhileReading);
+        m_picture->setMinimumSize(readable ? fitted.expandedTo(kLeast) : kLeast);
+        if (facts.IsOverBudget() && !facts.scalesWhileReading) {
+            m_picture->setText(Text("The picture is too large to show (%1 x %2)")
+                                   .arg(facts.size.width())
+                                   .arg(facts.size.height()));
+            return;
         }
-        m_picture->setPixmap(pixmap);
-        m_picture->setText(pixmap.isNull() ? Text("The picture cannot be shown") : QString());
+        m_picture->setText(facts.IsReadable() ? Text("Loading...") : Text("The picture cannot be shown"));
+        if (!facts.IsReadable()) {
+            return;
+        }
+        picvue::ReadPictureLater(file, room, this, [this, shown](const QImage& image) {
+            if (shown != m_shown) {
+                return; // another picture was asked for meanwhile
+            }
+            m_picture->setPixmap(QPixmap::fromImage(image));
+            m_picture->setText(image.isNull() ? Text("The picture cannot be shown") : QString());
+        });
     }
 
     void Step(bool next)
@@ -115,6 +140,7 @@ public:
     }
 
     std::string m_path;
+    int m_shown = 0; // the picture asked for last
     double m_msgId = 0;
     std::string m_sessionId;
     QLabel* m_picture = nullptr;

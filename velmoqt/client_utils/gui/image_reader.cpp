@@ -6,6 +6,8 @@
 #include "platform/file_digest.h"
 #include "platform/log_stream_qt.h"
 
+#include <picture_reader.h>
+
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -75,7 +77,13 @@ QImage CImageReader(const QString& path)
     QImage result = Placeholder();
     const QSize size = reader.size();
     const QImageIOHandler::Transformations transformation = reader.transformation();
-    if (reader.canRead() && (size.width() > kLargePictureLimit || size.height() > kLargePictureLimit)) {
+    if (qint64(size.width()) * size.height() > picvue::kPictureBudgetPixels) {
+        // Never decoded whole: read at the thumbnail's size where the format allows, else not at all.
+        const QImage scaled = picvue::ReadPictureFitting(path, kScaledReadBox);
+        if (!scaled.isNull()) {
+            result = scaled;
+        }
+    } else if (reader.canRead() && (size.width() > kLargePictureLimit || size.height() > kLargePictureLimit)) {
         reader.setScaledSize(CalcThumbnailSize(size, kScaledReadBox));
         if (!reader.read(&result)) {
             ZLOG_INFO << "Read big image failed! name : " << path << " " << reader.errorString();

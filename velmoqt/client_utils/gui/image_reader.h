@@ -9,7 +9,8 @@
 namespace ClientUtils {
 
 // The picture of a file, upright as its orientation tag says. Pictures wider or higher than
-// 2160 pixels are decoded directly at thumbnail size (within 340 x 200). Results are kept in the
+// 2160 pixels are decoded directly at thumbnail size (within 340 x 200); one over the pixel budget
+// (picvue/picture_reader.h) only where its format scales while reading, else not at all. Results are kept in the
 // process-wide image cache under "<xxh128 hex>-<size in bytes>", so an unchanged file is decoded
 // once while it is in use (the file is still hashed on every call). A null image when the file
 // cannot be read.

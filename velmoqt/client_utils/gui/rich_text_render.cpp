@@ -1,5 +1,9 @@
 #include "client_utils/gui/rich_text_render.h"
 
+#include "client_utils/gui/picture_loader.h"
+
+#include <picture_reader.h>
+
 #include "client_utils/display_text.h"
 #include "client_utils/mention_scan.h"
 
@@ -19,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -298,13 +303,32 @@ void InsertPicture(QTextCursor& cursor, CMsgInfo& msg, const UIImageSegment& ima
     if (filePath.isEmpty()) {
         filePath = path;
     }
-    const QImage picture = CImageReader(path).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The header gives the size; the picture itself is read on the picture pool and put in when it
+    // is there (a picture over the budget never is: a card with its size stands for it).
+    const picvue::PictureFacts facts = picvue::ReadPictureFacts(path);
+    const QSize shown = facts.IsReadable() && !facts.IsOverBudget() ? facts.size.scaled(size, Qt::KeepAspectRatio) : size;
+    QImage picture;
+    if (facts.IsOverBudget()) {
+        picture = TooLargePicture(shown, facts.size);
+    } else if (!FindLoadedPicture(path, shown, &picture)) {
+        picture = QImage(QString::fromLatin1(kLoadingPicture)).scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPointer<QTextDocument> document = cursor.document();
+        const QUrl url = QUrl::fromLocalFile(path);
+        LoadPictureLater(path, shown, document, [document, url, shown](const QImage& read) {
+            if (document && !read.isNull()) {
+                document->addResource(QTextDocument::ImageResource, url,
+                                      read.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                document->markContentsDirty(0, document->characterCount());
+            }
+        });
+    }
+    picture = picture.size() == shown ? picture : picture.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QUrl url = QUrl::fromLocalFile(path);
     cursor.document()->addResource(QTextDocument::ImageResource, url, picture);
     QTextImageFormat format;
     format.setName(url.toString());
-    format.setWidth(picture.width());
-    format.setHeight(picture.height());
+    format.setWidth(shown.width());
+    format.setHeight(shown.height());
     format.setAnchor(true);
     format.setAnchorHref(path);
     format.setVerticalAlignment(QTextCharFormat::AlignBaseline);

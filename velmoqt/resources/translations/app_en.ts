@@ -3258,6 +3258,14 @@
             <source>The picture cannot be shown</source>
             <translation>The picture cannot be shown</translation>
         </message>
+        <message>
+            <source>The picture is too large to show (%1 x %2)</source>
+            <translation>The picture is too large to show (%1 x %2)</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>Loading...</translation>
+        </message>
     </context>
     <context>
         <name>QCoreApplication</name>
@@ -3291,6 +3299,12 @@
         <message>
             <source>The link could not be opened: no web browser is set up on this computer.</source>
             <translation>The link could not be opened: no web browser is set up on this computer.</translation>
+        </message>
+        <message>
+            <source>Picture too large to preview
+%1 x %2</source>
+            <translation>Picture too large to preview
+%1 x %2</translation>
         </message>
         <message>
             <source>[Unknown Message! Please update client to view]</source>

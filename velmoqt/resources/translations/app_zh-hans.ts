@@ -3259,6 +3259,14 @@
             <source>The picture cannot be shown</source>
             <translation>无法显示这张图片</translation>
         </message>
+        <message>
+            <source>The picture is too large to show (%1 x %2)</source>
+            <translation>图片太大，无法显示（%1 × %2）</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>正在加载…</translation>
+        </message>
     </context>
     <context>
         <name>QCoreApplication</name>
@@ -3292,6 +3300,12 @@
         <message>
             <source>The link could not be opened: no web browser is set up on this computer.</source>
             <translation>无法打开此链接：这台电脑上没有设置网页浏览器。</translation>
+        </message>
+        <message>
+            <source>Picture too large to preview
+%1 x %2</source>
+            <translation>图片太大，无法预览
+%1 × %2</translation>
         </message>
         <message>
             <source>[Unknown Message! Please update client to view]</source>

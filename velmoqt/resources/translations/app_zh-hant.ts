@@ -3259,6 +3259,14 @@
             <source>The picture cannot be shown</source>
             <translation>無法顯示這張圖片</translation>
         </message>
+        <message>
+            <source>The picture is too large to show (%1 x %2)</source>
+            <translation>圖片太大，無法顯示（%1 × %2）</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>正在載入…</translation>
+        </message>
     </context>
     <context>
         <name>QCoreApplication</name>
@@ -3292,6 +3300,12 @@
         <message>
             <source>The link could not be opened: no web browser is set up on this computer.</source>
             <translation>無法開啟此連結：這台電腦上沒有設定網頁瀏覽器。</translation>
+        </message>
+        <message>
+            <source>Picture too large to preview
+%1 x %2</source>
+            <translation>圖片太大，無法預覽
+%1 × %2</translation>
         </message>
         <message>
             <source>[Unknown Message! Please update client to view]</source>

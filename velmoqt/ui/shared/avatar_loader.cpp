@@ -10,6 +10,8 @@
 #include "core/log_message.h"
 #include "platform/log_stream_qt.h"
 
+#include <picture_reader.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kDefaultSizeVariant = 60;
+// What GetRoundPixmap decodes on its caller's thread (a few milliseconds): avatars are small.
+constexpr qint64 kMaxDecodedAvatarPixels = 1024LL * 1024;
 
 struct PixmapEntry {
     QPixmap pixmap;
@@ -154,6 +158,12 @@ QPixmap AvatarLoader::GetRoundPixmap(const QString& path, int32_t size)
     if (pixels == kDefaultSizeVariant && (path == QLatin1String(kUserDefault) || path == QLatin1String(kUserDefaultGendered))) {
         resource.replace(QLatin1String(".png"), QLatin1String("c.png"));
     }
+    // Decoded here only when small: a large file waits for its scaled copy (made on the pool) and
+    // shows the default picture meanwhile.
+    const picvue::PictureFacts facts = picvue::ReadPictureFacts(resource);
+    if (qint64(facts.size.width()) * facts.size.height() > kMaxDecodedAvatarPixels) {
+        return GetRoundPixmap(QString::fromLatin1(kUserDefault), size);
+    }
     const QImage image =
         QImage(resource).scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     pixmap = MakeRoundedPixmap(QPixmap::fromImage(image));
@@ -204,7 +214,8 @@ QString AvatarLoader::CreateScaledAvatarFile(const QString& source, const QStrin
     QString file = source;
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Read before the old copy goes: a source that is its own copy (a ".png" path) stays readable.
-    QImage image = QImage(file);
+    // Read within the pixel budget, at about the copy's size where the format allows.
+    QImage image = picvue::ReadPictureFitting(file, QSize(pixelSize, pixelSize) * 4);
     QFile::remove(target);
     if (image.isNull()) {
         return {};

@@ -7,6 +7,7 @@
 #include "ui/message_list/items/msg_img_label.h"
 #include "ui/message_list/items/msg_audio.h"
 #include "ui/message_list/items/msg_media.h"
+#include "client_utils/gui/picture_animation.h"
 #include "ui/shared/audio_player.h"
 #include "ui/shared/progress_bar_round.h"
 #include "ui/shared/application_helpers.h"
@@ -74,6 +75,13 @@ CMsgInfo Picture(qint64 sender, const QString& path, int w, int h)
     return msg;
 }
 
+// The picture a cell shows once the picture pool has read it.
+QPixmap Shown(CMsgMedia* cell)
+{
+    QTest::qWaitFor([cell] { return !cell->PictureLabel()->pixmap(Qt::ReturnByValue).isNull(); });
+    return cell->PictureLabel()->pixmap(Qt::ReturnByValue);
+}
+
 QString WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -124,12 +132,11 @@ TEST(MsgMedia, OnlyLowerCaseGifAnimates)
     const QString lower = WriteFile(env.dir.filePath(QStringLiteral("b.gif")), kGif);
     CMsgMedia* cell = list.Cell(Picture(kPeer, upper, 1, 1));
     ASSERT_NE(cell, nullptr);
-    EXPECT_TRUE(cell->Movie() == nullptr || cell->Movie()->state() != QMovie::Running);
-    EXPECT_FALSE(cell->PictureLabel()->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_FALSE(Shown(cell).isNull());
+    EXPECT_EQ(cell->Animation()->FramesShown(), 0);
     cell->SetImagePath(lower);
-    ASSERT_NE(cell->Movie(), nullptr);
-    EXPECT_EQ(cell->Movie()->state(), QMovie::Running);
-    EXPECT_EQ(cell->PictureLabel()->movie(), cell->Movie());
+    EXPECT_TRUE(QTest::qWaitFor([cell] { return cell->Animation()->FramesShown() > 0; }));
+    EXPECT_FALSE(cell->PictureLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // A picture scrolled back into view is shown from the thumbnail kept for it; a file written
@@ -145,7 +152,7 @@ TEST(MsgMedia, AReusedCellShowsTheFileAsItIsNow)
         ASSERT_TRUE(image.save(file));
     };
     const auto centre = [](CMsgMedia* cell) {
-        const QImage shown = cell->PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+        const QImage shown = Shown(cell).toImage();
         return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
     };
     write(path, QSize(400, 200), Qt::red);
@@ -196,9 +203,10 @@ TEST(MsgMedia, APictureShownAgainReusesItsThumbnailUntilItsFileChanges)
     List list(0);
     CMsgMedia* cell = list.Cell(Picture(kPeer, path, 2000, 1000));
     ASSERT_NE(cell, nullptr);
-    const QPixmap first = cell->PictureLabel()->pixmap(Qt::ReturnByValue);
+    const QPixmap first = Shown(cell);
     EXPECT_EQ(first.size(), QSize(340, 170));
     cell->SetImagePath(path);
+    // At once, from the thumbnail kept: no read of the file.
     EXPECT_EQ(cell->PictureLabel()->pixmap(Qt::ReturnByValue).cacheKey(), first.cacheKey());
 
     // The file rewritten with another picture: its own thumbnail, size and colour.
@@ -206,7 +214,7 @@ TEST(MsgMedia, APictureShownAgainReusesItsThumbnailUntilItsFileChanges)
     tall.fill(Qt::blue);
     ASSERT_TRUE(tall.save(path));
     cell->SetImagePath(path);
-    const QPixmap second = cell->PictureLabel()->pixmap(Qt::ReturnByValue);
+    const QPixmap second = Shown(cell);
     EXPECT_EQ(second.size(), QSize(100, 200));
     EXPECT_EQ(cell->PictureLabel()->size(), QSize(100, 200));
     EXPECT_EQ(second.toImage().pixelColor(50, 100), QColor(Qt::blue));

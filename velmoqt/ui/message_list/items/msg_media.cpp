@@ -1,5 +1,7 @@
 #include "msg_media.h"
 
+#include "data/json_read.h"
+
 #include "file_msg_forms.h"
 #include "msg_img_label.h"
 #include "ui/shared/popup_menu.h"
@@ -11,12 +13,15 @@
 #include "client_utils/file_helpers.h"
 #include "client_utils/gui/clipboard_helpers.h"
 #include "client_utils/gui/image_reader.h"
+#include "client_utils/gui/picture_animation.h"
+#include "client_utils/gui/picture_loader.h"
 #include "client_utils/gui/link_helpers.h"
 #include "model/file_http_callback.h"
 #include "model/file_model.h"
 #include "model/file_names.h"
 #include "model/model_hub.h"
 
+#include <picture_reader.h>
 #include <picvue.h>
 
 #include <QApplication>
@@ -160,6 +165,7 @@ CMsgMedia::CMsgMedia(QWidget* parent, const QString& reuseIdentifier) : CMsgForm
         QStringLiteral("QWidget {border-image: url(:/im_wnd/17000_071.png);background: transparent;}"));
     connect(m_progressRing, &QPushButton::clicked, this, &CMsgMedia::_onDownloadVideo);
     m_progressRing->hide();
+    m_animation = new CPictureAnimation(m_pictureLabel);
 }
 
 void CMsgMedia::SetReqId(const QString& reqId)
@@ -215,42 +221,58 @@ void CMsgMedia::SetImagePath(const QString& path)
     if (m_movie) {
         m_movie->stop();
     }
+    m_animation->Stop();
+    ++m_shownPicture; // a picture still being read for the last row this cell showed is dropped
     m_pictureLabel->SetCornerMarkVisible(false);
+    // The header says how large the picture is; nothing is decoded here (the picture pool reads it).
+    const picvue::PictureFacts facts = picvue::ReadPictureFacts(path);
+    if (facts.IsOverBudget()) {
+        // Never decoded for the list: a card with its size, and the viewer reads it scaled.
+        const QSize size = ClientUtils::CalcThumbnailSize(facts.size, kThumbnailBox);
+        m_pictureLabel->setPixmap(QPixmap::fromImage(ClientUtils::TooLargePicture(size, facts.size)));
+        m_pictureLabel->setFixedSize(size);
+        return;
+    }
+    const QSize size = ClientUtils::CalcThumbnailSize(facts.IsReadable() ? facts.size : QSize(100, 100), kThumbnailBox);
+    m_pictureLabel->setFixedSize(size);
     // Only a lower-case ".gif" animates.
-    const bool animated = ClientUtils::GetFileSuffix(path) == QLatin1String("gif");
+    if (ClientUtils::GetFileSuffix(path) == QLatin1String("gif")) {
+        m_pictureLabel->setPixmap(QPixmap());
+        m_animation->Start(path, size);
+        return;
+    }
     // A picture scrolled back into view is not read and scaled again while its file is unchanged.
     const QFileInfo file(path);
-    const QString thumbnailKey = file.isFile() && !animated
-                                     ? QStringLiteral("velmo-thumbnail:%1:%2:%3")
-                                           .arg(path)
-                                           .arg(file.size())
-                                           .arg(file.lastModified().toMSecsSinceEpoch())
-                                     : QString();
+    const QString key = QStringLiteral("velmo-thumbnail:%1:%2:%3:%4x%5")
+                            .arg(path)
+                            .arg(file.size())
+                            .arg(file.lastModified().toMSecsSinceEpoch())
+                            .arg(size.width())
+                            .arg(size.height());
     QPixmap thumbnail;
-    if (!thumbnailKey.isEmpty() && QPixmapCache::find(thumbnailKey, &thumbnail)) {
+    if (QPixmapCache::find(key, &thumbnail)) {
         m_pictureLabel->setPixmap(thumbnail);
-        m_pictureLabel->setFixedSize(thumbnail.size());
         return;
     }
-    const QImage image = ClientUtils::CImageReader(path);
-    const QSize size = ClientUtils::CalcThumbnailSize(image.size(), kThumbnailBox);
-    if (animated) {
-        if (!m_movie) {
-            m_movie = new QMovie(this);
+    m_pictureLabel->setPixmap(QPixmap());
+    const int shown = m_shownPicture;
+    ClientUtils::LoadPictureLater(path, size, this, [this, shown, size, key](const QImage& image) {
+        if (shown == m_shownPicture) {
+            _showThumbnail(image, size, key);
         }
-        m_movie->setFileName(path);
-        m_movie->setScaledSize(size);
-        m_pictureLabel->setMovie(m_movie);
-        m_movie->start();
+    });
+}
+
+void CMsgMedia::_showThumbnail(const QImage& image, const QSize& size, const QString& key)
+{
+    if (image.isNull()) {
+        m_pictureLabel->setPixmap(QPixmap(QLatin1String(kBrokenPicture)));
         return;
     }
-    thumbnail = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    // Kept only where the label takes the picture's own size, which a hit then gives back.
-    if (!thumbnailKey.isEmpty() && thumbnail.size() == size) {
-        QPixmapCache::insert(thumbnailKey, thumbnail);
-    }
+    const QImage fitted = image.size() == size ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPixmap thumbnail = QPixmap::fromImage(fitted);
+    QPixmapCache::insert(key, thumbnail);
     m_pictureLabel->setPixmap(thumbnail);
-    m_pictureLabel->setFixedSize(size);
 }
 
 void CMsgMedia::ShowImageFailed()
@@ -258,6 +280,8 @@ void CMsgMedia::ShowImageFailed()
     if (m_movie) {
         m_movie->stop();
     }
+    m_animation->Stop();
+    ++m_shownPicture;
     if (!_isVideo()) {
         m_progressRing->hide();
     }
@@ -271,6 +295,8 @@ void CMsgMedia::ShowImageFailed()
 
 void CMsgMedia::ShowImageLoading()
 {
+    m_animation->Stop();
+    ++m_shownPicture;
     m_pictureLabel->setFixedSize(ClientUtils::CalcThumbnailSize(
         QSize(m_msgInfo.fileInfo.imgWidth, m_msgInfo.fileInfo.imgHeight), kThumbnailBox));
     m_pictureLabel->setScaledContents(false);
@@ -285,7 +311,7 @@ QString CMsgMedia::GetVideoPath(const CMsgInfo& msg)
 {
     QString name = msg.fileInfo.fileName;
     if (name.isEmpty()) {
-        name = msg.ContentObject().value(QLatin1String("name")).toString();
+        name = JsonText(msg.ContentObject().value(QLatin1String("name")), ClientUtils::OutsideField::FileName);
     }
     return file_names::PathInFolder(ImageDir(), name, msg.fileInfo.fileId);
 }

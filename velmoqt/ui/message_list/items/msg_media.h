@@ -2,13 +2,17 @@
 
 // Picture and video messages: a thumbnail (animated for ".gif" files), a spinner while the picture
 // arrives and a broken-picture mark when it cannot; a click opens the picture in the viewer or the
-// video with the system's program, downloading it first. Main thread.
+// video with the system's program, downloading it first. The thumbnail is read off the interface
+// thread; a picture over the pixel budget shows a card with its size and opens only in the viewer.
+// Main thread.
 
 #include "msg_base_item.h"
 
 class CClickableLabel;
 class CMenu;
 class CMsgImgLabel;
+class QImage;
+class CPictureAnimation;
 class ProgressBarRound;
 class QMovie;
 class QPushButton;
@@ -40,7 +44,9 @@ public:
 
     [[nodiscard]] CMsgImgLabel* PictureLabel() const { return m_pictureLabel; }
     [[nodiscard]] ProgressBarRound* ProgressRing() const { return m_progressRing; }
+    // The spinner while the picture arrives.
     [[nodiscard]] QMovie* Movie() const { return m_movie; }
+    [[nodiscard]] CPictureAnimation* Animation() const { return m_animation; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -56,9 +62,12 @@ private slots:
 
 private:
     void _openVideoOnce(const QString& path);
+    void _showThumbnail(const QImage& image, const QSize& size, const QString& key);
     [[nodiscard]] bool _isVideo() const { return m_msgInfo.msgType == kMsgTypeVideo; }
 
     QMovie* m_movie = nullptr;
+    CPictureAnimation* m_animation = nullptr;
+    int m_shownPicture = 0; // counts the pictures asked for: a late one for an earlier row is dropped
     CMenu* m_menu = nullptr;
     CMsgImgLabel* m_pictureLabel = nullptr;
     QLayout* m_leftColumn = nullptr;

@@ -1,4 +1,6 @@
 #include "msg_news.h"
+
+#include "client_utils/gui/picture_loader.h"
 #include "ui/shared/view_text.h"
 
 #include "client_utils/app_context.h"
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
@@ -230,10 +233,33 @@ bool CMsgMpNews::eventFilter(QObject* watched, QEvent* event)
     return CMsgBareItem::eventFilter(watched, event);
 }
 
+QPixmap CMsgMpNews::_coverPicture(const QString& mediaId)
+{
+    // Painting never decodes: a cover not read yet is read on the picture pool, the card painted
+    // again when it is there.
+    const QString path = CoverPath(mediaId);
+    const QSize box(4 * kWidth, 4 * kCoverHeight);
+    QImage cover;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return {};
+    }
+    if (ClientUtils::FindLoadedPicture(path, box, &cover)) {
+        return QPixmap::fromImage(cover);
+    }
+    if (!m_coversReading.contains(path)) {
+        m_coversReading.insert(path);
+        QPointer<CMsgMpNews> self(this);
+        ClientUtils::LoadPictureLater(path, box, this, [self, path](const QImage&) {
+            self->m_coversReading.remove(path);
+            self->m_viewWidget->update();
+        });
+    }
+    return {};
+}
+
 void CMsgMpNews::_drawCover(QPainter& painter, const QString& mediaId)
 {
-    QPixmap picture;
-    ClientUtils::LoadPixmapCached(CoverPath(mediaId), picture);
+    QPixmap picture = _coverPicture(mediaId);
     if (picture.isNull()) {
         picture = QPixmap(QLatin1String(kPlaceholder));
     }
@@ -365,8 +391,7 @@ void CMsgMpNews::_paintNews()
         painter.setPen(Qt::black);
         painter.drawText(QRect(20, 0, w - 106, kRowHeight), kTextFlags,
                          titleMetrics.elidedText(article.title, Qt::ElideRight, 2 * w - 216));
-        QPixmap thumb;
-        ClientUtils::LoadPixmapCached(CoverPath(article.mediaId), thumb);
+        QPixmap thumb = _coverPicture(article.mediaId);
         if (thumb.isNull()) {
             thumb = QPixmap(QLatin1String(kPlaceholder));
         }

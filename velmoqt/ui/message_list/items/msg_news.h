@@ -10,6 +10,7 @@
 #include "data/content_segments.h"
 
 #include <QPainterPath>
+#include <QSet>
 
 class QLabel;
 
@@ -48,12 +49,15 @@ protected:
 private:
     void _paintNews();
     void _drawCover(QPainter& painter, const QString& mediaId);
+    // The cover when it was read; else null, and it is read for the next paint.
+    QPixmap _coverPicture(const QString& mediaId);
     void _drawTitleAndDigest(QPainter& painter, const NewsItem& article, const QString& title, int titleElide,
                              const QColor& digestColor, int uncoveredBoxHeight, bool covered);
 
     QWidget* m_viewWidget = nullptr;
     QFont m_font;
     std::vector<NewsItem> m_articles;
+    QSet<QString> m_coversReading;
     int m_hoverIndex = -1;
     int m_articleCount = 0;
 };
