@@ -106,7 +106,9 @@ PictureFacts ReadPictureFacts(const QString& path)
     PictureFacts facts;
     const QSize size = reader.size();
     if (size.isValid()) {
-        facts.size = size;
+        // As shown: a picture tagged as turned a quarter shows its sides the other way round.
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        facts.size = turned ? size.transposed() : size;
     }
     facts.scalesWhileReading = IsPng(reader.format()) || reader.supportsOption(QImageIOHandler::ScaledSize);
     return facts;
@@ -216,8 +218,12 @@ void ReadPictureLater(const QString& path, const QSize& box, QObject* context, s
     RunOnPicturePool([path, box, guard, done = std::move(done)] {
         QImage image = ReadPictureFitting(path, box);
         // The guard is looked at on the main thread, where its object lives and goes.
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) {
+            return; // the program is ending
+        }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [guard, done, image = std::move(image)] {
                 if (guard) {
                     done(image);

@@ -19,7 +19,7 @@ namespace picvue {
 constexpr qint64 kPictureBudgetPixels = 64LL * 1000 * 1000;
 
 struct PictureFacts {
-    QSize size{-1, -1}; // from the header; -1 x -1 when unreadable
+    QSize size{-1, -1}; // from the header, upright as its orientation tag says; -1 x -1 when unreadable
     // The format reads a smaller picture for less (a JPEG at an eighth, a PNG row by row).
     bool scalesWhileReading = false;
     [[nodiscard]] bool IsReadable() const { return size.width() > 0 && size.height() > 0; }

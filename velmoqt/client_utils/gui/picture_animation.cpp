@@ -111,8 +111,12 @@ void CPictureAnimation::_readNext()
                 }
             }
         }
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) {
+            return; // the program is ending
+        }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [self, generation, frame, delay, last] {
                 if (self) {
                     self->_show(generation, frame, delay, last);

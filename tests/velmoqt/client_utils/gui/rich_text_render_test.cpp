@@ -249,9 +249,12 @@ TEST_F(RichTextRenderTest, AnExistingPictureIsShownAtThumbnailSizeAsAnAnchor)
     EXPECT_TRUE(images[0].isAnchor());
     EXPECT_EQ(images[0].anchorHref(), msg.fileInfo.filePath);
     EXPECT_EQ(images[0].verticalAlignment(), QTextCharFormat::AlignBaseline);
-    const QImage resource =
-        qvariant_cast<QImage>(m_document.resource(QTextDocument::ImageResource, QUrl(images[0].name())));
-    EXPECT_EQ(resource.size(), QSize(300, 200));
+    // The picture is read on the picture pool and put in when it is there.
+    const auto resource = [this, &images] {
+        return qvariant_cast<QImage>(m_document.resource(QTextDocument::ImageResource, QUrl(images[0].name())));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resource().size() == QSize(300, 200); }));
+    EXPECT_EQ(resource().pixelColor(150, 100), QColor(Qt::darkCyan));
 }
 
 TEST_F(RichTextRenderTest, TheInputEditorFitsPicturesInto150By100)
