@@ -21,9 +21,15 @@ QString Tr(const char* text)
 }
 
 // One line of text: every line or paragraph break becomes a blank, so a name or file name cannot
-// add lines to the preview.
+// add lines to the preview. A preview line shows a few dozen characters: only the start of a longer
+// text is kept, so that measuring and eliding it costs the same for a megabyte.
 QString OneLine(QString text)
 {
+    constexpr int kMaxLineChars = 512;
+    if (text.size() > kMaxLineChars) {
+        const bool pair = text.at(kMaxLineChars - 1).isHighSurrogate();
+        text.truncate(pair ? kMaxLineChars - 1 : kMaxLineChars);
+    }
     for (QChar& c : text) {
         switch (c.unicode()) {
         case 0x000A: // line feed
@@ -103,13 +109,14 @@ QString ContentLine(const ChatRecordItem& entry, const QFontMetrics& metrics)
 {
     QString line;
     // The line's width so far, kept as pieces are added: measuring the whole growing line at every
-    // emoticon made a long history quadratic. Once the line is full, emoticons are left out.
+    // emoticon made a long history quadratic. Once the line is full, nothing more is added.
     int width = 0;
     const auto add = [&](const QString& piece) {
-        line += piece;
-        if (width < kLineWidth) {
-            width += metrics.horizontalAdvance(piece);
+        if (width > kLineWidth) {
+            return; // past the ellipsis: nothing more shows
         }
+        line += piece;
+        width += metrics.horizontalAdvance(piece);
     };
     for (const UISegmentPtr& segment : entry.segments) {
         if (!segment) {
