@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -227,15 +228,12 @@ constexpr double kKeptLimitMb = 10.0;
 double KeptAfterLeavingMb()
 {
     std::vector<CMsgInfo> messages;
-    const hostile::Field* fileField = nullptr;
-    for (const hostile::Field& field : hostile::Fields()) {
-        if (std::string(field.name) == "file: name") {
-            fileField = &field;
-        }
-    }
+    const std::vector<hostile::Field> fields = hostile::Fields();
+    const auto file = std::find_if(fields.begin(), fields.end(),
+                                   [](const hostile::Field& field) { return std::string(field.name) == "file: name"; });
     const QString name = hostile::CombiningMarks(100000);
     for (int i = 0; i < kLeftFileCards; ++i) {
-        messages.push_back(FieldMessage(*fileField, name, i));
+        messages.push_back(FieldMessage(*file, name, i));
     }
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) {
