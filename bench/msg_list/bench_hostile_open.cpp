@@ -42,19 +42,12 @@ const QSize kViewSize(720, 640);
 
 QString CombiningMarks(int n)
 {
-    return QLatin1Char('a') + QString(n - 1, QChar(0x0301));
+    return hostile::CombiningMarks(n);
 }
 
-// Man, zero-width joiner, man, ...: one cluster under the extended grapheme rules.
 QString JoinedEmoji(int n)
 {
-    const QString man = QString::fromUcs4(U"\U0001F468");
-    QString text;
-    text.reserve(n);
-    while (text.size() + 3 <= n) {
-        text += man + QChar(0x200d);
-    }
-    return text + man;
+    return hostile::JoinedEmoji(n);
 }
 
 QString LongRun(int n)
@@ -106,18 +99,23 @@ struct ChatList : MsgList {
     ChatList() : MsgList(0, kSelf, kViewSize) {}
 };
 
-void Open(benchmark::State& state, QString (*shape)(int))
+// Each iteration opens the messages in a new list; only the open is timed.
+void TimeOpens(benchmark::State& state, const std::vector<CMsgInfo>& messages, int sessType = 0)
 {
-    const std::vector<CMsgInfo> messages{Message(shape(int(state.range(0))))};
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<ChatList>();
+        auto list = std::make_unique<MsgList>(sessType, kSelf, kViewSize);
         state.ResumeTiming();
         list->Open(messages);
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
+}
+
+void Open(benchmark::State& state, QString (*shape)(int))
+{
+    TimeOpens(state, {Message(shape(int(state.range(0))))});
 }
 
 void BM_OpenPlain(benchmark::State& state) { Open(state, Plain); }
@@ -159,17 +157,7 @@ void RegisterFields()
         for (const hostile::Shape& shape : hostile::Shapes()) {
             const std::vector<CMsgInfo> messages{FieldMessage(field, shape.text, 0)};
             benchmark::RegisterBenchmark(FieldBenchmark(field, shape).c_str(),
-                                         [messages](benchmark::State& state) {
-                                             for (auto _ : state) {
-                                                 state.PauseTiming();
-                                                 auto list = std::make_unique<ChatList>();
-                                                 state.ResumeTiming();
-                                                 list->Open(messages);
-                                                 state.PauseTiming();
-                                                 list.reset();
-                                                 state.ResumeTiming();
-                                             }
-                                         })
+                                         [messages](benchmark::State& state) { TimeOpens(state, messages); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
         }
@@ -195,28 +183,10 @@ void BM_OpenHostileColleague(benchmark::State& state)
         msg.senderAccount = name;
         messages.push_back(msg);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto list = std::make_unique<MsgList>(1, kSelf, kViewSize);
-        state.ResumeTiming();
-        list->Open(messages);
-        state.PauseTiming();
-        list.reset();
-        state.ResumeTiming();
-    }
+    TimeOpens(state, messages, 1);
 }
 
 BENCHMARK(BM_OpenHostileColleague)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-long ResidentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 constexpr int kLeftFileCards = 2000;
 constexpr double kKeptLimitMb = 10.0;

@@ -98,16 +98,6 @@ QStringList Texts()
     return texts;
 }
 
-long ResidentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
 // A group chat's list at the view's size.
 struct GroupList : MsgList {
     GroupList() : MsgList(1, kSelf, kViewSize) {}

@@ -7,6 +7,9 @@
 #include "ui/message_list/table_view/table_view.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -29,3 +32,14 @@ struct MsgList {
     MsgListDelegate delegate;
     CTableView table{nullptr};
 };
+
+// The process's resident memory in KiB.
+inline long ResidentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
