@@ -28,7 +28,9 @@ each control the probe finds there:
   undo   the steps that put the place back after it ("again": the control once more)
   finding   a control found doing nothing a user can see, reported and left to be mended
   waits  a known fault with its mend under way: its failure is printed, not counted
-  last   walked after the others of the place (it ends the place, or the session)
+  last   walked after the others of the place; ends: the walk of the part stops after it
+  before steps taken before the control is activated (words typed for a send)
+A place says "frame": False where the window's frame buttons are walked at another place of it.
   skip   not activated by the walk, with the reason (still required to exist as a row)
 """
 
@@ -87,7 +89,7 @@ SELF_CARD = {"id": "self-card", "window": "CInfoDetailWnd", "open": [("click", "
     {"name": "sendBtn", "effect": {"shows": {"class": "CSessTitleLineEdit"}}},
 ]}
 
-CONTACTS = {"id": "contacts", "window": "CMainWnd", "open": [("click", "CMainWnd", "contactBtn")], "rows": [
+CONTACTS = {"id": "contacts", "window": "CMainWnd", "frame": False, "open": [("click", "CMainWnd", "contactBtn")], "rows": [
     {"name": "groundTabBtn", "effect": {"checked": True}},
     {"name": "frequentTabBtn", "effect": {"checked": True}},
     {"name": "orgTabBtn", "effect": {"checked": True, "shows": {"class": "COrgTreeView"}}},
@@ -134,38 +136,43 @@ ABOUT = {"id": "about", "window": "CAboutWnd", "open": [("click", "CMainWnd", "s
 ]}
 
 # The chat of a group the user belongs to, in the main window.
-GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "open": [("session", "g-demo-10")], "rows": [
-    {"name": "titleLabel", "cls": "CSessTitleLineEdit", "effect": {"window": "CSessionSettingWnd"}},
-    {"name": "inviteBtn", "effect": {"box": "You have no permission to add members."}},
-    {"name": "groupFilesBtn", "effect": {"window": "CWebViewContainter"}},
+GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": [("session", "g-demo-10")], "rows": [
+    {"name": "titleLabel", "skip": "a group's title: words, edited in place by those who may rename the group"},
+    {"name": "inviteBtn", "effect": {"box": "You do not have permission to add members."}},
+    {"name": "groupFilesBtn", "effect": {"window": "CWebViewContainter", "title": "Group files"}},
     {"name": "historyMsgBtn", "effect": {"window": "CHistoryMsgWnd"},
      "waits": "i119f: the history button emits into nothing"},
     {"name": "settingBtn", "effect": {"window": "CSessionSettingWnd"}},
     {"name": "faceBtn", "effect": {"window": "CFaceWnd"}},
     {"name": "picBtn", "effect": {"window": "QFileDialog"}},
-    {"name": "cutBtn", "effect": {"window": "CScreenShotWidget"}},
+    {"name": "cutBtn", "effect": {"window": "screenshot::CaptureOverlay"}},
     {"name": "fileBtnTool", "effect": {"menu": ["send file", "send folder"]}},
     {"name": "receiptBtn", "effect": {"tip_of": ("receiptBtn", "Exit Read receipt mode")}, "undo": "again"},
-    {"name": "voteBtnTool", "effect": {"window": "CWebViewContainter"}},
-    {"name": "sendBtn", "effect": {"box": "Cannot send an empty message"}},
+    {"name": "voteBtnTool", "effect": {"window": "CWebViewContainter", "title": "Group poll"}},
+    {"name": "sendBtn", "before": [("type", "Sent from the ledger's send button")],
+     "effect": {"request": "/zrmsg/client.message.send"}},
     {"name": "atButton", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
     {"name": "CAtTip", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
     # A message's parts: its avatar opens the sender's card, its text takes a right-click.
     {"name": "imgLabel", "effect": {"window": "CInfoDetailWnd"}},
     {"name": "richedit", "button": "right", "effect": {"menu": ["Copy", "Forward", "Reply"]}},
-    {"cls": "CMsgTextItem", "button": "right", "effect": {"menu": ["Copy"]}},
+    {"cls": "CMsgTextItem", "skip": "a message's row: its parts (avatar, text, card) are the controls"},
     {"name": "ignoreBtn", "when": "a file message not yet downloaded", "effect": {"hides": {"name": "ignoreBtn"}}},
     {"name": "fileWidget", "when": "a file message", "effect": {"told": True}},
+    {"name": "pictureLabel", "when": "a picture message", "effect": {"window": "QWidget", "title": "Picture"}},
 ]}
 
 TEXT_MENU = {"id": "text-message-menu", "window": "QMenu", "menu": True,
              "open": [("session", "g-demo-10"), ("widget", "CMainWnd", "CRichEdit", "right")], "rows": [
     {"text": "Copy", "effect": {"hides": {"class": "QMenu"}}},
     {"text": "Forward", "effect": {"window": "COrgSelectWnd"}},
-    {"text": "Reply", "effect": {"shows": {"name": "quoteWidget"}}},
-    {"text": "Multi-select", "effect": {"shows": {"name": "multiSelectWidget"}}},
+    {"text": "Reply", "effect": {"shows": {"class": "CInputTextEdit", "text_": "\ufffc"}}, "undo": [("clear",)]},
+    {"text": "Multi-select", "effect": {"shows": {"name": "quitMultiSelectBtn"}},
+     "undo": [("click", "CMainWnd", "quitMultiSelectBtn")]},
     {"text": "Add-todo", "effect": {"window": "CWebViewContainter"}},
     {"text": "Delete", "effect": {"window": "CCustomMessageBox"}},
+    {"text": "Recall", "when": "the user's own message, within the time it may be recalled",
+     "effect": {"request": "/zrmsg/client.message.revoke"}, "last": True},
 ]}
 
 RECENT_MENU = {"id": "session-menu", "window": "QMenu", "menu": True,
@@ -173,10 +180,45 @@ RECENT_MENU = {"id": "session-menu", "window": "QMenu", "menu": True,
     {"text": "Send message", "effect": {"shows": {"class": "CSessTitleLineEdit"}}},
     {"text": "Send SMS", "when": "the enterprise allows SMS", "effect": {"window": "CSMSWnd"}},
     {"text": "Sticky on Top", "effect": {"request": "/zrinfo/set.common.cfg"}},
-    {"text": "Add to Common Group", "effect": {"request": "/zrinfo/set.common.cfg"}},
+    {"text": "Add to Common Group", "effect": {"request": "/zrinfo/favosession.add"}},
     {"text": "Cancel &quot;Mute Notificaitons&quot;", "when": "the session is muted", "effect": {"request": "/zrpush/pushmode/set"}},
     {"text": "Enable &quot;Mute Notificaitons&quot;", "when": "the session is not muted", "effect": {"request": "/zrpush/pushmode/set"}},
     {"text": "Remove from list", "effect": {"hides": {"class": "QMenu"}}, "last": True},
+]}
+
+GROUP_FILES = {"id": "group-files", "window": "CWebViewContainter", "title": "Group files",
+               "open": [("session", "g-demo-10"), ("click", "CMainWnd", "groupFilesBtn")], "rows": []}
+GROUP_POLL = {"id": "group-poll", "window": "CWebViewContainter", "title": "Group poll",
+              "open": [("session", "g-demo-10"), ("click", "CMainWnd", "voteBtnTool")], "rows": []}
+SCREENSHOT = {"id": "screenshot", "window": "screenshot::CaptureOverlay",
+              "open": [("session", "g-demo-10"), ("click", "CMainWnd", "cutBtn")], "rows": [
+    {"kind": "shortcut", "keys": "Esc", "press": ("escape",), "effect": {"closes": True}},
+]}
+
+MULTI_SELECT = {"id": "multi-select", "window": "CMainWnd", "frame": False,
+                "open": [("session", "g-demo-10"), ("widget", "CMainWnd", "CRichEdit", "right"), ("menu", "Multi-select")],
+                "rows": [
+    {"name": "checkBox", "cls": "QCheckBox", "effect": {"toggles": True}},
+    {"name": "Forward one by one", "effect": {"window": "*"}},
+    {"name": "Combine and forward", "effect": {"window": "*"}},
+    {"name": "Delete", "effect": {"window": "*"}},
+    {"tip": "Share to wiki", "effect": {"window": "*"}},
+    {"name": "quitMultiSelectBtn", "effect": {"hides": {"name": "quitMultiSelectBtn"}}, "last": True},
+    {"name": "prePageBtn", "when": "more tools than the bar holds", "effect": {"shows": {"name": "nextPageBtn"}}},
+    {"name": "nextPageBtn", "when": "more tools than the bar holds", "effect": {"shows": {"name": "prePageBtn"}}},
+]}
+
+PICTURE_VIEWER = {"id": "picture-viewer", "window": "QWidget", "title": "Picture",
+                  "open": [("session", "g-demo-02"), ("widget", "CMainWnd", "CMsgImgLabel")], "rows": [
+    {"name": "nextButton", "when": "a picture after the shown one",
+     "effect": {"changes": ({"name": "picture"}, "pixmap")},
+     "finding": "\"next\" stays enabled on the last picture and does nothing"},
+    {"name": "previousButton", "when": "a picture before the shown one",
+     "effect": {"changes": ({"name": "picture"}, "pixmap")},
+     "waits": "i119f: \"previous\" stays enabled on the first picture"},
+    {"name": "closeButton", "effect": {"closes": True}, "last": True,
+     "waits": "i119f: the picture viewer has no close button"},
+    {"kind": "shortcut", "keys": "Esc", "press": ("escape",), "effect": {"closes": True}, "last": True},
 ]}
 
 SESSION_SETTINGS = {"id": "session-settings", "window": "CSessionSettingWnd",
@@ -205,7 +247,11 @@ MESSAGE_BOX = {"id": "message-box", "window": "CCustomMessageBox",
 ]}
 
 SMS_SEND = {"id": "sms-send", "window": "CSMSWnd", "open": [("call", "right_click_session", "g-demo-10"),
-                                                           ("menu", "Send SMS")], "rows": []}
+                                                           ("menu", "Send SMS")], "rows": [
+    {"name": "addRecipientBtn", "effect": {"window": "COrgSelectWnd"}},
+    {"name": "sendSMSBtn", "when": "a recipient and a text are given", "effect": {"request": "sms"}},
+    {"name": "closeSMSBtn", "effect": {"closes": True}, "last": True},
+]}
 
 TRAY_MENU = {"id": "tray-menu", "window": "QMenu", "menu": True, "open": [("tray", "right")], "rows": [
     {"text": "&Open", "effect": {"shows": {"class": "CRecentSessListView"}}},
@@ -214,8 +260,39 @@ TRAY_MENU = {"id": "tray-menu", "window": "QMenu", "menu": True, "open": [("tray
     {"text": "&Exit", "skip": "ends the program: the day test's quit step walks it"},
 ]}
 
+# The login window before the sign-in: its frame, then its page (the client's own, read through the
+# web engine's debugging port: rows by CSS selector; effects: "page" an element shown, "value" a
+# page expression that changes, "window" a window of the program opens).
+LOGIN_WINDOW = {"id": "login-window", "window": "WebLoginWnd", "before_sign_in": True, "open": [], "rows": [
+    {"name": "closeButton", "skip": "ends the program before any sign-in"},
+    {"name": "settingButton", "effect": {"page_shows": "#serverPanel"}, "last": True, "ends": True},
+]}
+
+LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "rows": [
+    {"selector": "#autoLogin", "effect": {"value": "vm.user.autoLogin"}, "undo": ["again"]},
+    {"selector": "#rememberPassword", "effect": {"value": "vm.user.rememberPassword"}, "undo": ["again"]},
+    # Before any server is known the program cannot ask whether the feature is on: it says so in a box.
+    {"selector": "#forgotPwd", "effect": {"window": "CCustomMessageBox"}},
+    {"selector": "#screenForgot a, #screenForgot button", "when": "the forgotten-password screen",
+     "effect": {"page": "#screenAccount"}},
+    {"selector": "#otherLogin", "effect": {"page": "#typeMenu"}, "undo": ["#otherLogin"]},
+    {"selector": "#typeMenu *", "when": "the menu of other ways to sign in", "effect": {"page": "#app"}},
+    {"selector": "#menuMobile", "before": ["#otherLogin"], "effect": {"page": "#screenMobile"},
+     "undo": ["#otherLogin", "#menuAccount"]},
+    {"selector": "#menuQr", "before": ["#otherLogin"], "effect": {"page": "#screenQr"},
+     "undo": ["#otherLogin", "#menuAccount"]},
+    {"selector": "#screenMobile a, #screenMobile button, #screenMobile input, #screenQr a, #screenQr button, "
+                 "#screenQr input", "when": "another way of signing in is chosen", "effect": {"page": "#app"}},
+    {"selector": "#loginBtn", "skip": "the sign-in that follows the walk presses it: the server panel, then the "
+                                      "main window"},
+    {"selector": ".acclist *", "when": "accounts signed in before", "effect": {"page": "#account"}},
+]}]
+
 PARTS = {
-    "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND, TRAY_MENU,
-             MAIN_MENU],
-    "chat": [GROUP_CHAT, TEXT_MENU, SESSION_SETTINGS, FACES, FILE_MENU, MESSAGE_BOX],
+    "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],
+    # The login window's own page, the tray, and the main menu ending with a switch of account back
+    # to the login window.
+    "login": [LOGIN_WINDOW, TRAY_MENU, MAIN_MENU],
+    "chat": [GROUP_CHAT, TEXT_MENU, SESSION_SETTINGS, FACES, FILE_MENU, MESSAGE_BOX, GROUP_FILES, GROUP_POLL,
+             SCREENSHOT, MULTI_SELECT, PICTURE_VIEWER],
 }

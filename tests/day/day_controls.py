@@ -14,6 +14,7 @@ import argparse
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 import traceback
@@ -22,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import day_test  # noqa: E402
 import controls  # noqa: E402
 from controls_words import Words  # noqa: E402
-from day_driver import Page, StepFailed, wait_until  # noqa: E402
+from day_driver import Page, Screen, StepFailed, wait_until  # noqa: E402
 
 # A walk's language (language.ini's code) and scale; the name is the ctest entry's suffix.
 VARIANTS = {"zh-hans-1.0": ("zh-cn", 1.0), "en-1.5": ("en-us", 1.5), "zh-hant-1.0": ("zh-hk", 1.0)}
@@ -66,6 +67,7 @@ class Walk(day_test.Day):
         self.failures = []   # rows whose effect did not come, controls without a row
         self.waiting = []    # rows marked as waiting for a mend that still fail
         self.mended = []     # rows so marked that pass now
+        self.findings = []   # controls found doing nothing a user can see, left to be mended
         self.walked = 0
         self.said = set()
 
@@ -96,8 +98,9 @@ class Walk(day_test.Day):
             return self.words.matches(row["tip"], control.get("tip", ""))
         return "cls" in row
 
-    def rows_of(self, place):
-        if place.get("menu"):
+    def rows_of(self, place, walked=False):
+        # The frame's buttons are walked where the place says the window's frame is its to walk.
+        if place.get("menu") or (walked and place.get("frame") is False):
             return place["rows"]
         named = {r.get("name") for r in place["rows"]}
         return place["rows"] + [r for r in controls.EVERY_WINDOW if r["name"] not in named]
@@ -153,9 +156,12 @@ class Walk(day_test.Day):
 
     # --- acting --------------------------------------------------------------------------------
 
-    def point(self, rect):
+    def point(self, rect, control=None):
         s = self.scale
         x, y, w, h = rect
+        # A check box takes a click on its box and its words: the rest of its row is no button.
+        if control is not None and control["class"] in ("QCheckBox", "QRadioButton", "CCheckBox"):
+            return int((x + 8) * s), int((y + h / 2) * s)
         return int((x + w / 2) * s), int((y + h / 2) * s)
 
     def do(self, step):
@@ -185,11 +191,60 @@ class Walk(day_test.Day):
             self.hands.click(screen.window(class_="QSystemTrayIconSys").center(screen.scale), button=args[0])
         elif kind == "wait":
             wait_until("a %s shown" % args[0], lambda: any(w["class"] == args[0] for w in self.controls()), 15)
+        elif kind == "clear":  # the chat's input emptied
+            self.click(self.screen().widget(class_="CInputTextEdit"))
+            self.hands.key("a", "ctrl")
+            self.hands.key("delete")
+        elif kind == "type":  # words typed into the chat's input
+            self.type_in_chat(args[0])
         elif kind == "call":  # a helper of the walk for a way in the data cannot say
             getattr(self, args[0])(*args[1:])
         else:
             raise ValueError("no such step %r" % (step,))
         time.sleep(0.2)
+
+    def sign_in_from_server_panel(self):
+        """The sign-in with the server panel already open (the login window's settings button): the
+        server first, then the account."""
+        screen, view = self.wait_screen("the login window's web view", lambda s: s.widget(class_="LoginWebView"), 30)
+        page = Page(self.cdp_port, "login")
+        wait_until("the server panel", lambda: page.rect("#serverType"), 30)
+        self.hands.click(self.page_point(page, view, "#serverType"))
+        time.sleep(0.5)  # the select's popup opens
+        self.hands.key("down")
+        self.hands.key("enter")
+        wait_until("the address form", lambda: page.rect("#innerHost"), 10)
+        self.type_into(page, view, "#innerHost", "127.0.0.1")
+        self.type_into(page, view, "#port", str(self.https_port))
+        self.hands.click(self.page_point(page, view, "#serverOk"))
+        wait_until("the server panel closed", lambda: page.rect("#serverType") is None, 30)
+        for selector, text in (("#account", self.account), ("#password", self.password)):
+            self.type_into(page, view, selector, text)
+        wait_until("the typed account", lambda: page.eval("vm.user.account") == self.account
+                   and page.eval("vm.user.password") == self.password, 10)
+        self.hands.click(self.page_point(page, view, "#loginBtn"))
+        self.wait_log(r"AppModel::_handleLoginSucc", 60)
+
+    def bring_back(self, place, before):
+        """A minimized window comes back the way the user opened it; where it does not, the window
+        manager brings it back as a task bar would, and the walk says so."""
+        try:
+            for step in place["open"]:
+                self.do(step)
+            wait_until("the minimized %s back" % place["id"], lambda: self.place_windows(place), 5)
+            return
+        except StepFailed:
+            pass
+        line = "%s: the way in does not bring the minimized window back" % place["id"]
+        if line not in self.said:
+            self.said.add(line)
+            self.findings.append(line)
+            print("controls: finding %s" % line, flush=True)
+        window = next((w for w in self.screen().windows if w["id"] == before["place"]), None)
+        if window is not None:
+            subprocess.run(["xdotool", "windowactivate", str(int(window["winId"]))],
+                           env=dict(os.environ, DISPLAY=self.display), capture_output=True)
+            time.sleep(0.5)
 
     def right_click_session(self, session_id):
         self.open_row(session_id)
@@ -213,7 +268,8 @@ class Walk(day_test.Day):
         return found["c"]
 
     def open_place(self, place):
-        self.settle_main()
+        if not place.get("before_sign_in"):
+            self.settle_main()
         for step in place["open"]:
             self.do(step)
         wait_until("the %s" % place["id"], lambda: self.place_windows(place), 15)
@@ -259,7 +315,7 @@ class Walk(day_test.Day):
             time.sleep(0.2)
             self.hands.key(*row["press"])
         else:
-            self.hands.click(self.point(control["rect"]), button=row.get("button", "left"))
+            self.hands.click(self.point(control["rect"], control), button=row.get("button", "left"))
 
     # --- effects -------------------------------------------------------------------------------
 
@@ -272,7 +328,7 @@ class Walk(day_test.Day):
         timeout = effect.get("within", 8)
 
         def window_of(cls, **extra):
-            return lambda: [w for w in self.controls() if w["class"] == cls and
+            return lambda: [w for w in self.controls() if cls in (w["class"], "*") and
                             (w["id"] not in before["windows"] or extra.get("again")) and
                             (not extra.get("title") or self.words.matches(extra["title"], w["title"]))]
         checks = []
@@ -326,8 +382,16 @@ class Walk(day_test.Day):
                 w for w in self.controls() if w["id"] not in before["windows"] and w["class"] != "QMenu"]))
         if effect.get("restarts"):
             checks.append(("the program started again at its login window", lambda: self.restarted_to_login(before)))
+        if "changes" in effect:
+            match, key = effect["changes"]
+            old = (Screen(before["tree"]).widget(**match) or {}).get(key)
+            checks.append(("%s of %s changed" % (key, match), lambda: (self.screen().widget(**match) or {}).get(key)
+                           not in (None, old)))
         if "log" in effect:
             checks.append(("the log saying %s" % effect["log"], lambda: re.search(effect["log"], self.log_text()[before["log"]:])))
+        if "page_shows" in effect:
+            checks.append(("%s shown on the login page" % effect["page_shows"],
+                           lambda: Page(self.cdp_port, "login").rect(effect["page_shows"])))
         if "page" in effect:
             checks.append(("a page at %s" % effect["page"], lambda: Page.listed(self.cdp_port, effect["page"])))
         if not checks:
@@ -393,7 +457,7 @@ class Walk(day_test.Day):
         except OSError:
             launched = 0
         return {"windows": {w["id"] for w in windows}, "controls": windows, "launched": launched,
-                "lines": len(self.run.lines),
+                "lines": len(self.run.lines), "tree": self.probe.ask({"cmd": "tree"}),
                 "place": mine[0]["id"] if mine else None,
                 "rect": mine[0]["rect"] if mine else None, "requests": len(self.requests()),
                 "log": len(self.log_text())}
@@ -401,7 +465,10 @@ class Walk(day_test.Day):
     def fail(self, row, what):
         mark = row.get("waits") or row.get("finding")
         line = "%s: %s" % (row["where"], what)
-        if mark:
+        if row.get("finding"):
+            self.findings.append("%s (%s)" % (line, mark))
+            print("controls: finding %s (%s)" % (line, mark), flush=True)
+        elif mark:
             self.waiting.append("%s (%s)" % (line, mark))
             print("controls: waits %s (%s)" % (line, mark), flush=True)
         else:
@@ -413,7 +480,7 @@ class Walk(day_test.Day):
         self.open_place(place)
         self.visit("controls-" + place["id"])
         self.check_unlisted(place)
-        rows = sorted(self.rows_of(place), key=lambda r: bool(r.get("last")))
+        rows = sorted(self.rows_of(place, walked=True), key=lambda r: bool(r.get("last")))
         for row in rows:
             row = dict(row, where="%s/%s" % (place["id"], row.get("name") or row.get("text") or row.get("tip") or
                                              row.get("keys") or row.get("path")))
@@ -430,6 +497,8 @@ class Walk(day_test.Day):
                 else:
                     self.fail(row, "not found (%s)" % row.get("when", "no control of the row in the window"))
                     continue
+            for step in row.get("before", []):
+                self.do(step)
             before = self.snapshot(place)
             self.walked += 1
             self.activate(row, control)
@@ -462,22 +531,126 @@ class Walk(day_test.Day):
         if row["effect"].get("toggles") or row.get("undo") == "again":
             now = self.find(place, row)[1]
             if now is not None:
-                self.hands.click(self.point(now["rect"]))
+                self.hands.click(self.point(now["rect"], now))
                 time.sleep(0.3)
         # Whatever the row opened goes; the place stays or comes again.
         windows = self.controls()
         extra = [w for w in windows if w["id"] not in before["windows"] and not w["class"].startswith("QSystemTray")]
-        if extra:
+        for attempt in range(3):
+            if not extra:
+                break
             self.close_windows(extra)
-            wait_until("the windows the row opened closed", lambda: not [
-                w for w in self.controls() if w["id"] in {e["id"] for e in extra}], 10)
+            try:
+                wait_until("the windows the row opened closed", lambda: not [
+                    w for w in self.controls() if w["id"] in {e["id"] for e in extra}], 5)
+                break
+            except StepFailed:
+                if attempt == 2:
+                    raise
+                ids = {e["id"] for e in extra}
+                extra = [w for w in self.controls() if w["id"] in ids]
         if row["effect"].get("state") in ("maximized",):
             now = self.find(place, {"name": "maximizeButton"})[1]
             if now:
                 self.hands.click(self.point(now["rect"]))
                 time.sleep(0.5)
-        if row["effect"].get("state") in ("minimized", "hidden"):
+        if row["effect"].get("state") == "minimized" and place["window"] != "CMainWnd":
+            self.bring_back(place, before)
+        main = self.screen().window(class_="CMainWnd")
+        if row["effect"].get("state") in ("minimized", "hidden") or (
+                not place.get("before_sign_in") and (main is None or main["minimized"])):
             self.recover()
+
+
+# The client's own pages: what a user can act on there, by the web engine's debugging port. Fields one
+# types into are not controls; the rest are, when shown and enabled.
+PAGE_CONTROLS = """(function(){
+  var found = [];
+  document.querySelectorAll('a, button, select, input[type=checkbox], input[type=radio], [data-control]')
+    .forEach(function(e){
+      var r = e.getBoundingClientRect();
+      if (!r.width || !r.height || e.disabled) return;
+      var path = [], up = e;
+      while (up && up !== document.body) { path.unshift(up.tagName.toLowerCase() + (up.id ? '#' + up.id : '')); up = up.parentElement; }
+      found.push({id: e.id, tag: e.tagName.toLowerCase(), text: (e.textContent || '').trim(), path: path.join('/'),
+                  rect: [r.left, r.top, r.width, r.height]});
+    });
+  return found;
+})()"""
+
+
+class PageWalk:
+    """The rows of a client's page (a place with "page"): elements by CSS selector, effects read on
+    the page or in the program's windows."""
+
+    def __init__(self, walk, place):
+        self.walk, self.place = walk, place
+        self.page = Page(walk.cdp_port, place["page"])
+        wait_until("the page drawn", lambda: self.page.eval("document.readyState === 'complete'"), 30)
+
+    def view(self):
+        screen = self.walk.screen()
+        return screen.widget(class_=self.place["view"])
+
+    def elements(self):
+        return self.page.eval(PAGE_CONTROLS) or []
+
+    def selected(self, selector, element):
+        return self.page.eval("(function(){var s=document.querySelectorAll(%s);for(var i=0;i<s.length;i++){"
+                              "var r=s[i].getBoundingClientRect();if(r.left===%s&&r.top===%s)return true;}return false;})()"
+                              % (json.dumps(selector), element["rect"][0], element["rect"][1]))
+
+    def walk_rows(self):
+        walk = self.walk
+        for element in self.elements():
+            if not any(self.selected(r["selector"], element) for r in self.place["rows"]):
+                line = "%s %r" % (element["path"], element["text"][:40])
+                walk.failures.append("%s: no row for %s" % (self.place["id"], line))
+                print("controls: FAIL %s: no row for %s" % (self.place["id"], line), flush=True)
+        for row in self.place["rows"]:
+            row = dict(row, where="%s/%s" % (self.place["id"], row["selector"]))
+            if row.get("skip"):
+                continue
+            for step in row.get("before", []):
+                self.click(step)
+            if not self.page.rect(row["selector"]):
+                if not row.get("when"):
+                    walk.fail(row, "not shown on the page")
+                continue
+            walk.walked += 1
+            effect = row["effect"]
+            old = self.page.eval(effect["value"]) if "value" in effect else None
+            windows = {w["id"] for w in walk.controls()}
+            self.click(row["selector"])
+            missing = None
+            try:
+                if "value" in effect:
+                    wait_until("%s changed" % effect["value"], lambda: self.page.eval(effect["value"]) != old, 8)
+                if "page" in effect:
+                    wait_until("%s shown" % effect["page"], lambda: self.page.rect(effect["page"]), 8)
+                if "window" in effect:
+                    wait_until("a %s opens" % effect["window"], lambda: any(
+                        w["class"] == effect["window"] for w in walk.controls()), 8)
+            except StepFailed as failure:
+                missing = str(failure)
+            if missing:
+                walk.fail(row, "no effect: %s" % missing)
+                walk.visit("controls-missing-%s" % re.sub(r"\W+", "-", row["where"]))
+            elif row.get("waits") or row.get("finding"):
+                walk.mended.append(row["where"])
+            # What the row opened goes; then its own way back.
+            extra = [w for w in walk.controls() if w["id"] not in windows and not w["class"].startswith("QSystemTray")]
+            if extra:
+                walk.close_windows(extra)
+            try:
+                for step in row.get("undo", []):
+                    self.click(row["selector"] if step == "again" else step)
+            except StepFailed as failure:
+                walk.fail(dict(row, waits=None), "cannot put the page back: %s" % failure)
+
+    def click(self, selector):
+        self.walk.hands.click(self.walk.page_point(self.page, self.view(), selector))
+        time.sleep(0.3)
 
 
 def main():
@@ -501,7 +674,17 @@ def main():
     try:
         walk.prepare_profile()
         walk.start(sign_in=False)
-        walk.login()
+        if part == "login":
+            walk.run.until(r"login page ready", 90)
+            for place in controls.LOGIN_PAGES:
+                print("controls: place %s" % place["id"], flush=True)
+                walk.wait_screen("the login window", lambda s: s.widget(class_=place["view"]), 30)
+                walk.visit("controls-" + place["id"])
+                PageWalk(walk, place).walk_rows()
+            walk.walk_place(controls.LOGIN_WINDOW)
+            walk.sign_in_from_server_panel()
+        else:
+            walk.login()
         walk.wait_screen("the main window with the recent sessions", lambda s: walk.session_rows(s), 45)
         if part == "explore":
             with open("/tmp/cl/explore.json", "w") as f:
@@ -512,7 +695,7 @@ def main():
         else:
             wanted = set(args.places.split(",")) if args.places else None
             for place in controls.PARTS[part]:
-                if wanted is None or place["id"] in wanted:
+                if (wanted is None or place["id"] in wanted) and not place.get("before_sign_in"):
                     try:
                         walk.walk_place(place)
                     except StepFailed as failure:
@@ -526,6 +709,8 @@ def main():
         walk.stop()
     for line in walk.waiting:
         print("controls: waits for a mend: %s" % line)
+    for line in walk.findings:
+        print("controls: finding: %s" % line)
     for line in walk.mended:
         print("controls: passes now, its mark can go: %s" % line)
     for line in walk.failures:

@@ -242,6 +242,10 @@ QJsonObject Describe(QWidget* widget)
             out["style"] = Clip(label->styleSheet());
         }
         out["movie"] = label->movie() && label->movie()->state() == QMovie::Running;
+        // Which picture it shows: a viewer's step to the next picture changes it.
+        if (!label->pixmap(Qt::ReturnByValue).isNull()) {
+            out["pixmap"] = QString::number(label->pixmap(Qt::ReturnByValue).cacheKey());
+        }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         out["text"] = button->text();
         out["checked"] = button->isChecked();
