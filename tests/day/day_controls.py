@@ -475,6 +475,15 @@ class Walk(day_test.Day):
             self.failures.append(line)
             print("controls: FAIL %s" % line, flush=True)
 
+    def judge(self, row, missing):
+        """The row's verdict: its effect missing, or a marked fault that no longer shows."""
+        if missing:
+            self.fail(row, "no effect: %s" % missing)
+            self.visit("controls-missing-%s" % re.sub(r"\W+", "-", row["where"]))
+        elif row.get("waits") or row.get("finding"):
+            self.mended.append(row["where"])
+            print("controls: mended %s" % row["where"], flush=True)
+
     def walk_place(self, place):
         print("controls: place %s" % place["id"], flush=True)
         self.open_place(place)
@@ -506,12 +515,7 @@ class Walk(day_test.Day):
                 missing = self.effect_seen(place, row, control, before)
             except StepFailed as failure:
                 missing = str(failure)
-            if missing:
-                self.fail(row, "no effect: %s" % missing)
-                self.visit("controls-missing-%s" % re.sub(r"\W+", "-", row["where"]))
-            elif row.get("waits") or row.get("finding"):
-                self.mended.append(row["where"])
-                print("controls: mended %s" % row["where"], flush=True)
+            self.judge(row, missing)
             # What the row showed in the place is walked too (a page of the settings).
             self.check_unlisted(place)
             self.check_placed(before)
@@ -633,11 +637,7 @@ class PageWalk:
                         w["class"] == effect["window"] for w in walk.controls()), 8)
             except StepFailed as failure:
                 missing = str(failure)
-            if missing:
-                walk.fail(row, "no effect: %s" % missing)
-                walk.visit("controls-missing-%s" % re.sub(r"\W+", "-", row["where"]))
-            elif row.get("waits") or row.get("finding"):
-                walk.mended.append(row["where"])
+            walk.judge(row, missing)
             # What the row opened goes; then its own way back.
             extra = [w for w in walk.controls() if w["id"] not in windows and not w["class"].startswith("QSystemTray")]
             if extra:
