@@ -37,12 +37,13 @@ A place says "frame": False where the window's frame buttons are walked at anoth
 # The frame's own buttons, in every window that has them.
 EVERY_WINDOW = [
     {"name": "closeButton", "frame": True, "effect": {"closes": True}, "last": True},
-    {"name": "minimizeButton", "frame": True, "effect": {"state": "minimized"}},
+    # After the close: the window comes again by its way in, and a minimized one is left behind.
+    {"name": "minimizeButton", "frame": True, "effect": {"state": "minimized"}, "last": True, "order": 1},
     {"name": "maximizeButton", "frame": True, "effect": {"state": "maximized"}},
 ]
 
 # Windows that are Qt's own dialogs: their controls are the toolkit's, not the client's.
-TOOLKIT_WINDOWS = {"QFileDialog", "QColorDialog", "QFontDialog"}
+TOOLKIT_WINDOWS = {"QFileDialog", "CFileDialog", "QColorDialog", "QFontDialog"}
 
 BACK_TO_CHATS = [("click", "CMainWnd", "chatsBtn")]
 
@@ -67,7 +68,7 @@ MAIN = {"id": "main", "window": "CMainWnd", "open": [], "rows": [
 ]}
 
 MAIN_MENU = {"id": "main-menu", "window": "QMenu", "menu": True, "open": [("click", "CMainWnd", "sysBtn")], "rows": [
-    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS Records"}},
+    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"}},
     {"text": "Settings", "effect": {"window": "CAppSettingWnd"}},
     {"text": "About Velmo", "effect": {"window": "CAboutWnd"}},
     {"text": "feedback", "effect": {"told": True}, "waits": "i119f: Feedback does nothing and says nothing"},
@@ -121,7 +122,7 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
     {"name": "checkbox_isPopupCard", "when": "the general page", "effect": {"toggles": True}},
     {"name": "allowReceiveShakeWnd", "when": "the general page", "effect": {"toggles": True}},
     {"name": "openFilePathBtn", "when": "the general page", "effect": {"told": True}},
-    {"name": "changeFilePathBtn", "when": "the general page", "effect": {"window": "QFileDialog"}},
+    {"name": "changeFilePathBtn", "when": "the general page", "effect": {"window": "CFileDialog"}},
     {"name": "langCombox", "when": "the general page", "effect": {"window": "QComboBoxPrivateContainer"}},
     {"name": "passwdBtn", "effect": {"checked": True}},
     {"name": "shortCutWndBtn", "effect": {"shows": {"name": "sendBtnBox"}}},
@@ -130,7 +131,7 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
     {"name": "serverSettingBtn", "effect": {"checked": True}},
 ]}
 
-SMS_RECORDS = {"id": "sms-records", "window": "CWebView", "title": "SMS Records",
+SMS_RECORDS = {"id": "sms-records", "window": "CWebView", "title": "SMS records",
                "open": [("click", "CMainWnd", "sysBtn"), ("menu", "SMS Records")], "rows": []}
 
 ABOUT = {"id": "about", "window": "CAboutWnd", "open": [("click", "CMainWnd", "sysBtn"), ("menu", "About Velmo")],
@@ -152,6 +153,7 @@ GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": 
     {"name": "fileBtnTool", "effect": {"menu": ["send file", "send folder"]}},
     {"name": "receiptBtn", "effect": {"tip_of": ("receiptBtn", "Exit Read receipt mode")}, "undo": "again"},
     {"name": "voteBtnTool", "effect": {"window": "CWebViewContainter", "title": "Group poll"}},
+    {"name": "appToolBtn", "when": "the enterprise has apps for chats", "effect": {"menu": []}},
     {"name": "sendBtn", "before": [("type", "Sent from the ledger's send button")],
      "effect": {"request": "/zrmsg/client.message.send"}},
     {"name": "atButton", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
@@ -293,8 +295,24 @@ LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "ro
     {"selector": ".acclist *", "when": "accounts signed in before", "effect": {"page": "#account"}},
 ]}]
 
+# The other kinds of chat: one-to-one, the notices app, the file assistant.
+SINGLE_CHAT = {"id": "single-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "single")],
+               "rows": [
+    {"name": "titleLabel", "cls": "CSessTitleLineEdit", "effect": {"window": "CInfoDetailWnd"}},
+    {"name": "startVncBtn", "effect": {"told": True},
+     "waits": "i119f: the remote-desktop button does nothing visible without a signalling server"},
+    {"name": "shakeBtn", "effect": {"request": "/zrmsg/client.message.send"}},
+]}
+
+NOTICES_CHAT = {"id": "notices-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "app")],
+                "rows": []}
+
+FILE_ASSISTANT = {"id": "file-assistant", "window": "CMainWnd", "frame": False,
+                  "open": [("call", "open_kind", "file_assistant")], "rows": []}
+
 PARTS = {
     "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],
+    "chats": [SINGLE_CHAT, NOTICES_CHAT, FILE_ASSISTANT],
     # The login window's own page, the tray, and the main menu ending with a switch of account back
     # to the login window.
     "login": [LOGIN_WINDOW, TRAY_MENU, MAIN_MENU],

@@ -14,7 +14,6 @@ import argparse
 import json
 import os
 import re
-import subprocess
 import sys
 import time
 import traceback
@@ -235,16 +234,20 @@ class Walk(day_test.Day):
             return
         except StepFailed:
             pass
+        # Left minimized: it covers nothing, and the walk's desktop has no task bar to bring it back.
         line = "%s: the way in does not bring the minimized window back" % place["id"]
         if line not in self.said:
             self.said.add(line)
             self.findings.append(line)
             print("controls: finding %s" % line, flush=True)
-        window = next((w for w in self.screen().windows if w["id"] == before["place"]), None)
-        if window is not None:
-            subprocess.run(["xdotool", "windowactivate", str(int(window["winId"]))],
-                           env=dict(os.environ, DISPLAY=self.display), capture_output=True)
-            time.sleep(0.5)
+
+    def open_kind(self, kind):
+        """The chat of the demo's first session of a kind ("single": the colleague who answers)."""
+        if kind == "single":
+            session_id = self.fixture()["demo"]["answering_session"]
+        else:
+            session_id = next(s["sessionId"] for s in self.fixture()["sessions"] if s.get("kind") == kind)
+        self.wait_chat(self.open_row(session_id))
 
     def right_click_session(self, session_id):
         self.open_row(session_id)
@@ -489,7 +492,7 @@ class Walk(day_test.Day):
         self.open_place(place)
         self.visit("controls-" + place["id"])
         self.check_unlisted(place)
-        rows = sorted(self.rows_of(place, walked=True), key=lambda r: bool(r.get("last")))
+        rows = sorted(self.rows_of(place, walked=True), key=lambda r: (bool(r.get("last")), r.get("order", 0)))
         for row in rows:
             row = dict(row, where="%s/%s" % (place["id"], row.get("name") or row.get("text") or row.get("tip") or
                                              row.get("keys") or row.get("path")))
