@@ -24,6 +24,8 @@ each control the probe finds there:
            box      a box or tip shows this text key
            icon     the named control shows another picture
            told     the program launches the address, or shows a box or tip that says why not
+           any      a window or menu opens, a request goes out or an address is launched (an
+                    enterprise's own entry, whose effect the enterprise decides)
   when   a control hidden or disabled by design: when it shows (a row not found is then passed)
   undo   the steps that put the place back after it ("again": the control once more)
   finding   a control found doing nothing a user can see, reported and left to be mended
@@ -301,11 +303,19 @@ SINGLE_CHAT = {"id": "single-chat", "window": "CMainWnd", "frame": False, "open"
     {"name": "titleLabel", "cls": "CSessTitleLineEdit", "effect": {"window": "CInfoDetailWnd"}},
     {"name": "startVncBtn", "effect": {"told": True},
      "waits": "i119f: the remote-desktop button does nothing visible without a signalling server"},
-    {"name": "shakeBtn", "effect": {"request": "/zrmsg/client.message.send"}},
+    # A poke shakes both windows, or a tip says why it cannot (the peer away from a desktop).
+    {"name": "shakeBtn", "effect": {"any": True}},
 ]}
 
 NOTICES_CHAT = {"id": "notices-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "app")],
-                "rows": []}
+                "rows": [
+    # The app's own menu, as the enterprise set it: an entry opens its page, its menu, or reports.
+    {"path": "QWidget#appMenuWidget/QPushButton#$", "effect": {"any": True}},
+    {"name": "viewWidget", "cls": "QWidget", "effect": {"told": True},
+     "waits": "i119f: a notice card's link does nothing and says nothing"},
+    {"name": "appToolBtn2", "effect": {"shows": {"class": "CInputTextEdit"}},
+     "undo": [("click", "CMainWnd", "appToolBtn")]},
+]}
 
 FILE_ASSISTANT = {"id": "file-assistant", "window": "CMainWnd", "frame": False,
                   "open": [("call", "open_kind", "file_assistant")], "rows": []}

@@ -242,11 +242,10 @@ class Walk(day_test.Day):
             print("controls: finding %s" % line, flush=True)
 
     def open_kind(self, kind):
-        """The chat of the demo's first session of a kind ("single": the colleague who answers)."""
-        if kind == "single":
-            session_id = self.fixture()["demo"]["answering_session"]
-        else:
-            session_id = next(s["sessionId"] for s in self.fixture()["sessions"] if s.get("kind") == kind)
+        """The chat of the demo's first session of a kind."""
+        ids = {s["sessionId"] for s in self.fixture()["sessions"] if s.get("kind") == kind}
+        listed = [r["data"].get(self.SESS_ID) for r in self.session_rows(self.screen())]
+        session_id = next((i for i in listed if i in ids), None) or sorted(ids)[0]
         self.wait_chat(self.open_row(session_id))
 
     def right_click_session(self, session_id):
@@ -380,6 +379,10 @@ class Walk(day_test.Day):
             checks.append(("%s's tip saying %r" % (name, key), lambda: any(
                 c["name"] == name and self.words.matches(key, c.get("tip", "")) for w in self.controls()
                 for c in w["controls"])))
+        if effect.get("any"):
+            checks.append(("a window, a menu, a request or a launched address", lambda: self.launched(before) or [
+                w for w in self.controls() if w["id"] not in before["windows"]] or
+                len(self.requests()) > before["requests"]))
         if effect.get("told"):
             checks.append(("the address launched, or a word to the user", lambda: self.launched(before) or [
                 w for w in self.controls() if w["id"] not in before["windows"] and w["class"] != "QMenu"]))
@@ -501,6 +504,11 @@ class Walk(day_test.Day):
             if not self.place_windows(place):
                 self.open_place(place)
             window, control = self.find(place, row)
+            if control is None and not (row.get("when") or row.get("frame") or row.get("press")):
+                # An earlier row may have left the place in another state (a mode ended): once more
+                # from its way in.
+                self.open_place(place)
+                window, control = self.find(place, row)
             if control is None:
                 if row.get("kind") == "shortcut" and row.get("press"):
                     control = {}

@@ -806,7 +806,9 @@ QJsonObject Controls()
                        label && label->text().contains(QLatin1String("<a ")) &&
                        (label->textInteractionFlags() & Qt::LinksAccessibleByMouse)) {
                 controls.append(Control(label, QStringLiteral("link"), PlainOf(label), label->rect()));
-            } else if (OwnClickable(child)) {
+            } else if (OwnClickable(child) ||
+                       (child->testAttribute(Qt::WA_SetCursor) && child->cursor().shape() == Qt::PointingHandCursor)) {
+                // A widget that says it was clicked, or shows the hand over itself (a card).
                 const QString text = qobject_cast<QLabel*>(child) ? PlainOf(qobject_cast<QLabel*>(child)) : QString();
                 controls.append(Control(child, QStringLiteral("clickable"), text, child->rect()));
             }
