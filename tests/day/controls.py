@@ -44,6 +44,10 @@ EVERY_WINDOW = [
     {"name": "maximizeButton", "frame": True, "effect": {"state": "maximized"}},
 ]
 
+# Buttons that end a mode of the main window (a chat's multi-select): the walk leaves the mode before
+# it opens a place.
+MODE_EXITS = ["quitMultiSelectBtn"]
+
 # Windows that are Qt's own dialogs: their controls are the toolkit's, not the client's.
 TOOLKIT_WINDOWS = {"QFileDialog", "CFileDialog", "QColorDialog", "QFontDialog"}
 
@@ -211,7 +215,8 @@ MULTI_SELECT = {"id": "multi-select", "window": "CMainWnd", "frame": False,
     {"name": "Forward one by one", "effect": {"window": "*"}},
     {"name": "Combine and forward", "effect": {"window": "*"}},
     {"name": "Delete", "effect": {"window": "*"}},
-    {"tip": "Share to wiki", "effect": {"window": "*"}},
+    # The enterprise's own entries beside them (the demo's "Share to wiki").
+    {"path": "QStackedWidget#menuBtnStackWidget/QWidget#/QToolButton#$", "effect": {"any": True}},
     {"name": "quitMultiSelectBtn", "effect": {"hides": {"name": "quitMultiSelectBtn"}}, "last": True},
     {"name": "prePageBtn", "when": "more tools than the bar holds", "effect": {"shows": {"name": "nextPageBtn"}}},
     {"name": "nextPageBtn", "when": "more tools than the bar holds", "effect": {"shows": {"name": "prePageBtn"}}},

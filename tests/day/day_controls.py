@@ -287,6 +287,11 @@ class Walk(day_test.Day):
             self.close_windows(extra)
         else:
             self.recover()
+        for name in controls.MODE_EXITS:
+            exit_mode = self.find({"window": "CMainWnd"}, {"name": name})[1]
+            if exit_mode is not None:
+                self.hands.click(self.point(exit_mode["rect"]))
+                time.sleep(0.5)
         chats = self.find({"window": "CMainWnd"}, {"name": "chatsBtn"})[1]
         if chats is not None and not chats.get("checked"):
             self.hands.click(self.point(chats["rect"]))
