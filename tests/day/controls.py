@@ -117,6 +117,7 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
                                                                     ("menu", "Settings")], "rows": [
     {"name": "informationBtn", "effect": {"shows": {"name": "genderComboBox"}}},
     {"name": "genderComboBox", "effect": {"window": "QComboBoxPrivateContainer"}},
+    {"name": "avatarLabel", "when": "the personal page", "effect": {"window": "AvatarSelectWnd"}},
     {"name": "generalBtn", "effect": {"shows": {"name": "langCombox"}}},
     {"name": "autoStartup", "when": "the general page", "effect": {"toggles": True}},
     {"name": "autoDownloadSpinBox", "when": "the general page", "press": ("up",),
@@ -128,7 +129,8 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
     {"name": "checkbox_isPopupCard", "when": "the general page", "effect": {"toggles": True}},
     {"name": "allowReceiveShakeWnd", "when": "the general page", "effect": {"toggles": True}},
     {"name": "openFilePathBtn", "when": "the general page", "effect": {"told": True}},
-    {"name": "changeFilePathBtn", "when": "the general page", "effect": {"window": "CFileDialog"}},
+    # It first asks whether the history moves with the folder.
+    {"name": "changeFilePathBtn", "when": "the general page", "effect": {"window": "CCustomMessageBox"}},
     {"name": "langCombox", "when": "the general page", "effect": {"window": "QComboBoxPrivateContainer"}},
     {"name": "passwdBtn", "effect": {"checked": True}},
     {"name": "shortCutWndBtn", "effect": {"shows": {"name": "sendBtnBox"}}},
@@ -138,7 +140,19 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
 ]}
 
 SMS_RECORDS = {"id": "sms-records", "window": "CWebView", "title": "SMS records",
-               "open": [("click", "CMainWnd", "sysBtn"), ("menu", "SMS Records")], "rows": []}
+               "open": [("click", "CMainWnd", "sysBtn"), ("menu", "SMS Records")], "rows": [
+    {"name": "closeButton", "effect": {"closes": True}, "last": True,
+     "finding": "the close button now and then leaves the window open (seen at 1.5, and at 1.0 right after it opened)"},
+]}
+
+AVATAR = {"id": "avatar", "window": "AvatarSelectWnd",
+          "open": [("click", "CMainWnd", "sysBtn"), ("menu", "Settings"), ("click", "CAppSettingWnd", "avatarLabel")],
+          "rows": [
+    {"name": "pushButton_upload", "effect": {"window": "*"}},
+    {"name": "pushButton_default", "when": "a picture other than the default one", "effect": {"any": True}},
+    {"name": "pushButton_ok", "when": "a picture is chosen", "effect": {"closes": True}, "last": True},
+    {"name": "pushButton_cancel", "effect": {"closes": True}, "last": True},
+]}
 
 ABOUT = {"id": "about", "window": "CAboutWnd", "open": [("click", "CMainWnd", "sysBtn"), ("menu", "About Velmo")],
          "rows": [
@@ -326,7 +340,7 @@ FILE_ASSISTANT = {"id": "file-assistant", "window": "CMainWnd", "frame": False,
                   "open": [("call", "open_kind", "file_assistant")], "rows": []}
 
 PARTS = {
-    "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],
+    "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, AVATAR, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],
     "chats": [SINGLE_CHAT, NOTICES_CHAT, FILE_ASSISTANT],
     # The login window's own page, the tray, and the main menu ending with a switch of account back
     # to the login window.
