@@ -24,6 +24,7 @@ each control the probe finds there:
            box      a box or tip shows this text key
            icon     the named control shows another picture
            told     the program launches the address, or shows a box or tip that says why not
+           shakes_or_tip   the window shakes, or a tip says why it cannot
            any      a window or menu opens, a request goes out or an address is launched (an
                     enterprise's own entry, whose effect the enterprise decides)
   when   a control hidden or disabled by design: when it shows (a row not found is then passed)
@@ -323,7 +324,7 @@ SINGLE_CHAT = {"id": "single-chat", "window": "CMainWnd", "frame": False, "open"
     {"name": "startVncBtn", "effect": {"told": True},
      "waits": "i119f: the remote-desktop button does nothing visible without a signalling server"},
     # A poke shakes both windows, or a tip says why it cannot (the peer away from a desktop).
-    {"name": "shakeBtn", "effect": {"any": True}},
+    {"name": "shakeBtn", "effect": {"shakes_or_tip": True}},
 ]}
 
 NOTICES_CHAT = {"id": "notices-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "app")],

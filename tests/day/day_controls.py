@@ -297,7 +297,7 @@ class Walk(day_test.Day):
             self.hands.click(self.point(chats["rect"]))
             wait_until("the chats shown", lambda: self.screen().widget(class_="CRecentSessListView"), 10)
 
-    def close_windows(self, windows):
+    def close_windows(self, windows, attempt=0):
         for window in windows:
             if window["class"] == "QMenu":
                 self.hands.key("escape")
@@ -305,6 +305,10 @@ class Walk(day_test.Day):
             close = next((c for c in window["controls"] if c["name"] == "closeButton"), None)
             if close is not None:
                 self.hands.click(self.point(close["rect"]))
+                if attempt:
+                    # A window whose close button left it open: the key a user tries next.
+                    time.sleep(0.3)
+                    self.hands.key("escape")
             else:
                 self.hands.key("escape")
                 time.sleep(0.3)
@@ -384,6 +388,9 @@ class Walk(day_test.Day):
             checks.append(("%s's tip saying %r" % (name, key), lambda: any(
                 c["name"] == name and self.words.matches(key, c.get("tip", "")) for w in self.controls()
                 for c in w["controls"])))
+        if effect.get("shakes_or_tip"):
+            checks.append(("the window shaken, or a tip saying why not", lambda: self.screen().widget(name="TipWnd") or
+                           (self.screen().window(class_=place["window"]) or {}).get("rect") != before["rect"]))
         if effect.get("any"):
             checks.append(("a window, a menu, a request or a launched address", lambda: self.launched(before) or [
                 w for w in self.controls() if w["id"] not in before["windows"]] or
@@ -559,7 +566,7 @@ class Walk(day_test.Day):
         for attempt in range(3):
             if not extra:
                 break
-            self.close_windows(extra)
+            self.close_windows(extra, attempt)
             try:
                 wait_until("the windows the row opened closed", lambda: not [
                     w for w in self.controls() if w["id"] in {e["id"] for e in extra}], 5)
