@@ -30,6 +30,7 @@ each control the probe finds there:
   when   a control hidden or disabled by design: when it shows (a row not found is then passed)
   undo   the steps that put the place back after it ("again": the control once more)
   finding   a control found doing nothing a user can see, reported and left to be mended
+            (undo_finding: the way back from the row's window fails so)
   waits  a known fault with its mend under way: its failure is printed, not counted
   last   walked after the others of the place; ends: the walk of the part stops after it
   before steps taken before the control is activated (words typed for a send)
@@ -74,8 +75,11 @@ MAIN = {"id": "main", "window": "CMainWnd", "open": [], "rows": [
     {"name": "closeButton", "effect": {"state": "hidden"}, "last": True},
 ]}
 
+SMS_CLOSE = "the SMS records window's close button, and Escape, leave it open (always at 1.5, now and then at 1.0)"
+
 MAIN_MENU = {"id": "main-menu", "window": "QMenu", "menu": True, "open": [("click", "CMainWnd", "sysBtn")], "rows": [
-    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"}},
+    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"},
+     "undo_finding": SMS_CLOSE},
     {"text": "Settings", "effect": {"window": "CAppSettingWnd"}},
     {"text": "About Velmo", "effect": {"window": "CAboutWnd"}},
     {"text": "feedback", "effect": {"told": True}, "waits": "i119f: Feedback does nothing and says nothing"},
@@ -143,7 +147,7 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
 SMS_RECORDS = {"id": "sms-records", "window": "CWebView", "title": "SMS records",
                "open": [("click", "CMainWnd", "sysBtn"), ("menu", "SMS Records")], "rows": [
     {"name": "closeButton", "effect": {"closes": True}, "last": True,
-     "finding": "the close button now and then leaves the window open (seen at 1.5, and at 1.0 right after it opened)"},
+     "finding": SMS_CLOSE},
 ]}
 
 AVATAR = {"id": "avatar", "window": "AvatarSelectWnd",
@@ -331,8 +335,7 @@ NOTICES_CHAT = {"id": "notices-chat", "window": "CMainWnd", "frame": False, "ope
                 "rows": [
     # The app's own menu, as the enterprise set it: an entry opens its page, its menu, or reports.
     {"path": "QWidget#appMenuWidget/QPushButton#$", "effect": {"any": True}},
-    {"name": "viewWidget", "cls": "QWidget", "effect": {"told": True},
-     "waits": "i119f: a notice card's link does nothing and says nothing"},
+    {"name": "viewWidget", "cls": "QWidget", "effect": {"told": True}},
     {"name": "appToolBtn2", "effect": {"shows": {"class": "CInputTextEdit"}},
      "undo": [("click", "CMainWnd", "appToolBtn")]},
 ]}

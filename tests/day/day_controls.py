@@ -25,7 +25,8 @@ from controls_words import Words  # noqa: E402
 from day_driver import Page, Screen, StepFailed, wait_until  # noqa: E402
 
 # A walk's language (language.ini's code) and scale; the name is the ctest entry's suffix.
-VARIANTS = {"zh-hans-1.0": ("zh-cn", 1.0), "en-1.5": ("en-us", 1.5), "zh-hant-1.0": ("zh-hk", 1.0)}
+VARIANTS = {"zh-hans-1.0": ("zh-cn", 1.0), "en-1.5": ("en-us", 1.5), "zh-hant-1.0": ("zh-hk", 1.0),
+            "zh-hans-1.5": ("zh-cn", 1.5), "en-1.0": ("en-us", 1.0), "zh-hant-1.5": ("zh-hk", 1.5)}
 for _name, (_language, _scale) in VARIANTS.items():
     day_test.VARIANTS["controls-" + _name] = (_language, _scale, _language)
 
@@ -547,7 +548,8 @@ class Walk(day_test.Day):
             try:
                 self.undo(place, row, control, before)
             except StepFailed as failure:
-                self.fail(dict(row, waits=None), "cannot put the place back: %s" % failure)
+                self.fail(dict(row, waits=None, finding=row.get("undo_finding")),
+                          "cannot put the place back: %s" % failure)
                 self.visit("controls-not-back-%s" % re.sub(r"\W+", "-", row["where"]))
                 self.recover()
 
