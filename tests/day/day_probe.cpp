@@ -12,12 +12,20 @@
 //                    the focus on a title-bar button, text hinted at a fractional scale
 //   {"cmd":"shot","path":P}  the screen as a PNG
 //   {"cmd":"env","name":N}   one environment variable of the program
+//   {"cmd":"controls"}       what a user can act on in each visible window: its enabled buttons,
+//                    tabs, drop-downs, sliders, links, clickable custom widgets, menu entries and
+//                    key shortcuts, for the ledger of controls to be checked against
 // Every answer carries "scale", the factor from logical to device pixels. The probe only looks:
 // the test acts through real input.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QMetaMethod>
+#include <QShortcut>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -234,6 +242,10 @@ QJsonObject Describe(QWidget* widget)
             out["style"] = Clip(label->styleSheet());
         }
         out["movie"] = label->movie() && label->movie()->state() == QMovie::Running;
+        // Which picture it shows: a viewer's step to the next picture changes it.
+        if (!label->pixmap(Qt::ReturnByValue).isNull()) {
+            out["pixmap"] = QString::number(label->pixmap(Qt::ReturnByValue).cacheKey());
+        }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         out["text"] = button->text();
         out["checked"] = button->isChecked();
@@ -662,6 +674,157 @@ QJsonObject Check()
     return QJsonObject{{"faults", faults}};
 }
 
+
+// --- What a user can act on ---------------------------------------------------------------------
+
+// A widget of the program's own kind that says it was clicked: a clickable label, a tile, a card.
+bool OwnClickable(const QWidget* widget)
+{
+    for (const QMetaObject* meta = widget->metaObject(); meta; meta = meta->superClass()) {
+        if (QByteArray(meta->className()).startsWith('Q')) {
+            break;
+        }
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0 &&
+                QByteArray(method.name()).toLower().contains("click")) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool OnScreen(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && widget->width() > 0 && widget->height() > 0 &&
+           !widget->visibleRegion().isEmpty();
+}
+
+QJsonObject Control(QWidget* widget, const QString& kind, const QString& text, const QRect& local)
+{
+    QJsonObject out{{"kind", kind},
+                    {"class", QString::fromLatin1(widget->metaObject()->className())},
+                    {"name", widget->objectName()},
+                    {"path", Path(widget)},
+                    {"text", text},
+                    {"rect", Rect(widget, local)}};
+    if (!widget->toolTip().isEmpty()) {
+        out["tip"] = Clip(ShownTip(widget->toolTip()));
+    }
+    if (!widget->accessibleName().isEmpty()) {
+        out["accessible"] = Clip(widget->accessibleName());
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (button->isCheckable()) {
+            out["checked"] = button->isChecked();
+        }
+        // Which picture it shows now: a state shown by the picture alone (presence) changes it.
+        out["icon"] = QString::number(button->icon().cacheKey());
+    }
+    return out;
+}
+
+QJsonArray Shortcuts(QWidget* window)
+{
+    QJsonArray found;
+    for (QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+        QWidget* owner = shortcut->parentWidget();
+        if (shortcut->isEnabled() && !shortcut->key().isEmpty() && owner && owner->isVisible() &&
+            owner->window() == window) {
+            QJsonObject entry = Control(owner, QStringLiteral("shortcut"), shortcut->key().toString(), owner->rect());
+            entry["owner"] = entry["name"];
+            entry["name"] = shortcut->objectName();
+            found.append(entry);
+        }
+    }
+    QList<QWidget*> holders = window->findChildren<QWidget*>();
+    holders.prepend(window);
+    for (QWidget* holder : holders) {
+        if (!holder->isVisible() || holder->window() != window) {
+            continue;
+        }
+        for (QAction* action : holder->actions()) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && !qobject_cast<QMenu*>(holder)) {
+                QJsonObject entry = Control(holder, QStringLiteral("shortcut"), action->shortcut().toString(),
+                                            holder->rect());
+                entry["owner"] = entry["name"];
+                entry["name"] = action->objectName();
+                entry["action"] = action->text();
+                found.append(entry);
+            }
+        }
+    }
+    return found;
+}
+
+QJsonObject Controls()
+{
+    QJsonArray windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!Listed(window) || window->isMinimized() || window->inherits("QTipLabel") ||
+            window->inherits("QSystemTrayIconSys")) {
+            continue;
+        }
+        QJsonArray controls;
+        if (auto* menu = qobject_cast<QMenu*>(window)) {
+            for (QAction* action : menu->actions()) {
+                if (action->isVisible() && !action->isSeparator() && action->isEnabled()) {
+                    QJsonObject entry = Control(menu, QStringLiteral("menu"), action->text(), menu->actionGeometry(action));
+                    entry["name"] = action->objectName();
+                    entry["checked"] = action->isCheckable() ? QJsonValue(action->isChecked()) : QJsonValue();
+                    entry["submenu"] = action->menu() != nullptr;
+                    controls.append(entry);
+                }
+            }
+        }
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            // A window the window owns (a dialog over it) is listed as a window of its own.
+            if (child->window() != window || !OnScreen(child)) {
+                continue;
+            }
+            if (auto* bar = qobject_cast<QTabBar*>(child)) {
+                for (int i = 0; i < bar->count(); ++i) {
+                    if (bar->isTabVisible(i) && bar->isTabEnabled(i)) {
+                        QJsonObject entry = Control(bar, QStringLiteral("tab"), bar->tabText(i), bar->tabRect(i));
+                        entry["index"] = i;
+                        entry["current"] = bar->currentIndex() == i;
+                        controls.append(entry);
+                    }
+                }
+            } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+                // A tab bar's own scroll arrows move its tabs only.
+                if (!qobject_cast<QTabBar*>(child->parentWidget())) {
+                    controls.append(Control(button, QStringLiteral("button"), button->text(), button->rect()));
+                }
+            } else if (auto* combo = qobject_cast<QComboBox*>(child)) {
+                controls.append(Control(combo, QStringLiteral("combo"), combo->currentText(), combo->rect()));
+            } else if ((qobject_cast<QAbstractSlider*>(child) && !qobject_cast<QScrollBar*>(child)) ||
+                       qobject_cast<QAbstractSpinBox*>(child)) {
+                controls.append(Control(child, QStringLiteral("slider"), QString(), child->rect()));
+            } else if (auto* label = qobject_cast<QLabel*>(child);
+                       label && label->text().contains(QLatin1String("<a ")) &&
+                       (label->textInteractionFlags() & Qt::LinksAccessibleByMouse)) {
+                controls.append(Control(label, QStringLiteral("link"), PlainOf(label), label->rect()));
+            } else if (OwnClickable(child) ||
+                       (child->testAttribute(Qt::WA_SetCursor) && child->cursor().shape() == Qt::PointingHandCursor)) {
+                // A widget that says it was clicked, or shows the hand over itself (a card).
+                const QString text = qobject_cast<QLabel*>(child) ? PlainOf(qobject_cast<QLabel*>(child)) : QString();
+                controls.append(Control(child, QStringLiteral("clickable"), text, child->rect()));
+            }
+        }
+        QJsonObject entry{{"id", QString::number(reinterpret_cast<quintptr>(window), 16)},
+                          {"class", QString::fromLatin1(window->metaObject()->className())},
+                          {"name", window->objectName()},
+                          {"title", window->windowTitle()},
+                          {"rect", Rect(window, window->rect())},
+                          {"controls", controls},
+                          {"shortcuts", Shortcuts(window)}};
+        windows.append(entry);
+    }
+    return QJsonObject{{"windows", windows}};
+}
+
 QJsonObject Answer(const QJsonObject& request)
 {
     const QString cmd = request.value(QLatin1String("cmd")).toString();
@@ -675,6 +838,8 @@ QJsonObject Answer(const QJsonObject& request)
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool saved = screen && screen->grabWindow(0).save(request.value(QLatin1String("path")).toString(), "PNG");
         out["saved"] = saved;
+    } else if (cmd == QLatin1String("controls")) {
+        out = Controls();
     } else if (cmd == QLatin1String("env")) {
         out["value"] = qEnvironmentVariable(request.value(QLatin1String("name")).toString().toLatin1().constData());
     } else {

@@ -12,6 +12,7 @@ CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     searchBtn = new QPushButton(this);
+    searchBtn->setObjectName(QStringLiteral("searchBtn"));
     searchBtn->setFixedSize(14, 14);
     searchBtn->setStyleSheet(QStringLiteral(
         "QPushButton{border-image:url(\":/common/searchbar/02_004@2x.png\");background:transparent;}"));
@@ -19,6 +20,7 @@ CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
     layout->addStretch();
 
     clearBtn = new QPushButton(this);
+    clearBtn->setObjectName(QStringLiteral("clearBtn"));
     clearBtn->setFocusPolicy(Qt::NoFocus);
     clearBtn->hide();
     clearBtn->setFixedSize(14, 14);
