@@ -207,6 +207,10 @@ void CMainWnd::_initConnections()
         emit onMainUserImgClicked(ui->imageLabel->mapToGlobal(ui->imageLabel->rect().topRight()) + QPoint(15, 0));
     });
     connect(ui->imageLabel, &CClickableLabel::onLeave, this, &CMainWnd::onMainUserImgLeave);
+    // A double click on a bare area of the window maximises it or gives it back its size.
+    for (MoveableWidget* area : {ui->toolWidget, ui->defaultWnd, m_dialog->ui->topWidget, m_dialog->ui->signWidget}) {
+        connect(area, &MoveableWidget::onToggleMaximized, this, &CMainWnd::ToggleMaximized);
+    }
     connect(ui->sendBtn, &QPushButton::clicked, this, &CMainWnd::_onOrgUserInfoSendMsg);
     connect(ui->sessInfoTabSendBtn, &QPushButton::clicked, this, &CMainWnd::_onSessTipInfoSendBtnClicked);
     connect(ui->favBtn, &QToolButton::clicked, this, &CMainWnd::_onFavBtnClicked);
