@@ -371,6 +371,8 @@ private:
     void _connectEntAppChannelObj(EntAppChannelObj* channelObj);
     void _runScript(QWebEnginePage* page, const QString& script);
     void _openUrl(const QUrl& url);
+    // Says why an app or page the user asked for did not open, where the user acted.
+    void _tell(const QString& text);
     void _onTypeElevenTabClose(QPointer<WebTab> tab);
     void _openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside);
     void _openTypeElevenTab(const EntAppInfo& app, const QString& url);

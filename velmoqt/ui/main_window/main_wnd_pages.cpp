@@ -102,8 +102,14 @@ void CMainWnd::_buildSettingsMenu()
     QAction* about = add(tr("About Velmo"));
     connect(about, &QAction::triggered, about, [this] { emit onUiShowAboutWnd(); });
     QAction* feedback = add(tr("feedback"));
-    connect(feedback, &QAction::triggered, feedback, [] {
-        ClientUtils::OpenDesktopServicesUrl(QUrl(qEnvironmentVariable("VELMO_FEEDBACK_URL")));
+    connect(feedback, &QAction::triggered, feedback, [this] {
+        const QUrl page(qEnvironmentVariable("VELMO_FEEDBACK_URL"));
+        if (page.isEmpty()) {
+            ShowToast(this, tr("No feedback page is set up for this client"), QStringLiteral(":/common_res/10000_001.png"));
+        } else if (!ClientUtils::OpenDesktopServicesUrl(page)) {
+            ShowToast(this, tr("The feedback page could not be opened: no web browser took it"),
+                      QStringLiteral(":/common_res/10000_001.png"));
+        }
     });
     QAction* switchAccount = add(tr("Switch Account"));
     connect(switchAccount, &QAction::triggered, switchAccount, [this] { emit onUISwitchAccount(); });

@@ -964,6 +964,9 @@ public slots:
     void _onWaterMarkShow();
     // What the session model hands back of a message's link: a web address, or a local folder.
     void _onOpenExternalUrl(QUrl url);
+    // Hands an address (a page, a file) to the desktop; a tip over the chat says why when nothing
+    // opens it.
+    void _openOutside(const QUrl& url);
 
 protected:
     void _onOnlineDocMsgBtnClicked(const CMsgInfo& msg, int n);

@@ -141,7 +141,12 @@ void CIMController::_openWithToken(const QString& url, bool withAccount, std::fu
     const QPointer<CIMController> self(this);
     m_workspaceModel->GetEntIdentifyToken().then(
         [self, url, account, withAccount, mayCarry, open](const std::pair<bool, QString>& answer) {
-            if (!self || !answer.first) {
+            if (!self) {
+                return;
+            }
+            if (!answer.first) {
+                self->_showTipWnd(tr("The page could not be opened: the server gave no sign-in token"),
+                                  QStringLiteral(":/common_res/10000_001.png"), 3000);
                 return;
             }
             open(TokenUrl(url, answer.second, account, withAccount, mayCarry));
@@ -152,8 +157,7 @@ void CIMController::_onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo)
 {
     switch (menuInfo.type) {
     case AppMenuInfo::kView:
-        _openWithToken(menuInfo.url, false,
-                       [](const QString& url) { ClientUtils::OpenDesktopServicesUrl(QUrl::fromUserInput(url)); });
+        _openWithToken(menuInfo.url, false, [this](const QString& url) { _openOutside(QUrl::fromUserInput(url)); });
         break;
     case AppMenuInfo::kClick:
         if (m_workspaceModel) {
@@ -194,15 +198,16 @@ void CIMController::_onTopButtonMenuItem(CustomMenuInfo menuItem, QString sessId
 void CIMController::_onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t application)
 {
     // The tab's text; the app manager's opening by id takes an app id, never an address.
+    // The open runs only while the controller lives (_openWithToken checks).
     const QString title = application == 1 ? tr("Meetings management") : tr("Application management");
-    _openWithToken(url, true, [mode, title](const QString& withToken) {
+    _openWithToken(url, true, [this, mode, title](const QString& withToken) {
         if (mode == 2) {
             if (const auto apps = CEntAppMgrSubController::GetInstance()) {
                 apps->OpenEntAppTab(withToken, title);
             }
             return;
         }
-        ClientUtils::OpenDesktopServicesUrl(QUrl(withToken));
+        _openOutside(QUrl(withToken));
     });
 }
 
@@ -211,7 +216,7 @@ void CIMController::_onOpenShareDrivePath(QString url)
     // A message's link is the sender's text: web and mail links open as they stand, with no token;
     // anything else (a local path, another scheme) is asked about first.
     if (RouteOfLink(url) == LinkRoute::Browser) {
-        ClientUtils::OpenDesktopServicesUrl(QUrl(url.trimmed()));
+        _openOutside(QUrl(url.trimmed()));
         return;
     }
     if (m_sessionModel) {
