@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -23,6 +24,9 @@ QString Text(const char* source)
 {
     return QCoreApplication::translate("Picvue", source);
 }
+
+// One notch of a mouse wheel.
+constexpr int kWheelStep = 120;
 
 const char kStyle[] =
     "QWidget#pictureViewer {background: #F5F6F7;}"
@@ -49,12 +53,16 @@ public:
         m_prev->setObjectName(QStringLiteral("previousButton"));
         m_next = new QPushButton(Text("Next"), this);
         m_next->setObjectName(QStringLiteral("nextButton"));
+        // A way out for a mouse without a window manager's frame or the Escape key.
+        m_close = new QPushButton(Text("Close"), this);
+        m_close->setObjectName(QStringLiteral("closeButton"));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(12);
         buttons->addStretch();
         buttons->addWidget(m_prev);
         buttons->addWidget(m_next);
         buttons->addStretch();
+        buttons->addWidget(m_close);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->setSpacing(12);
@@ -62,6 +70,21 @@ public:
         layout->addLayout(buttons);
         QObject::connect(m_prev, &QPushButton::clicked, this, [this] { Step(false); });
         QObject::connect(m_next, &QPushButton::clicked, this, [this] { Step(true); });
+        QObject::connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    }
+
+    // The wheel turns the pages as the buttons do: away from the user is back, towards is on.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        m_wheel += event->angleDelta().y();
+        event->accept();
+        while (qAbs(m_wheel) >= kWheelStep) {
+            const bool next = m_wheel < 0;
+            m_wheel += next ? kWheelStep : -kWheelStep;
+            if ((next ? m_next : m_prev)->isEnabled()) {
+                Step(next);
+            }
+        }
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -120,6 +143,8 @@ public:
     QLabel* m_picture = nullptr;
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;
+    QPushButton* m_close = nullptr;
+    int m_wheel = 0;
 };
 
 QPointer<ViewerWindow>& Viewer()
