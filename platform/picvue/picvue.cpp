@@ -156,7 +156,7 @@ QPointer<ViewerWindow>& Viewer()
 } // namespace
 
 void Picvue::showPicture(const std::string& imagePath, double msgId, const std::string& sessionId,
-                         bool /*fromMessage*/)
+                         bool fromMessage)
 {
     auto& viewer = Viewer();
     const bool opening = !viewer;
@@ -166,6 +166,19 @@ void Picvue::showPicture(const std::string& imagePath, double msgId, const std::
     viewer->Show(imagePath, msgId, sessionId);
     if (opening) {
         viewer->Centre();
+    }
+    // The buttons say what lies either side of the picture once the pictures' owner answers the
+    // probe; a picture of no session (the input's, a page's) has nothing to step to.
+    if (sessionId.empty()) {
+        viewer->m_prev->setEnabled(false);
+        viewer->m_next->setEnabled(false);
+    } else {
+        if (fromMessage) {
+            viewer->m_prev->setEnabled(true);
+            viewer->m_next->setEnabled(true);
+        }
+        CImageEvent probe(false, sessionId, msgId, true);
+        Evlane::GetInstance()->FireEvent(probe);
     }
     viewer->show();
     viewer->raise();
@@ -194,6 +207,11 @@ QWidget* Picvue::window()
 std::string Picvue::currentPath()
 {
     return Viewer() ? Viewer()->m_path : std::string();
+}
+
+double Picvue::currentMsgId()
+{
+    return Viewer() ? Viewer()->m_msgId : 0;
 }
 
 void Picvue::step(bool next)

@@ -324,6 +324,8 @@ void CIMController::_connectModelsToCtrl()
     _check(connect(model, &CSessionModel::onGetPreImageInOneSessFail, this,
                    &CIMController::_onGetPreImageInOneSessFail),
            "_onGetPreImageInOneSessFail");
+    _check(connect(model, &CSessionModel::onImagesAroundInOneSess, this, &CIMController::_onImagesAroundInOneSess),
+           "onImagesAroundInOneSess");
     _check(connect(model, &CSessionModel::onGetAnnouncementUpdate, this,
                    &CIMController::_onGetAnnouncementUpdate),
            "_onGetAnnouncementUpdate");

@@ -277,6 +277,7 @@ public slots:
     void _onGetPreImageInOneSessDone(QString sessId, QString filePath, qint64 msgId);
     void _onGetNextImageInOneSessFail(QString sessId);
     void _onGetPreImageInOneSessFail(QString sessId);
+    void _onImagesAroundInOneSess(QString sessId, qint64 msgId, bool before, bool after);
     void _onGetAnnouncementUpdate(QString sessId);
     void _onGetAnnouncementModifiersUpdate(QString sessId);
     void _onSessMuteStateUpdate(QString sessId, qint64 version);
