@@ -259,6 +259,8 @@ protected:
 private:
     void _initWidgets();
     void _initConnections();
+    // Brings the window back inside its screen's work area when a screen shrinks or goes.
+    void _keepOnScreen();
     void _initBrowserPages();
     void _loadTodoPage();
     // Loads the page of the stack's shown widget when its address waits for it.
