@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -24,6 +25,9 @@ QString Text(const char* source)
 {
     return QCoreApplication::translate("Picvue", source);
 }
+
+// One notch of a mouse wheel.
+constexpr int kWheelStep = 120;
 
 const char kStyle[] =
     "QWidget#pictureViewer {background: #F5F6F7;}"
@@ -52,12 +56,16 @@ public:
         m_prev->setObjectName(QStringLiteral("previousButton"));
         m_next = new QPushButton(Text("Next"), this);
         m_next->setObjectName(QStringLiteral("nextButton"));
+        // A way out for a mouse without a window manager's frame or the Escape key.
+        m_close = new QPushButton(Text("Close"), this);
+        m_close->setObjectName(QStringLiteral("closeButton"));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(12);
         buttons->addStretch();
         buttons->addWidget(m_prev);
         buttons->addWidget(m_next);
         buttons->addStretch();
+        buttons->addWidget(m_close);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->setSpacing(12);
@@ -65,6 +73,21 @@ public:
         layout->addLayout(buttons);
         QObject::connect(m_prev, &QPushButton::clicked, this, [this] { Step(false); });
         QObject::connect(m_next, &QPushButton::clicked, this, [this] { Step(true); });
+        QObject::connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    }
+
+    // The wheel turns the pages as the buttons do: away from the user is back, towards is on.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        m_wheel += event->angleDelta().y();
+        event->accept();
+        while (qAbs(m_wheel) >= kWheelStep) {
+            const bool next = m_wheel < 0;
+            m_wheel += next ? kWheelStep : -kWheelStep;
+            if ((next ? m_next : m_prev)->isEnabled()) {
+                Step(next);
+            }
+        }
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -146,6 +169,8 @@ public:
     QLabel* m_picture = nullptr;
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;
+    QPushButton* m_close = nullptr;
+    int m_wheel = 0;
 };
 
 QPointer<ViewerWindow>& Viewer()
@@ -157,7 +182,7 @@ QPointer<ViewerWindow>& Viewer()
 } // namespace
 
 void Picvue::showPicture(const std::string& imagePath, double msgId, const std::string& sessionId,
-                         bool /*fromMessage*/)
+                         bool fromMessage)
 {
     auto& viewer = Viewer();
     const bool opening = !viewer;
@@ -167,6 +192,19 @@ void Picvue::showPicture(const std::string& imagePath, double msgId, const std::
     viewer->Show(imagePath, msgId, sessionId);
     if (opening) {
         viewer->Centre();
+    }
+    // The buttons say what lies either side of the picture once the pictures' owner answers the
+    // probe; a picture of no session (the input's, a page's) has nothing to step to.
+    if (sessionId.empty()) {
+        viewer->m_prev->setEnabled(false);
+        viewer->m_next->setEnabled(false);
+    } else {
+        if (fromMessage) {
+            viewer->m_prev->setEnabled(true);
+            viewer->m_next->setEnabled(true);
+        }
+        CImageEvent probe(false, sessionId, msgId, true);
+        Evlane::GetInstance()->FireEvent(probe);
     }
     viewer->show();
     viewer->raise();
@@ -195,6 +233,11 @@ QWidget* Picvue::window()
 std::string Picvue::currentPath()
 {
     return Viewer() ? Viewer()->m_path : std::string();
+}
+
+double Picvue::currentMsgId()
+{
+    return Viewer() ? Viewer()->m_msgId : 0;
 }
 
 void Picvue::step(bool next)

@@ -1,7 +1,9 @@
 #pragma once
 
 // A small picture viewer window: one per process, opened or stepped by showPicture. Its previous
-// and next buttons fire CImageEvent on the evlane bus for whoever shows the pictures. Main thread.
+// and next buttons (and the wheel) fire CImageEvent on the evlane bus for whoever shows the
+// pictures; each picture shown of a session fires a probe, answered with setPreBtnEnable and
+// setNextBtnEnable. Main thread.
 
 #include <string>
 
@@ -18,6 +20,8 @@ public:
     // Tests: the viewer window (null before the first showPicture) and what it shows.
     [[nodiscard]] static QWidget* window();
     [[nodiscard]] static std::string currentPath();
+    // The message of the picture shown (0 when none or not from a message).
+    [[nodiscard]] static double currentMsgId();
     // Presses the previous (false) or next (true) button.
     static void step(bool next);
 };

@@ -22,7 +22,8 @@ bool SetOption(int index, qint64 number, const QString& text)
     QMutexLocker lock(&g_mutex);
     switch (index) {
     case kMaskAlpha:
-        g_options.maskAlpha = static_cast<int>(qBound<qint64>(0, number, 255));
+        // 255 is the strongest dimming, which still shows the frozen screen the user picks from.
+        g_options.maskAlpha = static_cast<int>(qBound<qint64>(0, number, 255) * kStrongestDim / 255);
         return true;
     case kBorderColor:
         g_options.borderColor = Rgb(number);

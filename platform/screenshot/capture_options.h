@@ -10,12 +10,15 @@
 namespace screenshot {
 
 enum CaptureOption : int {
-    kMaskAlpha = 3,       // 0-255: how dark the area outside the selection is
+    kMaskAlpha = 3,       // 0-255: how much the area outside the selection is dimmed
     kBorderColor = 4,     // 0xRRGGBB of the selection's frame
     kTitle = 8,           // text: the window title
     kTextColor = 9,       // 0xRRGGBB of the size label and the buttons' texts
     kCaptions = 25,       // text: twelve captions separated by "|"; 9 is cancel, 10 is done
 };
+
+// The alpha of the black laid over the screen at the strongest dimming: half.
+constexpr int kStrongestDim = 128;
 
 struct CaptureOptions {
     int maskAlpha = 120;

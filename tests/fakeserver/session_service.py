@@ -722,7 +722,9 @@ def decoded_content(msg):
 def control_session(ent, config, request):
     """/control/enterprise/session: a session the server made by itself, such as a broadcast
     ("broadcast-...") or system ("system-...") session. {sessionId, members, type, title,
-    isGroup}; an existing session is kept. Replies {"sessionId"}."""
+    isGroup, announcement}; the first member starts it; "announcement" ({"confirmed": [gids]})
+    gives it an announcement waiting for the others' confirmation. An existing session is kept.
+    Replies {"sessionId"}."""
     sid = request.get("sessionId")
     if not sid:
         return {"error": "no sessionId"}
@@ -732,6 +734,9 @@ def control_session(ent, config, request):
             members = [int(g) for g in request.get("members", [])]
             new_session(state, sid, members[0] if members else 0, members, type=int(request.get("type", 0)),
                         title=str(request.get("title", "")), isGroup=bool(request.get("isGroup", False)))
+            if isinstance(request.get("announcement"), dict):
+                state["sessions"][sid]["announcement"] = {
+                    "confirmed": [int(g) for g in request["announcement"].get("confirmed", [])]}
     return {"sessionId": sid}
 
 

@@ -179,6 +179,8 @@ signals:
     void onGetNextImageInOneSessFail(QString sessId);
     void onGetPreImageInOneSessSucc(QString sessId, QString filePath, qint64 msgId);
     void onGetPreImageInOneSessFail(QString sessId);
+    // Whether the session holds pictures before and after the message's (ProbeImagesInOneSess).
+    void onImagesAroundInOneSess(QString sessId, qint64 msgId, bool before, bool after);
     void onUpdateReceiptStatus(CMsgInfoList msgList);
     void onGetSentiveWordsSuccess(SentiveWordsInfo sentiveWords);
     void onGetAnnouncementUpdate(QString sessId);
@@ -433,6 +435,7 @@ public:
     // Pool tasks.
     void GetNextImageInOneSess(const QString& sessId, qint64 msgId);
     void GetPreImageInOneSess(const QString& sessId, qint64 msgId);
+    void ProbeImagesInOneSess(const QString& sessId, qint64 msgId);
     void GetSessMsgInfoListForTotalViewWnd(const QString& reqId, const QString& sessId, qint64 from, qint64 to,
                                            bool unused, int fromType);
     // Chat records (msgType 12) only.

@@ -22,6 +22,21 @@ void CSessionModel::GetPreImageInOneSess(const QString& sessId, qint64 msgId)
     _imageStep(sessId, msgId, false);
 }
 
+void CSessionModel::ProbeImagesInOneSess(const QString& sessId, qint64 msgId)
+{
+    auto self = shared_from_this();
+    model_tasks::PostToPool([self, sessId, msgId] {
+        const auto store = self->_sessionStore();
+        qint64 foundId = 0;
+        QString path;
+        const bool before = store && !sessId.isEmpty() && store->GetPreImage(sessId, msgId, foundId, path);
+        const bool after = store && !sessId.isEmpty() && store->GetNextImage(sessId, msgId, foundId, path);
+        model_tasks::RunOnObjectThread(self.get(), [self, sessId, msgId, before, after] {
+            emit self->onImagesAroundInOneSess(sessId, msgId, before, after);
+        });
+    });
+}
+
 void CSessionModel::_imageStep(const QString& sessId, qint64 msgId, bool next)
 {
     auto self = shared_from_this();

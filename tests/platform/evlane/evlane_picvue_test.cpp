@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTranslator>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,10 @@ class Recorder final : public EvlaneHandler<CImageEvent> {
 public:
     void onEvent(CImageEvent& event) override
     {
+        if (event.IsProbe()) {
+            probes.push_back({event.IsNext(), event.SessionId(), event.MsgId()});
+            return;
+        }
         steps.push_back({event.IsNext(), event.SessionId(), event.MsgId()});
         if (cancel) {
             event.SetCancelled(true);
@@ -37,6 +42,7 @@ public:
         double msgId;
     };
     std::vector<Step> steps;
+    std::vector<Step> probes;
     bool cancel = false;
 };
 
@@ -94,6 +100,10 @@ TEST(Picvue, ShowsPicturesAndFiresItsSteps)
     QWidget* window = Picvue::window();
     Picvue::showPicture(path.toStdString(), 4294967302.0, "2-7", true); // steps the open viewer
     EXPECT_EQ(Picvue::window(), window);
+    // Each picture shown asks what lies either side of it.
+    ASSERT_EQ(recorder.probes.size(), 2U);
+    EXPECT_EQ(recorder.probes[1].session, "2-7");
+    EXPECT_EQ(recorder.probes[1].msgId, 4294967302.0);
     Picvue::step(true);
     Picvue::setPreBtnEnable(false);
     Picvue::step(false);
@@ -144,4 +154,38 @@ TEST(Picvue, OpensInTheMiddleOfTheWorkAreaTranslatedAndClosesOnEscape)
     // Escape pressed on a button of the viewer reaches the viewer, which closes.
     QTest::keyClick(window->findChild<QPushButton*>("nextButton"), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+}
+
+// The wheel turns the pages as the buttons do, never past a disabled one, and Close closes the
+// viewer for a user with no Escape key or window frame at hand.
+TEST(Picvue, TheWheelStepsWhereAButtonWouldAndCloseClosesTheViewer)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(path));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Recorder recorder;
+    const auto registration = Evlane::GetInstance()->AddHandler<CImageEvent>(&recorder);
+    Picvue::showPicture(path.toStdString(), 4294967303.0, "2-7", true);
+    QPointer<QWidget> window = Picvue::window();
+    ASSERT_NE(window, nullptr);
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(10, 10), window->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    wheel(-120); // towards the user: on
+    wheel(120);  // away: back
+    Picvue::setNextBtnEnable(false);
+    wheel(-240); // two notches on, where there is no next picture
+    ASSERT_EQ(recorder.steps.size(), 2U);
+    EXPECT_TRUE(recorder.steps[0].next);
+    EXPECT_FALSE(recorder.steps[1].next);
+    auto* close = window->findChild<QPushButton*>(QStringLiteral("closeButton"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+    Evlane::GetInstance()->RemoveHandler(registration);
 }

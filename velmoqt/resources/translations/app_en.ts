@@ -492,12 +492,12 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Network disk upload</source>
+            <source>%1 asks to upload these files:
+%2</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>%1 asks to upload these files:
-%2</source>
+            <source>Network disk upload</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -509,8 +509,48 @@
             <translation>Send file</translation>
         </message>
         <message>
+            <source>The app could not be opened: the list of apps could not be read</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The app could not be opened: the server gave no sign-in token</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>"%1" has no address to open; your administrator can set one up</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The app could not be opened: the server gave no address for it</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>This app is not available to you</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened in this client</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
             <translation>Closing the window stops the file transfer. Continue?</translation>
+        </message>
+        <message>
+            <source>The link has no address to open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The app of this link is not available to you</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The page has no address to open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The page could not be opened: no web browser took it</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>
@@ -738,6 +778,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>The page could not be opened: the server gave no sign-in token</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Meetings management</source>
             <translation type="unfinished"></translation>
         </message>
@@ -890,7 +934,23 @@
             <translation>The message is too long.</translation>
         </message>
         <message>
+            <source>The link has no address to open</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>No program on this computer could open it</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The page could not be opened: no web browser took it</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Open the folder "%1"?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The card has no address to open</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -1006,6 +1066,18 @@
             <translation>You are poking too often, please try again later</translation>
         </message>
         <message>
+            <source>Remote desktop is not available: your enterprise has no remote-assistance server</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Remote desktop needs administrator rights, which cannot be had here</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The remote-assistance program could not be started</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
             <translation>Cannot recall: the message was sent more than %1 hours ago</translation>
         </message>
@@ -1032,6 +1104,10 @@
         <message>
             <source>The session no longer exists, should it be recreated?</source>
             <translation>The chat session no longer exists. Create it again?</translation>
+        </message>
+        <message>
+            <source>This session cannot be recreated; start a new chat instead</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>You don't have permission to perform that action.</source>
@@ -1503,7 +1579,7 @@
         </message>
         <message>
             <source>Close</source>
-            <translation type="unfinished"></translation>
+            <translation>Close</translation>
         </message>
         <message>
             <source>Remove external host</source>
@@ -1626,6 +1702,14 @@
         <message>
             <source>feedback</source>
             <translation>Feedback</translation>
+        </message>
+        <message>
+            <source>No feedback page is set up for this client</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>The feedback page could not be opened: no web browser took it</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Switch Account</source>
@@ -1770,15 +1854,15 @@
     <context>
         <name>CMsgMenu</name>
         <message>
+            <source>Not sent: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Delete selected message</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Resend selected message</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Not sent: %1</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -2325,7 +2409,7 @@
         </message>
         <message>
             <source>Close</source>
-            <translation type="unfinished"></translation>
+            <translation>Close</translation>
         </message>
         <message>
             <source>each number is separate  by ';'</source>
@@ -3259,12 +3343,17 @@
             <translation>The picture cannot be shown</translation>
         </message>
         <message>
+<<<<<<< HEAD
             <source>The picture is too large to show (%1 x %2)</source>
             <translation>The picture is too large to show (%1 x %2)</translation>
         </message>
         <message>
             <source>Loading...</source>
             <translation>Loading...</translation>
+=======
+            <source>Close</source>
+            <translation>Close</translation>
+>>>>>>> i119f
         </message>
     </context>
     <context>

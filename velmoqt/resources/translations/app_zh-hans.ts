@@ -492,14 +492,14 @@
             <translation>文件数量超过%1个，无法上传。</translation>
         </message>
         <message>
-            <source>Network disk upload</source>
-            <translation>网盘上传</translation>
-        </message>
-        <message>
             <source>%1 asks to upload these files:
 %2</source>
             <translation>%1 请求上传以下文件：
 %2</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>网盘上传</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -510,8 +510,48 @@
             <translation>发送文件</translation>
         </message>
         <message>
+            <source>The app could not be opened: the list of apps could not be read</source>
+            <translation>无法打开应用：读取不到应用列表</translation>
+        </message>
+        <message>
+            <source>The app could not be opened: the server gave no sign-in token</source>
+            <translation>无法打开应用：服务器没有给出登录凭证</translation>
+        </message>
+        <message>
+            <source>"%1" has no address to open; your administrator can set one up</source>
+            <translation>“%1”没有可打开的地址，可请管理员设置</translation>
+        </message>
+        <message>
+            <source>The app could not be opened: the server gave no address for it</source>
+            <translation>无法打开应用：服务器没有给出它的地址</translation>
+        </message>
+        <message>
+            <source>This app is not available to you</source>
+            <translation>这个应用对你不可用</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened in this client</source>
+            <translation>“%1”无法在此客户端中打开</translation>
+        </message>
+        <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
             <translation>关闭窗口将终止文件传输，是否继续？</translation>
+        </message>
+        <message>
+            <source>The link has no address to open</source>
+            <translation>这个链接没有可打开的地址</translation>
+        </message>
+        <message>
+            <source>The app of this link is not available to you</source>
+            <translation>这个链接的应用对你不可用</translation>
+        </message>
+        <message>
+            <source>The page has no address to open</source>
+            <translation>这个页面没有可打开的地址</translation>
+        </message>
+        <message>
+            <source>The page could not be opened: no web browser took it</source>
+            <translation>无法打开页面：没有可用的浏览器</translation>
         </message>
     </context>
     <context>
@@ -739,6 +779,10 @@
             <translation>全体成员</translation>
         </message>
         <message>
+            <source>The page could not be opened: the server gave no sign-in token</source>
+            <translation>无法打开页面：服务器没有给出登录凭证</translation>
+        </message>
+        <message>
             <source>Meetings management</source>
             <translation>会议管理</translation>
         </message>
@@ -891,8 +935,24 @@
             <translation>字数超出限制！</translation>
         </message>
         <message>
+            <source>The link has no address to open</source>
+            <translation>这个链接没有可打开的地址</translation>
+        </message>
+        <message>
+            <source>No program on this computer could open it</source>
+            <translation>这台电脑上没有能打开它的程序</translation>
+        </message>
+        <message>
+            <source>The page could not be opened: no web browser took it</source>
+            <translation>无法打开页面：没有可用的浏览器</translation>
+        </message>
+        <message>
             <source>Open the folder "%1"?</source>
             <translation>打开文件夹“%1”？</translation>
+        </message>
+        <message>
+            <source>The card has no address to open</source>
+            <translation>这张卡片没有可打开的地址</translation>
         </message>
         <message>
             <source>Low server version, please upgrade</source>
@@ -1007,6 +1067,18 @@
             <translation>窗口抖动发送过于频繁，请稍后再试</translation>
         </message>
         <message>
+            <source>Remote desktop is not available: your enterprise has no remote-assistance server</source>
+            <translation>无法使用远程桌面：你的企业没有远程协助服务器</translation>
+        </message>
+        <message>
+            <source>Remote desktop needs administrator rights, which cannot be had here</source>
+            <translation>远程桌面需要管理员权限，此处无法获得</translation>
+        </message>
+        <message>
+            <source>The remote-assistance program could not be started</source>
+            <translation>无法启动远程协助程序</translation>
+        </message>
+        <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
             <translation>撤回失败，消息已发送超过%1小时</translation>
         </message>
@@ -1033,6 +1105,10 @@
         <message>
             <source>The session no longer exists, should it be recreated?</source>
             <translation>该会话已不存在，是否重新创建？</translation>
+        </message>
+        <message>
+            <source>This session cannot be recreated; start a new chat instead</source>
+            <translation>这个会话无法重新创建，请发起新的聊天</translation>
         </message>
         <message>
             <source>You don't have permission to perform that action.</source>
@@ -1629,6 +1705,14 @@
             <translation>意见反馈</translation>
         </message>
         <message>
+            <source>No feedback page is set up for this client</source>
+            <translation>此客户端未设置意见反馈页面</translation>
+        </message>
+        <message>
+            <source>The feedback page could not be opened: no web browser took it</source>
+            <translation>无法打开意见反馈页面：没有可用的浏览器</translation>
+        </message>
+        <message>
             <source>Switch Account</source>
             <translation>切换帐号</translation>
         </message>
@@ -1771,16 +1855,16 @@
     <context>
         <name>CMsgMenu</name>
         <message>
+            <source>Not sent: %1</source>
+            <translation>未发送：%1</translation>
+        </message>
+        <message>
             <source>Delete selected message</source>
             <translation>删除所选消息</translation>
         </message>
         <message>
             <source>Resend selected message</source>
             <translation>重新发送所选消息</translation>
-        </message>
-        <message>
-            <source>Not sent: %1</source>
-            <translation>未发送：%1</translation>
         </message>
         <message>
             <source>Multi-select</source>
@@ -3260,12 +3344,17 @@
             <translation>无法显示这张图片</translation>
         </message>
         <message>
+<<<<<<< HEAD
             <source>The picture is too large to show (%1 x %2)</source>
             <translation>图片太大，无法显示（%1 × %2）</translation>
         </message>
         <message>
             <source>Loading...</source>
             <translation>正在加载…</translation>
+=======
+            <source>Close</source>
+            <translation>关闭</translation>
+>>>>>>> i119f
         </message>
     </context>
     <context>

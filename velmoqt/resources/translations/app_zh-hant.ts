@@ -492,14 +492,14 @@
             <translation>檔案數量超過%1個，無法上傳。</translation>
         </message>
         <message>
-            <source>Network disk upload</source>
-            <translation>網盤上傳</translation>
-        </message>
-        <message>
             <source>%1 asks to upload these files:
 %2</source>
             <translation>%1 請求上傳以下檔案：
 %2</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>網盤上傳</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -510,8 +510,48 @@
             <translation>傳送檔案</translation>
         </message>
         <message>
+            <source>The app could not be opened: the list of apps could not be read</source>
+            <translation>無法開啟應用：讀取不到應用列表</translation>
+        </message>
+        <message>
+            <source>The app could not be opened: the server gave no sign-in token</source>
+            <translation>無法開啟應用：伺服器沒有給出登入憑證</translation>
+        </message>
+        <message>
+            <source>"%1" has no address to open; your administrator can set one up</source>
+            <translation>「%1」沒有可開啟的位址，可請管理員設定</translation>
+        </message>
+        <message>
+            <source>The app could not be opened: the server gave no address for it</source>
+            <translation>無法開啟應用：伺服器沒有給出它的位址</translation>
+        </message>
+        <message>
+            <source>This app is not available to you</source>
+            <translation>這個應用對你不可用</translation>
+        </message>
+        <message>
+            <source>"%1" cannot be opened in this client</source>
+            <translation>「%1」無法在此用戶端中開啟</translation>
+        </message>
+        <message>
             <source>Closing the window will terminate the file transmission,proceed?</source>
             <translation>關閉視窗將終止檔案傳輸，是否繼續？</translation>
+        </message>
+        <message>
+            <source>The link has no address to open</source>
+            <translation>這個連結沒有可開啟的位址</translation>
+        </message>
+        <message>
+            <source>The app of this link is not available to you</source>
+            <translation>這個連結的應用對你不可用</translation>
+        </message>
+        <message>
+            <source>The page has no address to open</source>
+            <translation>這個頁面沒有可開啟的位址</translation>
+        </message>
+        <message>
+            <source>The page could not be opened: no web browser took it</source>
+            <translation>無法開啟頁面：沒有可用的瀏覽器</translation>
         </message>
     </context>
     <context>
@@ -739,6 +779,10 @@
             <translation>全體成員</translation>
         </message>
         <message>
+            <source>The page could not be opened: the server gave no sign-in token</source>
+            <translation>無法開啟頁面：伺服器沒有給出登入憑證</translation>
+        </message>
+        <message>
             <source>Meetings management</source>
             <translation>會議管理</translation>
         </message>
@@ -891,8 +935,24 @@
             <translation>字數超出限制！</translation>
         </message>
         <message>
+            <source>The link has no address to open</source>
+            <translation>這個連結沒有可開啟的位址</translation>
+        </message>
+        <message>
+            <source>No program on this computer could open it</source>
+            <translation>這台電腦上沒有能開啟它的程式</translation>
+        </message>
+        <message>
+            <source>The page could not be opened: no web browser took it</source>
+            <translation>無法開啟頁面：沒有可用的瀏覽器</translation>
+        </message>
+        <message>
             <source>Open the folder "%1"?</source>
             <translation>開啟資料夾「%1」？</translation>
+        </message>
+        <message>
+            <source>The card has no address to open</source>
+            <translation>這張卡片沒有可開啟的位址</translation>
         </message>
         <message>
             <source>Low server version, please upgrade</source>
@@ -1007,6 +1067,18 @@
             <translation>視窗抖動傳送過於頻繁，請稍後再試</translation>
         </message>
         <message>
+            <source>Remote desktop is not available: your enterprise has no remote-assistance server</source>
+            <translation>無法使用遠端桌面：你的企業沒有遠端協助伺服器</translation>
+        </message>
+        <message>
+            <source>Remote desktop needs administrator rights, which cannot be had here</source>
+            <translation>遠端桌面需要管理員權限，此處無法取得</translation>
+        </message>
+        <message>
+            <source>The remote-assistance program could not be started</source>
+            <translation>無法啟動遠端協助程式</translation>
+        </message>
+        <message>
             <source>Failed to recall, message has been sent over %1 hours</source>
             <translation>撤回失敗，訊息已傳送超過%1小時</translation>
         </message>
@@ -1033,6 +1105,10 @@
         <message>
             <source>The session no longer exists, should it be recreated?</source>
             <translation>該會話已不存在，是否重新建立？</translation>
+        </message>
+        <message>
+            <source>This session cannot be recreated; start a new chat instead</source>
+            <translation>這個會話無法重新建立，請發起新的聊天</translation>
         </message>
         <message>
             <source>You don't have permission to perform that action.</source>
@@ -1629,6 +1705,14 @@
             <translation>意見回饋</translation>
         </message>
         <message>
+            <source>No feedback page is set up for this client</source>
+            <translation>此用戶端未設定意見回饋頁面</translation>
+        </message>
+        <message>
+            <source>The feedback page could not be opened: no web browser took it</source>
+            <translation>無法開啟意見回饋頁面：沒有可用的瀏覽器</translation>
+        </message>
+        <message>
             <source>Switch Account</source>
             <translation>切換帳號</translation>
         </message>
@@ -1771,16 +1855,16 @@
     <context>
         <name>CMsgMenu</name>
         <message>
+            <source>Not sent: %1</source>
+            <translation>未傳送：%1</translation>
+        </message>
+        <message>
             <source>Delete selected message</source>
             <translation>刪除所選訊息</translation>
         </message>
         <message>
             <source>Resend selected message</source>
             <translation>重新傳送所選訊息</translation>
-        </message>
-        <message>
-            <source>Not sent: %1</source>
-            <translation>未傳送：%1</translation>
         </message>
         <message>
             <source>Multi-select</source>
@@ -3260,12 +3344,17 @@
             <translation>無法顯示這張圖片</translation>
         </message>
         <message>
+<<<<<<< HEAD
             <source>The picture is too large to show (%1 x %2)</source>
             <translation>圖片太大，無法顯示（%1 × %2）</translation>
         </message>
         <message>
             <source>Loading...</source>
             <translation>正在載入…</translation>
+=======
+            <source>Close</source>
+            <translation>關閉</translation>
+>>>>>>> i119f
         </message>
     </context>
     <context>

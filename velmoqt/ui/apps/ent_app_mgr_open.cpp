@@ -193,7 +193,12 @@ void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString
             }
             self->_openEntAppRecord(app, mayOpenOutside, place);
         })
-        .fail([appId] { ZLOG_ERROR << "GetEntAppInfoList fail, appId:" << appId; });
+        .fail([self, appId] {
+            ZLOG_ERROR << "GetEntAppInfoList fail, appId:" << appId;
+            if (self) {
+                self->_tell(tr("The app could not be opened: the list of apps could not be read"));
+            }
+        });
 }
 
 void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside, QWidget* where)
@@ -218,10 +223,13 @@ void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayO
             }
             if (!token.first) {
                 ZLOG_ERROR << "GetEntIdentifyToken fail.";
+                self->_tell(tr("The app could not be opened: the server gave no sign-in token"));
                 return;
             }
             if (action == OpenAction::NoUrl) {
                 ZLOG_INFO << "WebApp without url, appId:" << app.appId;
+                self->_tell(tr("\"%1\" has no address to open; your administrator can set one up")
+                                .arg(app.appName.isEmpty() ? app.appId : app.appName));
                 return;
             }
             const QString url = withToken(app.url, token.second);
@@ -256,12 +264,17 @@ void CEntAppMgrSubController::_openEntAppRecord(const EntAppInfo& app, bool mayO
             }
             if (!answer.first) {
                 ZLOG_ERROR << "GetCEntAppUrl fail.";
+                self->_tell(tr("The app could not be opened: the server gave no address for it"));
                 return;
             }
             self->_openTypeElevenTab(app, answer.second);
         });
         return;
     default:
+        // The server knows no such app for this user, or one of a kind the client cannot open.
+        ZLOG_WARNING << "app not opened, appId:" << app.appId << " type:" << app.appType;
+        _tell(app.appId.isEmpty() ? tr("This app is not available to you")
+                                  : tr("\"%1\" cannot be opened in this client").arg(app.appName));
         return;
     }
 }
@@ -365,6 +378,7 @@ void CEntAppMgrSubController::OpenEntAppSessContent2(const QString& appId, const
             }
             if (!answer.first) {
                 ZLOG_ERROR << "m_workspaceModel->GetCEntAppUrlWithParams fail.";
+                self->_tell(tr("The app could not be opened: the server gave no address for it"));
                 return;
             }
             self->_openEntAppSess(appId, answer.second, 1);
@@ -376,6 +390,7 @@ void CEntAppMgrSubController::OpenEntAppSessContent(const QString& appId, const 
 {
     if (url.isEmpty()) {
         ZLOG_INFO << "appid :" << appId << " url are empty !!!!";
+        _tell(tr("The link has no address to open"));
         return;
     }
     if (!m_workspaceModel) {
@@ -396,6 +411,7 @@ void CEntAppMgrSubController::OpenEntAppSessContent(const QString& appId, const 
             }
             if (!token.first) {
                 ZLOG_ERROR << "m_workspaceModel->GetEntIdentifyToken fail.";
+                self->_tell(tr("The app could not be opened: the server gave no sign-in token"));
                 return;
             }
             ZLOG_INFO << "AppId:" << appId << ", url:" << WebAppSupport::LogForm(QUrl(url));
@@ -448,6 +464,7 @@ void CEntAppMgrSubController::_openEntAppSess(const QString& appId, const QStrin
         const EntAppInfo* app = findApp(apps, appId);
         if (!app) {
             ZLOG_ERROR << "can't find app, appId:" << appId;
+            self->_tell(tr("The app of this link is not available to you"));
             return;
         }
         const OpenAction action = DecideOpenEntAppUrl(appId, url, app, openMode);
@@ -463,6 +480,8 @@ void CEntAppMgrSubController::_openEntAppSess(const QString& appId, const QStrin
             self->_openUrl(QUrl(url));
             break;
         default:
+            ZLOG_WARNING << "link of app " << appId << " not opened, open type:" << app->openType;
+            self->_tell(tr("\"%1\" cannot be opened in this client").arg(app->appName));
             break;
         }
     });

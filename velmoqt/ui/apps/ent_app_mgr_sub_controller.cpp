@@ -1,5 +1,7 @@
 #include "ent_app_mgr_sub_controller.h"
 
+#include "ui/shared/tip_wnd.h"
+
 #include "ui/web/notify_web_page.h"
 #include "web_app_support.h"
 #include "web_view_containter.h"
@@ -473,4 +475,16 @@ QString CEntAppMgrSubController::_workbenchWindowName() const
 void CEntAppMgrSubController::_openUrl(const QUrl& url, QWidget* where)
 {
     ClientUtils::OpenOutside(url, where ? where : _mainWidget(), m_hooks.openUrl);
+}
+
+void CEntAppMgrSubController::_tell(const QString& text)
+{
+    ZLOG_INFO << "app manager tells the user: " << text;
+    QWidget* over = m_mainWnd ? m_mainWnd->Widget() : nullptr;
+    // Over the main window where the user acted; a box when it is out of sight (the tray, a card).
+    if (over && over->isVisible() && !over->isMinimized()) {
+        ShowToast(over, text, QStringLiteral(":/common_res/10000_001.png"));
+        return;
+    }
+    _warn(nullptr, tr("Tip"), text);
 }

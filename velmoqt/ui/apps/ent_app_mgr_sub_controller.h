@@ -375,6 +375,8 @@ private:
     void _runScript(QWebEnginePage* page, const QString& script);
     // Hands an address to the desktop; a refusal is told over where (by default the main window).
     void _openUrl(const QUrl& url, QWidget* where = nullptr);
+    // Says why an app or page the user asked for did not open, where the user acted.
+    void _tell(const QString& text);
     void _onTypeElevenTabClose(QPointer<WebTab> tab);
     void _openEntAppRecord(const EntAppInfo& app, bool mayOpenOutside, QWidget* where = nullptr);
     void _openTypeElevenTab(const EntAppInfo& app, const QString& url);

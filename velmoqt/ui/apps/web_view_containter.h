@@ -70,7 +70,7 @@ signals:
     void onUIJSReadyForAddTodo(QString json);
     void onUIJSAddTodoSucc(QString json);
     // A script the window ran (for tests and the log).
-    void scriptRun(QString script);
+    void scriptRun(QString script); // own: only tests and the log read the scripts a page was sent
 
 protected:
     bool eventFilter(QObject* obj, QEvent* event) override;

@@ -259,6 +259,7 @@ private:
 
 signals:
     void onUISetSendBtnType(int hotKey);
+    // own: only a chat window of its own closes; the main window's chat area never does
     void onUICloseWnd(QString sessionId);
     void onUIRecvFile(QString reqId, QString filePath);
     void onUIInputRichEditEnterAt(QString sessId, QPoint pt);
@@ -308,7 +309,7 @@ signals:
     void onUIOpenGroupFilesWnd(QString sessId);
     void onPasteRemoteDesktopMimeData(QString json);
     void onGotConnectionFromClient();
-    void onShutDownDesktopServer();
+    void onShutDownDesktopServer(); // own: the controller ends the desktop service's processes itself right after
     void onRemoteDeskopOptMsg(CMsgInfo msg);
     void onUiOpenRemoteDesktop();
 

@@ -105,7 +105,7 @@ signals:
     void onShowDeptInfoTab(QString deptName);
     void onShowDeptNestUserCount(int32_t nestUserCount);
     void onShowUserInfoTab(qint64 gid);
-    void onSyncOrgFinished(bool suc);
+    void onSyncOrgFinished(bool suc); // own: a relay; the main window controller hears the model itself
 
 public slots:
     void _onUIOrgTabClick();

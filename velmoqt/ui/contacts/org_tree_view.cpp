@@ -116,7 +116,10 @@ bool COrgItemModel::hasChildren(const QModelIndex& parent) const
     if (!parent.isValid()) {
         return QStandardItemModel::hasChildren(parent);
     }
-    return KindOf(QStandardItemModel::data(parent, OrgDataRole)) != OrgItemKind::User;
+    // People and favourites are leaves; departments and headers fill their rows when opened.
+    const int32_t kind = KindOf(QStandardItemModel::data(parent, OrgDataRole));
+    return kind != OrgItemKind::User && kind != OrgItemKind::FavSess && kind != OrgItemKind::FavUser &&
+           kind != OrgItemKind::FreqDeptUser;
 }
 
 QVariant COrgItemModel::data(const QModelIndex& index, int role) const

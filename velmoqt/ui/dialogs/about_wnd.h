@@ -40,9 +40,11 @@ private:
     QLabel* m_iconLabel = nullptr;
     QLabel* m_dwixLabel = nullptr;
     QLabel* m_versionLabel = nullptr;
+    // own: built hidden; the settings menu's feedback entry serves
     QPushButton* m_feedbackBtn = nullptr;
     QPushButton* m_updateBtn = nullptr;
     QWidget* m_widget = nullptr;
+    // own: built hidden, as nothing lists new features
     QPushButton* m_featureBtn = nullptr;
     QLabel* m_reserverLabel = nullptr;
     QLabel* m_newVersionDot = nullptr;

@@ -357,9 +357,14 @@ void CAnnouncementDetailWnd::SetCheckedNum(int count)
 void CAnnouncementDetailWnd::SetCheckState(bool checked)
 {
     if (checked) {
+        // A disabled button hands the keys to the next one, Delete: Enter must not delete.
+        const bool hadFocus = m_toCheckBtn->hasFocus();
         m_toCheckBtn->setText(tr("You have checked"));
         m_toCheckBtn->setEnabled(false);
         m_needCheckWidget->hide();
+        if (hadFocus) {
+            m_contentEdit->setFocus(Qt::OtherFocusReason);
+        }
     } else {
         m_toCheckBtn->setText(tr("Confirm receipt"));
         m_toCheckBtn->setEnabled(true);

@@ -91,6 +91,7 @@ private:
     QPushButton* m_favBtn = nullptr;
     QPushButton* m_onlineBtn = nullptr;
     QLineEdit* m_accountLineEdit = nullptr;
+    // own: shows the presence; nothing to press
     QPushButton* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
     QWidget* m_editBtnWidget = nullptr;

@@ -30,7 +30,7 @@ signals:
     void searchGlobalKeyword(QString keyword);
     void onStartDownloadFile(qlonglong msgId);
     void onCancelDownload(qlonglong msgId);
-    void findKeyWord(QString keyword);
+    void findKeyWord(QString keyword); // own: no page sends the event
     void onOpenSendSMS();
     void onConnectRemoteDesktop(QString json);
     void onStartGSDownloadFile(QString json);

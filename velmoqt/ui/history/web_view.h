@@ -88,6 +88,7 @@ signals:
     void onSearchMessageByKeyWords(QStringList keywords, QString sessId);
     void onSearchUserByKeyWord(QString keyword, QString sessId);
     void onSearchMsgBySenderAndKeys(QString json, QString sessId);
+    // own: the page lists its files without a search of the client's
     void onSearchFileByKeyWord(QString keyword, QString sessId);
     void onSearchMsgBySender(QString keyword, QString sessId);
     void onSearchGlobalKeyword(QString keyword);
@@ -98,8 +99,8 @@ signals:
     void onCloseWnd();
     void onPageLoadFinished();
     void onOpenSendSMS();
-    void onConnectRemoteDesktop(QString json);
-    void onWebViewMovePos(QPoint pos);
+    void onConnectRemoteDesktop(QString json); // own: the history pages offer no remote desktop
+    void onWebViewMovePos(QPoint pos); // own: nothing follows the history window
     void onLoadMoreMsgAtTop(QString sessId, qlonglong msgId, int fromType);
     void onLoadMoreMsgAtBottom(QString sessId, qlonglong fromMsgId, int type);
     void onMenuOpenFile(CMsgInfo msg);

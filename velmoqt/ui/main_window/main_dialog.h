@@ -32,6 +32,7 @@ struct CDialog {
     QStackedWidget* stackedWidget = nullptr;
     QWidget* chatsWidget = nullptr;
     MoveableWidget* signWidget = nullptr;
+    // own: the pen marks the signature field, which edits on a click of its own
     QPushButton* signImg = nullptr;
     CSignLineEdit* signLineEdit = nullptr;
     QFrame* frame_3 = nullptr;

@@ -28,10 +28,12 @@
 #include "tab_buttons.h"
 #include "ui/shared/tip_wnd.h"
 #include "win_titlebar.h"
+#include "window_keeper.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -207,6 +209,22 @@ void CMainWnd::_initConnections()
         emit onMainUserImgClicked(ui->imageLabel->mapToGlobal(ui->imageLabel->rect().topRight()) + QPoint(15, 0));
     });
     connect(ui->imageLabel, &CClickableLabel::onLeave, this, &CMainWnd::onMainUserImgLeave);
+    // A screen made smaller (another resolution, a panel added) or taken away leaves the window
+    // where the user can still reach it.
+    const auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &CMainWnd::_keepOnScreen);
+        connect(screen, &QScreen::availableGeometryChanged, this, &CMainWnd::_keepOnScreen);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watchScreen(screen);
+    }
+    connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &CMainWnd::_keepOnScreen); });
+    // A double click on a bare area of the window maximises it or gives it back its size.
+    for (MoveableWidget* area : {ui->toolWidget, ui->defaultWnd, m_dialog->ui->topWidget, m_dialog->ui->signWidget}) {
+        connect(area, &MoveableWidget::onToggleMaximized, this, &CMainWnd::ToggleMaximized);
+    }
     connect(ui->sendBtn, &QPushButton::clicked, this, &CMainWnd::_onOrgUserInfoSendMsg);
     connect(ui->sessInfoTabSendBtn, &QPushButton::clicked, this, &CMainWnd::_onSessTipInfoSendBtnClicked);
     connect(ui->favBtn, &QToolButton::clicked, this, &CMainWnd::_onFavBtnClicked);
@@ -673,6 +691,32 @@ void CMainWnd::ShowMainWnd(const QPoint& pos)
         showNormal();
         activateWindow();
         break;
+    }
+}
+
+void CMainWnd::_keepOnScreen()
+{
+    if (!isVisible() || isMinimized()) {
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen) {
+        screen = this->screen();
+    }
+    if (!screen) {
+        return;
+    }
+    const QRect before = geometry();
+    const QRect fitted = framix_detail::FittedInto(before, screen->availableGeometry());
+    if (fitted.size() != before.size()) {
+        resize(fitted.size());
+    }
+    // Larger than the screen even at its least: its top left corner, with the title bar, stays in.
+    move(fitted.topLeft());
+    if (geometry() != before) {
+        const QRect now = geometry();
+        ZLOG_INFO << "main window kept on the screen at:" << now.x() << "," << now.y() << " size:" << now.width() << "x"
+                  << now.height();
     }
 }
 

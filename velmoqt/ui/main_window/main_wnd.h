@@ -186,13 +186,13 @@ signals:
     void onSearchEditTextChanged(QString text);
     void onUIOrgTabClick();
     void onFavoriteGroupTab();
-    void onFreqTabSel();
+    void onFreqTabSel(); // own: a relay of the panel's Common tab; its page shows without help
     void onOrgDropdown(QPoint pos);
     void onSetMySignFinished(QString sign);
     void onUICreateSessBtnClick();
     void onShowSearchWnd();
     void onShowGlobalSearchEnter(bool show);
-    void onCloseSearchWnd();
+    void onCloseSearchWnd(); // own: the search window follows the box's own focus; nothing else acts on it
     void onMainWndActive();
     void onUIInitWndDone();
     void onUIStateChanged(int32_t state);
@@ -205,7 +205,7 @@ signals:
     void onUiShowAboutWnd();
     void onUISwitchAccount();
     void onMainUserImgClicked(QPoint pos);
-    void onMainUserImgLeave();
+    void onMainUserImgLeave(); // own: the avatar's leave; the card closes on its own
     void onSendMsgBtnClicked(int64_t gid);
     void onAddFavoriteUser(QString reqId, int64_t gid);
     void onRemFavoriteUser(QString reqId, int64_t gid);
@@ -259,6 +259,8 @@ protected:
 private:
     void _initWidgets();
     void _initConnections();
+    // Brings the window back inside its screen's work area when a screen shrinks or goes.
+    void _keepOnScreen();
     void _initBrowserPages();
     void _loadTodoPage();
     // Loads the page of the stack's shown widget when its address waits for it.

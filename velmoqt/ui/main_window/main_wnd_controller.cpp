@@ -521,7 +521,10 @@ void CMainWndController::_onKickOut(qint64 gid, int32_t reason, QString message)
     }
     const QString text = KickOutText(reason, message);
     ZLOG_INFO << "kick-out notice, reason:" << reason;
-    CCustomMessageBox::showInformation(nullptr, tr("Tip"), text, QMessageBox::Ok);
+    // Placed over the main window by the box itself: a box the window manager alone places is
+    // where Qt does not believe it is, and its buttons miss the clicks.
+    CCustomMessageBox::showInformation(m_mainWnd->isVisible() ? m_mainWnd.get() : nullptr, tr("Tip"), text,
+                                       QMessageBox::Ok);
     // The server has ended this session: the client signs out however the notice was closed.
     _logout(false);
 }

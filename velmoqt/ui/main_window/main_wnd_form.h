@@ -56,6 +56,7 @@ struct CMainWnd {
     QLineEdit* nameLineEdit = nullptr;
     QLabel* genderIcon = nullptr;
     QLineEdit* accountLineEdit = nullptr;
+    // own: shows the presence; nothing to press
     QPushButton* statusIcon = nullptr;
     QLabel* statusText = nullptr;
     QToolButton* favBtn = nullptr;

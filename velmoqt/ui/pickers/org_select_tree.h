@@ -186,7 +186,7 @@ public:
     void SetInterconnected(bool on) { m_model->SetInterconnected(on); }
 
 signals:
-    void itemCountChange(bool bHasUser);
+    void itemCountChange(bool bHasUser); // own: a relay of the model's; the picker reads the counts when it needs them
     void onUserNodeClick(QModelIndex index, bool checkState);
     void itemDeptExpand(QModelIndex index, bool bExpanded);
     void onUIDeptSelIconClick(int32_t entId, int32_t depId, int32_t uiVisibleType);

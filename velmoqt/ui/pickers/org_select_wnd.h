@@ -107,6 +107,7 @@ signals:
     void onRemoveSelectedItem(QModelIndex index);
     void onUIInitWnd();
     void onUIUserNodeClick(int32_t tabType, int32_t parentDeptId, qint64 gid, int32_t uiVisibleType);
+    // own: a department taken off the picked list leaves the trees' marks as they are
     void onUIDeptNodeClick(int32_t tabType, int32_t deptId, int32_t uiVisibleType);
     void onUiRemoveForwardSessItem(QString sessId);
     void onUiRemoveForwardSessItem(qint64 gid);

@@ -23,6 +23,7 @@ namespace {
 [[maybe_unused]] const char* const kPicvueTexts[] = {
     QT_TRANSLATE_NOOP("Picvue", "Picture"), QT_TRANSLATE_NOOP("Picvue", "Previous"),
     QT_TRANSLATE_NOOP("Picvue", "Next"), QT_TRANSLATE_NOOP("Picvue", "The picture cannot be shown"),
+    QT_TRANSLATE_NOOP("Picvue", "Close"),
 };
 
 // The translation files, in the order they are installed (a later one is asked first).

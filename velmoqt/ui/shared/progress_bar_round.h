@@ -43,8 +43,8 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override { return {10, 10}; }
 
 signals:
-    void pressed();
-    void clicked();
+    void pressed(); // own: the button's own pressed and clicked carry the press
+    void clicked(); // own: the button's own clicked(bool) is the one connected
 
 public slots:
     void setRange(double min, double max);

@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QMovie>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -18,8 +19,43 @@
 namespace {
 
 constexpr int kSelectAllDelayMs = 20;
+// Every toast is one line high, the look of them all, whatever it says.
+constexpr int kToastHeightPx = 40;
+
+const char kToastStyle[] =
+    "#TipWnd { background:white; }"
+    "#tipWidget { background:rgba(0,0,0,0.6); border: 1px solid rgba(0,0,0,0.6); border-radius:4px; }"
+    "#textEdit { font-size:14px; color:#ffffff; background:transparent; }";
 
 } // namespace
+
+CTipWnd* ShowToast(QWidget* over, const QString& text, const QString& iconPath, int durationMs)
+{
+    if (over == nullptr) {
+        return nullptr;
+    }
+    auto* tip = new CTipWnd();
+    tip->setParent(over, Qt::Widget);
+    tip->setContentsMargins(1, 1, 1, 1);
+    tip->setStyleSheet(QString::fromLatin1(kToastStyle));
+    tip->SetIcon(iconPath);
+    tip->SetText(text, 0);
+    tip->setFixedHeight(kToastHeightPx);
+    tip->adjustSize();
+    tip->move((over->width() - tip->width()) / 2, (over->height() - tip->height()) / 2);
+    tip->show();
+    tip->raise();
+    if (durationMs > 0) {
+        const QPointer<CTipWnd> guarded(tip);
+        QTimer::singleShot(durationMs, tip, [guarded] {
+            if (guarded) {
+                guarded->hide();
+                guarded->deleteLater();
+            }
+        });
+    }
+    return tip;
+}
 
 CTip::CTip(QWidget* parent) : QWidget(parent)
 {

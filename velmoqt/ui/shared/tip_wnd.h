@@ -43,6 +43,11 @@ private:
     QMovie* m_loadingMovie = nullptr;
 };
 
+// A short dark notice centred over a widget, as a child of it (it moves and hides with it): how an
+// action that cannot be done says why where it was taken. Gone after durationMs; 0 keeps it for
+// the caller to hide.
+CTipWnd* ShowToast(QWidget* over, const QString& text, const QString& iconPath = QString(), int durationMs = 3000);
+
 // The user's work signature: shown elided while it rests, in full while edited; leaving the field
 // with a changed text commits it.
 class CSignLineEdit final : public QLineEdit {

@@ -57,10 +57,13 @@ QPoint CMiniSessController::PopupPosition(const QRect& iconGeometry, const QSize
     if (!availableArea.isEmpty()) {
         x = std::max(availableArea.left(), std::min(x, availableArea.left() + availableArea.width() - popupSize.width()));
     }
-    int y = top.y() - popupSize.height();
+    // A gap between the list and the icon: the icon's reported geometry is rounded (at 1.5 it is
+    // half a pixel off), and a list touching it takes the right click meant for the icon's menu.
+    int y = top.y() - popupSize.height() - kPopupGap;
     // A tray (or a pointer) near the screen's top: the list opens below it instead.
     if (!availableArea.isEmpty() && y < availableArea.top()) {
-        y = std::min(iconGeometry.bottom() + 1, availableArea.top() + availableArea.height() - popupSize.height());
+        y = std::min(iconGeometry.bottom() + 1 + kPopupGap,
+                     availableArea.top() + availableArea.height() - popupSize.height());
     }
     return {x, y};
 }

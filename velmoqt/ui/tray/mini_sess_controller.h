@@ -26,6 +26,8 @@ class CMiniSessController final : public QObject, public std::enable_shared_from
 public:
     static constexpr int kRowHeight = 50;
     static constexpr int kMaxRowsWithoutScroll = 8;
+    // Logical pixels left free between the list and the tray icon.
+    static constexpr int kPopupGap = 4;
     static constexpr int kScrolledHeight = 510;
 
     CMiniSessController();

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -407,9 +408,28 @@ TEST_P(VelmoqtE2e, SignsInFlashesShowsThePopupAndExitsFromTheTray)
     const QString y = QString::number(icon->y());
     Xdotool({"mousemove", x, y});
     // bob's session, Engineering and Sales, which alice has not read yet.
-    ASSERT_TRUE(WaitLog(QRegularExpression(QStringLiteral("unread popup shown, rows:3, at:")))) << Log().toStdString();
+    QRegularExpressionMatch shownAt;
+    ASSERT_TRUE(WaitLog(
+                    QRegularExpression(QStringLiteral("unread popup shown, rows:3, at:(-?\\d+),(-?\\d+),(\\d+),(\\d+)")),
+                    &shownAt))
+        << Log().toStdString();
     QTest::qWait(500);
     SavePopupPicture(QStringLiteral("unread_popup_%1").arg(GetParam().scale));
+    // The list stays clear of the tray's panel at every scale: a right click on the icon reaches the
+    // icon's menu, not the list over it.
+    const double scale = QString::fromLatin1(GetParam().scale).toDouble();
+    const QRectF list(shownAt.captured(1).toInt() * scale, shownAt.captured(2).toInt() * scale,
+                      shownAt.captured(3).toInt() * scale, shownAt.captured(4).toInt() * scale);
+    const QString panelId = Xdotool({"search", "--onlyvisible", "--name", "^panel$"}).section('\n', 0, 0);
+    QMap<QString, int> at;
+    for (const QString& line : Xdotool({"getwindowgeometry", "--shell", panelId}).split('\n')) {
+        at.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    }
+    const QRect panel(at.value("X"), at.value("Y"), at.value("WIDTH"), at.value("HEIGHT"));
+    ASSERT_FALSE(panel.isEmpty()) << "no tray panel on the screen";
+    EXPECT_FALSE(list.intersects(QRectF(panel)))
+        << "the list " << list.x() << "," << list.y() << " " << list.width() << "x" << list.height()
+        << " covers the panel " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
 
     const QList<qint64> children = ChildrenOf(m_client.processId());
     // The menu may take a while to open on a loaded machine: the right click and "e" are repeated.
@@ -755,6 +775,81 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
 // the program is killed. Started again on the same profile it shows the three once, in the order
 // typed: the first sent, the two others failed with their resend. Each resend delivers its message
 // once, and the server holds each once, in the order typed.
+// Controls a user met doing nothing or saying nothing, each used where the user uses it in the
+// program: the chat header's history clock, the screenshot button, the picture viewer, the Common
+// tab's rows, a workbench tile, the feedback entry, the remote-desktop button, a link card in a
+// chat of people, an announcement's confirmation, a screen that shrinks, and the kick-out notice.
+TEST_P(VelmoqtWiringE2e, ControlsThatDidNothingDoWhatTheySayOrSayWhyNot)
+{
+    g_server->Control("/control/enterprise/reset");
+    // bob's announcement in a group alice started: waiting for her confirmation, with Delete beside
+    // the confirmation as she manages the group.
+    Post("/control/enterprise/session", {{"sessionId", "g-notes"}, {"members", QJsonArray{55, 56}}, {"type", 1},
+                                         {"title", "Notes"}, {"isGroup", true},
+                                         {"announcement", QJsonObject{{"confirmed", QJsonArray{56}}}}});
+    Post("/control/enterprise/cfg",
+         {{"table", "common_cfg"}, {"key", "announcement:g-notes"},
+          {"value", QJsonObject{{"gid", 56}, {"time", 1700000300000.0}, {"title", "Stand-up"},
+                                {"content", "Stand-up moves to eleven"}, {"isNeedCheck", true}}}});
+    // A group whose only picture has nothing before or after it.
+    Post("/control/enterprise/session", {{"sessionId", "g-pictures"}, {"members", QJsonArray{55, 56}}, {"type", 1},
+                                         {"title", "Pictures"}, {"isGroup", true}});
+    const QJsonObject picture{{"id", "image-dot-000000000001"}, {"name", "dot.png"}, {"width", 40}, {"height", 30},
+                              {"size", 106}, {"isGif", 0}};
+    Post("/control/enterprise/messages", {{"sessionId", "g-pictures"}, {"sender", 56}, {"push", false},
+                                          {"contents", QJsonArray{QJsonObject{{"msgType", 16}, {"img", picture}}}}});
+    UseDriver();
+    SignIn();
+    ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << Log().toStdString();
+    EXPECT_EQ(Check("historyButton", "g-engineering"), "");
+    EXPECT_EQ(Check("shotDimmed", "g-engineering"), "");
+    EXPECT_EQ(Check("viewerButtons", "g-pictures"), "");
+    EXPECT_EQ(Check("leafExpanders"), "");
+    // The fixture's Expenses app has no address of its own.
+    EXPECT_EQ(Check(QJsonObject{{"check", "tileWithoutAddress"}, {"appId", "app-expenses"}}), "");
+    EXPECT_EQ(Check("feedbackSays"), "");
+    EXPECT_EQ(Check("remoteSays", "55-56"), "");
+    EXPECT_EQ(Check(QJsonObject{{"check", "linkCardOfPeople"}, {"sessionId", "55-56"},
+                                {"url", "https://news.acme.example/story"}}),
+              "");
+    EXPECT_EQ(Check("confirmKeepsDelete", "g-notes"), "");
+
+    // A panel takes the right third and the bottom third of the screen: the main window moves in.
+    {
+        QWidget panel;
+        panel.setGeometry(1280, 0, 640, 1080);
+        const QString id = QString::number(panel.winId());
+        QProcess::execute(QStringLiteral("xprop"), {"-id", id, "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                                                    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"});
+        QProcess::execute(QStringLiteral("xprop"), {"-id", id, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set",
+                                                    "_NET_WM_STRUT_PARTIAL", "0,640,0,360,0,0,0,1079,0,0,0,1919"});
+        panel.show();
+        EXPECT_EQ(Check("inView"), "");
+    }
+
+    // Last, as it ends the program: the kick-out notice takes a real click on its OK button.
+    g_server->Packets({{"op", "kick"}, {"reason", 2}, {"message", "by admin"}});
+    // The notice waits in its own loop; the check is asked inside it.
+    ASSERT_TRUE(WaitLog(QRegularExpression("kick-out notice, reason:2"))) << Log().toStdString();
+    m_client.write(QJsonDocument(QJsonObject{{"check", "kickNotice"}}).toJson(QJsonDocument::Compact) + "\n");
+    const QJsonObject notice = ReadReply("check");
+    EXPECT_TRUE(notice.value("ok").toBool()) << notice.value("detail").toString().toStdString();
+    Xdotool({"mousemove", QString::number(notice.value("x").toInt()), QString::number(notice.value("y").toInt())});
+    QTest::qWait(200);
+    Xdotool({"click", "1"});
+    EXPECT_TRUE(WaitLog(QRegularExpression("Restart\\s+Current pid:"))) << "the click on OK did not close the notice";
+    m_client.waitForFinished(kWaitMs);
+    // The new start runs the program file of this test's own folder; it is ended here.
+    QTest::qWait(2000);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+        if (!exe.isEmpty() && exe == QFileInfo(m_program).absoluteFilePath()) {
+            ::kill(entry.toInt(), SIGTERM);
+        }
+    }
+    g_server->Control("/control/enterprise/reset");
+}
+
 TEST_P(VelmoqtWiringE2e, MessagesTypedAroundAKillShowOnceInOrderAndResendOnce)
 {
     g_server->Control("/control/enterprise/reset");

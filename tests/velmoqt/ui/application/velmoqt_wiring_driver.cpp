@@ -50,6 +50,10 @@
 #include "ui/message_list/items/msg_view_wnd.h"
 #include "ui/message_list/items/msg_rdp.h"
 #include "ui/shared/remind_banner.h"
+#include "ui/message_list/items/msg_img_label.h"
+#include "ui/message_list/items/msg_media.h"
+#include "custom_message_box.h"
+#include "picvue.h"
 #include "ui/shared/small_widgets.h"
 #include "ui/tray/notify_popup_card.h"
 #include "client_utils/user_texts.h"
@@ -62,6 +66,8 @@
 #include "model/setting_model.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -84,6 +90,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -315,6 +322,366 @@ QList<WId> StackingOrder()
         ids << id.trimmed().toULongLong(nullptr, 16);
     }
     return ids;
+}
+
+// --- controls that did nothing or said nothing: each acted on where the user acts
+
+// The visible tips over a widget (the chat's messages, the main window), their texts.
+QStringList ToastsOver(const QWidget* over)
+{
+    QStringList texts;
+    for (const CTipWnd* tip : over ? over->findChildren<CTipWnd*>() : QList<CTipWnd*>()) {
+        if (tip->isVisible() && tip->TextEdit()) {
+            texts << tip->TextEdit()->toPlainText();
+        }
+    }
+    return texts;
+}
+
+// The mean brightness (0-255) of an image's part and how much it varies.
+std::pair<double, double> Brightness(const QImage& image, const QRect& part)
+{
+    double sum = 0;
+    double squares = 0;
+    int n = 0;
+    for (int y = part.top(); y <= part.bottom(); y += 7) {
+        for (int x = part.left(); x <= part.right(); x += 7) {
+            const double v = qGray(image.pixel(x, y));
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    }
+    const double mean = n ? sum / n : 0;
+    return {mean, n ? std::sqrt(std::max(0.0, squares / n - mean * mean)) : 0};
+}
+
+// Where a widget is on the X server, in its pixels (the window manager's placement, not Qt's idea).
+QPoint NativeCentre(QWidget* widget)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"getwindowgeometry", "--shell", QString::number(widget->window()->winId())});
+    xdotool.waitForFinished(10000);
+    QMap<QString, int> at;
+    for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        at.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    }
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
+    return QPoint(at.value(QStringLiteral("X")) + qRound(inWindow.x() * ratio),
+                  at.value(QStringLiteral("Y")) + qRound(inWindow.y() * ratio));
+}
+
+bool RunControlCheck(CApplication& app, const QJsonObject& request)
+{
+    const QString check = request.value("check").toString();
+    CMainWnd* window = MainWnd(app);
+    const QString sessId = request.value("sessionId").toString();
+    if (check == QLatin1String("historyButton")) {
+        // The clock of the chat's header opens the session's history window.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        auto* button = chat ? chat->findChild<QPushButton*>(QStringLiteral("historyMsgBtn")) : nullptr;
+        if (!button || !QTest::qWaitFor([&] { return button->isVisible(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no history button in the header"));
+            return true;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget* history = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top->objectName() == QLatin1String("HistoryMsgView") && top->isVisible()) {
+                        history = top;
+                    }
+                }
+                return history != nullptr;
+            },
+            kWaitMs);
+        if (history) {
+            history->close();
+        }
+        Answer(check, shown, shown ? QString() : QStringLiteral("the click opened no history window"));
+    } else if (check == QLatin1String("shotDimmed")) {
+        // The screenshot button of the chat: the frozen screen shows under the picker, dimmed.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        auto* shot = chat ? chat->findChild<QToolButton*>(QStringLiteral("cutBtn")) : nullptr;
+        if (!shot) {
+            Answer(check, false, QStringLiteral("no screenshot button"));
+            return true;
+        }
+        QTest::qWait(500);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const qreal ratio = window->devicePixelRatioF();
+        const QRect area(window->mapToGlobal(QPoint(0, 0)) * ratio, window->size() * ratio);
+        QTest::mouseClick(shot, Qt::LeftButton, Qt::NoModifier, QPoint(shot->width() / 4, shot->height() / 2));
+        QWidget* overlay = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top->inherits("screenshot::CaptureOverlay") && top->isVisible()) {
+                        overlay = top;
+                    }
+                }
+                return overlay != nullptr;
+            },
+            kWaitMs);
+        if (!overlay) {
+            Answer(check, false, QStringLiteral("no region picker"));
+            return true;
+        }
+        QTest::qWait(300);
+        const QImage picked = overlay->grab().toImage();
+        const auto before = Brightness(screen, area.intersected(screen.rect()));
+        const auto after = Brightness(picked, area.intersected(picked.rect()));
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        // Dimmed: darker than the screen, yet the screen's contents still there to pick from.
+        const bool ok = before.first > 0 && after.first < before.first * 0.9 && after.first > before.first * 0.3 &&
+                        after.second > before.second * 0.3;
+        Answer(check, ok,
+               QStringLiteral("screen %1 (spread %2), under the picker %3 (spread %4)")
+                   .arg(before.first)
+                   .arg(before.second)
+                   .arg(after.first)
+                   .arg(after.second));
+    } else if (check == QLatin1String("viewerButtons")) {
+        // A session's one picture opened from its message: nothing lies before or after it, and the
+        // viewer has a button to close it.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        CMsgImgLabel* picture = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                chat->ScrollMsgListToBottom();
+                for (CTableViewCell* cell : chat->GetMsgListWidget()->GetVisibleCells()) {
+                    auto* item = dynamic_cast<IMsgBaseItem*>(cell);
+                    auto* label = item ? static_cast<QWidget*>(cell)->findChild<CMsgImgLabel*>() : nullptr;
+                    if (label && QFile::exists(CMsgMedia::GetPicturePath(*item->GetMsgInfo()))) {
+                        picture = label;
+                    }
+                }
+                return picture != nullptr;
+            },
+            kWaitMs);
+        if (!picture) {
+            Answer(check, false, QStringLiteral("no downloaded picture in the chat"));
+            return true;
+        }
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, picture->rect().center());
+        QPointer<QWidget> viewer;
+        (void)QTest::qWaitFor([&] { return (viewer = Picvue::window()) && viewer->isVisible(); }, kWaitMs);
+        auto* previous = viewer ? viewer->findChild<QPushButton*>(QStringLiteral("previousButton")) : nullptr;
+        auto* next = viewer ? viewer->findChild<QPushButton*>(QStringLiteral("nextButton")) : nullptr;
+        auto* close = viewer ? viewer->findChild<QPushButton*>(QStringLiteral("closeButton")) : nullptr;
+        if (!previous || !next) {
+            Answer(check, false, QStringLiteral("the click opened no viewer"));
+            return true;
+        }
+        const bool settled = QTest::qWaitFor([&] { return !previous->isEnabled() && !next->isEnabled(); }, kWaitMs);
+        const QString state = QStringLiteral("previous %1, next %2, close button %3")
+                                  .arg(previous->isEnabled() ? "enabled" : "disabled")
+                                  .arg(next->isEnabled() ? "enabled" : "disabled")
+                                  .arg(close && close->isVisible() ? "shown" : "missing");
+        if (close) {
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        const bool closed = QTest::qWaitFor([&] { return viewer.isNull() || !viewer->isVisible(); }, kWaitMs);
+        Answer(check, settled && close && closed, state + (closed ? QString() : QStringLiteral(", still open")));
+    } else if (check == QLatin1String("confirmKeepsDelete")) {
+        // The announcement waiting for the user's confirmation, confirmed with a click: the keys do
+        // not move to Delete, where Enter would delete the announcement.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        auto* banner = chat ? chat->findChild<CRemindBanner*>() : nullptr;
+        if (!banner || !QTest::qWaitFor([&] { return banner->isVisible(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no announcement banner"));
+            return true;
+        }
+        QTest::mouseClick(banner, Qt::LeftButton, Qt::NoModifier, banner->rect().center());
+        CAnnouncementDetailWnd* detail = nullptr;
+        (void)QTest::qWaitFor([&] { return (detail = ShownWindow<CAnnouncementDetailWnd>()) != nullptr; }, kWaitMs);
+        auto* confirm = detail ? detail->findChild<QPushButton*>(QStringLiteral("toCheckBtn")) : nullptr;
+        if (!confirm || !QTest::qWaitFor([&] { return confirm->isVisible() && confirm->isEnabled(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no confirmation button"));
+            return true;
+        }
+        detail->raise();
+        detail->activateWindow();
+        if (!QTest::qWaitForWindowActive(detail)) {
+            detail->close();
+            Answer(check, false, QStringLiteral("the announcement never became the active window"));
+            return true;
+        }
+        // A user's click gives the button the keys as it presses it.
+        confirm->setFocus(Qt::MouseFocusReason);
+        if (!confirm->hasFocus()) {
+            detail->close();
+            Answer(check, false, QStringLiteral("the confirmation button takes no keys"));
+            return true;
+        }
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        const bool confirmed = QTest::qWaitFor([&] { return !confirm->isEnabled(); }, kWaitMs);
+        QWidget* focus = QApplication::focusWidget();
+        const QString name = focus ? focus->objectName() : QStringLiteral("none");
+        detail->close();
+        Answer(check, confirmed && focus && focus->window() == detail && !qobject_cast<QAbstractButton*>(focus),
+               QStringLiteral("confirmed: %1, the keys on: %2").arg(confirmed).arg(name));
+    } else if (check == QLatin1String("leafExpanders")) {
+        // The Common tab's groups opened: a favourite session, colleague or a department's member
+        // has nothing under it and shows no expander; a group has its rows.
+        COrgTreeView* tree = OpenCommonTab(window);
+        if (!tree) {
+            Answer(check, false, QStringLiteral("no Common tab"));
+            return true;
+        }
+        QStringList faults;
+        int leaves = 0;
+        for (int i = 0; i < tree->model()->rowCount(); ++i) {
+            const QModelIndex header = tree->model()->index(i, 0);
+            if (!tree->isExpanded(header)) {
+                ClickRow(tree, header);
+            }
+            (void)QTest::qWaitFor([&] { return tree->model()->rowCount(header) > 0; }, 3000);
+            for (int j = 0; j < tree->model()->rowCount(header); ++j) {
+                const QModelIndex row = tree->model()->index(j, 0, header);
+                const int kind = OrgOf(row).type;
+                const bool leaf = kind == OrgItemKind::FavSess || kind == OrgItemKind::FavUser ||
+                                  kind == OrgItemKind::User || kind == OrgItemKind::FreqDeptUser;
+                leaves += leaf ? 1 : 0;
+                if (leaf && tree->model()->hasChildren(row)) {
+                    faults << OrgOf(row).name + QStringLiteral(" (kind %1) shows an expander").arg(kind);
+                }
+            }
+        }
+        Answer(check, leaves > 0 && faults.isEmpty(),
+               QStringLiteral("%1 leaf rows; %2").arg(leaves).arg(faults.join(QStringLiteral("; "))));
+    } else if (check == QLatin1String("tileWithoutAddress")) {
+        // An app tile of the workbench whose app has no address: the main window says why.
+        BrowserWindow* workbench = window ? window->WorkbenchBrowser() : nullptr;
+        WebTab* tab = workbench ? workbench->tabWidget()->webTab(0) : nullptr;
+        if (!tab) {
+            Answer(check, false, QStringLiteral("no workbench"));
+            return true;
+        }
+        window->ShowMainWnd(QPoint());
+        window->Form()->workspaceBtn->click();
+        const QString tile = QStringLiteral("app-") + request.value("appId").toString();
+        bool clicked = false;
+        (void)QTest::qWaitFor(
+            [&] {
+                bool done = false;
+                tab->webView()->page()->runJavaScript(
+                    QStringLiteral("(function(){var t=document.getElementById('%1');"
+                                   "if(!t)return false;t.click();return true;})()")
+                        .arg(tile),
+                    [&](const QVariant& value) {
+                        clicked = value.toBool();
+                        done = true;
+                    });
+                (void)QTest::qWaitFor([&] { return done; }, kWaitMs);
+                return clicked;
+            },
+            kWaitMs);
+        QStringList said;
+        const bool told = clicked && QTest::qWaitFor([&] { return !(said = ToastsOver(window)).isEmpty(); }, kWaitMs);
+        window->Form()->chatsBtn->click();
+        Answer(check, told, clicked ? said.join(QStringLiteral(" | ")) : QStringLiteral("no tile ") + tile);
+    } else if (check == QLatin1String("feedbackSays")) {
+        // The settings menu's feedback entry, with no feedback page set up: the main window says so.
+        window->ShowMainWnd(QPoint());
+        QAction* feedback = nullptr;
+        for (QMenu* menu : window->findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == CMainWnd::tr("feedback")) {
+                    feedback = action;
+                }
+            }
+        }
+        if (!feedback) {
+            Answer(check, false, QStringLiteral("no feedback entry"));
+            return true;
+        }
+        feedback->trigger();
+        QStringList said;
+        const bool told = QTest::qWaitFor([&] { return !(said = ToastsOver(window)).isEmpty(); }, kWaitMs);
+        Answer(check, told, said.join(QStringLiteral(" | ")));
+    } else if (check == QLatin1String("remoteSays")) {
+        // The remote-desktop button of a one-to-one chat: whatever stands in the way says so.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        auto* button = chat ? chat->findChild<QPushButton*>(QStringLiteral("startVncBtn")) : nullptr;
+        if (!button || !QTest::qWaitFor([&] { return button->isVisible(); }, kWaitMs)) {
+            Answer(check, false, QStringLiteral("no remote-desktop button"));
+            return true;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QStringList said;
+        const bool told = QTest::qWaitFor([&] { return !(said = TipsShown(chat)).isEmpty(); }, kWaitMs);
+        Answer(check, told, said.join(QStringLiteral(" | ")));
+    } else if (check == QLatin1String("linkCardOfPeople")) {
+        // A link card in a chat of people opens as the sender's link does: out of the client, and
+        // where nothing takes it, the chat says why.
+        CIMWnd* chat = ShowChat(app, window, sessId);
+        const auto im = app.GetIMController();
+        if (!chat || !im) {
+            Answer(check, false, QStringLiteral("no chat"));
+            return true;
+        }
+        emit chat->GetMsgListDelegate()->onUIJumpToAppLinkUrl(sessId, request.value("url").toString());
+        QStringList said;
+        const bool told = QTest::qWaitFor([&] { return !(said = TipsShown(chat)).isEmpty(); }, kWaitMs);
+        Answer(check, told, said.join(QStringLiteral(" | ")));
+    } else if (check == QLatin1String("inView")) {
+        // The main window inside its screen's work area (after the screen or its panels changed).
+        window->ShowMainWnd(QPoint());
+        const QRect frame = window->frameGeometry();
+        QRect work;
+        const bool inside = QTest::qWaitFor(
+            [&] {
+                work = window->screen()->availableGeometry();
+                return work.contains(window->frameGeometry());
+            },
+            kWaitMs);
+        Answer(check, inside,
+               QStringLiteral("window %1,%2 %3x%4, work area %5,%6 %7x%8")
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(frame.width())
+                   .arg(frame.height())
+                   .arg(work.x())
+                   .arg(work.y())
+                   .arg(work.width())
+                   .arg(work.height()));
+    } else if (check == QLatin1String("kickNotice")) {
+        // The kick-out notice: placed by the program (over the main window), so that Qt knows where
+        // it is and its buttons take clicks; the answer names its OK button's place on the screen.
+        CCustomMessageBox* box = nullptr;
+        (void)QTest::qWaitFor([&] { return (box = ShownWindow<CCustomMessageBox>()) != nullptr; }, kWaitMs);
+        QAbstractButton* ok = nullptr;
+        for (QAbstractButton* button : box ? box->findChildren<QAbstractButton*>() : QList<QAbstractButton*>()) {
+            if (button->isVisible() && qobject_cast<QDialogButtonBox*>(button->parentWidget())) {
+                ok = button;
+            }
+        }
+        if (!ok) {
+            Answer(check, false, QStringLiteral("no notice with an OK button"));
+            return true;
+        }
+        QTest::qWait(500);
+        const QPoint real = NativeCentre(ok);
+        const QPoint believed = ok->mapToGlobal(ok->rect().center()) * ok->devicePixelRatioF();
+        const bool placed = box->testAttribute(Qt::WA_Moved);
+        Print({{"check", check},
+               {"ok", placed && (real - believed).manhattanLength() <= 2},
+               {"detail", QStringLiteral("placed by the program: %1, OK at %2,%3 on the screen, %4,%5 as Qt knows it")
+                              .arg(placed)
+                              .arg(real.x())
+                              .arg(real.y())
+                              .arg(believed.x())
+                              .arg(believed.y())},
+               {"x", real.x()},
+               {"y", real.y()}});
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void RunCheck(CApplication& app, const QJsonObject& request)
@@ -1132,7 +1499,7 @@ void RunCheck(CApplication& app, const QJsonObject& request)
     } else if (check == QLatin1String("quit")) {
         Answer(check, true);
         std::_Exit(0);
-    } else {
+    } else if (!RunControlCheck(app, request)) {
         Answer(check, false, QStringLiteral("unknown check"));
     }
 }

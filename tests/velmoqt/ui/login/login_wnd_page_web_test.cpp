@@ -1,9 +1,12 @@
 // The login window with the real login page in it: the page stays on its own resources and the
 // channel never reaches another page; the close button follows the panel the page really shows;
 // fonts, one-line options, the sign-in menu and the server fields as a user sees them, in each
-// language, with pictures of every screen kept in <build>/screenshots/login.
+// language, with pictures of every screen kept in <build>/screenshots/login; the remembered
+// accounts' list under real keys and clicks.
 
 #include "../login_page_harness.h"
+#include "../x11_input.h"
+#include "x11_pointer.h"
 
 #include "ui/web/notify_web_page.h"
 #include "ui/login/web_login_wnd.h"
@@ -323,3 +326,101 @@ TEST_F(LoginWndPage, Screens)
 }
 
 } // namespace
+
+// The login window with two remembered accounts, driven by the X server's own pointer and keys.
+class LoginWndRemembered : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoginInfoList remembered;
+        for (const char* account : {"alice", "bob"}) {
+            LoginInfo info;
+            info.account = QString::fromLatin1(account);
+            info.gid = account[0] == 'a' ? 4294967301 : 4294967302;
+            info.buin = QStringLiteral("20003");
+            info.entName = QStringLiteral("Acme");
+            remembered.push_back(info);
+        }
+        QObject::connect(&wnd, &WebLoginWnd::onUIWndInitDone, &wnd, [this, remembered] { wnd.LoginInit(remembered); });
+        // Where the test puts it: the window manager's own placement would come after Qt's belief.
+        wnd.move(100, 100);
+        wnd.show();
+        wnd.activateWindow();
+        page = std::make_unique<PageDriver>(wnd.WebView());
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("typeof vm !== 'undefined' && vm !== null && vm.user.account === 'alice'"),
+                                  kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+        QTest::qWait(500);
+        // The first click of a user goes to the window's title, and the page then has the keys.
+        ClickAt(QStringLiteral("#pageTitle"));
+        ASSERT_TRUE(page->WaitFor(QStringLiteral("document.hasFocus()"), kWaitMs));
+    }
+
+    // A real click in the middle of the page's element (of the n-th match of the selector).
+    void ClickAt(const QString& selector, int n = 0)
+    {
+        const QVariantList box = page->Eval(QStringLiteral("(function(){var b=document.querySelectorAll(%1)[%2]"
+                                                           ".getBoundingClientRect();return [b.left+b.width/2,b.top+b.height/2];})()")
+                                                .arg(PageDriver::Quote(selector))
+                                                .arg(n))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2) << selector.toStdString();
+        QWebEngineView* view = wnd.WebView();
+        const QPointF css(box.at(0).toDouble(), box.at(1).toDouble());
+        const QPoint global = view->mapToGlobal((css * view->zoomFactor()).toPoint());
+        framix_test::PointerTo((QPointF(global) * wnd.devicePixelRatioF()).toPoint());
+        QTest::qWait(50);
+        framix_test::PointerButton(true);
+        framix_test::PointerButton(false);
+    }
+
+    void Key(const char* keysym)
+    {
+        const char* keys[] = {keysym};
+        shell_test::TapCombo(keys, 1);
+    }
+
+    bool ListShown() { return page->Eval(QStringLiteral("document.querySelector('.acclist') !== null")).toBool(); }
+
+    WebLoginWnd wnd;
+    std::unique_ptr<PageDriver> page;
+};
+
+// The list of remembered accounts opens under the account field and over the password field: Tab
+// and Enter close it (Enter on an entry the arrows lit takes that entry), so the next click on
+// the password field reaches the field; taking another account from it is said on the page.
+TEST_F(LoginWndRemembered, TabAndEnterCloseTheAccountListAndAnotherAccountIsAnnounced)
+{
+    const QString list = QStringLiteral("document.querySelector('.acclist') !== null");
+    const QString inPassword = QStringLiteral("document.activeElement && document.activeElement.id === 'password'");
+    for (const char* leave : {"Tab", "Return"}) {
+        SCOPED_TRACE(leave);
+        ClickAt(QStringLiteral("#account"));
+        ASSERT_TRUE(page->WaitFor(list)) << "a click on the account field shows the remembered accounts"
+;
+        Key(leave);
+        EXPECT_TRUE(page->WaitFor(QStringLiteral("!(%1) && %2").arg(list, inPassword)))
+            << "still open: " << ListShown();
+        EXPECT_EQ(page->Eval(QStringLiteral("vm.user.account")).toString(), "alice");
+        // The password field takes the next click, the account stays.
+        ClickAt(QStringLiteral("#password"));
+        EXPECT_TRUE(page->WaitFor(inPassword));
+        EXPECT_EQ(page->Eval(QStringLiteral("vm.user.account")).toString(), "alice");
+    }
+    // The arrows light an entry, Enter takes it, and the page says the account changed.
+    ClickAt(QStringLiteral("#account"));
+    ASSERT_TRUE(page->WaitFor(list));
+    Key("Down");
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(page->WaitFor(QStringLiteral("vm.user.account === 'bob' && !(%1)").arg(list)));
+    EXPECT_TRUE(page->WaitFor(QStringLiteral("(document.querySelector('.toast') || {}).textContent.indexOf('bob') >= 0")))
+        << page->Text(QStringLiteral(".toast")).toStdString();
+    // A click on an entry takes it too, and says so.
+    ClickAt(QStringLiteral("#account"));
+    ASSERT_TRUE(page->WaitFor(list));
+    ClickAt(QStringLiteral(".acclist > div"), 0);
+    EXPECT_TRUE(page->WaitFor(QStringLiteral("vm.user.account === 'alice' && !(%1)").arg(list)));
+    EXPECT_TRUE(page->WaitFor(QStringLiteral("(document.querySelector('.toast') || {}).textContent.indexOf('alice') >= 0")))
+        << page->Eval(QStringLiteral("JSON.stringify(vm.toast)")).toString().toStdString();
+}

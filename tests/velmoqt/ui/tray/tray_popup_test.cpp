@@ -246,7 +246,8 @@ TEST_F(TrayAndPopup, TheIconsMenuPutsThePopupAway)
 TEST(PopupPlace, NearTheScreensTopItOpensBelow)
 {
     const QRect screen(0, 0, 1920, 1040);
-    EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1000, 10, 1, 1), QSize(310, 190), screen), QPoint(845, 11));
+    EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1000, 10, 1, 1), QSize(310, 190), screen),
+              QPoint(845, 11 + CMiniSessController::kPopupGap));
 }
 
 TEST(TrayTooltip, AnAccountThatLooksLikeMarkupIsShownAsItIs)
@@ -279,13 +280,15 @@ TEST(TrayHover, TheIconsEdgesCountAndNoGeometryNeverHolds)
 TEST(PopupPlace, AboveTheIconOnTheScreenOrInTheScreensCornerWithoutOne)
 {
     const QRect screen(0, 0, 1920, 1040);
+    // Clear of the icon by a few pixels, so that no rounding puts the list over it.
+    const int gap = CMiniSessController::kPopupGap;
     EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1000, 1050, 16, 16), QSize(310, 190), screen),
-              QPoint(1000 - 155, 1050 - 190));
+              QPoint(1000 - 155, 1050 - 190 - gap));
     // An icon near either edge: the popup stays whole on the screen.
     EXPECT_EQ(CMiniSessController::PopupPosition(QRect(1800, 1050, 16, 16), QSize(310, 190), screen),
-              QPoint(1920 - 310, 1050 - 190));
+              QPoint(1920 - 310, 1050 - 190 - gap));
     EXPECT_EQ(CMiniSessController::PopupPosition(QRect(40, 1050, 16, 16), QSize(310, 190), screen),
-              QPoint(0, 1050 - 190));
+              QPoint(0, 1050 - 190 - gap));
     EXPECT_EQ(CMiniSessController::PopupPosition(QRect(), QSize(310, 190), screen), QPoint(1610, 850));
 }
 

@@ -34,15 +34,7 @@
 
 namespace {
 
-constexpr int kToastHeightPx = 40;
-
-// Dark tip of short notices, and the banner along the top of the message view.
-const char kDarkTipStyle[] =
-    "#TipWnd {                          background:white;                      }                      "
-    "#tipWidget {                          background:rgba(0,0,0,0.6);                          border: 1px "
-    "solid rgba(0,0,0,0.6);                          border-radius:4px;                      }                "
-    "      #textEdit {                          font-size:14px;                          color:#ffffff;        "
-    "                  background:transparent;                      }";
+// The banner along the top of the message view.
 const char kTopTipStyle[] =
     "#TipWnd {                          background:white;                          border:1px solid "
     "rgb(127,127,127);                      }                      #tipWidget {                          "
@@ -332,6 +324,8 @@ void CIMController::_connectModelsToCtrl()
     _check(connect(model, &CSessionModel::onGetPreImageInOneSessFail, this,
                    &CIMController::_onGetPreImageInOneSessFail),
            "_onGetPreImageInOneSessFail");
+    _check(connect(model, &CSessionModel::onImagesAroundInOneSess, this, &CIMController::_onImagesAroundInOneSess),
+           "onImagesAroundInOneSess");
     _check(connect(model, &CSessionModel::onGetAnnouncementUpdate, this,
                    &CIMController::_onGetAnnouncementUpdate),
            "_onGetAnnouncementUpdate");
@@ -404,6 +398,8 @@ void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
                    &CIMController::_onInsertFileObject),
            "_onInsertFileObject");
     _check(connect(wnd, &CIMWnd::onUIHistoryMsgShow, this, &CIMController::_onUIHistoryMsgShow), "_onUIHistoryMsgShow");
+    _check(connect(wnd, &CIMWnd::onUIOpenHistoryMsgWnd, this, &CIMController::_onUIHistoryMsgShow),
+           "onUIOpenHistoryMsgWnd");
     _check(connect(wnd, &CIMWnd::onAvatarMenuShow, this, &CIMController::_onAvatarMenuShow), "_onAvatarMenuShow");
     _check(connect(wnd, &CIMWnd::onParticipantMenuRequest, this,
                    &CIMController::_onParticipantMenuRequest),
@@ -537,6 +533,8 @@ void CIMController::_connectIMWndToCtrl(CIMWnd* wnd)
     _check(connect(list, &MsgListDelegate::onResendMsg, this, &CIMController::_onUiResendMsg), "onResendMsg");
     _check(connect(list, &MsgListDelegate::onDeleteFailedMsg, this, &CIMController::_onUiDeleteFailedMsg),
            "onDeleteFailedMsg");
+    _check(connect(list, &MsgListDelegate::onDeleteLocalMsgList, this, &CIMController::_onDeleteLocalMsgList),
+           "onDeleteLocalMsgList");
     const QPointer<CIMWnd> guarded(wnd);
     _check(connect(list, &MsgListDelegate::onDropFileUrl, this,
                    [guarded](const QMimeData* mimeData) {
@@ -750,17 +748,11 @@ void CIMController::_keepTip(CTipWnd* tip, int durationMs)
 
 CTipWnd* CIMController::_showTipWnd(const QString& text, const QString& iconPath, int durationMs)
 {
-    CTipWnd* tip = _newTip(kDarkTipStyle, 1, iconPath);
-    if (!tip) {
-        return nullptr;
+    CIMWnd* wnd = _imWnd();
+    CTipWnd* tip = ShowToast(wnd ? wnd->GetMsgListWidget() : nullptr, text, iconPath, durationMs);
+    if (tip && durationMs == 0) {
+        m_tipWnd = tip;
     }
-    const QWidget* viewport = tip->parentWidget();
-    tip->SetText(text, 0);
-    // Every toast is one line high, the look of them all, whatever it says.
-    tip->setFixedHeight(kToastHeightPx);
-    tip->adjustSize();
-    tip->move((viewport->width() - tip->width()) / 2, (viewport->height() - tip->height()) / 2);
-    _keepTip(tip, durationMs);
     return tip;
 }
 

@@ -277,6 +277,7 @@ public slots:
     void _onGetPreImageInOneSessDone(QString sessId, QString filePath, qint64 msgId);
     void _onGetNextImageInOneSessFail(QString sessId);
     void _onGetPreImageInOneSessFail(QString sessId);
+    void _onImagesAroundInOneSess(QString sessId, qint64 msgId, bool before, bool after);
     void _onGetAnnouncementUpdate(QString sessId);
     void _onGetAnnouncementModifiersUpdate(QString sessId);
     void _onSessMuteStateUpdate(QString sessId, qint64 version);
@@ -964,6 +965,9 @@ public slots:
     void _onWaterMarkShow();
     // What the session model hands back of a message's link: a web address, or a local folder.
     void _onOpenExternalUrl(QUrl url);
+    // Hands an address (a page, a file) to the desktop; a tip over the chat says why when nothing
+    // opens it.
+    void _openOutside(const QUrl& url);
 
 protected:
     void _onOnlineDocMsgBtnClicked(const CMsgInfo& msg, int n);

@@ -141,7 +141,12 @@ void CIMController::_openWithToken(const QString& url, bool withAccount, std::fu
     const QPointer<CIMController> self(this);
     m_workspaceModel->GetEntIdentifyToken().then(
         [self, url, account, withAccount, mayCarry, open](const std::pair<bool, QString>& answer) {
-            if (!self || !answer.first) {
+            if (!self) {
+                return;
+            }
+            if (!answer.first) {
+                self->_showTipWnd(tr("The page could not be opened: the server gave no sign-in token"),
+                                  QStringLiteral(":/common_res/10000_001.png"), 3000);
                 return;
             }
             open(TokenUrl(url, answer.second, account, withAccount, mayCarry));
@@ -151,10 +156,8 @@ void CIMController::_openWithToken(const QString& url, bool withAccount, std::fu
 void CIMController::_onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo)
 {
     switch (menuInfo.type) {
-    case AppMenuInfo::kView: {
-        const QPointer<QWidget> where(m_imWnd.data());
-        _openWithToken(menuInfo.url, false,
-                       [where](const QString& url) { ClientUtils::OpenOutside(QUrl::fromUserInput(url), where); });
+    case AppMenuInfo::kView:
+        _openWithToken(menuInfo.url, false, [this](const QString& url) { _openOutside(QUrl::fromUserInput(url)); });
         break;
     }
     case AppMenuInfo::kClick:
@@ -196,16 +199,16 @@ void CIMController::_onTopButtonMenuItem(CustomMenuInfo menuItem, QString sessId
 void CIMController::_onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t application)
 {
     // The tab's text; the app manager's opening by id takes an app id, never an address.
+    // The open runs only while the controller lives (_openWithToken checks).
     const QString title = application == 1 ? tr("Meetings management") : tr("Application management");
-    const QPointer<QWidget> where(m_imWnd.data());
-    _openWithToken(url, true, [mode, title, where](const QString& withToken) {
+    _openWithToken(url, true, [this, mode, title](const QString& withToken) {
         if (mode == 2) {
             if (const auto apps = CEntAppMgrSubController::GetInstance()) {
                 apps->OpenEntAppTab(withToken, title);
             }
             return;
         }
-        ClientUtils::OpenOutside(QUrl(withToken), where);
+        _openOutside(QUrl(withToken));
     });
 }
 
@@ -214,7 +217,7 @@ void CIMController::_onOpenShareDrivePath(QString url)
     // A message's link is the sender's text: web and mail links open as they stand, with no token;
     // anything else (a local path, another scheme) is asked about first.
     if (RouteOfLink(url) == LinkRoute::Browser) {
-        ClientUtils::OpenOutside(QUrl(url.trimmed()), m_imWnd.data());
+        _openOutside(QUrl(url.trimmed()));
         return;
     }
     if (m_sessionModel) {

@@ -40,3 +40,13 @@ void CIMController::_onGetPreImageInOneSessFail(QString)
 {
     Picvue::setPreBtnEnable(false);
 }
+
+void CIMController::_onImagesAroundInOneSess(QString, qint64 msgId, bool before, bool after)
+{
+    // An answer for a picture the viewer has moved on from says nothing of the one shown.
+    if (static_cast<qint64>(Picvue::currentMsgId()) != msgId) {
+        return;
+    }
+    Picvue::setPreBtnEnable(before);
+    Picvue::setNextBtnEnable(after);
+}

@@ -97,10 +97,22 @@ void CIMController::_connectLinks()
     }
 }
 
+void CIMController::_openOutside(const QUrl& url)
+{
+    // A web address goes through the one hand-off, which tells the user itself why it did not open.
+    if (!url.isLocalFile()) {
+        ClientUtils::OpenOutside(url, m_imWnd.data());
+        return;
+    }
+    if (!ClientUtils::OpenDesktopServicesUrl(url)) {
+        _showTipWnd(tr("No program on this computer could open it"), QStringLiteral(":/common_res/10000_001.png"), 3000);
+    }
+}
+
 void CIMController::_onOpenExternalUrl(QUrl url)
 {
     if (RouteOfLink(url.toString()) == LinkRoute::Browser) {
-        ClientUtils::OpenOutside(url, m_imWnd.data());
+        _openOutside(url);
         return;
     }
     if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
@@ -122,7 +134,7 @@ void CIMController::_onOpenExternalUrl(QUrl url)
         }
     }
     if (open) {
-        ClientUtils::OpenDesktopServicesUrl(url);
+        _openOutside(url);
     }
 }
 
@@ -187,6 +199,19 @@ void CIMController::_onUIExlinkClick(QString sessId, QString params)
 
 void CIMController::_onUIJumpToAppExtLinkUrl(QString sessId, QString url)
 {
+    // A card forwarded into a chat of people belongs to no app: it opens as the sender's link does.
+    CSessionInfo sess;
+    const bool known = _getCacheSessInfo(sessId, sess) || (sessId == m_curSessInfo.sessionId && !sessId.isEmpty());
+    const int type = sess.sessionId.isEmpty() ? m_curSessInfo.type : sess.type;
+    if (known && (type == 0 || type == 1 || type == 10 || type == 11)) {
+        ZLOG_INFO << "link card in a chat of people, sessId:" << sessId;
+        if (url.trimmed().isEmpty()) {
+            _showTipWnd(tr("The card has no address to open"), QStringLiteral(":/common_res/10000_001.png"), 3000);
+            return;
+        }
+        _onOpenShareDrivePath(url);
+        return;
+    }
     const QString appId = AppIdOfAppSess(sessId);
     ZLOG_INFO << "sessId:" << sessId << ", appId:" << appId;
     _openAppContent(appId, url, 1);

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kReopenDelayMs = 500;
+constexpr int kRemoteTipMs = 3000;
+const char kRemoteTipIcon[] = ":/common_res/10000_001.png";
 
 } // namespace
 
@@ -77,6 +79,8 @@ void CIMController::_startRemoteAssistance(const QStringList& arguments, const Q
 {
     if (arguments.isEmpty()) {
         ZLOG_WARNING << "remote assistance: no signalling server information";
+        _showTipWnd(tr("Remote desktop is not available: your enterprise has no remote-assistance server"),
+                    QString::fromLatin1(kRemoteTipIcon), kRemoteTipMs);
         return;
     }
     // The secret options never go on a command line, which every local user can read.
@@ -85,4 +89,12 @@ void CIMController::_startRemoteAssistance(const QStringList& arguments, const Q
     }
     const auto result = ClientUtils::StartRomoteAssistance(arguments, this);
     ZLOG_INFO << "remote assistance start:" << static_cast<int>(result);
+    // The user who declined the rights knows why nothing started.
+    if (result == ClientUtils::RemoteAssistanceStart::ElevationUnavailable) {
+        _showTipWnd(tr("Remote desktop needs administrator rights, which cannot be had here"),
+                    QString::fromLatin1(kRemoteTipIcon), kRemoteTipMs);
+    } else if (result == ClientUtils::RemoteAssistanceStart::Failed) {
+        _showTipWnd(tr("The remote-assistance program could not be started"), QString::fromLatin1(kRemoteTipIcon),
+                    kRemoteTipMs);
+    }
 }

@@ -644,15 +644,20 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
     const auto answer = CCustomMessageBox::showQuestion(parent, tr("Tip"),
                                                         tr("The session no longer exists, should it be recreated?"),
                                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-    if (!self || answer != QMessageBox::Yes || !m_sessionModel) {
+    if (!self || answer != QMessageBox::Yes) {
         return;
     }
-    if (copy.type == 0) {
+    if (m_sessionModel && copy.type == 0) {
         const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
         m_sessionModel->CreateSingleSess(reqId, ClientUtils::GetPeerGidFromSessId(copy.sessionId, myGid), false);
-    } else if (copy.type == 1) {
+    } else if (m_sessionModel && copy.type == 1) {
         const std::vector<qint64> members(copy.members.begin(), copy.members.end());
         m_sessionModel->CreateMultipleSess(reqId, copy.title, copy.isGroup, members, true, false);
+    } else {
+        // Yes was the user's answer: a session of another kind is not made again here, and says so.
+        ZLOG_INFO << "session not recreated, type:" << copy.type;
+        _showTipWnd(tr("This session cannot be recreated; start a new chat instead"),
+                    QString::fromLatin1(kTipIcon), 3000);
     }
 }
 

@@ -30,8 +30,8 @@ signals:
     void textEditFocused(QTextEdit* textEdit, bool isIn, bool isFromRichEdit, QWidget* parent, QMouseEvent* event);
     void textEditMoved(QTextEdit* textEdit, bool isFromRichEdit, QWidget* parent, QMouseEvent* event);
     void onMultiCopy();
-    void onChangeToMultiSelect();
-    void onToBeSelectAll();
+    void onChangeToMultiSelect(); // own: a selection across bubbles stays a selection; it does not enter multi-select
+    void onToBeSelectAll(); // own: each bubble takes its whole text on its own release
     void onSelectMsgContentMoved(QTextEdit* textEdit);
 
 private:

@@ -49,6 +49,7 @@ private:
 
     QString m_fullPlaceholder;
     QString m_shownPlaceholder;
+    // own: the magnifier marks the box; typing searches
     QPushButton* searchBtn = nullptr;
     QPushButton* clearBtn = nullptr;
 };

@@ -140,6 +140,7 @@ signals:
     void onUIRelpyBtnClicked(CMsgInfo msg);
     void onUpdateRdpMsgState(CMsgInfo msg);
     void onDropFileUrl(const QMimeData* mimeData);
+    // own: the delegate marks the voice read itself; tests watch it
     void onAudioMsgPlayed(QString reqId, QString sessionId, qint64 msgId);
     // Rows were hidden or shown again by the pairing below; TakeRowsShownChanged names them.
     void onRowsShownChanged();

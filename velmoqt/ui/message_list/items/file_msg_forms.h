@@ -22,6 +22,7 @@ struct FileMsgForm {
     CClickableLabel* resendBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
     QPushButton* readStatusBtn = nullptr; // right only
+    // own: an empty place-holder of the column
     QPushButton* ignoreBtn = nullptr; // right only
 };
 

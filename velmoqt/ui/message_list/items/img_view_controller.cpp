@@ -28,18 +28,21 @@ void CImgViewController::HandleImageEvent(CImageEvent& event)
         return;
     }
     const bool next = event.IsNext();
+    const bool probe = event.IsProbe();
     const QString sessionId = QString::fromStdString(event.SessionId());
     const auto msgId = static_cast<qint64>(event.MsgId());
     // The session model lives on the main thread: the event may come from any other.
     QMetaObject::invokeMethod(
         this,
-        [this, next, sessionId, msgId] {
+        [this, next, probe, sessionId, msgId] {
             try {
                 const auto model = m_model();
                 if (!model) {
                     return;
                 }
-                if (next) {
+                if (probe) {
+                    model->ProbeImagesInOneSess(sessionId, msgId);
+                } else if (next) {
                     model->GetNextImageInOneSess(sessionId, msgId);
                 } else {
                     model->GetPreImageInOneSess(sessionId, msgId);

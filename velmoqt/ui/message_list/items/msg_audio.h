@@ -25,7 +25,7 @@ public:
     [[nodiscard]] bool IsWaveMoving() const;
 
 signals:
-    void pressed();
+    void pressed(); // own: the cell plays on clicked; a press alone does nothing
     void clicked();
 
 protected:

@@ -76,7 +76,7 @@ public:
 
 signals:
     void onMultiCopy();
-    void onTotalMsgViewClick();
+    void onTotalMsgViewClick(); // own: a plain click in the read-only history list, which has nothing to do
     void onOpenLinkAction(QString url);
 
 private slots:

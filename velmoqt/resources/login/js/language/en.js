@@ -87,4 +87,6 @@ var LANG_EN = {
     '选择企业帐号': 'Choose your enterprise account',
     '已重新发送验证码': 'A new code has been sent',
     '维墨即时通': 'Velmo',
+    // A remembered account chosen from the list.
+    '已切换到帐号': 'Account switched to',
 };

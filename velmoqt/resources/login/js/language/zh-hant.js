@@ -85,4 +85,6 @@ var LANG_ZH_HANT = {
     // The server's refusals of a sign-in, as it words them.
     '帐号或密码错误': '帳號或密碼錯誤',
     '帐号不存在': '帳號不存在',
+    // A remembered account chosen from the list.
+    '已切换到帐号': '已切換到帳號',
 };
