@@ -234,7 +234,7 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
         }
     }
     // A newest message never shows older than itself, whatever time the stored record kept.
-    row.time = std::max(session_rules::RowTime(session), shown.sendTime);
+    row.time = session_rules::BoundedRowTime(std::max(session_rules::RowTime(session), shown.sendTime), _nowMs());
     const auto context = GetModelContext();
     row.avatarPath = context ? context->GetSessAvatar(session) : QString();
     row.title = _getSessDisplayName(members, session, app);

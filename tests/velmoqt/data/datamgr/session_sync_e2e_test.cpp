@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -169,6 +171,35 @@ TEST_F(SessionSyncE2e, TheRecentListIsMergedWithTheStoreAndNamesTheClearedSessio
     for (const QJsonValue& request : g_server->Requests("/v3/api/zrmsg/client.session.info.list")) {
         EXPECT_FALSE(request.toObject().value("body").toString().contains("g-sales")) << "merged, not fetched";
     }
+}
+
+TEST_F(SessionSyncE2e, EveryPageOfTheRecentListIsAskedFor)
+{
+    QVector<CSessionInfo> whole;
+    QVector<CSessionInfo> dropped;
+    int code = 0;
+    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(whole, dropped, 100, code)) << code;
+    ASSERT_GE(whole.size(), 3) << "the fixture holds sessions enough for pages of two";
+    const int before = RequestCount("/v3/api/zrmsg/client.session.history.snippet");
+
+    // Pages of two: the older sessions come from the later pages, each asked for once.
+    QVector<CSessionInfo> paged;
+    dropped.clear();
+    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(paged, dropped, 2, code)) << code;
+    EXPECT_EQ(Ids(paged), Ids(whole));
+    const QJsonArray asked = g_server->Requests(QStringLiteral("/v3/api/zrmsg/client.session.history.snippet"));
+    EXPECT_EQ(asked.size() - before, whole.size() / 2 + 1);
+    QStringList froms;
+    for (int i = before; i < asked.size(); ++i) {
+        const QString body = asked.at(i).toObject().value("body").toString();
+        froms << QString::number(QJsonDocument::fromJson(body.toUtf8()).object().value("req").toObject()
+                                     .value("from").toInt());
+    }
+    QStringList expected;
+    for (int i = 0; i <= whole.size() / 2; ++i) {
+        expected << QString::number(2 * i);
+    }
+    EXPECT_EQ(froms, expected);
 }
 
 TEST_F(SessionSyncE2e, AvatarsAreDownloadedOnceUntilDueAndAgainWhenChanged)

@@ -1,0 +1,324 @@
+"""The day's look at what the chats draw and list, through the program: every content kind the message
+list says it draws, received and sent, read from the cells as they are painted (the probe's "cells");
+the changes the server announces reaching the views at once; and, in a variant of its own, a large
+enterprise whose older chats all stay reachable. A mixin of day_test.Day: it uses its hands, probe
+and server."""
+import json
+import re
+import time
+
+from day_driver import Screen, StepFailed, wait_until
+
+KINDS_SESSION = "g-demo-kinds"
+QUOTED = "Shall we move the review to Thursday?"
+REPLY_TEXT = "Replying from the day test"
+REPLY_MENU = r"^(Reply|回复|回覆|回復)$"
+OBJECT_QUOTE = 4099
+
+
+def _texts(cell):
+    """Every text the cell paints: its labels, buttons, text views, and what painted parts say."""
+    out = []
+    for part in cell["parts"]:
+        for key in ("text", "description", "tip"):
+            if part.get(key):
+                out.append(part[key])
+    if cell.get("accessible"):
+        out.append(cell["accessible"])
+    return out
+
+
+def _runs(cell):
+    return [run for part in cell["parts"] for run in part.get("runs", [])]
+
+
+def _has(cell, pattern):
+    return any(re.search(pattern, t) for t in _texts(cell))
+
+
+def _words(cell):
+    """A text view's words, without the inline objects' stand-in characters."""
+    return "".join(part.get("text", "") for part in cell["parts"] if "runs" in part).replace("\ufffc", "").strip()
+
+
+def _quote_first(cell, ctx):
+    runs = _runs(cell)
+    first = "".join(r["text"] for r in runs if r["block"] == 0 and r.get("object") == OBJECT_QUOTE)
+    if ctx["peer_name"] not in first or QUOTED not in first:
+        return "the first line is %r, not the quote of %s with %r" % (first, ctx["peer_name"], QUOTED)
+    return None
+
+
+def _file_card(cell, ctx, folder=False):
+    cards = [p for p in cell["parts"] if p["class"] == "CFileWidget"]
+    if not cards:
+        return "no file card"
+    name, size = cards[0].get("text", ""), cards[0].get("description", "")
+    if not name or name.startswith(".") or name.lower() == ".zip":
+        return "the card names %r" % name
+    if not folder and (not size or re.match(r"^0(\.0+)?\s*B$", size)):
+        return "the card's size reads %r" % size
+    return None
+
+
+def _voice(cell, ctx):
+    said = [t for t in _texts(cell) if re.match(r'^-?\d+"$', t)]
+    if not said:
+        return "no duration in %s" % _texts(cell)
+    seconds = int(said[0][:-1])
+    if not 0 <= seconds <= 86400:
+        return "a duration of %d seconds" % seconds
+    return None
+
+
+def _record(cell, ctx):
+    lines = [line for t in _texts(cell) for line in t.split("\n") if line.strip()]
+    if not any(ctx["peer_name"] in line for line in lines):
+        return "the record's title names nobody: %s" % lines
+    nameless = [line for line in lines if line.startswith(":")]
+    if nameless:
+        return "lines without their sender: %s" % nameless
+    return None
+
+
+def _run_check(predicate, what):
+    return lambda cell, ctx: None if any(predicate(r) for r in _runs(cell)) else "no %s among %s" % (
+        what, [{k: v for k, v in r.items() if k != "block"} for r in _runs(cell)][:8])
+
+
+def _text_check(pattern):
+    return lambda cell, ctx: None if _has(cell, pattern) else "no %r among %s" % (pattern, _texts(cell))
+
+
+def _words_check(cell, ctx):
+    return None if _words(cell) else "an empty bubble"
+
+
+# What each kind's cell must paint; a kind the list draws that has no row here fails the step.
+KIND_CHECKS = {
+    "text": _words_check,
+    "link": _run_check(lambda r: r.get("href", "").startswith("http"), "link"),
+    "emoticon": _run_check(lambda r: "sysface" in r.get("image", ""), "emoticon picture"),
+    "inline_picture": _run_check(lambda r: "image" in r and "sysface" not in r["image"], "picture"),
+    "link_run": _run_check(lambda r: r.get("href", "").startswith("http") and "handbook" in r["text"], "card link"),
+    "mention": _run_check(lambda r: r.get("colour") == "#007fff" and "@" in r["text"], "coloured @-name"),
+    "quote": _quote_first,
+    "picture": lambda cell, ctx: None if any(p.get("picture") or "ImgLabel" in p["class"] for p in cell["parts"])
+    else "no picture",
+    "video": lambda cell, ctx: None if any(p.get("picture") or "ImgLabel" in p["class"] for p in cell["parts"])
+    else "no cover",
+    "voice": _voice,
+    "file": _file_card,
+    "folder": lambda cell, ctx: _file_card(cell, ctx, folder=True),
+    "chat_record": _record,
+    "poll": _text_check(r"offsite|会议室"),
+    "popup_notice": _text_check(r"Maintenance|维护"),
+    "operation_notice": _text_check(r"renamed|群名稱|群名称"),
+    "recall_notice": _text_check(r"\S"),
+    "news_card": _text_check(r"Company news"),
+    "link_card": _text_check(r"Quarterly report"),
+    "mail_card": _text_check(r"travel booking"),
+    "online_doc_card": _text_check(r"Roadmap"),
+    "net_disk": _text_check(r"Specs-"),
+    "online_doc": _text_check(r"Minutes-"),
+    "remote_help": _text_check(r"\S"),
+    "call": _words_check,
+    "location": _text_check(r"Office"),
+    "summary": _words_check,
+}
+
+
+class DayKinds:
+    def cells(self):
+        return self.probe.ask({"cmd": "cells"})
+
+    def kinds_context(self):
+        fixture = self.fixture()
+        session = next(s for s in fixture["sessions"] if s["sessionId"] == KINDS_SESSION)
+        peer = session["members"][1]
+        name = next(u["chsName"] for u in fixture["users"] if u["gid"] == peer)
+        return {"peer_name": name}
+
+    def gather_cells(self, seen, until=None):
+        """Scrolls the chat to its first message and back to its newest, keeping each cell in view
+        by its message and side (a later look at the same message replaces an earlier one)."""
+        def look():
+            answer = self.cells()
+            for cell in answer["cells"]:
+                if cell["kinds"]:
+                    seen[(cell["msgId"], cell["own"], tuple(cell["kinds"]))] = cell
+            return answer["lists"]
+        lists = look()
+        for direction in (120, -120):
+            still = 0
+            for _ in range(80):
+                screen = self.screen()
+                view = self.chat_view(screen)
+                before = len(seen)
+                self.hands.move(view.center(screen.scale))
+                self.hands.send("scrollMouse 0 %d" % direction)
+                time.sleep(0.25)
+                lists = look() or lists
+                still = still + 1 if len(seen) == before else 0
+                if still >= 6 or (until and until(seen)):
+                    break
+            self.visit("kinds-%s" % ("top" if direction > 0 else "foot"))
+        return lists
+
+    def content_kinds(self):
+        """Every kind the message list draws, from a colleague and from the user, in the chat of every
+        kind: each cell paints its kind's parts. The user's reply to a message is sent first, and its
+        bubble, like the received ones, stands the quote first."""
+        ctx = self.kinds_context()
+        self.open_row(KINDS_SESSION)
+        # The quote through the program: the menu's reply on the colleague's question, sent.
+        screen, bubble = self.wait_screen("the question to answer", lambda s: next(
+            (w for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit", text_=re.escape(QUOTED))
+             if self.on_view(w, self.chat_view(s)) and not w.get("text", "").startswith(("Reply", "回"))), None), 30)
+        self.hands.click(bubble.center(screen.scale), button="right")
+        self.menu_pick(REPLY_MENU)
+        self.type_in_chat(REPLY_TEXT)
+        self.hands.key("enter")
+        self.wait_sent(REPLY_TEXT)
+        sent = [b for b in self.sent_texts() if REPLY_TEXT in b]
+        if not any(QUOTED in b for b in sent):
+            raise StepFailed("the reply went without its quote: %s" % sent[-1:])
+        seen = {}
+        self.wait_screen("the reply's bubble", lambda s: any(
+            REPLY_TEXT in (w.get("text") or "") for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit")), 20)
+        lists = self.gather_cells(seen)
+        self.visit("kinds")
+        known = next((l["kinds"] for l in lists if l["name"] == "messageListWidget"), [])
+        if not known:
+            raise StepFailed("the message list names no content kinds: %s" % lists)
+        problems = []
+        for kind in known:
+            check = KIND_CHECKS.get(kind)
+            if check is None:
+                problems.append("%s: no row in the kinds table" % kind)
+                continue
+            for own in (False, True):
+                cells = [c for (_, side, kinds), c in seen.items() if side == own and kind in kinds]
+                side = "sent" if own else "received"
+                if not cells:
+                    problems.append("%s %s: no such message in view" % (kind, side))
+                    continue
+                faults = [check(c, ctx) for c in cells]
+                if all(faults):
+                    problems.append("%s %s: %s" % (kind, side, faults[0]))
+        # The reply the day sent is one of the sent quotes, drawn as the received ones are.
+        replies = [c for c in seen.values() if c["own"] and "quote" in c["kinds"] and REPLY_TEXT in _words(c)]
+        if not replies:
+            problems.append("quote sent: the day's reply has no quote drawn")
+        elif _quote_first(replies[0], ctx):
+            problems.append("quote sent: %s" % _quote_first(replies[0], ctx))
+        if problems:
+            raise StepFailed("content kinds: " + "; ".join(problems))
+
+    # --- what the server announces, shown at once ---------------------------------------------
+
+    def row_of(self, session_id, screen=None):
+        screen = screen or self.screen()
+        return next((r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id), None)
+
+    def search_hits(self, text):
+        """The quick search's rows for text, typed into the main window's search box."""
+        screen = self.screen()
+        self.click(screen.widget(window=self.main_wnd(screen), class_="CMainSearchLineEdit"))
+        self.hands.key("a", "control")
+        self.hands.key("backspace")
+        self.hands.type(text)
+        self.wait_screen("%r in the search box" % text, lambda s: (s.widget(class_="CMainSearchLineEdit") or {})
+                         .get("text") == text, 10)
+
+        def hits(s):
+            return [r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]]
+        return hits
+
+    def wait_search_hit(self, text, wanted, what):
+        hits = self.search_hits(text)
+        try:
+            return self.wait_screen(what, lambda s: next((r for r in hits(s) if wanted in json.dumps(
+                r["data"], ensure_ascii=False) or wanted in r.get("text", "")), None), 15)[1]
+        finally:
+            self.hands.key("escape")
+
+    def announced_changes(self):
+        """Changes a colleague makes, announced by the server, reach the views at once: a new group
+        (a row with its title and picture before any message), its rename (the row, the open chat's
+        header and the quick search), a member added (the chat's member count)."""
+        demo = self.fixture()["demo"]
+        colleagues = [u["gid"] for u in self.fixture()["users"][1:6]]
+        sid = "g-day-announced"
+        renamed = "Day renamed group"
+        problems = []
+        self.show_chats()
+        # Made as a client makes a group: without a title of its own, named by its members.
+        self.server_call("/control/enterprise/act", {"as": colleagues[0], "op": "create", "sessionId": sid,
+                                                     "members": [demo["gid"], colleagues[1]], "title": ""})
+        names = [u["chsName"] for u in self.fixture()["users"] if u["gid"] in colleagues[:2]]
+        try:
+            self.wait_screen("the new group's row with its title and picture", lambda s: (
+                lambda r: r and any(n in r["data"].get(self.TITLE, "") for n in names) and r["data"].get("263"))(
+                    self.row_of(sid, s)), 20)
+        except StepFailed:
+            problems.append("new group: its row is %s" % (self.row_of(sid) or {}).get("data"))
+        self.visit("announced-new-group")
+        self.open_row(sid)
+        self.server_call("/control/enterprise/act", {"as": colleagues[0], "op": "rename", "sessionId": sid,
+                                                     "title": renamed})
+        views = {
+            "recent list": lambda s: (self.row_of(sid, s) or {}).get("data", {}).get(self.TITLE) == renamed,
+            "header": lambda s: s.widget(class_="CSessTitleLineEdit", text=renamed) is not None,
+        }
+        for view, shown in views.items():
+            try:
+                self.wait_screen("the rename in the %s" % view, shown, 20)
+            except StepFailed:
+                problems.append("rename: not in the %s" % view)
+        self.visit("announced-rename")
+        try:
+            self.wait_search_hit("Day renamed", renamed, "the renamed group found by the quick search")
+        except StepFailed:
+            problems.append("rename: the quick search does not find %r" % renamed)
+        self.server_call("/control/enterprise/act", {"as": colleagues[0], "op": "members", "sessionId": sid,
+                                                     "add": [colleagues[2]]})
+        try:
+            self.wait_screen("the member count", lambda s: any(
+                "4" in (w.get("text") or "") for w in s.widgets(window=self.main_wnd(s), name_="memberCount|"
+                                                                                            "membersCount|memberNum")), 20)
+        except StepFailed:
+            problems.append("members: the chat does not count the added member")
+        if problems:
+            raise StepFailed("announced changes: " + "; ".join(problems))
+
+    # --- a large enterprise ----------------------------------------------------------------------
+
+    def large_enterprise(self):
+        """A fresh profile of an enterprise with a thousand sessions lists them all: the oldest (the
+        file assistant, the notices, the demo's own groups, all older than the rest) are rows of the
+        recent list and found by the quick search."""
+        fixture = self.fixture()
+        if len(fixture["sessions"]) < 1000:
+            raise StepFailed("the demo serves %d sessions, not a thousand" % len(fixture["sessions"]))
+        demo = fixture["demo"]
+        wanted = {"sysFileAssistant-%d" % demo["gid"]: None, "vm-notices-%d" % demo["gid"]: "Notices",
+                  KINDS_SESSION: "Every kind", "g-demo-05": "Q3 planning"}
+
+        def listed(s):
+            view = s.widget(class_="CRecentSessListView")
+            ids = {r["data"].get(self.SESS_ID) for r in (view or {}).get("rows", [])}
+            return len(ids) >= 1000 and all(sid in ids for sid in wanted)
+        try:
+            self.wait_screen("every session in the recent list", lambda s: listed(
+                Screen(self.probe.ask({"cmd": "tree", "rows": 2000}))), 90)
+        except StepFailed:
+            view = Screen(self.probe.ask({"cmd": "tree", "rows": 2000})).widget(class_="CRecentSessListView")
+            ids = {r["data"].get(self.SESS_ID) for r in (view or {}).get("rows", [])}
+            raise StepFailed("the recent list holds %d sessions, without %s" % (
+                len(ids), sorted(sid for sid in wanted if sid not in ids)))
+        self.visit("large-enterprise")
+        for sid, text in wanted.items():
+            if text:
+                self.wait_search_hit(text, sid, "%s found by the quick search" % sid)
+        self.visit("large-enterprise-search")
