@@ -12,6 +12,7 @@ from day_driver import Screen, StepFailed, wait_until
 KINDS_SESSION = "g-demo-kinds"
 QUOTED = "Shall we move the review to Thursday?"
 REPLY_TEXT = "Replying from the day test"
+TO_RECALL = "Sent to the wrong group, sorry"
 REPLY_MENU = r"^(Reply|回复|回覆|回復)$"
 OBJECT_QUOTE = 4099
 
@@ -139,30 +140,41 @@ class DayKinds:
         name = next(u["chsName"] for u in fixture["users"] if u["gid"] == peer)
         return {"peer_name": name}
 
-    def gather_cells(self, seen, until=None):
-        """Scrolls the chat to its first message and back to its newest, keeping each cell in view
-        by its message and side (a later look at the same message replaces an earlier one)."""
-        def look():
-            answer = self.cells()
-            for cell in answer["cells"]:
-                if cell["kinds"]:
-                    seen[(cell["msgId"], cell["own"], tuple(cell["kinds"]))] = cell
-            return answer["lists"]
-        lists = look()
-        for direction in (120, -120):
-            still = 0
-            for _ in range(80):
-                screen = self.screen()
-                view = self.chat_view(screen)
-                before = len(seen)
-                self.hands.move(view.center(screen.scale))
-                self.hands.send("scrollMouse 0 %d" % direction)
-                time.sleep(0.25)
-                lists = look() or lists
-                still = still + 1 if len(seen) == before else 0
-                if still >= 6 or (until and until(seen)):
-                    break
-            self.visit("kinds-%s" % ("top" if direction > 0 else "foot"))
+    def look_at_cells(self, seen):
+        """The cells in view, kept by their message, side and kinds (a later look replaces an earlier
+        one); the lists' answers."""
+        answer = self.cells()
+        for cell in answer["cells"]:
+            if cell["kinds"]:
+                seen[(cell["msgId"], cell["own"], tuple(cell["kinds"]))] = cell
+        return answer["lists"]
+
+    def scroll_chat(self, seen, direction, until=None):
+        """Scrolls the chat by the wheel (120 up, -120 down) until until() or its end, looking at
+        the cells on the way."""
+        lists = self.look_at_cells(seen)
+        still = 0
+        for _ in range(100):
+            if until and until():
+                break
+            screen = self.screen()
+            view = self.chat_view(screen)
+            before = len(seen)
+            self.hands.move(view.center(screen.scale))
+            self.hands.send("scrollMouse 0 %d" % direction)
+            time.sleep(0.3)
+            lists = self.look_at_cells(seen) or lists
+            still = still + 1 if len(seen) == before else 0
+            if still >= 6:
+                break
+        return lists
+
+    def gather_cells(self, seen):
+        """The chat from its first message to its newest, each cell looked at."""
+        self.scroll_chat(seen, 120)
+        self.visit("kinds-top")
+        lists = self.scroll_chat(seen, -120)
+        self.visit("kinds-foot")
         return lists
 
     def content_kinds(self):
@@ -171,10 +183,28 @@ class DayKinds:
         bubble, like the received ones, stands the quote first."""
         ctx = self.kinds_context()
         self.open_row(KINDS_SESSION)
-        # The quote through the program: the menu's reply on the colleague's question, sent.
-        screen, bubble = self.wait_screen("the question to answer", lambda s: next(
-            (w for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit", text_=re.escape(QUOTED))
-             if self.on_view(w, self.chat_view(s)) and not w.get("text", "").startswith(("Reply", "回"))), None), 30)
+        seen = {}
+
+        def question(s):
+            return next((w for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit", text=QUOTED)
+                         if self.on_view(w, self.chat_view(s))), None)
+        # The quote through the program: the menu's reply on the colleague's question (the chat's
+        # first message), sent.
+        # A message of each side recalled by its sender, as the chat is open: the notices stand in.
+        fixture = self.fixture()
+        members = next(s["members"] for s in fixture["sessions"] if s["sessionId"] == KINDS_SESSION)
+        history = self.server_call("/control/enterprise/act", {"as": members[1], "op": "history",
+                                                               "sessionId": KINDS_SESSION})["messages"]
+        for m in history:
+            if TO_RECALL in json.dumps(m["content"]):
+                said = self.server_call("/control/enterprise/act", {"as": m["sender"], "op": "revoke",
+                                                                    "sessionId": KINDS_SESSION, "msgId": m["msgId"]})
+                if said.get("error"):
+                    raise StepFailed("the recall of %s: %s" % (m["msgId"], said["error"]))
+        # The server tells the client that events wait (the recalls among them).
+        self.server_call("/control/enterprise/notice", {"gids": [fixture["demo"]["gid"]], "dataType": 4})
+        self.scroll_chat(seen, 120, until=lambda: question(self.screen()))
+        screen, bubble = self.wait_screen("the question to answer", question, 10)
         self.hands.click(bubble.center(screen.scale), button="right")
         self.menu_pick(REPLY_MENU)
         self.type_in_chat(REPLY_TEXT)
@@ -183,7 +213,6 @@ class DayKinds:
         sent = [b for b in self.sent_texts() if REPLY_TEXT in b]
         if not any(QUOTED in b for b in sent):
             raise StepFailed("the reply went without its quote: %s" % sent[-1:])
-        seen = {}
         self.wait_screen("the reply's bubble", lambda s: any(
             REPLY_TEXT in (w.get("text") or "") for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit")), 20)
         lists = self.gather_cells(seen)
@@ -235,13 +264,17 @@ class DayKinds:
             return [r for w in s.widgets() if "rows" in w and "Search" in w["class"] for r in w["rows"]]
         return hits
 
-    def wait_search_hit(self, text, wanted, what):
+    SEARCH_SESS_ID = "259"  # a session hit's id in the quick search's rows
+
+    def wait_search_hit(self, text, session_id, what):
         hits = self.search_hits(text)
         try:
-            return self.wait_screen(what, lambda s: next((r for r in hits(s) if wanted in json.dumps(
-                r["data"], ensure_ascii=False) or wanted in r.get("text", "")), None), 15)[1]
+            return self.wait_screen(what, lambda s: next((r for r in hits(s) if r["data"].get(
+                self.SEARCH_SESS_ID) == session_id), None), 15)[1]
         finally:
-            self.hands.key("escape")
+            # The box emptied: the popup goes.
+            self.hands.key("a", "control")
+            self.hands.key("backspace")
 
     def announced_changes(self):
         """Changes a colleague makes, announced by the server, reach the views at once: a new group
@@ -278,15 +311,14 @@ class DayKinds:
                 problems.append("rename: not in the %s" % view)
         self.visit("announced-rename")
         try:
-            self.wait_search_hit("Day renamed", renamed, "the renamed group found by the quick search")
+            self.wait_search_hit("Day renamed", sid, "the renamed group found by the quick search")
         except StepFailed:
             problems.append("rename: the quick search does not find %r" % renamed)
         self.server_call("/control/enterprise/act", {"as": colleagues[0], "op": "members", "sessionId": sid,
                                                      "add": [colleagues[2]]})
         try:
-            self.wait_screen("the member count", lambda s: any(
-                "4" in (w.get("text") or "") for w in s.widgets(window=self.main_wnd(s), name_="memberCount|"
-                                                                                            "membersCount|memberNum")), 20)
+            self.wait_screen("the member count", lambda s: re.match(r"^4\D", (s.widget(
+                window=self.main_wnd(s), name="subTitleLabel") or {}).get("text", "")), 20)
         except StepFailed:
             problems.append("members: the chat does not count the added member")
         if problems:
@@ -320,5 +352,8 @@ class DayKinds:
         self.visit("large-enterprise")
         for sid, text in wanted.items():
             if text:
-                self.wait_search_hit(text, sid, "%s found by the quick search" % sid)
+                try:
+                    self.wait_search_hit(text, sid, "%s found by the quick search" % sid)
+                except StepFailed:
+                    raise StepFailed("the quick search for %r does not find %s" % (text, sid))
         self.visit("large-enterprise-search")

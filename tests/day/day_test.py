@@ -515,7 +515,8 @@ class Day(DemoPages, DemoKeep, DayKinds):
             if row is not None:
                 x, y, w, h = row["rect"]
                 view = screen.widget(class_="CRecentSessListView")
-                if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3]:
+                # The list's last row may stand a pixel past its foot at the end of the scroll.
+                if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3] + 2:
                     self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
                     title = row["data"][self.TITLE]
                     try:

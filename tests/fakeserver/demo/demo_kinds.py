@@ -9,6 +9,7 @@ import random
 KINDS_SESSION = "g-demo-kinds"
 KINDS_TITLE = "Every kind 样样都有"
 QUOTED = "Shall we move the review to Thursday?"
+TO_RECALL = "Sent to the wrong group, sorry"
 
 
 def contents(rng, demo, n, peer_name, peer, sid, quoted_id, picture_png, b64):
@@ -71,7 +72,8 @@ def contents(rng, demo, n, peer_name, peer, sid, quoted_id, picture_png, b64):
                                     "text": [{"txt": "The mail service restarts at 22:00."}]}))
     out.append(("operation_notice", 21, {"simplified": [{"txt": "群名称已修改"}], "traditional": [{"txt": "群名稱已修改"}],
                                          "english": [{"txt": "The group was renamed"}]}))
-    out.append(("recall_notice", 20, {"msgType": 0, "text": [{"txt": "recalled words"}]}))
+    # Recalled by its sender while the day looks (its notice is the recall's, not the server's record).
+    out.append(("recall_notice", 0, {"text": [{"txt": TO_RECALL}]}))
     out.append(("news_card", 17, {"mpnews": [{"title": "Company news 公司新闻", "mediaId": "",
                                               "digest": "The new office opens in May.",
                                               "articleId": "https://news.velmo.example/office"}]}))
