@@ -7,7 +7,7 @@ import json
 import re
 import time
 
-from day_driver import Screen, StepFailed, wait_until
+from day_driver import StepFailed, wait_until
 
 KINDS_SESSION = "g-demo-kinds"
 QUOTED = "Shall we move the review to Thursday?"
@@ -266,11 +266,16 @@ class DayKinds:
 
     SEARCH_SESS_ID = "259"  # a session hit's id in the quick search's rows
 
-    def wait_search_hit(self, text, session_id, what):
+    def wait_search_hit(self, text, session_id, what, name=None):
+        """A hit of the session (or, with name, of the row so named: an app) for text typed."""
         hits = self.search_hits(text)
+
+        def found(row):
+            if name is not None:
+                return any(re.sub(r"</?mark>", "", str(v)) == name for v in row["data"].values())
+            return row["data"].get(self.SEARCH_SESS_ID) == session_id
         try:
-            return self.wait_screen(what, lambda s: next((r for r in hits(s) if r["data"].get(
-                self.SEARCH_SESS_ID) == session_id), None), 15)[1]
+            return self.wait_screen(what, lambda s: next((r for r in hits(s) if found(r)), None), 15)[1]
         finally:
             # The box emptied: the popup goes.
             self.hands.key("a", "control")
@@ -334,18 +339,17 @@ class DayKinds:
         if len(fixture["sessions"]) < 1000:
             raise StepFailed("the demo serves %d sessions, not a thousand" % len(fixture["sessions"]))
         demo = fixture["demo"]
-        wanted = {"sysFileAssistant-%d" % demo["gid"]: None, "vm-notices-%d" % demo["gid"]: "Notices",
-                  KINDS_SESSION: "Every kind", "g-demo-05": "Q3 planning"}
+        wanted = {"sysFileAssistant-%d" % demo["gid"]: "File assistant", "vm-notices-%d" % demo["gid"]: None,
+                  KINDS_SESSION: "Every kind", "g-demo-04": "Q3 planning"}
 
         def listed(s):
             view = s.widget(class_="CRecentSessListView")
             ids = {r["data"].get(self.SESS_ID) for r in (view or {}).get("rows", [])}
             return len(ids) >= 1000 and all(sid in ids for sid in wanted)
         try:
-            self.wait_screen("every session in the recent list", lambda s: listed(
-                Screen(self.probe.ask({"cmd": "tree", "rows": 2000}))), 90)
+            self.wait_screen("every session in the recent list", listed, 90)
         except StepFailed:
-            view = Screen(self.probe.ask({"cmd": "tree", "rows": 2000})).widget(class_="CRecentSessListView")
+            view = self.screen().widget(class_="CRecentSessListView")
             ids = {r["data"].get(self.SESS_ID) for r in (view or {}).get("rows", [])}
             raise StepFailed("the recent list holds %d sessions, without %s" % (
                 len(ids), sorted(sid for sid in wanted if sid not in ids)))
@@ -356,4 +360,9 @@ class DayKinds:
                     self.wait_search_hit(text, sid, "%s found by the quick search" % sid)
                 except StepFailed:
                     raise StepFailed("the quick search for %r does not find %s" % (text, sid))
+        # The notices session is an app's: the search finds the app by its name's pinyin initials.
+        try:
+            self.wait_search_hit("gstz", None, "the notices app found by the quick search", name="公司通知")
+        except StepFailed:
+            raise StepFailed("the quick search for 'gstz' does not find the notices app")
         self.visit("large-enterprise-search")

@@ -336,7 +336,9 @@ class Day(DemoPages, DemoKeep, DayKinds):
     # --- looking -------------------------------------------------------------------------------
 
     def screen(self):
-        return Screen(self.probe.ask({"cmd": "tree"}))
+        # A large enterprise's lists whole, its oldest sessions included.
+        rows = {"rows": self.args.sessions + 100} if self.args.sessions else {}
+        return Screen(self.probe.ask(dict({"cmd": "tree"}, **rows)))
 
     def wait_screen(self, what, condition, timeout=30):
         """Polls the probe's tree until condition(screen) is true; returns (screen, value)."""
