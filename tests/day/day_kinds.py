@@ -4,7 +4,9 @@ the changes the server announces reaching the views at once; and, in a variant o
 enterprise whose older chats all stay reachable. A mixin of day_test.Day: it uses its hands, probe
 and server."""
 import json
+import os
 import re
+import sys
 import time
 
 from day_driver import StepFailed, wait_until
@@ -15,6 +17,11 @@ REPLY_TEXT = "Replying from the day test"
 TO_RECALL = "Sent to the wrong group, sorry"
 REPLY_MENU = r"^(Reply|回复|回覆|回復)$"
 OBJECT_QUOTE = 4099
+
+
+def _day():
+    """The day's own module (run as the program or imported), for its helpers of the server's requests."""
+    return sys.modules.get("day_test") or sys.modules["__main__"]
 
 
 def _texts(cell):
@@ -69,6 +76,10 @@ def _voice(cell, ctx):
     seconds = int(said[0][:-1])
     if not 0 <= seconds <= 86400:
         return "a duration of %d seconds" % seconds
+    # The bubble grows with the recording up to a minute's length.
+    wide = [p["rect"][2] for p in cell["parts"] if p["class"] == "CAudioButton" and p["rect"][2] > 300]
+    if wide:
+        return "a bubble %d pixels wide" % wide[0]
     return None
 
 
@@ -182,6 +193,7 @@ class DayKinds:
         kind: each cell paints its kind's parts. The user's reply to a message is sent first, and its
         bubble, like the received ones, stands the quote first."""
         ctx = self.kinds_context()
+        self.arrive_while_closed()
         self.open_row(KINDS_SESSION)
         seen = {}
 
@@ -215,6 +227,7 @@ class DayKinds:
             raise StepFailed("the reply went without its quote: %s" % sent[-1:])
         self.wait_screen("the reply's bubble", lambda s: any(
             REPLY_TEXT in (w.get("text") or "") for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit")), 20)
+        self.combine_own_reply(ctx)
         lists = self.gather_cells(seen)
         self.visit("kinds")
         known = next((l["kinds"] for l in lists if l["name"] == "messageListWidget"), [])
@@ -232,8 +245,9 @@ class DayKinds:
                 if not cells:
                     problems.append("%s %s: no such message in view" % (kind, side))
                     continue
-                faults = [check(c, ctx) for c in cells]
-                if all(faults):
+                # Every message of the kind shows its parts, not only one of them.
+                faults = [f for f in (check(c, ctx) for c in cells) if f]
+                if faults:
                     problems.append("%s %s: %s" % (kind, side, faults[0]))
         # The reply the day sent is one of the sent quotes, drawn as the received ones are.
         replies = [c for c in seen.values() if c["own"] and "quote" in c["kinds"] and REPLY_TEXT in _words(c)]
@@ -243,6 +257,113 @@ class DayKinds:
             problems.append("quote sent: %s" % _quote_first(replies[0], ctx))
         if problems:
             raise StepFailed("content kinds: " + "; ".join(problems))
+
+    def arrive_while_closed(self):
+        """Messages that come while their chat is closed, with numbers no recording or clock has: a
+        file (its size shown once the chat opens), a voice message of 10^12 seconds (a bounded
+        bubble), and a message dated in the year 9999 (its chat does not stay above later ones)."""
+        fixture = self.fixture()
+        members = next(s["members"] for s in fixture["sessions"] if s["sessionId"] == KINDS_SESSION)
+        file_msg = next(m for m in fixture["messages"][KINDS_SESSION] if m.get("kind") == "file")
+        content = dict(file_msg["content"], name="late-report.txt", msgType=3)
+        self.server_call("/control/enterprise/messages", {"sessionId": KINDS_SESSION, "sender": members[1],
+                                                          "contents": [content]})
+        voice = next(m for m in fixture["messages"][KINDS_SESSION] if m.get("kind") == "voice")
+        self.server_call("/control/enterprise/messages", {"sessionId": KINDS_SESSION, "sender": members[1],
+                                                          "contents": [dict(voice["content"], time=10 ** 12,
+                                                                            msgType=4)]})
+        future, later = "g-demo-03", "g-demo-02"
+        self.server_call("/control/enterprise/messages", {"sessionId": future, "sender": members[0],
+                                                          "texts": ["Dated in the year 9999"],
+                                                          "sendTime": 253402214400000})
+        time.sleep(1)
+        self.server_call("/control/enterprise/messages", {"sessionId": later, "sender": members[0],
+                                                          "texts": ["Sent after it"]})
+
+        def order(s):
+            rows = {r["data"].get(self.SESS_ID): r["rect"][1] for r in self.session_rows(s)}
+            return future in rows and later in rows and rows[later] < rows[future]
+        try:
+            self.wait_screen("the later chat above the one dated 9999", order, 20)
+        except StepFailed:
+            raise StepFailed("a message dated in the year 9999 keeps its chat above a later one")
+
+    def combine_own_reply(self, ctx):
+        """The user's reply combined and forwarded to another chat: the record names its lines'
+        senders, the user too."""
+        before = {r.get("id") or json.dumps(r, sort_keys=True) for r in self.sent_records()}
+        screen = self.screen()
+        mine = [w for w in screen.widgets(window=self.main_wnd(screen), class_="CRichEdit")
+                if REPLY_TEXT in (w.get("text") or "") and self.on_view(w, self.chat_view(screen))]
+        if not mine:
+            raise StepFailed("the reply's bubble is not in view")
+        self.hands.click(mine[-1].center(screen.scale), button="right")
+        self.menu_pick(self.said()["multi"])
+        screen, button = self.wait_screen("the combine button of the multi-select bar", lambda s: s.widget(
+            window=self.main_wnd(s), name="Combine and forward"), 10)
+        self.click(button)
+        screen, view = self.wait_screen("the forward window's sessions", lambda s: next(
+            (w for w in s.widgets(class_="COrgTreeView") if len(self.shown_rows(w)) > 3), None), 15)
+        x, y, w, h = self.shown_rows(view)[1]["rect"]
+        self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
+        self.wait_screen("a session picked", lambda s: len((s.widget(name="selectedList") or {}).get("rows", [])) == 1,
+                         10)
+        self.click(self.screen().widget(name="okBtn"))
+        record = wait_until("the combined record sent", lambda: next(
+            (r for r in self.sent_records() if (r.get("id") or json.dumps(r, sort_keys=True)) not in before), None), 30)
+        own_name = next(u["chsName"] for u in self.fixture()["users"] if u["gid"] == self.fixture()["demo"]["gid"])
+        lines = [(e.get("senderName", ""), e.get("sender")) for e in record.get("list", [])]
+        nameless = [line for line in lines if not line[0]]
+        if nameless or not any(own_name == name for name, _ in lines):
+            raise StepFailed("the combined record's lines name %s (the user is %s)" % (lines, own_name))
+        self.wait_screen("the forward window closed", lambda s: s.window(class_="COrgSelectWnd") is None, 10)
+
+    def sent_records(self):
+        """The chat records the server received, their contents decoded."""
+        records = []
+        for request in self.server_call("/control/requests").get("requests", []):
+            if request.get("path") != _day().SEND_PATH:
+                continue
+            for text in _day().strings_of(request.get("body", "")):
+                try:
+                    value = json.loads(text)
+                except ValueError:
+                    continue
+                if isinstance(value, dict) and isinstance(value.get("list"), list) and "title" in value:
+                    records.append(dict(value, id=request.get("id")))
+        return records
+
+    def contact_card_refresh(self):
+        """A colleague's card, opened from the avatar of a message, keeps its department line with its
+        label when the card refreshes itself from the server a moment later."""
+        self.open_row(KINDS_SESSION)
+        labels = self.translations("COrgModel", "Dept.:")
+        screen = self.screen()
+        avatars = [w for w in screen.widgets(window=self.main_wnd(screen), name="imgLabel")
+                   if self.on_view(w, self.chat_view(screen))]
+        cells = {c["id"]: c for c in self.cells()["cells"]}
+        theirs = [w for w in avatars if w.get("cell") in cells and not cells[w["cell"]]["own"]]
+        if not theirs:
+            raise StepFailed("no colleague's message with an avatar in view")
+        self.click(theirs[-1])
+
+        def dept_label(s):
+            card = s.window(class_="CInfoDetailWnd")
+            return card and any(w.get("text") in labels for w in s.widgets(window=card, class_="QLabel"))
+        self.wait_screen("the card's department line", dept_label, 10)
+        # The card asks the server again 800 ms after it shows, and fills itself anew.
+        time.sleep(2.5)
+        screen = self.screen()
+        # Only its picture: the probe's grab of the card's bare picture buttons reads the translucent
+        # window's black behind them as a frame.
+        self.shot_number += 1
+        self.probe.ask({"cmd": "shot", "path": os.path.join(self.shots, "%02d-contact-card-refreshed.png"
+                                                             % self.shot_number)})
+        if not dept_label(screen):
+            card = screen.window(class_="CInfoDetailWnd")
+            raise StepFailed("the refreshed card shows %s" % (
+                [w.get("text") for w in screen.widgets(window=card, class_="QLabel")] if card else "no card"))
+        self.hands.key("escape")
 
     # --- what the server announces, shown at once ---------------------------------------------
 

@@ -492,12 +492,12 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Network disk upload</source>
+            <source>%1 asks to upload these files:
+%2</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>%1 asks to upload these files:
-%2</source>
+            <source>Network disk upload</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -1770,15 +1770,15 @@
     <context>
         <name>CMsgMenu</name>
         <message>
+            <source>Not sent: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Delete selected message</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Resend selected message</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
-            <source>Not sent: %1</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -3422,6 +3422,10 @@
         </message>
         <message>
             <source>To use Remote Assistance, you need to obtain some administrator privileges. Do you want to perform UAC authorization?</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Reply</source>
             <translation type="unfinished"></translation>
         </message>
         <message>

@@ -492,14 +492,14 @@
             <translation>檔案數量超過%1個，無法上傳。</translation>
         </message>
         <message>
-            <source>Network disk upload</source>
-            <translation>網盤上傳</translation>
-        </message>
-        <message>
             <source>%1 asks to upload these files:
 %2</source>
             <translation>%1 請求上傳以下檔案：
 %2</translation>
+        </message>
+        <message>
+            <source>Network disk upload</source>
+            <translation>網盤上傳</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -1771,16 +1771,16 @@
     <context>
         <name>CMsgMenu</name>
         <message>
+            <source>Not sent: %1</source>
+            <translation>未傳送：%1</translation>
+        </message>
+        <message>
             <source>Delete selected message</source>
             <translation>刪除所選訊息</translation>
         </message>
         <message>
             <source>Resend selected message</source>
             <translation>重新傳送所選訊息</translation>
-        </message>
-        <message>
-            <source>Not sent: %1</source>
-            <translation>未傳送：%1</translation>
         </message>
         <message>
             <source>Multi-select</source>
@@ -3424,6 +3424,10 @@
         <message>
             <source>To use Remote Assistance, you need to obtain some administrator privileges. Do you want to perform UAC authorization?</source>
             <translation>使用遠程協助需要獲得部分管理員權限，是否進行授權？</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Administrator recalled %1's message</source>
