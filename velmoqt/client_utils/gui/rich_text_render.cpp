@@ -518,7 +518,8 @@ bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     // A message's text costs the interface what its shown form costs; the editor shows its own
     // text whole.
     Budget budget{kShownTextBudget, !forInput};
-    // Put first once the rest is in, so that mentions are looked for in the message's own words.
+    // A bubble's quote is put first once the rest is in, so that mentions are looked for in the
+    // message's own words.
     std::shared_ptr<UIReferenceSegment> quote;
     for (const UISegmentPtr& segment : segments) {
         if (!segment) {
@@ -554,7 +555,9 @@ bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             }
             break;
         case 10:
-            if (const auto reference = SegmentAs<UIReferenceSegment>(segment)) {
+            if (const auto reference = SegmentAs<UIReferenceSegment>(segment); reference && forInput) {
+                InsertQuote(cursor, *reference, true, messageStart, budget);
+            } else if (reference) {
                 quote = reference;
             }
             break;

@@ -3427,7 +3427,7 @@
         </message>
         <message>
             <source>Reply</source>
-            <translation type="unfinished"></translation>
+            <translation>回复</translation>
         </message>
         <message>
             <source>Administrator recalled %1's message</source>

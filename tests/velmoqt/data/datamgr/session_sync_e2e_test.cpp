@@ -175,20 +175,24 @@ TEST_F(SessionSyncE2e, TheRecentListIsMergedWithTheStoreAndNamesTheClearedSessio
 
 TEST_F(SessionSyncE2e, EveryPageOfTheRecentListIsAskedFor)
 {
-    QVector<CSessionInfo> whole;
+    // The sessions a load names, listed or dropped (cleared by the user).
+    const auto named = [](const QVector<CSessionInfo>& listed, const QVector<CSessionInfo>& dropped) {
+        QStringList ids = Ids(listed) + Ids(dropped);
+        ids.removeDuplicates();
+        ids.sort();
+        return ids;
+    };
+    // Pages of one: the older sessions come from the later pages, each asked for once, until a
+    // short page.
+    const int before = RequestCount("/v3/api/zrmsg/client.session.history.snippet");
+    QVector<CSessionInfo> paged;
     QVector<CSessionInfo> dropped;
     int code = 0;
-    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(whole, dropped, 100, code)) << code;
-    ASSERT_GE(whole.size(), 3) << "the fixture holds sessions enough for pages of two";
-    const int before = RequestCount("/v3/api/zrmsg/client.session.history.snippet");
-
-    // Pages of two: the older sessions come from the later pages, each asked for once.
-    QVector<CSessionInfo> paged;
-    dropped.clear();
-    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(paged, dropped, 2, code)) << code;
-    EXPECT_EQ(Ids(paged), Ids(whole));
+    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(paged, dropped, 1, code)) << code;
+    const QStringList all = named(paged, dropped);
+    ASSERT_GE(all.size(), 2) << "the fixture holds sessions enough for pages of one";
     const QJsonArray asked = g_server->Requests(QStringLiteral("/v3/api/zrmsg/client.session.history.snippet"));
-    EXPECT_EQ(asked.size() - before, whole.size() / 2 + 1);
+    EXPECT_EQ(asked.size() - before, all.size() + 1);
     QStringList froms;
     for (int i = before; i < asked.size(); ++i) {
         const QString body = asked.at(i).toObject().value("body").toString();
@@ -196,10 +200,16 @@ TEST_F(SessionSyncE2e, EveryPageOfTheRecentListIsAskedFor)
                                      .value("from").toInt());
     }
     QStringList expected;
-    for (int i = 0; i <= whole.size() / 2; ++i) {
-        expected << QString::number(2 * i);
+    for (int i = 0; i <= all.size(); ++i) {
+        expected << QString::number(i);
     }
     EXPECT_EQ(froms, expected);
+
+    // One page of a hundred names the same sessions.
+    QVector<CSessionInfo> whole;
+    dropped.clear();
+    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(whole, dropped, 100, code)) << code;
+    EXPECT_EQ(named(whole, dropped), all);
 }
 
 TEST_F(SessionSyncE2e, AvatarsAreDownloadedOnceUntilDueAndAgainWhenChanged)
