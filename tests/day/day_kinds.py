@@ -15,6 +15,7 @@ KINDS_SESSION = "g-demo-kinds"
 QUOTED = "Shall we move the review to Thursday?"
 REPLY_TEXT = "Replying from the day test"
 TO_RECALL = "Sent to the wrong group, sorry"
+COMBINED_TEXT = "Keeping this for the record"
 REPLY_MENU = r"^(Reply|回复|回覆|回復)$"
 OBJECT_QUOTE = 4099
 
@@ -227,7 +228,6 @@ class DayKinds:
             raise StepFailed("the reply went without its quote: %s" % sent[-1:])
         self.wait_screen("the reply's bubble", lambda s: any(
             REPLY_TEXT in (w.get("text") or "") for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit")), 20)
-        self.combine_own_reply(ctx)
         lists = self.gather_cells(seen)
         self.visit("kinds")
         known = next((l["kinds"] for l in lists if l["name"] == "messageListWidget"), [])
@@ -288,13 +288,20 @@ class DayKinds:
         except StepFailed:
             raise StepFailed("a message dated in the year 9999 keeps its chat above a later one")
 
-    def combine_own_reply(self, ctx):
-        """The user's reply combined and forwarded to another chat: the record names its lines'
-        senders, the user too."""
+    def combined_forward(self):
+        """A message of the user's in a one-to-one chat, combined and forwarded to another chat: the
+        record's title names both people and its lines their senders, the user too."""
+        demo = self.fixture()["demo"]
+        self.open_row(demo["answering_session"])
+        self.type_in_chat(COMBINED_TEXT)
+        self.hands.key("enter")
+        self.wait_sent(COMBINED_TEXT)
         before = {r.get("id") or json.dumps(r, sort_keys=True) for r in self.sent_records()}
-        screen = self.screen()
+        screen, _ = self.wait_screen("the message's bubble", lambda s: any(
+            COMBINED_TEXT in (w.get("text") or "") and self.on_view(w, self.chat_view(s))
+            for w in s.widgets(window=self.main_wnd(s), class_="CRichEdit")), 20)
         mine = [w for w in screen.widgets(window=self.main_wnd(screen), class_="CRichEdit")
-                if REPLY_TEXT in (w.get("text") or "") and self.on_view(w, self.chat_view(screen))]
+                if COMBINED_TEXT in (w.get("text") or "") and self.on_view(w, self.chat_view(screen))]
         if not mine:
             raise StepFailed("the reply's bubble is not in view")
         self.hands.click(mine[-1].center(screen.scale), button="right")
@@ -311,11 +318,15 @@ class DayKinds:
         self.click(self.screen().widget(name="okBtn"))
         record = wait_until("the combined record sent", lambda: next(
             (r for r in self.sent_records() if (r.get("id") or json.dumps(r, sort_keys=True)) not in before), None), 30)
-        own_name = next(u["chsName"] for u in self.fixture()["users"] if u["gid"] == self.fixture()["demo"]["gid"])
+        names = {u["gid"]: u["chsName"] for u in self.fixture()["users"]}
+        own_name, peer_name = names[demo["gid"]], names[demo["answering_gid"]]
         lines = [(e.get("senderName", ""), e.get("sender")) for e in record.get("list", [])]
         nameless = [line for line in lines if not line[0]]
         if nameless or not any(own_name == name for name, _ in lines):
             raise StepFailed("the combined record's lines name %s (the user is %s)" % (lines, own_name))
+        if own_name not in record.get("title", "") or peer_name not in record.get("title", ""):
+            raise StepFailed("the combined record is titled %r, not by %s and %s" % (
+                record.get("title"), peer_name, own_name))
         self.wait_screen("the forward window closed", lambda s: s.window(class_="COrgSelectWnd") is None, 10)
 
     def sent_records(self):

@@ -49,7 +49,7 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
          "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
          # What the chats draw and the views show (day_kinds.py).
-         "content_kinds", "announced_changes", "contact_card_refresh", "large_enterprise",
+         "content_kinds", "combined_forward", "announced_changes", "contact_card_refresh", "large_enterprise",
          # The demo's own pages and data (day_demo_pages.py).
          "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu", "app_page_channel",
          "offline_and_quit", "restart", "session_order_after_restart",
