@@ -103,6 +103,12 @@ def _text_check(pattern):
     return lambda cell, ctx: None if _has(cell, pattern) else "no %r among %s" % (pattern, _texts(cell))
 
 
+def _size_check(cell):
+    """The demo's net-disk items are 24 KB: a size in bytes is a number read from somewhere else."""
+    sizes = [p.get("description", "") for p in cell["parts"] if p["class"] == "CFileWidget"]
+    return "the card's size reads %r" % sizes[0] if not sizes or re.match(r"^[0-9.]+\s*B$", sizes[0]) else None
+
+
 def _words_check(cell, ctx):
     return None if _words(cell) else "an empty bubble"
 
@@ -132,7 +138,7 @@ KIND_CHECKS = {
     "link_card": _text_check(r"Quarterly report"),
     "mail_card": _text_check(r"travel booking"),
     "online_doc_card": _text_check(r"Roadmap"),
-    "net_disk": _text_check(r"Specs-"),
+    "net_disk": lambda cell, ctx: _text_check(r"Specs-")(cell, ctx) or _size_check(cell),
     "online_doc": _text_check(r"Minutes-"),
     "remote_help": _text_check(r"\S"),
     "call": _words_check,
@@ -272,6 +278,17 @@ class DayKinds:
         self.server_call("/control/enterprise/messages", {"sessionId": KINDS_SESSION, "sender": members[1],
                                                           "contents": [dict(voice["content"], time=10 ** 12,
                                                                             msgType=4)]})
+        # A folder last: the chat's row previews it by its name.
+        folder = next(m for m in fixture["messages"][KINDS_SESSION] if m.get("kind") == "folder")
+        self.server_call("/control/enterprise/messages", {"sessionId": KINDS_SESSION, "sender": members[1],
+                                                          "contents": [dict(folder["content"], msgType=3)]})
+        name = folder["content"]["name"][:-len(".zip")]
+        try:
+            self.wait_screen("the folder's name in the chat's row", lambda s: name in (
+                self.row_of(KINDS_SESSION, s) or {}).get("data", {}).get("266", ""), 20)
+        except StepFailed:
+            raise StepFailed("the row previews the folder as %r" % (
+                self.row_of(KINDS_SESSION) or {}).get("data", {}).get("266"))
         future, later = "g-demo-03", "g-demo-02"
         self.server_call("/control/enterprise/messages", {"sessionId": future, "sender": members[0],
                                                           "texts": ["Dated in the year 9999"],
