@@ -492,12 +492,12 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>%1 asks to upload these files:
-%2</source>
+            <source>Network disk upload</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>Network disk upload</source>
+            <source>%1 asks to upload these files:
+%2</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -1770,15 +1770,15 @@
     <context>
         <name>CMsgMenu</name>
         <message>
-            <source>Not sent: %1</source>
-            <translation type="unfinished"></translation>
-        </message>
-        <message>
             <source>Delete selected message</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
             <source>Resend selected message</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Not sent: %1</source>
             <translation type="unfinished"></translation>
         </message>
         <message>

@@ -492,14 +492,14 @@
             <translation>文件数量超过%1个，无法上传。</translation>
         </message>
         <message>
+            <source>Network disk upload</source>
+            <translation>网盘上传</translation>
+        </message>
+        <message>
             <source>%1 asks to upload these files:
 %2</source>
             <translation>%1 请求上传以下文件：
 %2</translation>
-        </message>
-        <message>
-            <source>Network disk upload</source>
-            <translation>网盘上传</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -1771,16 +1771,16 @@
     <context>
         <name>CMsgMenu</name>
         <message>
-            <source>Not sent: %1</source>
-            <translation>未发送：%1</translation>
-        </message>
-        <message>
             <source>Delete selected message</source>
             <translation>删除所选消息</translation>
         </message>
         <message>
             <source>Resend selected message</source>
             <translation>重新发送所选消息</translation>
+        </message>
+        <message>
+            <source>Not sent: %1</source>
+            <translation>未发送：%1</translation>
         </message>
         <message>
             <source>Multi-select</source>

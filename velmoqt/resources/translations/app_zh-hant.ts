@@ -492,14 +492,14 @@
             <translation>檔案數量超過%1個，無法上傳。</translation>
         </message>
         <message>
+            <source>Network disk upload</source>
+            <translation>網盤上傳</translation>
+        </message>
+        <message>
             <source>%1 asks to upload these files:
 %2</source>
             <translation>%1 請求上傳以下檔案：
 %2</translation>
-        </message>
-        <message>
-            <source>Network disk upload</source>
-            <translation>網盤上傳</translation>
         </message>
         <message>
             <source>Select folder</source>
@@ -1771,16 +1771,16 @@
     <context>
         <name>CMsgMenu</name>
         <message>
-            <source>Not sent: %1</source>
-            <translation>未傳送：%1</translation>
-        </message>
-        <message>
             <source>Delete selected message</source>
             <translation>刪除所選訊息</translation>
         </message>
         <message>
             <source>Resend selected message</source>
             <translation>重新傳送所選訊息</translation>
+        </message>
+        <message>
+            <source>Not sent: %1</source>
+            <translation>未傳送：%1</translation>
         </message>
         <message>
             <source>Multi-select</source>
