@@ -289,12 +289,18 @@ class DayKinds:
         except StepFailed:
             raise StepFailed("the row previews the folder as %r" % (
                 self.row_of(KINDS_SESSION) or {}).get("data", {}).get("266"))
-        future, later = "g-demo-03", "g-demo-02"
-        self.server_call("/control/enterprise/messages", {"sessionId": future, "sender": members[0],
+        # Two one-to-one chats no other step writes to (the last two of the demo's).
+        singles = [x["sessionId"] for x in fixture["sessions"] if x.get("kind") == "single"]
+        future, later = singles[-1], singles[-2]
+        # Written here without the client's send: the steps after a restart keep away from them.
+        self.pages_wrote = self.pages_wrote | {KINDS_SESSION, future, later}
+        peer = {sid: next(g for g in x["members"] if g != fixture["demo"]["gid"])
+                for x in fixture["sessions"] for sid in (future, later) if x["sessionId"] == sid}
+        self.server_call("/control/enterprise/messages", {"sessionId": future, "sender": peer[future],
                                                           "texts": ["Dated in the year 9999"],
                                                           "sendTime": 253402214400000})
         time.sleep(1)
-        self.server_call("/control/enterprise/messages", {"sessionId": later, "sender": members[0],
+        self.server_call("/control/enterprise/messages", {"sessionId": later, "sender": peer[later],
                                                           "texts": ["Sent after it"]})
 
         def order(s):
