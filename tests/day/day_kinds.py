@@ -314,8 +314,13 @@ class DayKinds:
     def combined_forward(self):
         """A message of the user's in a one-to-one chat, combined and forwarded to another chat: the
         record's title names both people and its lines their senders, the user too."""
-        demo = self.fixture()["demo"]
-        self.open_row(demo["answering_session"])
+        fixture = self.fixture()
+        demo = fixture["demo"]
+        # A chat opened for the first time from the quick search, as a user starts one.
+        talked = {g for x in fixture["sessions"] if x.get("kind") == "single" for g in x["members"]}
+        who = [u for u in fixture["users"] if re.search("[\u4e00-\u9fff]", u["chsName"]) and u["engName"]
+               and u["gid"] not in talked and u.get("account") != "demo"][7]
+        self.open_by_search(who, "combine")
         self.type_in_chat(COMBINED_TEXT)
         self.hands.key("enter")
         self.wait_sent(COMBINED_TEXT)
@@ -341,8 +346,8 @@ class DayKinds:
         self.click(self.screen().widget(name="okBtn"))
         record = wait_until("the combined record sent", lambda: next(
             (r for r in self.sent_records() if (r.get("id") or json.dumps(r, sort_keys=True)) not in before), None), 30)
-        names = {u["gid"]: u["chsName"] for u in self.fixture()["users"]}
-        own_name, peer_name = names[demo["gid"]], names[demo["answering_gid"]]
+        names = {u["gid"]: u["chsName"] for u in fixture["users"]}
+        own_name, peer_name = names[demo["gid"]], who["chsName"]
         lines = [(e.get("senderName", ""), e.get("sender")) for e in record.get("list", [])]
         nameless = [line for line in lines if not line[0]]
         if nameless or not any(own_name == name for name, _ in lines):
