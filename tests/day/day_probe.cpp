@@ -1,7 +1,7 @@
 // The day test's eyes inside the real program, loaded with LD_PRELOAD and never linked by it.
 // When the program's QApplication starts, it listens on the local socket named by
 // VELMO_PROBE_SOCKET and answers one JSON object per line:
-//   {"cmd":"tree"}   the visible top-level windows and their visible widgets (class, objectName,
+//   {"cmd":"tree"}   (with "rows": N, up to N rows of each item view) the visible top-level windows and their visible widgets (class, objectName,
 //                    global logical geometry, texts, accessible name and description, item-view
 //                    rows with their rectangles, the list cell a widget sits in, a label's style
 //                    sheet and running animation, a scroll bar's thumb)
@@ -15,6 +15,10 @@
 //   {"cmd":"controls"}       what a user can act on in each visible window: its enabled buttons,
 //                    tabs, drop-downs, sliders, links, clickable custom widgets, menu entries and
 //                    key shortcuts, for the ledger of controls to be checked against
+//   {"cmd":"cells"}  the message lists in view, with the content kinds each list says it draws,
+//                    and each cell in view with its kinds and what it paints: its labels' and
+//                    buttons' texts and pictures, and its text views' runs (text, inline object
+//                    type and properties, anchor, picture, colour, block)
 // Every answer carries "scale", the factor from logical to device pixels. The probe only looks:
 // the test acts through real input.
 #include <QAbstractButton>
@@ -68,6 +72,8 @@
 namespace {
 
 constexpr int kMaxRows = 400;
+// The rows one answer lists of each item view: kMaxRows, or the request's "rows" (a long list).
+int g_maxRows = kMaxRows;
 constexpr int kMaxText = 400;
 
 double Scale()
@@ -171,10 +177,10 @@ void AddRows(QJsonObject& out, const QAbstractItemView* view)
     const QRect viewport = view->viewport()->rect();
     // Breadth over the tree.
     QList<QModelIndex> todo{QModelIndex()};
-    while (!todo.isEmpty() && rows.size() < kMaxRows) {
+    while (!todo.isEmpty() && rows.size() < g_maxRows) {
         const QModelIndex parent = todo.takeFirst();
         const int count = model->rowCount(parent);
-        for (int row = 0; row < count && rows.size() < kMaxRows; ++row) {
+        for (int row = 0; row < count && rows.size() < g_maxRows; ++row) {
             const QModelIndex index = model->index(row, 0, parent);
             const QRect rect = view->visualRect(index);
             if (model->hasChildren(index)) {
@@ -823,12 +829,111 @@ QJsonObject Controls()
         windows.append(entry);
     }
     return QJsonObject{{"windows", windows}};
+// --- What the message cells paint ------------------------------------------------------------
+
+QJsonArray Runs(const QTextDocument* document)
+{
+    QJsonArray runs;
+    int number = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++number) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            QJsonObject run{{"block", number}, {"text", Clip(fragment.text())}};
+            if (format.objectType() != QTextFormat::NoObject) {
+                run["object"] = format.objectType();
+            }
+            // The inline objects' first two properties (a quote's summary, a file's path).
+            for (const int key : {QTextFormat::UserProperty + 1, QTextFormat::UserProperty + 3}) {
+                const QVariant value = format.property(key);
+                if (value.isValid() && value.canConvert<QString>() && !value.toString().isEmpty()) {
+                    run[QString::number(key - QTextFormat::UserProperty)] = Clip(value.toString());
+                }
+            }
+            if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+                run["href"] = Clip(format.anchorHref());
+            }
+            if (format.isImageFormat()) {
+                const QTextImageFormat image = format.toImageFormat();
+                run["image"] = Clip(image.name());
+                run["imageSize"] = QJsonArray{image.width(), image.height()};
+            }
+            if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+                run["colour"] = format.foreground().color().name();
+            }
+            runs.append(run);
+        }
+    }
+    return runs;
+}
+
+QJsonObject Cells()
+{
+    QJsonArray lists;
+    QJsonArray cells;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!Listed(window)) {
+            continue;
+        }
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            if (widget->inherits("CTableView")) {
+                lists.append(QJsonObject{{"name", widget->objectName()}, {"rect", Rect(widget, widget->rect())},
+                                         {"kinds", QJsonArray::fromStringList(widget->property("contentKinds").toStringList())}});
+                continue;
+            }
+            if (!widget->inherits("CTableViewCell") || widget->visibleRegion().isEmpty()) {
+                continue;
+            }
+            QJsonArray parts;
+            for (QWidget* child : widget->findChildren<QWidget*>()) {
+                if (!child->isVisibleTo(widget) || child->width() <= 0 || child->height() <= 0) {
+                    continue;
+                }
+                QJsonObject part{{"class", QString::fromLatin1(child->metaObject()->className())},
+                                 {"name", child->objectName()}, {"rect", Rect(child, child->rect())}};
+                if (auto* label = qobject_cast<QLabel*>(child)) {
+                    part["text"] = Clip(PlainOf(label));
+                    const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
+                    part["picture"] = !pixmap.isNull() || label->movie() != nullptr;
+                } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+                    part["text"] = button->text();
+                    part["picture"] = !button->icon().isNull();
+                } else if (auto* edit = qobject_cast<QTextEdit*>(child)) {
+                    part["text"] = Clip(edit->toPlainText());
+                    part["runs"] = Runs(edit->document());
+                } else if (!child->accessibleName().isEmpty()) {
+                    part["text"] = Clip(child->accessibleName());
+                }
+                // What a painted part (a file card, a voice bubble) says of itself.
+                if (!child->accessibleDescription().isEmpty()) {
+                    part["description"] = Clip(child->accessibleDescription());
+                }
+                if (!child->toolTip().isEmpty()) {
+                    part["tip"] = Clip(ShownTip(child->toolTip()));
+                }
+                parts.append(part);
+            }
+            cells.append(QJsonObject{{"id", QString::number(reinterpret_cast<quintptr>(widget), 16)},
+                                     {"class", QString::fromLatin1(widget->metaObject()->className())},
+                                     {"kinds", QJsonArray::fromStringList(widget->property("contentKinds").toStringList())},
+                                     {"own", widget->property("ownMessage").toBool()},
+                                     {"msgId", widget->property("msgId").toString()},
+                                     {"rect", Rect(widget, widget->rect())},
+                                     {"accessible", Clip(widget->accessibleName())},
+                                     {"parts", parts}});
+        }
+    }
+    return QJsonObject{{"lists", lists}, {"cells", cells}};
 }
 
 QJsonObject Answer(const QJsonObject& request)
 {
     const QString cmd = request.value(QLatin1String("cmd")).toString();
     g_origins.clear(); // windows move between questions
+    g_maxRows = qBound(1, request.value(QLatin1String("rows")).toInt(kMaxRows), 5000);
     QJsonObject out;
     if (cmd == QLatin1String("tree")) {
         out = Tree();
@@ -840,6 +945,8 @@ QJsonObject Answer(const QJsonObject& request)
         out["saved"] = saved;
     } else if (cmd == QLatin1String("controls")) {
         out = Controls();
+    } else if (cmd == QLatin1String("cells")) {
+        out = Cells();
     } else if (cmd == QLatin1String("env")) {
         out["value"] = qEnvironmentVariable(request.value(QLatin1String("name")).toString().toLatin1().constData());
     } else {

@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from day_driver import Hands, Page, Probe, Run, Screen, StepFailed, wait_until  # noqa: E402
 from day_demo_pages import DemoPages  # noqa: E402
 from day_keep import DemoKeep  # noqa: E402
+from day_kinds import DayKinds  # noqa: E402
 
 ANSWERING_HINT = "Sent from the day test"
 SEND_PATH = "/v3/api/zrmsg/client.message.send"
@@ -47,6 +48,8 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
          "maximise_and_restore", "answer_arrives", "tray_menu_over_popup", "search_pinyin", "search_placeholder",
          "advanced_search", "org_tree", "contact_page", "send_file_and_picture", "file_size", "drop_file", "recall",
          "forward", "settings", "enterprise_app", "file_assistant", "poll", "notices", "unread_tip", "session_order",
+         # What the chats draw and the views show (day_kinds.py).
+         "content_kinds", "combined_forward", "announced_changes", "contact_card_refresh", "large_enterprise",
          # The demo's own pages and data (day_demo_pages.py).
          "password_page", "announcement_banner", "notices_menu", "poll_page", "share_to_wiki_menu", "app_page_channel",
          "offline_and_quit", "restart", "session_order_after_restart",
@@ -55,6 +58,8 @@ STEPS = ["login", "first_look", "org_first_fill", "main_window", "pictures", "op
 # Every step passes in every variant: a step goes here only with a comment saying what the program
 # cannot do yet.
 SOFT = set()
+# Steps of the day with a large enterprise only (--sessions 1000, a ctest entry of its own).
+LARGE_ONLY = {"large_enterprise"}
 # Each variant's language (language.ini's code) and scale (scripts/run --scale; the virtual screen
 # itself draws at exactly 1.0), and the language the client is switched to at the end of the day,
 # restarting itself.
@@ -164,12 +169,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Day(DemoPages, DemoKeep):
+class Day(DemoPages, DemoKeep, DayKinds):
     def __init__(self, args):
         self.args = args
-        self.profile = os.path.join(args.build, "day-profile-%s" % args.variant)
-        self.shots = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", args.build), "screenshots", "day",
-                                  args.variant)
+        name = args.variant + ("-%d-sessions" % args.sessions if args.sessions else "")
+        self.profile = os.path.join(args.build, "day-profile-%s" % name)
+        self.shots = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", args.build), "screenshots", "day", name)
         self.socket_path = os.path.join(self.profile, "probe.sock")
         self.log = os.path.join(self.profile, "home", "Documents", "velmoqt", "log", "Client.log")
         self.shot_number = 0
@@ -198,6 +203,7 @@ class Day(DemoPages, DemoKeep):
 
     def start(self, sign_in):
         env = dict(os.environ, VELMO_BUILD_DIR=self.args.build, VELMO_RUN_DIR=self.profile,
+                   VELMO_DEMO_SESSIONS=str(self.args.sessions or ""),
                    VELMO_RUN_SCREENSHOTS=os.path.join(self.profile, "run-shots"),
                    VELMO_RUN_PRELOAD=self.args.probe, VELMO_PROBE_SOCKET=self.socket_path)
         env.pop("QT_SCALE_FACTOR", None)
@@ -330,7 +336,9 @@ class Day(DemoPages, DemoKeep):
     # --- looking -------------------------------------------------------------------------------
 
     def screen(self):
-        return Screen(self.probe.ask({"cmd": "tree"}))
+        # A large enterprise's lists whole, its oldest sessions included.
+        rows = {"rows": self.args.sessions + 100} if self.args.sessions else {}
+        return Screen(self.probe.ask(dict({"cmd": "tree"}, **rows)))
 
     def wait_screen(self, what, condition, timeout=30):
         """Polls the probe's tree until condition(screen) is true; returns (screen, value)."""
@@ -509,7 +517,8 @@ class Day(DemoPages, DemoKeep):
             if row is not None:
                 x, y, w, h = row["rect"]
                 view = screen.widget(class_="CRecentSessListView")
-                if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3]:
+                # The list's last row may stand a pixel past its foot at the end of the scroll.
+                if y >= view["rect"][1] and y + h <= view["rect"][1] + view["rect"][3] + 2:
                     self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)))
                     title = row["data"][self.TITLE]
                     try:
@@ -1671,6 +1680,8 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--inputagent", required=True)
     parser.add_argument("--drag-source", required=True)
+    parser.add_argument("--sessions", type=int, default=0,
+                        help="the demo's sessions (VELMO_DEMO_SESSIONS); a thousand runs the large enterprise's steps")
     parser.add_argument("--until", help="stop after this step, leaving the program running (exploring)")
     parser.add_argument("--steps", help="only these steps (comma-separated) after the sign-in, in the day's order "
                                         "(exploring)")
@@ -1683,7 +1694,7 @@ def main():
         day.prepare_profile()
         day.start(sign_in=False)
         wanted = set(args.steps.split(",")) | {"login", "main_window"} if args.steps else set(STEPS)
-        for step in [s for s in STEPS if s in wanted]:
+        for step in [s for s in STEPS if s in wanted and (s not in LARGE_ONLY or args.sessions >= 1000)]:
             print("day: step %s" % step, flush=True)
             try:
                 getattr(day, step)()

@@ -745,12 +745,18 @@ def control_act(ent, config, request):
     "msgId" | "msgIds"}; op "revoke" recalls a message as the sender or a manager would (recall
     events for every member, session_changed pushes), "read_receipt" reads receipt messages (with
     "notify", each sender's devices get the read-receipt notice), "history" replies the messages
-    the member is served, {"messages": [{"msgId", "sender", "content": the decoded object}]}.
-    Replies {} or {"error"}."""
+    the member is served, {"messages": [{"msgId", "sender", "content": the decoded object}]};
+    "create" makes the group sessionId with "members" and "title", "rename" gives it "title",
+    "members" adds "add" and removes "remove" (each with session_changed pushes to the members,
+    before and after). Replies {} or {"error"}."""
     actor, sid = int(request.get("as", 0)), request.get("sessionId")
     op = request.get("op")
     with ent.lock:
         state = live(ent)
+        if op == "create" and sid not in state["sessions"]:
+            # A group a colleague makes with others: no message yet, only the change's push.
+            members = sorted({actor} | {int(g) for g in request.get("members", [])})
+            new_session(state, sid, actor, members, type=1, isGroup=True, title=str(request.get("title", "")))
         s = state["sessions"].get(sid)
         if s is None or actor not in s["members"]:
             return {"error": "no such session or member"}
@@ -762,6 +768,17 @@ def control_act(ent, config, request):
             if refusal:
                 return {"error": refusal}
             pushes, gids = changed(None, s)
+        elif op == "create":
+            pushes, gids = changed(None, s)
+        elif op == "rename":
+            s["title"] = str(request.get("title", s["title"]))
+            pushes, gids = changed(None, s)
+        elif op == "members":
+            before = list(s["members"])
+            added = [int(g) for g in request.get("add", [])]
+            removed = {int(g) for g in request.get("remove", [])}
+            s["members"] = sorted((set(s["members"]) | set(added)) - removed)
+            pushes, gids = changed(None, s, sorted(set(before) | set(s["members"])))
         elif op == "read_receipt":
             made = read_receipts(state, s, actor, request.get("msgIds", []))
             if not request.get("notify"):

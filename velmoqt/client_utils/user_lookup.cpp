@@ -43,17 +43,20 @@ bool HasUserInfoLookup()
     return static_cast<bool>(g_lookup);
 }
 
-QString GetUserNameByGid(qint64 gid)
+bool LookUpUserInfo(qint64 gid, CUserInfo& user)
 {
     UserInfoLookup lookup;
     {
         std::lock_guard<std::mutex> lock(g_lookupMutex);
         lookup = g_lookup;
     }
+    return lookup && lookup(gid, user);
+}
+
+QString GetUserNameByGid(qint64 gid)
+{
     CUserInfo user;
-    if (lookup) {
-        lookup(gid, user);
-    }
+    LookUpUserInfo(gid, user);
     return StripBidiControls(user.chsName.isEmpty() ? user.account : user.chsName);
 }
 

@@ -20,6 +20,8 @@ using UserInfoLookup = std::function<bool(qint64 gid, CUserInfo& user)>;
 void SetUserInfoLookup(UserInfoLookup lookup);
 [[nodiscard]] bool HasUserInfoLookup();
 
+// The user record of a gid through the installed lookup; false when nobody is known by it.
+bool LookUpUserInfo(qint64 gid, CUserInfo& user);
 // The user's Chinese name, or the account when it is empty, without direction controls; "" for
 // an unknown gid.
 QString GetUserNameByGid(qint64 gid);

@@ -774,7 +774,10 @@ void CMsgInfo::_initFileInfo(const QJsonObject& content)
         fileInfo.fileId = Raw(file, "id").isEmpty() ? Raw(file, "fileId") : Raw(file, "id");
         fileInfo.fileSize = JsonTruncToInt64(file.value(QLatin1String("size")));
         if (msgType == kMsgTypeVoice || msgType == kMsgTypeVideo) {
-            fileInfo.time = TruncInt(file.value(QLatin1String("time")));
+            // Seconds of a recording: a day at most, never below 0 (an int would wrap beyond).
+            constexpr qint64 kMostMediaSeconds = 24 * 3600;
+            fileInfo.time = static_cast<int32_t>(
+                std::clamp<qint64>(JsonTruncToInt64(file.value(QLatin1String("time"))), 0, kMostMediaSeconds));
         }
         if (msgType == kMsgTypeVideo) {
             fileInfo.imgWidth = file.value(QLatin1String("width")).toInt();

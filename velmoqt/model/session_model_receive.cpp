@@ -24,6 +24,8 @@ constexpr int32_t kMsgTypeWithReceipt = 22;
 constexpr int32_t kMsgTypeSmsText = 7;
 constexpr int32_t kRecentKindNewMessage = 8;
 constexpr int32_t kRecentKindMention = 23;
+// The session's own facts changed (title, members, picture), or the session is new.
+constexpr int32_t kRecentKindSessionChanged = 24;
 
 } // namespace
 
@@ -246,5 +248,7 @@ void CSessionModel::_onSessionChanged(zr_gen::PushSessionInfo push)
         IMShowInfo show;
         self->_getGroupSessionImShowInfo(info, members, show);
         emit self->onRecvSessChangedSucc(info, show, members);
+        // The recent list names and pictures the session as the chat does, a new one included.
+        self->_updateOneRecentSess(kRecentKindSessionChanged, info);
     });
 }

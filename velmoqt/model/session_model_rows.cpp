@@ -234,7 +234,7 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
         }
     }
     // A newest message never shows older than itself, whatever time the stored record kept.
-    row.time = std::max(session_rules::RowTime(session), shown.sendTime);
+    row.time = session_rules::BoundedRowTime(std::max(session_rules::RowTime(session), shown.sendTime), _nowMs());
     const auto context = GetModelContext();
     row.avatarPath = context ? context->GetSessAvatar(session) : QString();
     row.title = _getSessDisplayName(members, session, app);
@@ -389,14 +389,23 @@ void CSessionModel::_updateOneRecentSess(int32_t kind, const CSessionInfo& sessi
     }
     CMsgInfo latest;
     ErrInfo error;
-    if (!sessions->GetSessHistoryLatestMsgInfo(session.sessionId, static_cast<double>(session.maxMsgId), latest,
-                                               error)) {
+    // A session without a message yet (a new group) has nothing to show under its title.
+    if (session.maxMsgId > 0
+        && !sessions->GetSessHistoryLatestMsgInfo(session.sessionId, static_cast<double>(session.maxMsgId), latest,
+                                                  error)) {
         ZLOG_ERROR << "get max msg info failed, sessId:" << session.sessionId << " maxMsgId:" << session.maxMsgId;
         return;
     }
     RecentSessShowInfo row;
     int32_t code = 0;
-    _prepareRecentSessShowInfo(session, latest, CMsgInfo(), row, code);
+    if (session.maxMsgId == 0 && session.type != 5) {
+        if (!_prepareRecentSessDeleShowInfo(session, row)) {
+            ZLOG_ERROR << "no row for the session without messages, sessId:" << session.sessionId;
+            return;
+        }
+    } else {
+        _prepareRecentSessShowInfo(session, latest, CMsgInfo(), row, code);
+    }
     if (IsSpecialSession(session.type)) {
         std::vector<CMsgInfo> unread;
         row.unreadCount = sessions->GetSpecialMsgStateList(session.sessionId, unread)

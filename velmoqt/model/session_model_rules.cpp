@@ -1,4 +1,6 @@
 #include "session_model_rules.h"
+
+#include <QDateTime>
 #include "client_utils/session_id.h"
 #include "client_utils/untrusted_json.h"
 
@@ -47,7 +49,13 @@ int32_t UnreadCount(const CSessionInfo& session, bool withVisibility)
 
 qint64 RowTime(const CSessionInfo& session)
 {
-    return session.activeTime != 0 ? session.activeTime : session.version * 1000;
+    return BoundedRowTime(session.activeTime != 0 ? session.activeTime : session.version * 1000,
+                          QDateTime::currentMSecsSinceEpoch());
+}
+
+qint64 BoundedRowTime(qint64 time, qint64 nowMs)
+{
+    return std::min(time, nowMs);
 }
 
 bool IsLocalWindowEmpty(const CSessionInfo& session)

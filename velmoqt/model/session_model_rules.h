@@ -39,8 +39,11 @@ bool ClampPage(double from, double to, const CSessionInfo& session, double& real
 // Unread messages of a row: maxMsgId - visibility - max(lastRead, firstMsgIdLocal), never below 0.
 [[nodiscard]] int32_t UnreadCount(const CSessionInfo& session, bool withVisibility);
 
-// A row's time: the session's activeTime, or version * 1000 when that is 0.
+// A row's time: the session's activeTime, or version * 1000 when that is 0, no later than now.
 [[nodiscard]] qint64 RowTime(const CSessionInfo& session);
+// A time from the server as the list orders by it: one later than the client's clock (a message
+// dated years ahead) counts as now, so that it cannot hold its row above every later one.
+[[nodiscard]] qint64 BoundedRowTime(qint64 time, qint64 nowMs);
 
 // Nothing of the session is left to show locally.
 [[nodiscard]] bool IsLocalWindowEmpty(const CSessionInfo& session);

@@ -25,6 +25,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import demo_config  # noqa: E402
+import demo_kinds  # noqa: E402
 
 BASE_FIXTURE = os.path.join(HERE, "..", "enterprise.json")
 
@@ -400,6 +401,7 @@ def generate(seed=DEFAULT_SEED, sessions_total=0, today=None):
     sessions, answering = demo.sessions(users)
     second = second_account(users, sessions, answering)
     presence = demo.presence([u["gid"] for u in users[1:]])
+    sessions.append(demo_kinds.kinds_session(demo, users, picture_png, b64, START_MS, DAY_MS, DEMO_GID))
     sessions += demo.extra_sessions(users, max(0, sessions_total - len(sessions)))
     partner_dept, partner_users, partner_presence = partner(demo, seed)
     fixture = {key: copy.deepcopy(base[key]) for key in KEPT_KEYS if key in base}

@@ -11,6 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import generate  # noqa: E402
+import demo_kinds  # noqa: E402
 import enterprise  # noqa: E402
 
 PNG = b"\x89PNG\r\n\x1a\n"
@@ -26,10 +27,11 @@ class GeneratorTest(unittest.TestCase):
         self.assertNotEqual(generate.fixture_hash(self.fixture), generate.fixture_hash(generate.generate(62)))
 
     def test_every_message_and_session_kind_is_present(self):
-        kinds = {m["kind"] for msgs in self.fixture["messages"].values() for m in msgs}
+        kinds = {m["kind"] for sid, msgs in self.fixture["messages"].items() for m in msgs
+                 if sid != demo_kinds.KINDS_SESSION}
         self.assertEqual(set(generate.MESSAGE_KINDS), kinds)
         self.assertEqual(set(generate.SESSION_KINDS), {s["kind"] for s in self.fixture["sessions"]})
-        self.assertEqual(30, len(self.fixture["sessions"]))
+        self.assertEqual(31, len(self.fixture["sessions"]))
         total = sum(len(m) for m in self.fixture["messages"].values())
         self.assertTrue(200 <= total <= 1000, total)
         self.assertTrue(any("receipt" in m for msgs in self.fixture["messages"].values() for m in msgs))
@@ -85,13 +87,24 @@ class GeneratorTest(unittest.TestCase):
             self.assertLess(said["time"], max(times))
             self.assertGreater(said["time"], min(times))
 
+    def test_the_kinds_group_holds_each_kind_from_both_sides(self):
+        msgs = self.fixture["messages"][demo_kinds.KINDS_SESSION]
+        sides = {}
+        for m in msgs:
+            sides.setdefault(m["kind"], set()).add(m["sender"] == generate.DEMO_GID)
+        self.assertTrue(all(v == {True, False} for k, v in sides.items() if k != "quoted"), sides)
+        # Dated before every other conversation: it stands low in the recent list.
+        others = [m["sendTime"] for sid, ms in self.fixture["messages"].items() if sid != demo_kinds.KINDS_SESSION
+                  for m in ms]
+        self.assertLess(max(m["sendTime"] for m in msgs), min(others))
+
     def test_a_long_session_list_keeps_the_rest_of_the_fixture(self):
         long = generate.generate(sessions_total=1000)
         self.assertEqual(1000, len(long["sessions"]))
         self.assertEqual(1000, len({s["sessionId"] for s in long["sessions"]}))
-        self.assertEqual(self.fixture["sessions"], long["sessions"][:30])
+        self.assertEqual(self.fixture["sessions"], long["sessions"][:31])
         self.assertEqual(self.fixture["demo"], long["demo"])
-        for s in long["sessions"][30:]:
+        for s in long["sessions"][31:]:
             msgs = long["messages"][s["sessionId"]]
             self.assertEqual(2, len(msgs))
             self.assertTrue(all(m["sender"] in s["members"] for m in msgs))

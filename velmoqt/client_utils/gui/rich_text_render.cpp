@@ -433,7 +433,8 @@ void InsertMentions(QTextCursor& cursor, const CMsgInfo& msg, const UIAtSegment&
     }
 }
 
-void InsertQuote(QTextCursor& cursor, const UIReferenceSegment& reference)
+void InsertQuote(QTextCursor& cursor, const UIReferenceSegment& reference, bool forInput, int messageStart,
+    Budget& budget)
 {
     CMsgInfo quoted;
     quoted.text = reference.text;
@@ -447,10 +448,51 @@ void InsertQuote(QTextCursor& cursor, const UIReferenceSegment& reference)
     format.setObjectType(kReplyTextObject);
     format.setProperty(kRichTextProperty1, reference.text);
     format.setProperty(kRichTextProperty2, QVariant::fromValue(quoted));
-    cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    if (forInput) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock();
+        return;
+    }
+    // A bubble shows the quote as its first line of text, the sender's name and the quoted words
+    // in small grey type; the object type makes a click on it jump to the quoted message.
+    QFont small = ContentFont();
+    small.setPixelSize(12);
+    format.setFont(small);
+    format.setAnchor(true);
+    format.setForeground(QColor(0x5F, 0x5F, 0x5F));
+    cursor.setPosition(messageStart);
+    cursor.insertText(Tr("Reply") + QLatin1Char(' ') + reference.senderName + QStringLiteral(": "), format);
+    bool any = false;
+    for (const UISegmentPtr& part : reference.segments) {
+        if (const auto text = part ? SegmentAs<UITxtSegment>(part) : nullptr) {
+            QString line = text->text;
+            line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            if (budget.bounded) {
+                line.truncate(ShownLength(line, budget.left));
+                budget.Take(line.size());
+            }
+            cursor.insertText(line, format);
+            any = true;
+        } else if (const auto face = part ? SegmentAs<UISysFaceSegment>(part) : nullptr) {
+            if (budget.Take(kEmoticonCost)) {
+                InsertEmoticon(cursor, *face);
+                any = true;
+            }
+        }
+    }
+    if (!any) {
+        QString line = reference.text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (budget.bounded) {
+            line.truncate(ShownLength(line, budget.left));
+            budget.Take(line.size());
+        }
+        cursor.insertText(line, format);
+    }
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
 }
 
 } // namespace
@@ -500,6 +542,9 @@ bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     // A message's text costs the interface what its shown form costs; the editor shows its own
     // text whole.
     Budget budget{kShownTextBudget, !forInput};
+    // A bubble's quote is put first once the rest is in, so that mentions are looked for in the
+    // message's own words.
+    std::shared_ptr<UIReferenceSegment> quote;
     for (const UISegmentPtr& segment : segments) {
         if (!segment) {
             continue;
@@ -534,8 +579,10 @@ bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
             }
             break;
         case 10:
-            if (const auto reference = SegmentAs<UIReferenceSegment>(segment)) {
-                InsertQuote(cursor, *reference);
+            if (const auto reference = SegmentAs<UIReferenceSegment>(segment); reference && forInput) {
+                InsertQuote(cursor, *reference, true, messageStart, budget);
+            } else if (reference) {
+                quote = reference;
             }
             break;
         default:
@@ -544,6 +591,9 @@ bool InsertMsgContentToCursor(QTextCursor& cursor, CMsgInfo& msg, bool forInput)
     }
     if (budget.bounded) {
         CapClustersOfRange(cursor.document(), messageStart, cursor.position());
+    }
+    if (quote) {
+        InsertQuote(cursor, *quote, forInput, messageStart, budget);
     }
     cursor.endEditBlock();
     return budget.cut;

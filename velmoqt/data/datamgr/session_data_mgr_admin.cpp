@@ -73,8 +73,14 @@ bool CSessionDataMgr::GetSessionInfoFromNet(const QString& sessionId, CSessionIn
     }
     CSessionInfo stored;
     if (!m_store->GetSessionInfo(sessionId, stored)) {
-        ZLOG_ERROR << "GetSessInfo from local failed, session Id:" << sessionId;
-        return false;
+        // A session new to this device (a group someone made with the user): kept as the server
+        // has it, its members new.
+        ZLOG_INFO << "a new session from the server, session Id:" << sessionId;
+        memberChange = 2;
+        if (merged != nullptr) {
+            *merged = session;
+        }
+        return _saveSessionInfo(session);
     }
     if (session_data::MembersDiffer(session, stored)) {
         memberChange = 2;

@@ -20,13 +20,27 @@ bool CSessionDataMgr::GetRecentSessListFromNet(QVector<CSessionInfo>& sessions, 
 {
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     QVector<CSessionInfo> snippets;
-    ErrInfo error;
-    if (!m_service->GetHistorySnippetList(snippets, 0, count, error)) {
-        errorCode = error.code;
-        ZLOG_ERROR << "\nget history session list from net failed " << "errCode:" << error.code;
-        return false;
+    // Page after page until a short one: a large enterprise's older sessions (the file assistant,
+    // the notices, groups quiet for a while) are on the later pages. Bounded, so that a server that
+    // keeps answering full pages cannot keep the load going.
+    const int pageSize = qMax(1, count);
+    for (int page = 0; page < session_data::kMostSessionPages; ++page) {
+        QVector<CSessionInfo> got;
+        ErrInfo error;
+        if (!m_service->GetHistorySnippetList(got, page * pageSize, pageSize, error)) {
+            errorCode = error.code;
+            ZLOG_ERROR << "\nget history session list from net failed " << "errCode:" << error.code << " page:" << page;
+            return false;
+        }
+        const int before = snippets.size();
+        session_data::AppendNewSnippets(snippets, got);
+        // A short page is the last; a page of nothing new means the server repeats itself.
+        if (got.size() < pageSize || snippets.size() == before) {
+            break;
+        }
     }
-    ZLOG_INFO << " " << "GetHistorySessList, time spend:" << QDateTime::currentMSecsSinceEpoch() - start;
+    ZLOG_INFO << " " << "GetHistorySessList, time spend:" << QDateTime::currentMSecsSinceEpoch() - start
+              << " sessions:" << snippets.size();
 
     for (const CSessionInfo& snippet : snippets) {
         _repairNumbering(snippet);

@@ -74,6 +74,20 @@ bool SameMsgId(double a, double b)
     return std::fabs(a - b) < 1e-7;
 }
 
+void AppendNewSnippets(QVector<CSessionInfo>& to, const QVector<CSessionInfo>& page)
+{
+    QSet<QString> have;
+    for (const CSessionInfo& session : to) {
+        have.insert(session.sessionId);
+    }
+    for (const CSessionInfo& session : page) {
+        if (!have.contains(session.sessionId)) {
+            have.insert(session.sessionId);
+            to.push_back(session);
+        }
+    }
+}
+
 bool IsDroppedSnippet(const CSessionInfo& snippet)
 {
     return snippet.remMsgId >= snippet.maxMsgId;

@@ -55,6 +55,13 @@ bool ParseSentiveWordsInfo(const QString& text, SentiveWordsInfo& info);
 // A snippet whose removed-up-to id reaches its highest id: the user cleared the session.
 [[nodiscard]] bool IsDroppedSnippet(const CSessionInfo& snippet);
 
+// The pages of the recent-session list asked for at most (of the model's page size).
+constexpr int kMostSessionPages = 200;
+
+// Appends the snippets of one page whose sessions are not in to yet: a session that moved up
+// while the pages were asked for comes twice, and the first (newest) stays.
+void AppendNewSnippets(QVector<CSessionInfo>& to, const QVector<CSessionInfo>& page);
+
 // The stored record brought up to the server's snippet.
 [[nodiscard]] CSessionInfo MergeSnippet(const CSessionInfo& server, const CSessionInfo& stored);
 

@@ -97,6 +97,10 @@ void CSessionStore::_completeNetDisk(CMsgInfo& msg)
     const QJsonObject item = text.at(0).toObject().value(QLatin1String("operationInfo")).toObject();
     const QString itemName = JsonText(item.value(QLatin1String("itemName")), ClientUtils::OutsideField::FileName);
     LocalFileInfo& file = msg.fileInfo;
+    // The item's size is the content's: a net-disk item id carries no size after its "-".
+    if (found && item.contains(QLatin1String("itemSize"))) {
+        file.fileSize = JsonTruncToInt64(item.value(QLatin1String("itemSize")));
+    }
     if (!found) {
         // Never downloaded: the record is made up from the content, with a request id of its
         // own for the download that may follow.

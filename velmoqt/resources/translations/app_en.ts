@@ -3528,6 +3528,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Reply</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Administrator recalled %1's message</source>
             <translation>An administrator recalled %1's message</translation>
         </message>

@@ -3529,6 +3529,10 @@
             <translation>使用远程协助需要获得部分管理员权限，是否进行授权？</translation>
         </message>
         <message>
+            <source>Reply</source>
+            <translation>回复</translation>
+        </message>
+        <message>
             <source>Administrator recalled %1's message</source>
             <translation>管理员撤回了%1的消息</translation>
         </message>

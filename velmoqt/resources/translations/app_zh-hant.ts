@@ -3529,6 +3529,10 @@
             <translation>使用遠程協助需要獲得部分管理員權限，是否進行授權？</translation>
         </message>
         <message>
+            <source>Reply</source>
+            <translation>回覆</translation>
+        </message>
+        <message>
             <source>Administrator recalled %1's message</source>
             <translation>管理員撤回了%1的訊息</translation>
         </message>

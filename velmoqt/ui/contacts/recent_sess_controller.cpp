@@ -35,6 +35,9 @@
 
 namespace {
 
+// The model's update kind of a session whose own facts changed, or of a new session.
+constexpr int32_t kSessionChanged = 24;
+
 bool IsSingleType(int32_t type)
 {
     return type == 0 || type == 10;
@@ -643,7 +646,9 @@ void CRecentSessController::_onOneRecentSessUpdateDone(QString sessId, int32_t u
     }
     m_showInfoMap[sessId] = recentSessShowInfo;
     CRecentSessListView* view = _view();
-    if (view != nullptr && _hasRow(sessId)) {
+    if (updateType == kSessionChanged) {
+        _showChangedSession(recentSessShowInfo);
+    } else if (view != nullptr && _hasRow(sessId)) {
         SessionItemInfo item = _row(sessId);
         switch (updateType) {
         case 1:
@@ -672,6 +677,35 @@ void CRecentSessController::_onOneRecentSessUpdateDone(QString sessId, int32_t u
         _updateUnreadCount();
     }
     emit onRefreshUnreadList(m_unreadList);
+}
+
+// A session whose title, members or picture changed, or a new one: its row as the model made it,
+// added when the list has none yet.
+void CRecentSessController::_showChangedSession(const RecentSessShowInfo& info)
+{
+    CRecentSessListView* view = _view();
+    if (_findShowInfo(info.sessionId) == nullptr) {
+        m_showInfoList.append(info);
+        SortInListOrder(m_showInfoList);
+        if (view != nullptr) {
+            view->SetRecallMap(m_recallUnreadMap);
+            const SessionItemInfo item = view->ConvertToItem(info);
+            view->InsertItem(item, 0);
+            if (!item.isSticky) {
+                view->UpdateItemByTime(item);
+            }
+            view->SelectSess(m_curSessId, false);
+        }
+        return;
+    }
+    if (view == nullptr || !_hasRow(info.sessionId)) {
+        return;
+    }
+    SessionItemInfo item = _row(info.sessionId);
+    item.title = info.title;
+    item.avatarPath = info.avatarPath;
+    view->UpdateItemKeepDraft(item);
+    view->SelectSess(m_curSessId, false);
 }
 
 void CRecentSessController::_onGetRevokeEvent(EventInfo eventInfo, RevokeMsgShowInfo revokeInfo)

@@ -192,6 +192,7 @@ private:
     void _applyUserStates(const std::vector<std::pair<qint64, int32_t>>& states);
     // The stored show info of the session in the list, or nullptr.
     RecentSessShowInfo* _findShowInfo(const QString& sessId);
+    void _showChangedSession(const RecentSessShowInfo& info);
 
     Models m_models;
     Hooks m_hooks;

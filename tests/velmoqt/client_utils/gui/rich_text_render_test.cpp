@@ -464,23 +464,33 @@ TEST_F(RichTextRenderTest, InputMentionsTakeOnlyTheMessagesOwnTextNeverTheTypedT
     EXPECT_EQ(gids, (std::vector<qint64>{5000000001, 5000000002}));
 }
 
+// Amy's "earlier words" quoted by "my answer", the quote first or last among the segments.
+CMsgInfo QuotingMessage(CMsgInfo msg, bool quoteLast)
+{
+    auto quote = std::make_shared<UIReferenceSegment>();
+    quote->text = QStringLiteral("earlier words");
+    quote->senderName = QStringLiteral("Amy");
+    quote->sender = 88;
+    quote->time = 1700000000000;
+    quote->msgId = 4242.0;
+    quote->sessionId = QStringLiteral("s-1");
+    auto said = std::make_shared<UITxtSegment>();
+    said->text = QStringLiteral("earlier\nwords");
+    quote->segments = {said};
+    auto reply = std::make_shared<UITxtSegment>();
+    reply->text = QStringLiteral("my answer");
+    msg.segments = quoteLast ? UISegmentList{reply, quote} : UISegmentList{quote, reply};
+    return msg;
+}
+
 TEST_F(RichTextRenderTest, AQuoteAlwaysStandsFirstWithTheQuotedMessage)
 {
+    // The editor's form: one object carrying the quoted message.
     for (const bool quoteLast : {true, false}) {
         QTextDocument document;
         QTextCursor cursor(&document);
-        CMsgInfo msg = Message();
-        auto quote = std::make_shared<UIReferenceSegment>();
-        quote->text = QStringLiteral("earlier words");
-        quote->senderName = QStringLiteral("Amy");
-        quote->sender = 88;
-        quote->time = 1700000000000;
-        quote->msgId = 4242.0;
-        quote->sessionId = QStringLiteral("s-1");
-        auto reply = std::make_shared<UITxtSegment>();
-        reply->text = QStringLiteral("my answer");
-        msg.segments = quoteLast ? UISegmentList{reply, quote} : UISegmentList{quote, reply};
-        InsertMsgContentToCursor(cursor, msg, false);
+        CMsgInfo msg = QuotingMessage(Message(), quoteLast);
+        InsertMsgContentToCursor(cursor, msg, true);
 
         EXPECT_EQ(document.toPlainText(), quoteLast ? kObject + QStringLiteral("my answer\n")
                                                     : kObject + QStringLiteral("\nmy answer"));
@@ -494,6 +504,24 @@ TEST_F(RichTextRenderTest, AQuoteAlwaysStandsFirstWithTheQuotedMessage)
         EXPECT_EQ(quoted.sendTime, 1700000000000);
         EXPECT_EQ(quoted.msgId, 4242.0);
         EXPECT_EQ(quoted.sessionId, QStringLiteral("s-1"));
+    }
+}
+
+TEST_F(RichTextRenderTest, ABubbleShowsTheQuoteFirstWithItsSenderAndWords)
+{
+    for (const bool quoteLast : {true, false}) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        CMsgInfo msg = QuotingMessage(Message(), quoteLast);
+        InsertMsgContentToCursor(cursor, msg, false);
+
+        EXPECT_EQ(document.toPlainText(), QStringLiteral("Reply Amy: earlier words\nmy answer"));
+        // The quote's line is what a click jumps from: it carries the quoted message.
+        const QTextCharFormat format = Fragments(document).front().format;
+        EXPECT_EQ(format.objectType(), kReplyTextObject);
+        EXPECT_EQ(qvariant_cast<CMsgInfo>(format.property(kRichTextProperty2)).msgId, 4242.0);
+        EXPECT_EQ(document.firstBlock().next().text(), QStringLiteral("my answer"));
+        EXPECT_NE(Fragments(document).back().format.objectType(), kReplyTextObject);
     }
 }
 

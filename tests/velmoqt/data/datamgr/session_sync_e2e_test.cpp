@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -169,6 +171,45 @@ TEST_F(SessionSyncE2e, TheRecentListIsMergedWithTheStoreAndNamesTheClearedSessio
     for (const QJsonValue& request : g_server->Requests("/v3/api/zrmsg/client.session.info.list")) {
         EXPECT_FALSE(request.toObject().value("body").toString().contains("g-sales")) << "merged, not fetched";
     }
+}
+
+TEST_F(SessionSyncE2e, EveryPageOfTheRecentListIsAskedFor)
+{
+    // The sessions a load names, listed or dropped (cleared by the user).
+    const auto named = [](const QVector<CSessionInfo>& listed, const QVector<CSessionInfo>& dropped) {
+        QStringList ids = Ids(listed) + Ids(dropped);
+        ids.removeDuplicates();
+        ids.sort();
+        return ids;
+    };
+    // Pages of one: the older sessions come from the later pages, each asked for once, until a
+    // short page.
+    const int before = RequestCount("/v3/api/zrmsg/client.session.history.snippet");
+    QVector<CSessionInfo> paged;
+    QVector<CSessionInfo> dropped;
+    int code = 0;
+    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(paged, dropped, 1, code)) << code;
+    const QStringList all = named(paged, dropped);
+    ASSERT_GE(all.size(), 2) << "the fixture holds sessions enough for pages of one";
+    const QJsonArray asked = g_server->Requests(QStringLiteral("/v3/api/zrmsg/client.session.history.snippet"));
+    EXPECT_EQ(asked.size() - before, all.size() + 1);
+    QStringList froms;
+    for (int i = before; i < asked.size(); ++i) {
+        const QString body = asked.at(i).toObject().value("body").toString();
+        froms << QString::number(QJsonDocument::fromJson(body.toUtf8()).object().value("req").toObject()
+                                     .value("from").toInt());
+    }
+    QStringList expected;
+    for (int i = 0; i <= all.size(); ++i) {
+        expected << QString::number(i);
+    }
+    EXPECT_EQ(froms, expected);
+
+    // One page of a hundred names the same sessions.
+    QVector<CSessionInfo> whole;
+    dropped.clear();
+    ASSERT_TRUE(m_mgr->GetRecentSessListFromNet(whole, dropped, 100, code)) << code;
+    EXPECT_EQ(named(whole, dropped), all);
 }
 
 TEST_F(SessionSyncE2e, AvatarsAreDownloadedOnceUntilDueAndAgainWhenChanged)

@@ -8,6 +8,7 @@
 #include "client_utils/file_helpers.h"
 #include "client_utils/sensitive_words.h"
 #include "client_utils/session_id.h"
+#include "client_utils/user_lookup.h"
 #include "ui/chat/im_wnd.h"
 
 #include "../message_box_answer.h"
@@ -322,6 +323,37 @@ TEST_F(ForwardFlow, CombinedForwardIsOneChatHistoryMessagePerTarget)
     const QJsonObject content = QJsonDocument::fromJson(record.content.toUtf8()).object();
     EXPECT_EQ(content.value("title").toString(), "Bob And Me");
     EXPECT_EQ(content.value("list").toArray().size(), 2);
+}
+
+TEST_F(ForwardFlow, ACombinedRecordNamesTheUserTheChatNeverCached)
+{
+    // The chat cached its peer only, as a one-to-one chat reads its members; the organisation
+    // knows the user.
+    ClientUtils::SetUserInfoLookup([](qint64 gid, CUserInfo& user) {
+        if (gid != kMe) {
+            return false;
+        }
+        user.gid = gid;
+        user.account = QStringLiteral("me");
+        user.chsName = QStringLiteral("Me");
+        return true;
+    });
+    CSessionInfo single;
+    single.sessionId = ClientUtils::MakeSingleSessId(kMe, kBob);
+    single.type = 0;
+    m_ctrl->Cache(single);
+    m_ctrl->CacheUser(kBob, QStringLiteral("Bob"));
+    EXPECT_EQ(m_ctrl->CombinedTitle(single.sessionId), "Bob And Me");
+    m_pick = {QStringLiteral("g1")};
+    CMsgInfo own = Msg(0);
+    own.sender = kMe;
+    m_ctrl->_onForwardMsgList(single.sessionId, {own}, true);
+    WaitForSends(1);
+    ClientUtils::SetUserInfoLookup(nullptr);
+    ASSERT_EQ(m_sent.size(), 1u);
+    const QJsonObject content = QJsonDocument::fromJson(m_sent[0].content.toUtf8()).object();
+    EXPECT_EQ(content.value("title").toString(), "Bob And Me");
+    EXPECT_FALSE(content.value("list").toArray().at(0).toObject().value("senderName").toString().isEmpty());
 }
 
 TEST_F(ForwardFlow, FileKeyIsComputedAndAChangedFileGetsItsNewKey)

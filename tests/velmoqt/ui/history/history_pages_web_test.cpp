@@ -379,11 +379,27 @@ TEST(HistoryPages, GlobalSearchTimesFollowTheLocalZone)
     EXPECT_EQ(shown(halfPast), expectedFirst) << qPrintable(qEnvironmentVariable("TZ"));
     const QDateTime old(QDate(now.date().year() - 1, 3, 5), QTime(9, 7));
     EXPECT_EQ(shown(old), QStringLiteral("%1-3-5 09:07").arg(now.date().year() - 1));
-    const QDateTime recent = now.addSecs(-3600);
-    EXPECT_EQ(shown(recent), recent.toString("HH:mm"));
-    const QDateTime yesterday = now.addSecs(-30 * 3600);
-    if (yesterday.date().year() == now.date().year()) {
-        EXPECT_EQ(shown(yesterday), "Yesterday  " + yesterday.toString("HH:mm"));
+    // Days are calendar days of the local zone, not spans of 24 hours.
+    const QDate day(now.date().year(), 6, 18);
+    const QDateTime morning(day, QTime(9, 0));
+    auto shownAt = [&](const QDateTime& t, const QDateTime& at) {
+        return page.driver.Eval(QStringLiteral("vm.formatTime(%1, %2)").arg(t.toMSecsSinceEpoch())
+                                    .arg(at.toMSecsSinceEpoch())).toString();
+    };
+    const struct {
+        QDateTime message;
+        QDateTime at;
+        QString expected;
+    } cases[] = {
+        {QDateTime(day, QTime(0, 1)), morning, QStringLiteral("00:01")},
+        {QDateTime(day.addDays(-1), QTime(23, 59)), morning, QStringLiteral("Yesterday  23:59")},
+        {QDateTime(day.addDays(-1), QTime(0, 0)), morning, QStringLiteral("Yesterday  00:00")},
+        // 37 hours before, two days back.
+        {QDateTime(day.addDays(-2), QTime(20, 0)), morning, QStringLiteral("6-16 20:00")},
+        {QDateTime(day.addDays(-1), QTime(23, 0)), QDateTime(day, QTime(0, 30)), QStringLiteral("Yesterday  23:00")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownAt(c.message, c.at), c.expected) << qPrintable(c.message.toString(Qt::ISODate));
     }
 }
 

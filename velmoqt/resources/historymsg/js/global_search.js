@@ -8,18 +8,21 @@
 
   function two(n) { return (n < 10 ? "0" : "") + n; }
 
-  // A message time against the moment the page was loaded, in local time.
-  function formatTime(ms) {
+  // A message time against the moment the page was loaded (or nowMs), by calendar days in local
+  // time: yesterday is the day before today's midnight, whatever the hours between.
+  function formatTime(ms, nowMs) {
     var t = Number(ms);
     if (!isFinite(t) || t <= 0) { return ""; }
+    var now = nowMs === undefined ? loadedAt : new Date(Number(nowMs));
     var d = new Date(t);
     var hm = two(d.getHours()) + ":" + two(d.getMinutes());
-    if (d.getFullYear() !== loadedAt.getFullYear()) {
+    if (d.getFullYear() !== now.getFullYear()) {
       return d.getFullYear() + "-" + (d.getMonth() + 1) + "-" + d.getDate() + " " + hm;
     }
-    var ago = loadedAt.getTime() - t;
-    if (ago < 24 * 3600 * 1000) { return hm; }
-    if (ago < 48 * 3600 * 1000) { return HP.tr("昨天 ") + " " + hm; }
+    var today = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
+    var yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1).getTime();
+    if (t >= today) { return hm; }
+    if (t >= yesterday) { return HP.tr("昨天 ") + " " + hm; }
     return (d.getMonth() + 1) + "-" + d.getDate() + " " + hm;
   }
 

@@ -569,6 +569,8 @@ public:
     void _forwardMsgListToTargetSessionCombine(const QString& fromSessId, const CMsgInfoList& msgs,
                                                const QString& targetId, bool hasSensitive);
     void _updateSessAndUserCache(const CSessionInfo& sess, const std::vector<CUserInfo>& users);
+    // A user named in a chat record: the cache's entry, filled from the organisation when empty.
+    const CUserInfo& _recordUser(qint64 gid);
 
 protected:
     void _connectForwardModels();

@@ -416,6 +416,21 @@ void CIMController::_sendForwarded(const CMsgInfo& msg)
     }
 }
 
+// The user as a chat record names them: the session's cache holds its members as the chat read
+// them, which may leave out the signed-in user; the organisation's record fills the gap once.
+const CUserInfo& CIMController::_recordUser(qint64 gid)
+{
+    CUserInfo& user = m_userInfoCache[gid];
+    if (user.chsName.isEmpty() && user.account.isEmpty() && gid != 0) {
+        CUserInfo found;
+        if (ClientUtils::LookUpUserInfo(gid, found)) {
+            found.gid = gid;
+            user = found;
+        }
+    }
+    return user;
+}
+
 QString CIMController::CombinedTitle(const QString& fromSessId)
 {
     CSessionInfo source;
@@ -423,11 +438,11 @@ QString CIMController::CombinedTitle(const QString& fromSessId)
         source = it->second;
     }
     if (ClientUtils::IsFileAssistantSessId(fromSessId)) {
-        return m_userInfoCache[m_myGid].chsName + tr(" And ") + CIMWnd::tr("File transfer");
+        return _recordUser(m_myGid).chsName + tr(" And ") + CIMWnd::tr("File transfer");
     }
     if (ClientUtils::IsSingleSessType(source.type)) {
         const qint64 peer = ClientUtils::GetPeerGidFromSessId(fromSessId, m_myGid);
-        return m_userInfoCache[peer].chsName + tr(" And ") + m_userInfoCache[m_myGid].chsName;
+        return _recordUser(peer).chsName + tr(" And ") + _recordUser(m_myGid).chsName;
     }
     if (ClientUtils::IsGroupSessType(source.type)) {
         return source.title;
@@ -474,7 +489,7 @@ void CIMController::_forwardMsgListToTargetSessionCombine(const QString& fromSes
     }
     const QString title = CombinedTitle(fromSessId);
     const QJsonObject content = CombinedContent(title, msgs, [this](const CMsgInfo& msg) {
-        const CUserInfo& user = m_userInfoCache[msg.sender];
+        const CUserInfo& user = _recordUser(msg.sender);
         return ClientUtils::FormatUserName(m_nameDisplayMode, user.account, user.chsName);
     });
     if (m_fileModel) {

@@ -4,6 +4,7 @@
 
 #include "msg_list_delegate.h"
 
+#include "msg_content_kinds.h"
 #include "msg_list_rules.h"
 
 #include "client_utils/gui/widget_helpers.h"
@@ -67,6 +68,7 @@ bool IsFileKind(int32_t type)
 }
 
 constexpr int kDividerHeight = 40;
+constexpr int kLongestVoiceBubbleSeconds = 60;
 constexpr int kHistoryTipHeight = 30;
 constexpr int kFileBubbleHeight = 66; // card 60 and the bubble's border
 constexpr int kVoteBubbleHeight = 68;
@@ -490,7 +492,8 @@ IMsgBaseItem* MsgListDelegate::_cellForAudio(CTableView* table, CMsgInfo& msg, c
         msg.fileInfo.filePath = expected;
     }
     const int seconds = msg.fileInfo.fileState == kFileExpired ? 10 : msg.fileInfo.time;
-    audio->UpdateSize(QSize(seconds * 4 + 60, 42));
+    // The bubble grows with the recording up to a minute's length: a longer one stays in the list.
+    audio->UpdateSize(QSize(qBound(0, seconds, kLongestVoiceBubbleSeconds) * 4 + 60, 42));
     audio->SetMsgInfo(msg);
     audio->SetMsgId(static_cast<qint64>(msg.msgId));
     audio->SetReqId(msg.reqId);
@@ -770,6 +773,13 @@ CTableViewCell* MsgListDelegate::CellForRowAtIndexPath(CTableView* table, const 
         // The picture asked for above arrives later.
         connect(avatars.get(), &CAvatarSubModel::onAvatarChanged, item, &IMsgBaseItem::UpdateAvatar,
                 Qt::UniqueConnection);
+    }
+    // What the cell shows, for whoever reads the screen (the list itself never reads it back).
+    item->setProperty(msg_content_kinds::kContentKindsProperty, msg_content_kinds::KindsOf(msg));
+    item->setProperty(msg_content_kinds::kOwnProperty, own);
+    item->setProperty(msg_content_kinds::kMsgIdProperty, QString::number(static_cast<qint64>(msg.msgId)));
+    if (!table->property(msg_content_kinds::kContentKindsProperty).isValid()) {
+        table->setProperty(msg_content_kinds::kContentKindsProperty, msg_content_kinds::AllKinds());
     }
     item->SetMultiSelectVisible(m_multiSelectMode);
     item->SetChecked(IsRowChecked(indexPath.row));

@@ -97,6 +97,7 @@ void CFileWidget::SetFileName(const QString& name, const QRect& rect)
 {
     m_fileName = name;
     m_nameRect = rect;
+    setAccessibleName(name);
     update();
 }
 

@@ -74,6 +74,8 @@ void CAudioButton::SetDuration(int seconds)
         m_text = tr("Voice message expired");
     }
     m_textWidth = QFontMetrics(BubbleFont()).horizontalAdvance(number);
+    // Painted, so said to screen readers (and to the whole-day test) this way.
+    setAccessibleName(m_text);
 }
 
 void CAudioButton::SetPlaying(bool playing)

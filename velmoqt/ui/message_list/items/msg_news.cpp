@@ -171,6 +171,15 @@ void CMsgMpNews::SetNewsInfo(const CMsgInfo& msg)
             m_articleCount = static_cast<int>(m_articles.size());
         }
     }
+    // Painted, so said to screen readers (and to the whole-day test) this way.
+    QStringList said;
+    for (const NewsItem& article : m_articles) {
+        said << article.title << article.digest;
+    }
+    if (const auto mail = msg.segments.empty() ? nullptr : SegmentAs<UIEntMailSegment>(msg.segments.front())) {
+        said << mail->title << mail->sender;
+    }
+    m_viewWidget->setAccessibleName(said.join(QLatin1Char('\n')));
     m_viewWidget->update();
 }
 

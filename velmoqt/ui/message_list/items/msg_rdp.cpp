@@ -42,12 +42,15 @@ void CRdpWidget::SetText(const QString& text, const QRect& rect)
 {
     m_text = text;
     m_textRect = rect;
+    // Painted, so said to screen readers (and to the whole-day test) this way.
+    setAccessibleName(text);
     update();
 }
 
 void CRdpWidget::SetStateText(const QString& text)
 {
     m_stateText = text;
+    setAccessibleDescription(text);
     update();
 }
 

@@ -91,6 +91,7 @@ void CSysMsgTextSummaryWidget::SetSysMsgInfo(const CMsgInfo& msg)
     m_plainText = scratch.toPlainText();
     m_color = Qt::black;
     m_displayText = SummaryText(m_plainText, m_font, kWrapWidth);
+    setAccessibleName(m_displayText); // painted: said this way to screen readers
     // SummaryText drops the leading breaks of what it shows; the kept text follows it.
     while (m_plainText.startsWith(QLatin1Char('\n')) || m_plainText.startsWith(QChar::ParagraphSeparator)) {
         m_plainText.remove(0, 1);
@@ -113,6 +114,7 @@ void CSysMsgTextSummaryWidget::SetRecordMsgInfo(const CMsgInfo& msg)
     m_font.setPixelSize(12);
     m_color = QColor(QStringLiteral("#A0A0A0"));
     m_displayText = QFontMetrics(m_font).elidedText(m_plainText, Qt::ElideRight, kRecordElideWidth);
+    setAccessibleName(m_displayText); // painted: said this way to screen readers
     update();
 }
 
