@@ -3343,17 +3343,16 @@
             <translation>The picture cannot be shown</translation>
         </message>
         <message>
-<<<<<<< HEAD
             <source>The picture is too large to show (%1 x %2)</source>
             <translation>The picture is too large to show (%1 x %2)</translation>
         </message>
         <message>
             <source>Loading...</source>
             <translation>Loading...</translation>
-=======
+        </message>
+        <message>
             <source>Close</source>
             <translation>Close</translation>
->>>>>>> i119f
         </message>
     </context>
     <context>

@@ -3344,17 +3344,16 @@
             <translation>无法显示这张图片</translation>
         </message>
         <message>
-<<<<<<< HEAD
             <source>The picture is too large to show (%1 x %2)</source>
             <translation>图片太大，无法显示（%1 × %2）</translation>
         </message>
         <message>
             <source>Loading...</source>
             <translation>正在加载…</translation>
-=======
+        </message>
+        <message>
             <source>Close</source>
             <translation>关闭</translation>
->>>>>>> i119f
         </message>
     </context>
     <context>

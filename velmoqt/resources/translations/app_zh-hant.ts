@@ -3344,17 +3344,16 @@
             <translation>無法顯示這張圖片</translation>
         </message>
         <message>
-<<<<<<< HEAD
             <source>The picture is too large to show (%1 x %2)</source>
             <translation>圖片太大，無法顯示（%1 × %2）</translation>
         </message>
         <message>
             <source>Loading...</source>
             <translation>正在載入…</translation>
-=======
+        </message>
+        <message>
             <source>Close</source>
             <translation>關閉</translation>
->>>>>>> i119f
         </message>
     </context>
     <context>
