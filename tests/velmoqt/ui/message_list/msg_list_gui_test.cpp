@@ -643,7 +643,8 @@ TEST(MsgListGui, TheViewersNextButtonAsksTheSessionModelOnTheMainThread)
     Picvue::step(true);
     Picvue::step(false);
     QTest::qWait(50);
-    EXPECT_EQ(asked.size(), 2U);
+    // The opening asks which way pictures lie, then each step asks once.
+    EXPECT_EQ(asked.size(), 3U);
     EXPECT_EQ(askedOn, QThread::currentThread());
     Picvue::window()->close();
 }
