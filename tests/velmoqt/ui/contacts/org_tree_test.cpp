@@ -82,7 +82,9 @@ TEST(OrgTreeView, HeightsAndChildrenPerKind)
     for (int i = 0; i < static_cast<int>(kinds.size()); ++i) {
         const QModelIndex index = view.GetModel()->index(i, 0);
         EXPECT_EQ(index.data(Qt::SizeHintRole).toSize(), QSize(0, kinds[i].second)) << kinds[i].first;
-        EXPECT_EQ(view.GetModel()->hasChildren(index), kinds[i].first != 2) << kinds[i].first;
+        // People and favourites are leaves: no expander.
+        const bool leaf = kinds[i].first == 2 || kinds[i].first == 4 || kinds[i].first == 5 || kinds[i].first == 7;
+        EXPECT_EQ(view.GetModel()->hasChildren(index), !leaf) << kinds[i].first;
     }
     view.resize(280, 400);
     view.show();
