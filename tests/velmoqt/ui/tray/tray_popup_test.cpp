@@ -207,8 +207,8 @@ TEST_F(TrayAndPopup, WithoutTheIconsGeometryAClickOrTheMenuOpensThePopupAtThePoi
     CMiniSessWnd* wnd = popup->GetWnd();
     ASSERT_NE(wnd, nullptr);
     EXPECT_TRUE(wnd->isVisible());
-    // Above the pointer, on the screen.
-    EXPECT_EQ(wnd->y() + wnd->height(), cursor.y());
+    // Above the pointer, clear of it by the gap the icon's menu needs, on the screen.
+    EXPECT_EQ(wnd->y() + wnd->height(), cursor.y() - CMiniSessController::kPopupGap);
     EXPECT_LE(qAbs(wnd->x() + wnd->width() / 2 - cursor.x()), 1);
     tray->_onIconActivated(QSystemTrayIcon::Trigger); // a second click puts it away
     EXPECT_FALSE(popup->IsShown());
