@@ -64,25 +64,22 @@ MAIN = {"id": "main", "window": "CMainWnd", "open": [], "rows": [
     {"name": "workspaceBtn", "effect": {"checked": True, "shows": {"name": "sysWorkbench"}}, "undo": BACK_TO_CHATS},
     {"name": "todoBtn", "effect": {"checked": True}, "undo": BACK_TO_CHATS},
     {"name": "sysBtn", "effect": {"menu": ["Settings", "About Velmo", "Sign out"]}},
-    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}},
-     "finding": "the search box's magnifier is a button that does nothing"},
+    # The magnifier puts the keys in the search box, as a click on the box does.
+    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}}},
     {"name": "clearBtn", "when": "the search box holds text", "effect": {"shows": {"class": "CMainSearchLineEdit",
                                                                                    "text": ""}}},
     {"name": "advSearchBtn", "effect": {"window": "COrgSelectWnd"}},
-    {"name": "signImg", "effect": {"shows": {"name": "signLineEdit", "focus": True}},
-     "finding": "the signature's pen is a button that does nothing"},
+    # The pen starts the signature's edit.
+    {"name": "signImg", "effect": {"shows": {"name": "signLineEdit", "focus": True}}},
     # The main window's close hides it to the tray; the walk brings it back from there.
     {"name": "closeButton", "effect": {"state": "hidden"}, "last": True},
 ]}
 
-SMS_CLOSE = "the SMS records window's close button, and Escape, leave it open (always at 1.5, now and then at 1.0)"
-
 MAIN_MENU = {"id": "main-menu", "window": "QMenu", "menu": True, "open": [("click", "CMainWnd", "sysBtn")], "rows": [
-    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"},
-     "undo_finding": SMS_CLOSE},
+    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"}},
     {"text": "Settings", "effect": {"window": "CAppSettingWnd"}},
     {"text": "About Velmo", "effect": {"window": "CAboutWnd"}},
-    {"text": "feedback", "effect": {"told": True}, "waits": "i119f: Feedback does nothing and says nothing"},
+    {"text": "feedback", "effect": {"told": True}},
     {"text": "Switch Account", "effect": {"restarts": True}, "last": True, "ends": True},
     {"text": "Sign out", "skip": "ends the session as Switch Account does, to the login page without the account"},
 ]}
@@ -95,8 +92,6 @@ STATE_MENU = {"id": "state-menu", "window": "QMenu", "menu": True, "open": [("cl
 ]}
 
 SELF_CARD = {"id": "self-card", "window": "CInfoDetailWnd", "open": [("click", "CMainWnd", "imageLabel")], "rows": [
-    {"name": "statusIcon", "effect": {"menu": ["Online", "Leave", "Offline"]},
-     "finding": "the card's presence dot is a button that does nothing"},
     {"name": "editBtn", "effect": {"window": "CAppSettingWnd"}},
     {"name": "sendBtn", "effect": {"shows": {"class": "CSessTitleLineEdit"}}},
 ]}
@@ -110,8 +105,7 @@ CONTACTS = {"id": "contacts", "window": "CMainWnd", "frame": False, "open": [("c
 ORG_SELECT = {"id": "org-select", "window": "COrgSelectWnd", "open": [("click", "CMainWnd", "advSearchBtn")], "rows": [
     {"name": "interConnectionBtn", "effect": {"checked": True}},
     {"name": "contactsBtn", "effect": {"checked": True}},
-    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}},
-     "finding": "the search box's magnifier is a button that does nothing"},
+    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}}},
     {"name": "clearBtn", "when": "the search box holds text", "effect": {"shows": {"class": "CMainSearchLineEdit",
                                                                                    "text": ""}}},
     {"name": "okBtn", "when": "a member is picked", "effect": {"closes": True}},
@@ -146,8 +140,8 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
 
 SMS_RECORDS = {"id": "sms-records", "window": "CWebView", "title": "SMS records",
                "open": [("click", "CMainWnd", "sysBtn"), ("menu", "SMS Records")], "rows": [
-    {"name": "closeButton", "effect": {"closes": True}, "last": True,
-     "finding": SMS_CLOSE},
+    {"name": "closeButton", "effect": {"closes": True}, "last": True},
+    {"kind": "shortcut", "keys": "Esc", "press": ("escape",), "effect": {"closes": True}, "last": True},
 ]}
 
 AVATAR = {"id": "avatar", "window": "AvatarSelectWnd",
@@ -169,8 +163,7 @@ GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": 
     {"name": "titleLabel", "skip": "a group's title: words, edited in place by those who may rename the group"},
     {"name": "inviteBtn", "effect": {"box": "You do not have permission to add members."}},
     {"name": "groupFilesBtn", "effect": {"window": "CWebViewContainter", "title": "Group files"}},
-    {"name": "historyMsgBtn", "effect": {"window": "CHistoryMsgWnd"},
-     "waits": "i119f: the history button emits into nothing"},
+    {"name": "historyMsgBtn", "effect": {"window": "CHistoryMsgWnd"}},
     {"name": "settingBtn", "effect": {"window": "CSessionSettingWnd"}},
     {"name": "faceBtn", "effect": {"window": "CFaceWnd"}},
     {"name": "picBtn", "effect": {"window": "QFileDialog"}},
@@ -244,13 +237,10 @@ MULTI_SELECT = {"id": "multi-select", "window": "CMainWnd", "frame": False,
 PICTURE_VIEWER = {"id": "picture-viewer", "window": "QWidget", "title": "Picture",
                   "open": [("session", "g-demo-02"), ("widget", "CMainWnd", "CMsgImgLabel")], "rows": [
     {"name": "nextButton", "when": "a picture after the shown one",
-     "effect": {"changes": ({"name": "picture"}, "pixmap")},
-     "finding": "\"next\" stays enabled on the last picture and does nothing"},
+     "effect": {"changes": ({"name": "picture"}, "pixmap")}},
     {"name": "previousButton", "when": "a picture before the shown one",
-     "effect": {"changes": ({"name": "picture"}, "pixmap")},
-     "waits": "i119f: \"previous\" stays enabled on the first picture"},
-    {"name": "closeButton", "effect": {"closes": True}, "last": True,
-     "waits": "i119f: the picture viewer has no close button"},
+     "effect": {"changes": ({"name": "picture"}, "pixmap")}},
+    {"name": "closeButton", "effect": {"closes": True}, "last": True},
     {"kind": "shortcut", "keys": "Esc", "press": ("escape",), "effect": {"closes": True}, "last": True},
 ]}
 
@@ -305,7 +295,8 @@ LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "ro
     {"selector": "#autoLogin", "effect": {"value": "vm.user.autoLogin"}, "undo": ["again"]},
     {"selector": "#rememberPassword", "effect": {"value": "vm.user.rememberPassword"}, "undo": ["again"]},
     # Before any server is known the program cannot ask whether the feature is on: it says so in a box.
-    {"selector": "#forgotPwd", "effect": {"window": "CCustomMessageBox"}},
+    {"selector": "#forgotPwd", "effect": {"window": "CCustomMessageBox",
+                                          "box": "No server is set yet. Please set the server address first."}},
     {"selector": "#screenForgot a, #screenForgot button", "when": "the forgotten-password screen",
      "effect": {"page": "#screenAccount"}},
     {"selector": "#otherLogin", "effect": {"page": "#typeMenu"}, "undo": ["#otherLogin"]},
@@ -325,8 +316,7 @@ LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "ro
 SINGLE_CHAT = {"id": "single-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "single")],
                "rows": [
     {"name": "titleLabel", "cls": "CSessTitleLineEdit", "effect": {"window": "CInfoDetailWnd"}},
-    {"name": "startVncBtn", "effect": {"told": True},
-     "waits": "i119f: the remote-desktop button does nothing visible without a signalling server"},
+    {"name": "startVncBtn", "effect": {"told": True}},
     # A poke shakes both windows, or a tip says why it cannot (the peer away from a desktop).
     {"name": "shakeBtn", "effect": {"shakes_or_tip": True}},
 ]}

@@ -54,7 +54,8 @@ class Walk(day_test.Day):
         self.probe = day_test.Probe(self.socket_path)
         # The desktop's opener, faked: an address the program hands the desktop is written down.
         self.launch_log = os.path.join(args.build, "controls-launched-%s-%s.txt" % (args.variant, part))
-        opener = os.path.join(args.build, "controls-opener")
+        # The parts' own: one rewritten while another part runs it would be busy.
+        opener = os.path.join(args.build, "controls-opener-%s-%s" % (args.variant, part))
         os.makedirs(opener, exist_ok=True)
         for name in ("xdg-open", "x-www-browser"):
             with open(os.path.join(opener, name), "w") as f:
@@ -235,12 +236,11 @@ class Walk(day_test.Day):
             return
         except StepFailed:
             pass
-        # Left minimized: it covers nothing, and the walk's desktop has no task bar to bring it back.
         line = "%s: the way in does not bring the minimized window back" % place["id"]
         if line not in self.said:
             self.said.add(line)
-            self.findings.append(line)
-            print("controls: finding %s" % line, flush=True)
+            self.failures.append(line)
+            print("controls: FAIL %s" % line, flush=True)
 
     def open_kind(self, kind):
         """The chat of the demo's first session of a kind."""
@@ -255,6 +255,33 @@ class Walk(day_test.Day):
         row = next(r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id and r["shown"])
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)), button="right")
+
+    def view_row(self, place, row):
+        """A row of an item view in the place's window, as a control: "pick" says which (the first,
+        the deepest of the tree, or one whose data holds these values)."""
+        ids = {w["id"] for w in self.place_windows(place)}
+        screen = self.screen()
+        views = [x for w in screen.windows if w["id"] in ids for x in w["widgets"] if x.get("class") == row["view"]]
+        for view in views:
+            rows = [r for r in view.get("rows", []) if r["shown"]]
+            pick = row.get("pick", "first")
+            if pick == "leaf" and rows:
+                depth = max(r.get("depth", 0) for r in rows)
+                rows = [r for r in rows if r.get("depth", 0) == depth]
+            elif isinstance(pick, dict):
+                rows = [r for r in rows if all(re.search(v, str(r["data"].get(k, ""))) for k, v in pick.items())]
+            if rows:
+                return {"rect": rows[0]["rect"], "class": row["view"], "name": view.get("name", ""),
+                        "data": rows[0]["data"]}
+        return None
+
+    def row_step(self, window_class, view, pick="first", button="left"):
+        """A way in through a row of an item view."""
+        control = self.view_row({"window": window_class}, {"view": view, "pick": pick})
+        if control is None:
+            raise StepFailed("no row of a %s in a %s" % (view, window_class))
+        self.hands.click(self.point(control["rect"]), button="left" if button == "double" else button,
+                         double=button == "double")
 
     def click_widget(self, widget, button="left"):
         self.hands.click(widget.center(self.scale), button=button)
@@ -327,7 +354,9 @@ class Walk(day_test.Day):
             time.sleep(0.2)
             self.hands.key(*row["press"])
         else:
-            self.hands.click(self.point(control["rect"], control), button=row.get("button", "left"))
+            button = row.get("button", "left")
+            self.hands.click(self.point(control["rect"], control), button="left" if button == "double" else button,
+                             double=button == "double")
 
     # --- effects -------------------------------------------------------------------------------
 
@@ -516,12 +545,12 @@ class Walk(day_test.Day):
                 continue
             if not self.place_windows(place):
                 self.open_place(place)
-            window, control = self.find(place, row)
+            window, control = self.find(place, row) if "view" not in row else (None, self.view_row(place, row))
             if control is None and not (row.get("when") or row.get("frame") or row.get("press")):
                 # An earlier row may have left the place in another state (a mode ended): once more
                 # from its way in.
                 self.open_place(place)
-                window, control = self.find(place, row)
+                window, control = self.find(place, row) if "view" not in row else (None, self.view_row(place, row))
             if control is None:
                 if row.get("kind") == "shortcut" and row.get("press"):
                     control = {}
@@ -660,6 +689,8 @@ class PageWalk:
                 if "window" in effect:
                     wait_until("a %s opens" % effect["window"], lambda: any(
                         w["class"] == effect["window"] for w in walk.controls()), 8)
+                if "box" in effect:
+                    wait_until("a box saying %r" % effect["box"], lambda: walk.box_says(effect["box"]), 8)
             except StepFailed as failure:
                 missing = str(failure)
             walk.judge(row, missing)
@@ -688,6 +719,7 @@ def main():
     parser.add_argument("--inputagent", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--places", help="only these places of the part (comma-separated; exploring)")
+    parser.set_defaults(sessions=0)  # the demo's own sessions, not the large enterprise's
     args = parser.parse_args()
     for name in ("source", "build", "probe", "inputagent", "drag_source"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
