@@ -66,6 +66,9 @@ MAIN = {"id": "main", "window": "CMainWnd", "open": [], "rows": [
     {"name": "sysBtn", "effect": {"menu": ["Settings", "About Velmo", "Sign out"]}},
     # The magnifier puts the keys in the search box, as a click on the box does.
     {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}}},
+    # The tile under the empty search box that has just taken the keys.
+    {"name": "global_search_enter", "when": "the search box has just taken the keys, empty",
+     "effect": {"window": "CWebView", "title": "advanced search"}},
     {"name": "clearBtn", "when": "the search box holds text", "effect": {"shows": {"class": "CMainSearchLineEdit",
                                                                                    "text": ""}}},
     {"name": "advSearchBtn", "effect": {"window": "COrgSelectWnd"}},
@@ -163,7 +166,7 @@ GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": 
     {"name": "titleLabel", "skip": "a group's title: words, edited in place by those who may rename the group"},
     {"name": "inviteBtn", "effect": {"box": "You do not have permission to add members."}},
     {"name": "groupFilesBtn", "effect": {"window": "CWebViewContainter", "title": "Group files"}},
-    {"name": "historyMsgBtn", "effect": {"window": "CHistoryMsgWnd"}},
+    {"name": "historyMsgBtn", "effect": {"window": "CWebView"}},
     {"name": "settingBtn", "effect": {"window": "CSessionSettingWnd"}},
     {"name": "faceBtn", "effect": {"window": "CFaceWnd"}},
     {"name": "picBtn", "effect": {"window": "QFileDialog"}},

@@ -497,7 +497,9 @@ class Walk(day_test.Day):
         except OSError:
             return ""
 
-    def snapshot(self, place):
+    def snapshot(self, place, effect):
+        """What the row's effect is read against; the costly parts (the widget tree, the server's
+        requests, the log) only where the effect reads them."""
         windows = self.controls()
         mine = self.place_windows(place, windows)
         try:
@@ -505,10 +507,12 @@ class Walk(day_test.Day):
         except OSError:
             launched = 0
         return {"windows": {w["id"] for w in windows}, "controls": windows, "launched": launched,
-                "lines": len(self.run.lines), "tree": self.probe.ask({"cmd": "tree"}),
+                "lines": len(self.run.lines),
+                "tree": self.probe.ask({"cmd": "tree"}) if "changes" in effect else None,
                 "place": mine[0]["id"] if mine else None,
-                "rect": mine[0]["rect"] if mine else None, "requests": len(self.requests()),
-                "log": len(self.log_text())}
+                "rect": mine[0]["rect"] if mine else None,
+                "requests": len(self.requests()) if "request" in effect or effect.get("any") else 0,
+                "log": len(self.log_text()) if "log" in effect else 0}
 
     def fail(self, row, what):
         mark = row.get("waits") or row.get("finding")
@@ -561,7 +565,7 @@ class Walk(day_test.Day):
                     continue
             for step in row.get("before", []):
                 self.do(step)
-            before = self.snapshot(place)
+            before = self.snapshot(place, row["effect"])
             self.walked += 1
             self.activate(row, control)
             try:
