@@ -82,7 +82,8 @@ MAIN_MENU = {"id": "main-menu", "window": "QMenu", "menu": True, "open": [("clic
     {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"}},
     {"text": "Settings", "effect": {"window": "CAppSettingWnd"}},
     {"text": "About Velmo", "effect": {"window": "CAboutWnd"}},
-    {"text": "feedback", "effect": {"told": True}},
+    # The walk's program has no feedback address: the tip says so.
+    {"text": "feedback", "effect": {"told": True, "tip": "There is no address to open."}},
     {"text": "Switch Account", "effect": {"restarts": True}, "last": True, "ends": True},
     {"text": "Sign out", "skip": "ends the session as Switch Account does, to the login page without the account"},
 ]}
@@ -319,7 +320,9 @@ LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "ro
 SINGLE_CHAT = {"id": "single-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "single")],
                "rows": [
     {"name": "titleLabel", "cls": "CSessTitleLineEdit", "effect": {"window": "CInfoDetailWnd"}},
-    {"name": "startVncBtn", "effect": {"told": True}},
+    # The demo enterprise has no remote-assistance server: the tip says so.
+    {"name": "startVncBtn", "effect": {"told": True, "tip": "Remote desktop is not available: your enterprise has no "
+                                                            "remote-assistance server"}},
     # A poke shakes both windows, or a tip says why it cannot (the peer away from a desktop).
     {"name": "shakeBtn", "effect": {"shakes_or_tip": True}},
 ]}

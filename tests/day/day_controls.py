@@ -71,6 +71,7 @@ class Walk(day_test.Day):
         self.findings = []   # controls found doing nothing a user can see, left to be mended
         self.walked = 0
         self.said = set()
+        self.started = time.time()
 
     # --- what the probe says -----------------------------------------------------------------
 
@@ -426,8 +427,11 @@ class Walk(day_test.Day):
                 w for w in self.controls() if w["id"] not in before["windows"]] or
                 len(self.requests()) > before["requests"]))
         if effect.get("told"):
+            # A word is a window of its own (a box) or a tip over the window where the user asked (a
+            # chat's tip, the desktop hand-off's).
             checks.append(("the address launched, or a word to the user", lambda: self.launched(before) or [
-                w for w in self.controls() if w["id"] not in before["windows"] and w["class"] != "QMenu"]))
+                w for w in self.controls() if w["id"] not in before["windows"] and w["class"] != "QMenu"] or
+                self.screen().widget(class_="^CTipWnd$") or self.screen().widget(name="handOffTip")))
         if effect.get("restarts"):
             checks.append(("the program started again at its login window", lambda: self.restarted_to_login(before)))
         if "changes" in effect:
@@ -537,7 +541,7 @@ class Walk(day_test.Day):
             print("controls: mended %s" % row["where"], flush=True)
 
     def walk_place(self, place):
-        print("controls: place %s" % place["id"], flush=True)
+        print("controls: place %s at %.0f s" % (place["id"], time.time() - self.started), flush=True)
         self.open_place(place)
         self.visit("controls-" + place["id"])
         self.check_unlisted(place)
@@ -738,7 +742,7 @@ def main():
         if part == "login":
             walk.run.until(r"login page ready", 90)
             for place in controls.LOGIN_PAGES:
-                print("controls: place %s" % place["id"], flush=True)
+                print("controls: place %s at %.0f s" % (place["id"], time.time() - walk.started), flush=True)
                 walk.wait_screen("the login window", lambda s: s.widget(class_=place["view"]), 30)
                 walk.visit("controls-" + place["id"])
                 PageWalk(walk, place).walk_rows()
