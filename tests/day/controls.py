@@ -74,6 +74,11 @@ MAIN = {"id": "main", "window": "CMainWnd", "open": [], "rows": [
     {"name": "advSearchBtn", "effect": {"window": "COrgSelectWnd"}},
     # The pen starts the signature's edit.
     {"name": "signImg", "effect": {"shows": {"name": "signLineEdit", "focus": True}}},
+    # The desktop-wide keys (settings' defaults): the main window back from the task bar, a screenshot.
+    {"kind": "shortcut", "keys": "Alt+1", "press": ("1", "alt"), "before": [("click", "CMainWnd", "minimizeButton"),
+                                                                            ("minimized", "CMainWnd")],
+     "effect": {"state": "shown"}},
+    {"kind": "shortcut", "keys": "Alt+2", "press": ("2", "alt"), "effect": {"window": "screenshot::CaptureOverlay"}},
     # The main window's close hides it to the tray; the walk brings it back from there.
     {"name": "closeButton", "effect": {"state": "hidden"}, "last": True},
 ]}
@@ -178,6 +183,11 @@ GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": 
     {"name": "appToolBtn", "when": "the enterprise has apps for chats", "effect": {"menu": []}},
     {"name": "sendBtn", "before": [("type", "Sent from the ledger's send button")],
      "effect": {"request": "/zrmsg/client.message.send"}},
+    # The input's keys as the settings have them at first: Enter sends, Ctrl+Enter starts a new line.
+    {"kind": "shortcut", "keys": "Enter", "press": ("enter",), "before": [("type", "Sent with Enter")],
+     "effect": {"request": "/zrmsg/client.message.send"}},
+    {"kind": "shortcut", "keys": "Ctrl+Enter", "press": ("enter", "control"), "before": [("type", "Two lines")],
+     "effect": {"shows": {"class": "CInputTextEdit", "text_": "^Two lines\n"}}, "undo": [("clear",)]},
     {"name": "atButton", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
     {"name": "CAtTip", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
     # A message's parts: its avatar opens the sender's card, its text takes a right-click.
@@ -336,12 +346,20 @@ NOTICES_CHAT = {"id": "notices-chat", "window": "CMainWnd", "frame": False, "ope
      "undo": [("click", "CMainWnd", "appToolBtn")]},
 ]}
 
+# A colleague's card, from the title of a one-to-one chat: the favourite and online-notice marks ask
+# the server and flip back on a second click.
+OTHER_CARD = {"id": "other-card", "window": "CInfoDetailWnd",
+              "open": [("call", "open_kind", "single"), ("click", "CMainWnd", "titleLabel")], "rows": [
+    {"name": "favBtn", "effect": {"any": True}, "undo": "again"},
+    {"name": "onlineBtn", "effect": {"any": True}, "undo": "again"},
+]}
+
 FILE_ASSISTANT = {"id": "file-assistant", "window": "CMainWnd", "frame": False,
                   "open": [("call", "open_kind", "file_assistant")], "rows": []}
 
 PARTS = {
     "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, AVATAR, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],
-    "chats": [SINGLE_CHAT, NOTICES_CHAT, FILE_ASSISTANT],
+    "chats": [SINGLE_CHAT, OTHER_CARD, NOTICES_CHAT, FILE_ASSISTANT],
     # The login window's own page, the tray, and the main menu ending with a switch of account back
     # to the login window.
     "login": [LOGIN_WINDOW, TRAY_MENU, MAIN_MENU],

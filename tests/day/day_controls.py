@@ -191,11 +191,14 @@ class Walk(day_test.Day):
         elif kind == "tray":
             screen = self.screen()
             self.hands.click(screen.window(class_="QSystemTrayIconSys").center(screen.scale), button=args[0])
+        elif kind == "minimized":  # the window of the class gone to the task bar
+            wait_until("the %s minimized" % args[0], lambda: any(
+                w["class"] == args[0] and w["minimized"] for w in self.screen().windows), 10)
         elif kind == "wait":
             wait_until("a %s shown" % args[0], lambda: any(w["class"] == args[0] for w in self.controls()), 15)
         elif kind == "clear":  # the chat's input emptied
             self.click(self.screen().widget(class_="CInputTextEdit"))
-            self.hands.key("a", "ctrl")
+            self.hands.key("a", "control")
             self.hands.key("delete")
         elif kind == "type":  # words typed into the chat's input
             self.type_in_chat(args[0])
@@ -233,7 +236,9 @@ class Walk(day_test.Day):
         try:
             for step in place["open"]:
                 self.do(step)
-            wait_until("the minimized %s back" % place["id"], lambda: self.place_windows(place), 5)
+            # Back on the screen, not just listed: a window the server's answer opens comes late.
+            wait_until("the minimized %s back" % place["id"], lambda: [
+                w for w in self.screen().windows if w["id"] == before["place"] and not w["minimized"]], 15)
             return
         except StepFailed:
             pass
@@ -467,6 +472,10 @@ class Walk(day_test.Day):
             return window is None or window["minimized"]
         if state == "hidden":
             return window is None
+        if state == "shown":
+            # A minimized window lists no controls: the place's window is then known by its class.
+            window = window or next((w for w in screen.windows if w["class"] == place["window"]), None)
+            return window is not None and not window["minimized"]
         rect = window["rect"] if window else None
         if state == "maximized":
             return rect is not None and rect != before["rect"] and rect[2] >= before["rect"][2]
