@@ -297,6 +297,14 @@ TRAY_MENU = {"id": "tray-menu", "window": "QMenu", "menu": True, "open": [("tray
     {"text": "&Exit", "skip": "ends the program: the day test's quit step walks it"},
 ]}
 
+# The unread popup: the pointer resting on the tray icon while it flashes opens it. The walk cannot yet
+# make the icon flash on cue (a message must arrive while the window is away), so the popup is known
+# here and opened by the whole-day test's tray step; a walk that meets it by chance does not fail.
+UNREAD_POPUP = {"id": "unread-popup", "window": "CMiniSessWnd",
+                "open": [("click", "CMainWnd", "closeButton"), ("call", "hover_tray")], "rows": [
+    {"name": "stopFlashBtn", "effect": {"closes": True}, "last": True},
+]}
+
 # The login window before the sign-in: its frame, then its page (the client's own, read through the
 # web engine's debugging port: rows by CSS selector; effects: "page" an element shown, "value" a
 # page expression that changes, "window" a window of the program opens).
@@ -356,6 +364,9 @@ OTHER_CARD = {"id": "other-card", "window": "CInfoDetailWnd",
 
 FILE_ASSISTANT = {"id": "file-assistant", "window": "CMainWnd", "frame": False,
                   "open": [("call", "open_kind", "file_assistant")], "rows": []}
+
+# Places known to the ledger but not walked by a part (the reason stands at each).
+NOT_WALKED = [UNREAD_POPUP]
 
 PARTS = {
     "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, AVATAR, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],

@@ -32,7 +32,8 @@ for _name, (_language, _scale) in VARIANTS.items():
 
 
 # Every window some place of the ledger walks; menus are told apart by their entries.
-PLACED = {p["window"] for places in controls.PARTS.values() for p in places} | controls.TOOLKIT_WINDOWS | {
+PLACED = {p["window"] for places in list(controls.PARTS.values()) + [controls.NOT_WALKED] for p in places} | \
+    controls.TOOLKIT_WINDOWS | {
     "QMenu", "QSystemTrayIconSys", "CMainWnd", "QTipLabel", "QComboBoxPrivateContainer"}
 
 
@@ -255,10 +256,17 @@ class Walk(day_test.Day):
         session_id = next((i for i in listed if i in ids), None) or sorted(ids)[0]
         self.wait_chat(self.open_row(session_id))
 
+    def hover_tray(self):
+        """The pointer rests on the tray icon, as a user looking for what is unread."""
+        screen = self.screen()
+        self.hands.move(screen.window(class_="QSystemTrayIconSys").center(screen.scale))
+        wait_until("the unread popup", lambda: any(w["class"] == "CMiniSessWnd" for w in self.controls()), 15)
+
     def right_click_session(self, session_id):
         self.open_row(session_id)
-        screen = self.screen()
-        row = next(r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id and r["shown"])
+        # The list may still be scrolling the row into view.
+        screen, row = self.wait_screen("session %s's row shown" % session_id, lambda s: next(
+            (r for r in self.session_rows(s) if r["data"].get(self.SESS_ID) == session_id and r["shown"]), None), 10)
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)), button="right")
 
