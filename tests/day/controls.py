@@ -64,25 +64,31 @@ MAIN = {"id": "main", "window": "CMainWnd", "open": [], "rows": [
     {"name": "workspaceBtn", "effect": {"checked": True, "shows": {"name": "sysWorkbench"}}, "undo": BACK_TO_CHATS},
     {"name": "todoBtn", "effect": {"checked": True}, "undo": BACK_TO_CHATS},
     {"name": "sysBtn", "effect": {"menu": ["Settings", "About Velmo", "Sign out"]}},
-    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}},
-     "finding": "the search box's magnifier is a button that does nothing"},
+    # The magnifier puts the keys in the search box, as a click on the box does.
+    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}}},
+    # The tile under the empty search box that has just taken the keys.
+    {"name": "global_search_enter", "when": "the search box has just taken the keys, empty",
+     "effect": {"window": "CWebView", "title": "advanced search"}},
     {"name": "clearBtn", "when": "the search box holds text", "effect": {"shows": {"class": "CMainSearchLineEdit",
                                                                                    "text": ""}}},
     {"name": "advSearchBtn", "effect": {"window": "COrgSelectWnd"}},
-    {"name": "signImg", "effect": {"shows": {"name": "signLineEdit", "focus": True}},
-     "finding": "the signature's pen is a button that does nothing"},
+    # The pen starts the signature's edit.
+    {"name": "signImg", "effect": {"shows": {"name": "signLineEdit", "focus": True}}},
+    # The desktop-wide keys (settings' defaults): the main window back from the task bar, a screenshot.
+    {"kind": "shortcut", "keys": "Alt+1", "press": ("1", "alt"), "before": [("click", "CMainWnd", "minimizeButton"),
+                                                                            ("minimized", "CMainWnd")],
+     "effect": {"state": "shown"}},
+    {"kind": "shortcut", "keys": "Alt+2", "press": ("2", "alt"), "effect": {"window": "screenshot::CaptureOverlay"}},
     # The main window's close hides it to the tray; the walk brings it back from there.
     {"name": "closeButton", "effect": {"state": "hidden"}, "last": True},
 ]}
 
-SMS_CLOSE = "the SMS records window's close button, and Escape, leave it open (always at 1.5, now and then at 1.0)"
-
 MAIN_MENU = {"id": "main-menu", "window": "QMenu", "menu": True, "open": [("click", "CMainWnd", "sysBtn")], "rows": [
-    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"},
-     "undo_finding": SMS_CLOSE},
+    {"text": "SMS Records", "when": "the enterprise allows SMS", "effect": {"window": "CWebView", "title": "SMS records"}},
     {"text": "Settings", "effect": {"window": "CAppSettingWnd"}},
     {"text": "About Velmo", "effect": {"window": "CAboutWnd"}},
-    {"text": "feedback", "effect": {"told": True}, "waits": "i119f: Feedback does nothing and says nothing"},
+    # The walk's program has no feedback address: the tip says so.
+    {"text": "feedback", "effect": {"told": True, "tip": "There is no address to open."}},
     {"text": "Switch Account", "effect": {"restarts": True}, "last": True, "ends": True},
     {"text": "Sign out", "skip": "ends the session as Switch Account does, to the login page without the account"},
 ]}
@@ -95,8 +101,6 @@ STATE_MENU = {"id": "state-menu", "window": "QMenu", "menu": True, "open": [("cl
 ]}
 
 SELF_CARD = {"id": "self-card", "window": "CInfoDetailWnd", "open": [("click", "CMainWnd", "imageLabel")], "rows": [
-    {"name": "statusIcon", "effect": {"menu": ["Online", "Leave", "Offline"]},
-     "finding": "the card's presence dot is a button that does nothing"},
     {"name": "editBtn", "effect": {"window": "CAppSettingWnd"}},
     {"name": "sendBtn", "effect": {"shows": {"class": "CSessTitleLineEdit"}}},
 ]}
@@ -110,8 +114,7 @@ CONTACTS = {"id": "contacts", "window": "CMainWnd", "frame": False, "open": [("c
 ORG_SELECT = {"id": "org-select", "window": "COrgSelectWnd", "open": [("click", "CMainWnd", "advSearchBtn")], "rows": [
     {"name": "interConnectionBtn", "effect": {"checked": True}},
     {"name": "contactsBtn", "effect": {"checked": True}},
-    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}},
-     "finding": "the search box's magnifier is a button that does nothing"},
+    {"name": "searchBtn", "effect": {"shows": {"class": "CMainSearchLineEdit", "focus": True}}},
     {"name": "clearBtn", "when": "the search box holds text", "effect": {"shows": {"class": "CMainSearchLineEdit",
                                                                                    "text": ""}}},
     {"name": "okBtn", "when": "a member is picked", "effect": {"closes": True}},
@@ -146,8 +149,8 @@ SETTINGS = {"id": "settings", "window": "CAppSettingWnd", "open": [("click", "CM
 
 SMS_RECORDS = {"id": "sms-records", "window": "CWebView", "title": "SMS records",
                "open": [("click", "CMainWnd", "sysBtn"), ("menu", "SMS Records")], "rows": [
-    {"name": "closeButton", "effect": {"closes": True}, "last": True,
-     "finding": SMS_CLOSE},
+    {"name": "closeButton", "effect": {"closes": True}, "last": True},
+    {"kind": "shortcut", "keys": "Esc", "press": ("escape",), "effect": {"closes": True}, "last": True},
 ]}
 
 AVATAR = {"id": "avatar", "window": "AvatarSelectWnd",
@@ -169,8 +172,7 @@ GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": 
     {"name": "titleLabel", "skip": "a group's title: words, edited in place by those who may rename the group"},
     {"name": "inviteBtn", "effect": {"box": "You do not have permission to add members."}},
     {"name": "groupFilesBtn", "effect": {"window": "CWebViewContainter", "title": "Group files"}},
-    {"name": "historyMsgBtn", "effect": {"window": "CHistoryMsgWnd"},
-     "waits": "i119f: the history button emits into nothing"},
+    {"name": "historyMsgBtn", "effect": {"window": "CWebView"}},
     {"name": "settingBtn", "effect": {"window": "CSessionSettingWnd"}},
     {"name": "faceBtn", "effect": {"window": "CFaceWnd"}},
     {"name": "picBtn", "effect": {"window": "QFileDialog"}},
@@ -181,6 +183,11 @@ GROUP_CHAT = {"id": "group-chat", "window": "CMainWnd", "frame": False, "open": 
     {"name": "appToolBtn", "when": "the enterprise has apps for chats", "effect": {"menu": []}},
     {"name": "sendBtn", "before": [("type", "Sent from the ledger's send button")],
      "effect": {"request": "/zrmsg/client.message.send"}},
+    # The input's keys as the settings have them at first: Enter sends, Ctrl+Enter starts a new line.
+    {"kind": "shortcut", "keys": "Enter", "press": ("enter",), "before": [("type", "Sent with Enter")],
+     "effect": {"request": "/zrmsg/client.message.send"}},
+    {"kind": "shortcut", "keys": "Ctrl+Enter", "press": ("enter", "control"), "before": [("type", "Two lines")],
+     "effect": {"shows": {"class": "CInputTextEdit", "text_": "^Two lines\n"}}, "undo": [("clear",)]},
     {"name": "atButton", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
     {"name": "CAtTip", "when": "unread messages above the view", "effect": {"hides": {"name": "atButton"}}},
     # A message's parts: its avatar opens the sender's card, its text takes a right-click.
@@ -244,13 +251,10 @@ MULTI_SELECT = {"id": "multi-select", "window": "CMainWnd", "frame": False,
 PICTURE_VIEWER = {"id": "picture-viewer", "window": "QWidget", "title": "Picture",
                   "open": [("session", "g-demo-02"), ("widget", "CMainWnd", "CMsgImgLabel")], "rows": [
     {"name": "nextButton", "when": "a picture after the shown one",
-     "effect": {"changes": ({"name": "picture"}, "pixmap")},
-     "finding": "\"next\" stays enabled on the last picture and does nothing"},
+     "effect": {"changes": ({"name": "picture"}, "pixmap")}},
     {"name": "previousButton", "when": "a picture before the shown one",
-     "effect": {"changes": ({"name": "picture"}, "pixmap")},
-     "waits": "i119f: \"previous\" stays enabled on the first picture"},
-    {"name": "closeButton", "effect": {"closes": True}, "last": True,
-     "waits": "i119f: the picture viewer has no close button"},
+     "effect": {"changes": ({"name": "picture"}, "pixmap")}},
+    {"name": "closeButton", "effect": {"closes": True}, "last": True},
     {"kind": "shortcut", "keys": "Esc", "press": ("escape",), "effect": {"closes": True}, "last": True},
 ]}
 
@@ -293,6 +297,14 @@ TRAY_MENU = {"id": "tray-menu", "window": "QMenu", "menu": True, "open": [("tray
     {"text": "&Exit", "skip": "ends the program: the day test's quit step walks it"},
 ]}
 
+# The unread popup: the pointer resting on the tray icon while it flashes opens it. The walk cannot yet
+# make the icon flash on cue (a message must arrive while the window is away), so the popup is known
+# here and opened by the whole-day test's tray step; a walk that meets it by chance does not fail.
+UNREAD_POPUP = {"id": "unread-popup", "window": "CMiniSessWnd",
+                "open": [("click", "CMainWnd", "closeButton"), ("call", "hover_tray")], "rows": [
+    {"name": "stopFlashBtn", "effect": {"closes": True}, "last": True},
+]}
+
 # The login window before the sign-in: its frame, then its page (the client's own, read through the
 # web engine's debugging port: rows by CSS selector; effects: "page" an element shown, "value" a
 # page expression that changes, "window" a window of the program opens).
@@ -305,7 +317,8 @@ LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "ro
     {"selector": "#autoLogin", "effect": {"value": "vm.user.autoLogin"}, "undo": ["again"]},
     {"selector": "#rememberPassword", "effect": {"value": "vm.user.rememberPassword"}, "undo": ["again"]},
     # Before any server is known the program cannot ask whether the feature is on: it says so in a box.
-    {"selector": "#forgotPwd", "effect": {"window": "CCustomMessageBox"}},
+    {"selector": "#forgotPwd", "effect": {"window": "CCustomMessageBox",
+                                          "box": "No server is set yet. Please set the server address first."}},
     {"selector": "#screenForgot a, #screenForgot button", "when": "the forgotten-password screen",
      "effect": {"page": "#screenAccount"}},
     {"selector": "#otherLogin", "effect": {"page": "#typeMenu"}, "undo": ["#otherLogin"]},
@@ -325,8 +338,9 @@ LOGIN_PAGES = [{"id": "login-page", "page": "login", "view": "LoginWebView", "ro
 SINGLE_CHAT = {"id": "single-chat", "window": "CMainWnd", "frame": False, "open": [("call", "open_kind", "single")],
                "rows": [
     {"name": "titleLabel", "cls": "CSessTitleLineEdit", "effect": {"window": "CInfoDetailWnd"}},
-    {"name": "startVncBtn", "effect": {"told": True},
-     "waits": "i119f: the remote-desktop button does nothing visible without a signalling server"},
+    # The demo enterprise has no remote-assistance server: the tip says so.
+    {"name": "startVncBtn", "effect": {"told": True, "tip": "Remote desktop is not available: your enterprise has no "
+                                                            "remote-assistance server"}},
     # A poke shakes both windows, or a tip says why it cannot (the peer away from a desktop).
     {"name": "shakeBtn", "effect": {"shakes_or_tip": True}},
 ]}
@@ -340,12 +354,23 @@ NOTICES_CHAT = {"id": "notices-chat", "window": "CMainWnd", "frame": False, "ope
      "undo": [("click", "CMainWnd", "appToolBtn")]},
 ]}
 
+# A colleague's card, from the title of a one-to-one chat: the favourite and online-notice marks ask
+# the server and flip back on a second click.
+OTHER_CARD = {"id": "other-card", "window": "CInfoDetailWnd",
+              "open": [("call", "open_kind", "single"), ("click", "CMainWnd", "titleLabel")], "rows": [
+    {"name": "favBtn", "effect": {"any": True}, "undo": "again"},
+    {"name": "onlineBtn", "effect": {"any": True}, "undo": "again"},
+]}
+
 FILE_ASSISTANT = {"id": "file-assistant", "window": "CMainWnd", "frame": False,
                   "open": [("call", "open_kind", "file_assistant")], "rows": []}
 
+# Places known to the ledger but not walked by a part (the reason stands at each).
+NOT_WALKED = [UNREAD_POPUP]
+
 PARTS = {
     "main": [MAIN, STATE_MENU, SELF_CARD, CONTACTS, ORG_SELECT, SETTINGS, AVATAR, ABOUT, SMS_RECORDS, RECENT_MENU, SMS_SEND],
-    "chats": [SINGLE_CHAT, NOTICES_CHAT, FILE_ASSISTANT],
+    "chats": [SINGLE_CHAT, OTHER_CARD, NOTICES_CHAT, FILE_ASSISTANT],
     # The login window's own page, the tray, and the main menu ending with a switch of account back
     # to the login window.
     "login": [LOGIN_WINDOW, TRAY_MENU, MAIN_MENU],

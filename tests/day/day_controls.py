@@ -32,7 +32,8 @@ for _name, (_language, _scale) in VARIANTS.items():
 
 
 # Every window some place of the ledger walks; menus are told apart by their entries.
-PLACED = {p["window"] for places in controls.PARTS.values() for p in places} | controls.TOOLKIT_WINDOWS | {
+PLACED = {p["window"] for places in list(controls.PARTS.values()) + [controls.NOT_WALKED] for p in places} | \
+    controls.TOOLKIT_WINDOWS | {
     "QMenu", "QSystemTrayIconSys", "CMainWnd", "QTipLabel", "QComboBoxPrivateContainer"}
 
 
@@ -54,7 +55,8 @@ class Walk(day_test.Day):
         self.probe = day_test.Probe(self.socket_path)
         # The desktop's opener, faked: an address the program hands the desktop is written down.
         self.launch_log = os.path.join(args.build, "controls-launched-%s-%s.txt" % (args.variant, part))
-        opener = os.path.join(args.build, "controls-opener")
+        # The parts' own: one rewritten while another part runs it would be busy.
+        opener = os.path.join(args.build, "controls-opener-%s-%s" % (args.variant, part))
         os.makedirs(opener, exist_ok=True)
         for name in ("xdg-open", "x-www-browser"):
             with open(os.path.join(opener, name), "w") as f:
@@ -70,6 +72,7 @@ class Walk(day_test.Day):
         self.findings = []   # controls found doing nothing a user can see, left to be mended
         self.walked = 0
         self.said = set()
+        self.started = time.time()
 
     # --- what the probe says -----------------------------------------------------------------
 
@@ -189,11 +192,14 @@ class Walk(day_test.Day):
         elif kind == "tray":
             screen = self.screen()
             self.hands.click(screen.window(class_="QSystemTrayIconSys").center(screen.scale), button=args[0])
+        elif kind == "minimized":  # the window of the class gone to the task bar
+            wait_until("the %s minimized" % args[0], lambda: any(
+                w["class"] == args[0] and w["minimized"] for w in self.screen().windows), 10)
         elif kind == "wait":
             wait_until("a %s shown" % args[0], lambda: any(w["class"] == args[0] for w in self.controls()), 15)
         elif kind == "clear":  # the chat's input emptied
             self.click(self.screen().widget(class_="CInputTextEdit"))
-            self.hands.key("a", "ctrl")
+            self.hands.key("a", "control")
             self.hands.key("delete")
         elif kind == "type":  # words typed into the chat's input
             self.type_in_chat(args[0])
@@ -231,16 +237,17 @@ class Walk(day_test.Day):
         try:
             for step in place["open"]:
                 self.do(step)
-            wait_until("the minimized %s back" % place["id"], lambda: self.place_windows(place), 5)
+            # Back on the screen, not just listed: a window the server's answer opens comes late.
+            wait_until("the minimized %s back" % place["id"], lambda: [
+                w for w in self.screen().windows if w["id"] == before["place"] and not w["minimized"]], 15)
             return
         except StepFailed:
             pass
-        # Left minimized: it covers nothing, and the walk's desktop has no task bar to bring it back.
         line = "%s: the way in does not bring the minimized window back" % place["id"]
         if line not in self.said:
             self.said.add(line)
-            self.findings.append(line)
-            print("controls: finding %s" % line, flush=True)
+            self.failures.append(line)
+            print("controls: FAIL %s" % line, flush=True)
 
     def open_kind(self, kind):
         """The chat of the demo's first session of a kind."""
@@ -249,12 +256,46 @@ class Walk(day_test.Day):
         session_id = next((i for i in listed if i in ids), None) or sorted(ids)[0]
         self.wait_chat(self.open_row(session_id))
 
+    def hover_tray(self):
+        """The pointer rests on the tray icon, as a user looking for what is unread."""
+        screen = self.screen()
+        self.hands.move(screen.window(class_="QSystemTrayIconSys").center(screen.scale))
+        wait_until("the unread popup", lambda: any(w["class"] == "CMiniSessWnd" for w in self.controls()), 15)
+
     def right_click_session(self, session_id):
         self.open_row(session_id)
-        screen = self.screen()
-        row = next(r for r in self.session_rows(screen) if r["data"].get(self.SESS_ID) == session_id and r["shown"])
+        # The list may still be scrolling the row into view.
+        screen, row = self.wait_screen("session %s's row shown" % session_id, lambda s: next(
+            (r for r in self.session_rows(s) if r["data"].get(self.SESS_ID) == session_id and r["shown"]), None), 10)
         x, y, w, h = row["rect"]
         self.hands.click((int((x + w / 2) * screen.scale), int((y + h / 2) * screen.scale)), button="right")
+
+    def view_row(self, place, row):
+        """A row of an item view in the place's window, as a control: "pick" says which (the first,
+        the deepest of the tree, or one whose data holds these values)."""
+        ids = {w["id"] for w in self.place_windows(place)}
+        screen = self.screen()
+        views = [x for w in screen.windows if w["id"] in ids for x in w["widgets"] if x.get("class") == row["view"]]
+        for view in views:
+            rows = [r for r in view.get("rows", []) if r["shown"]]
+            pick = row.get("pick", "first")
+            if pick == "leaf" and rows:
+                depth = max(r.get("depth", 0) for r in rows)
+                rows = [r for r in rows if r.get("depth", 0) == depth]
+            elif isinstance(pick, dict):
+                rows = [r for r in rows if all(re.search(v, str(r["data"].get(k, ""))) for k, v in pick.items())]
+            if rows:
+                return {"rect": rows[0]["rect"], "class": row["view"], "name": view.get("name", ""),
+                        "data": rows[0]["data"]}
+        return None
+
+    def row_step(self, window_class, view, pick="first", button="left"):
+        """A way in through a row of an item view."""
+        control = self.view_row({"window": window_class}, {"view": view, "pick": pick})
+        if control is None:
+            raise StepFailed("no row of a %s in a %s" % (view, window_class))
+        self.hands.click(self.point(control["rect"]), button="left" if button == "double" else button,
+                         double=button == "double")
 
     def click_widget(self, widget, button="left"):
         self.hands.click(widget.center(self.scale), button=button)
@@ -327,7 +368,9 @@ class Walk(day_test.Day):
             time.sleep(0.2)
             self.hands.key(*row["press"])
         else:
-            self.hands.click(self.point(control["rect"], control), button=row.get("button", "left"))
+            button = row.get("button", "left")
+            self.hands.click(self.point(control["rect"], control), button="left" if button == "double" else button,
+                             double=button == "double")
 
     # --- effects -------------------------------------------------------------------------------
 
@@ -397,8 +440,11 @@ class Walk(day_test.Day):
                 w for w in self.controls() if w["id"] not in before["windows"]] or
                 len(self.requests()) > before["requests"]))
         if effect.get("told"):
+            # A word is a window of its own (a box) or a tip over the window where the user asked (a
+            # chat's tip, the desktop hand-off's).
             checks.append(("the address launched, or a word to the user", lambda: self.launched(before) or [
-                w for w in self.controls() if w["id"] not in before["windows"] and w["class"] != "QMenu"]))
+                w for w in self.controls() if w["id"] not in before["windows"] and w["class"] != "QMenu"] or
+                self.screen().widget(class_="^CTipWnd$") or self.screen().widget(name="handOffTip")))
         if effect.get("restarts"):
             checks.append(("the program started again at its login window", lambda: self.restarted_to_login(before)))
         if "changes" in effect:
@@ -434,6 +480,10 @@ class Walk(day_test.Day):
             return window is None or window["minimized"]
         if state == "hidden":
             return window is None
+        if state == "shown":
+            # A minimized window lists no controls: the place's window is then known by its class.
+            window = window or next((w for w in screen.windows if w["class"] == place["window"]), None)
+            return window is not None and not window["minimized"]
         rect = window["rect"] if window else None
         if state == "maximized":
             return rect is not None and rect != before["rect"] and rect[2] >= before["rect"][2]
@@ -468,7 +518,9 @@ class Walk(day_test.Day):
         except OSError:
             return ""
 
-    def snapshot(self, place):
+    def snapshot(self, place, effect):
+        """What the row's effect is read against; the costly parts (the widget tree, the server's
+        requests, the log) only where the effect reads them."""
         windows = self.controls()
         mine = self.place_windows(place, windows)
         try:
@@ -476,10 +528,12 @@ class Walk(day_test.Day):
         except OSError:
             launched = 0
         return {"windows": {w["id"] for w in windows}, "controls": windows, "launched": launched,
-                "lines": len(self.run.lines), "tree": self.probe.ask({"cmd": "tree"}),
+                "lines": len(self.run.lines),
+                "tree": self.probe.ask({"cmd": "tree"}) if "changes" in effect else None,
                 "place": mine[0]["id"] if mine else None,
-                "rect": mine[0]["rect"] if mine else None, "requests": len(self.requests()),
-                "log": len(self.log_text())}
+                "rect": mine[0]["rect"] if mine else None,
+                "requests": len(self.requests()) if "request" in effect or effect.get("any") else 0,
+                "log": len(self.log_text()) if "log" in effect else 0}
 
     def fail(self, row, what):
         mark = row.get("waits") or row.get("finding")
@@ -504,7 +558,7 @@ class Walk(day_test.Day):
             print("controls: mended %s" % row["where"], flush=True)
 
     def walk_place(self, place):
-        print("controls: place %s" % place["id"], flush=True)
+        print("controls: place %s at %.0f s" % (place["id"], time.time() - self.started), flush=True)
         self.open_place(place)
         self.visit("controls-" + place["id"])
         self.check_unlisted(place)
@@ -516,12 +570,12 @@ class Walk(day_test.Day):
                 continue
             if not self.place_windows(place):
                 self.open_place(place)
-            window, control = self.find(place, row)
+            window, control = self.find(place, row) if "view" not in row else (None, self.view_row(place, row))
             if control is None and not (row.get("when") or row.get("frame") or row.get("press")):
                 # An earlier row may have left the place in another state (a mode ended): once more
                 # from its way in.
                 self.open_place(place)
-                window, control = self.find(place, row)
+                window, control = self.find(place, row) if "view" not in row else (None, self.view_row(place, row))
             if control is None:
                 if row.get("kind") == "shortcut" and row.get("press"):
                     control = {}
@@ -532,7 +586,7 @@ class Walk(day_test.Day):
                     continue
             for step in row.get("before", []):
                 self.do(step)
-            before = self.snapshot(place)
+            before = self.snapshot(place, row["effect"])
             self.walked += 1
             self.activate(row, control)
             try:
@@ -660,6 +714,8 @@ class PageWalk:
                 if "window" in effect:
                     wait_until("a %s opens" % effect["window"], lambda: any(
                         w["class"] == effect["window"] for w in walk.controls()), 8)
+                if "box" in effect:
+                    wait_until("a box saying %r" % effect["box"], lambda: walk.box_says(effect["box"]), 8)
             except StepFailed as failure:
                 missing = str(failure)
             walk.judge(row, missing)
@@ -688,6 +744,7 @@ def main():
     parser.add_argument("--inputagent", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--places", help="only these places of the part (comma-separated; exploring)")
+    parser.set_defaults(sessions=0)  # the demo's own sessions, not the large enterprise's
     args = parser.parse_args()
     for name in ("source", "build", "probe", "inputagent", "drag_source"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -703,7 +760,7 @@ def main():
         if part == "login":
             walk.run.until(r"login page ready", 90)
             for place in controls.LOGIN_PAGES:
-                print("controls: place %s" % place["id"], flush=True)
+                print("controls: place %s at %.0f s" % (place["id"], time.time() - walk.started), flush=True)
                 walk.wait_screen("the login window", lambda s: s.widget(class_=place["view"]), 30)
                 walk.visit("controls-" + place["id"])
                 PageWalk(walk, place).walk_rows()

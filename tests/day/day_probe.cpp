@@ -786,7 +786,12 @@ QJsonObject Controls()
         }
         for (QWidget* child : window->findChildren<QWidget*>()) {
             // A window the window owns (a dialog over it) is listed as a window of its own.
-            if (child->window() != window || !OnScreen(child)) {
+            // A picture the pointer and the keys pass by (a presence dot) is no control; one that
+            // shows the hand is (the window takes its clicks: the own avatar).
+            const bool handOver = child->testAttribute(Qt::WA_SetCursor) && child->cursor().shape() == Qt::PointingHandCursor;
+            if (child->window() != window || !OnScreen(child) ||
+                (child->testAttribute(Qt::WA_TransparentForMouseEvents) && child->focusPolicy() == Qt::NoFocus &&
+                 !handOver)) {
                 continue;
             }
             if (auto* bar = qobject_cast<QTabBar*>(child)) {

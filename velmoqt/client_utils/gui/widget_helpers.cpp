@@ -63,6 +63,20 @@ void MoveToCursorScreenCenter(QWidget* widget)
                  QPoint((area.width() - widget->width()) / 2, (area.height() - widget->height()) / 2));
 }
 
+void ShowInFront(QWidget* window)
+{
+    if (!window) {
+        return;
+    }
+    // show() and raise() leave a minimized window where it is.
+    if (window->isMinimized()) {
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void MoveToParentCenter(QWidget* widget, QWidget* other)
 {
     if (!widget || !other) {

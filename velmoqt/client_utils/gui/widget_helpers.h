@@ -21,6 +21,8 @@ constexpr int kCheckedRole = 275;
 void MoveToCursorScreenCenter(QWidget* widget);
 // Centres the widget (normally a top-level window) over other, wherever other is on screen.
 void MoveToParentCenter(QWidget* widget, QWidget* other);
+// Shows a window in front, back from the task bar when it was minimized.
+void ShowInFront(QWidget* window);
 // The widget's style sheet becomes the whole text of the file, an empty text included.
 void LoadStyleSheet(const QString& path, QWidget* widget);
 // 16 x 16, 10 pixels in from the row's left edge, centred vertically (rounded toward the top).

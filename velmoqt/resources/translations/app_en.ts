@@ -3033,6 +3033,10 @@
     <context>
         <name>CWebLoginController</name>
         <message>
+            <source>No server is set yet. Please set the server address first.</source>
+            <translation>No server is set yet. Please set the server address first.</translation>
+        </message>
+        <message>
             <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
             <translation type="unfinished"></translation>
         </message>

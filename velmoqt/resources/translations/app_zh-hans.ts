@@ -3034,6 +3034,10 @@
     <context>
         <name>CWebLoginController</name>
         <message>
+            <source>No server is set yet. Please set the server address first.</source>
+            <translation>尚未设置服务器，请先设置服务器地址。</translation>
+        </message>
+        <message>
             <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
             <translation>是否登录服务器%1（端口%2，企业%3）？</translation>
         </message>

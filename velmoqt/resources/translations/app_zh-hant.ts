@@ -3034,6 +3034,10 @@
     <context>
         <name>CWebLoginController</name>
         <message>
+            <source>No server is set yet. Please set the server address first.</source>
+            <translation>尚未設定伺服器，請先設定伺服器位址。</translation>
+        </message>
+        <message>
             <source>Sign in on the server %1 (port %2, enterprise %3)?</source>
             <translation>是否登入伺服器%1（連接埠%2，企業%3）？</translation>
         </message>

@@ -201,8 +201,14 @@ QString CWebViewContainter::HeadImgJson(const QList<qint64>& gids, const QString
 
 bool CWebViewContainter::eventFilter(QObject* obj, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        emit onUiWebWndCloseOptAbort(m_reqId);
+    // Escape is the close button's: the window is forgotten only when it really closes, so that a
+    // window left open keeps a close button that works.
+    if (obj == this && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (QPushButton* button = titleBar()->closeButton()) {
+            button->click();
+            return true;
+        }
     }
     return CCustomWindow::eventFilter(obj, event);
 }

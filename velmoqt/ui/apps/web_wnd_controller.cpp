@@ -102,7 +102,7 @@ QString WebWndController::GroupFileSpaceUrl(const QString& appUrl, const QString
 void WebWndController::ShowSessGroupFileSpace(const QString& sessId)
 {
     if (CWebViewContainter* window = _isWndExist(sessId)) {
-        window->activateWindow();
+        ClientUtils::ShowInFront(window);
         window->Reload();
         return;
     }

@@ -180,6 +180,9 @@ void CInfoDetailWnd::_buildForm()
     stateRow->setSpacing(5);
     m_statusIcon = MakeNamed<QPushButton>(top, "statusIcon");
     m_statusIcon->setFixedSize(15, 15);
+    // A picture of the presence: the pointer and the keys pass it by.
+    m_statusIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_statusIcon->setFocusPolicy(Qt::NoFocus);
     m_statusText = MakeNamed<QLabel>(top, "statusText");
     m_statusText->setMinimumHeight(20);
     m_statusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -749,6 +749,12 @@ void CWebLoginController::_onUIRemoveAccountLoginInfo(const QString& buin, qint6
 
 void CWebLoginController::_onOpenForgotPwd()
 {
+    // Without a server nothing can be asked: the true reason, not a network error.
+    if (!_isServerInfoComplete()) {
+        CCustomMessageBox::showInformation(m_loginWnd, tr("Tip"),
+                                           tr("No server is set yet. Please set the server address first."));
+        return;
+    }
     QPointer<CWebLoginController> self(this);
     m_loginModel->GetOpenForgotPwdPermission().then([self](E_FORGOT_PWD_PERMISSION permission) {
         if (!self || !self->m_loginWnd) {

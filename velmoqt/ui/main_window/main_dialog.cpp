@@ -260,6 +260,7 @@ CDialog::CDialog(QWidget* parent) : QWidget(parent), ui(new Ui::CDialog), m_tabG
     ui->orgTabBtn->SetText(tr("Org"));
     ui->contactStackWidget->setCurrentIndex(0);
     connect(ui->orgTabBtn, &QPushButton::clicked, this, &CDialog::_onContactOrgDefault);
+    connect(ui->signImg, &QPushButton::clicked, this, [this] { ui->signLineEdit->setFocus(Qt::MouseFocusReason); });
     connect(ui->groundTabBtn, &QPushButton::clicked, this, &CDialog::_onContactGround);
     connect(ui->frequentTabBtn, &QPushButton::clicked, this, &CDialog::_onContactFrequent);
 }

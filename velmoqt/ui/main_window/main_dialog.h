@@ -32,7 +32,7 @@ struct CDialog {
     QStackedWidget* stackedWidget = nullptr;
     QWidget* chatsWidget = nullptr;
     MoveableWidget* signWidget = nullptr;
-    // own: the pen marks the signature field, which edits on a click of its own
+    // The pen: a click on it edits the signature, as a click on the signature does.
     QPushButton* signImg = nullptr;
     CSignLineEdit* signLineEdit = nullptr;
     QFrame* frame_3 = nullptr;

@@ -716,7 +716,8 @@ void CMainWndController::_initHotKey()
     m_activeWndHotKey->setShortcut(QKeySequence(activeWndKey, QKeySequence::NativeText), true);
     _check(connect(m_activeWndHotKey.get(), &QHotkey::activated, this,
                    [this] {
-                       if (m_mainWnd && m_mainWnd->isVisible()) {
+                       // A minimized window is out of sight too: the key brings it back, not away.
+                       if (m_mainWnd && m_mainWnd->isVisible() && !m_mainWnd->isMinimized()) {
                            m_mainWnd->close();
                        } else {
                            _onTrayClicked(QString());

@@ -240,6 +240,9 @@ void Ui::CMainWnd::setupUi(QWidget* client)
     statusIcon = Make<QPushButton>(topWidget, "statusIcon");
     statusIcon->setFixedSize(14, 14);
     statusIcon->setIconSize(QSize(14, 14));
+    // A picture of the presence: the pointer and the keys pass it by.
+    statusIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    statusIcon->setFocusPolicy(Qt::NoFocus);
     stateRow->addWidget(statusIcon, 0, Qt::AlignVCenter);
     statusText = Make<QLabel>(topWidget, "statusText");
     stateRow->addWidget(statusText);

@@ -315,7 +315,6 @@ void CIMController::_onGetChatExtVoteDone(QString reqId, QString url)
     }
     ClientUtils::MoveToCursorScreenCenter(wnd);
     if (!preload) {
-        wnd->show();
-        wnd->activateWindow();
+        ClientUtils::ShowInFront(wnd);
     }
 }

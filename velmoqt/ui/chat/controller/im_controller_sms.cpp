@@ -160,6 +160,8 @@ void CIMController::_showSmsRecords(const QJsonObject& payload, bool isTopShow)
                 view->CallPage(function, QJsonArray{self->m_smsRecordsPayload});
             }
         });
+        // Escape comes as this request; the window is kept for the next records.
+        connect(view, &CWebView::onCloseWnd, view, &QWidget::hide);
         connect(view, &CWebView::onOpenSendSMS, this,
                 [this] { _onOpenSendSMSWnd(QString(), CSessionInfo(), CUserInfoList()); });
         view->GetWebView()->load(QUrl(QStringLiteral("qrc:/historymsg/smslist.html")));
@@ -173,8 +175,6 @@ void CIMController::_showSmsRecords(const QJsonObject& payload, bool isTopShow)
         }
     }
     if (isTopShow) {
-        m_smsRecordsView->raise();
-        m_smsRecordsView->activateWindow();
-        m_smsRecordsView->show();
+        ClientUtils::ShowInFront(m_smsRecordsView);
     }
 }

@@ -16,6 +16,13 @@ CMainSearchLineEdit::CMainSearchLineEdit(QWidget* parent) : QLineEdit(parent)
     searchBtn->setFixedSize(14, 14);
     searchBtn->setStyleSheet(QStringLiteral(
         "QPushButton{border-image:url(\":/common/searchbar/02_004@2x.png\");background:transparent;}"));
+    // The box keeps the keys: a press on the magnifier starts a search as a press on the box does.
+    searchBtn->setFocusPolicy(Qt::NoFocus);
+    searchBtn->setCursor(Qt::IBeamCursor);
+    connect(searchBtn, &QPushButton::clicked, this, [this] {
+        emit onShowSearchDialog(mapToGlobal(searchBtn->geometry().center()));
+        setFocus(Qt::MouseFocusReason);
+    });
     layout->addWidget(searchBtn);
     layout->addStretch();
 

@@ -49,7 +49,7 @@ private:
 
     QString m_fullPlaceholder;
     QString m_shownPlaceholder;
-    // own: the magnifier marks the box; typing searches
+    // The magnifier: a click on it is a click into the box.
     QPushButton* searchBtn = nullptr;
     QPushButton* clearBtn = nullptr;
 };
