@@ -750,7 +750,6 @@ def main():
         setattr(args, name, os.path.abspath(getattr(args, name)))
     part = args.part
     args.variant = "controls-" + args.variant
-    args.sessions = 0  # the walks take the demo's own enterprise
     walk = Walk(args, part)
     failed = None
     started = time.time()
