@@ -586,8 +586,8 @@ protected:
         m_ctrl->_onLoginDone(kAlice);
     }
     // The client stops and starts again on the same folder: a new store, session model and
-    // controller; the window is emptied as a new one would be.
-    void Restart()
+    // controller; the window is emptied as a new one would be. timing: the new store's waits.
+    void Restart(SessionDataMgrTiming timing = {})
     {
         m_ctrl.reset();
         m_sending = nullptr;
@@ -597,7 +597,8 @@ protected:
         velmo::model_test::ReleaseAndWait(m_model);
         m_context->session->Shutdown();
         m_context->session = std::make_shared<CSessionDataMgr>();
-        ASSERT_TRUE(m_context->session->Init(kAlice, m_dir.path() + QStringLiteral("/db"), ClientUtils::GetDbPassword()));
+        ASSERT_TRUE(m_context->session->Init(kAlice, m_dir.path() + QStringLiteral("/db"), ClientUtils::GetDbPassword(),
+                                             std::move(timing)));
         SignIn();
         g_pushes->SetSessionModel(m_model);
         StartClient();
@@ -1248,6 +1249,115 @@ TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceU
     Config({{"send_failures", QJsonValue()}});
 }
 
+
+// A burst typed faster than its answers come (each answer late, after the push of its message),
+// bob writing in between: at every moment the chat shows one's own messages in the order typed,
+// in its rows and on screen, sending or sent; at the end each once, sent, and the server holds
+// them in that order.
+TEST_F(IMControllerSendE2e, OwnMessagesOfABurstWithLateAnswersStandInTheOrderTypedAtEveryMoment)
+{
+    Write(kChat, kBob, 2, false);
+    Config({{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 300}, {"match", "burst"}}}});
+    // The chat's first page comes late too: the first messages are typed while it is read.
+    const QString pagePath = QStringLiteral("/v3/api/zrmsg/client.message.list");
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", pagePath}, {"match", kChat}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString());
+    OpenChat();
+    QStringList typed;
+    for (int i = 1; i <= 10; ++i) {
+        typed << QStringLiteral("burst %1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const auto typedIndex = [&](const CMsgInfo& m) {
+        for (int i = 0; i < typed.size(); ++i) {
+            if (m.ContentString().contains(typed[i])) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    const auto stateOf = [](const CMsgInfo& m) {
+        return m.sendState == 2 ? QStringLiteral("failed") : (m.msgId > 0 ? QStringLiteral("sent") : QStringLiteral("sending"));
+    };
+    QStringList faults;
+    int samples = 0;
+    // What the chat shows now: its rows, and the cells drawn, top to bottom.
+    const auto sample = [&] {
+        ++samples;
+        std::vector<std::pair<int, QString>> rows;
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (!m.isDelete && m.sender == kAlice && m.msgType < kMsgTypeTimeDivider && typedIndex(m) >= 0) {
+                rows.emplace_back(typedIndex(m), stateOf(m));
+            }
+        }
+        std::vector<std::pair<int, std::pair<int, QString>>> cells;
+        for (CTableViewCell* cell : m_wnd.GetMsgListWidget()->GetVisibleCells()) {
+            auto* item = dynamic_cast<IMsgBaseItem*>(cell);
+            if (item && cell->isVisible() && item->GetMsgInfo()->sender == kAlice && typedIndex(*item->GetMsgInfo()) >= 0) {
+                cells.push_back({cell->y(), {typedIndex(*item->GetMsgInfo()), stateOf(*item->GetMsgInfo())}});
+            }
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<int, QString>> drawn;
+        for (const auto& cell : cells) {
+            drawn.push_back(cell.second);
+        }
+        for (const auto* seen : {&rows, &drawn}) {
+            if (std::is_sorted(seen->begin(), seen->end(), [](const auto& a, const auto& b) { return a.first < b.first; }) &&
+                std::adjacent_find(seen->begin(), seen->end(), [](const auto& a, const auto& b) {
+                    return a.first == b.first;
+                }) == seen->end()) {
+                continue;
+            }
+            QStringList shown;
+            for (const auto& [index, state] : *seen) {
+                shown << QStringLiteral("%1 %2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(state);
+            }
+            faults << QStringLiteral("%1: %2").arg(seen == &rows ? "rows" : "drawn", shown.join(QStringLiteral(", ")));
+        }
+    };
+    for (int i = 0; i < typed.size(); ++i) {
+        Type(typed[i]);
+        m_ctrl->_onUISendBtnClicked(kChat);
+        sample();
+        if (i == 2) {
+            EXPECT_GE(Held(pagePath), 1) << "the page was read before the burst";
+            g_server->Control("/control/release", "{}");
+        }
+        if (i == 4 || i == 7) {
+            Write(kChat, kBob, 1, true);
+        }
+        QTest::qWaitFor([&] {
+            sample();
+            return false;
+        }, 60);
+    }
+    const auto served = [&] { return SentContents().filter(QStringLiteral("burst ")).size(); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            sample();
+            const auto rows = OwnRows();
+            // Sent: the server's id (a row the page brought from the store keeps the record's state).
+            return served() == typed.size() && rows.size() == static_cast<size_t>(typed.size()) &&
+                   std::all_of(rows.begin(), rows.end(), [&](const CMsgInfo& m) { return stateOf(m) == "sent"; });
+        },
+        30000))
+        << served() << " sent, " << OwnRows().size() << " rows";
+    sample();
+    EXPECT_GT(samples, 100);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " samples out of the order typed, the first: "
+                                  << faults.mid(0, 3).join(QStringLiteral("\n")).toStdString();
+    QStringList shown;
+    for (const CMsgInfo& m : OwnRows()) {
+        shown << typed.value(typedIndex(m));
+    }
+    EXPECT_EQ(shown, typed);
+    const QStringList sent = SentContents().filter(QStringLiteral("burst "));
+    for (int i = 0; i < typed.size() && i < sent.size(); ++i) {
+        EXPECT_TRUE(sent[i].contains(typed[i])) << sent[i].toStdString();
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
 // Messages sent while the chat shows an older page are stored and shown the moment they are sent,
 // each with its own text; they go out in the order sent, a message sent at the newest page waits
 // behind them, and once the newest page is shown they stand after it. The input, holding the next
@@ -1942,6 +2052,77 @@ TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
     m_ctrl->_onUiCaptureBtnClicked(kChat, truePath, {}, m_dir.path() + QStringLiteral("/capture.json"));
     EXPECT_EQ(m_ctrl->PendingCaptureCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
+}
+
+// The server ends the sign-in (a kick-out) while a send waits for its answer: the server stored
+// the message and its answer, when it comes, is a failure to try again (the reply lost on the
+// way). Neither that send nor the one queued behind it is tried again or marked failed under the
+// ended sign-in (the store's retries do not pause here, so the old road failed both at once); the
+// next sign-in asks the server: the first is sent, once, the second failed, and its resend
+// delivers it once.
+TEST_F(IMControllerSendE2e, SendsCutOffByAKickOutWaitForTheNextSignInToBeSettled)
+{
+    SessionDataMgrTiming timing;
+    timing.sleep = [](int) {};
+    Restart(std::move(timing));
+    OpenChat();
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    const QString stored = QStringLiteral("kicked but stored");
+    const QString queued = QStringLiteral("kicked before it left");
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 9}, {"after_store", true}, {"pushed", true},
+                                          {"match", stored}}}});
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", sendPath}, {"answer", true}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString());
+    Type(stored);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    Type(queued);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QJsonDocument(BobsContents()).toJson().contains(stored.toUtf8()); }, 10000));
+
+    const int kicks = g_server->EventCount("OnKickOutEvent");
+    ASSERT_TRUE(g_server->Packets({{"op", "kick"}, {"reason", 2}}).value("ok").toBool(true));
+    ASSERT_TRUE(g_server->WaitEvent("OnKickOutEvent", kicks + 1, std::chrono::seconds(10)));
+    // The held answer comes now, a failure that would have the send tried again.
+    g_server->Control("/control/release", "{}");
+    const auto states = [&] {
+        QStringList out;
+        for (const CMsgInfo& m : OwnRows()) {
+            out << QStringLiteral("%1:%2").arg(m.ContentString().contains(stored) ? stored : queued,
+                                                m.sendState == 2 ? "failed" : (m.msgId > 0 ? "sent" : "sending"));
+        }
+        return out;
+    };
+    const QStringList waiting = {stored + ":sending", queued + ":sending"};
+    EXPECT_FALSE(QTest::qWaitFor([&] { return states() != waiting; }, 3000)) << states().join(", ").toStdString();
+    EXPECT_EQ(SentContents().filter(stored).size(), 1) << "tried again after the kick-out";
+    EXPECT_EQ(SentContents().filter(queued).size(), 0) << "sent under the ended sign-in";
+    for (const CMsgInfo& row : Unsent()) {
+        EXPECT_EQ(row.sendState, 1) << row.ContentString().toStdString();
+    }
+
+    Config({{"send_failures", QJsonValue()}});
+    std::string why;
+    ASSERT_TRUE(g_server->SignInAgain(why)) << why;
+    emit CModelHub::Instance()->onLoginSucc(kAlice);
+    m_ctrl->_onLoginDone(kAlice);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == QStringList({stored + ":sent", queued + ":failed"}); }, 15000))
+        << states().join(", ").toStdString();
+    const QJsonArray held = BobsContents();
+    EXPECT_EQ(QJsonDocument(held).toJson().count(stored.toUtf8()), 1);
+    EXPECT_EQ(QJsonDocument(held).toJson().count(queued.toUtf8()), 0);
+
+    CMsgInfo failed;
+    for (const CMsgInfo& m : OwnRows()) {
+        if (m.sendState == 2) {
+            failed = m;
+        }
+    }
+    m_ctrl->_onUiResendMsg(failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == QStringList({stored + ":sent", queued + ":sent"}); }, 15000))
+        << states().join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QJsonDocument(BobsContents()).toJson().count(queued.toUtf8()) == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 10000));
 }
 
 // --- what the user does with shown messages: forwards, local delete, recalls by others
