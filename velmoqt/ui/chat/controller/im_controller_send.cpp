@@ -248,11 +248,15 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
     const qint64 newest = std::max(sess.maxMsgId, SessNewestMsgId(sessionId));
     // The record may count a message stored a moment ago that is still on its way to the chat (a
     // push in flight): a chat that holds all it was given is at its newest then, and the rows
-    // typed now keep their place, in the order typed, with no page read again.
-    const bool atNewest = maxShown == 0 || maxShown == sess.uiMaxMsgId || sess.maxMsgId == sess.firstMsgIdLocal ||
-                          maxShown >= newest ||
-                          (maxShown >= SessNewestMsgId(sessionId) && m_sessionModel &&
-                           m_sessionModel->IsMsgStored(sessionId, newest));
+    // typed now keep their place, in the order typed, with no page read again. While the newest
+    // page is awaited for rows typed before, a row typed now waits with them.
+    const bool awaited = std::any_of(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
+                                     [&sessionId](const CMsgInfo& msg) { return msg.sessionId == sessionId; });
+    const bool atNewest = !awaited &&
+                          (maxShown == 0 || maxShown == sess.uiMaxMsgId || sess.maxMsgId == sess.firstMsgIdLocal ||
+                           maxShown >= newest ||
+                           (maxShown >= SessNewestMsgId(sessionId) && m_sessionModel &&
+                            m_sessionModel->IsMsgStored(sessionId, newest)));
     // The input's text is in the messages now: it is cleared here, by the send that took it.
     wnd->ClearInputEdit();
     // Outbox first, whatever page the chat shows: stored, shown and handed on in the order typed
