@@ -92,6 +92,39 @@ bool DrainGlobalPool()
     return all;
 }
 
+// Keeps every worker of the global pool busy until Release (or the end of the scope): what is
+// queued meanwhile waits, as on a busy machine.
+class GlobalPoolHeld {
+public:
+    GlobalPoolHeld()
+    {
+        const int workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        auto started = std::make_shared<std::atomic<int>>(0);
+        const std::shared_future<void> gate = m_release.get_future().share();
+        for (int i = 0; i < workers; ++i) {
+            (void)GetGlobalThreadPool()->enqueue([started, gate] {
+                ++*started;
+                gate.wait();
+            });
+        }
+        m_held = QTest::qWaitFor([&] { return started->load() == workers; }, 20000);
+    }
+    ~GlobalPoolHeld() { Release(); }
+    [[nodiscard]] bool Held() const { return m_held; }
+    void Release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_held = false;
+    bool m_released = false;
+};
+
 using velmo::model_test::FixtureMsgId;
 using velmo::net_test::SignedInEnterprise;
 
@@ -560,7 +593,7 @@ protected:
         StartClient();
     }
     // The file model and the chat controller of a signed-in session model, as the program starts them.
-    void StartClient()
+    void StartClient(bool signIn = true)
     {
         m_files = model_tasks::MakeSharedQObject<CFileModel>();
         m_files->SetSleep([](int) {});
@@ -583,7 +616,9 @@ protected:
             limit = 20LL << 20;
             return true;
         });
-        m_ctrl->_onLoginDone(kAlice);
+        if (signIn) {
+            m_ctrl->_onLoginDone(kAlice);
+        }
     }
     // The client stops and starts again on the same folder: a new store, session model and
     // controller; the window is emptied as a new one would be. timing: the new store's waits.
@@ -1678,6 +1713,79 @@ TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
     QTest::qWait(300);
     EXPECT_EQ(SentContents().filter(QStringLiteral("left behind")).size(), before + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
+}
+
+// The sign-in's check of the rows an earlier run left sending waits for a worker (a busy machine).
+// The chat opened before it ends shows such a row sending; once the check failed it (its message
+// never reached the server), the chat is read again and shows it failed. A message sent while the
+// check waits is a live send, stored before the check reads the rows: the check leaves it alone
+// (its request is held, so the server does not hold it yet), and its answer settles it.
+TEST_F(IMControllerSendE2e, TheSignInCheckReadsTheChatShownAgainAndLeavesASendMadeMeanwhileLive)
+{
+    const QString left = QStringLiteral("left sending by the last run");
+    const QString live = QStringLiteral("sent while the check runs");
+    // The chat as the last run knew it, and the row it left.
+    const qint64 bobs = Write(kChat, kBob, 1, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == bobs; }, 10000));
+    CMsgInfo unsent;
+    unsent.reqId = ClientUtils::CreateUuid();
+    unsent.sessionId = kChat;
+    unsent.sender = kAlice;
+    unsent.sendTime = QDateTime::currentMSecsSinceEpoch() - 600000;
+    unsent.msgId = -static_cast<double>(unsent.sendTime);
+    unsent.msgType = kMsgTypeText;
+    unsent.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"%1\"}]}").arg(left);
+    unsent.text = left;
+    unsent.sendState = 1;
+    m_model->SaveUnsendMsg(unsent, bobs);
+    const auto stored = [&](const QString& words) {
+        for (const CMsgInfo& row : Unsent()) {
+            if (row.ContentString().contains(words)) {
+                return row.sendState;
+            }
+        }
+        return -1;
+    };
+    const auto shown = [&](const QString& words) {
+        for (const CMsgInfo& m : OwnRows()) {
+            if (m.ContentString().contains(words)) {
+                return m.sendState == 2 ? QStringLiteral("failed") : (m.msgId > 0 ? QStringLiteral("sent") : QStringLiteral("sending"));
+            }
+        }
+        return QStringLiteral("none");
+    };
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    const std::shared_ptr<void> releaseAll(nullptr, [](void*) { g_server->Control("/control/release", "{}"); });
+
+    // A new run of the client: the chat opens before its sign-in's check has begun.
+    m_ctrl.reset();
+    m_wnd.ClearMsgList();
+    velmo::model_test::ReleaseAndWait(m_files);
+    StartClient(false);
+    ReopenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(left) == "sending"; }, 10000)) << shown(left).toStdString();
+    GlobalPoolHeld busy;
+    ASSERT_TRUE(busy.Held());
+    m_ctrl->_onLoginDone(kAlice);
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", sendPath}}).toJson(QJsonDocument::Compact).toStdString());
+    Type(live);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Held(sendPath) == 1; }, 10000));
+    ASSERT_EQ(stored(live), 1);
+
+    busy.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(left) == 2; }, 10000)) << stored(left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(left) == "failed"; }, 10000))
+        << "the chat was not read again: " << shown(left).toStdString();
+    EXPECT_EQ(stored(live), 1) << "the check took the live send for one of the last run";
+    EXPECT_EQ(shown(live), "sending");
+
+    g_server->Control("/control/release", "{}");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(live) == "sent" && stored(live) == -1; }, 10000))
+        << shown(live).toStdString() << " " << stored(live);
+    EXPECT_EQ(shown(left), "failed");
+    EXPECT_EQ(SentContents().filter(live).size(), 1);
 }
 
 TEST_F(IMControllerSendE2e, AFileIsStoredUploadedThenSent)
