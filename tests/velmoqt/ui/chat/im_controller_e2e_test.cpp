@@ -14,6 +14,7 @@
 #include "ui/message_list/table_view/table_view_cell.h"
 #include "ui/chat/widgets/session_setting_wnd.h"
 #include "ui/shared/small_widgets.h"
+#include "ui/shared/tip_wnd.h"
 
 #include "client_utils/protected_fields.h"
 #include "client_utils/sensitive_words.h"
@@ -2160,6 +2161,44 @@ TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
     m_ctrl->_onUiCaptureBtnClicked(kChat, truePath, {}, m_dir.path() + QStringLiteral("/capture.json"));
     EXPECT_EQ(m_ctrl->PendingCaptureCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
+}
+
+// A refusal told over the chat it was sent in says only why; one that comes once the user has
+// gone on to another chat also names the chat it was sent in.
+TEST_F(IMControllerSendE2e, ALateRefusalToldOverAnotherChatNamesItsChat)
+{
+    const auto tips = [&] {
+        QStringList texts;
+        for (const CTipWnd* tip : m_wnd.GetMsgListWidget()->findChildren<CTipWnd*>()) {
+            if (tip->isVisible() && tip->TextEdit()) {
+                texts << tip->TextEdit()->toPlainText();
+            }
+        }
+        return texts;
+    };
+    const QString reason = QStringLiteral("Sending is closed here");
+    const struct {
+        const char* words;
+        bool leaves;
+        const char* told;
+    } cases[] = {
+        {"refused where it was sent", false, "Failed to send: Sending is closed here"},
+        {"refused after the user left", true, "Failed to send to \"Bob\": Sending is closed here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        OpenChat();
+        Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"message", reason}, {"match", c.words},
+                                              {"late_failure_ms", 1500}}}});
+        Type(QLatin1String(c.words));
+        m_ctrl->_onUISendBtnClicked(kChat);
+        if (c.leaves) {
+            OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tips().contains(QLatin1String(c.told)); }, 10000))
+            << tips().join(" | ").toStdString();
+    }
+    Config({{"send_failures", QJsonValue()}});
 }
 
 // The server ends the sign-in (a kick-out) while a send waits for its answer: the server stored

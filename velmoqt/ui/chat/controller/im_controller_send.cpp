@@ -618,7 +618,7 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
         return;
     }
     if (errCode != 1007) {
-        _showSendFailedTip(errText);
+        _showSendFailedTip(errText, failed.sessionId);
         return;
     }
     CSessionInfo& sess = m_sessInfoCache[failed.sessionId];
@@ -626,7 +626,7 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
         m_sessInfoCache.erase(failed.sessionId);
         ZLOG_INFO << " want to create new session by Id, can't get from cache. sessid:" << failed.sessionId;
         // Nothing to recreate (a forward to a session this window never held): the user still hears of it.
-        _showSendFailedTip(errText);
+        _showSendFailedTip(errText, failed.sessionId);
         return;
     }
     const CSessionInfo copy = sess;
