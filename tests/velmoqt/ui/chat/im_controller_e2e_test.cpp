@@ -1818,6 +1818,90 @@ TEST_F(IMControllerSendE2e, AStalledUploadEndsFailedNotSending)
     Config({{"upload_stall", 0}});
 }
 
+// The server ends a file's upload half-way (the connection closes, nothing is kept), every try of
+// it: the row fails. Its resend, in the same run or after a restart, uploads the file again, and
+// the message the server and the store hold carry the id the file was uploaded under.
+TEST_F(IMControllerSendE2e, AFileWhoseUploadWasCutOffIsUploadedAgainWhenResent)
+{
+    const QString uploadPath = QStringLiteral("/v3/api/zrfile/upload.file");
+    const auto uploadedId = [&](const QJsonValue& request) {
+        for (const QJsonValue& part : request.toObject().value("parts").toArray()) {
+            if (part.toObject().value("name").toString() == "fileId") {
+                return part.toObject().value("value").toString();
+            }
+        }
+        return QString();
+    };
+    // Bytes that do not shrink when packed, so that the upload is long enough to be cut inside.
+    QByteArray bytes(400 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& byte : bytes) {
+        seed = seed * 1664525U + 1013904223U;
+        byte = static_cast<char>(seed >> 24);
+    }
+    const struct {
+        const char* name;
+        bool restarts;
+    } cases[] = {{"cut then resent.bin", false}, {"cut, restarted, resent.bin", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenChat();
+        bytes[0] = c.restarts ? 'r' : 's'; // a file of its own each time
+        const QString path = SendFolderFile(QLatin1String(c.name), bytes);
+        ASSERT_FALSE(path.isEmpty());
+        const int uploads = g_server->Requests(uploadPath).size();
+        Config({{"upload_cuts", 5}});
+        // As the input hands a chosen file on.
+        CMsgInfo msg;
+        msg.sessionId = kChat;
+        msg.sender = kAlice;
+        msg.msgType = kMsgTypeFile;
+        msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"%1\"}").arg(QLatin1String(c.name));
+        msg.fileInfo.filePath = path;
+        msg.fileInfo.fileName = QLatin1String(c.name);
+        msg.ParseContent();
+        msg.fileInfo.fileSize = bytes.size();
+        std::vector<CMsgInfo> list{msg};
+        m_sending->_sendInputTextEditMsgInfo(list, 0);
+        const auto rowOf = [&] {
+            for (const CMsgInfo& m : OwnRows()) {
+                if (m.content.contains(QLatin1String(c.name))) {
+                    return m;
+                }
+            }
+            return CMsgInfo();
+        };
+        const bool failed = QTest::qWaitFor([&] { return rowOf().sendState == 2; }, 20000);
+        Config({{"upload_cuts", 0}});
+        ASSERT_TRUE(failed) << (g_server->Requests(uploadPath).size() - uploads) << " uploads";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent().back().sendState == 2; }, 5000));
+        const int cut = g_server->Requests(uploadPath).size() - uploads;
+        ASSERT_GE(cut, 1);
+        EXPECT_TRUE(g_server->Requests(uploadPath).last().toObject().contains("cut_after"));
+        if (c.restarts) {
+            Restart();
+            ReopenChat();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf().sendState == 2; }, 10000));
+        }
+
+        emit m_wnd.GetMsgListDelegate()->onResendMsg(rowOf());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf().msgId > 0 && Unsent().empty(); }, 20000));
+        const QJsonArray sent = g_server->Requests(uploadPath);
+        ASSERT_EQ(sent.size(), uploads + cut + 1) << "the resend did not upload the file again";
+        EXPECT_FALSE(sent.last().toObject().contains("cut_after"));
+        const QString fileId = uploadedId(sent.last());
+        ASSERT_FALSE(fileId.isEmpty());
+        EXPECT_TRUE(SentContents().last().contains(fileId)) << SentContents().last().toStdString();
+        std::vector<CMsgInfo> stored;
+        const CMsgInfo row = rowOf();
+        ASSERT_TRUE(m_context->session->GetDownloadFileMsgInfo(kChat, static_cast<qint64>(row.msgId), stored));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].fileInfo.fileId, fileId);
+        EXPECT_TRUE(stored[0].content.contains(fileId)) << stored[0].content.toStdString();
+        EXPECT_EQ(row.fileInfo.fileId, fileId);
+    }
+}
+
 TEST_F(IMControllerSendE2e, APictureFromOutsideIsCopiedUnderAFreeName)
 {
     OpenChat();
