@@ -44,6 +44,17 @@ def upload(ctx):
     handler = ctx.handler
     length = int(handler.headers.get("Content-Length") or 0)
     ctx.record["upload_headers"] = [[n, v] for n, v in handler.headers.items()]
+    if ctx.take_one("upload_cuts"):
+        # The connection ends half-way through the body: nothing is kept and nothing answers.
+        left = length // 2
+        while left > 0:
+            piece = handler.rfile.read(min(left, transfers.READ_CHUNK))
+            if not piece:
+                break
+            left -= len(piece)
+        ctx.record["cut_after"] = length // 2 - left
+        ctx.drop()
+        return
     form = transfers.read_upload(ctx, handler.rfile, length)
     if form is None:
         return

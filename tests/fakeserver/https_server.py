@@ -132,6 +132,7 @@ DEFAULT_CONFIG = {
     "logout_failures": 0,                # how many logout requests fail before one succeeds
     "path_replies": {},                  # service path -> {"status", "message", "http", "members"}
     "upload_stall": 0,                   # seconds a message upload waits, silent, before it answers
+    "upload_cuts": 0,                    # how many message uploads end half-way, the connection closed
     "menu_upload_stall": 0,              # seconds a custom menu's upload waits, silent, before it answers
     "send_failures": None,               # {"tries", "status", "message", "after_store"}: failing sends
     "space_full": False,                 # file searches answer "exceed"
@@ -163,6 +164,14 @@ class Config:
         with self.lock:
             self.values.update(changes)
             return copy.deepcopy(self.values)
+
+    def take_one(self, name):
+        """Counts a countdown value down by one: whether one was left."""
+        with self.lock:
+            left = int(self.values.get(name) or 0)
+            if left > 0:
+                self.values[name] = left - 1
+            return left > 0
 
     def reset(self):
         with self.lock:
@@ -347,7 +356,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         HOLDS.wait(url.path, self._record)
         service = SERVICE_ROUTES.get(url.path)
         if service is not None:
-            service(rest.Request(self, url, query, body, CONFIG.get, ENTERPRISE, self._record))
+            service(rest.Request(self, url, query, body, CONFIG.get, ENTERPRISE, self._record, CONFIG.take_one))
             return
         route = {
             "/v3/api/echo": self._echo,

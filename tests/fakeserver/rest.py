@@ -37,13 +37,14 @@ def envelope(code=0, message="ok", prompt="", **extra):
 class Request:
     """One REST request as a service handler sees it."""
 
-    def __init__(self, handler, url, query, body, config, enterprise, record):
+    def __init__(self, handler, url, query, body, config, enterprise, record, take_one=None):
         self.handler = handler
         self.url = url
         self.path = url.path
         self.query = query
         self.body = body
         self.config = config          # Config.get(name)
+        self._take_one = take_one     # Config.take_one(name)
         self.enterprise = enterprise  # the in-memory enterprise (enterprise.py)
         self.record = record          # what /control/requests shows of this request
         self.pairs = None
@@ -86,6 +87,10 @@ class Request:
             return True
         self.reply(envelope(self.config("token_error_code"), "token is invalid"))
         return False
+
+    def take_one(self, name):
+        """Whether a countdown of the scenario had one left (and counts it down)."""
+        return bool(self._take_one and self._take_one(name))
 
     def scripted(self):
         """A reply the scenario fixed for this path ("path_replies"), or None."""

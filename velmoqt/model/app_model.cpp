@@ -328,6 +328,10 @@ void AppModel::OnConnectStateChanged()
 
 void AppModel::OnKickOutEvent(int64_t gid, int32_t reason, const std::string& message)
 {
+    // Before the notice: the sends in flight stop now, not after the user closed it.
+    if (!m_shutdown) {
+        emit CModelHub::Instance()->onKickedOut();
+    }
     const QString text = _fromUtf8(message);
     _onMainLoop([this, gid, reason, text] { emit onKickOutEvent(gid, reason, text); });
 }

@@ -40,7 +40,8 @@ QString CFileModel::_updateFileContent(const CMsgInfo& msg)
 {
     QJsonObject content = ClientUtils::ParseUntrustedJson(msg.content.toUtf8()).object();
     const LocalFileInfo& file = msg.fileInfo;
-    const bool single = msg.segments.size() == 1;
+    // A file's message is one segment, or none where its content was never decoded.
+    const bool single = msg.segments.size() <= 1;
     const QLatin1String kText("text");
     if (single && (msg.msgType == kMsgTypeFile || msg.msgType == kMsgTypeLargeFile)) {
         content.insert(QStringLiteral("id"), file.fileId);
@@ -102,6 +103,10 @@ QtPromise::QPromise<CMsgInfo> CFileModel::PromiseUploadFile(const CMsgInfo& msg)
                 ZLOG_INFO << "End  MD5 calc for " << path << " size: " << ClientUtils::GetFileSize(path)
                           << " fileSize : " << file.fileSize
                           << " ,time : " << ClientUtils::GetCurrentMSecsSinceEpoch() - start;
+                msg.content = _updateFileContent(msg);
+            } else if (!file.isFolder && !msg.content.contains(file.fileId)) {
+                // A resend read back from the store: its id came with the file's record, its
+                // content was written before the upload that failed.
                 msg.content = _updateFileContent(msg);
             }
             msg.msgId = -static_cast<double>(msg.sendTime);

@@ -116,6 +116,8 @@ signals:
     void onMsgHasRead(zr_gen::MsgReadInfo msgReadInfo);
     // false when the connection dropped and the core library started to reconnect.
     void onSocketDisconnect(bool connected);
+    // The server ended the sign-in (a kick-out); emitted on the thread that heard it.
+    void onKickedOut();
 
     // CFeedbackModel: the server asked for a block of custom statistics (the data as UTF-8 text).
     void onCustomStatisReq(QString data);

@@ -32,6 +32,9 @@ CSessionModel::~CSessionModel() = default;
 void CSessionModel::Init()
 {
     connect(CModelHub::Instance(), &CModelHub::onLoginSucc, this, &CSessionModel::_onLoginSucc);
+    // At once, on the thread that heard it: a send waiting between its tries stops now.
+    connect(CModelHub::Instance(), &CModelHub::onKickedOut, this, &CSessionModel::_onKickedOut,
+            Qt::DirectConnection);
 }
 
 void CSessionModel::SetClock(std::function<qint64()> nowMs)
@@ -60,7 +63,12 @@ void CSessionModel::_onLoginSucc(qint64 gid)
         m_orgDataMgr = context ? context->OrgDataMgr() : nullptr;
         m_workspaceDataMgr = context ? context->WorkspaceDataMgr() : nullptr;
         m_settingDataMgr = context ? context->SettingDataMgr() : nullptr;
+        m_signInEnded = false;
     }
+    if (const auto sessions = _sessionDataMgr()) {
+        sessions->SetSignInEnded(false);
+    }
+    _settleSendsAwaitingSignIn();
     connect(CModelHub::Instance(), &CModelHub::onSessionChanged, this, &CSessionModel::_onSessionChanged,
             Qt::UniqueConnection);
     connect(CModelHub::Instance(), &CModelHub::onNoticeSvrPush, this, &CSessionModel::_onNoticeSucc,

@@ -94,6 +94,8 @@ public:
     // the message.
     QtPromise::QPromise<bool> SendMsg(const CMsgInfo& msg);
     bool RemoveUnsendMsg(const QString& reqId);
+    // Whether the session's message of that id is in the local store; the caller waits for it.
+    [[nodiscard]] bool IsMsgStored(const QString& sessId, qint64 msgId) const;
     void UpdateMsgInfoToFail(const CMsgInfo& msg);
     // The rows an earlier run left sending: settled when the server holds their message, else
     // failed. Resolves with the sessions whose rows changed.
@@ -273,6 +275,11 @@ private:
     void _sendTask(CMsgInfo msg, const SendResolve& resolve);
     void _finishSend(CMsgInfo msg, qint64 previousMaxId, bool sent, qint64 timex, qint64 serverId,
                      const ErrInfo& error, const QtPromise::QPromiseResolve<bool>& resolve);
+    // Any thread: the server ended the sign-in; sends stop where they are.
+    void _onKickedOut();
+    // Any thread, while signed in: the sends the end of the last sign-in stopped are settled as the
+    // server holds them (answered sent), or failed (answered with code 0, nothing to tell).
+    void _settleSendsAwaitingSignIn();
 
     // --- pages (session_model_pages.cpp); the caller's thread
     // session: the stored record of req's session, whose floor decides which unsent rows join
@@ -595,6 +602,9 @@ private:
     std::map<QString, WaitingPush> m_waitingPushes; // one receive task queued per session
     // session id -> its sends in the order given; the first is on its way to the server.
     std::map<QString, std::deque<std::pair<CMsgInfo, SendResolve>>> m_sendLines;
+    // Sends whose sign-in the server ended before their answer, still being sent in the store.
+    std::vector<CMsgInfo> m_sendsAwaitingSignIn;
+    bool m_signInEnded = false; // under m_mutex
     std::function<int()> m_recentRetryDelay;
     std::shared_ptr<CStateModel> m_stateModel;
 };

@@ -136,6 +136,22 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
         sent = false;
         code = -5;
     }
+    if (!sent && sessions && code == CSessionDataMgr::kSendSignInEnded) {
+        // Neither sent nor failed: its row stays as being sent until the next sign-in asks the
+        // server (a new run's sign-in check does the same with the row it finds).
+        bool signedIn = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sendsAwaitingSignIn.push_back(msg);
+            signedIn = !m_signInEnded;
+        }
+        ZLOG_INFO << "send waits for the next sign-in, reqId=" << msg.reqId;
+        if (signedIn) {
+            _settleSendsAwaitingSignIn();
+        }
+        resolve(false);
+        return;
+    }
     if (!sent || !sessions) {
         if (sessions) {
             // Failed in the store as well, so the row shows failed even without the chat window.
@@ -208,6 +224,71 @@ void CSessionModel::_finishSend(CMsgInfo msg, qint64 previousMax, bool sent, qin
     _prepareSessionByMsg(info, msg);
     model_tasks::RunOnObjectThread(this, [self, info] { emit self->onSessionChanged(info); });
     resolve(true);
+}
+
+bool CSessionModel::IsMsgStored(const QString& sessId, qint64 msgId) const
+{
+    const auto sessions = _sessionDataMgr();
+    std::vector<CMsgInfo> stored;
+    return sessions && msgId > 0 && sessions->GetDownloadFileMsgInfo(sessId, msgId, stored) && !stored.empty();
+}
+
+void CSessionModel::_onKickedOut()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_signInEnded = true;
+    }
+    if (const auto sessions = _sessionDataMgr()) {
+        sessions->SetSignInEnded(true);
+    }
+}
+
+void CSessionModel::_settleSendsAwaitingSignIn()
+{
+    std::vector<CMsgInfo> waiting;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        waiting.swap(m_sendsAwaitingSignIn);
+    }
+    if (waiting.empty()) {
+        return;
+    }
+    auto self = shared_from_this();
+    model_tasks::PostToPool([self, waiting] {
+        const auto sessions = self->_sessionDataMgr();
+        if (!sessions) {
+            return;
+        }
+        QStringList reqIds;
+        for (const CMsgInfo& msg : waiting) {
+            reqIds << msg.reqId;
+        }
+        std::map<QString, CMsgInfo> verdicts;
+        sessions->SettleOrFailUnsent(reqIds, &verdicts);
+        for (const CMsgInfo& msg : waiting) {
+            const auto verdict = verdicts.find(msg.reqId);
+            if (verdict == verdicts.end()) {
+                continue; // no longer being sent (deleted meanwhile)
+            }
+            if (verdict->second.msgId > 0) {
+                CMsgInfo confirmed = msg;
+                confirmed.msgId = verdict->second.msgId;
+                confirmed.sendTime = verdict->second.sendTime;
+                confirmed.fileInfo.msgId = verdict->second.msgId;
+                confirmed.sendState = 0;
+                model_tasks::RunOnObjectThread(self.get(), [self, confirmed] {
+                    emit self->onSendMsgSucc(confirmed.reqId, confirmed);
+                });
+            } else {
+                CMsgInfo failed = msg;
+                failed.sendState = 2;
+                model_tasks::RunOnObjectThread(self.get(), [self, failed] {
+                    emit self->onSendMsgFail(failed.reqId, failed, 0, QString());
+                });
+            }
+        }
+    });
 }
 
 bool CSessionModel::RemoveUnsendMsg(const QString& reqId)

@@ -219,6 +219,25 @@ TEST_F(AppModelTest, EventsFromTheCoreThreadArriveOnTheMainThreadInTheirOrder)
     EXPECT_EQ(hubReads.size(), 1);
 }
 
+// The models hear of a kick-out at once, on the thread that heard it, before the notice reaches
+// the main thread: a send waiting between its tries stops then, not once the user closed it.
+TEST_F(AppModelTest, AKickOutReachesTheModelsAtOnce)
+{
+    std::thread::id heardOn;
+    QObject::connect(CModelHub::Instance(), &CModelHub::onKickedOut, m_model.get(),
+                     [&] { heardOn = std::this_thread::get_id(); }, Qt::DirectConnection);
+    QSignalSpy notices(m_model.get(), &AppModel::onKickOutEvent);
+    std::thread::id core;
+    std::thread thread([&] {
+        core = std::this_thread::get_id();
+        m_model->OnKickOutEvent(kGid, 2, "elsewhere");
+    });
+    thread.join();
+    EXPECT_EQ(heardOn, core);
+    EXPECT_TRUE(notices.isEmpty()) << "the notice waits for the main thread";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 5000));
+}
+
 TEST_F(AppModelTest, PresenceOfBothKindsReachesThePresenceModel)
 {
     m_model->OnUserStateChanged({{kGid + 1, 1}});

@@ -43,7 +43,13 @@ public:
     void OnLoginSucc(int64_t gid) override { m_inner->OnLoginSucc(gid); }
     void OnLogout(int32_t result) override { m_inner->OnLogout(result); }
     void OnConnectStateChanged() override { m_inner->OnConnectStateChanged(); }
-    void OnKickOutEvent(int64_t g, int32_t r, const std::string& m) override { m_inner->OnKickOutEvent(g, r, m); }
+    // The models hear of it first, as the application model tells them: the event's count then
+    // says they did.
+    void OnKickOutEvent(int64_t g, int32_t r, const std::string& m) override
+    {
+        emit CModelHub::Instance()->onKickedOut();
+        m_inner->OnKickOutEvent(g, r, m);
+    }
     void SetSessionModel(std::shared_ptr<CSessionModel> model)
     {
         std::lock_guard<std::mutex> lock(m_mutex);

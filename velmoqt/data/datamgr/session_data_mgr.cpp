@@ -45,6 +45,15 @@ void CSessionDataMgr::Shutdown()
     m_stopWake.notify_all();
 }
 
+void CSessionDataMgr::SetSignInEnded(bool ended)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_signInEnded = ended;
+    }
+    m_stopWake.notify_all();
+}
+
 void CSessionDataMgr::_sleep(int ms)
 {
     if (m_timing.sleep) {
@@ -52,7 +61,7 @@ void CSessionDataMgr::_sleep(int ms)
         return;
     }
     std::unique_lock<std::mutex> lock(m_stopMutex);
-    m_stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped.load(); });
+    m_stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped.load() || m_signInEnded.load(); });
 }
 
 bool CSessionDataMgr::_runOnQueue(const char* queue, std::function<bool()> fn)

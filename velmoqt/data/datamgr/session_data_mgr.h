@@ -80,8 +80,15 @@ public:
     [[nodiscard]] std::shared_ptr<CSessionStoreProxy> GetStoreProxy() const { return m_store; }
 
     // --- sending (session_data_mgr_send.cpp)
+    // A send that stopped because the server ended the sign-in (a kick-out): whether its message
+    // got there is unknown until the next sign-in asks.
+    static constexpr int32_t kSendSignInEnded = -8;
     // One message with retries on the caller's thread; every try carries the message's reqId.
+    // While the sign-in is ended no try starts, and a try that failed is not repeated (its reply
+    // may be lost with a message stored): the error is kSendSignInEnded.
     bool SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
+    // Any thread: the server ended the sign-in (true; a retry pause ends at once), or a new one began.
+    void SetSignInEnded(bool ended);
     // The whole send road: the unsent row is saved before this returns, then the send runs on
     // "process_send_thread"; on success the message goes to the history, the session's highest
     // id moves and the unsent row goes; on a final failure the row is marked failed. done (may be
@@ -97,6 +104,9 @@ public:
     // settled, the others are marked failed. Rows written later are live sends, left alone.
     // Returns how many were settled; touched (may be null) gets the sessions of the rows changed.
     int SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList* touched = nullptr);
+    // The same for the rows of those request ids still marked as being sent. verdicts (may be
+    // null) gets each row's message as the server holds it, an empty record for a row marked failed.
+    int SettleOrFailUnsent(const QStringList& reqIds, std::map<QString, CMsgInfo>* verdicts);
     bool SendSMS(const QSet<QString>& mobiles, const CMsgInfo& msg, CSmsMsgResult& result);
     bool RevokeSessionMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
     bool RevokeRcaSendMsg(const QString& sessionId, qint64 msgId, const RevokeMsgShowInfo& info, ErrInfo& error);
@@ -238,6 +248,9 @@ public:
 private:
     void _sleep(int ms);
     [[nodiscard]] bool _stopped() const { return m_stopped.load(); }
+    // By session: settled or failed as SettleOrFailEarlierUnsent says.
+    int _settleOrFail(const std::map<QString, std::vector<CMsgInfo>>& bySession, QStringList* touched,
+                      std::map<QString, CMsgInfo>* verdicts);
     bool _sendOnce(const CMsgInfo& msg, qint64& timex, qint64& msgId, ErrInfo& error);
     void _sendAndRecord(CMsgInfo msg, const SendDone& done);
     bool _saveSessionInfo(const CSessionInfo& session);
@@ -272,6 +285,7 @@ private:
     qint64 m_gid = 0;
     SessionDataMgrTiming m_timing;
     std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_signInEnded{false};
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
 };

@@ -35,9 +35,17 @@ bool CSessionDataMgr::SendMessageW(const CMsgInfo& msg, qint64& timex, qint64& m
         error = ErrInfo{-1, QStringLiteral("the session data manager is shut down")};
         return false;
     }
+    if (m_signInEnded) {
+        error = ErrInfo{kSendSignInEnded, QStringLiteral("the sign-in has ended")};
+        return false;
+    }
     const bool sent = session_data::RunSendTries(
         [&](ErrInfo& tryError) { return _sendOnce(msg, timex, msgId, tryError); }, [this](int ms) { _sleep(ms); },
-        [this] { return _stopped(); }, error);
+        [this] { return _stopped() || m_signInEnded; }, error);
+    if (!sent && m_signInEnded && !session_data::IsSendRefusal(error.code)) {
+        // Not tried again under a new sign-in: the try's message may be stored, its reply lost.
+        error = ErrInfo{kSendSignInEnded, QStringLiteral("the sign-in has ended")};
+    }
     if (!sent) {
         ZLOG_ERROR << " send fail and retry, sessId=" << msg.sessionId << ", msgId=" << msg.msgId
                    << " errorCode:" << error.code << "errMsg:" << error.message;
@@ -84,7 +92,7 @@ void CSessionDataMgr::_sendAndRecord(CMsgInfo msg, const SendDone& done)
         if (!m_store->SaveSentMsg(msg, msg.reqId)) {
             ZLOG_ERROR << "save sent msg failed, reqId=" << msg.reqId;
         }
-    } else {
+    } else if (error.code != kSendSignInEnded) {
         msg.sendState = 2;
         msg.failReason = error.code != 0 ? error.message.trimmed() : QString();
         m_store->UpdateMsgInfoToFail(msg);
@@ -126,9 +134,6 @@ int CSessionDataMgr::ResendUnsentMessages(SendDone done)
 
 int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList* touched)
 {
-    // How many ids the server is asked for, the session's newest after the oldest row's parent: a
-    // crash leaves the messages in flight among the newest.
-    constexpr qint64 kSpan = 500;
     std::vector<CMsgInfo> sending;
     if (!m_store->GetSendingUnsendMsgs(sending)) {
         return 0;
@@ -139,6 +144,30 @@ int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList
             bySession[row.sessionId].push_back(std::move(row));
         }
     }
+    return _settleOrFail(bySession, touched, nullptr);
+}
+
+int CSessionDataMgr::SettleOrFailUnsent(const QStringList& reqIds, std::map<QString, CMsgInfo>* verdicts)
+{
+    std::vector<CMsgInfo> sending;
+    if (reqIds.isEmpty() || !m_store->GetSendingUnsendMsgs(sending)) {
+        return 0;
+    }
+    std::map<QString, std::vector<CMsgInfo>> bySession;
+    for (CMsgInfo& row : sending) {
+        if (reqIds.contains(row.reqId)) {
+            bySession[row.sessionId].push_back(std::move(row));
+        }
+    }
+    return _settleOrFail(bySession, nullptr, verdicts);
+}
+
+int CSessionDataMgr::_settleOrFail(const std::map<QString, std::vector<CMsgInfo>>& bySession, QStringList* touched,
+                                   std::map<QString, CMsgInfo>* verdicts)
+{
+    // How many ids the server is asked for, the session's newest after the oldest row's parent: a
+    // crash leaves the messages in flight among the newest.
+    constexpr qint64 kSpan = 500;
     int settled = 0;
     for (const auto& [sessionId, unsent] : bySession) {
         if (touched != nullptr) {
@@ -169,6 +198,7 @@ int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList
         std::vector<bool> taken(held.size(), false);
         for (const CMsgInfo& row : unsent) {
             bool rowSettled = false;
+            CMsgInfo onServerMsg;
             for (size_t i = 0; i < held.size() && !rowSettled; ++i) {
                 const CMsgInfo& msg = held[i];
                 if (taken[i] || msg.sender != m_gid || msg.msgId <= static_cast<double>(row.parentMsgId) ||
@@ -181,6 +211,7 @@ int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList
                 }
                 taken[i] = true;
                 rowSettled = m_store->SettleUnsendMsg(row.reqId, static_cast<qint64>(msg.msgId));
+                onServerMsg = msg;
             }
             if (rowSettled) {
                 ++settled;
@@ -188,6 +219,9 @@ int CSessionDataMgr::SettleOrFailEarlierUnsent(qint64 writtenBefore, QStringList
                 CMsgInfo failed = row;
                 failed.sendState = 2;
                 m_store->UpdateMsgInfoToFail(failed);
+            }
+            if (verdicts != nullptr) {
+                (*verdicts)[row.reqId] = rowSettled ? onServerMsg : CMsgInfo();
             }
         }
     }

@@ -774,6 +774,22 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Failed to send to another chat</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send to another chat: %1</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send to "%1"</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Failed to send to "%1": %2</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>All</source>
             <translation type="unfinished"></translation>
         </message>

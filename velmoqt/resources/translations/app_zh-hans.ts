@@ -775,6 +775,22 @@
             <translation>发送失败：%1</translation>
         </message>
         <message>
+            <source>Failed to send to another chat</source>
+            <translation>发送到其他会话失败</translation>
+        </message>
+        <message>
+            <source>Failed to send to another chat: %1</source>
+            <translation>发送到其他会话失败：%1</translation>
+        </message>
+        <message>
+            <source>Failed to send to "%1"</source>
+            <translation>发送到“%1”失败</translation>
+        </message>
+        <message>
+            <source>Failed to send to "%1": %2</source>
+            <translation>发送到“%1”失败：%2</translation>
+        </message>
+        <message>
             <source>All</source>
             <translation>全体成员</translation>
         </message>

@@ -775,6 +775,22 @@
             <translation>傳送失敗：%1</translation>
         </message>
         <message>
+            <source>Failed to send to another chat</source>
+            <translation>傳送到其他會話失敗</translation>
+        </message>
+        <message>
+            <source>Failed to send to another chat: %1</source>
+            <translation>傳送到其他會話失敗：%1</translation>
+        </message>
+        <message>
+            <source>Failed to send to "%1"</source>
+            <translation>傳送到「%1」失敗</translation>
+        </message>
+        <message>
+            <source>Failed to send to "%1": %2</source>
+            <translation>傳送到「%1」失敗：%2</translation>
+        </message>
+        <message>
             <source>All</source>
             <translation>全體成員</translation>
         </message>

@@ -34,6 +34,7 @@
 #include "ui/contacts/search/main_search_line_edit.h"
 #include "ui/contacts/search/main_search_list_view.h"
 #include "ui/login/web_login_controller.h"
+#include "model/model_hub.h"
 #include "ui/pickers/forward_select_sess_controller.h"
 #include "ui/pickers/picker_backend.h"
 
@@ -441,6 +442,8 @@ QJsonObject CApplication::_signalTable() const
     table.Count(this, &QtSingleApplication::messageReceived, {QStringLiteral("CApplication")});
     AppModel* model = AppModel::GetInstance();
     table.Count(model->GetFileModel().get(), &CFileModel::onOpenExternalLink, {QStringLiteral("CIMController")});
+    // A kick-out stops the sends in flight; the next sign-in settles them.
+    table.Count(CModelHub::Instance(), &CModelHub::onKickedOut, {QStringLiteral("CSessionModel")});
     table.Count(model->GetLoginModel().get(), &CLoginModel::onLoginSucc,
                 {QStringLiteral("CApplication (the input's pictures)"), mainController, QStringLiteral("CIMController"),
                  QStringLiteral("CWebLoginController"), QStringLiteral("CTrayController")});

@@ -161,6 +161,23 @@ bool SignedInEnterprise::_signIn(const std::string& account, const std::string& 
     return true;
 }
 
+bool SignedInEnterprise::SignInAgain(std::string& why)
+{
+    auto parts = m_parts;
+    if (!parts || !parts->api) {
+        why = "never signed in";
+        return false;
+    }
+    const int before = EventCount("OnLoginSucc");
+    parts->platform->mainLoop->Post(
+        [parts] { parts->api->LoginWithUserName("alice", 10001, "secret-1", false, false); });
+    if (!WaitEvent("OnLoginSucc", before + 1, std::chrono::seconds(60)) || parts->api->GetHttpToken().empty()) {
+        why = "alice did not sign in again";
+        return false;
+    }
+    return true;
+}
+
 int SignedInEnterprise::EventCount(const std::string& event) const
 {
     std::lock_guard<std::mutex> lock(m_parts->mutex);

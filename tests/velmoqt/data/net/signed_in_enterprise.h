@@ -45,6 +45,8 @@ public:
     // lies inside the first process's, which removes both as it stops.
     bool Join(const QStringList& address, const std::string& account, const std::string& password, qint64 gid,
               std::string& why);
+    // After the server ended the sign-in (a kick-out): alice signs in again on the same facade.
+    bool SignInAgain(std::string& why);
     // Ends the facade's main loop, stops the servers and removes the storage; the process should
     // then end without tearing the facade down.
     void Stop();

@@ -735,12 +735,13 @@ TEST_P(VelmoqtWiringE2e, EveryHookIsSetAndEachWiredPartWorksInTheProgram)
     EXPECT_EQ(Check(QJsonObject{{"check", "commonPresence"}, {"deptId", 2}, {"gid", 56}, {"state", 1}}), "");
     g_server->Packets({{"op", "presence_config"}, {"answer", false}});
     // A send the server refuses once the user has gone on to another chat: told there in the
-    // server's words.
+    // server's words, naming the chat it was sent in.
     Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004},
                                                             {"message", "Sending is not allowed here"},
                                                             {"match", "refused in wiring"}, {"late_failure_ms", 4000}}}});
     EXPECT_EQ(Check(QJsonObject{{"check", "sendRefused"}, {"sessionId", "g-engineering"}, {"next", "55-56"},
-                                {"text", "refused in wiring"}, {"reason", "Sending is not allowed here"}}),
+                                {"text", "refused in wiring"}, {"reason", "Sending is not allowed here"},
+                                {"title", "Engineering"}}),
               "");
     Post("/control/config", {{"send_failures", QJsonValue()}});
     // 8: a dissolved group leaves the recent-session list.
@@ -953,11 +954,12 @@ TEST_P(VelmoqtWiringE2e, AFailedRowsMenuShowsWholeBesideTheMemberPanel)
     ASSERT_TRUE(ReadReply("ready").value("ready").toBool()) << "the program did not report signed in";
     const QString chat = QStringLiteral("g-engineering");
     const QString own = QStringLiteral("046 refused beside the members");
+    const QString reason = QStringLiteral("Writing in this group is closed for now by its owner");
     Post("/control/config", {{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"match", own},
-                                                           {"message", "Writing in this group is closed for now by its owner"}}}});
+                                                           {"message", reason}}}});
     ASSERT_EQ(Send(chat, own), "");
     EXPECT_EQ(Rows(chat, {own + ":failed"}), "");
-    EXPECT_EQ(Check(QJsonObject{{"check", "failedMenu"}, {"sessionId", chat}, {"text", own}}), "");
+    EXPECT_EQ(Check(QJsonObject{{"check", "failedMenu"}, {"sessionId", chat}, {"text", own}, {"reason", reason}}), "");
     Post("/control/config", {{"send_failures", QJsonValue()}});
     Check("quit");
     g_server->Control("/control/enterprise/reset");

@@ -1191,11 +1191,12 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                QStringLiteral("row of %1 shows state %2; rows: %3").arg(gid).arg(shown).arg(rows.join(QLatin1Char(' '))));
     } else if (check == QLatin1String("sendRefused")) {
         // The user sends a text and goes on to another chat before the server refuses it: the
-        // chat shown then tells the refusal in the server's words. Each session opens a chat
-        // window of its own.
+        // chat shown then tells the refusal in the server's words and names the chat it was sent
+        // in. Each session opens a chat window of its own.
         const QString text = request.value("text").toString();
         const QString next = request.value("next").toString();
         const QString reason = request.value("reason").toString();
+        const QString title = request.value("title").toString();
         const auto chat = [window] { return window ? window->GetIMWnd() : nullptr; };
         if (!window) {
             Answer(check, false, QStringLiteral("no main window"));
@@ -1212,7 +1213,9 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         QTest::mouseClick(send, Qt::LeftButton);
         const bool shown = QTest::qWaitFor([&] { return RowSendState(chat(), text) >= 0; }, kWaitMs);
         OpenAndWait(app, next);
-        const bool told = QTest::qWaitFor([&] { return TipShown(chat(), reason); }, kWaitMs);
+        const bool told = QTest::qWaitFor(
+            [&] { return !TipsShown(chat()).filter(reason).filter(title).isEmpty(); },
+            kWaitMs);
         Answer(check, shown && told,
                QStringLiteral("row shown: %1, tips over %2: [%3]")
                    .arg(shown)
@@ -1244,9 +1247,10 @@ void RunCheck(CApplication& app, const QJsonObject& request)
         Answer(check, ok, QStringLiteral("rows: [%1]").arg(OwnRows(chat, texts).join(QStringLiteral(", "))));
     } else if (check == QLatin1String("failedMenu")) {
         // A right click on the failed row of the text: its menu is a window of its own, shown whole
-        // within the screen, wherever the chat's panels stand.
+        // within the screen, wherever the chat's panels stand, its first line the server's words.
         CIMWnd* chat = ShowChat(app, window, sessId);
         const QString text = request.value("text").toString();
+        const QString reason = request.value("reason").toString();
         auto* bubble = FailedRowPart<QWidget>(chat, text, QStringLiteral("richedit"));
         if (!bubble) {
             Answer(check, false, QStringLiteral("no failed row of \"%1\"").arg(text));
@@ -1279,8 +1283,16 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                                .arg(needs);
                 }
             }
-            whole = menu->isWindow() && screen.contains(shown) && cut.isEmpty();
-            seen = QStringLiteral("window: %1, at %2,%3 %4x%5, screen %6x%7, cut: %8")
+            QString first;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    first = action->text();
+                    break;
+                }
+            }
+            whole = menu->isWindow() && screen.contains(shown) && cut.isEmpty() && !reason.isEmpty() &&
+                    first.contains(reason);
+            seen = QStringLiteral("first line: \"%9\", window: %1, at %2,%3 %4x%5, screen %6x%7, cut: %8")
                        .arg(menu->isWindow())
                        .arg(shown.x())
                        .arg(shown.y())
@@ -1288,7 +1300,8 @@ void RunCheck(CApplication& app, const QJsonObject& request)
                        .arg(shown.height())
                        .arg(screen.width())
                        .arg(screen.height())
-                       .arg(cut.join(QStringLiteral(", ")));
+                       .arg(cut.join(QStringLiteral(", ")))
+                       .arg(first);
             menu->close();
         });
         look.start(100);

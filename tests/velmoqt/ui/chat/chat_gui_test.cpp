@@ -77,7 +77,10 @@ TEST(CFaceWndGui, HidesWhenAnotherWindowIsActivated)
     face.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
     Shoot(&face, QStringLiteral("face_wnd"));
-    // Nothing hides it while the chat window keeps the focus.
+    // Nothing hides it while the chat window keeps the focus, also when the window manager hands
+    // the chat window the focus once more after the popup showed (it focuses a new window itself
+    // and again when asked; on a busy machine the second comes late).
+    owner.activateWindow();
     QTest::qWait(300);
     ASSERT_TRUE(face.isVisible()) << "focus changes: " << focusChanges.join(QStringLiteral(", ")).toStdString();
 

@@ -14,6 +14,7 @@
 #include "ui/message_list/table_view/table_view_cell.h"
 #include "ui/chat/widgets/session_setting_wnd.h"
 #include "ui/shared/small_widgets.h"
+#include "ui/shared/tip_wnd.h"
 
 #include "client_utils/protected_fields.h"
 #include "client_utils/sensitive_words.h"
@@ -91,6 +92,39 @@ bool DrainGlobalPool()
     QCoreApplication::sendPostedEvents();
     return all;
 }
+
+// Keeps every worker of the global pool busy until Release (or the end of the scope): what is
+// queued meanwhile waits, as on a busy machine.
+class GlobalPoolHeld {
+public:
+    GlobalPoolHeld()
+    {
+        const int workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        auto started = std::make_shared<std::atomic<int>>(0);
+        const std::shared_future<void> gate = m_release.get_future().share();
+        for (int i = 0; i < workers; ++i) {
+            (void)GetGlobalThreadPool()->enqueue([started, gate] {
+                ++*started;
+                gate.wait();
+            });
+        }
+        m_held = QTest::qWaitFor([&] { return started->load() == workers; }, 20000);
+    }
+    ~GlobalPoolHeld() { Release(); }
+    [[nodiscard]] bool Held() const { return m_held; }
+    void Release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_held = false;
+    bool m_released = false;
+};
 
 using velmo::model_test::FixtureMsgId;
 using velmo::net_test::SignedInEnterprise;
@@ -560,7 +594,7 @@ protected:
         StartClient();
     }
     // The file model and the chat controller of a signed-in session model, as the program starts them.
-    void StartClient()
+    void StartClient(bool signIn = true)
     {
         m_files = model_tasks::MakeSharedQObject<CFileModel>();
         m_files->SetSleep([](int) {});
@@ -583,11 +617,13 @@ protected:
             limit = 20LL << 20;
             return true;
         });
-        m_ctrl->_onLoginDone(kAlice);
+        if (signIn) {
+            m_ctrl->_onLoginDone(kAlice);
+        }
     }
     // The client stops and starts again on the same folder: a new store, session model and
-    // controller; the window is emptied as a new one would be.
-    void Restart()
+    // controller; the window is emptied as a new one would be. timing: the new store's waits.
+    void Restart(SessionDataMgrTiming timing = {})
     {
         m_ctrl.reset();
         m_sending = nullptr;
@@ -597,7 +633,8 @@ protected:
         velmo::model_test::ReleaseAndWait(m_model);
         m_context->session->Shutdown();
         m_context->session = std::make_shared<CSessionDataMgr>();
-        ASSERT_TRUE(m_context->session->Init(kAlice, m_dir.path() + QStringLiteral("/db"), ClientUtils::GetDbPassword()));
+        ASSERT_TRUE(m_context->session->Init(kAlice, m_dir.path() + QStringLiteral("/db"), ClientUtils::GetDbPassword(),
+                                             std::move(timing)));
         SignIn();
         g_pushes->SetSessionModel(m_model);
         StartClient();
@@ -1248,6 +1285,115 @@ TEST_F(IMControllerSendE2e, AnOwnMessageReceivedBeforeItsSendsAnswerIsDrawnOnceU
     Config({{"send_failures", QJsonValue()}});
 }
 
+
+// A burst typed faster than its answers come (each answer late, after the push of its message),
+// bob writing in between: at every moment the chat shows one's own messages in the order typed,
+// in its rows and on screen, sending or sent; at the end each once, sent, and the server holds
+// them in that order.
+TEST_F(IMControllerSendE2e, OwnMessagesOfABurstWithLateAnswersStandInTheOrderTypedAtEveryMoment)
+{
+    Write(kChat, kBob, 2, false);
+    Config({{"send_failures", QJsonObject{{"tries", 0}, {"late_reply_ms", 300}, {"match", "burst"}}}});
+    // The chat's first page comes late too: the first messages are typed while it is read.
+    const QString pagePath = QStringLiteral("/v3/api/zrmsg/client.message.list");
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", pagePath}, {"match", kChat}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString());
+    OpenChat();
+    QStringList typed;
+    for (int i = 1; i <= 10; ++i) {
+        typed << QStringLiteral("burst %1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    const auto typedIndex = [&](const CMsgInfo& m) {
+        for (int i = 0; i < typed.size(); ++i) {
+            if (m.ContentString().contains(typed[i])) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    const auto stateOf = [](const CMsgInfo& m) {
+        return m.sendState == 2 ? QStringLiteral("failed") : (m.msgId > 0 ? QStringLiteral("sent") : QStringLiteral("sending"));
+    };
+    QStringList faults;
+    int samples = 0;
+    // What the chat shows now: its rows, and the cells drawn, top to bottom.
+    const auto sample = [&] {
+        ++samples;
+        std::vector<std::pair<int, QString>> rows;
+        for (const CMsgInfo& m : m_wnd.GetMsgListDelegate()->GetMsgInfoList()) {
+            if (!m.isDelete && m.sender == kAlice && m.msgType < kMsgTypeTimeDivider && typedIndex(m) >= 0) {
+                rows.emplace_back(typedIndex(m), stateOf(m));
+            }
+        }
+        std::vector<std::pair<int, std::pair<int, QString>>> cells;
+        for (CTableViewCell* cell : m_wnd.GetMsgListWidget()->GetVisibleCells()) {
+            auto* item = dynamic_cast<IMsgBaseItem*>(cell);
+            if (item && cell->isVisible() && item->GetMsgInfo()->sender == kAlice && typedIndex(*item->GetMsgInfo()) >= 0) {
+                cells.push_back({cell->y(), {typedIndex(*item->GetMsgInfo()), stateOf(*item->GetMsgInfo())}});
+            }
+        }
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<int, QString>> drawn;
+        for (const auto& cell : cells) {
+            drawn.push_back(cell.second);
+        }
+        for (const auto* seen : {&rows, &drawn}) {
+            if (std::is_sorted(seen->begin(), seen->end(), [](const auto& a, const auto& b) { return a.first < b.first; }) &&
+                std::adjacent_find(seen->begin(), seen->end(), [](const auto& a, const auto& b) {
+                    return a.first == b.first;
+                }) == seen->end()) {
+                continue;
+            }
+            QStringList shown;
+            for (const auto& [index, state] : *seen) {
+                shown << QStringLiteral("%1 %2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(state);
+            }
+            faults << QStringLiteral("%1: %2").arg(seen == &rows ? "rows" : "drawn", shown.join(QStringLiteral(", ")));
+        }
+    };
+    for (int i = 0; i < typed.size(); ++i) {
+        Type(typed[i]);
+        m_ctrl->_onUISendBtnClicked(kChat);
+        sample();
+        if (i == 2) {
+            EXPECT_GE(Held(pagePath), 1) << "the page was read before the burst";
+            g_server->Control("/control/release", "{}");
+        }
+        if (i == 4 || i == 7) {
+            Write(kChat, kBob, 1, true);
+        }
+        QTest::qWaitFor([&] {
+            sample();
+            return false;
+        }, 60);
+    }
+    const auto served = [&] { return SentContents().filter(QStringLiteral("burst ")).size(); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            sample();
+            const auto rows = OwnRows();
+            // Sent: the server's id (a row the page brought from the store keeps the record's state).
+            return served() == typed.size() && rows.size() == static_cast<size_t>(typed.size()) &&
+                   std::all_of(rows.begin(), rows.end(), [&](const CMsgInfo& m) { return stateOf(m) == "sent"; });
+        },
+        30000))
+        << served() << " sent, " << OwnRows().size() << " rows";
+    sample();
+    EXPECT_GT(samples, 100);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " samples out of the order typed, the first: "
+                                  << faults.mid(0, 3).join(QStringLiteral("\n")).toStdString();
+    QStringList shown;
+    for (const CMsgInfo& m : OwnRows()) {
+        shown << typed.value(typedIndex(m));
+    }
+    EXPECT_EQ(shown, typed);
+    const QStringList sent = SentContents().filter(QStringLiteral("burst "));
+    for (int i = 0; i < typed.size() && i < sent.size(); ++i) {
+        EXPECT_TRUE(sent[i].contains(typed[i])) << sent[i].toStdString();
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
 // Messages sent while the chat shows an older page are stored and shown the moment they are sent,
 // each with its own text; they go out in the order sent, a message sent at the newest page waits
 // behind them, and once the newest page is shown they stand after it. The input, holding the next
@@ -1570,6 +1716,79 @@ TEST_F(IMControllerSendE2e, UnsentMessagesShowFailedAfterARestartAndResendOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 5000));
 }
 
+// The sign-in's check of the rows an earlier run left sending waits for a worker (a busy machine).
+// The chat opened before it ends shows such a row sending; once the check failed it (its message
+// never reached the server), the chat is read again and shows it failed. A message sent while the
+// check waits is a live send, stored before the check reads the rows: the check leaves it alone
+// (its request is held, so the server does not hold it yet), and its answer settles it.
+TEST_F(IMControllerSendE2e, TheSignInCheckReadsTheChatShownAgainAndLeavesASendMadeMeanwhileLive)
+{
+    const QString left = QStringLiteral("left sending by the last run");
+    const QString live = QStringLiteral("sent while the check runs");
+    // The chat as the last run knew it, and the row it left.
+    const qint64 bobs = Write(kChat, kBob, 1, true).back();
+    OpenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShownIds().empty() && ShownIds().back() == bobs; }, 10000));
+    CMsgInfo unsent;
+    unsent.reqId = ClientUtils::CreateUuid();
+    unsent.sessionId = kChat;
+    unsent.sender = kAlice;
+    unsent.sendTime = QDateTime::currentMSecsSinceEpoch() - 600000;
+    unsent.msgId = -static_cast<double>(unsent.sendTime);
+    unsent.msgType = kMsgTypeText;
+    unsent.content = QStringLiteral("{\"msgType\":0,\"text\":[{\"txt\":\"%1\"}]}").arg(left);
+    unsent.text = left;
+    unsent.sendState = 1;
+    m_model->SaveUnsendMsg(unsent, bobs);
+    const auto stored = [&](const QString& words) {
+        for (const CMsgInfo& row : Unsent()) {
+            if (row.ContentString().contains(words)) {
+                return row.sendState;
+            }
+        }
+        return -1;
+    };
+    const auto shown = [&](const QString& words) {
+        for (const CMsgInfo& m : OwnRows()) {
+            if (m.ContentString().contains(words)) {
+                return m.sendState == 2 ? QStringLiteral("failed") : (m.msgId > 0 ? QStringLiteral("sent") : QStringLiteral("sending"));
+            }
+        }
+        return QStringLiteral("none");
+    };
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    const std::shared_ptr<void> releaseAll(nullptr, [](void*) { g_server->Control("/control/release", "{}"); });
+
+    // A new run of the client: the chat opens before its sign-in's check has begun.
+    m_ctrl.reset();
+    m_wnd.ClearMsgList();
+    velmo::model_test::ReleaseAndWait(m_files);
+    StartClient(false);
+    ReopenChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(left) == "sending"; }, 10000)) << shown(left).toStdString();
+    GlobalPoolHeld busy;
+    ASSERT_TRUE(busy.Held());
+    m_ctrl->_onLoginDone(kAlice);
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", sendPath}}).toJson(QJsonDocument::Compact).toStdString());
+    Type(live);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Held(sendPath) == 1; }, 10000));
+    ASSERT_EQ(stored(live), 1);
+
+    busy.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(left) == 2; }, 10000)) << stored(left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(left) == "failed"; }, 10000))
+        << "the chat was not read again: " << shown(left).toStdString();
+    EXPECT_EQ(stored(live), 1) << "the check took the live send for one of the last run";
+    EXPECT_EQ(shown(live), "sending");
+
+    g_server->Control("/control/release", "{}");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(live) == "sent" && stored(live) == -1; }, 10000))
+        << shown(live).toStdString() << " " << stored(live);
+    EXPECT_EQ(shown(left), "failed");
+    EXPECT_EQ(SentContents().filter(live).size(), 1);
+}
+
 TEST_F(IMControllerSendE2e, AFileIsStoredUploadedThenSent)
 {
     OpenChat();
@@ -1597,6 +1816,90 @@ TEST_F(IMControllerSendE2e, AStalledUploadEndsFailedNotSending)
     EXPECT_EQ(OwnRows()[0].fileInfo.fileState, kFileSendCancel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent()[0].sendState == 2; }, 5000));
     Config({{"upload_stall", 0}});
+}
+
+// The server ends a file's upload half-way (the connection closes, nothing is kept), every try of
+// it: the row fails. Its resend, in the same run or after a restart, uploads the file again, and
+// the message the server and the store hold carry the id the file was uploaded under.
+TEST_F(IMControllerSendE2e, AFileWhoseUploadWasCutOffIsUploadedAgainWhenResent)
+{
+    const QString uploadPath = QStringLiteral("/v3/api/zrfile/upload.file");
+    const auto uploadedId = [&](const QJsonValue& request) {
+        for (const QJsonValue& part : request.toObject().value("parts").toArray()) {
+            if (part.toObject().value("name").toString() == "fileId") {
+                return part.toObject().value("value").toString();
+            }
+        }
+        return QString();
+    };
+    // Bytes that do not shrink when packed, so that the upload is long enough to be cut inside.
+    QByteArray bytes(400 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& byte : bytes) {
+        seed = seed * 1664525U + 1013904223U;
+        byte = static_cast<char>(seed >> 24);
+    }
+    const struct {
+        const char* name;
+        bool restarts;
+    } cases[] = {{"cut then resent.bin", false}, {"cut, restarted, resent.bin", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenChat();
+        bytes[0] = c.restarts ? 'r' : 's'; // a file of its own each time
+        const QString path = SendFolderFile(QLatin1String(c.name), bytes);
+        ASSERT_FALSE(path.isEmpty());
+        const int uploads = g_server->Requests(uploadPath).size();
+        Config({{"upload_cuts", 5}});
+        // As the input hands a chosen file on.
+        CMsgInfo msg;
+        msg.sessionId = kChat;
+        msg.sender = kAlice;
+        msg.msgType = kMsgTypeFile;
+        msg.content = QStringLiteral("{\"msgType\":3,\"name\":\"%1\"}").arg(QLatin1String(c.name));
+        msg.fileInfo.filePath = path;
+        msg.fileInfo.fileName = QLatin1String(c.name);
+        msg.ParseContent();
+        msg.fileInfo.fileSize = bytes.size();
+        std::vector<CMsgInfo> list{msg};
+        m_sending->_sendInputTextEditMsgInfo(list, 0);
+        const auto rowOf = [&] {
+            for (const CMsgInfo& m : OwnRows()) {
+                if (m.content.contains(QLatin1String(c.name))) {
+                    return m;
+                }
+            }
+            return CMsgInfo();
+        };
+        const bool failed = QTest::qWaitFor([&] { return rowOf().sendState == 2; }, 20000);
+        Config({{"upload_cuts", 0}});
+        ASSERT_TRUE(failed) << (g_server->Requests(uploadPath).size() - uploads) << " uploads";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Unsent().empty() && Unsent().back().sendState == 2; }, 5000));
+        const int cut = g_server->Requests(uploadPath).size() - uploads;
+        ASSERT_GE(cut, 1);
+        EXPECT_TRUE(g_server->Requests(uploadPath).last().toObject().contains("cut_after"));
+        if (c.restarts) {
+            Restart();
+            ReopenChat();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf().sendState == 2; }, 10000));
+        }
+
+        emit m_wnd.GetMsgListDelegate()->onResendMsg(rowOf());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf().msgId > 0 && Unsent().empty(); }, 20000));
+        const QJsonArray sent = g_server->Requests(uploadPath);
+        ASSERT_EQ(sent.size(), uploads + cut + 1) << "the resend did not upload the file again";
+        EXPECT_FALSE(sent.last().toObject().contains("cut_after"));
+        const QString fileId = uploadedId(sent.last());
+        ASSERT_FALSE(fileId.isEmpty());
+        EXPECT_TRUE(SentContents().last().contains(fileId)) << SentContents().last().toStdString();
+        std::vector<CMsgInfo> stored;
+        const CMsgInfo row = rowOf();
+        ASSERT_TRUE(m_context->session->GetDownloadFileMsgInfo(kChat, static_cast<qint64>(row.msgId), stored));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].fileInfo.fileId, fileId);
+        EXPECT_TRUE(stored[0].content.contains(fileId)) << stored[0].content.toStdString();
+        EXPECT_EQ(row.fileInfo.fileId, fileId);
+    }
 }
 
 TEST_F(IMControllerSendE2e, APictureFromOutsideIsCopiedUnderAFreeName)
@@ -1942,6 +2245,115 @@ TEST_F(IMControllerSendE2e, AnAnsweredCaptureRequestIsForgotten)
     m_ctrl->_onUiCaptureBtnClicked(kChat, truePath, {}, m_dir.path() + QStringLiteral("/capture.json"));
     EXPECT_EQ(m_ctrl->PendingCaptureCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_ctrl->PendingCaptureCount() == 0; }, 10000));
+}
+
+// A refusal told over the chat it was sent in says only why; one that comes once the user has
+// gone on to another chat also names the chat it was sent in.
+TEST_F(IMControllerSendE2e, ALateRefusalToldOverAnotherChatNamesItsChat)
+{
+    const auto tips = [&] {
+        QStringList texts;
+        for (const CTipWnd* tip : m_wnd.GetMsgListWidget()->findChildren<CTipWnd*>()) {
+            if (tip->isVisible() && tip->TextEdit()) {
+                texts << tip->TextEdit()->toPlainText();
+            }
+        }
+        return texts;
+    };
+    const QString reason = QStringLiteral("Sending is closed here");
+    const struct {
+        const char* words;
+        bool leaves;
+        const char* told;
+    } cases[] = {
+        {"refused where it was sent", false, "Failed to send: Sending is closed here"},
+        {"refused after the user left", true, "Failed to send to \"Bob\": Sending is closed here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        OpenChat();
+        Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 1004}, {"message", reason}, {"match", c.words},
+                                              {"late_failure_ms", 1500}}}});
+        Type(QLatin1String(c.words));
+        m_ctrl->_onUISendBtnClicked(kChat);
+        if (c.leaves) {
+            OpenChat(QStringLiteral("g-sales"), 1, {kAlice, 57, 58});
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tips().contains(QLatin1String(c.told)); }, 10000))
+            << tips().join(" | ").toStdString();
+    }
+    Config({{"send_failures", QJsonValue()}});
+}
+
+// The server ends the sign-in (a kick-out) while a send waits for its answer: the server stored
+// the message and its answer, when it comes, is a failure to try again (the reply lost on the
+// way). Neither that send nor the one queued behind it is tried again or marked failed under the
+// ended sign-in (the store's retries do not pause here, so the old road failed both at once); the
+// next sign-in asks the server: the first is sent, once, the second failed, and its resend
+// delivers it once.
+TEST_F(IMControllerSendE2e, SendsCutOffByAKickOutWaitForTheNextSignInToBeSettled)
+{
+    SessionDataMgrTiming timing;
+    timing.sleep = [](int) {};
+    Restart(std::move(timing));
+    OpenChat();
+    const QString sendPath = QStringLiteral("/v3/api/zrmsg/client.message.send");
+    const QString stored = QStringLiteral("kicked but stored");
+    const QString queued = QStringLiteral("kicked before it left");
+    Config({{"send_failures", QJsonObject{{"tries", 1}, {"status", 9}, {"after_store", true}, {"pushed", true},
+                                          {"match", stored}}}});
+    g_server->Control("/control/hold", QJsonDocument(QJsonObject{{"path", sendPath}, {"answer", true}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString());
+    Type(stored);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    Type(queued);
+    m_ctrl->_onUISendBtnClicked(kChat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QJsonDocument(BobsContents()).toJson().contains(stored.toUtf8()); }, 10000));
+
+    const int kicks = g_server->EventCount("OnKickOutEvent");
+    ASSERT_TRUE(g_server->Packets({{"op", "kick"}, {"reason", 2}}).value("ok").toBool(true));
+    ASSERT_TRUE(g_server->WaitEvent("OnKickOutEvent", kicks + 1, std::chrono::seconds(10)));
+    // The held answer comes now, a failure that would have the send tried again.
+    g_server->Control("/control/release", "{}");
+    const auto states = [&] {
+        QStringList out;
+        for (const CMsgInfo& m : OwnRows()) {
+            out << QStringLiteral("%1:%2").arg(m.ContentString().contains(stored) ? stored : queued,
+                                                m.sendState == 2 ? "failed" : (m.msgId > 0 ? "sent" : "sending"));
+        }
+        return out;
+    };
+    const QStringList waiting = {stored + ":sending", queued + ":sending"};
+    EXPECT_FALSE(QTest::qWaitFor([&] { return states() != waiting; }, 3000)) << states().join(", ").toStdString();
+    EXPECT_EQ(SentContents().filter(stored).size(), 1) << "tried again after the kick-out";
+    EXPECT_EQ(SentContents().filter(queued).size(), 0) << "sent under the ended sign-in";
+    for (const CMsgInfo& row : Unsent()) {
+        EXPECT_EQ(row.sendState, 1) << row.ContentString().toStdString();
+    }
+
+    Config({{"send_failures", QJsonValue()}});
+    std::string why;
+    ASSERT_TRUE(g_server->SignInAgain(why)) << why;
+    emit CModelHub::Instance()->onLoginSucc(kAlice);
+    m_ctrl->_onLoginDone(kAlice);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == QStringList({stored + ":sent", queued + ":failed"}); }, 15000))
+        << states().join(", ").toStdString();
+    const QJsonArray held = BobsContents();
+    EXPECT_EQ(QJsonDocument(held).toJson().count(stored.toUtf8()), 1);
+    EXPECT_EQ(QJsonDocument(held).toJson().count(queued.toUtf8()), 0);
+
+    CMsgInfo failed;
+    for (const CMsgInfo& m : OwnRows()) {
+        if (m.sendState == 2) {
+            failed = m;
+        }
+    }
+    m_ctrl->_onUiResendMsg(failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states() == QStringList({stored + ":sent", queued + ":sent"}); }, 15000))
+        << states().join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QJsonDocument(BobsContents()).toJson().count(queued.toUtf8()) == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Unsent().empty(); }, 10000));
 }
 
 // --- what the user does with shown messages: forwards, local delete, recalls by others

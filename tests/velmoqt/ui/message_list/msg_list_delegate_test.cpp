@@ -249,7 +249,10 @@ TEST(MsgListDelegate, AnOwnMessageReceivedWhileItsRowIsSendingIsDrawnAsTheRow)
         ASSERT_TRUE(list.AddMsgInfo(c.received, false)) << c.name;
         const QString state = QString::number(c.rowState);
         const QString received = QStringLiteral("%1@%2").arg(c.received.text).arg(c.received.msgId - kBase);
+        // The row's parent stands above it, however late it came; a newer message below.
+        const bool above = c.received.msgId <= kBase + 10;
         EXPECT_EQ(Drawn(list), c.drawnAsRow ? QStringList({"hi@9", "hi:" + state})
+                               : above      ? QStringList({"hi@9", received, "hi:" + state})
                                             : QStringList({"hi@9", "hi:" + state, received}))
             << c.name;
         EXPECT_EQ(changed.size(), c.drawnAsRow ? 1 : 0) << c.name;
@@ -336,4 +339,64 @@ TEST(MsgListDelegate, EachRowInFlightIsDrawnAsTheFirstMessageOfItsWords)
         }
     }
     EXPECT_EQ(hidden, std::vector<double>({10, 11, 12}));
+}
+
+// One's own rows keep the order typed: a row answered with the id of the copy the server pushed
+// before the answer is drawn where it was typed, above a row typed after it and a colleague's
+// message that came meanwhile, and the copy goes; the message is listed once for every look-up by
+// id, and a push of it again is refused, wherever the ids of the rows above it stand.
+TEST(MsgListDelegate, ARowAnsweredStaysWhereItWasTypedAndTheCopyPushedBeforeItGoes)
+{
+    MsgListDelegate list;
+    list.SetMsgInfoList({Said(kBase + 9, kOwn, "hi")}, false);
+    CMsgInfo first = Said(-1500, kOwn, "a", static_cast<qint64>(kBase) + 9, 1);
+    CMsgInfo second = Said(-1501, kOwn, "b", static_cast<qint64>(kBase) + 9, 1);
+    second.reqId = QStringLiteral("{own-b}");
+    ASSERT_TRUE(list.AddMsgInfo(first, false));
+    ASSERT_TRUE(list.AddMsgInfo(second, false));
+    ASSERT_TRUE(list.AddMsgInfo(Said(kBase + 11, kOwn, "a"), false)); // the push of the first
+    ASSERT_TRUE(list.AddMsgInfo(Said(kBase + 12, kOwn + 1, "bob"), false));
+    ASSERT_EQ(Drawn(list), QStringList({"hi@9", "a:1", "b:1", "bob@12"}));
+    (void)list.TakeRowsShownChanged();
+
+    CMsgInfo answered = Said(kBase + 11, kOwn, "a");
+    answered.reqId = first.reqId;
+    list.UpdateMsgInfo(first.reqId, answered);
+    EXPECT_EQ(Drawn(list), QStringList({"hi@9", "a@11", "b:1", "bob@12"}));
+    const CTableIndexPath typedAt = list.IndexPathForReqId(first.reqId);
+    EXPECT_EQ(list.IndexPathForMsgId(kBase + 11), typedAt) << "the shown row, not the hidden copy";
+
+    // The second is answered, its push coming after the answer: once, where it was typed.
+    CMsgInfo secondAnswered = Said(kBase + 13, kOwn, "b");
+    secondAnswered.reqId = second.reqId;
+    list.UpdateMsgInfo(second.reqId, secondAnswered);
+    EXPECT_FALSE(list.AddMsgInfo(Said(kBase + 13, kOwn, "b"), false));
+    EXPECT_FALSE(list.AddMsgInfo(Said(kBase + 11, kOwn, "a"), false));
+    EXPECT_EQ(Drawn(list), QStringList({"hi@9", "a@11", "b@13", "bob@12"}));
+    // A message older than both still goes by its id.
+    ASSERT_TRUE(list.AddMsgInfo(Said(kBase + 10, kOwn + 1, "late"), false));
+    EXPECT_EQ(Drawn(list), QStringList({"hi@9", "late@10", "a@11", "b@13", "bob@12"}));
+    // A row stands after the message it was written after (its parent), also when that message
+    // reaches the chat after the row: the newest of a page the chat had not been given.
+    CMsgInfo third = Said(-1502, kOwn, "c", static_cast<qint64>(kBase) + 15, 1);
+    third.reqId = QStringLiteral("{own-c}");
+    ASSERT_TRUE(list.AddMsgInfo(third, false));
+    ASSERT_TRUE(list.AddMsgInfo(Said(kBase + 15, kOwn + 1, "known"), false));
+    ASSERT_TRUE(list.AddMsgInfo(Said(kBase + 16, kOwn + 1, "after"), false));
+    EXPECT_EQ(Drawn(list), QStringList({"hi@9", "late@10", "a@11", "b@13", "bob@12", "known@15", "c:1", "after@16"}));
+
+    // Another device sent the same words first: the row is drawn for that message until the
+    // answer, and its own copy, drawn meanwhile, goes with the answer; the view hears of both.
+    MsgListDelegate drawn;
+    drawn.SetMsgInfoList({Said(kBase + 9, kOwn, "hi")}, false);
+    ASSERT_TRUE(drawn.AddMsgInfo(first, false));
+    ASSERT_TRUE(drawn.AddMsgInfo(Said(kBase + 10, kOwn, "a"), false));
+    ASSERT_TRUE(drawn.AddMsgInfo(Said(kBase + 11, kOwn, "a"), false));
+    ASSERT_EQ(Drawn(drawn), QStringList({"hi@9", "a:1", "a@11"}));
+    (void)drawn.TakeRowsShownChanged();
+    QSignalSpy changed(&drawn, &MsgListDelegate::onRowsShownChanged);
+    drawn.UpdateMsgInfo(first.reqId, answered);
+    EXPECT_EQ(Drawn(drawn), QStringList({"hi@9", "a@11", "a@10"}));
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_EQ(drawn.TakeRowsShownChanged(), std::vector<int>({2, 3, 4}));
 }

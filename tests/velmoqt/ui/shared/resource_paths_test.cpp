@@ -2,6 +2,8 @@
 // shows as an empty place where a picture belongs. The sources are read where they stand, so a path
 // added anywhere is checked without a list to keep; paths put together at run time are out of reach.
 
+#include "test_support.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +83,8 @@ TEST(ProductResources, TheScanReadsEachFormAPathTakesAndSkipsBuiltOnes)
 TEST(ProductResources, EveryPathTheSourcesNameIsInTheResources)
 {
     RegisterFeatureResources();
-    const QString root = QStringLiteral(VELMO_SOURCE_ROOT);
+    const QString root = velmo::test::SourceDir();
+    ASSERT_FALSE(root.isEmpty()) << "VELMO_TEST_SOURCE_DIR names the source tree";
     // path -> where it is named (the first place, for the message)
     std::map<QString, QString> named;
     for (const char* folder : {"velmoqt", "framix", "inputagent", "zrapi"}) {

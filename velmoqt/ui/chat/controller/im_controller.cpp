@@ -756,9 +756,52 @@ CTipWnd* CIMController::_showTipWnd(const QString& text, const QString& iconPath
     return tip;
 }
 
-void CIMController::_showSendFailedTip(const QString& errText)
+QString CIMController::_sessTitleOf(const QString& sessId) const
 {
-    const QString text = errText.trimmed().isEmpty() ? tr("Failed to send") : tr("Failed to send: %1").arg(errText.trimmed());
+    const auto shown = m_imShowInfoCache.find(sessId);
+    if (shown != m_imShowInfoCache.end() && !shown->second.title.trimmed().isEmpty()) {
+        return shown->second.title.trimmed();
+    }
+    CSessionInfo sess;
+    if (_getCacheSessInfo(sessId, sess)) {
+        const QString assistant = CSessionModel::AssistantTitle(sess);
+        if (!assistant.isEmpty()) {
+            return assistant;
+        }
+        if (!sess.title.trimmed().isEmpty()) {
+            return sess.title.trimmed();
+        }
+    }
+    {
+        const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();
+        const qint64 peerGid = ClientUtils::GetPeerGidFromSessId(sessId, myGid);
+        const auto peer = peerGid > 0 ? m_userInfoCache.find(peerGid) : m_userInfoCache.end();
+        if (peer != m_userInfoCache.end()) {
+            const QString name = ClientUtils::FormatUserName(m_nameDisplayMode, peer->second.account, peer->second.chsName);
+            if (!name.trimmed().isEmpty()) {
+                return name.trimmed();
+            }
+        }
+    }
+    return QString();
+}
+
+void CIMController::_showSendFailedTip(const QString& errText, const QString& sessId)
+{
+    const QString reason = errText.trimmed();
+    QString text = reason.isEmpty() ? tr("Failed to send") : tr("Failed to send: %1").arg(reason);
+    CIMWnd* wnd = _imWnd();
+    if (wnd && !sessId.isEmpty() && wnd->GetSessionId() != sessId) {
+        // Told over another chat than its own: it says which one.
+        const QString title = _sessTitleOf(sessId);
+        if (title.isEmpty()) {
+            text = reason.isEmpty() ? tr("Failed to send to another chat")
+                                    : tr("Failed to send to another chat: %1").arg(reason);
+        } else {
+            text = reason.isEmpty() ? tr("Failed to send to \"%1\"").arg(title)
+                                    : tr("Failed to send to \"%1\": %2").arg(title, reason);
+        }
+    }
     ZLOG_INFO << "send failed tip:" << text;
     // Failures of one forward to many come together: one tip says the latest.
     if (m_sendFailedTip && m_sendFailedTip->isVisible()) {

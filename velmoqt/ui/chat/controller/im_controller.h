@@ -664,8 +664,11 @@ protected:
     // The tip shown (null without a chat window to hold it).
     CTipWnd* _showTipWnd(const QString& text, const QString& iconPath, int durationMs);
     void _showTopTipWnd(const QString& text, const QString& iconPath, int durationMs);
-    // A send that ended in an error, told over the chat window (over the main window without one).
-    void _showSendFailedTip(const QString& errText);
+    // A send of that session that ended in an error, told over the chat window (over the main
+    // window without one); the tip names the session when the chat shows another.
+    void _showSendFailedTip(const QString& errText, const QString& sessId);
+    // A session's title as the user knows it: as its chat showed it, else its record's or peer's.
+    [[nodiscard]] QString _sessTitleOf(const QString& sessId) const;
     void _hideWaitingTip();
     CTipWnd* _newTip(const char* styleSheet, int margin, const QString& iconPath);
     // Shows the tip; duration 0 keeps it as the waiting tip until someone ends the wait.

@@ -478,11 +478,18 @@ void CIMController::_onFirstPage(const CSessionInfo& sess, bool keepList, bool s
     QElapsedTimer insert;
     insert.start();
     wnd->InitMsgList(list);
-    // A message sent while the page was read stays on screen (each row once, by request id).
+    // A message sent while the page was read stays on screen (each row once, by request id), in
+    // the order typed: their local send times grow with each one, unlike their request ids.
+    std::vector<const CMsgInfo*> pendingRows;
     for (const auto& [reqId, pending] : m_reqMsgMap) {
         if (pending.sessionId == sessId) {
-            wnd->InsertMsg(pending);
+            pendingRows.push_back(&pending);
         }
+    }
+    std::stable_sort(pendingRows.begin(), pendingRows.end(),
+                     [](const CMsgInfo* a, const CMsgInfo* b) { return a->sendTime < b->sendTime; });
+    for (const CMsgInfo* pending : pendingRows) {
+        wnd->InsertMsg(*pending);
     }
     if (insert.elapsed() > kSlowMs) {
         ZLOG_WARNING << "end to insert to imWnd, spent:" << insert.elapsed();

@@ -246,8 +246,17 @@ void CIMController::_onUISendBtnClicked(QString sessionId)
     int count = 0;
     wnd->GetMsgIdRange(minShown, maxShown, count);
     const qint64 newest = std::max(sess.maxMsgId, SessNewestMsgId(sessionId));
-    const bool atNewest = maxShown == 0 || maxShown == sess.uiMaxMsgId || sess.maxMsgId == sess.firstMsgIdLocal ||
-                          maxShown >= newest;
+    // The record may count a message stored a moment ago that is still on its way to the chat (a
+    // push in flight): a chat that holds all it was given is at its newest then, and the rows
+    // typed now keep their place, in the order typed, with no page read again. While the newest
+    // page is awaited for rows typed before, a row typed now waits with them.
+    const bool awaited = std::any_of(m_waitSendMsgList.begin(), m_waitSendMsgList.end(),
+                                     [&sessionId](const CMsgInfo& msg) { return msg.sessionId == sessionId; });
+    const bool atNewest = !awaited &&
+                          (maxShown == 0 || maxShown == sess.uiMaxMsgId || sess.maxMsgId == sess.firstMsgIdLocal ||
+                           maxShown >= newest ||
+                           (maxShown >= SessNewestMsgId(sessionId) && m_sessionModel &&
+                            m_sessionModel->IsMsgStored(sessionId, newest)));
     // The input's text is in the messages now: it is cleared here, by the send that took it.
     wnd->ClearInputEdit();
     // Outbox first, whatever page the chat shows: stored, shown and handed on in the order typed
@@ -551,25 +560,7 @@ void CIMController::_onSendMsgSucc(QString reqId, CMsgInfo msgInfo)
     }
     msgInfo.sendState = 0;
     MsgListDelegate* list = wnd->GetMsgListDelegate();
-    if (id > 0 && list->IndexPathForMsgId(msgInfo.msgId).IsValid() && list->IndexPathForReqId(reqId).IsValid()) {
-        // The server's push of this very message got into the list first: the two merge by the
-        // server's id into the pushed row, settled, and the waiting row goes.
-        const std::vector<CMsgInfo> rows = list->GetMsgInfoList();
-        const auto own = std::find_if(rows.begin(), rows.end(), [&reqId](const CMsgInfo& m) { return m.reqId == reqId; });
-        const auto pushed = std::find_if(rows.begin(), rows.end(), [&msgInfo, &reqId](const CMsgInfo& m) {
-            return m.msgId == msgInfo.msgId && m.reqId != reqId;
-        });
-        if (own != rows.end() && own->msgId <= 0 && pushed != rows.end()) {
-            wnd->DeleteMsg(own->msgId, reqId);
-            CMsgInfo merged = msgInfo;
-            merged.reqId = pushed->reqId;
-            list->UpdateMsgInfo(merged);
-            if (CTableView* view = wnd->GetMsgListWidget()) {
-                view->ReloadVisibleCells();
-            }
-            return;
-        }
-    }
+    // Settled where it was typed; a copy of it the server pushed before this answer goes.
     list->UpdateMsgInfo(reqId, msgInfo);
     CTableView* view = wnd->GetMsgListWidget();
     if (!view) {
@@ -627,7 +618,7 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
         return;
     }
     if (errCode != 1007) {
-        _showSendFailedTip(errText);
+        _showSendFailedTip(errText, failed.sessionId);
         return;
     }
     CSessionInfo& sess = m_sessInfoCache[failed.sessionId];
@@ -635,7 +626,7 @@ void CIMController::_onSendMsgFail(QString reqId, CMsgInfo msgInfo, int32_t errC
         m_sessInfoCache.erase(failed.sessionId);
         ZLOG_INFO << " want to create new session by Id, can't get from cache. sessid:" << failed.sessionId;
         // Nothing to recreate (a forward to a session this window never held): the user still hears of it.
-        _showSendFailedTip(errText);
+        _showSendFailedTip(errText, failed.sessionId);
         return;
     }
     const CSessionInfo copy = sess;

@@ -88,9 +88,10 @@ CFaceWnd::CFaceWnd(QWidget* parent) : QWidget(parent)
     _fillGrid();
     installEventFilter(this);
     // On X11 a popup never takes the focus, so Qt counts it active whatever the window manager
-    // activates; another window taking the focus is the deactivation.
+    // activates; another window taking the focus is the deactivation. The window it was opened
+    // over is no other window: a window manager may hand that one the focus once more, late.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (isVisible() && focused && focused != windowHandle()) {
+        if (isVisible() && focused && focused != windowHandle() && focused != m_openedOver) {
             hide();
         }
     });
@@ -171,6 +172,8 @@ bool CFaceWnd::eventFilter(QObject* watched, QEvent* event)
 
 void CFaceWnd::showEvent(QShowEvent* event)
 {
+    QWindow* focused = QGuiApplication::focusWindow();
+    m_openedOver = focused != windowHandle() ? focused : nullptr;
     QWidget::showEvent(event);
     setFocus();
 }

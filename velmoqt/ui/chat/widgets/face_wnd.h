@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 class QGridLayout;
 class QTabWidget;
 
 // The popup in which the user picks an emoticon for the chat input: the table's still emoticons,
-// 14 to a row. It hides itself on a choice and whenever another window becomes active. Main thread.
+// 14 to a row. It hides itself on a choice and whenever another window becomes active (not the
+// one it was opened over). Main thread.
 class CFaceWnd final : public QWidget {
     Q_OBJECT
 public:
@@ -33,5 +36,6 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     QWidget* m_defaultScrollArea = nullptr;
+    QPointer<QWindow> m_openedOver; // the focus window when it was shown
     QGridLayout* m_grid = nullptr;
 };

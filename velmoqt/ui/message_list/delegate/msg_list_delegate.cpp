@@ -36,6 +36,32 @@ CMsgInfo* FindFirst(std::vector<CMsgInfo>& list, Pred pred)
     return nullptr;
 }
 
+// The row of a message id: the shown one where the message is listed twice (its own row, settled
+// where it was typed, and the copy the server pushed before the answer, hidden).
+int RowOfId(const std::vector<CMsgInfo>& list, double msgId, bool exact)
+{
+    int hidden = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const CMsgInfo& m = list[i];
+        if (exact ? m.msgId != msgId : !SameId(m.msgId, msgId)) {
+            continue;
+        }
+        if (!m.isDelete) {
+            return static_cast<int>(i);
+        }
+        if (hidden < 0) {
+            hidden = static_cast<int>(i);
+        }
+    }
+    return hidden;
+}
+
+CMsgInfo* RowById(std::vector<CMsgInfo>& list, double msgId, bool exact)
+{
+    const int row = RowOfId(list, msgId, exact);
+    return row < 0 ? nullptr : &list[static_cast<size_t>(row)];
+}
+
 } // namespace
 
 MsgListDelegate::MsgListDelegate() : QWidget(nullptr) {}
@@ -80,6 +106,7 @@ void MsgListDelegate::SetMsgInfoList(const std::vector<CMsgInfo>& list, bool hid
     m_pairedPushes.clear();
     m_sendingFloors.clear();
     m_shownChanged.clear();
+    m_dividersShownChanged.clear();
     m_msgInfoList = ConvertMsgList(list, m_hideHistoryTip);
     _pairSendingRows(true);
 }
@@ -119,7 +146,7 @@ void MsgListDelegate::UpdateTextMsgInfoList(const std::vector<CMsgInfo>& list)
 
 void MsgListDelegate::UpdateFileStateByMsgId(double msgId, int fileState, const QString& localPath)
 {
-    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
+    if (CMsgInfo* row = RowById(m_msgInfoList, msgId, false)) {
         row->fileInfo.fileState = fileState;
         row->fileInfo.filePath = localPath;
     }
@@ -143,6 +170,9 @@ void MsgListDelegate::UpdateMsgInfo(const QString& reqId, const CMsgInfo& newMsg
 {
     if (CMsgInfo* row = FindFirst(m_msgInfoList, [&reqId](const CMsgInfo& m) { return m.reqId == reqId; })) {
         *row = newMsgInfo;
+        if (newMsgInfo.msgId > 0) {
+            _settleInPlace(static_cast<size_t>(row - m_msgInfoList.data()));
+        }
         _pairSendingRows();
         return;
     }
@@ -153,8 +183,7 @@ void MsgListDelegate::UpdateMsgInfo(const CMsgInfo& newMsgInfo)
 {
     const auto id = static_cast<qint64>(newMsgInfo.msgId);
     ZLOG_DEBUG << " UpdateMsgInfo(const CMsgInfo &newMsgInfo " << id;
-    const double msgId = newMsgInfo.msgId;
-    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
+    if (CMsgInfo* row = RowById(m_msgInfoList, newMsgInfo.msgId, false)) {
         *row = newMsgInfo;
         _pairSendingRows();
         return;
@@ -164,7 +193,7 @@ void MsgListDelegate::UpdateMsgInfo(const CMsgInfo& newMsgInfo)
 
 void MsgListDelegate::SetMsgReceipt(double msgId, const QMap<qint64, bool>& receipts)
 {
-    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return SameId(m.msgId, msgId); })) {
+    if (CMsgInfo* row = RowById(m_msgInfoList, msgId, false)) {
         row->receiptMap = receipts;
     }
 }
@@ -186,6 +215,15 @@ std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds
     for (const double id : ids) {
         m_pairedPushes.erase(id); // gone for good: not shown again when its row is answered
     }
+    std::vector<int> changed = _hideRows([&](size_t /*i*/, const CMsgInfo& row) {
+        return row.msgId > 0 ? ids.count(row.msgId) != 0 : !reqId.isEmpty() && row.reqId == reqId;
+    });
+    _pairSendingRows();
+    return changed;
+}
+
+std::vector<int> MsgListDelegate::_hideRows(const std::function<bool(size_t, const CMsgInfo&)>& hit)
+{
     std::vector<int> changed;
     int divider = -1; // the divider above the rows being walked
     bool shows = false; // a row under it is still shown
@@ -205,8 +243,7 @@ std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds
             hitUnder = false;
             continue;
         }
-        const bool hit = row.msgId > 0 ? ids.count(row.msgId) != 0 : !reqId.isEmpty() && row.reqId == reqId;
-        if (hit && !row.isDelete) {
+        if (!row.isDelete && hit(static_cast<size_t>(i), row)) {
             row.isDelete = true;
             changed.push_back(i);
             hitUnder = true;
@@ -216,8 +253,40 @@ std::vector<int> MsgListDelegate::HideMsgInfos(const std::vector<double>& msgIds
     }
     closeDivider();
     std::sort(changed.begin(), changed.end());
-    _pairSendingRows();
     return changed;
+}
+
+void MsgListDelegate::_settleInPlace(size_t at)
+{
+    // The row stays where it was typed: one's own messages keep the order typed until the list is
+    // read again. A copy of the same message the server pushed before its answer goes.
+    const double msgId = m_msgInfoList[at].msgId;
+    bool copies = false;
+    for (size_t i = 0; i < m_msgInfoList.size(); ++i) {
+        if (i != at && !IsDivider(m_msgInfoList[i]) && SameId(m_msgInfoList[i].msgId, msgId)) {
+            // Hidden anew below, so that a divider left over nothing goes with it.
+            m_pairedPushes.erase(m_msgInfoList[i].msgId);
+            m_msgInfoList[i].isDelete = false;
+            copies = true;
+        }
+    }
+    if (!copies) {
+        return;
+    }
+    const std::vector<int> hidden = _hideRows(
+        [&](size_t i, const CMsgInfo& row) { return i != at && SameId(row.msgId, msgId); });
+    if (hidden.empty()) {
+        return;
+    }
+    for (const int row : hidden) {
+        const CMsgInfo& entry = m_msgInfoList[static_cast<size_t>(row)];
+        if (IsDivider(entry)) {
+            m_dividersShownChanged.push_back(entry.sendTime);
+        } else {
+            m_shownChanged.push_back(entry.msgId);
+        }
+    }
+    emit onRowsShownChanged();
 }
 
 void MsgListDelegate::SetMsgCheckedByReqId(const QString& reqId, bool checked)
@@ -229,7 +298,7 @@ void MsgListDelegate::SetMsgCheckedByReqId(const QString& reqId, bool checked)
 
 void MsgListDelegate::SetMsgChecked(double msgId, bool checked)
 {
-    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return m.msgId == msgId; })) {
+    if (CMsgInfo* row = RowById(m_msgInfoList, msgId, true)) {
         m_checked.insert(RowKey(*row), checked);
     }
 }
@@ -244,7 +313,7 @@ bool MsgListDelegate::IsRowChecked(int row) const
 
 void MsgListDelegate::SetAudioMsgPlayed(double msgId)
 {
-    if (CMsgInfo* row = FindFirst(m_msgInfoList, [msgId](const CMsgInfo& m) { return m.msgId == msgId; })) {
+    if (CMsgInfo* row = RowById(m_msgInfoList, msgId, true)) {
         row->readState = 1;
     }
 }
@@ -259,12 +328,7 @@ void MsgListDelegate::SetMultiSelectMode(bool on)
 
 CTableIndexPath MsgListDelegate::IndexPathForMsgId(double msgId)
 {
-    for (size_t i = 0; i < m_msgInfoList.size(); ++i) {
-        if (m_msgInfoList[i].msgId == msgId) {
-            return {0, static_cast<int>(i)};
-        }
-    }
-    return {0, -1};
+    return {0, RowOfId(m_msgInfoList, msgId, true)};
 }
 
 CTableIndexPath MsgListDelegate::IndexPathForReqId(const QString& reqId)
@@ -283,6 +347,7 @@ void MsgListDelegate::ClearMsgInfoList()
     m_pairedPushes.clear();
     m_sendingFloors.clear();
     m_shownChanged.clear();
+    m_dividersShownChanged.clear();
     m_checked.clear();
     m_heights.clear();
     _releasePrepared();
@@ -291,13 +356,18 @@ void MsgListDelegate::ClearMsgInfoList()
 std::vector<int> MsgListDelegate::TakeRowsShownChanged()
 {
     std::vector<int> rows;
-    for (const double id : m_shownChanged) {
-        const CTableIndexPath path = IndexPathForMsgId(id);
-        if (path.IsValid()) {
-            rows.push_back(path.row);
+    const std::set<double> ids(m_shownChanged.begin(), m_shownChanged.end());
+    const std::set<qint64> dividers(m_dividersShownChanged.begin(), m_dividersShownChanged.end());
+    for (size_t i = 0; i < m_msgInfoList.size(); ++i) {
+        const CMsgInfo& entry = m_msgInfoList[i];
+        // Every row of the id: a settled row and the hidden copy of its message share it.
+        if ((entry.msgId > 0 && ids.count(entry.msgId) != 0) ||
+            (IsDivider(entry) && dividers.count(entry.sendTime) != 0)) {
+            rows.push_back(static_cast<int>(i));
         }
     }
     m_shownChanged.clear();
+    m_dividersShownChanged.clear();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -179,6 +180,11 @@ private:
     // Display only; a failed row never pairs. pageRows: the rows came with a page, drawn before,
     // so any message after their parent may be theirs.
     void _pairSendingRows(bool pageRows = false);
+    // Hides the rows hit names, and a time divider left with nothing to show under it; the rows
+    // that changed, in order.
+    std::vector<int> _hideRows(const std::function<bool(size_t, const CMsgInfo&)>& hit);
+    // The row at `at` was answered with its server id.
+    void _settleInPlace(size_t at);
 
     std::vector<CMsgInfo> m_msgInfoList;
     // Hidden message id -> the request id of the sending row drawn for it.
@@ -186,6 +192,7 @@ private:
     // Sending row -> the newest message listed when it was drawn: only later ones may be its send.
     std::map<QString, double> m_sendingFloors;
     std::vector<double> m_shownChanged;
+    std::vector<qint64> m_dividersShownChanged; // by their time
     bool m_multiSelectMode = false;
     bool m_showSenderName = false;
     bool m_hideHistoryTip = false;

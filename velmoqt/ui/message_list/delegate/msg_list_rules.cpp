@@ -2,6 +2,7 @@
 
 #include "data/json_read.h"
 
+#include "client_utils/msg_order.h"
 #include "client_utils/time_dividers.h"
 #include "client_utils/untrusted_json.h"
 
@@ -83,17 +84,26 @@ int InsertPosition(const std::vector<CMsgInfo>& list, const CMsgInfo& msg)
         }
         return count;
     }
-    for (int i = 0; i < count; ++i) {
-        const CMsgInfo& row = list[static_cast<size_t>(i)];
-        if (msg.msgId > 0) {
-            if (!IsDivider(row) && row.msgId > msg.msgId) {
-                return i;
-            }
-            if (row.msgId >= msg.msgId) {
+    if (msg.msgId <= 0) {
+        for (const CMsgInfo& row : list) {
+            if (!msg.reqId.isEmpty() && row.reqId == msg.reqId) {
                 return -1;
             }
-        } else if (!msg.reqId.isEmpty() && row.reqId == msg.reqId) {
+        }
+        return count;
+    }
+    // One's own rows stand in the order typed, which need not be the order of their ids: a message
+    // already listed is looked for in the whole list, not only up to its place.
+    for (const CMsgInfo& row : list) {
+        if (!IsDivider(row) && row.msgId == msg.msgId) {
             return -1;
+        }
+    }
+    // Before the first row it goes before: a newer message, or a row written after it (its parent).
+    for (int i = 0; i < count; ++i) {
+        const CMsgInfo& row = list[static_cast<size_t>(i)];
+        if (!IsDivider(row) && ClientUtils::MsgLessThan(msg, row)) {
+            return i;
         }
     }
     return count;

@@ -23,7 +23,9 @@ constexpr double kIdTolerance = 1e-6;
 [[nodiscard]] std::vector<CMsgInfo> ConvertMsgList(const std::vector<CMsgInfo>& list, bool hideHistoryTip);
 
 // Where msg goes in list (AddMsgInfo after the front case): the index to insert at, or -1 when the
-// list refuses it (a duplicate, or a divider not later than every row).
+// list refuses it (a duplicate anywhere in it, or a divider not later than every row). A message
+// goes before the first row the message order puts after it: a newer message, or an unsent row
+// written after it; one's own rows stay where they were typed.
 [[nodiscard]] int InsertPosition(const std::vector<CMsgInfo>& list, const CMsgInfo& msg);
 
 // Whether a message of the server may be the send of an own row still being sent: the same
