@@ -7,22 +7,21 @@
 #include "opengl_mode.h"
 
 #include "ui/application/application.h"
+#include "ui/shared/app_translations.h"
 #include "client_utils/gui/widget_helpers.h"
 
 #include "crashdump/qbreakpad_handler.h"
 #include "platform/app_paths.h"
+#include "platform/localization.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QOpenGLContext>
 #include <QPixmapCache>
 #include <QTextCodec>
-#include <QTranslator>
 
 #include <memory>
 #include <unistd.h>
@@ -96,14 +95,9 @@ int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& 
         afterInit(*app);
     }
 
-    // Qt's own dialogs in simplified Chinese where Debian's file is installed.
-    QTranslator qtTranslator;
-    const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-    const bool loaded = qtTranslator.load(QLocale(QStringLiteral("zh_CN")), QStringLiteral("qt"),
-                                          QStringLiteral("_"), dir, QStringLiteral(".qm"));
-    ZLOG_INFO << "Qt's own translations " << (loaded ? "loaded from " : "not found in ") << dir;
     QPixmapCache::setCacheLimit(20000);
-    QCoreApplication::installTranslator(&qtTranslator);
+    // Qt's own dialogs in the language the user chose (none is needed for English).
+    AppTranslations::InstallQt(CLocalization::GetLangCode());
     app->setStyleSheet(app->styleSheet());
 
     QApplication::exec();
