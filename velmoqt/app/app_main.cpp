@@ -8,6 +8,7 @@
 
 #include "ui/application/application.h"
 #include "ui/shared/app_translations.h"
+#include "ui/shared/caret_rest.h"
 #include "client_utils/gui/widget_helpers.h"
 
 #include "crashdump/qbreakpad_handler.h"
@@ -91,6 +92,7 @@ int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_wnd/300_050.ico")));
 
     app->Init();
+    CaretRest::Install();
     if (afterInit) {
         afterInit(*app);
     }

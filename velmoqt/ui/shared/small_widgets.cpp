@@ -238,7 +238,11 @@ CTray::CTray(QObject* parent) : QSystemTrayIcon(parent) {}
 
 void CTray::SetTrayIcon(const QString& path)
 {
-    setIcon(QIcon(path));
+    auto icon = m_icons.find(path);
+    if (icon == m_icons.end()) {
+        icon = m_icons.insert(path, QIcon(path));
+    }
+    setIcon(*icon);
     setVisible(true);
 }
 

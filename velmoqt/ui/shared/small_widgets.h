@@ -4,6 +4,8 @@
 // sound, avatars, the painted widgets and painters, the tools' diplomats, the controller registry.
 
 #include <QComboBox>
+#include <QHash>
+#include <QIcon>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QSystemTrayIcon>
@@ -139,6 +141,11 @@ public:
     explicit CTray(QObject* parent = nullptr);
 
     void SetTrayIcon(const QString& path);
+
+private:
+    // The icons shown so far: a flashing icon alternates between two pictures several times a
+    // second, each decoded once.
+    QHash<QString, QIcon> m_icons;
 };
 
 // The sign of a person's gender beside the name on the card and the contact page: a coloured
