@@ -5,6 +5,7 @@
 #include "platform/log_stream_qt.h"
 
 #include "opengl_mode.h"
+#include "qt_messages.h"
 
 #include "ui/application/application.h"
 #include "ui/shared/app_translations.h"
@@ -52,6 +53,7 @@ QString ReadText(const QString& path)
 int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& afterInit)
 {
     zr::ApplyHeapPolicy();
+    SendQtMessagesToLog();
     // No driver probe on Linux: without a GPU device OpenGL stays off; with one, the OpenGL probe
     // below can still ask for software rendering.
     const bool noGpu = ApplyNoGpuMode(QStringLiteral("/dev"));
