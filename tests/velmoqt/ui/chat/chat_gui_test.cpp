@@ -156,8 +156,8 @@ TEST(ChatWidgetsGui, MemberRowsTipsAndBubble)
     layout->addWidget(list);
 
     auto* pill = new CAtBtn(&panel);
-    pill->SetText(QStringLiteral("12 new messages"));
-    pill->setFixedHeight(28);
+    pill->SetText(QStringLiteral("12"));
+    pill->setFixedSize(32, 40);
     layout->addWidget(pill);
     auto* tip = new CNewMsgTipTextWidget(&panel);
     tip->setFixedSize(196, 34);

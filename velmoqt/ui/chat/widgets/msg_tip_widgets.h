@@ -16,8 +16,6 @@ public:
     void SetText(const QString& text);
     // 0 points up (older messages), anything else down.
     void SetDirection(int direction);
-    // The width the pill takes for its text.
-    [[nodiscard]] int PillWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
