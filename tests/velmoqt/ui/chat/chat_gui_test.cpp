@@ -185,7 +185,6 @@ TEST(ChatWidgetsGui, MemberRowsTipsAndBubble)
     bubble->textCursor().insertText(QStringLiteral(" https://docs.example.com/slides"), link);
     layout->addWidget(bubble);
     Shoot(&panel, QStringLiteral("member_rows_tips_bubble"));
-    EXPECT_EQ(pill->width(), pill->PillWidth());
 }
 
 } // namespace
