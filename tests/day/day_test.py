@@ -975,7 +975,10 @@ class Day(DemoPages, DemoKeep):
             except StepFailed:
                 self.hands.key("escape")
         if opened:
+            printed = len(self.run.lines)
             wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
+            self.run.reader.join(10)  # the last lines the run printed
+            self.quiet(list(self.run.lines)[printed:], "the quit")
         else:
             self.gap("quit from the tray", "the tray icon's right click opened no menu; scripts/run stopped instead")
         self.stop()
