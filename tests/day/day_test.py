@@ -60,6 +60,8 @@ SOFT = set()
 # restarting itself.
 VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk"),
             "traditional": ("zh-hk", 1.04, "zh-cn")}
+# The label Qt's own file dialog shows over its folder box, in each language's Qt translation.
+LOOK_IN = {"zh-cn": "查找范围：", "en-us": "Look in:", "zh-hk": "尋找於："}
 # What a start must not print: anything a user would take for an error.
 ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 
@@ -721,6 +723,10 @@ class Day(DemoPages, DemoKeep):
         self.wait_screen("the file dialog's name field", lambda s: s.widget(class_="QLineEdit", name="fileNameEdit",
                                                                             focus=True), 15)
         self.visit("file-dialog")
+        # Qt's own words in the dialog are the chosen language's, not Simplified Chinese whatever the choice.
+        look_in = (self.screen().widget(name="lookInLabel") or {}).get("text")
+        if look_in != LOOK_IN[self.language]:
+            self.look_fault("file-dialog", "the file dialog says %r, not %r" % (look_in, LOOK_IN[self.language]))
         self.hands.key("a", "control")
         self.hands.type(path)
         self.wait_screen("the typed path", lambda s: s.widget(name="fileNameEdit", text=path), 10)
