@@ -11,6 +11,8 @@ of the client's threads) are shown beside it.
 --seconds: how long the rest is measured (120); --settle: how long the client is left after its
 recent sessions came before the measure begins (30), so that the sign-in's work is over.
 """
+import importlib.machinery
+import importlib.util
 import os
 import shutil
 import signal
@@ -24,23 +26,11 @@ BENCH = os.path.join(BUILD, "bench")
 PROFILE = os.path.join(BUILD, "bench-idle-profile")
 TARGET_PERCENT = 1.0
 HZ = os.sysconf("SC_CLK_TCK")
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    out = [pid]
-    for p in out:
-        out.extend(children.get(p, []))
-    return out
+# The process tree, the display and the result line as the run benchmark has them.
+_loader = importlib.machinery.SourceFileLoader("bench_run_demo", os.path.join(BENCH, "bench_run_demo"))
+_demo = importlib.util.module_from_spec(importlib.util.spec_from_loader(_loader.name, _loader))
+_loader.exec_module(_demo)
+descendants, result = _demo.descendants, _demo.result
 
 
 def ticks(pid):
@@ -82,16 +72,6 @@ class Usage:
         return 100.0 * used / HZ / seconds, (switches(self.pid) - self.wakeups) / seconds
 
 
-def start_display():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as f:
-        number = f.readline().strip()
-    return xvfb, ":" + number
-
-
 class Run:
     """scripts/run --xvfb on a fresh profile; its output read all along (a full pipe would stall it)."""
 
@@ -131,19 +111,6 @@ class Run:
             self.process.wait()
 
 
-def result(name, figure, floor, unit, target=None):
-    ratio = figure / floor if floor else float("nan")
-    if target is not None:
-        met, target_text = figure <= target, "< %.3g %s" % (target, unit)
-    else:
-        met, target_text = None, "-"
-    verdict = "info" if met is None else ("met" if met else "MISSED")
-    print("VELMO-RESULT\t%s\t%.3g %s\t%s\t%s\t%s\t%s" % (
-        name, figure, unit, "%.3g %s" % (floor, unit), "%.2f" % ratio if floor else "-", target_text, verdict),
-        flush=True)
-    return met is not False
-
-
 def main():
     seconds, settle = 120.0, 30.0
     for arg in sys.argv[1:]:
@@ -153,7 +120,7 @@ def main():
             settle = float(arg.split("=", 1)[1])
 
     shutil.rmtree(PROFILE, ignore_errors=True)
-    xvfb, display = start_display()
+    xvfb, display = _demo.start_display("1920x1080")
     floor = subprocess.Popen([os.path.join(BENCH, "idle_window_floor")],
                              env=dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb"),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
