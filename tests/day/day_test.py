@@ -1281,6 +1281,10 @@ class Day(DemoPages, DemoKeep):
         screens are looked at in that language at the variant's scale."""
         target = VARIANTS[self.args.variant][2]
         screen, combo = self.open_settings_general()
+        # A setting changed in the same visit as the language outlives the restart the switch asks for.
+        poke = not screen.widget(name="allowReceiveShakeWnd")["checked"]
+        self.click(screen.widget(name="allowReceiveShakeWnd"), dx=8)  # its box: the widget is wider than its text
+        self.wait_screen("the poke setting changed", lambda s: s.widget(name="allowReceiveShakeWnd", checked=poke), 10)
         self.click(combo)
         screen, row = self.wait_screen("the language list", lambda s: next(
             (r for w in s.widgets() if "rows" in w for r in w["rows"]
@@ -1311,6 +1315,8 @@ class Day(DemoPages, DemoKeep):
         self.visit("language-chat")
         screen, _ = self.open_settings_general()
         self.visit("language-settings")
+        if screen.widget(name="allowReceiveShakeWnd")["checked"] != poke:
+            self.look_fault("language restart", "the poke setting changed with the language was lost on the restart")
         self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
         screen = self.screen()
