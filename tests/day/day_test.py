@@ -65,6 +65,8 @@ LARGE_ONLY = {"large_enterprise"}
 # restarting itself.
 VARIANTS = {"default": ("zh-cn", 1.0, "zh-hk"), "english": ("en-us", 1.04, "zh-cn"), "scaled": ("zh-cn", 1.5, "zh-hk"),
             "traditional": ("zh-hk", 1.04, "zh-cn")}
+# The label Qt's own file dialog shows over its folder box, in each language's Qt translation.
+LOOK_IN = {"zh-cn": "查找范围：", "en-us": "Look in:", "zh-hk": "尋找於："}
 # What a start must not print: anything a user would take for an error.
 ALARMING = re.compile(r"(?i)error|fail|uncaught|warning|cannot|can't|exception|segmentation|!!!|abort")
 
@@ -730,6 +732,10 @@ class Day(DemoPages, DemoKeep, DayKinds):
         self.wait_screen("the file dialog's name field", lambda s: s.widget(class_="QLineEdit", name="fileNameEdit",
                                                                             focus=True), 15)
         self.visit("file-dialog")
+        # Qt's own words in the dialog are the chosen language's, not Simplified Chinese whatever the choice.
+        look_in = (self.screen().widget(name="lookInLabel") or {}).get("text")
+        if look_in != LOOK_IN[self.language]:
+            self.look_fault("file-dialog", "the file dialog says %r, not %r" % (look_in, LOOK_IN[self.language]))
         self.hands.key("a", "control")
         self.hands.type(path)
         self.wait_screen("the typed path", lambda s: s.widget(name="fileNameEdit", text=path), 10)
@@ -984,7 +990,10 @@ class Day(DemoPages, DemoKeep, DayKinds):
             except StepFailed:
                 self.hands.key("escape")
         if opened:
+            printed = len(self.run.lines)
             wait_until("the program and scripts/run ending", lambda: self.run.process.poll() is not None, 60)
+            self.run.reader.join(10)  # the last lines the run printed
+            self.quiet(list(self.run.lines)[printed:], "the quit")
         else:
             self.gap("quit from the tray", "the tray icon's right click opened no menu; scripts/run stopped instead")
         self.stop()
@@ -1281,6 +1290,10 @@ class Day(DemoPages, DemoKeep, DayKinds):
         screens are looked at in that language at the variant's scale."""
         target = VARIANTS[self.args.variant][2]
         screen, combo = self.open_settings_general()
+        # A setting changed in the same visit as the language outlives the restart the switch asks for.
+        poke = not screen.widget(name="allowReceiveShakeWnd")["checked"]
+        self.click(screen.widget(name="allowReceiveShakeWnd"), dx=8)  # its box: the widget is wider than its text
+        self.wait_screen("the poke setting changed", lambda s: s.widget(name="allowReceiveShakeWnd", checked=poke), 10)
         self.click(combo)
         screen, row = self.wait_screen("the language list", lambda s: next(
             (r for w in s.widgets() if "rows" in w for r in w["rows"]
@@ -1311,6 +1324,8 @@ class Day(DemoPages, DemoKeep, DayKinds):
         self.visit("language-chat")
         screen, _ = self.open_settings_general()
         self.visit("language-settings")
+        if screen.widget(name="allowReceiveShakeWnd")["checked"] != poke:
+            self.look_fault("language restart", "the poke setting changed with the language was lost on the restart")
         self.click(self.screen().widget(window=self.screen().window(class_="CAppSettingWnd"), name="closeButton"))
         self.wait_screen("the settings closed", lambda s: s.window(class_="CAppSettingWnd") is None, 10)
         screen = self.screen()

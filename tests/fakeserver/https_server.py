@@ -133,6 +133,8 @@ DEFAULT_CONFIG = {
     "path_replies": {},                  # service path -> {"status", "message", "http", "members"}
     "upload_stall": 0,                   # seconds a message upload waits, silent, before it answers
     "upload_cuts": 0,                    # how many message uploads end half-way, the connection closed
+    "upload_chunk": 0,                   # uploads read this many bytes at a time (0: at once) ...
+    "upload_interval_ms": 0,             # ... this long apart
     "menu_upload_stall": 0,              # seconds a custom menu's upload waits, silent, before it answers
     "send_failures": None,               # {"tries", "status", "message", "after_store"}: failing sends
     "space_full": False,                 # file searches answer "exceed"

@@ -59,8 +59,10 @@ class _Part:
         return info
 
 
-def read_multipart(rfile, length, content_type, new_spool_path):
-    """Reads a multipart/form-data body of length bytes in pieces; file parts go to spool files."""
+def read_multipart(rfile, length, content_type, new_spool_path, chunk=0, interval=0.0):
+    """Reads a multipart/form-data body of length bytes in pieces; file parts go to spool files.
+    With chunk and interval (seconds) it takes chunk bytes at a time, that long apart: a slow line,
+    over which a sender sees its upload move."""
     match = re.search(r'boundary="?([^";]+)"?', content_type or "")
     if not match:
         rfile.read(length)
@@ -73,11 +75,16 @@ def read_multipart(rfile, length, content_type, new_spool_path):
     part = None
     state = "preamble"
 
+    paced = [False]
+
     def more():
         nonlocal buf, left
         if left <= 0:
             return False
-        piece = rfile.read(min(READ_CHUNK, left))
+        if interval and paced[0]:
+            time.sleep(interval)
+        paced[0] = True
+        piece = rfile.read(min(chunk or READ_CHUNK, left))
         if not piece:
             left = 0
             return False
@@ -126,7 +133,8 @@ def read_multipart(rfile, length, content_type, new_spool_path):
 def read_upload(ctx, rfile, length):
     """Reads an upload's multipart form into the request's record ("parts") and checks its "token"
     field and its file part: (field name -> text, file parts), or None once a refusal was answered."""
-    parts = read_multipart(rfile, length, ctx.handler.headers.get("Content-Type", ""), ctx.enterprise.new_spool_path)
+    parts = read_multipart(rfile, length, ctx.handler.headers.get("Content-Type", ""), ctx.enterprise.new_spool_path,
+                           int(ctx.config("upload_chunk") or 0), int(ctx.config("upload_interval_ms") or 0) / 1000.0)
     ctx.record["parts"] = [{k: v for k, v in p.items() if k != "path"} for p in parts]
     fields = {p["name"]: p.get("value") for p in parts if p.get("filename") is None}
     files = [p for p in parts if p.get("filename") is not None]

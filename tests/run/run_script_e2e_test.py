@@ -174,6 +174,10 @@ class RunScriptTest(unittest.TestCase):
             self.assertEqual("0", errors.group(1), run.output())
             printed = [line for line in run.lines if not line.startswith("run: ") and ALARMING.search(line)]
             self.assertEqual([], printed, "the start printed what reads as an error")
+            # The client logs to its own file: of the start, the terminal shows the run's lines alone
+            # (not the web engine's notes on its sandbox or on the run's debugging port).
+            own = [line for line in run.lines if line.strip() and not line.startswith("run: ")]
+            self.assertEqual([], own, "the client printed on the terminal")
             self.assertIsNotNone(run.until(r"press Ctrl-C to stop", 30), run.output())
 
             processes = descendants(run.process.pid)

@@ -5,24 +5,25 @@
 #include "platform/log_stream_qt.h"
 
 #include "opengl_mode.h"
+#include "qt_messages.h"
 
 #include "ui/application/application.h"
+#include "ui/shared/app_translations.h"
+#include "ui/shared/caret_rest.h"
 #include "client_utils/gui/widget_helpers.h"
 
 #include "crashdump/qbreakpad_handler.h"
 #include "platform/app_paths.h"
+#include "platform/localization.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QOpenGLContext>
 #include <QPixmapCache>
 #include <QTextCodec>
-#include <QTranslator>
 
 #include <memory>
 #include <unistd.h>
@@ -52,6 +53,7 @@ QString ReadText(const QString& path)
 int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& afterInit)
 {
     zr::ApplyHeapPolicy();
+    SendQtMessagesToLog();
     // No driver probe on Linux: without a GPU device OpenGL stays off; with one, the OpenGL probe
     // below can still ask for software rendering.
     const bool noGpu = ApplyNoGpuMode(QStringLiteral("/dev"));
@@ -92,18 +94,14 @@ int RunVelmoqt(int argc, char** argv, const std::function<void(CApplication&)>& 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_wnd/300_050.ico")));
 
     app->Init();
+    CaretRest::Install();
     if (afterInit) {
         afterInit(*app);
     }
 
-    // Qt's own dialogs in simplified Chinese where Debian's file is installed.
-    QTranslator qtTranslator;
-    const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-    const bool loaded = qtTranslator.load(QLocale(QStringLiteral("zh_CN")), QStringLiteral("qt"),
-                                          QStringLiteral("_"), dir, QStringLiteral(".qm"));
-    ZLOG_INFO << "Qt's own translations " << (loaded ? "loaded from " : "not found in ") << dir;
     QPixmapCache::setCacheLimit(20000);
-    QCoreApplication::installTranslator(&qtTranslator);
+    // Qt's own dialogs in the language the user chose (none is needed for English).
+    AppTranslations::InstallQt(CLocalization::GetLangCode());
     app->setStyleSheet(app->styleSheet());
 
     QApplication::exec();

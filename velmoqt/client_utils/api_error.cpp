@@ -15,6 +15,8 @@ CApiError::CApiError()
         {102, tr("Connection has been reset")},
         {103, tr("Password has expired, please re-enter")},
         {104, tr("Failed to get the information of the server for logging in, please check the network")},
+        // The core library's login result for a server whose certificate the CA file does not trust.
+        {105, tr("The server's certificate is not trusted, please check the server address or contact the administrator")},
     };
     m_requestErrors = {
         {-1, tr("Unable to access the target interface, please check network")},

@@ -88,18 +88,32 @@ void MakeDirIfMissing(const QString& dirPath)
 
 QString GetFileMd5SizeKey(const QString& path)
 {
+    return GetFileMd5SizeKey(path, {});
+}
+
+QString GetFileMd5SizeKey(const QString& path, const std::function<bool(qint64 read)>& read)
+{
     QString digest;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         QCryptographicHash hash(QCryptographicHash::Md5);
+        qint64 done = 0;
+        bool stopped = false;
         while (!file.atEnd()) {
             const QByteArray block = file.read(65536);
             if (block.isEmpty()) {
                 break;
             }
             hash.addData(block);
+            done += block.size();
+            if (read && !read(done)) {
+                stopped = true;
+                break;
+            }
         }
-        digest = QString::fromLatin1(hash.result().toHex());
+        if (!stopped) {
+            digest = QString::fromLatin1(hash.result().toHex());
+        }
     }
     return QStringLiteral("%1-%2").arg(digest).arg(GetFileSize(path));
 }

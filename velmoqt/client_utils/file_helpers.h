@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace ClientUtils {
 
 bool IsFileExist(const QString& path);
@@ -21,6 +23,9 @@ qint64 GetFileSize(const QString& path);
 void MakeDirIfMissing(const QString& dirPath);
 // "<md5 hex>-<size>"; the digest is empty when the file cannot be read.
 QString GetFileMd5SizeKey(const QString& path);
+// The same, telling read(bytes read so far) after each block; read answering false stops the
+// reading, and the digest is then empty too.
+QString GetFileMd5SizeKey(const QString& path, const std::function<bool(qint64 read)>& read);
 // ":/im_wnd/..." icon of the file's type, or the folder icon for an existing folder.
 QString GetFileTypeIcon(const QString& path);
 

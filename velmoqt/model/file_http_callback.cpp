@@ -2,6 +2,7 @@
 
 #include "client_utils/time_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,12 +52,15 @@ qint64 CHttpCallback::_nowMs() const
 void CHttpCallback::OnProgress(const std::string& reqId, const std::string& fileId, double downloadTotal,
                                double downloaded, double uploadTotal, double uploaded, bool isUpload, int32_t kind)
 {
-    if (kind >= kProgressZip) {
-        emit onProgress(FromUtf8(reqId), FromUtf8(fileId), 0, QString(), QString(), isUpload, kind);
-        return;
-    }
     const double total = isUpload ? uploadTotal : downloadTotal;
     const double done = isUpload ? uploaded : downloaded;
+    if (kind >= kProgressZip) {
+        // The work before a transfer: how far it got when its reporter knows (0 when not), never
+        // a speed or a time.
+        emit onProgress(FromUtf8(reqId), FromUtf8(fileId), std::min(Percent(total, done), 99), QString(), QString(),
+                        isUpload, kind);
+        return;
+    }
     const int percent = Percent(total, done);
     if (percent >= 100) {
         {

@@ -25,7 +25,7 @@ public:
     // What a report stands for (the last argument of OnProgress and onProgress).
     enum ProgressKind : int32_t {
         kProgressTransfer = 0, // the amounts are meaningful
-        kProgressZip = 1, // a folder is being zipped
+        kProgressZip = 1, // a folder is being zipped, or a file compressed before its upload
         kProgressHash = 3, // a file is being hashed before its upload
     };
     static constexpr qint64 kReportIntervalMs = 500;
@@ -44,7 +44,8 @@ public:
 
 signals:
     // percent 0..100; speedSize like "1.50MB/s" and evaluateSpentTime "hh:mm:ss", both empty for
-    // busy reports and for the final 100.
+    // busy reports and for the final 100. A busy report's percent is how far the hashing or the
+    // compressing got (0 when its reporter does not say), at most 99.
     void onProgress(QString reqId, QString fileId, int percent, QString speedSize, QString evaluateSpentTime,
                     bool isUpload, int state);
 

@@ -197,6 +197,36 @@ void CFileModel::_releaseDownload(const QString& fileId)
     m_downloading.remove(fileId);
 }
 
+QString CFileModel::TransferKey(const CMsgInfo& msg)
+{
+    if (!msg.reqId.isEmpty()) {
+        return msg.reqId;
+    }
+    QString key = QStringLiteral("%1/%2").arg(msg.sessionId).arg(static_cast<qint64>(msg.msgId));
+    if (msg.subMsgId != 0) {
+        key += QStringLiteral("/%1").arg(msg.subMsgId);
+    }
+    return key;
+}
+
+bool CFileModel::_isCancelled(const QString& key) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancelled.contains(key);
+}
+
+bool CFileModel::_takeCancelled(const QString& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancelled.remove(key);
+}
+
+void CFileModel::_forgetCancelled(const QString& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled.remove(key);
+}
+
 void CFileModel::_storeBlock(const CMsgInfo& msg, const LocalFileInfo& block, bool mainTable) const
 {
     const auto sessions = _sessionDataMgr();
@@ -269,10 +299,8 @@ void CFileModel::_downloadTask(CMsgInfo msg, bool force, bool withProgress)
     if (!_claimDownload(block.fileId)) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cancelled.remove(msg.reqId);
-    }
+    const QString key = TransferKey(msg);
+    _forgetCancelled(key);
     const bool voice = IsVoice(msg);
     if (!voice) {
         _emitFileChanged(msg, kFileRecving, 0);
@@ -282,7 +310,10 @@ void CFileModel::_downloadTask(CMsgInfo msg, bool force, bool withProgress)
 
     CCipherHttpRsp rsp;
     if (file_names::IsPlainAbsolutePath(block.filePath)) {
-        rsp = m_fileService->DownloadFile(msg, withProgress ? m_httpCallback : nullptr, force);
+        // Registered and reported under its own key: a card follows its own download only.
+        CMsgInfo keyed = msg;
+        keyed.reqId = key;
+        rsp = m_fileService->DownloadFile(keyed, withProgress ? m_httpCallback : nullptr, force);
     } else {
         // The path came from outside and could climb out of its folder: nothing is written.
         rsp = CCipherHttpRsp(4, QStringLiteral("refused target path"));
@@ -302,13 +333,11 @@ void CFileModel::_downloadTask(CMsgInfo msg, bool force, bool withProgress)
         }
         return;
     }
-    ZLOG_ERROR << "Download file failed! resp.errorCode " << rsp.code << " errMsg: " << rsp.message;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_cancelled.remove(msg.reqId)) {
-            return; // the cancel reported and stored its own state
-        }
+    if (_takeCancelled(key)) {
+        ZLOG_INFO << "download cancelled by the user, msgId:" << static_cast<qint64>(msg.msgId);
+        return; // the cancel reported and stored its own state
     }
+    ZLOG_ERROR << "Download file failed! resp.errorCode " << rsp.code << " errMsg: " << rsp.message;
     switch (rsp.code) {
     case 1000:
         block.fileState = kFileExpired;

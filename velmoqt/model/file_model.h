@@ -100,7 +100,12 @@ public:
     void DownloadImg(CMsgInfo& msg, bool notifyMissing);
     // callback(ok) runs on the main thread.
     void DownloadNewsImg(const QString& reqId, const NewsItem& item, std::function<void(bool)> callback);
-    // Stops the transfer (or the folder zip) registered under key and reports 11 (firstKind) or 12.
+    // The key a message's transfer is registered, reported and cancelled under: its request id,
+    // or, for a message without one (a received file), one made of its session and message ids,
+    // so that no two messages share a key.
+    [[nodiscard]] static QString TransferKey(const CMsgInfo& msg);
+    // Stops the transfer (or the folder zip, or the hashing before an upload) registered under key
+    // and reports 11 (firstKind) or 12; the transfer ends as cancelled, not failed.
     void CancelFileTransfer(const CMsgInfo& msg, const QString& key, bool firstKind);
     void CancelHttpReq(const QString& key);
 
@@ -190,6 +195,10 @@ private:
     void _storeBlock(const CMsgInfo& msg, const LocalFileInfo& block, bool mainTable = false) const;
     void _emitFileChanged(const CMsgInfo& msg, int state, qint64 size);
     [[nodiscard]] bool _claimDownload(const QString& fileId);
+    // Whether a cancel named the key since the transfer began; taking forgets it.
+    [[nodiscard]] bool _isCancelled(const QString& key) const;
+    bool _takeCancelled(const QString& key);
+    void _forgetCancelled(const QString& key);
     void _releaseDownload(const QString& fileId);
     // Whether a failed picture's pause still runs; a picture's outcome starts or ends its pause.
     [[nodiscard]] bool _imagePaused(const QString& fileId) const;

@@ -27,6 +27,10 @@ QtPromise::QPromise<CMsgInfo> CFileModel::PromiseDownloadFile(const CMsgInfo& ms
                 self->m_preparingFolders.insert(msg.reqId, msg);
             }
             const auto finish = [&](int state, qint64 size) {
+                if (state == kFileSendCancel || state == kFileRecvCancel) {
+                    // The cancel was for this zip: a later send of the message starts afresh.
+                    self->_forgetCancelled(TransferKey(msg));
+                }
                 msg.fileInfo.fileState = state;
                 {
                     std::lock_guard<std::mutex> lock(self->m_mutex);

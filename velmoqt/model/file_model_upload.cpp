@@ -87,13 +87,40 @@ QtPromise::QPromise<CMsgInfo> CFileModel::PromiseUploadFile(const CMsgInfo& msg)
         model_tasks::PostToPool([self, msg = CMsgInfo(msg), resolve, reject]() mutable {
             LocalFileInfo& file = msg.fileInfo;
             const QString path = file.filePath;
+            const QString transferKey = TransferKey(msg);
+            const auto cancelled = [&] {
+                if (!self->_takeCancelled(transferKey)) {
+                    return false;
+                }
+                ZLOG_INFO << "upload cancelled by the user, reqId:" << msg.reqId;
+                file.fileState = kFileSendCancel;
+                reject(msg);
+                return true;
+            };
             if (file.fileId.isEmpty()) {
                 const qint64 start = ClientUtils::GetCurrentMSecsSinceEpoch();
-                self->m_httpCallback->OnProgress(msg.reqId.toStdString(), std::string(), 0, 0, 0, 0, true,
+                const std::string reqId = msg.reqId.toStdString();
+                const auto total = static_cast<double>(ClientUtils::GetFileSize(path));
+                self->m_httpCallback->OnProgress(reqId, std::string(), 0, 0, total, 0, true,
                                                  CHttpCallback::kProgressHash);
                 ZLOG_INFO << "Start MD5 calc for " << path << " size: " << ClientUtils::GetFileSize(path)
                           << " fileSize : " << file.fileSize;
-                const QString key = ClientUtils::GetFileMd5SizeKey(path);
+                // A large file is read for seconds: how far the reading got is told now and then, and
+                // a cancel stops it.
+                qint64 lastReport = start;
+                const QString key = ClientUtils::GetFileMd5SizeKey(path, [&](qint64 read) {
+                    const qint64 now = ClientUtils::GetCurrentMSecsSinceEpoch();
+                    if (now - lastReport >= CHttpCallback::kReportIntervalMs) {
+                        lastReport = now;
+                        self->m_httpCallback->OnProgress(reqId, std::string(), 0, 0, total, static_cast<double>(read),
+                                                         true, CHttpCallback::kProgressHash);
+                        return !self->_isCancelled(transferKey);
+                    }
+                    return true;
+                });
+                if (cancelled()) {
+                    return;
+                }
                 if (ClientUtils::GetSessIdPrefix(key).isEmpty()) {
                     file.fileState = kFileInUse;
                     reject(msg);
@@ -115,10 +142,14 @@ QtPromise::QPromise<CMsgInfo> CFileModel::PromiseUploadFile(const CMsgInfo& msg)
 
             const auto lock = self->_uploadLock(file.fileId);
             lock->lock();
-            const bool ok = self->_uploadFile(msg, path);
+            const bool ok = !self->_isCancelled(transferKey) && self->_uploadFile(msg, path);
             lock->unlock();
             if (ok) {
+                self->_forgetCancelled(transferKey);
                 resolve(msg);
+                return;
+            }
+            if (cancelled()) {
                 return;
             }
             ZLOG_INFO << "Upload file failed ," << path;
@@ -166,6 +197,9 @@ bool CFileModel::_uploadFile(CMsgInfo& msg, const QString& filePath)
         emit onFileChanged(msg.sessionId, msgId, 0, file.fileId, filePath, kFileSucc, msg.reqId, size);
         file.fileState = kFileSucc;
         file.hasDown = true;
+    } else if (_isCancelled(TransferKey(msg))) {
+        // The cancel told its own state; the transfer it stopped is no failure.
+        file.fileState = kFileSendCancel;
     } else {
         file.fileState = error.code == 1101 ? kFileGroupSpaceFull : kFileSendFailed;
         emit onFileChanged(msg.sessionId, msgId, 0, file.fileId, filePath, file.fileState, msg.reqId, 0);

@@ -5,15 +5,16 @@
 #include <chrono>
 #include <map>
 
-// A Qt task pool whose tasks become due after a delay. Workers poll for due tasks instead of
-// waiting. Due times follow the monotonic clock, so changing the system time moves nothing.
+// A Qt task pool whose tasks become due after a delay. An idle worker sleeps until the next due
+// time or a new task. Due times follow the monotonic clock, so changing the system time moves nothing.
 // Any thread.
 class CDelayedThreadPool : public CThreadPool {
 public:
     using CThreadPool::CThreadPool;
 
     void AddTask(IRunable* task) override;
-    // The oldest queued task that is due, or null; never waits.
+    // The oldest queued task that is due; waits for one (null when the pool stops or the wait
+    // ended without one).
     IRunable* TakeTask() override;
     void AddDelayedTask(IRunable* task, int32_t delayMs) override;
     void RunDelayedTasksNow() override;

@@ -21,7 +21,7 @@ constexpr char kLogFileName[] = "Client.log";
 constexpr char kUpdateLogFileName[] = "update.log";
 constexpr char kLineTimeFormat[] = "yyyy.MM.dd hh.mm.ss";
 constexpr char kArchiveTimeFormat[] = "yyyy.MM.dd.hhmmss";
-constexpr auto kIdlePoll = std::chrono::milliseconds(20);
+constexpr auto kGatherLines = std::chrono::milliseconds(20);
 constexpr auto kGatherPause = std::chrono::milliseconds(2);
 
 const char* LevelTagText(int32_t level)
@@ -86,12 +86,13 @@ void CLogQueue::Log(int32_t level, const std::string& text)
             m_spare.pop_back();
         }
         block = m_pending.back().get();
-        wakeWriter = m_pending.size() == kWakeBlocks;
+        // The first line of an empty queue wakes the writer, which then gathers for a moment; a
+        // burst is taken before it outgrows the blocks kept for reuse.
+        wakeWriter = m_pending.size() == 1 || m_pending.size() == kWakeBlocks;
     }
     block->lines.push_back(QueuedLine{block->bytes.size(), text.size(), threadId, level});
     block->bytes.append(text);
     lock.unlock();
-    // A burst is taken before it outgrows the blocks kept for reuse, not at the next poll.
     if (wakeWriter) {
         m_writerWake.notify_one();
     }
@@ -206,7 +207,10 @@ void CLogQueue::_writerLoop()
                     m_writerAlive = false;
                     break;
                 }
-                m_writerWake.wait_for(lock, kIdlePoll, [this] { return _writerHasWork(); });
+                // Asleep until a line comes: an idle program never wakes its writer. Then the lines
+                // that follow it gather for a moment, so that the writer comes once for many.
+                m_writerWake.wait(lock, [this] { return !m_pending.empty() || !m_running; });
+                m_writerWake.wait_for(lock, kGatherLines, [this] { return _writerHasWork(); });
                 continue;
             }
             // The whole backlog at once, so that busy loggers rarely meet the writer at the lock.

@@ -76,12 +76,12 @@ private:
     static constexpr size_t kBlockLines = 512;
     // Written blocks kept for reuse beyond a burst (2 MiB of text).
     static constexpr size_t kMaxSpareBlocks = 32;
-    // A backlog of this many blocks wakes the writer before its poll.
+    // A backlog of this many blocks wakes the writer before its gathering pause ends.
     static constexpr size_t kWakeBlocks = kMaxSpareBlocks / 2;
 
     // Runs on the writer thread.
     void _writerLoop();
-    // Under m_mutex: stopping, or a backlog to take before the poll ends.
+    // Under m_mutex: stopping, or a backlog to take before the gathering pause ends.
     [[nodiscard]] bool _writerHasWork() const;
     // Formats a batch and writes it in pieces of a bounded size; rolls the file over before the
     // first line that finds it above its limit.
@@ -97,7 +97,7 @@ private:
     QString m_logDir;
     std::mutex m_mutex;
     std::mutex m_joinMutex; // one Stop joins the writer, others wait for it
-    std::condition_variable m_writerWake; // Stop, or a backlog of kWakeBlocks
+    std::condition_variable m_writerWake; // Stop, a first line, or a backlog of kWakeBlocks
     Batch m_pending;
     Batch m_spare; // empty blocks for the loggers, under m_mutex
     std::atomic<bool> m_running{true};

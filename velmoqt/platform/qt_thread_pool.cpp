@@ -56,6 +56,11 @@ void CThreadPool::ClearTasks()
 
 IRunable* CThreadPool::TakeTask()
 {
+    return _takeOrWait([this](QDeadlineTimer&) { return _takeOldestLocked(); });
+}
+
+IRunable* CThreadPool::_takeOrWait(const std::function<IRunable*(QDeadlineTimer& wakeAt)>& take)
+{
     if (IsStopped()) {
         return nullptr;
     }
@@ -64,18 +69,20 @@ IRunable* CThreadPool::TakeTask()
     if (IsStopped()) {
         return nullptr;
     }
+    QDeadlineTimer wakeAt(QDeadlineTimer::Forever);
     {
         QMutexLocker lock(&m_taskMutex);
-        if (IRunable* task = _takeOldestLocked()) {
+        if (IRunable* task = take(wakeAt)) {
             return task;
         }
     }
-    m_waitCondition.wait(&m_waitMutex);
+    m_waitCondition.wait(&m_waitMutex, wakeAt);
     if (IsStopped()) {
         return nullptr;
     }
     QMutexLocker lock(&m_taskMutex);
-    return _takeOldestLocked();
+    QDeadlineTimer unused(QDeadlineTimer::Forever);
+    return take(unused);
 }
 
 void CThreadPool::Release()

@@ -2,6 +2,7 @@
 
 #include "platform/thread_pool_interfaces.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QThread>
@@ -54,6 +55,10 @@ protected:
     void _enqueueLocked(IRunable* task);
     // Under m_taskMutex: the oldest task, or null.
     IRunable* _takeOldestLocked();
+    // The task take gives (called under m_taskMutex); when it gives none, waits until a task is
+    // added, the pool stops or the deadline take set passes, and asks take once more. The workers
+    // sleep here rather than polling, so an idle pool never wakes.
+    IRunable* _takeOrWait(const std::function<IRunable*(QDeadlineTimer& wakeAt)>& take);
     void _wakeWorkers();
     // Under m_taskMutex, for each task removed from the queue unrun, before it is destroyed.
     virtual void _onTaskDropped(IRunable* task);

@@ -1,6 +1,6 @@
 #include "platform/task_pool_registry.h"
 
-#include "platform/delayed_work_thread.h"
+#include "platform/task_work_thread.h"
 #include "platform/main_thread_pool.h"
 #include "platform/runable.h"
 
@@ -17,14 +17,6 @@ constexpr int32_t kMainThreadPoolNumber = 0;
 QMutex g_poolsMutex;
 std::map<int32_t, CDelayedThreadPool*> g_pools;
 
-template <class Worker>
-CTaskWorkThread* StartWorker(CThreadPool* pool, int32_t index, QThread::Priority priority)
-{
-    auto* worker = new Worker(pool, index);
-    worker->start(priority);
-    return worker;
-}
-
 CDelayedThreadPool* MakePool(int32_t poolNumber, int32_t threadCount)
 {
     if (poolNumber == kMainThreadPoolNumber) {
@@ -37,7 +29,7 @@ CDelayedThreadPool* MakePool(int32_t poolNumber, int32_t threadCount)
         pool->Start();
         return pool;
     }
-    auto* pool = new CDelayedThreadPool(threadCount, CreateDelayedWorkThread, QThread::NormalPriority);
+    auto* pool = new CDelayedThreadPool(threadCount, CreateTaskWorkThread, QThread::NormalPriority);
     pool->Start();
     return pool;
 }
@@ -66,10 +58,8 @@ void PostFunctionToMainThread(std::function<void()> fn, int32_t delayMs)
 
 CTaskWorkThread* CreateTaskWorkThread(CThreadPool* pool, int32_t index, QThread::Priority priority)
 {
-    return StartWorker<CTaskWorkThread>(pool, index, priority);
+    auto* worker = new CTaskWorkThread(pool, index);
+    worker->start(priority);
+    return worker;
 }
 
-CTaskWorkThread* CreateDelayedWorkThread(CThreadPool* pool, int32_t index, QThread::Priority priority)
-{
-    return StartWorker<CDelayedWorkThread>(pool, index, priority);
-}

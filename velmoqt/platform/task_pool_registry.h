@@ -22,6 +22,5 @@ void PostActionToThreadPool(int32_t poolNumber, IRunable* action, int32_t delayM
 // Runs fn on the Qt main thread after delayMs; immediate posts run in posting order.
 void PostFunctionToMainThread(std::function<void()> fn, int32_t delayMs = 0);
 
-// Worker factories: the main-thread pool's worker rests 5 ms when idle, the others 20 ms.
+// The workers' factory: a worker that sleeps in its pool until a task is due.
 CTaskWorkThread* CreateTaskWorkThread(CThreadPool* pool, int32_t index, QThread::Priority priority);
-CTaskWorkThread* CreateDelayedWorkThread(CThreadPool* pool, int32_t index, QThread::Priority priority);

@@ -31,9 +31,9 @@ bool CTaskWorkThread::IsBusy() const
 void CTaskWorkThread::_run()
 {
     while (!m_pool->IsStopped() && !isInterruptionRequested()) {
+        // TakeTask waits for work itself.
         IRunable* task = m_pool->TakeTask();
         if (!task) {
-            msleep(_idleSleepMs());
             continue;
         }
         if (m_pool->IsForwardToMainThread()) {
@@ -52,9 +52,4 @@ void CTaskWorkThread::_run()
         }
         task->Destroy();
     }
-}
-
-unsigned long CTaskWorkThread::_idleSleepMs() const
-{
-    return 5;
 }

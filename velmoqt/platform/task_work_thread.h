@@ -21,8 +21,6 @@ public:
 
 protected:
     void _run() override;
-    // How long the loop rests when no task is due.
-    virtual unsigned long _idleSleepMs() const;
 
 private:
     CThreadPool* const m_pool;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace velmo::model_test {
@@ -22,7 +23,17 @@ public:
     explicit AppModelTestPlatform(std::string caBundle = {}) : m_caBundle(std::move(caBundle)) {}
 
     std::string GetStorageDir() override { return m_real->GetStorageDir(); }
-    std::string GetCaBundlePath() override { return m_caBundle.empty() ? m_real->GetCaBundlePath() : m_caBundle; }
+    std::string GetCaBundlePath() override
+    {
+        std::lock_guard<std::mutex> lock(m_caMutex);
+        return m_caBundle.empty() ? m_real->GetCaBundlePath() : m_caBundle;
+    }
+    // Another CA file from now on (a test makes the client refuse the servers).
+    void SetCaBundle(std::string path)
+    {
+        std::lock_guard<std::mutex> lock(m_caMutex);
+        m_caBundle = std::move(path);
+    }
     std::string GetDataDir() override { return m_real->GetDataDir(); }
     std::shared_ptr<zr_gen::MainLoop> GetMainLoop() override { return m_real->GetMainLoop(); }
     std::shared_ptr<zr_gen::TaskQueue> GetTaskQueue() override { return m_real->GetTaskQueue(); }
@@ -36,7 +47,8 @@ public:
 
 private:
     const std::shared_ptr<CPlatform> m_real = std::make_shared<CPlatform>();
-    const std::string m_caBundle;
+    std::mutex m_caMutex;
+    std::string m_caBundle;
 };
 
 // True once everything posted to the main loop, then to "default", then to the main loop again

@@ -99,6 +99,41 @@ TEST_F(AuthE2eTest, RefusedLoginsArriveWithTheirCodesAndData)
     EXPECT_FALSE(account->IsAuthed());
 }
 
+// A server showing a certificate the CA file does not trust is said to, whether it is discovery's
+// or the packet server's: not told as a server that could not be found (100) or reached (101).
+TEST_F(AuthE2eTest, AServerWhoseCertificateIsNotTrustedIsSaidSo)
+{
+    struct Case {
+        const char* name;
+        bool trustDiscovery;
+        bool trustPackets;
+    };
+    const Case cases[] = {
+        {"discovery's certificate", false, true},
+        {"the packet server's certificate", true, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file of its own per case: a connection made under another file is never reused.
+        const QString bundle = QDir(QString::fromStdString(StorageDir())).filePath(QStringLiteral("trust-%1.crt").arg(++index));
+        QFile out(bundle);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const auto& [trusted, ca] : {std::make_pair(c.trustDiscovery, CaFile()), std::make_pair(c.trustPackets, Packets().CaFile())}) {
+            QFile in(QString::fromStdString(trusted ? ca : Packets().OtherCaFile()));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            out.write(in.readAll());
+        }
+        out.close();
+        platform->SetCaBundlePath(bundle.toStdString());
+        events.results.clear();
+        auth->LoginWithUserName();
+        ASSERT_TRUE(Loop().RunUntil([&] { return !events.results.empty(); }, 60000));
+        EXPECT_EQ(events.Codes(), std::vector<int32_t>{zr::kLoginUntrustedCertificate});
+        EXPECT_FALSE(auth->IsAuthed());
+    }
+}
+
 TEST_F(AuthE2eTest, ADroppedConnectionIsRecoveredWithTheReloginKey)
 {
     SignIn();

@@ -64,7 +64,17 @@ public:
     AuthTestPlatform(std::string storageDir, bool virtualClock, std::string caPath = {});
 
     std::string GetStorageDir() override { return m_storageDir; }
-    std::string GetCaBundlePath() override { return m_caPath; }
+    std::string GetCaBundlePath() override
+    {
+        std::lock_guard<std::mutex> lock(m_caMutex);
+        return m_caPath;
+    }
+    // Another CA file from now on (a test trusts other servers).
+    void SetCaBundlePath(std::string path)
+    {
+        std::lock_guard<std::mutex> lock(m_caMutex);
+        m_caPath = std::move(path);
+    }
     std::string GetDataDir() override { return m_storageDir; }
     std::shared_ptr<zr_gen::MainLoop> GetMainLoop() override { return loop; }
     std::shared_ptr<zr_gen::TaskQueue> GetTaskQueue() override { return taskQueue; }
@@ -85,6 +95,7 @@ public:
 
 private:
     std::string m_storageDir;
+    std::mutex m_caMutex;
     std::string m_caPath;
 };
 

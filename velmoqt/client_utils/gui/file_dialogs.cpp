@@ -8,6 +8,13 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace ClientUtils {
 
@@ -33,11 +40,58 @@ QString StartFolder(const QString& remembered)
     return remembered.isEmpty() ? GetDocumentsDir() : remembered;
 }
 
+// Qt's own dialog sizes its size, type and date columns for English sample texts in its own font:
+// translated headings, other date formats and the program's font cut them, and the last column
+// runs past the view's edge. Each fits its heading at once and the folder's entries once they are
+// read; the name column takes the room left, and the dialog widens (within the screen) when even
+// a short name would not fit beside them.
+void FitDetailColumns(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr) {
+        return; // a platform's own dialog
+    }
+    view->ensurePolished();
+    QHeaderView* header = view->header();
+    header->ensurePolished();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int columns = model->columnCount();
+    for (int column = 1; column < columns; ++column) {
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    }
+    const QPointer<QFileDialog> guardedDialog(&dialog);
+    const QPointer<QTreeView> guarded(view);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [guardedDialog, guarded, columns] {
+        if (!guarded || !guardedDialog) {
+            return;
+        }
+        QHeaderView* header = guarded->header();
+        int others = 0;
+        for (int column = 1; column < columns; ++column) {
+            const int before = header->sectionSize(column);
+            guarded->resizeColumnToContents(column);
+            // Only ever wider: a folder of short entries keeps what the heading needs.
+            header->resizeSection(column, std::max(before, header->sectionSize(column)));
+            others += header->sectionSize(column);
+        }
+        const int nameRoom = guarded->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24;
+        const int missing = nameRoom + others - guarded->viewport()->width();
+        if (missing > 0) {
+            const QScreen* screen = guardedDialog->screen();
+            const int most = screen ? screen->availableGeometry().width() : guardedDialog->width() + missing;
+            guardedDialog->resize(std::min(most, guardedDialog->width() + missing), guardedDialog->height());
+        }
+    });
+}
+
 void PrepareDialog(QFileDialog& dialog, int fileMode)
 {
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    FitDetailColumns(dialog);
 }
 
 void ApplyDirectoryAndSelection(QFileDialog& dialog, int fileMode, const QString& selectFile)

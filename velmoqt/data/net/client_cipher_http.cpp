@@ -32,7 +32,7 @@
 namespace {
 
 constexpr qint64 kSlowPostMs = 2000;
-constexpr auto kCompressReportInterval = std::chrono::seconds(1);
+constexpr auto kCompressReportInterval = std::chrono::milliseconds(500);
 const char kUploadCopyDir[] = "/velmoqt/multipart/upload";
 
 // One upload's compression, shared by the waiting thread, the task and CancelRequest.
@@ -40,6 +40,7 @@ struct CompressJob {
     bool done = false;
     bool ok = false;
     bool cancelled = false;
+    zr::GzipProgress progress; // read by the waiting thread, stopped by CancelRequest
 };
 
 // The registry and the compression set share one mutex; the condition wakes a waiting upload when
@@ -272,8 +273,9 @@ bool CCipherHttp::_compressZipFile(const QString& key, const QString& fileId, co
     }
     const std::string src = Utf8(srcPath);
     const std::string dst = Utf8(dstPath);
+    const double total = static_cast<double>(QFileInfo(srcPath).size());
     crashdump::RunConcurrently([job, src, dst] {
-        const bool ok = zr::GzipCompressFile(src, dst);
+        const bool ok = zr::GzipCompressFile(src, dst, &job->progress);
         std::lock_guard<std::mutex> lock(g_mutex);
         job->done = true;
         job->ok = ok;
@@ -290,7 +292,9 @@ bool CCipherHttp::_compressZipFile(const QString& key, const QString& fileId, co
         }
         if (progress) {
             lock.unlock();
-            progress->OnProgress(Utf8(key), Utf8(fileId), 0, 0, 0, 0, true, 1);
+            // The part read so far, as an upload's amounts: the card shows how far it got.
+            progress->OnProgress(Utf8(key), Utf8(fileId), 0, 0, total,
+                                 static_cast<double>(job->progress.consumed.load()), true, 1);
             lock.lock();
         }
     }
@@ -325,6 +329,7 @@ void CCipherHttp::CancelRequest(const QString& key)
     const auto jobs = g_compressing.equal_range(key);
     for (auto it = jobs.first; it != jobs.second; ++it) {
         it->second->cancelled = true;
+        it->second->progress.stop = true;
     }
     g_compressing.erase(key);
     g_compressChanged.notify_all();

@@ -246,6 +246,10 @@
             <translation>Failed to get the sign-in server's information, please check the network</translation>
         </message>
         <message>
+            <source>The server's certificate is not trusted, please check the server address or contact the administrator</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Unable to access the target interface, please check network</source>
             <translation>Unable to reach the server, please check the network</translation>
         </message>
@@ -669,6 +673,10 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
+            <source>Download cancelled</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
             <source>Network error</source>
             <translation type="unfinished"></translation>
         </message>
@@ -677,7 +685,7 @@
             <translation type="unfinished"></translation>
         </message>
         <message>
-            <source>The upload has been interrupted</source>
+            <source>Upload cancelled</source>
             <translation type="unfinished"></translation>
         </message>
         <message>
@@ -1843,6 +1851,17 @@
         <message>
             <source>Re-edit</source>
             <translation>Edit again</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgFile</name>
+        <message>
+            <source>Compressing...</source>
+            <translation type="unfinished"></translation>
+        </message>
+        <message>
+            <source>Preparing...</source>
+            <translation type="unfinished"></translation>
         </message>
     </context>
     <context>

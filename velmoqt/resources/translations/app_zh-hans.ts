@@ -246,6 +246,10 @@
             <translation>获取登录服务器信息失败，请检查网络</translation>
         </message>
         <message>
+            <source>The server's certificate is not trusted, please check the server address or contact the administrator</source>
+            <translation>服务器证书不受信任，请检查服务器地址或联系管理员</translation>
+        </message>
+        <message>
             <source>Unable to access the target interface, please check network</source>
             <translation>无法访问目标接口，请检查网络</translation>
         </message>
@@ -670,6 +674,10 @@
             <translation>下载失败</translation>
         </message>
         <message>
+            <source>Download cancelled</source>
+            <translation>下载已取消</translation>
+        </message>
+        <message>
             <source>Network error</source>
             <translation>网络错误</translation>
         </message>
@@ -678,8 +686,8 @@
             <translation>等待接收</translation>
         </message>
         <message>
-            <source>The upload has been interrupted</source>
-            <translation>上传已中断</translation>
+            <source>Upload cancelled</source>
+            <translation>上传已取消</translation>
         </message>
         <message>
             <source>The file size exceeds %1M</source>
@@ -1844,6 +1852,17 @@
         <message>
             <source>Re-edit</source>
             <translation>重新编辑</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgFile</name>
+        <message>
+            <source>Compressing...</source>
+            <translation>正在压缩...</translation>
+        </message>
+        <message>
+            <source>Preparing...</source>
+            <translation>正在准备...</translation>
         </message>
     </context>
     <context>

@@ -246,6 +246,10 @@
             <translation>取得登入伺服器資訊失敗，請檢查網路</translation>
         </message>
         <message>
+            <source>The server's certificate is not trusted, please check the server address or contact the administrator</source>
+            <translation>伺服器憑證不受信任，請檢查伺服器位址或聯絡管理員</translation>
+        </message>
+        <message>
             <source>Unable to access the target interface, please check network</source>
             <translation>無法訪問目標接口，請檢查網路</translation>
         </message>
@@ -670,6 +674,10 @@
             <translation>下載失敗</translation>
         </message>
         <message>
+            <source>Download cancelled</source>
+            <translation>下載已取消</translation>
+        </message>
+        <message>
             <source>Network error</source>
             <translation>網路錯誤</translation>
         </message>
@@ -678,8 +686,8 @@
             <translation>等待接收</translation>
         </message>
         <message>
-            <source>The upload has been interrupted</source>
-            <translation>上傳已中斷</translation>
+            <source>Upload cancelled</source>
+            <translation>上傳已取消</translation>
         </message>
         <message>
             <source>The file size exceeds %1M</source>
@@ -1844,6 +1852,17 @@
         <message>
             <source>Re-edit</source>
             <translation>重新編輯</translation>
+        </message>
+    </context>
+    <context>
+        <name>CMsgFile</name>
+        <message>
+            <source>Compressing...</source>
+            <translation>正在壓縮...</translation>
+        </message>
+        <message>
+            <source>Preparing...</source>
+            <translation>正在準備...</translation>
         </message>
     </context>
     <context>

@@ -854,6 +854,11 @@ void CIMWnd::resizeEvent(QResizeEvent* event)
 
 void CIMWnd::changeEvent(QEvent* event)
 {
+    // The messages on screen are read once the window is in front: a chat opened in a window in the
+    // back, whose unread messages all fit the view, is never scrolled to tell the tips so.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && IsMsgListLoaded()) {
+        UpdateMsgTips();
+    }
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         SetSendKeyMode(m_sendKeyMode);

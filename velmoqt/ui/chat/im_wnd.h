@@ -389,6 +389,7 @@ private:
     void _moveAtTip();
     void _refreshAtTip();
     void _refreshUnreadTipTexts();
+    [[nodiscard]] int _tipX(const QWidget* tip) const;
     void _moveUnreadTip(CAtTip* tip, bool top);
     void _refreshUnreadTip(CAtTip* tip, bool top);
     // Shows the rows the delegate just hid.

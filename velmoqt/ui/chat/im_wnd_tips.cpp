@@ -92,7 +92,7 @@ void CIMWnd::_showAtTipText()
         m_atTip->hide();
         return;
     }
-    m_atTip->SetText(QString::number(m_atMsgIds.size()) + tr(" Messages"));
+    m_atTip->SetText(QString::number(m_atMsgIds.size()) + tr(" Messages"), m_atMsgIds.size());
     m_atTip->show();
 }
 
@@ -100,7 +100,7 @@ void CIMWnd::_moveAtTip()
 {
     if (!m_atTip || m_atMsgIds.isEmpty())
         return;
-    m_atTip->move(m_msgView->width() - m_atTip->width() - kTipMargin, kTipTop);
+    m_atTip->move(_tipX(m_atTip), kTipTop);
     m_atTip->raise();
 }
 
@@ -130,18 +130,23 @@ void CIMWnd::_refreshUnreadTipTexts()
             tip->hide();
             continue;
         }
-        tip->SetText(tr("%1 unread messages").arg(ids->size()));
+        tip->SetText(tr("%1 unread messages").arg(ids->size()), ids->size());
         tip->show();
     }
 }
 
+int CIMWnd::_tipX(const QWidget* tip) const
+{
+    // Over the avatar column of own messages, clear of every message's text.
+    return m_msgView->width() - CAtTip::kRightGap - tip->width();
+}
+
 void CIMWnd::_moveUnreadTip(CAtTip* tip, bool top)
 {
-    const int x = m_msgView->width() - tip->width() - kTipMargin;
-    int y = m_msgView->height() - 50;
+    int y = m_msgView->height() - tip->height() - kTipMargin;
     if (top)
-        y = (m_atTip && m_atTip->isVisible()) ? m_atTip->height() + 40 : kTipTop;
-    tip->move(x, y);
+        y = (m_atTip && m_atTip->isVisible()) ? kTipTop + m_atTip->height() + kTipMargin : kTipTop;
+    tip->move(_tipX(tip), y);
     tip->raise();
 }
 

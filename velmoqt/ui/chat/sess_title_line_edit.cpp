@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 
 namespace {
+// The frame the focus style draws (1 pixel).
+constexpr int kFrame = 1;
 const char* kEditableStyle = "#titleLabel {  font-size: 16px;  font-weight: bold;  border: none;  background: transparent;}"
                              "#titleLabel:hover {  background: #cfd5da;  font-size: 16px;  border: none;}"
                              "#titleLabel:focus {  background: white;  color: black;  border-radius: 2px;  border: 1px solid #e8e8e8;}";
@@ -27,11 +29,38 @@ void CSessTitleLineEdit::SetTitle(const QString& title)
 {
     m_fullTitle = title;
     _showElided();
+    updateGeometry();
+}
+
+int CSessTitleLineEdit::_textRoom() const
+{
+    // QLineEdit keeps 2 pixels of its own on each side of its text, inside its frame.
+    const QMargins margins = textMargins();
+    return qMax(0, contentsRect().width() - margins.left() - margins.right() - 4 - 2 * kFrame);
+}
+
+QSize CSessTitleLineEdit::sizeHint() const
+{
+    QSize hint = QLineEdit::sizeHint();
+    const int wanted = fontMetrics().horizontalAdvance(m_fullTitle) + textMargins().left() + textMargins().right() + 4 +
+                       2 * kFrame + 2;
+    hint.setWidth(qMin(kMaxWidth, qMax(wanted, minimumSizeHint().width())));
+    return hint;
+}
+
+void CSessTitleLineEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    if (!m_editing) {
+        _showElided();
+    }
 }
 
 void CSessTitleLineEdit::_showElided()
 {
-    m_showTitle = fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, kMaxWidth - 10);
+    // Cut to the room the edit has where it stands, with an ellipsis, never clipped at its edge.
+    const int room = isVisible() || testAttribute(Qt::WA_Resized) ? _textRoom() : kMaxWidth - 10;
+    m_showTitle = fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, room);
     setText(m_showTitle);
     setCursorPosition(0);
     setToolTip(m_showTitle == m_fullTitle ? QString() : PlainToolTip(m_fullTitle));

@@ -15,6 +15,8 @@ public:
     // Shows a title from the server; a long one is elided, never hidden.
     void SetTitle(const QString& title);
     [[nodiscard]] QString GetFullTitle() const { return m_fullTitle; }
+    // As wide as its title (up to kMaxWidth): a renamed, longer title asks its row for the room.
+    [[nodiscard]] QSize sizeHint() const override;
     void SetEditable(bool editable);
     [[nodiscard]] bool IsEditable() const { return m_editable; }
     void ClearTitles();
@@ -25,9 +27,12 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _showElided();
+    // The width the text may take inside the edit's frame and margins.
+    [[nodiscard]] int _textRoom() const;
     void _finishEdit();
 
     QString m_showTitle;

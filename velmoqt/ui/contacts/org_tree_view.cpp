@@ -315,7 +315,10 @@ void COrgTreeView::StartStateRefresh()
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
     connect(m_timer, &QTimer::timeout, this, &COrgTreeView::_onTimer);
-    m_timer->start();
+    // A tree out of sight asks nothing: the cycle runs while it is shown (showEvent).
+    if (isVisible()) {
+        m_timer->start();
+    }
 }
 
 int32_t COrgTreeView::GetCachedState(qint64 gid) const
@@ -489,6 +492,19 @@ void COrgTreeView::showEvent(QShowEvent* event)
 {
     m_model->SetRowWidth(width());
     QTreeView::showEvent(event);
+    if (m_timer && !m_timer->isActive()) {
+        // What changed while it was hidden shows at once.
+        _onTimer();
+        m_timer->start();
+    }
+}
+
+void COrgTreeView::hideEvent(QHideEvent* event)
+{
+    if (m_timer) {
+        m_timer->stop();
+    }
+    QTreeView::hideEvent(event);
 }
 
 void COrgTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const

@@ -77,7 +77,8 @@ public:
     void SetStateSource(StateSource source) { m_source = std::move(source); }
     // The hooks the program must set, and whether they are (its wiring check).
     void ReportHooks(HookReport& report) const;
-    // Starts the 1000 ms presence cycle; once, for the organisation tree only.
+    // Starts the 1000 ms presence cycle, which runs while the tree is shown; once, for the
+    // organisation tree only.
     void StartStateRefresh();
     void RefreshVisibleStates();
     [[nodiscard]] int32_t GetCachedState(qint64 gid) const;
@@ -106,6 +107,7 @@ protected slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CAboutWnd::CAboutWnd(QWidget* parent) : CCustomDialog(parent)
 {
     QWidget* root = clientWidget();
@@ -71,7 +73,6 @@ CAboutWnd::CAboutWnd(QWidget* parent) : CCustomDialog(parent)
     m_newVersionDot->setStyleSheet(QStringLiteral("QLabel{min-width:8px;max-width:8px;min-height:8px;max-height:8px;"
                                                   "border-radius:4px;background:red;}"));
     m_newVersionDot->setFixedSize(8, 8);
-    m_newVersionDot->move(m_updateBtn->width() - 16, 8);
     m_newVersionDot->hide();
     m_feedbackBtn->hide();
     m_featureBtn->hide();
@@ -98,6 +99,12 @@ void CAboutWnd::_retranslate()
     setWindowTitle(tr("About Velmo"));
     m_feedbackBtn->setText(tr("Feedback"));
     m_updateBtn->setText(tr("Check for updates"));
+    // The text, centred, keeps clear of the rounded ends and of the new-version dot at the right,
+    // whatever the language's length.
+    m_updateBtn->ensurePolished();
+    const int textWidth = m_updateBtn->fontMetrics().horizontalAdvance(m_updateBtn->text());
+    m_updateBtn->setFixedWidth(std::max(160, textWidth + 48));
+    m_newVersionDot->move(m_updateBtn->width() - 16, 8);
     m_featureBtn->setText(tr("New Features"));
     m_reserverLabel->setText(tr("Copyright \u00a9 Velmo. All rights reserved."));
     m_versionLabel->setText(tr("Build %1").arg(GetAppVersion()));

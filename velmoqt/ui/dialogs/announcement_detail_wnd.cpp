@@ -75,7 +75,9 @@ void CAnnouncementDetailWnd::_buildForm()
     auto* banner = new QHBoxLayout(m_needCheckWidget);
     banner->setContentsMargins(20, 0, 20, 0);
     auto* icon = MakeNamed<QLabel>(m_needCheckWidget, "label");
-    icon->setFixedWidth(20);
+    // The picture is drawn larger than the banner's icon: shown whole, at the icon's size.
+    icon->setFixedSize(20, 20);
+    icon->setScaledContents(true);
     icon->setPixmap(QPixmap(QStringLiteral(":/im_wnd/ic.png")));
     auto* bannerText = MakeNamed<QLabel>(m_needCheckWidget, "label_2");
     bannerText->setText(tr("The group announcement needs to confirm the receipt"));

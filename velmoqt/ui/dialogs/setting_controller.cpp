@@ -240,6 +240,16 @@ void CSettingController::_onCloseSettingWnd()
     if (!m_settingWnd || !m_settingModel) {
         return;
     }
+    _storeSettings();
+    m_settingWnd->deleteLater();
+    m_settingWnd = nullptr;
+}
+
+void CSettingController::_storeSettings()
+{
+    if (!m_settingWnd || !m_settingModel) {
+        return;
+    }
     CAppSettingWnd& w = *m_settingWnd;
     CSettingModel& s = *m_settingModel;
     if (w.GetRecvFilePath() != s.GetRecvFilePath()) {
@@ -290,8 +300,6 @@ void CSettingController::_onCloseSettingWnd()
         }
         s.SetHotKeySendMsg(static_cast<uint>(sendKey));
     }
-    m_settingWnd->deleteLater();
-    m_settingWnd = nullptr;
 }
 
 void CSettingController::_showHotKeyFailure(bool activeFailed, bool screenShotFailed)
@@ -322,6 +330,9 @@ void CSettingController::_onUiLanguageChange(QString displayName)
         tr("The language setting will take effect at the next startup. Restart now?"),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok && m_hooks.restart) {
+        // The window closes with the restart, not through its close button: what else was changed
+        // in this visit is stored first.
+        _storeSettings();
         m_hooks.restart(false);
     }
 }

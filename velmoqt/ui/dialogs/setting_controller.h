@@ -94,6 +94,8 @@ public slots:
 
 private:
     void _connectSettingWnd();
+    // Stores what the window shows differently from the settings model.
+    void _storeSettings();
     void _onGetUserDisplayInfo(const IMShowInfo& tip, const DisplayUserInfoAttrList& lines, const QString& sign);
     void _getRstPwdUrl(const QString& appId);
     void _replaceRstPwdToken(const QString& appId, const QString& url);

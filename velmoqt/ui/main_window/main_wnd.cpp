@@ -803,6 +803,10 @@ bool CMainWnd::eventFilter(QObject* watched, QEvent* event)
         return CCustomWindow::eventFilter(watched, event);
     }
     switch (event->type()) {
+    case QEvent::WindowStateChange:
+        // Kept for the next start, which shows the window maximised again.
+        setMainWndMaximized(isMaximized());
+        break;
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QRect avatar(ui->imageLabel->mapToGlobal(QPoint(0, 0)), ui->imageLabel->size());

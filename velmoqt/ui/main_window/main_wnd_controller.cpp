@@ -161,7 +161,8 @@ void CMainWndController::Init(const Models& models)
     if (auto* app = CApplication::Instance()) {
         app->SetMainWndGeometrySource([weak = std::weak_ptr<CMainWnd>(m_mainWnd)] {
             const auto window = weak.lock();
-            return window ? window->geometry() : QRect();
+            // A maximised window keeps the rect it restores to; its maximised state is kept apart.
+            return !window ? QRect() : window->isMaximized() ? window->normalGeometry() : window->geometry();
         });
     }
 }
@@ -412,6 +413,9 @@ void CMainWndController::_onLoginSucc(qint64 gid)
                   << "x" << saved.height();
         m_mainWnd->resize(saved.size());
         m_mainWnd->move(saved.topLeft());
+    }
+    if (getMainWndMaximized()) {
+        m_mainWnd->showMaximized();
     }
     // The recent sessions are read on a worker: asked for now, they come as soon as the window can show them.
     emit onUIInitWndDone();
@@ -734,7 +738,7 @@ void CMainWndController::_onUIMainWndActive()
 void CMainWndController::_onSwitchAccount()
 {
     if (m_mainWnd) {
-        const QRect rect = m_mainWnd->geometry();
+        const QRect rect = m_mainWnd->isMaximized() ? m_mainWnd->normalGeometry() : m_mainWnd->geometry();
         if (rect.width() != 0 && rect.height() != 0) {
             if (m_hooks.saveRect) {
                 m_hooks.saveRect(rect);

@@ -5,6 +5,8 @@
 #include "platform/log_stream_qt.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 #include <QVector>
@@ -32,6 +34,12 @@ const char* const kFiles[] = {"app", "framix"};
 QVector<QPointer<QTranslator>>& Installed()
 {
     static QVector<QPointer<QTranslator>> installed;
+    return installed;
+}
+
+QPointer<QTranslator>& InstalledQt()
+{
+    static QPointer<QTranslator> installed;
     return installed;
 }
 
@@ -93,6 +101,41 @@ QStringList Install()
     const QString code = CLocalization::GetLangCode();
     ZLOG_INFO << "Set current language:" << code;
     return Install(code);
+}
+
+QString QtLocale(const QString& langCode)
+{
+    const QString suffix = Suffix(langCode);
+    if (suffix == QLatin1String("zh-hans")) {
+        return QStringLiteral("zh_CN");
+    }
+    if (suffix == QLatin1String("zh-hant")) {
+        return QStringLiteral("zh_TW");
+    }
+    return QString();
+}
+
+QString InstallQt(const QString& langCode)
+{
+    if (InstalledQt()) {
+        QCoreApplication::removeTranslator(InstalledQt());
+        delete InstalledQt().data();
+    }
+    const QString locale = QtLocale(langCode);
+    if (locale.isEmpty()) {
+        return QString();
+    }
+    const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(locale), QStringLiteral("qt"), QStringLiteral("_"), dir, QStringLiteral(".qm")) ||
+        !QCoreApplication::installTranslator(translator)) {
+        ZLOG_INFO << "Qt's own translation for " << locale << " not found in " << dir;
+        delete translator;
+        return QString();
+    }
+    InstalledQt() = translator;
+    ZLOG_INFO << "Qt's own translation loaded: " << translator->filePath();
+    return translator->filePath();
 }
 
 } // namespace AppTranslations

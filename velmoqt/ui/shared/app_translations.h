@@ -18,4 +18,12 @@ QStringList Install(const QString& langCode);
 // The same for the interface language the user chose (CLocalization::GetLangCode).
 QStringList Install();
 
+// The locale of Qt's own translation for a language code ("zh_CN" for Simplified Chinese,
+// "zh_TW" for Traditional); empty where Qt's own texts are already the language's (English).
+[[nodiscard]] QString QtLocale(const QString& langCode);
+// Qt's own dialogs (file and folder choosers, message boxes) in the language: installs Qt's
+// translation of the language from Qt's translations folder in place of one an earlier call
+// installed, or none for English. Answers the file installed, empty when none.
+QString InstallQt(const QString& langCode);
+
 } // namespace AppTranslations

@@ -67,6 +67,16 @@ void setMainWndRect(const QRect& rect)
     WriteKey("rect", rect);
 }
 
+bool getMainWndMaximized()
+{
+    return ReadKey("maximized").toBool();
+}
+
+void setMainWndMaximized(bool maximized)
+{
+    WriteKey("maximized", maximized);
+}
+
 void setHelperProgramDir(const QString& dir)
 {
     QMutexLocker lock(&g_programDirMutex);

@@ -19,6 +19,9 @@ bool getDefaultAvatar();
 void setDefaultAvatar(bool useDefault);
 QRect getMainWndRect();
 void setMainWndRect(const QRect& rect);
+// Whether the main window was maximised when last seen (its rect is then the one it restores to).
+bool getMainWndMaximized();
+void setMainWndMaximized(bool maximized);
 
 // The file above; its path is formed at the first call and kept for the process.
 QString getLastOpenFolderIniPath();

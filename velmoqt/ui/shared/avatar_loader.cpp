@@ -138,6 +138,10 @@ std::shared_ptr<AvatarLoader> AvatarLoader::GetInstance()
 QPixmap AvatarLoader::GetRoundPixmap(const QString& path, int32_t size)
 {
     QPixmap pixmap;
+    // No picture named (an app session without one): nothing to read.
+    if (path.isEmpty()) {
+        return pixmap;
+    }
     if (!path.startsWith(QLatin1Char(':'))) {
         QString file = path;
         file.replace(QLatin1Char('\\'), QLatin1Char('/'));

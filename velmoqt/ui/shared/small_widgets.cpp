@@ -135,6 +135,41 @@ void CCustomMenuToolButton::SetIconUrl(const QString& url)
                       .arg(kCaptionPixels));
 }
 
+QRect CCustomMenuToolButton::IconRect() const
+{
+    return QRect((width() - 40) / 2, kIconTop, 40, 40);
+}
+
+int CCustomMenuToolButton::CaptionTop() const
+{
+    return kIconRoom;
+}
+
+void CCustomMenuToolButton::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (underMouse() && isEnabled()) {
+        painter.fillRect(rect(), QColor(QStringLiteral("#F4F4F4")));
+    }
+    const QRect iconRect = IconRect();
+    const QPixmap pixmap = icon().pixmap(iconRect.size(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    if (!pixmap.isNull()) {
+        // A logo of another shape keeps its proportions inside the icon's square.
+        const QSize shown = pixmap.size().scaled(iconRect.size(), Qt::KeepAspectRatio);
+        painter.drawPixmap(QRect(iconRect.center() - QPoint(shown.width() / 2, shown.height() / 2), shown), pixmap);
+    }
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    const QFontMetrics metrics(font());
+    int y = CaptionTop();
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        painter.drawText(QRect(kCaptionMargin, y, width() - 2 * kCaptionMargin, metrics.lineSpacing()),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+        y += metrics.lineSpacing();
+    }
+}
+
 CLoadingTip::CLoadingTip(QWidget* parent) : QWidget(parent)
 {
     if (objectName().isEmpty()) {
@@ -238,7 +273,11 @@ CTray::CTray(QObject* parent) : QSystemTrayIcon(parent) {}
 
 void CTray::SetTrayIcon(const QString& path)
 {
-    setIcon(QIcon(path));
+    auto icon = m_icons.find(path);
+    if (icon == m_icons.end()) {
+        icon = m_icons.insert(path, QIcon(path));
+    }
+    setIcon(*icon);
     setVisible(true);
 }
 

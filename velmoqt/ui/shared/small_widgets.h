@@ -4,6 +4,8 @@
 // sound, avatars, the painted widgets and painters, the tools' diplomats, the controller registry.
 
 #include <QComboBox>
+#include <QHash>
+#include <QIcon>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QSystemTrayIcon>
@@ -62,8 +64,9 @@ public:
     static constexpr int kCaptionPixels = 13;
     static constexpr int kCaptionMargin = 2;
     static constexpr int kMaxCaptionLines = 3;
-    // The icon and the style's gap under it, above the caption.
-    static constexpr int kIconRoom = 40 + 6;
+    // The icon with the gaps above and under it, above the caption.
+    static constexpr int kIconTop = 6;
+    static constexpr int kIconRoom = kIconTop + 40 + 6;
 
     explicit CCustomMenuToolButton(QWidget* parent = nullptr);
 
@@ -75,6 +78,15 @@ public:
     // Plain text; the full text goes to the tool tip.
     void SetMenuText(const QString& text);
     void SetIconUrl(const QString& url);
+
+    // Where the icon and the caption's first line stand: the same in every button of a bar, however
+    // many lines its caption takes (a style centres the two together, so a one-line caption and its
+    // icon would sit lower than their neighbours).
+    [[nodiscard]] QRect IconRect() const;
+    [[nodiscard]] int CaptionTop() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_iconUrl;
@@ -139,6 +151,11 @@ public:
     explicit CTray(QObject* parent = nullptr);
 
     void SetTrayIcon(const QString& path);
+
+private:
+    // The icons shown so far: a flashing icon alternates between two pictures several times a
+    // second, each decoded once.
+    QHash<QString, QIcon> m_icons;
 };
 
 // The sign of a person's gender beside the name on the card and the contact page: a coloured

@@ -39,9 +39,9 @@ void CMiniSessController::Init(const std::shared_ptr<CSessionModel>& sessionMode
     }
 }
 
-int CMiniSessController::HeightForRows(int rows)
+int CMiniSessController::ListHeightForRows(int rows)
 {
-    return rows > kMaxRowsWithoutScroll ? kScrolledHeight : rows * kRowHeight + 90;
+    return std::max(1, std::min(rows, kMaxRowsWithoutScroll)) * kRowHeight;
 }
 
 QPoint CMiniSessController::PopupPosition(const QRect& iconGeometry, const QSize& popupSize,
@@ -168,7 +168,7 @@ void CMiniSessController::_refreshList()
         _stopFlash();
     }
     m_wnd->SetUnreadCount(static_cast<int>(total));
-    m_wnd->resize(m_wnd->width(), HeightForRows(model->rowCount()));
+    m_wnd->SetListHeight(ListHeightForRows(model->rowCount()));
 }
 
 void CMiniSessController::_onMiniSessListItemDbClick(const QModelIndex& index)

@@ -25,10 +25,10 @@ class CMiniSessController final : public QObject, public std::enable_shared_from
 
 public:
     static constexpr int kRowHeight = 50;
+    // More rows scroll, the list showing this many whole rows.
     static constexpr int kMaxRowsWithoutScroll = 8;
     // Logical pixels left free between the list and the tray icon.
     static constexpr int kPopupGap = 4;
-    static constexpr int kScrolledHeight = 510;
 
     CMiniSessController();
     ~CMiniSessController() override;
@@ -53,8 +53,8 @@ public:
     [[nodiscard]] bool IsShown() const { return m_shown; }
     [[nodiscard]] const RecentSessShowInfoList& UnreadList() const { return m_unreadList; }
 
-    // The window's height for a number of rows.
-    static int HeightForRows(int rows);
+    // The list's height for a number of rows: whole rows only, a scrolled list's last one too.
+    static int ListHeightForRows(int rows);
     // Where the popup goes: centred above the icon's top-left point (moved sideways as far as it
     // takes to stay on the available screen area), or, when the tray tells no geometry, into the
     // bottom-right corner of that area.

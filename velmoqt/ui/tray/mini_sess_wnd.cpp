@@ -215,8 +215,7 @@ CMiniSessWnd::CMiniSessWnd(QWidget* parent) : QWidget(parent)
 
     m_listView = new CMiniSessListView(border);
     m_listView->setObjectName(QStringLiteral("miniSessListView"));
-    m_listView->setMinimumHeight(50);
-    m_listView->setMaximumHeight(430);
+    m_listView->setFixedHeight(50);
     m_listView->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarStyle));
     m_listView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_listView->setAutoScrollMargin(16);
@@ -252,4 +251,21 @@ CMiniSessWnd::CMiniSessWnd(QWidget* parent) : QWidget(parent)
 void CMiniSessWnd::SetUnreadCount(int count)
 {
     m_title->setText(tr("New message(%1)").arg(count));
+}
+
+void CMiniSessWnd::SetListHeight(int height)
+{
+    m_listView->setFixedHeight(height);
+    // A hidden window's layouts and their items keep their last measures until told.
+    for (QWidget* widget = m_listView->parentWidget(); widget != nullptr && widget != this;
+         widget = widget->parentWidget()) {
+        if (QLayout* inner = widget->layout()) {
+            inner->invalidate();
+        }
+        widget->updateGeometry();
+    }
+    if (QLayout* outer = layout()) {
+        outer->invalidate();
+    }
+    resize(width(), sizeHint().height());
 }

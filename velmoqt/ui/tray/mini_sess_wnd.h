@@ -76,6 +76,8 @@ public:
     explicit CMiniSessWnd(QWidget* parent = nullptr);
 
     void SetUnreadCount(int count);
+    // The list this high, the window around it as high as its title and button rows need.
+    void SetListHeight(int height);
     [[nodiscard]] CMiniSessListView* GetListView() const { return m_listView; }
     [[nodiscard]] QLabel* TitleLabel() const { return m_title; }
     [[nodiscard]] QPushButton* StopFlashButton() const { return m_stopFlashBtn; }

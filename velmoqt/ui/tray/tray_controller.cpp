@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextDocument>
@@ -188,8 +189,43 @@ void CTrayController::_onOneRecentSessUpdateDone(const QString& sessId, int32_t 
     m_flashCancelled = false;
     m_iconPath = QString::fromLatin1(kNormalIcon);
     m_flashTimer->start(kFlashIntervalMs);
-    m_hoverTimer->start(kHoverIntervalMs);
     m_flashing = true;
+    _startHoverCheck();
+}
+
+void CTrayController::_watchIconWindow()
+{
+    if (m_iconWindow) {
+        return;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (std::strcmp(top->metaObject()->className(), "QSystemTrayIconSys") == 0) {
+            m_iconWindow = top;
+            top->installEventFilter(this);
+            return;
+        }
+    }
+}
+
+void CTrayController::_startHoverCheck()
+{
+    _watchIconWindow();
+    // Asking the display where the pointer is, twice a second for as long as messages wait, keeps
+    // a client at rest awake: with the icon's window in hand, the pointer's arrival is told.
+    if (m_iconWindow && !m_iconWindow->underMouse()) {
+        m_hoverTimer->stop();
+        return;
+    }
+    m_hoverTimer->start(kHoverIntervalMs);
+}
+
+bool CTrayController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_iconWindow && event->type() == QEvent::Enter && m_flashing && !m_hoverTimer->isActive()) {
+        m_hoverTimer->start(kHoverIntervalMs);
+        _checkMousePos();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CTrayController::_onTrayFlash()
@@ -299,8 +335,9 @@ void CTrayController::_checkMousePos()
             return;
         }
         _onMouseCheckInTrayRect();
-    } else {
-        _hidePopupUnlessPointerInside();
+    } else if (!_hidePopupUnlessPointerInside() && m_iconWindow) {
+        // Neither on the icon nor in the popup: the next entering of the icon starts it again.
+        m_hoverTimer->stop();
     }
 }
 
@@ -316,16 +353,17 @@ void CTrayController::_onMouseLeaveTrayRect()
     _hidePopupUnlessPointerInside();
 }
 
-void CTrayController::_hidePopupUnlessPointerInside()
+bool CTrayController::_hidePopupUnlessPointerInside()
 {
     const auto miniSess = m_miniSess.lock();
     if (!miniSess) {
-        return;
+        return false;
     }
     if (CMiniSessWnd* wnd = miniSess->GetWnd()) {
-        if (wnd->rect().contains(wnd->mapFromGlobal(m_cursor()))) {
-            return;
+        if (wnd->isVisible() && wnd->rect().contains(wnd->mapFromGlobal(m_cursor()))) {
+            return true;
         }
     }
     miniSess->HideWnd();
+    return false;
 }

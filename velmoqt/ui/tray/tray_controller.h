@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -99,10 +100,20 @@ public slots:
     void _onMouseCheckInTrayRect();
     void _onMouseLeaveTrayRect();
 
+protected:
+    // The pointer entering the icon's own window starts the hover check (see _watchIconWindow).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _initTray();
+    // Starts the hover check: at once where the icon's window is ours to watch and the pointer is
+    // on it, else on the pointer's entering it; where it is not (a host that shows the icon for
+    // us), the check runs all through the flash.
+    void _startHoverCheck();
+    void _watchIconWindow();
     void _showImage(const QString& path);
-    void _hidePopupUnlessPointerInside();
+    // Whether the pointer is in the popup, which stays then.
+    bool _hidePopupUnlessPointerInside();
     // Opens (or, shown, hides) the unread popup at the pointer when the host tells no geometry
     // and the icon flashes; false when that does not apply.
     bool _showPopupNearPointer();
@@ -113,6 +124,8 @@ private:
     CMenu* m_trayMenu = nullptr;
     QTimer* m_flashTimer = nullptr;
     QTimer* m_hoverTimer = nullptr;
+    // The window Qt shows the icon in (an embedded tray icon), once found.
+    QPointer<QWidget> m_iconWindow;
     bool m_blankPhase = false;
     bool m_flashing = false;
     bool m_flashCancelled = false;

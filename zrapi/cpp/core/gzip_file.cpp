@@ -32,7 +32,7 @@ bool WriteAll(std::FILE* file, const unsigned char* data, std::size_t length)
 
 } // namespace
 
-bool GzipCompressFile(const std::string& inPath, const std::string& outPath)
+bool GzipCompressFile(const std::string& inPath, const std::string& outPath, GzipProgress* progress)
 {
     const File out = Open(outPath, "wb");
     if (!out) {
@@ -51,10 +51,17 @@ bool GzipCompressFile(const std::string& inPath, const std::string& outPath)
     bool ok = true;
     int flush = Z_NO_FLUSH;
     while (ok && flush != Z_FINISH) {
+        if (progress != nullptr && progress->stop.load()) {
+            ok = false;
+            break;
+        }
         const std::size_t got = std::fread(input.data(), 1, input.size(), in.get());
         if (std::ferror(in.get())) {
             ok = false;
             break;
+        }
+        if (progress != nullptr) {
+            progress->consumed.fetch_add(got);
         }
         flush = std::feof(in.get()) ? Z_FINISH : Z_NO_FLUSH;
         zs.next_in = input.data();

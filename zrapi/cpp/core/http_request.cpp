@@ -154,6 +154,25 @@ std::shared_ptr<HttpRespImpl> HttpRequest::_PerformCUrlRequest(const std::string
     return m_response;
 }
 
+namespace {
+
+thread_local uint64_t t_certificateRefusals = 0;
+
+} // namespace
+
+CertificateRefusalWatch::CertificateRefusalWatch() : m_start(t_certificateRefusals) {}
+
+bool CertificateRefusalWatch::Seen() const
+{
+    return t_certificateRefusals != m_start;
+}
+
+bool IsCertificateRefusal(CURLcode result)
+{
+    return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE ||
+           result == CURLE_SSL_ISSUER_ERROR || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
 void HttpRequest::_LogFailure(CURLcode result) const
 {
     if (result == CURLE_OK || (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled.load())) {
@@ -163,8 +182,10 @@ void HttpRequest::_LogFailure(CURLcode result) const
     const auto hostStart = m_url.find("://");
     const auto start = hostStart == std::string::npos ? 0 : hostStart + 3;
     const std::string host = m_url.substr(start, m_url.find_first_of("/?#", start) - start);
-    const bool refused = result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE
-        || result == CURLE_SSL_ISSUER_ERROR || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    const bool refused = IsCertificateRefusal(result);
+    if (refused) {
+        ++t_certificateRefusals;
+    }
     ZLOG_ERROR << (refused ? "server certificate refused" : "http request failed") << ", host:" << host
                << ", curl code:" << static_cast<int>(result) << " (" << curl_easy_strerror(result) << ")"
                << (m_errorBuffer[0] != '\0' ? std::string(", ") + m_errorBuffer : std::string());

@@ -15,6 +15,21 @@ namespace zr {
 class CUrlHandle;
 class HttpRespImpl;
 
+// Counts the requests of this thread whose server certificate was refused from its construction
+// on: a caller that makes several requests for one answer (discovery) tells the user why they all
+// failed. Lives on one thread.
+class CertificateRefusalWatch final {
+public:
+    CertificateRefusalWatch();
+    [[nodiscard]] bool Seen() const;
+
+private:
+    uint64_t m_start;
+};
+
+// Whether libcurl's code says the server's certificate was refused.
+[[nodiscard]] bool IsCertificateRefusal(CURLcode result);
+
 // One synchronous HTTP(S) transfer on a pooled libcurl handle. Build it, then call Perform or
 // PostFile once on one thread, which it blocks for the whole transfer; Cancel may come from any
 // thread. https always verifies the peer and its host name against the CA file (a setting:

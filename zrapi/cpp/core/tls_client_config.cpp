@@ -3,8 +3,10 @@
 #include "core/log_message.h"
 
 #include <asio/ip/address.hpp>
+#include <asio/ssl/error.hpp>
 #include <asio/ssl/host_name_verification.hpp>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -65,6 +67,12 @@ void TlsClientConfig::SetServerName(SSL* ssl, const std::string& host)
     if (error && !host.empty()) {
         SSL_set_tlsext_host_name(ssl, host.c_str());
     }
+}
+
+bool TlsClientConfig::IsCertificateRefusal(const std::error_code& error)
+{
+    return error.category() == asio::error::get_ssl_category() &&
+           ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED;
 }
 
 } // namespace zr

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 typedef struct ssl_st SSL;
 
@@ -25,6 +26,8 @@ public:
     static VerifyCallback MakeVerifier(const std::string& host, std::shared_ptr<std::string> failure);
     // Sends the host name as SNI, unless host is an IP address literal.
     static void SetServerName(SSL* ssl, const std::string& host);
+    // Whether a handshake's error is the server's certificate refused.
+    [[nodiscard]] static bool IsCertificateRefusal(const std::error_code& error);
 };
 
 } // namespace zr

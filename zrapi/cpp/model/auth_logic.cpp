@@ -141,7 +141,9 @@ void AuthLogic::OnConnectionFailure(ProtobufSocket* socket)
     m_dnsMgr->GetBuinDnsCache(static_cast<uint32_t>(account->Buin()), account->Gid(), account->Account())
         ->Expire("zrmfront");
     SetConnectState(ConnectStateDisconnected, account->IsAuthed());
-    _AsyncLoginOrNotifyResult(kReloginDelayMs, kLoginConnectFailed, "");
+    m_certificateRefused = socket->CertificateRefused();
+    _AsyncLoginOrNotifyResult(kReloginDelayMs, m_certificateRefused ? kLoginUntrustedCertificate : kLoginConnectFailed,
+                              "");
 }
 
 void AuthLogic::OnDisconnected(ProtobufSocket* socket)

@@ -39,6 +39,8 @@ enum LoginResultCode : int32_t {
     kLoginConnectFailed = 101,
     kLoginConnectionLost = 102,
     kLoginMissingData = 103,
+    // The server (discovery or the packet server) showed a certificate the CA file does not trust.
+    kLoginUntrustedCertificate = 105,
     kLoginRefusedBase = 300,
 };
 
@@ -149,6 +151,8 @@ private:
     [[nodiscard]] bool _HasLoginData(LoginKind kind, AccountInfoImpl& account) const;
     void _StartLogin();
     void _AsyncDnsQuery(DnsCallback callback);
+    // The code of a failed server query: said to be the certificate when the query was refused one.
+    [[nodiscard]] int32_t _ServerQueryFailure() const;
     void _DoConnect(const std::string& host, int32_t port);
     std::shared_ptr<pb::KVEXPacket> _GenReloginReq();
     std::shared_ptr<pb::KVEXPacket> _GenLoginReq(bool useAesPassword);
@@ -187,6 +191,8 @@ private:
     bool m_isCancelled = false;
     bool m_isRelogining = false;
     bool m_hasLoggedIn = false;
+    // The last server query or connection failed on a certificate the CA file does not trust.
+    bool m_certificateRefused = false;
     int32_t m_reloginRetryCount = 0;
     std::string m_helloId;
     int64_t m_lastHelloSentTime = 0;

@@ -158,7 +158,7 @@ void AuthLogic::_AsyncLoginOrNotifyResult(int32_t delayMs, int32_t code, const s
         ZLOG_INFO << "async login or notify result, query dns failed";
         m_loginStartTime = 0;
         m_reloginRetryCount = 0;
-        _NotifyLoginResult(kLoginServerQueryFailed, "", "");
+        _NotifyLoginResult(_ServerQueryFailure(), "", "");
         return;
     }
     if (!m_hasLoggedIn) {
@@ -199,7 +199,7 @@ void AuthLogic::_DoRelogin()
                 ZLOG_INFO << "do relogin query dns failed";
                 self->m_loginStartTime = 0;
                 self->m_reloginRetryCount = 0;
-                self->_NotifyLoginResult(kLoginServerQueryFailed, "", "");
+                self->_NotifyLoginResult(self->_ServerQueryFailure(), "", "");
                 return;
             }
             ++self->m_reloginRetryCount;

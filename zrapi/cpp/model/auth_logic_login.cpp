@@ -1,5 +1,7 @@
 #include "model/auth_logic.h"
 
+#include "core/http_request.h"
+
 #include "core/crypto_util.h"
 #include "core/log_message.h"
 #include "core/platform_holder.h"
@@ -176,7 +178,7 @@ void AuthLogic::_StartLogin()
         }
         ZLOG_INFO << "start login query dns failed, suss:" << ok << " server size:" << servers.size();
         self->SetConnectState(ConnectStateDisconnected, false);
-        self->_NotifyLoginResult(kLoginServerQueryFailed, "", "");
+        self->_NotifyLoginResult(self->_ServerQueryFailure(), "", "");
     });
 }
 
@@ -188,10 +190,13 @@ void AuthLogic::_AsyncDnsQuery(DnsCallback callback)
     std::shared_ptr<DnsCache> cache =
         m_dnsMgr->GetBuinDnsCache(static_cast<uint32_t>(buin), account->Gid(), account->Account());
     PostTask([self = shared_from_this(), cache, callback = std::move(callback), buin] {
+        // Every request of the query runs on this task's thread.
+        const CertificateRefusalWatch refusals;
         const int32_t switched = SwitchDnsAddressIfNeed();
         if (switched == kDnsSwitchNoHostAnswered) {
-            RunOnMainLoop([self, callback, buin] {
+            RunOnMainLoop([self, callback, buin, refused = refusals.Seen()] {
                 ZLOG_ERROR << "switch dnsAddr failed, buin:" << buin;
+                self->m_certificateRefused = refused;
                 callback(false, {});
             });
             return;
@@ -200,11 +205,17 @@ void AuthLogic::_AsyncDnsQuery(DnsCallback callback)
             cache->Clear();
         }
         auto result = DnsResolver(cache).GetServerArray("zrmfront");
-        RunOnMainLoop([self, callback, result = std::move(result), buin] {
+        RunOnMainLoop([self, callback, result = std::move(result), buin, refused = refusals.Seen()] {
             ZLOG_INFO << "end to query server info from velmoqt dns server " << buin;
+            self->m_certificateRefused = !result.ok && refused;
             callback(result.ok, result.servers);
         });
     });
+}
+
+int32_t AuthLogic::_ServerQueryFailure() const
+{
+    return m_certificateRefused ? kLoginUntrustedCertificate : kLoginServerQueryFailed;
 }
 
 void AuthLogic::_DoConnect(const std::string& host, int32_t port)

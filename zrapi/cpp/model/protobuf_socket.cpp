@@ -2,6 +2,7 @@
 
 #include "core/async_web_socket.h"
 #include "core/log_message.h"
+#include "core/tls_client_config.h"
 #include "core/task.h"
 #include "model/packet_codec.h"
 #include "model/protocol_names.h"
@@ -116,6 +117,7 @@ void ProtobufSocket::OnSocketConnectionFailure(IAsyncSocket* socket, const std::
                << error.value() << "," << error.message() << ", Category:" << error.category().name() << ","
                << error.message();
     _ResetReadState();
+    m_certificateRefused.store(TlsClientConfig::IsCertificateRefusal(error));
     m_aborted.store(true);
     if (const auto delegate = m_delegate.lock()) {
         delegate->OnConnectionFailure(this);

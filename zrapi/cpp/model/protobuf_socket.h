@@ -53,6 +53,8 @@ public:
     // The address and port the transport reported on connection (the peer's IP for the TLS socket).
     [[nodiscard]] std::string GetHost() const { return m_host; }
     [[nodiscard]] uint16_t GetPort() const { return m_port; }
+    // The connection failed because the server's certificate was refused.
+    [[nodiscard]] bool CertificateRefused() const { return m_certificateRefused.load(); }
 
     void OnSocketConnected(IAsyncSocket* socket, const std::string& address, uint16_t port) override;
     void OnSocketConnectionFailure(IAsyncSocket* socket, const std::string& host, uint16_t port,
@@ -81,6 +83,7 @@ private:
     uint16_t m_port = 0;
     // Set by Disconnect, a connection failure, a disconnection and a framing error; never cleared.
     std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_certificateRefused{false};
 };
 
 } // namespace zr

@@ -107,6 +107,11 @@ bool SignedInEnterprise::Join(const QStringList& address, const std::string& acc
     return _signIn(account, password, gid, true, why);
 }
 
+std::string SignedInEnterprise::UntrustedCaBundle() const
+{
+    return m_parts ? m_parts->https.OtherCaFile().toStdString() : std::string();
+}
+
 QStringList SignedInEnterprise::Address() const
 {
     return {QString::number(m_httpsPort), QString::number(m_packetPort), QString::fromStdString(m_caBundle)};

@@ -41,6 +41,8 @@ public:
     // server addresses are set to these servers, and CaBundle trusts them.
     bool StartServers(std::string& why);
     [[nodiscard]] std::string CaBundle() const { return m_caBundle; }
+    // A CA file that trusts neither server (an unrelated CA): a client given it refuses them.
+    [[nodiscard]] std::string UntrustedCaBundle() const;
     // Signs in to the servers of another process's Address instead, as the given user. Its storage
     // lies inside the first process's, which removes both as it stops.
     bool Join(const QStringList& address, const std::string& account, const std::string& password, qint64 gid,

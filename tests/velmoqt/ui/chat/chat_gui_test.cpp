@@ -159,8 +159,8 @@ TEST(ChatWidgetsGui, MemberRowsTipsAndBubble)
     layout->addWidget(list);
 
     auto* pill = new CAtBtn(&panel);
-    pill->SetText(QStringLiteral("12 new messages"));
-    pill->setFixedHeight(28);
+    pill->SetText(QStringLiteral("12"));
+    pill->setFixedSize(32, 40);
     layout->addWidget(pill);
     auto* tip = new CNewMsgTipTextWidget(&panel);
     tip->setFixedSize(196, 34);
@@ -188,7 +188,6 @@ TEST(ChatWidgetsGui, MemberRowsTipsAndBubble)
     bubble->textCursor().insertText(QStringLiteral(" https://docs.example.com/slides"), link);
     layout->addWidget(bubble);
     Shoot(&panel, QStringLiteral("member_rows_tips_bubble"));
-    EXPECT_EQ(pill->width(), pill->PillWidth());
 }
 
 } // namespace

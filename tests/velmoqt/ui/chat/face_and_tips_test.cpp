@@ -3,6 +3,7 @@
 #include "chat_test_env.h"
 #include "data/sys_face_table.h"
 #include "ui/chat/widgets/face_wnd.h"
+#include "ui/chat/at_tip.h"
 #include "ui/chat/widgets/msg_tip_widgets.h"
 #include "ui/shared/small_widgets.h"
 
@@ -111,32 +112,33 @@ TEST(CFaceWnd, ChoosingHidesTheWindowBeforeItReports)
     EXPECT_FALSE(visibleWhenReported);
 }
 
-TEST(CAtBtn, PillFollowsItsText)
+TEST(CAtBtn, TheNarrowPillShowsItsArrowOverItsCount)
 {
     QWidget parent;
     parent.resize(400, 60);
-    CAtBtn button(&parent);
-    button.resize(60, 28);
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    for (const QString& text : {QStringLiteral("3 new messages"), QStringLiteral("128 unread messages above")}) {
-        button.SetText(text);
-        button.repaint();
-        button.grab();
-        EXPECT_EQ(button.width(), QFontMetrics(font).boundingRect(text).width() + 48) << text.toStdString();
-        EXPECT_EQ(button.PillWidth(), button.width());
-    }
-    // The chevron sits at x 14 and the text starts at 34.
-    const QImage painted = button.grab().toImage();
-    EXPECT_GT(InkIn(painted, QRect(14, 7, 14, 14)), 60);
-    int blueText = 0;
-    for (int x = 34; x < painted.width() - 10; ++x) {
-        for (int y = 0; y < 28; ++y) {
-            const QColor c = painted.pixelColor(x, y);
-            blueText += c.blue() > 200 && c.red() < 150 ? 1 : 0;
+    for (const QString& count : {QStringLiteral("3"), QStringLiteral("99+")}) {
+        CAtBtn button(&parent);
+        button.setFixedSize(CAtTip::kWidth, CAtTip::kHeight);
+        button.SetText(count);
+        const QImage painted = button.grab().toImage();
+        EXPECT_EQ(button.width(), CAtTip::kWidth) << "the pill keeps its width";
+        EXPECT_GT(InkIn(painted, QRect((CAtTip::kWidth - 14) / 2, 6, 14, 14)), 30) << "the arrow on top";
+        int blueText = 0;
+        for (int x = 2; x < painted.width() - 2; ++x) {
+            for (int y = 21; y < painted.height() - 2; ++y) {
+                const QColor c = painted.pixelColor(x, y);
+                blueText += c.blue() > 200 && c.red() < 150 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(blueText, 10) << count.toStdString();
+        // Nothing of the count at the pill's side edges: it fits.
+        for (int y = 21; y < painted.height() - 2; ++y) {
+            for (int x : {0, painted.width() - 1}) {
+                const QColor c = painted.pixelColor(x, y);
+                EXPECT_FALSE(c.blue() > 200 && c.red() < 150) << count.toStdString() << " at " << x << "," << y;
+            }
         }
     }
-    EXPECT_GT(blueText, 40);
 }
 
 TEST(CNewMsgTipTextWidget, PeerMarkupIsShownAsTextAndTheMentionIsRed)

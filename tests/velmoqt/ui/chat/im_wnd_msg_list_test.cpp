@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTextEdit>
 
 #include "ui/chat/at_tip.h"
+#include "ui/chat/widgets/msg_tip_widgets.h"
+#include "ui/message_list/table_view/table_view_cell.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +228,7 @@ TEST_F(IMWndMsgListTest, TipsPlacesAndVisits)
     m_wnd.AddNewMsgList(sess, 7);
     m_wnd.SetUnreadMsgList({qint64(kBase + 2)}, sess);
     m_wnd.InitMsgList({Msg(1, 1000), Msg(2, 2000), Msg(3, 3000)});
-    EXPECT_EQ(m_wnd.TopUnreadTip()->y(), 70);
+    EXPECT_EQ(m_wnd.TopUnreadTip()->y(), 30 + CAtTip::kHeight + 10) << "below the mention tip";
 
     // A visible message leaves the lists once per visit; a duplicate needs a second one.
     m_wnd.ClearNewMsgList();
@@ -307,3 +310,80 @@ TEST_F(IMWndMsgListTest, TipsDropWhatTheViewJumpedOver)
 }
 
 } // namespace
+
+namespace {
+
+// Long texts on both sides, own ones on the right where the tips stand.
+CMsgInfoList LongTexts(int n)
+{
+    CMsgInfoList page;
+    for (int i = 1; i <= n; ++i) {
+        CMsgInfo msg = Msg(i, i * 1000, i % 2 == 0 ? kMe : kPeer);
+        const QString words = QStringLiteral("This message is long enough to reach across its bubble to the edge %1").arg(i);
+        msg.content = QStringLiteral(R"({"text":[{"txt":"%1"}]})").arg(words);
+        msg.text = words;
+        page.push_back(msg);
+    }
+    return page;
+}
+
+} // namespace
+
+// The tips float beside the messages, over the column of own messages' avatars: no text of a
+// message in view lies under them.
+TEST_F(IMWndMsgListTest, TheUnreadTipsCoverNoMessageText)
+{
+    const CMsgInfoList page = LongTexts(40);
+    QList<qint64> unread;
+    for (const CMsgInfo& msg : page) {
+        unread << qint64(msg.msgId);
+    }
+    m_wnd.SetUnreadMsgList(unread, m_wnd.GetSessionId());
+    m_wnd.InitMsgList(page);
+    QApplication::processEvents();
+    m_wnd.UpdateMsgTips();
+    for (int i = 0; i < 5; ++i) {
+        m_wnd.AddNewMsgList(m_wnd.GetSessionId(), qint64(kBase + 1000 + i));
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(m_wnd.TopUnreadTip()->isVisible());
+    ASSERT_TRUE(m_wnd.BottomUnreadTip()->isVisible());
+    EXPECT_EQ(m_wnd.TopUnreadTip()->Text(), QStringLiteral("%1 unread messages").arg(m_wnd.GetUnreadMsgList().size()));
+    EXPECT_EQ(m_wnd.TopUnreadTip()->Button()->toolTip(), m_wnd.TopUnreadTip()->Text()) << "the whole words";
+    int texts = 0;
+    for (CAtTip* tip : {m_wnd.TopUnreadTip(), m_wnd.BottomUnreadTip()}) {
+        const QRect under = tip->geometry();
+        EXPECT_TRUE(View()->rect().contains(under)) << "inside the view";
+        for (CTableViewCell* cell : View()->GetVisibleCells()) {
+            for (QTextEdit* text : cell->findChildren<QTextEdit*>()) {
+                if (!text->isVisible()) {
+                    continue;
+                }
+                ++texts;
+                const QRect shown(text->mapTo(View(), QPoint(0, 0)), text->size());
+                EXPECT_FALSE(shown.intersects(under))
+                    << "a text at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+            }
+        }
+    }
+    EXPECT_GT(texts, 4) << "own and received texts were in view";
+}
+
+// A chat opened while its window was in the back, its unread messages all in view: once the window
+// comes to the front they are read and the tip goes.
+TEST_F(IMWndMsgListTest, ATipForMessagesInViewGoesWhenTheWindowComesToTheFront)
+{
+    QWidget front;
+    front.show();
+    QApplication::setActiveWindow(&front);
+    QApplication::processEvents();
+    ASSERT_FALSE(m_wnd.isActiveWindow());
+    m_wnd.SetUnreadMsgList({qint64(kBase + 1), qint64(kBase + 2)}, m_wnd.GetSessionId());
+    m_wnd.InitMsgList({Msg(1, 1000), Msg(2, 2000), Msg(3, 3000)});
+    QApplication::processEvents();
+    ASSERT_TRUE(m_wnd.TopUnreadTip()->isVisible());
+    QApplication::setActiveWindow(&m_wnd);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_wnd.GetUnreadMsgList().isEmpty());
+    EXPECT_FALSE(m_wnd.TopUnreadTip()->isVisible());
+}

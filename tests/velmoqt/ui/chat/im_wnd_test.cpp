@@ -24,6 +24,8 @@
 #include <QTextBlock>
 #include <QToolButton>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,6 +262,30 @@ TEST_F(IMWndTest, FilterTextAndMentionInsertion)
     Input()->setTextCursor(cursor);
     m_wnd.InsertAtObject("@Bo", 4294967303, "");
     EXPECT_TRUE(Input()->toPlainText().endsWith("x@y"));
+}
+
+// A group renamed to a longer title: the header shows it whole when there is room, else cut with an
+// ellipsis, never clipped at the edit's edge.
+TEST_F(IMWndTest, ARenamedGroupsTitleShowsWholeOrElidedNeverClipped)
+{
+    m_wnd.resize(900, 600);
+    m_wnd.SetCurSession(Session("s-rename", 1));
+    m_wnd.show();
+    auto* title = Child<CSessTitleLineEdit>(&m_wnd, "titleLabel");
+    for (const QString& renamed : {QStringLiteral("Weekly"), QStringLiteral("Quarterly planning and budget"),
+                                   QStringLiteral("Quarterly planning and budget review committee of the year"),
+                                   QString(120, QChar(0x6587))}) {
+        m_wnd.SetMainTitle(renamed);
+        QApplication::processEvents();
+        const QString shown = title->text();
+        const QMargins margins = title->textMargins();
+        const int room = title->contentsRect().width() - margins.left() - margins.right() - 4;
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), room) << shown.toStdString();
+        EXPECT_TRUE(shown == renamed || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        if (title->fontMetrics().horizontalAdvance(renamed) + 12 <= CSessTitleLineEdit::kMaxWidth) {
+            EXPECT_EQ(shown, renamed) << "room is made for a title that fits the header";
+        }
+    }
 }
 
 TEST_F(IMWndTest, TitleRules)

@@ -169,6 +169,12 @@ TEST(CAnnouncementDetailWnd, SenderSeesNoConfirmButtonAndMembersDo)
         wnd.SetCheckState(false);
         EXPECT_EQ(Child(&wnd, "toCheckBtn")->isVisibleTo(&wnd), author != kSelf);
         EXPECT_EQ(Child(&wnd, "needCheckWidget")->isVisibleTo(&wnd), author != kSelf);
+        // The banner's "!" is shown whole, not cut at its label's edge.
+        auto* icon = Child<QLabel>(Child(&wnd, "needCheckWidget"), "label");
+        ASSERT_FALSE(icon->pixmap(Qt::ReturnByValue).isNull());
+        EXPECT_TRUE(icon->hasScaledContents() ||
+                    QRect(QPoint(), icon->contentsRect().size()).contains(QRect(QPoint(), icon->pixmap(Qt::ReturnByValue).size())))
+            << icon->width() << "x" << icon->height();
         EXPECT_TRUE(Child(&wnd, "checkedNumLabel")->isVisibleTo(&wnd));
         EXPECT_EQ(Child<QLabel>(&wnd, "announceTitle")->textFormat(), Qt::PlainText);
         wnd.SetCheckState(true);

@@ -168,8 +168,8 @@ TEST(CAboutWnd, NewVersionDotHiddenButtonsAndUpdater)
     EXPECT_FALSE(dot->isVisibleTo(&wnd));
     wnd.SetNewVersionTipVisible(true);
     EXPECT_TRUE(dot->isVisibleTo(&wnd));
-    EXPECT_EQ(dot->geometry(), QRect(144, 8, 8, 8));
-    EXPECT_EQ(update->width(), 160);
+    EXPECT_GE(update->width(), 160);
+    EXPECT_EQ(dot->geometry(), QRect(update->width() - 16, 8, 8, 8));
     EXPECT_FALSE(Child(&wnd, "feedbackBtn")->isVisibleTo(&wnd));
     EXPECT_FALSE(Child(&wnd, "featurebtn")->isVisibleTo(&wnd));
     update->click();
@@ -181,6 +181,22 @@ TEST(CAboutWnd, NewVersionDotHiddenButtonsAndUpdater)
     wnd.show();
     wnd.close();
     EXPECT_EQ(closing.count(), 1);
+}
+
+// "Check for updates" centred in its button ends a dot's width clear of the new-version dot, in the test's font
+// and in the CJK font the program falls back to, whose Latin letters are wider.
+TEST(CAboutWnd, UpdateTextClearOfTheNewVersionDot)
+{
+    const QFont before = QApplication::font();
+    for (const QString family : {before.family(), QStringLiteral("Noto Sans CJK SC")}) {
+        QApplication::setFont(QFont(family));
+        CAboutWnd wnd;
+        wnd.SetNewVersionTipVisible(true);
+        auto* update = Child<QPushButton>(&wnd, "updateBtn");
+        const int textRight = (update->width() + update->fontMetrics().horizontalAdvance(update->text())) / 2;
+        EXPECT_LE(textRight + 8, Child<QLabel>(&wnd, "newVersionDot")->x()) << family.toStdString();
+    }
+    QApplication::setFont(before);
 }
 
 TEST(CAboutWnd, ShowsTheProgramsLogoAndSaysWhenTheUpdaterIsMissing)

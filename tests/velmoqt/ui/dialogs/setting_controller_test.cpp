@@ -276,6 +276,42 @@ TEST(SettingController, LanguageIsStoredBeforeTheRestartQuestion)
     CLocalization::SetLangCode(before);
 }
 
+// The restart the language asks for ends the visit without the window's close: what else was
+// changed in it is stored before the restart, not lost with it.
+TEST(SettingController, ChangesOfTheVisitAreStoredBeforeTheLanguageRestart)
+{
+    Fixture f;
+    CAppSettingWnd* wnd = f.Open();
+    auto* tone = Child<QCheckBox>(wnd, "checkbox_playTone");
+    auto* languages = Child<QComboBox>(wnd, "langCombox");
+    const QString before = CLocalization::GetLangCode();
+    tone->click();
+    const bool toneWanted = tone->isChecked();
+    ASSERT_NE(toneWanted, f.model->GetIsPlayMessgaeTone());
+    QSignalSpy written(f.model.get(), &CSettingModel::onSetFieldFailed);
+    std::vector<bool> toneAtRestart;
+    CSettingController::Hooks hooks;
+    hooks.runWindow = [](CAppSettingWnd* w) { w->show(); };
+    hooks.restart = [&](bool) { toneAtRestart.push_back(f.model->GetIsPlayMessgaeTone()); };
+    f.controller->SetHooks(std::move(hooks));
+    {
+        MessageBoxAnswer ok(QDialogButtonBox::Ok);
+        languages->setCurrentIndex((languages->currentIndex() + 1) % languages->count());
+        EXPECT_TRUE(ok.asked);
+    }
+    ASSERT_EQ(toneAtRestart.size(), 1U);
+    EXPECT_EQ(toneAtRestart[0], toneWanted) << "the tone's switch is in the model when the restart begins";
+    // And on its way to the store (this model has none: the write reports that it failed).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(written.begin(), written.end(), [](const QList<QVariant>& args) {
+                return args.at(1).toString() == QLatin1String(CSettingModel::kPlayMessgaeTone);
+            });
+        },
+        5000));
+    CLocalization::SetLangCode(before);
+}
+
 TEST(SettingController, ServerPageFollowsTheLoginKind)
 {
     for (int flag : {1, 0}) {

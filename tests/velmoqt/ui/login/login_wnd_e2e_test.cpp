@@ -14,6 +14,9 @@
 #include "ui/login/web_login_controller.h"
 #include "ui/login/web_login_wnd.h"
 
+#include "title_bar.h"
+
+#include "client_utils/api_error.h"
 #include "model/fixed_servers.h"
 #include "model/login_model.h"
 #include "model/qrcode_model.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,7 @@ using velmo::net_test::SignedInEnterprise;
 SignedInEnterprise* g_server = nullptr;
 std::string g_startFailure;
 std::shared_ptr<AppModel> g_model;
+std::shared_ptr<velmo::model_test::AppModelTestPlatform> g_platform;
 
 constexpr int kWaitMs = 30000;
 
@@ -113,6 +118,42 @@ TEST_F(LoginWndE2e, ByPasswordTypedIntoThePageAfterAWrongOne)
         EXPECT_EQ(payload.value("account").toString(), "alice");
         EXPECT_EQ(payload.value("buin").toInt(), 10001);
     }
+}
+
+// The server's certificate is one the client does not trust: the page says so in those words, not
+// as a server it could not find, and the words go once the server address is set again.
+TEST_F(LoginWndE2e, AnUntrustedCertificateIsToldAndTheErrorGoesWithTheServerChange)
+{
+    const QString untrusted = CApiError::GetInstance()->GetLoginErrorText(105);
+    ASSERT_FALSE(untrusted.isEmpty());
+    ASSERT_NE(untrusted, CApiError::GetInstance()->GetLoginErrorText(100));
+    g_platform->SetCaBundle(g_server->UntrustedCaBundle());
+    m_page->Type(QStringLiteral("#account"), QStringLiteral("alice"));
+    m_page->Type(QStringLiteral("#password"), QStringLiteral("secret-1"));
+    m_page->Click(QStringLiteral("#loginBtn"));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
+    m_page->Choose(QStringLiteral("#serverType"), QStringLiteral("cloud"));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#buin') !== null")));
+    m_page->Type(QStringLiteral("#buin"), QStringLiteral("10001"));
+    m_page->Click(QStringLiteral("#serverOk"));
+    const QString shown = QStringLiteral("document.querySelector('#serverPanel') === null && "
+                                         "document.querySelector('#loginBtn') !== null && "
+                                         "document.querySelector('.error').textContent === %1");
+    ASSERT_TRUE(m_page->WaitFor(shown.arg(PageDriver::Quote(untrusted)), kWaitMs))
+        << m_page->Eval(QStringLiteral("document.querySelector('.error') && document.querySelector('.error').textContent"))
+               .toString()
+               .toStdString();
+    EXPECT_EQ(m_succeeded->count(), 0);
+    Screenshot(QStringLiteral("untrusted_certificate"));
+
+    // The address set again (here to the same server, now trusted): the old words go at once.
+    g_platform->SetCaBundle(g_server->CaBundle());
+    m_wnd->titleBar()->settingButton()->click();
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#serverOk') !== null")));
+    m_page->Click(QStringLiteral("#serverOk"));
+    ASSERT_TRUE(m_page->WaitFor(shown.arg(QStringLiteral("''")), kWaitMs));
+    m_page->Click(QStringLiteral("#loginBtn"));
+    ExpectSignedInAndWindowGone();
 }
 
 TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansTurnsDownAndScansAndConfirms)
@@ -225,5 +266,5 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    velmo::model_test::RunTestsWithAppModel(&argc, argv, &g_server, &g_startFailure, &g_model);
+    velmo::model_test::RunTestsWithAppModel(&argc, argv, &g_server, &g_startFailure, &g_model, &g_platform);
 }

@@ -4,6 +4,7 @@
 // watermark and the hotkeys (Xvfb: the window holds web views).
 
 #include "ui/main_window/main_wnd_controller.h"
+#include "ui/shared/application_helpers.h"
 #include "ui/main_window/main_wnd.h"
 #include "ui/shared/water_mark.h"
 #include "ui/history/web_view.h"
@@ -318,6 +319,36 @@ TEST_F(MainWndControllerTest, LoginSetUpCentresOnceAndSkipsASavedRectPartlyOffSc
     MainWndControllerProbe(*controller).SwitchAccount();
     ASSERT_EQ(savedRects.size(), 1);
     EXPECT_EQ(savedRects.first(), window->geometry());
+}
+
+// Maximised when the client ends (a restart, a switch of account): the rect kept is the one the
+// window restores to, and the next start shows it maximised again, not as a normal window of the
+// screen's size.
+TEST_F(MainWndControllerTest, AWindowMaximisedBeforeARestartComesBackMaximised)
+{
+    setMainWndMaximized(false);
+    saved = QRect(100, 120, 1000, 700);
+    MainWndControllerProbe(*controller).LoginSucc(5000000001);
+    ASSERT_EQ(window->geometry().topLeft(), QPoint(100, 120));
+    const QRect normal = window->geometry();
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 5000));
+    EXPECT_TRUE(getMainWndMaximized());
+    MainWndControllerProbe(*controller).SwitchAccount();
+    ASSERT_FALSE(savedRects.isEmpty());
+    EXPECT_EQ(savedRects.last(), normal) << "the rect it restores to, not the screen's";
+
+    // The next start, in a window of its own.
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetUp();
+    saved = normal;
+    MainWndControllerProbe(*controller).LoginSucc(5000000001);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 5000));
+    window->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 5000));
+    EXPECT_FALSE(getMainWndMaximized());
+    EXPECT_EQ(window->normalGeometry().topLeft(), normal.topLeft());
 }
 
 TEST_F(MainWndControllerTest, FavouriteGroupsRefreshAtMostOnceInFiveSeconds)

@@ -1,13 +1,17 @@
-// A received file's card against the fake enterprise through the real file model (signed in as
-// alice, gid 55, the session store in a temporary folder): the download's progress fill, then the
-// downloaded badge; a cancel mid-transfer leaves "Download failed" and the download button.
+// A file's card against the fake enterprise through the real file model (signed in as alice, gid
+// 55, the session store in a temporary folder): the progress a large download or upload shows as
+// it moves, read off the card several times, then the downloaded badge; a cancel mid-transfer says
+// it was cancelled, not failed, and the transfer tried again ends whole.
 
 #include "ui/message_list/delegate/msg_list_delegate.h"
 #include "../web/fake_ring.h"
 #include "ui/message_list/items/file_widget.h"
 #include "ui/message_list/items/msg_audio.h"
 #include "ui/message_list/items/msg_file.h"
+#include "client_utils/time_text.h"
+#include "data/content_segments.h"
 #include "ui/shared/audio_player.h"
+#include "ui/shared/small_widgets.h"
 #include "ui/message_list/table_view/table_view.h"
 
 #include "file_data_mgr.h"
@@ -32,12 +36,17 @@
 #include <QTest>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -87,6 +96,40 @@ protected:
         emit CModelHub::Instance()->onLoginSucc(55);
     }
 
+    // Reads what the card's progress line says while it runs (every few milliseconds, until done
+    // says so): the distinct texts, in order.
+    static QStringList ProgressTexts(CFileWidget* card, const std::function<bool()>& done, int timeoutMs = 60000)
+    {
+        QStringList seen;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            const QString text = card->ProgressText();
+            if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text)) {
+                seen << text;
+            }
+        });
+        look.start(10);
+        EXPECT_TRUE(QTest::qWaitFor(done, timeoutMs));
+        return seen;
+    }
+
+    // The readings of the bytes moving: a part done between 0 and 100 % and a rate.
+    static QStringList MovingReadings(const QStringList& texts)
+    {
+        static const QRegularExpression moving(QStringLiteral("^([1-9]|[1-9][0-9])%  [0-9.]+[KMG]?B/s  \\d\\d:\\d\\d:\\d\\d$"));
+        return texts.filter(moving);
+    }
+
+    static void ExpectGrowing(const QStringList& readings)
+    {
+        int last = 0;
+        for (const QString& reading : readings) {
+            const int percent = reading.section(QLatin1Char('%'), 0, 0).toInt();
+            EXPECT_GE(percent, last) << reading.toStdString();
+            last = percent;
+        }
+    }
+
     void SlowFile(const QString& fileId, int size, int intervalMs)
     {
         const QJsonObject config{
@@ -109,20 +152,61 @@ protected:
         return msg;
     }
 
-    // A received file in the list's only row; its request id is the id text, the key under which
-    // both the download and its cancel go.
-    CMsgFile* Card(qint64 msgId, const QString& fileId, int size)
+    CMsgInfo ReceivedFile(qint64 msgId, const QString& fileId, int size)
     {
         CMsgInfo msg = Received(msgId, kMsgTypeFile);
+        // As the store reads a received file: no request id of its own.
+        msg.reqId.clear();
         msg.fileInfo.compress = 0;
         msg.fileInfo.fileId = fileId;
         msg.fileInfo.fileName = QStringLiteral("slow %1.bin").arg(msgId);
         msg.fileInfo.fileSize = size;
         msg.fileInfo.fileState = kFileNone;
         msg.fileInfo.filePath = m_context->GetRecvFilePath() + QStringLiteral("/slow %1.bin").arg(msgId);
-        m_list.SetMsgInfoList({msg}, false);
+        return msg;
+    }
+
+    // A received file in the list's only row.
+    CMsgFile* Card(qint64 msgId, const QString& fileId, int size)
+    {
+        m_list.SetMsgInfoList({ReceivedFile(msgId, fileId, size)}, false);
         m_table.ReloadData();
         return qobject_cast<CMsgFile*>(m_table.CellForIndexPath({0, 1}));
+    }
+
+    // A file of pseudo-random bytes (compression leaves it as large), for an upload.
+    QString BigFile(const QString& name, int size, quint32 seed)
+    {
+        const QString path = m_dir.filePath(name);
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator generator(seed);
+        generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        return velmo::file_model_test::WriteFile(path, bytes) ? path : QString();
+    }
+
+    // The unsent file message of alice in the list's only row, as the chat controller stores it
+    // before its upload.
+    std::pair<CMsgInfo, CMsgFile*> UploadCard(const QString& reqId, const QString& path)
+    {
+        CMsgInfo msg;
+        msg.reqId = reqId;
+        msg.sessionId = QStringLiteral("g-engineering");
+        msg.sessType = 1;
+        msg.sender = 55;
+        msg.sendState = 1;
+        msg.sendTime = 1765000000000;
+        msg.msgId = -1765000000000.0;
+        msg.msgType = kMsgTypeFile;
+        msg.content = QStringLiteral("{\"name\":\"%1\",\"size\":%2}").arg(QFileInfo(path).fileName()).arg(QFileInfo(path).size());
+        msg.segments.push_back(std::make_shared<UIFileSegment>());
+        msg.fileInfo.reqId = reqId;
+        msg.fileInfo.fileName = QFileInfo(path).fileName();
+        msg.fileInfo.filePath = path;
+        msg.fileInfo.fileSize = QFileInfo(path).size();
+        msg.fileInfo.fileState = kFileSending;
+        m_list.SetMsgInfoList({msg}, false);
+        m_table.ReloadData();
+        return {msg, qobject_cast<CMsgFile*>(m_table.CellForIndexPath({0, 1}))};
     }
 
     static QColor FillAt(CFileWidget* card, int x)
@@ -139,31 +223,47 @@ protected:
     CTableView m_table{nullptr};
 };
 
-TEST_F(MsgFileE2e, TheCardFillsWithTheDownloadThenShowsTheBadge)
+TEST_F(MsgFileE2e, TheCardShowsALargeDownloadMoveThenTheBadge)
 {
     const qint64 id = 4294967296LL * 3 + 101;
-    SlowFile(QStringLiteral("slow-card-00000000001"), 900000, 40);
-    CMsgFile* card = Card(id, QStringLiteral("slow-card-00000000001"), 900000);
+    // Eight megabytes over a slow line, beside another received file that waits.
+    SlowFile(QStringLiteral("slow-card-00000000001"), 8000000, 12);
+    const CMsgInfo waiting = ReceivedFile(id + 50, QStringLiteral("slow-card-00000000009"), 1000);
+    m_list.SetMsgInfoList({ReceivedFile(id, QStringLiteral("slow-card-00000000001"), 8000000), waiting}, false);
+    m_table.ReloadData();
+    auto* card = qobject_cast<CMsgFile*>(m_table.CellForIndexPath({0, 1}));
+    auto* other = qobject_cast<CMsgFile*>(m_table.CellForIndexPath({0, 2}));
     ASSERT_NE(card, nullptr);
+    ASSERT_NE(other, nullptr);
     CFileWidget* widget = card->Form().fileWidget;
     ASSERT_TRUE(card->Form().downloadBtn->isVisibleTo(card));
     card->Form().downloadBtn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->Progress() > 0 && widget->Progress() < 100; }, 20000));
-    EXPECT_EQ(widget->State(), kFileRecving);
-    EXPECT_TRUE(card->Form().cancelBtn->isVisibleTo(card));
-    EXPECT_EQ(FillAt(widget, 2), QColor(204, 232, 255)) << "the progress fill";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->IsLocalReady(); }, 30000));
+    bool fillSeen = false;
+    bool otherMoved = false;
+    const QStringList texts = ProgressTexts(widget, [&] {
+        fillSeen = fillSeen || (widget->Progress() > 0 && widget->Progress() < 100 &&
+                                FillAt(widget, 2) == QColor(204, 232, 255) && card->Form().cancelBtn->isVisibleTo(card));
+        otherMoved = otherMoved || other->Form().fileWidget->Progress() > 0;
+        return widget->IsLocalReady();
+    });
+    // What the card said while the bytes came: the part done and the rate, at least three times.
+    const QStringList moving = MovingReadings(texts);
+    EXPECT_GE(moving.size(), 3) << texts.join(QStringLiteral(" | ")).toStdString();
+    ExpectGrowing(moving);
+    EXPECT_TRUE(fillSeen) << "the progress fill and the cancel button while it moved";
+    EXPECT_FALSE(otherMoved) << "the other file's card shows no progress of this download";
     EXPECT_EQ(widget->State(), kFileSucc);
     EXPECT_FALSE(card->Form().downloadBtn->isVisibleTo(card));
     EXPECT_FALSE(card->Form().cancelBtn->isVisibleTo(card));
-    EXPECT_EQ(QFileInfo(card->FileMsg().fileInfo.filePath).size(), 900000);
+    EXPECT_EQ(QFileInfo(card->FileMsg().fileInfo.filePath).size(), 8000000);
+    EXPECT_EQ(widget->accessibleDescription(), ClientUtils::FormatFileSize(8000000)) << "its size again, once done";
     // The badge is painted.
     QImage image(widget->size(), QImage::Format_ARGB32);
     widget->render(&image);
     EXPECT_NE(image.pixelColor(46, 46), QColor(Qt::white));
 }
 
-TEST_F(MsgFileE2e, ACancelMidTransferShowsDownloadFailedAndTheDownloadButton)
+TEST_F(MsgFileE2e, ACancelledDownloadSaysSoAndATryAgainEndsWhole)
 {
     const qint64 id = 4294967296LL * 3 + 102;
     SlowFile(QStringLiteral("slow-card-00000000002"), 4000000, 20);
@@ -188,10 +288,70 @@ TEST_F(MsgFileE2e, ACancelMidTransferShowsDownloadFailedAndTheDownloadButton)
     ASSERT_TRUE(QTest::qWaitFor([&] { return afterEnded; }, 20000));
     QApplication::processEvents();
     EXPECT_EQ(widget->State(), kFileRecvCancel);
-    EXPECT_EQ(CFileWidget::StateText(widget->State(), false, 0), QStringLiteral("Download failed"));
+    EXPECT_EQ(CFileWidget::StateText(widget->State(), false, 0), QStringLiteral("Download cancelled"));
     EXPECT_TRUE(card->Form().downloadBtn->isVisibleTo(card));
     EXPECT_FALSE(card->Form().cancelBtn->isVisibleTo(card));
     EXPECT_FALSE(widget->IsLocalReady());
+    EXPECT_LT(QFileInfo(card->FileMsg().fileInfo.filePath).size(), 4000000) << "the transfer stopped";
+
+    // Tried again, it comes whole.
+    SlowFile(QStringLiteral("slow-card-00000000002"), 4000000, 1);
+    card->Form().downloadBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->IsLocalReady(); }, 30000));
+    EXPECT_EQ(QFileInfo(card->FileMsg().fileInfo.filePath).size(), 4000000);
+}
+
+TEST_F(MsgFileE2e, TheCardShowsALargeUploadMoveAndACancelledOneSaysSo)
+{
+    // A slow line: the server reads 64 KiB every 15 ms.
+    g_server->Control("/control/config", R"({"upload_chunk": 65536, "upload_interval_ms": 15})");
+    const QString path = BigFile(QStringLiteral("large upload.bin"), 24 << 20, 7);
+    ASSERT_FALSE(path.isEmpty());
+    auto [msg, card] = UploadCard(QStringLiteral("{large-upload-1}"), path);
+    ASSERT_NE(card, nullptr);
+    CFileWidget* widget = card->Form().fileWidget;
+    std::optional<std::pair<bool, CMsgInfo>> settled;
+    m_model->PromiseUploadFile(msg).then([&](const CMsgInfo& sent) { settled = std::make_pair(true, sent); },
+                                         [&](const CMsgInfo& failed) { settled = std::make_pair(false, failed); });
+    // The card follows the file model as in the chat: its states and its progress.
+    const QStringList texts = ProgressTexts(widget, [&] { return settled.has_value(); }, 120000);
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_TRUE(settled->first);
+    const QStringList moving = MovingReadings(texts);
+    EXPECT_GE(moving.size(), 3) << texts.join(QStringLiteral(" | ")).toStdString();
+    ExpectGrowing(moving);
+    // Not a folder: nothing on the way says so.
+    EXPECT_TRUE(texts.filter(QStringLiteral("folder"), Qt::CaseInsensitive).isEmpty())
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->State() == kFileSucc; }, 10000)) << widget->State();
+
+    // Another one cancelled while it moves says it was cancelled, and stays so.
+    auto [second, secondCard] = UploadCard(QStringLiteral("{large-upload-2}"), BigFile(QStringLiteral("second.bin"), 24 << 20, 8));
+    ASSERT_NE(secondCard, nullptr);
+    widget = secondCard->Form().fileWidget;
+    settled.reset();
+    m_model->PromiseUploadFile(second).then([&](const CMsgInfo& sent) { settled = std::make_pair(true, sent); },
+                                            [&](const CMsgInfo& failed) { settled = std::make_pair(false, failed); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MovingReadings({widget->ProgressText()}).isEmpty(); }, 60000))
+        << widget->ProgressText().toStdString();
+    ASSERT_TRUE(secondCard->Form().cancelBtn->isVisibleTo(secondCard));
+    secondCard->Form().cancelBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.has_value(); }, 30000));
+    EXPECT_FALSE(settled->first);
+    EXPECT_EQ(settled->second.fileInfo.fileState, kFileSendCancel) << "the promise says cancelled, not failed";
+    QTest::qWait(300);
+    EXPECT_EQ(widget->State(), kFileSendCancel);
+    EXPECT_EQ(CFileWidget::StateText(widget->State(), false, 0), QStringLiteral("Upload cancelled"));
+    EXPECT_TRUE(secondCard->Form().resendBtn->isVisibleTo(secondCard));
+
+    // Sent again, it goes through.
+    g_server->Control("/control/config/reset");
+    settled.reset();
+    m_model->PromiseUploadFile(second).then([&](const CMsgInfo& sent) { settled = std::make_pair(true, sent); },
+                                            [&](const CMsgInfo& failed) { settled = std::make_pair(false, failed); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.has_value(); }, 60000));
+    EXPECT_TRUE(settled->first) << settled->second.fileInfo.fileState;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->State() == kFileSucc; }, 10000)) << widget->State();
 }
 
 

@@ -294,11 +294,11 @@ TEST(MsgItems, FileCardStatesShowTheirTextsAndButtons)
         {kFileLocalDeleted, false, QString(), QStringLiteral("Local files has deleted"), "d", false},
         {kFileSendFailed, false, QString(), QStringLiteral("Upload failed"), "r", false},
         {kFileRecvFailed, false, QString(), QStringLiteral("Download failed"), "d", false},
-        {kFileRecvCancel, false, QString(), QStringLiteral("Download failed"), "d", false},
+        {kFileRecvCancel, false, QString(), QStringLiteral("Download cancelled"), "d", false},
         {kFileSvrForbidden, false, QString(), QStringLiteral("Download failed"), "d", false},
         {kFileRecving, false, QString(), QString(), "c", false},
         {kFileSending, false, QString(), QString(), "c", false},
-        {kFileSendCancel, false, QString(), QStringLiteral("The upload has been interrupted"), "r", false},
+        {kFileSendCancel, false, QString(), QStringLiteral("Upload cancelled"), "r", false},
         {kFileOverLimit, false, QString(), QStringLiteral("The file size exceeds 100M"), "", false},
         {kFileZipFolder, false, QString(), QStringLiteral("Compressing folder..."), "c", false},
         {kFileGroupSpaceFull, false, QString(), QStringLiteral("The group space is full"), "", false},
@@ -353,11 +353,12 @@ TEST(MsgItems, FortyFivePercentFillsOneHundredFiftyThreePixelsAndCarriesOver)
     EXPECT_EQ(CMsgFile::StoredProgress(QStringLiteral("{carry}")), 0.0F);
 }
 
-TEST(MsgItems, CancelNamesTheWholeIdOfADownloadAndTheRequestOfAnUpload)
+TEST(MsgItems, CancelNamesTheKeyTheTransferRunsUnder)
 {
     List list;
     CMsgFile item(&list.table, QStringLiteral("CMsgFileLeft"));
-    CMsgInfo download = FileMsg(12345678901.0, kFileRecving);
+    // A received file has no request id of its own: its key comes from its session and whole id.
+    CMsgInfo download = FileMsg(12345678901.0, kFileRecving, QString());
     item.SetFileMsgInfo(download);
     item.UpdateFileMsgInfo(download);
     std::vector<std::pair<QString, bool>> cancelled;
@@ -365,7 +366,8 @@ TEST(MsgItems, CancelNamesTheWholeIdOfADownloadAndTheRequestOfAnUpload)
                      [&](CMsgInfo&, QString key, bool isSending) { cancelled.emplace_back(key, isSending); });
     item.Form().cancelBtn->click();
     ASSERT_EQ(cancelled.size(), 1U);
-    EXPECT_EQ(cancelled[0], std::make_pair(QStringLiteral("12345678901"), false));
+    EXPECT_EQ(cancelled[0], std::make_pair(QStringLiteral("1-9/12345678901"), false));
+    EXPECT_EQ(cancelled[0].first, CFileModel::TransferKey(download));
 
     CMsgInfo upload = FileMsg(0, kFileSending, QStringLiteral("{up}"));
     item.SetFileMsgInfo(upload);
@@ -422,20 +424,85 @@ TEST(MsgItems, FileSizeFromItsIdElseFromTheMessage)
     }
 }
 
-TEST(MsgItems, LongFileNamesAreCutToTheSessionsWidth)
+TEST(MsgItems, LongFileNamesAreCutToTheSessionsWidthInTheMiddle)
 {
-    const QString longName = QString(60, QLatin1Char('n')) + QStringLiteral(".txt");
+    const QString longName = QString(60, QLatin1Char('n')) + QStringLiteral("-final.txt");
     for (int sessType : {0, 1}) {
         List list(sessType);
         CMsgFile item(&list.table, QStringLiteral("CMsgFileLeft"));
         item.LayoutFileName(longName);
         const QString shown = item.Form().fileWidget->FileName();
-        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << sessType;
+        // The extension and the end of the name stay: they say what the file is.
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("final.txt"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << sessType;
         QFont font = QApplication::font();
         font.setPixelSize(14);
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(shown), sessType == 1 ? 228 : 270);
         EXPECT_TRUE(item.Form().widget->toolTip().contains(longName));
         EXPECT_EQ(item.Form().widget->width(), sessType == 1 ? 303 : 345);
+    }
+}
+
+TEST(MsgItems, EachCardFollowsTheProgressOfItsOwnTransferOnly)
+{
+    List list;
+    // Two received files, neither with a request id of its own (as the store reads them).
+    CMsgFile first(&list.table, QStringLiteral("CMsgFileLeft"));
+    CMsgFile second(&list.table, QStringLiteral("CMsgFileLeft"));
+    const CMsgInfo a = FileMsg(kId, kFileRecving, QString());
+    const CMsgInfo b = FileMsg(kId + 1, kFileRecving, QString());
+    for (auto [item, msg] : {std::make_pair(&first, a), std::make_pair(&second, b)}) {
+        item->SetFileMsgInfo(msg);
+        item->UpdateFileMsgInfo(msg);
+    }
+    ASSERT_NE(CFileModel::TransferKey(a), CFileModel::TransferKey(b));
+    emit CFileModel::GetInstance()->GetHttpCallback()->onProgress(CFileModel::TransferKey(a), QStringLiteral("abc-2048"),
+                                                                 37, QStringLiteral("1.50MB/s"),
+                                                                 QStringLiteral("00:00:09"), false, 0);
+    EXPECT_EQ(first.Form().fileWidget->ProgressText(), QStringLiteral("37%  1.50MB/s  00:00:09"));
+    EXPECT_EQ(first.Form().fileWidget->accessibleDescription(), first.Form().fileWidget->ProgressText());
+    EXPECT_EQ(second.Form().fileWidget->Progress(), 0.0F) << "another file's download";
+    // A report without a key (a transfer that names none) reaches no card.
+    emit CFileModel::GetInstance()->GetHttpCallback()->onProgress(QString(), QString(), 80, QString(), QString(),
+                                                                 false, 0);
+    EXPECT_EQ(second.Form().fileWidget->Progress(), 0.0F);
+    // Done: the card says its size again.
+    emit CFileModel::GetInstance()->onFileChanged(a.sessionId, static_cast<qint64>(a.msgId), 0, a.fileInfo.fileId,
+                                                  QString(), kFileSucc, QString(), 2048);
+    EXPECT_TRUE(first.Form().fileWidget->ProgressText().isEmpty());
+    EXPECT_EQ(first.Form().fileWidget->accessibleDescription(), ClientUtils::FormatFileSize(2048));
+}
+
+TEST(MsgItems, TheWorkBeforeAnUploadIsNamedForWhatIsSent)
+{
+    struct Case {
+        int kind;
+        bool folder;
+        int percent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CHttpCallback::kProgressHash, false, 40, "Preparing... 40%"},
+        {CHttpCallback::kProgressZip, false, 65, "Compressing... 65%"},
+        {CHttpCallback::kProgressZip, true, 0, "Compressing folder..."},
+        {CHttpCallback::kProgressZip, true, 30, "Compressing folder... 30%"},
+        {CHttpCallback::kProgressHash, true, 10, "Preparing... 10%"},
+        {CHttpCallback::kProgressTransfer, false, 55, "55%  2.00MB/s  00:00:04"},
+    };
+    for (const Case& c : cases) {
+        List list;
+        CMsgFile item(&list.table, QStringLiteral("CMsgFileRight"));
+        CMsgInfo msg = FileMsg(-1700000000000.0, kFileSending, QStringLiteral("{prep}"));
+        msg.sender = kSelf;
+        msg.fileInfo.isFolder = c.folder;
+        item.SetFileMsgInfo(msg);
+        item.UpdateFileMsgInfo(msg);
+        const bool transfer = c.kind == CHttpCallback::kProgressTransfer;
+        emit CFileModel::GetInstance()->GetHttpCallback()->onProgress(
+            QStringLiteral("{prep}"), QString(), c.percent, transfer ? QStringLiteral("2.00MB/s") : QString(),
+            transfer ? QStringLiteral("00:00:04") : QString(), true, c.kind);
+        EXPECT_EQ(item.Form().fileWidget->ProgressText(), QString::fromLatin1(c.text)) << c.kind << " " << c.folder;
+        EXPECT_TRUE(item.Form().cancelBtn->isVisibleTo(&item)) << c.text;
     }
 }
 

@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <QTemporaryDir>
+
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -224,6 +228,48 @@ TEST(MoveableWidget, DragsTheWindowUnlessMaximisedAndToggles)
     QObject::connect(handle, &MoveableWidget::onToggleMaximized, [&] { ++toggles; });
     QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(toggles, 1);
+}
+
+// The multi-select bar's buttons side by side: icons on one line and captions starting on one line,
+// whether a caption takes one line or two and whatever size a menu's logo has.
+TEST(CCustomMenuToolButton, ABarsIconsAndCaptionsStandInLine)
+{
+    // One picture for all: only the captions differ, one line or two.
+    const QString icon = QStringLiteral(":/multiselectforwardmsg/17000_113.png");
+    const struct {
+        const char* caption;
+    } buttons[] = {{"Forward one by one"}, {"Delete"}, {"Share to wiki"}};
+    // The first row with ink from the top, and the first below the icon's room: the icon's and the
+    // caption's tops as painted.
+    const auto firstInk = [](const QImage& image, int from, int to) {
+        for (int y = from; y < to; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 60 && QColor(image.pixel(x, y)).lightness() < 230) {
+                    return y;
+                }
+            }
+        }
+        return -1;
+    };
+    QList<int> iconTops;
+    QList<int> captionTops;
+    for (const auto& b : buttons) {
+        QWidget bar;
+        auto* button = new CCustomMenuToolButton(&bar);
+        button->SetIconUrl(icon);
+        button->SetMenuText(QString::fromLatin1(b.caption));
+        bar.resize(button->size());
+        QImage image(button->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        button->render(&image);
+        iconTops << firstInk(image, 0, CCustomMenuToolButton::kIconRoom);
+        captionTops << firstInk(image, CCustomMenuToolButton::kIconRoom, image.height());
+    }
+    for (int i = 1; i < iconTops.size(); ++i) {
+        EXPECT_NEAR(iconTops[i], iconTops[0], 3) << buttons[i].caption << ": its icon out of line";
+        EXPECT_NEAR(captionTops[i], captionTops[0], 2) << buttons[i].caption << ": its caption out of line";
+    }
+    EXPECT_GE(captionTops[0], 0);
 }
 
 TEST(CCustomMenuToolButton, WrapsItsCaptionAtWordsWithinItsWidthAndShowsServerTextsAsTheyStand)

@@ -47,7 +47,7 @@ TEST(PopupScreenshots, RowsOfEveryKind)
     popup.ShowWnd();
     ASSERT_TRUE(popup.IsShown());
     CMiniSessWnd* wnd = popup.GetWnd();
-    ASSERT_EQ(wnd->height(), CMiniSessController::HeightForRows(5));
+    ASSERT_EQ(wnd->GetListView()->height(), CMiniSessController::ListHeightForRows(5));
     QTest::qWait(200);
     const QString dir = qEnvironmentVariable("VELMO_TEST_BINARY_DIR") + QStringLiteral("/screenshots/app_shell");
     QDir().mkpath(dir);

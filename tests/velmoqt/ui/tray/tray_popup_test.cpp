@@ -336,16 +336,27 @@ TEST_F(TrayAndPopup, TheCancelButtonStopsTheFlash)
     EXPECT_FALSE(popup->IsShown());
 }
 
-TEST_F(TrayAndPopup, EightRowsFitNineScroll)
+TEST_F(TrayAndPopup, EightRowsFitNineScrollAndTheLastShownRowIsWhole)
 {
     popup->ShowWnd();
+    int chrome = -1;
     for (int rows : {1, 8, 9, 12}) {
         RecentSessShowInfoList list;
         for (int i = 0; i < rows; ++i) {
             list.append(Row(QStringLiteral("u%1").arg(i), 0, 1));
         }
         popup->_onRefreshUnreadList(list);
-        EXPECT_EQ(popup->GetWnd()->height(), rows > 8 ? 510 : rows * 50 + 90) << rows;
+        CMiniSessWnd* wnd = popup->GetWnd();
+        // The list holds whole rows, eight at most: no row shows cut at its bottom.
+        const int listHeight = wnd->GetListView()->height();
+        EXPECT_EQ(listHeight, std::min(rows, 8) * CMiniSessController::kRowHeight) << rows;
+        // The window is the list and its title and button rows, whatever the fonts make them.
+        const int around = wnd->height() - listHeight;
+        if (chrome < 0) {
+            chrome = around;
+        }
+        EXPECT_EQ(around, chrome) << rows;
+        EXPECT_GE(wnd->height(), wnd->minimumSizeHint().height()) << rows;
     }
     // Twelve rows scroll: the bar shows while the pointer is inside the list only.
     CMiniSessWnd* wnd = popup->GetWnd();
@@ -365,8 +376,8 @@ TEST_F(TrayAndPopup, EightRowsFitNineScroll)
     EXPECT_FALSE(view->verticalScrollBar()->isVisible());
     wnd->hide();
 
-    EXPECT_EQ(CMiniSessController::HeightForRows(8), 490);
-    EXPECT_EQ(CMiniSessController::HeightForRows(9), 510);
+    EXPECT_EQ(CMiniSessController::ListHeightForRows(8), 400);
+    EXPECT_EQ(CMiniSessController::ListHeightForRows(9), 400);
 }
 
 // The columns of a painted row where the badge's red lies, on the badge's middle line.

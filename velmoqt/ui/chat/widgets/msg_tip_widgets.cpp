@@ -35,28 +35,29 @@ void CAtBtn::SetDirection(int direction)
     update();
 }
 
-int CAtBtn::PillWidth() const
-{
-    return QFontMetrics(PixelFont(12)).boundingRect(m_text).width() + 48;
-}
-
 void CAtBtn::paintEvent(QPaintEvent*)
 {
     raise();
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QFont font = PixelFont(12);
-    const int textWidth = QFontMetrics(font).boundingRect(m_text).width();
-    setFixedWidth(textWidth + 48);
-    painter.setPen(QColor(QStringLiteral("#F4F4F4")));
+    painter.setPen(QColor(QStringLiteral("#e3e3e3")));
     painter.setBrush(QColor(QStringLiteral("#ffffff")));
-    painter.drawRoundedRect(QRect(0, 0, width(), 28), 14, 14);
+    // A narrow pill standing upright: the arrow above the count.
+    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = pill.width() / 2;
+    painter.drawRoundedRect(pill, radius, radius);
     const QString icon = m_direction == 0 ? QStringLiteral(":/im_wnd/notice/20000_020.png")
                                           : QStringLiteral(":/im_wnd/notice/20000_026.png");
-    painter.drawPixmap(QRect(14, (height() - 14) / 2, 14, 14), QPixmap(icon));
+    painter.drawPixmap(QRect((width() - 14) / 2, 6, 14, 14), QPixmap(icon));
+    QFont font = PixelFont(11);
+    const QFontMetrics metrics(font);
+    // A count that would not fit shrinks to the pill.
+    if (metrics.horizontalAdvance(m_text) > width() - 4) {
+        font.setPixelSize(9);
+    }
     painter.setFont(font);
     painter.setPen(QColor(QStringLiteral("#007fff")));
-    painter.drawText(QRect(34, 0, textWidth + 2, height()), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painter.drawText(QRect(0, 20, width(), height() - 22), Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }
 
 CNewMsgTipTextWidget::CNewMsgTipTextWidget(QWidget* parent)

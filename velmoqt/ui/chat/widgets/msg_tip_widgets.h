@@ -6,8 +6,7 @@
 
 // Two small widgets of the message tips that paint themselves. Main thread.
 
-// The pill inside the chat window's floating tips: a chevron and a blue text, as wide as the text
-// plus 48 pixels.
+// The pill inside the chat window's floating tips: a chevron over a short blue count.
 class CAtBtn final : public QPushButton {
     Q_OBJECT
 public:
@@ -16,8 +15,6 @@ public:
     void SetText(const QString& text);
     // 0 points up (older messages), anything else down.
     void SetDirection(int direction);
-    // The width the pill takes for its text.
-    [[nodiscard]] int PillWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QTextOption>
 #include <QPainterPath>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,16 +46,17 @@ QString CFileWidget::StateText(int state, bool isFolder, qint64 limitBytes)
     case kFileSendFailed:
         return tr("Upload failed");
     case kFileRecvFailed:
-    case kFileRecvCancel:
     case kFileRecvFailedNoRetry:
     case kFileSvrForbidden:
         return tr("Download failed");
+    case kFileRecvCancel:
+        return tr("Download cancelled");
     case kFileNetError:
         return tr("Network error");
     case kFileWaitReceipt:
         return tr("Waiting for receipt");
     case kFileSendCancel:
-        return tr("The upload has been interrupted");
+        return tr("Upload cancelled");
     case kFileOverLimit:
         return tr("The file size exceeds %1M").arg(limitBytes / 1048576);
     case kFileCalcFolderSize:
@@ -74,9 +78,12 @@ void CFileWidget::SetState(int state, bool reserved, bool localReady, bool isFol
     m_reserved = reserved;
     m_localReady = localReady;
     m_isFolder = isFolder;
-    if (state == kFileSucc || state == kFileRecvCancel) {
-        repaint();
+    if (!_running()) {
+        m_phase.clear();
     }
+    _describe();
+    // Every state shows at once: a card left painted as running after its transfer ended misleads.
+    update();
 }
 
 void CFileWidget::SetProgress(int percent, const QString& speedText, const QString& remainText, int state)
@@ -84,13 +91,57 @@ void CFileWidget::SetProgress(int percent, const QString& speedText, const QStri
     m_state = state;
     if (state == kFileCalcFolderSize || state == kFileZipFolder) {
         m_sizeText.clear();
-        setAccessibleDescription(QString());
-    } else {
-        m_progress = static_cast<float>(qBound(0, percent, 100));
-        m_speedText = speedText;
     }
+    m_progress = static_cast<float>(qBound(0, percent, 100));
+    m_speedText = speedText;
     m_remainText = remainText;
+    if (!_running()) {
+        m_phase.clear();
+    }
+    _describe();
     update();
+}
+
+void CFileWidget::SetProgressPhase(const QString& phase)
+{
+    m_phase = phase;
+    _describe();
+    update();
+}
+
+bool CFileWidget::_running() const
+{
+    return m_state == kFileRecving || m_state == kFileSending || m_state == kFileCalcFolderSize ||
+           m_state == kFileZipFolder;
+}
+
+QString CFileWidget::ProgressText() const
+{
+    if (!_running()) {
+        return QString();
+    }
+    const QString percent = QStringLiteral("%1%").arg(static_cast<int>(m_progress));
+    if (m_state == kFileCalcFolderSize || m_state == kFileZipFolder) {
+        const QString text = StateText(m_state, m_isFolder, m_uploadLimit);
+        return m_progress > 0 ? text + QLatin1Char(' ') + percent : text;
+    }
+    if (!m_phase.isEmpty()) {
+        return m_phase + QLatin1Char(' ') + percent;
+    }
+    QStringList parts{percent};
+    if (!m_speedText.isEmpty()) {
+        parts << m_speedText;
+    }
+    if (!m_remainText.isEmpty()) {
+        parts << m_remainText;
+    }
+    return parts.join(QStringLiteral("  "));
+}
+
+void CFileWidget::_describe()
+{
+    // Painted, so said to screen readers (and to the whole-day test) this way.
+    setAccessibleDescription(_running() ? ProgressText() : m_sizeText);
 }
 
 void CFileWidget::SetFileName(const QString& name, const QRect& rect)
@@ -104,8 +155,7 @@ void CFileWidget::SetFileName(const QString& name, const QRect& rect)
 void CFileWidget::SetSizeText(const QString& text)
 {
     m_sizeText = text;
-    // Painted, so said to screen readers (and to the whole-day test) this way.
-    setAccessibleDescription(text);
+    _describe();
     update();
 }
 
@@ -167,15 +217,29 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
     if (m_state == kFileRecving || m_state == kFileSending) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(204, 232, 255));
-        const qreal fill = m_progress / 100.0 * kFillWidth;
+        // The fill spans the card as it is laid out, whatever its width.
+        const qreal fill = m_progress / 100.0 * std::min(kFillWidth, width());
         painter.drawRoundedRect(QRectF(0, 0, fill, m_cardHeight), 1, 1);
         drawIcon();
         painter.setFont(PixelFont(12));
         painter.setPen(QColor(kGrey));
-        if (!m_speedText.isEmpty()) {
-            painter.drawText(QPoint(60, m_cardHeight - 12), m_speedText);
+        const int baseline = m_cardHeight - 12;
+        if (!m_phase.isEmpty()) {
+            painter.drawText(QPoint(60, baseline), m_phase);
+        } else {
+            if (!m_speedText.isEmpty()) {
+                painter.drawText(QPoint(60, baseline), m_speedText);
+            }
+            painter.drawText(QPoint(70 + m_speedWidth, baseline), m_remainText);
         }
-        painter.drawText(QPoint(70 + m_speedWidth, m_cardHeight - 12), m_remainText);
+        // How much has moved, at the card's right edge.
+        const QString percent = QStringLiteral("%1%").arg(static_cast<int>(m_progress));
+        painter.drawText(QPoint(width() - 10 - painter.fontMetrics().horizontalAdvance(percent), baseline), percent);
+    } else if (m_state == kFileCalcFolderSize || m_state == kFileZipFolder) {
+        drawIcon();
+        painter.setFont(PixelFont(12));
+        painter.setPen(QColor(kGrey));
+        painter.drawText(QPoint(60, nameBottom + 16), ProgressText());
     } else {
         drawIcon();
         painter.setFont(PixelFont(12));

@@ -21,6 +21,13 @@ public:
 
     void SetState(int state, bool reserved, bool localReady, bool isFolder);
     void SetProgress(int percent, const QString& speedText, const QString& remainText, int state);
+    // The work before the bytes move (a file read or compressed for its upload), shown in place of
+    // the speed with how far it got; empty while the bytes move.
+    void SetProgressPhase(const QString& phase);
+    [[nodiscard]] const QString& ProgressPhase() const { return m_phase; }
+    // What the card's progress line says (the texts of a running transfer), also its accessible
+    // description while it runs; empty when no transfer runs.
+    [[nodiscard]] QString ProgressText() const;
     void SetFileName(const QString& name, const QRect& rect);
     void SetSizeText(const QString& text);
     void SetIconPath(const QString& path);
@@ -70,6 +77,9 @@ protected:
 
 private:
     void _setHighlight(bool on);
+    [[nodiscard]] bool _running() const;
+    // The accessible description: the progress line while a transfer runs, else the size.
+    void _describe();
 
     int m_state = 0;
     bool m_highlightOnClick = true;
@@ -83,6 +93,7 @@ private:
     float m_progress = 0;
     QString m_speedText;
     QString m_remainText;
+    QString m_phase;
     int m_speedWidth = 0;
     QColor m_background = Qt::white;
     bool m_localReady = true;

@@ -86,8 +86,8 @@ void CMsgFile::SetFileMsgInfo(const CMsgInfo& msg)
     m_form.fileWidget->SetIconPath(msg.fileInfo.isFolder ? QStringLiteral(":/im_wnd/400_043_40.png")
                                                          : ClientUtils::GetFileTypeIcon(msg.fileInfo.fileName));
     m_form.fileWidget->SetUploadLimit(ListContext().uploadLimitBytes);
-    m_form.fileWidget->SetProgress(static_cast<int>(StoredProgress(m_fileMsg.reqId)), QString(), QString(),
-                                   m_form.fileWidget->State());
+    m_form.fileWidget->SetProgress(static_cast<int>(StoredProgress(CFileModel::TransferKey(m_fileMsg))), QString(),
+                                   QString(), m_form.fileWidget->State());
 }
 
 void CMsgFile::UpdateFileMsgInfo(const CMsgInfo& msg)
@@ -104,7 +104,8 @@ void CMsgFile::LayoutFileName(const QString& name)
     const MsgListContext context = ListContext();
     const bool group = IsGroup(context);
     const int nameWidth = group ? kNameWidthGroup : kNameWidth;
-    const QString elided = QFontMetrics(font).elidedText(name, Qt::ElideRight, nameWidth);
+    // Cut in the middle: the end of a name, its extension above all, says what the file is.
+    const QString elided = QFontMetrics(font).elidedText(name, Qt::ElideMiddle, nameWidth);
     setFixedHeight(height());
     m_form.fileWidget->SetCardHeight(60);
     m_form.widget->setToolTip(
@@ -176,8 +177,8 @@ void CMsgFile::_onDownloadBtnClicked()
 QString CMsgFile::CancelKey(const CMsgInfo& msg, bool& isSending)
 {
     isSending = msg.msgId <= 0 && !msg.reqId.isEmpty();
-    // The whole id: six significant digits would give many messages one key.
-    return isSending ? msg.reqId : QString::number(static_cast<qint64>(msg.msgId));
+    // The key the file model registered the transfer under, or the cancel would stop nothing.
+    return CFileModel::TransferKey(msg);
 }
 
 void CMsgFile::_cancelBtnClicked()
@@ -192,18 +193,27 @@ void CMsgFile::_cancelBtnClicked()
 void CMsgFile::_onProgress(QString reqId, QString /*fileId*/, int percent, QString speedSize,
                            QString evaluateSpentTime, bool isUpload, int kind)
 {
-    if (reqId != m_msgInfo.reqId) {
+    if (reqId.isEmpty() || reqId != CFileModel::TransferKey(m_fileMsg)) {
         return;
     }
-    const int state = kind == 1                ? kFileZipFolder
-                      : kind == 2 || kind == 3 ? kFileCalcFolderSize
-                      : isUpload               ? kFileSending
-                                               : kFileRecving;
-    m_form.fileWidget->SetProgress(percent, speedSize, evaluateSpentTime, state);
+    const bool folder = m_fileMsg.fileInfo.isFolder;
+    CFileWidget* card = m_form.fileWidget;
+    if (kind == CHttpCallback::kProgressZip && folder) {
+        card->SetProgress(percent, QString(), QString(), kFileZipFolder);
+    } else if (kind == 2) {
+        card->SetProgress(percent, QString(), QString(), kFileCalcFolderSize);
+    } else if (kind == CHttpCallback::kProgressZip || kind == CHttpCallback::kProgressHash) {
+        // A file read or compressed before its upload: a step of the sending, with its own words.
+        card->SetProgress(percent, QString(), QString(), kFileSending);
+        card->SetProgressPhase(kind == CHttpCallback::kProgressZip ? tr("Compressing...") : tr("Preparing..."));
+    } else {
+        card->SetProgress(percent, speedSize, evaluateSpentTime, isUpload ? kFileSending : kFileRecving);
+        card->SetProgressPhase(QString());
+    }
     if (percent == 100) {
         ProgressMap().remove(reqId);
     } else {
-        ProgressMap().insert(reqId, m_form.fileWidget->Progress());
+        ProgressMap().insert(reqId, card->Progress());
     }
 }
 
