@@ -829,6 +829,8 @@ QJsonObject Controls()
         windows.append(entry);
     }
     return QJsonObject{{"windows", windows}};
+}
+
 // --- What the message cells paint ------------------------------------------------------------
 
 QJsonArray Runs(const QTextDocument* document)
