@@ -159,7 +159,6 @@ void CIMController::_onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo)
     case AppMenuInfo::kView:
         _openWithToken(menuInfo.url, false, [this](const QString& url) { _openOutside(QUrl::fromUserInput(url)); });
         break;
-    }
     case AppMenuInfo::kClick:
         if (m_workspaceModel) {
             m_workspaceModel->GetAppMenuMsg(sessId, menuInfo.key);
