@@ -5,13 +5,14 @@ demo enterprise (the client's log says so, with no error lines, and the start pr
 reads as an error), writes its screenshots, and Ctrl-C (SIGINT to the script) leaves no process
 and no listening port behind;
 with --keep the next run signs in again by itself; a client that restarts itself is followed, the
-demo staying up until the restarted client ends; SIGUSR1 restarts the demo alone, also one killed
+demo staying up until the restarted client ends; SIGUSR1 restarts the demo alone on its ports (QR too), also one killed
 from outside, and neither that nor the stop prints the shell's "Killed"; a run without --keep on a
 kept profile says it replaces it. The main window with the recent sessions is checked once the
 program has one; until then that step is reported as skipped.
 
     run_script_e2e_test.py <source dir> <build dir>
 """
+import json
 import os
 import re
 import shutil
@@ -244,6 +245,9 @@ class RunScriptTest(unittest.TestCase):
             old = int(started.group(1))
             # SIGUSR1 restarts the demo alone, on the same port; the script and the client go on.
             # Here the demo crashed first (killed from outside), which the shell must not report.
+            ready = os.path.join(PROFILE, "server", "ready.json")
+            with open(ready) as f:
+                qr_port = json.load(f)["qr"]
             demo = [p for p in descendants(run.process.pid) if re.search(r"serve\.py", cmdline(p))]
             self.assertEqual(1, len(demo), [cmdline(p) for p in descendants(run.process.pid)])
             os.kill(demo[0], signal.SIGKILL)
@@ -251,6 +255,8 @@ class RunScriptTest(unittest.TestCase):
             again = run.until(r"run: demo enterprise restarted on https://127\.0\.0\.1:(\d+)", 90)
             self.assertIsNotNone(again, run.output())
             self.assertEqual(served.group(1), again.group(1))
+            with open(ready) as f:
+                self.assertEqual(qr_port, json.load(f)["qr"], "a QR code on show would lose its channel")
             self.assertIsNone(run.process.poll())
             self.assertTrue(alive(old), "the client ended with the demo's restart")
             with open("/proc/%d/environ" % old, "rb") as f:
