@@ -116,8 +116,15 @@ class Demo:
         self.children.append(self.packets)
         wait_port_free(self.https_port)
         state = ["--state", os.path.join(self.folder, "enterprise", "state.json")] if self.keep else []
+        # Discovery names the packet server from the first request: a client left running asks it
+        # as soon as the port opens, and would keep the https port it is told by default.
+        ports = self.packets.ready["ports"]
+        discovery = {"servers": {"zrmfront": [{"host": "127.0.0.1", "port": ports["packet"], "proto": "https"}],
+                                 # The login page's QR code: its WebSocket channel is the packet server's.
+                                 "zrqrcode": [{"host": "127.0.0.1", "port": ports["qr"], "proto": "https"}]}}
         self.https = Child("https_server.py", certs_args + ["--fixture", self.fixture_path, "--port",
-                                                            str(self.https_port), "--clock-ids"] + state)
+                                                            str(self.https_port), "--clock-ids",
+                                                            "--config", json.dumps(discovery)] + state)
         self.children.append(self.https)
         self.bundle = os.path.join(self.folder, "ca-bundle.crt")
         shutil.copyfile(self.cert_paths["ca"], self.bundle)
@@ -139,11 +146,7 @@ class Demo:
         self.packet_call({"op": "presence_config", "answer": True})
         # The colleague who answers is online all day.
         self.packet_call({"op": "presence", "states": [{"gid": demo["answering_gid"], "state": 1}]})
-        ports = self.packets.ready["ports"]
         self.control("/control/config", {
-            "servers": {"zrmfront": [{"host": "127.0.0.1", "port": ports["packet"], "proto": "https"}],
-                        # The login page's QR code: its WebSocket channel is the packet server's.
-                        "zrqrcode": [{"host": "127.0.0.1", "port": ports["qr"], "proto": "https"}]},
             "packet_control": ports["control"],
             "signed_in_gid": demo["gid"],
             "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"], SECOND_TOKEN: second["gid"]}})
