@@ -10,13 +10,15 @@ Uploads are kept in a spool folder and can be downloaded again by their file id.
 With a state file (https_server.py --state) the enterprise outlives its server: it starts from the
 file when there is one, and writes everything it holds (the fixture's data as changed, the live
 sessions, the uploads' list; the spool folder beside it) there a moment after each change, into a
-new file renamed over the old, so that a kill at any moment leaves the last whole state. Message
-ids handed out are noted at once in a journal beside it, so that ids sent out in the moment before
-a kill are never handed out again. With clock_ids the fixture's message ids count from a base taken
-from the clock (clock_id_floor), so that a server started afresh never numbers a message as an
-earlier one did.
+new file renamed over the old, so that a kill at any moment leaves the last whole state. What a
+client has been told is never lost to a kill: a message (with its session's version), a read mark
+and an upload are noted in a journal beside the state before anyone hears of them, and the next
+start takes them up again; any other change (changing()) is written to the state before its
+answer goes out. With clock_ids the fixture's message ids count from a base taken from the clock
+(clock_id_floor), so that a server started afresh never numbers a message as an earlier one did.
 """
 import base64
+import contextlib
 import copy
 import fcntl
 import gzip
@@ -110,17 +112,20 @@ class Enterprise:
         self._hold_state(state_path + ".lock")
         self.spool = state_path + ".spool"
         os.makedirs(self.spool, exist_ok=True)
-        floors = self._read_journal()
-        if not self._load():
+        floors, sessions, uploads = self._read_journal()
+        if not self._load(uploads):
             self.reset()
+            # The seed's sessions again: of the journal only the ids stay, which are never given again.
+            sessions = []
         with self.lock:
             # Applied to the live sessions when they are next read (session_service.live).
             pending = self.data.setdefault("_id_floors", {})
             for sid, top in floors.items():
                 pending[sid] = max(pending.get(sid, 0), top)
+            self.data.setdefault("_journal", []).extend(sessions)
         self.save()
-        # The fresh state holds every id of the journal: it starts again.
-        self._journal = open(state_path + ".ids", "w", encoding="utf-8")
+        # The fresh state holds all the journal told: it starts again.
+        self._journal = open(self._journal_path(), "w", encoding="utf-8")
         self._saver = threading.Thread(target=self._save_loop, daemon=True)
         self._saver.start()
 
@@ -143,6 +148,12 @@ class Enterprise:
             self.uploads = {}  # file id -> {"path", "name", "size", "md5", "gzip", "guid"}
             for name in os.listdir(self.spool):
                 os.unlink(os.path.join(self.spool, name))
+        if self._journal is not None:
+            # The seed's enterprise is written before the journal of the last one goes.
+            self.save()
+            with self.lock.raw:
+                self._journal.seek(0)
+                self._journal.truncate()
 
     # The state file.
 
@@ -160,7 +171,7 @@ class Enterprise:
                     raise RuntimeError("another server holds %s" % self.state_path)
                 time.sleep(0.1)
 
-    def _load(self):
+    def _load(self, journal_uploads=()):
         try:
             with open(self.state_path, encoding="utf-8") as f:
                 state = json.load(f, object_hook=_decode)
@@ -171,6 +182,8 @@ class Enterprise:
             print("enterprise: %s not read, starting from the fixture: %s" % (self.state_path, error),
                   file=sys.stderr, flush=True)
             return False
+        for file_id, upload in journal_uploads:
+            uploads.setdefault(file_id, upload)
         for upload in uploads.values():
             upload["path"] = os.path.join(self.spool, os.path.basename(upload["path"]))
         # An upload cut off by a kill never made it into the list.
@@ -181,26 +194,56 @@ class Enterprise:
             self.data, self.uploads = data, uploads
         return True
 
-    def _read_journal(self):
-        """Session id -> the highest message id the journal names (a line cut off by a kill is skipped)."""
-        floors = {}
-        try:
-            with open(self.state_path + ".ids", encoding="utf-8") as f:
-                for line in f:
-                    try:
-                        sid, msg_id = json.loads(line)
-                        floors[str(sid)] = max(floors.get(str(sid), 0), int(msg_id))
-                    except (ValueError, TypeError):
-                        continue
-        except FileNotFoundError:
-            pass
-        return floors
+    def _journal_path(self):
+        return self.state_path + ".ids"
 
-    def note_msg_id(self, session_id, msg_id):
-        """A message id handed out (under the lock): written before anyone hears of it."""
+    def _read_journal(self):
+        """What the journal told, in order: session id -> the highest message id it names, the
+        sessions' entries ({"sid", "msg", "version", "active"} or {"sid", "read"}) and the uploads
+        ([file id, entry]). A line cut off by a kill was never answered: it is skipped."""
+        floors, sessions, uploads = {}, [], []
+        try:
+            with open(self._journal_path(), encoding="utf-8") as f:
+                lines = f.readlines()
+        except FileNotFoundError:
+            return floors, sessions, uploads
+        for line in lines:
+            try:
+                entry = json.loads(line)
+                if isinstance(entry, list):  # [session id, message id] of earlier runs
+                    entry = {"sid": entry[0], "msg": {"msgId": int(entry[1])}}
+                if "upload" in entry:
+                    uploads.append((entry["upload"], entry["entry"]))
+                    continue
+                sid = str(entry["sid"])
+                if "msg" in entry:
+                    msg_id = int(entry["msg"]["msgId"])
+                    floors[sid] = max(floors.get(sid, 0), msg_id)
+                    if "content" not in entry["msg"]:
+                        continue
+                sessions.append(entry)
+            except (ValueError, TypeError, KeyError, IndexError, AttributeError):
+                continue
+        return floors, sessions, uploads
+
+    def note(self, entry):
+        """A change told to a client (under the lock), written before anyone hears of it: a kill
+        of the server keeps the kernel's copy; the disk's is for a machine that stops."""
         if self._journal is not None:
-            self._journal.write(json.dumps([session_id, msg_id]) + "\n")
+            self._journal.write(json.dumps(entry, ensure_ascii=False) + "\n")
             self._journal.flush()
+            os.fdatasync(self._journal.fileno())
+
+    @contextlib.contextmanager
+    def changing(self):
+        """The lock, for a change that is not journaled: the state is written once the lock is let
+        go, before the caller answers. Setting the yielded {"durable"} False skips the write (the
+        change turned out to be none)."""
+        change = {"durable": True}
+        with self.lock:
+            yield change
+        if self.state_path and change["durable"]:
+            self.save()
 
     def save(self):
         """Writes the state when it changed since the last write: a new file, then renamed over the old."""
@@ -240,7 +283,7 @@ class Enterprise:
     def set_avatar(self, kind, key, file_id):
         """Points a user's ("users", gid) or a session's ("sessions", id) avatar at file_id."""
         field = "gid" if kind == "users" else "sessionId"
-        with self.lock:
+        with self.changing():
             for item in self.data.get(kind, []):
                 if str(item.get(field)) == str(key):
                     item["avatar"] = file_id
@@ -267,9 +310,10 @@ class Enterprise:
 
     def add_upload(self, file_id, name, path, size, md5, is_gzip):
         guid = str(uuid.uuid4())
+        entry = {"path": path, "name": name, "size": size, "md5": md5, "gzip": is_gzip, "guid": guid}
         with self.lock:
-            self.uploads[file_id] = {"path": path, "name": name, "size": size, "md5": md5, "gzip": is_gzip,
-                                     "guid": guid}
+            self.uploads[file_id] = entry
+            self.note({"upload": file_id, "entry": dict(entry, path=os.path.basename(path))})
         return guid
 
     def upload_info(self, file_id):

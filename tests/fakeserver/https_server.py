@@ -710,9 +710,13 @@ def main():
                                         "to date (enterprise.py)")
     parser.add_argument("--clock-ids", action="store_true",
                         help="the fixture's message ids count from a base taken from the clock")
+    parser.add_argument("--config", help="a JSON object of scenario keys set before the first request (a client "
+                                         "that asks discovery at once is never told the defaults)")
     stopping.add_arguments(parser)
     args = parser.parse_args()
     stopping.leave_on_stop_signals()
+    if args.config:
+        CONFIG.update(json.loads(args.config))
     global ENTERPRISE
     ENTERPRISE = enterprise.Enterprise(args.fixture, args.state, args.clock_ids)
     try:

@@ -412,19 +412,20 @@ async def main():
     parser.add_argument("--certs", required=True)
     parser.add_argument("--proto-dir", default=os.path.join(HERE, "..", "..", "zrapi", "proto"))
     parser.add_argument("--port", type=int, default=0, help="the packet port (0: a free one)")
+    parser.add_argument("--qr-port", type=int, default=0, help="the QR-code channel's port (0: a free one)")
     stopping.add_arguments(parser)
     args = parser.parse_args()
 
     out_dir = tempfile.mkdtemp(prefix="velmo_pb_")
     try:
         cert_paths = certs.make_certs(args.certs)
-        await serve(Protocol(os.path.abspath(args.proto_dir), out_dir), cert_paths, args.port)
+        await serve(Protocol(os.path.abspath(args.proto_dir), out_dir), cert_paths, args.port, args.qr_port)
     finally:
         shutil.rmtree(out_dir, ignore_errors=True)
         stopping.remove_certs(args)
 
 
-async def serve(protocol, cert_paths, packet_port=0):
+async def serve(protocol, cert_paths, packet_port=0, qr_port=0):
     server = Server(protocol, cert_paths)
     loop = asyncio.get_running_loop()
     stop = asyncio.Event()
@@ -435,7 +436,7 @@ async def serve(protocol, cert_paths, packet_port=0):
 
     packet = await asyncio.start_server(server.on_packet_client, "127.0.0.1", packet_port)
     control = await asyncio.start_server(server.on_control_client, "127.0.0.1", 0)
-    qr = await websockets.serve(server.on_qr_client, "127.0.0.1", 0, ssl=server.tls,
+    qr = await websockets.serve(server.on_qr_client, "127.0.0.1", qr_port, ssl=server.tls,
                                 process_request=server.qr_request, max_size=MAX_BODY + HEADER.size)
     ports = {"packet": packet.sockets[0].getsockname()[1], "qr": qr.sockets[0].getsockname()[1],
              "control": control.sockets[0].getsockname()[1]}

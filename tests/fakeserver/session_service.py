@@ -2,6 +2,9 @@
 (/v3/api/zrmsg/, /v3/api/zrrca/ session paths, /v3/api/zrinfo/ announce, event and msg.state
 paths, /v3/api/zrpush/pushmode/). The state lives in the in-memory enterprise and starts from the
 fixture's "sessions", "messages" and "users"; /control/enterprise/reset brings the fixture back.
+With a kept state (enterprise.py) nothing a caller was told is lost to a kill: a message with its
+session's version and a read mark are journaled before the pushes and the answer, every other
+change is written to the state before them (served's "writes").
 
 The caller is told apart by the HTTP token: the scenario's "tokens" maps tokens to gids, and the
 plain "token" stands for "signed_in_gid". Sending assigns the server's message id and time, keeps
@@ -62,6 +65,23 @@ def live(ent):
         data["_live"] = {"sessions": sessions, "idBase": base, "events": events, "receipt_version": 0,
                          "receipt_changes": []}
     state = data["_live"]
+    journal = data.pop("_journal", None)
+    if journal:
+        # What an earlier run of a kept enterprise told its clients just before it was killed, unsaved.
+        for entry in journal:
+            s = state["sessions"].get(entry["sid"])
+            if s is None:
+                continue  # its ids stay handed out (the floors below)
+            if "msg" in entry:
+                msg = entry["msg"]
+                if msg["msgId"] > s["topMsgId"]:
+                    s["msgs"].append(msg)
+                    s["topMsgId"] = msg["msgId"]
+                s["version"] = max(s["version"], int(entry["version"]))
+                s["activeTime"] = max(s["activeTime"], int(entry["active"]))
+            elif "read" in entry:
+                gid, msg_id = int(entry["read"][0]), int(entry["read"][1])
+                s["lastRead"][gid] = max(msg_id, s["lastRead"].get(gid, 0))
     floors = data.pop("_id_floors", None)
     if floors:
         # Ids an earlier run of a kept enterprise handed out just before it was killed, unsaved: the
@@ -126,12 +146,17 @@ def max_msg_id(s):
     return s["topMsgId"]
 
 
-def append_msg(ent, s, msg):
+def append_msg(s, msg):
     """Adds a message whose id is above every earlier one (next_msg_id gives it). The highest id is
     kept, not read from every message: that made each send cost the session's length."""
-    ent.note_msg_id(s["sessionId"], msg["msgId"])
     s["msgs"].append(msg)
     s["topMsgId"] = max(s["topMsgId"], msg["msgId"])
+
+
+def journal_msg(ent, s, msg):
+    """A new message with the session's version and time that it made, journaled (under the lock,
+    once the version moved on) before anyone hears of either: one line, whatever the session's length."""
+    ent.note({"sid": s["sessionId"], "msg": msg, "version": s["version"], "active": s["activeTime"]})
 
 
 def next_msg_id(s):
@@ -158,15 +183,20 @@ def changed(ctx, s, gids=None):
         list(gids if gids is not None else s["members"])
 
 
-def served(handler):
+def served(handler, writes=True):
     """Runs handler(call, state) under the enterprise lock; it returns None (answered) or
-    (reply members, pushes, gids) and the pushes go out after the lock is released."""
+    (reply members, pushes, gids) and the pushes go out after the lock is released. With writes
+    (True, or NEW_SESSION: when the handler made a session) a kept state is written before the
+    pushes and the answer; a handler that changes nothing or journals its change has False."""
     def route(ctx):
         call = Call(ctx)
         if not call.start():
             return
-        with ctx.enterprise.lock:
-            outcome = handler(call, live(ctx.enterprise))
+        with ctx.enterprise.changing() as change:
+            state = live(ctx.enterprise)
+            count = len(state["sessions"])
+            outcome = handler(call, state)
+            change["durable"] = writes is True or (writes == NEW_SESSION and len(state["sessions"]) != count)
         if outcome is None:
             return
         members, pushes, gids = outcome
@@ -213,10 +243,11 @@ def send(call, state):
         return None
     msg = {"msgId": next_msg_id(s), "sender": call.gid, "sendTime": now_ms(),
            "content": str(call.req.get("content", "")), "receipt": dict(call.req.get("receipt") or {})}
-    append_msg(call.ctx.enterprise, s, msg)
+    append_msg(s, msg)
     s["activeTime"] = msg["sendTime"]
     result = {"timex": msg["sendTime"], "msgId": msg["msgId"]}
     pushes, gids = changed(call.ctx, s)
+    journal_msg(call.ctx.enterprise, s, msg)
     pushes.insert(0, {"kind": "new_message",
                       "payload": {"session_id": s["sessionId"], "session_ver": s["version"], "msg_id": msg["msgId"]}})
     if failing:
@@ -343,6 +374,7 @@ def set_has_read(call, state):
         return None
     msg_id = int(call.req.get("msgId", 0))
     s["lastRead"][call.gid] = max(msg_id, s["lastRead"].get(call.gid, 0))
+    call.ctx.enterprise.note({"sid": s["sessionId"], "read": [call.gid, s["lastRead"][call.gid]]})
     return {}, [{"kind": "msg_read", "payload": {"session_id": s["sessionId"], "msg_id": msg_id,
                                                  "timex": int(call.req.get("time", 0))}}], [call.gid]
 
@@ -386,6 +418,10 @@ def open_multiple(call, state, rca=False):
                     isGroup=bool(call.req.get("isGroup", True)), title=str(call.req.get("title", "")))
     pushes, gids = changed(call.ctx, s)
     return {"sessInfo": session_entry(s, call.gid)}, pushes, gids
+
+
+def open_rca(call, state):
+    return open_multiple(call, state, rca=True)
 
 
 def open_app(call, state):
@@ -693,10 +729,11 @@ def control_messages(ent, config, request):
             msg = {"msgId": next_id, "sender": sender, "sendTime": int(request.get("sendTime") or now_ms()),
                    "content": base64.b64encode(json.dumps(content).encode()).decode(),
                    "receipt": {str(g): False for g in s["members"] if g != sender} if request.get("receipt") else {}}
-            append_msg(ent, s, msg)
+            append_msg(s, msg)
             next_id += 1
             s["activeTime"] = msg["sendTime"]
             s["version"] += 1
+            journal_msg(ent, s, msg)
             ids.append(msg["msgId"])
             pushes.append({"kind": "new_message", "payload": {"session_id": sid, "session_ver": s["version"],
                                                               "msg_id": msg["msgId"]}})
@@ -728,7 +765,7 @@ def control_session(ent, config, request):
     sid = request.get("sessionId")
     if not sid:
         return {"error": "no sessionId"}
-    with ent.lock:
+    with ent.changing():
         state = live(ent)
         if sid not in state["sessions"]:
             members = [int(g) for g in request.get("members", [])]
@@ -745,13 +782,15 @@ def control_act(ent, config, request):
     "msgId" | "msgIds"}; op "revoke" recalls a message as the sender or a manager would (recall
     events for every member, session_changed pushes), "read_receipt" reads receipt messages (with
     "notify", each sender's devices get the read-receipt notice), "history" replies the messages
-    the member is served, {"messages": [{"msgId", "sender", "content": the decoded object}]};
+    the member is served (those above "after", when given), {"messages": [{"msgId", "sender",
+    "content": the decoded object}]};
     "create" makes the group sessionId with "members" and "title", "rename" gives it "title",
     "members" adds "add" and removes "remove" (each with session_changed pushes to the members,
     before and after). Replies {} or {"error"}."""
     actor, sid = int(request.get("as", 0)), request.get("sessionId")
     op = request.get("op")
-    with ent.lock:
+    with ent.changing() as change:
+        change["durable"] = op != "history"
         state = live(ent)
         if op == "create" and sid not in state["sessions"]:
             # A group a colleague makes with others: no message yet, only the change's push.
@@ -761,8 +800,9 @@ def control_act(ent, config, request):
         if s is None or actor not in s["members"]:
             return {"error": "no such session or member"}
         if op == "history":
+            after = int(request.get("after", 0))
             return {"messages": [{"msgId": m["msgId"], "sender": m["sender"], "content": decoded_content(m)}
-                                 for m in visible(s, actor)]}
+                                 for m in visible(s, actor) if m["msgId"] > after]}
         if op == "revoke":
             refusal = recall(state, s, actor, int(request.get("msgId", 0)))
             if refusal:
@@ -798,7 +838,7 @@ def control_notice(ent, config, request):
     "base64" (the content's bytes in Base64, as type 6 carries them)}. Without "dataType" only the
     events are queued. Replies the new "eventIds" and "pushed_to"."""
     gids = [int(g) for g in request.get("gids") or [config("signed_in_gid")]]
-    with ent.lock:
+    with ent.changing():
         state = live(ent)
         ids = [queue_event(state, gid, event) for event in request.get("events", []) for gid in gids]
     if "dataType" not in request:
@@ -811,7 +851,15 @@ def control_notice(ent, config, request):
     return {"eventIds": ids, "pushed_to": pushed}
 
 
-ROUTES = {path: served(handler) for path, handler in {
+# What each handler writes: nothing (a read), a journaled change, or a session when it makes one.
+NEW_SESSION = "new session"
+WRITES = {handler: False for handler in (
+    send, set_has_read, send_sms, message_list, message_lasts, get_info, info_list, history_snippet,
+    announce_status, announce_list, announce_count, announce_todo, event_list, pushmode_get, receipt_status,
+    receipt_new, state_get)}
+WRITES.update({handler: NEW_SESSION for handler in (open_single, open_multiple, open_rca, open_app)})
+
+ROUTES = {path: served(handler, WRITES.get(handler, True)) for path, handler in {
     MSG + "client.message.send": send,
     MSG + "appsession.send": send,
     RCA + "msgsend": send,
@@ -823,7 +871,7 @@ ROUTES = {path: served(handler) for path, handler in {
     MSG + "client.message.set.has.read": set_has_read,
     MSG + "client.session.open.single": open_single,
     MSG + "client.session.open.multiple": open_multiple,
-    RCA + "sessionopen": lambda call, state: open_multiple(call, state, rca=True),
+    RCA + "sessionopen": open_rca,
     MSG + "appsession.open": open_app,
     MSG + "client.session.get.info": get_info,
     MSG + "client.session.info.list": info_list,

@@ -43,7 +43,7 @@ def user_cfg_set(ctx):
     if not isinstance(cfgs, list):
         ctx.reply(rest.envelope(3, "cfgs is not a list"))
         return
-    with ctx.enterprise.lock:
+    with ctx.enterprise.changing():
         settings = _state(ctx, "user_settings", {"version": 0, "cfgs": {}})
         for item in cfgs:
             settings.setdefault("cfgs", {})[str(item.get("field"))] = str(item.get("value"))
@@ -114,7 +114,7 @@ def control_ent_cfg(ent, request):
         return {"error": "no key or no such table"}
     value = request.get("value", "")
     text = value if isinstance(value, str) else json.dumps(value, separators=(",", ":"))
-    with ent.lock:
+    with ent.changing():
         entry = ent.data.setdefault(table, {}).setdefault(key, {"version": 0, "value": ""})
         entry.pop("by_lang", None)  # the administrator's new value is the one in every language
         entry["value"] = text
@@ -127,7 +127,7 @@ def common_cfg_set(ctx):
         return
     req = ctx.request()
     key = str(req.get("key", ""))
-    with ctx.enterprise.lock:
+    with ctx.enterprise.changing():
         entry = _state(ctx, "common_cfg", {}).setdefault(key, {"version": 0, "value": ""})
         entry.pop("by_lang", None)  # a member's new value is the one in every language
         entry["value"] = str(req.get("value", ""))
@@ -185,7 +185,7 @@ def identify_gen(ctx):
     if not ctx.authorised():
         return
     token = "ident-" + uuid.uuid4().hex
-    with ctx.enterprise.lock:
+    with ctx.enterprise.changing():
         _state(ctx, "identity_tokens", []).append(token)
         _state(ctx, "identity_owners", {})[token] = caller_gid(ctx)
     ctx.record["identity_token"] = token
@@ -203,7 +203,7 @@ def userinfo_update(ctx):
     if not ctx.authorised():
         return
     req = ctx.request()
-    with ctx.enterprise.lock:
+    with ctx.enterprise.changing():
         for user in ctx.enterprise.data.get("users", []):
             if str(user.get("gid")) == str(req.get("gid")):
                 for field in ("mobile", "name", "phone", "gender", "email", "shortCode"):

@@ -229,7 +229,7 @@ def _vote(ctx):
     elif not 0 <= option < len(poll["options"]):
         ctx.handler._json({"code": 5})
     else:
-        with ctx.enterprise.lock:
+        with ctx.enterprise.changing():
             _votes(ctx.enterprise).setdefault(str(vote_id), {})[str(gid)] = option
         ctx.handler._json({"code": 0, "poll": {p["voteId"]: p for p in _polls(ctx, gid, sess_id)}[vote_id]})
 

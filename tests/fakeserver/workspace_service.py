@@ -40,7 +40,7 @@ def rotated(text):
 
 
 def _change(ctx, name, items, adding):
-    with ctx.enterprise.lock:
+    with ctx.enterprise.changing():
         entry = ctx.enterprise.data.setdefault("workspace", {}).setdefault(name, {"version": 0, "items": []})
         for item in items:
             if adding and item not in entry["items"]:
@@ -101,7 +101,7 @@ def sign(ctx):
     if not ctx.authorised():
         return
     gid = str(ctx.config("signed_in_gid"))
-    with ctx.enterprise.lock:
+    with ctx.enterprise.changing():
         entry = ctx.enterprise.data.setdefault("signatures", {}).setdefault(gid, {"version": 0, "value": ""})
         entry["value"] = str(ctx.request().get("sign", ""))
         entry["version"] = int(entry["version"]) + 1

@@ -5,11 +5,14 @@ demo enterprise (the client's log says so, with no error lines, and the start pr
 reads as an error), writes its screenshots, and Ctrl-C (SIGINT to the script) leaves no process
 and no listening port behind;
 with --keep the next run signs in again by itself; a client that restarts itself is followed, the
-demo staying up until the restarted client ends; SIGUSR1 restarts the demo alone. The main window with the recent sessions is
-checked once the program has one; until then that step is reported as skipped.
+demo staying up until the restarted client ends; SIGUSR1 restarts the demo alone on its ports (QR too), also one killed
+from outside, and neither that nor the stop prints the shell's "Killed"; a run without --keep on a
+kept profile says it replaces it. The main window with the recent sessions is checked once the
+program has one; until then that step is reported as skipped.
 
     run_script_e2e_test.py <source dir> <build dir>
 """
+import json
 import os
 import re
 import shutil
@@ -28,6 +31,9 @@ PROFILE = os.path.join(BUILD, "run-e2e-profile")
 # A deadline bounds a failure only; scripts/test stretches it for a slow or busy machine.
 SCALE = max(1.0, float(os.environ.get("VELMO_TEST_DEADLINE_SCALE", "1")))
 SHOTS = os.path.join(os.environ.get("VELMO_TEST_BINARY_DIR", BUILD), "screenshots", "run")
+# The shell's word for a child of its own that a signal ended: noise for whoever reads the terminal.
+JOB_NOISE = re.compile(r"\b(Killed|Terminated)\b")
+REPLACED = "are replaced by fresh ones (--keep keeps them)"
 
 
 def descendants(pid):
@@ -123,6 +129,9 @@ class Run:
     def output(self):
         return "\n".join(self.lines)
 
+    def noise(self):
+        return [line for line in self.lines if JOB_NOISE.search(line)]
+
 
 class RunScriptTest(unittest.TestCase):
     @classmethod
@@ -186,6 +195,8 @@ class RunScriptTest(unittest.TestCase):
             os.kill(run.process.pid, signal.SIGINT)
             run.process.wait(30)
             self.assertEqual(130, run.process.returncode)
+            self.assertEqual([], run.noise(), "the stop printed the shell's job reports")
+            self.assertNotIn(REPLACED, run.output(), "--keep was given")
         finally:
             if run.process.poll() is None:
                 os.killpg(run.process.pid, signal.SIGKILL)
@@ -214,6 +225,9 @@ class RunScriptTest(unittest.TestCase):
             self.assertIsNotNone(screen, run.output())
             self.assertEqual(("1920", "1080"), screen.groups()[:2])
             self.assertEqual(1.5, float(screen.group(3)))
+            # The earlier tests kept the profile and its demo enterprise: this run without --keep
+            # replaces them, and says so.
+            self.assertIn(REPLACED, run.output())
             self.assertIsNotNone(run.until(r"run: login page ready", 60), run.output())
             os.kill(run.process.pid, signal.SIGINT)
             run.process.wait(30)
@@ -234,10 +248,19 @@ class RunScriptTest(unittest.TestCase):
             self.assertIsNotNone(run.until(r"press Ctrl-C to stop", 120), run.output())
             old = int(started.group(1))
             # SIGUSR1 restarts the demo alone, on the same port; the script and the client go on.
+            # Here the demo crashed first (killed from outside), which the shell must not report.
+            ready = os.path.join(PROFILE, "server", "ready.json")
+            with open(ready) as f:
+                qr_port = json.load(f)["qr"]
+            demo = [p for p in descendants(run.process.pid) if re.search(r"serve\.py", cmdline(p))]
+            self.assertEqual(1, len(demo), [cmdline(p) for p in descendants(run.process.pid)])
+            os.kill(demo[0], signal.SIGKILL)
             os.kill(run.process.pid, signal.SIGUSR1)
             again = run.until(r"run: demo enterprise restarted on https://127\.0\.0\.1:(\d+)", 90)
             self.assertIsNotNone(again, run.output())
             self.assertEqual(served.group(1), again.group(1))
+            with open(ready) as f:
+                self.assertEqual(qr_port, json.load(f)["qr"], "a QR code on show would lose its channel")
             self.assertIsNone(run.process.poll())
             self.assertTrue(alive(old), "the client ended with the demo's restart")
             with open("/proc/%d/environ" % old, "rb") as f:
@@ -264,6 +287,7 @@ class RunScriptTest(unittest.TestCase):
             restarted.wait(30)
             self.assertIsNotNone(run.until(r"run: velmoqt ended", 30), run.output())
             run.process.wait(30)
+            self.assertEqual([], run.noise(), "the demo's restart or the stop printed the shell's job reports")
         finally:
             if restarted and restarted.poll() is None:
                 restarted.kill()

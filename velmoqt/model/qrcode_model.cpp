@@ -37,6 +37,10 @@ void QrcodeModel::Init(const std::shared_ptr<AppModel>& app)
     connect(source, &AppModel::onQrConnectFailed, this,
             [this](int32_t code, QString message) { emit onGetQrCodeFailed(ErrInfo{code, message}); });
     connect(source, &AppModel::onQrDisConnected, this, &QrcodeModel::onQrDisConnected);
+    // A code whose channel dropped (the server stopped) can no longer sign in: the page is told as
+    // of a failure, rather than showing a dead code for good.
+    connect(source, &AppModel::onQrDisConnected, this,
+            [this] { emit onGetQrCodeFailed(ErrInfo{kQrChannelClosed, QStringLiteral("qr channel closed")}); });
     connect(source, &AppModel::onQrScan, this, &QrcodeModel::onQrScan);
     connect(source, &AppModel::onQrConfirm, this, &QrcodeModel::onQrConfirm);
 }

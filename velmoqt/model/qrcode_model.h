@@ -41,9 +41,12 @@ public:
     void SetDelayForTest(Delay delay) { m_delay = std::move(delay); }
 
     static constexpr int kFailureDelayMs = 3000;
+    // The failure a dropped channel reports (onGetQrCodeFailed): a network failure's code.
+    static constexpr int kQrChannelClosed = -2;
     static constexpr qint64 kPictureKeepMs = 120000;
 
 signals:
+    // A code could not be fetched, its channel not opened, or its channel dropped.
     void onGetQrCodeFailed(ErrInfo errInfo);
     void onGetQrCodeUuidSucc(QString qrUuid);
     // The path of the picture of the latest code, once its channel connected.

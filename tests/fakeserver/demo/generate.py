@@ -59,6 +59,12 @@ SYLLABLES = {"xiuying": "xiu ying", "xinyi": "xin yi", "zixuan": "zi xuan", "hao
 FIRST = ["Anna", "Ben", "Chloe", "David", "Emma", "Felix", "Grace", "Henry", "Iris", "Jack", "Kate",
          "Liam", "Maya", "Noah", "Olivia", "Paul", "Quinn", "Rosa", "Sam", "Tara", "Uma", "Victor", "Wendy",
          "Xavier", "Yara", "Zoe"]
+# The directory's codes, 0 male and 1 female, that the given names suggest; the others are drawn.
+NAME_GENDERS = {**dict.fromkeys(["伟", "强", "磊", "军", "勇", "杰", "涛", "超", "子轩", "浩然", "Ben", "David", "Felix",
+                                 "Henry", "Jack", "Liam", "Noah", "Paul", "Victor", "Xavier", "Jonas"], 0),
+                **dict.fromkeys(["芳", "娜", "静", "丽", "艳", "秀英", "欣怡", "雨桐", "梓涵", "Anna", "Chloe", "Emma",
+                                 "Grace", "Iris", "Kate", "Maya", "Olivia", "Rosa", "Tara", "Uma", "Wendy", "Yara",
+                                 "Zoe", "Mira"], 1)}
 LAST = ["Adams", "Baker", "Clark", "Dubois", "Evans", "Fischer", "Garcia", "Hansen", "Ivanova", "Jensen",
         "Keller", "Lopez", "Moreau", "Nakamura", "Olsen", "Petrov", "Rossi", "Schmidt", "Tanaka", "Weber"]
 DEPARTMENTS = [("研发部", "Engineering"), ("产品部", "Product"), ("设计部", "Design"), ("测试部", "Quality"),
@@ -174,10 +180,12 @@ class Demo:
             (s, sp), (g, gp) = rng.choice(SURNAMES), rng.choice(GIVEN)
             chs, eng = s + g, sp.capitalize() + " " + gp.capitalize()
             account = "%s.%s%d" % (sp, gp, n)
+            code = gender(self.seed, n, g)
         else:
             first, last = rng.choice(FIRST), rng.choice(LAST)
             chs = eng = "%s %s" % (first, last)
             account = "%s.%s%d" % (first.lower(), last.lower(), n)
+            code = gender(self.seed, n, first)
         avatar = self.file_id("avatar", n)
         self.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
         # What the enterprise's server indexes for a Chinese name: its full pinyin and its initials.
@@ -185,8 +193,7 @@ class Demo:
         if n % 2 == 0:
             syllables = [sp] + SYLLABLES.get(gp, gp).split()
             keys = {"searchKeys": ["".join(syllables), "".join(x[0] for x in syllables)]}
-        # The directory's codes: 0 male, 1 female.
-        return {**keys, "gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": n % 2,
+        return {**keys, "gid": gid, "account": account, "chsName": chs, "engName": eng, "gender": code,
                 "orgId": dept, "mobile": "139%08d" % (n * 7919 % 100000000), "email": "%s@velmo.example" % account,
                 "avatar": avatar,
                 "depts": [{"deptId": dept, "sortId": n, "position": rng.choice(POSITIONS), "weight": n % 5}]}
@@ -365,6 +372,13 @@ PARTNER_BUIN = 20002
 PARTNER = [("林晓", "Lin Xiao"), ("Jonas Berg", "Jonas Berg"), ("Mira Sato", "Mira Sato")]
 
 
+def gender(seed, n, given):
+    """The directory's code of person n, whose given name is given: the one the name suggests, else
+    drawn by a generator of its own (the rest of the enterprise stays the same byte for byte)."""
+    code = NAME_GENDERS.get(given)
+    return random.Random("%d/gender/%d" % (seed, n)).randrange(2) if code is None else code
+
+
 def partner(demo, seed):
     rng = random.Random(seed + PARTNER_BUIN)
     dept = {"id": 900, "pid": 0, "name": "Partner Works 合作伙伴", "sortId": 99, "entId": PARTNER_BUIN}
@@ -374,7 +388,7 @@ def partner(demo, seed):
         avatar = demo.file_id("avatar", 900 + n)
         demo.files[avatar] = {"name": "%s.png" % account, "base64": b64(avatar_png(rng))}
         users.append({"gid": PARTNER_BUIN * 10 ** 9 + n, "account": account, "chsName": chs, "engName": eng,
-                      "gender": n % 2, "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
+                      "gender": gender(seed, 900 + n, eng.split()[0]), "orgId": 900, "entId": PARTNER_BUIN, "mobile": "",
                       "email": "%s@partner.example" % account, "avatar": avatar,
                       "depts": [{"deptId": 900, "sortId": n, "position": "Partner", "weight": 0}]})
     # Their presence lives in the server's connected-enterprise (rca) table, apart from the colleagues'.

@@ -133,9 +133,17 @@ class GeneratorTest(unittest.TestCase):
         demo = self.fixture["demo"]
         self.assertIn(demo["answering_session"], {s["sessionId"] for s in self.fixture["sessions"]})
 
-    def test_genders_are_the_directorys_codes(self):
-        """0 male, 1 female, as the client reads them: both there, nothing else."""
+    def test_genders_are_the_directorys_codes_and_follow_the_given_names(self):
+        """0 male, 1 female, as the client reads them: both there, nothing else; both among the
+        Chinese names as among the Latin ones (never one gender per script), as the names suggest."""
         self.assertEqual({0, 1}, {u["gender"] for u in self.fixture["users"]})
+        chinese = [u for u in self.fixture["users"] if any("\u4e00" <= c <= "\u9fff" for c in u["chsName"])]
+        latin = [u for u in self.fixture["users"] if u not in chinese]
+        for script, users in (("Chinese", chinese), ("Latin", latin)):
+            women = sum(u["gender"] for u in users)
+            self.assertTrue(0.25 < women / len(users) < 0.75, "%s names: %d of %d female" % (script, women, len(users)))
+        named = {u["engName"]: u["gender"] for u in self.fixture["users"]}
+        self.assertEqual([0, 1], [named[next(n for n in named if n.startswith(first))] for first in ("Felix ", "Anna ")])
 
     def test_each_kind_carries_what_the_client_shows(self):
         """Content in the keys the client reads: a file's size in its id, a voice's length under

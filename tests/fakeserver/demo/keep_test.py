@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """serve.py across restarts, over loopback: with --keep the enterprise goes on from its folder (a sent
 message, a session made in the run, a read mark, an uploaded file's bytes, the same CA), also after
-a kill (SIGKILL) at any moment; message ids after a restart stand above every earlier one, kept or
-not; a state file cut off by a kill is never read."""
+a kill (SIGKILL) at any moment, which loses nothing a client was told (a message answered, a
+session's version, a group made and renamed, a read mark, an upload); message ids after a restart
+stand above every earlier one, kept or not; a state file cut off by a kill is never read."""
 import base64
 import json
 import os
@@ -63,8 +64,11 @@ class Demo:
         return int(self.post(MSG + "client.message.send", {"sessionId": sid, "content": text_content(text)})
                    ["result"]["msgId"])
 
+    def info(self, sid):
+        return self.post(MSG + "client.session.get.info", {"sessionId": sid})["sessInfo"]
+
     def messages(self, sid):
-        info = self.post(MSG + "client.session.get.info", {"sessionId": sid})["sessInfo"]
+        info = self.info(sid)
         top = info["commSession"]["maxMsgId"]
         listed = self.post(MSG + "client.message.list", {"sessionId": sid, "from": info["firstMsgId"], "to": top})
         return info, {m["msgId"]: m for m in listed.get("msgList", [])}
@@ -198,8 +202,36 @@ class KeepTest(unittest.TestCase):
             self.assertTrue(group_msgs, "the kept enterprise lost the group's messages")
             for sid in (single, GROUP):
                 earlier = [i for s, i in acknowledged if s == sid]
+                kept = demo.messages(sid)[1]
+                self.assertEqual([], [i for i in earlier if i not in kept], "messages answered before the kill lost")
                 self.assertGreater(demo.send(sid, "after kill %d" % round_), max(earlier or [0]),
                                    "an id of %s handed out before the kill came again" % sid)
+
+    def test_what_a_client_was_told_just_before_a_kill_is_there_after_it(self):
+        """The kill comes at once after the last answer, well before the state's next write: the
+        journal and the state written before an answer keep all of it, and the next change's
+        session version goes on above the versions told."""
+        demo = self.demo = Demo(self.folder, keep=True)
+        gid = demo.ready["gid"]
+        peers = [g for g in demo.info(GROUP)["commSession"]["member"] if g != gid][:2]
+        data = os.urandom(2000)
+        file_id = demo.upload(data)
+        made = demo.post(MSG + "client.session.open.multiple", {"member": peers, "title": "Made"})
+        made = made["sessInfo"]["commSession"]["sessionId"]
+        demo.post(MSG + "client.session.update.info", {"sessionId": made, "title": "Renamed"})
+        sent = demo.send(GROUP, "answered just before the kill")
+        demo.post(MSG + "client.message.set.has.read", {"sessionId": GROUP, "msgId": sent})
+        told = {sid: demo.info(sid)["commSession"]["version"] for sid in (GROUP, made)}
+        demo = self.restart(keep=True, kill=True)
+        info, msgs = demo.messages(GROUP)
+        self.assertIn("answered just before the kill", base64.b64decode(msgs[sent]["content"]).decode())
+        self.assertEqual(sent, info["lastReadMsgId"])
+        self.assertEqual("Renamed", demo.info(made)["commSession"]["title"])
+        self.assertEqual(data, demo.download(file_id))
+        for sid, version in told.items():
+            self.assertGreaterEqual(demo.info(sid)["commSession"]["version"], version, sid)
+            demo.send(sid, "after the kill")
+            self.assertGreater(demo.info(sid)["commSession"]["version"], version, "a version told again in %s" % sid)
 
     def test_a_state_file_that_does_not_read_starts_from_the_seed_with_ids_above_the_old(self):
         demo = self.demo = Demo(self.folder, keep=True)

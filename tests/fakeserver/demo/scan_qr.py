@@ -3,7 +3,7 @@
 
     scan_qr.py --dir <serve.py's folder> [--account demo|demo2] [--reject] [--timeout S]
 
-Waits until the login page of a client of the running demo (serve.py --dir <folder>) shows a QR
+Waits until the demo (serve.py --dir <folder>) runs and the login page of a client of it shows a QR
 code, scans it as the account (the page shows who scanned) and, a second later, confirms it (or
 refuses it with --reject: the page fetches a new code). Once confirmed, the client signs in as that
 account. With scripts/run the folder is <profile>/server (build/demo-profile/server by default).
@@ -32,25 +32,44 @@ def shown_code(port):
     return ready[-1] if ready and open_channels else None
 
 
+def live_demo(folder):
+    """The ready line of the demo that runs in folder, or None: a line that a killed demo left
+    behind names a process that is gone, or another program now."""
+    try:
+        with open(os.path.join(folder, "ready.json")) as f:
+            ready = json.load(f)
+        with open("/proc/%d/cmdline" % int(ready["pid"]), "rb") as f:
+            running = f.read().split(b"\0")
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+    return ready if any(arg.endswith(b"serve.py") for arg in running) else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--dir", required=True, help="the demo's folder (serve.py --dir)")
     parser.add_argument("--account", default="demo", help="the account that scans (default demo)")
     parser.add_argument("--reject", action="store_true", help="refuse the sign-in on the phone")
-    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for a code on show")
+    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for the demo and a code on show")
     args = parser.parse_args()
+    deadline = time.time() + args.timeout
+    ready = live_demo(args.dir)
+    if ready is None:
+        print("scan_qr.py: waiting for the demo in %s (serve.py writes ready.json there)" % args.dir, flush=True)
+    while ready is None:
+        if time.time() > deadline:
+            sys.exit("scan_qr.py: no demo runs in %s after %g s" % (args.dir, args.timeout))
+        time.sleep(0.5)
+        ready = live_demo(args.dir)
     try:
-        with open(os.path.join(args.dir, "ready.json")) as f:
-            ready = json.load(f)
         with open(os.path.join(args.dir, "demo-enterprise.json"), encoding="utf-8") as f:
             fixture = json.load(f)
     except OSError:
-        sys.exit("scan_qr.py: no demo runs in %s (serve.py writes ready.json there)" % args.dir)
+        sys.exit("scan_qr.py: the demo in %s has no demo-enterprise.json" % args.dir)
     user = next((u for u in fixture["users"] if u["account"] == args.account and not u.get("entId")), None)
     if user is None:
         sys.exit("scan_qr.py: the demo has no account %r" % args.account)
     port, buin = ready["packet_control"], ready["buin"]
-    deadline = time.time() + args.timeout
     uuid = shown_code(port)
     if uuid is None:
         print("scan_qr.py: waiting for the login page's QR code", flush=True)

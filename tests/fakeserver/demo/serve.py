@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The demo enterprise: the fake server's two scripts on one generated fixture, ready for a client.
 
-    serve.py --dir <folder> [--keep] [--seed N] [--sessions N] [--https-port P] [--packet-port P]
+    serve.py --dir <folder> [--keep] [--seed N] [--sessions N] [--https-port P] [--packet-port P] [--qr-port P]
 
 Writes the fixture (generate.py) and the CA bundle of both servers into <folder>, starts
 packet_server.py and https_server.py --fixture on 127.0.0.1, points discovery at the packet
 server (its QR-code channel too), lets the demo accounts sign in, and prints one JSON line when
-ready (also written to <folder>/ready.json for the demo's controls, such as scan_qr.py):
-{"ready": true, "https": P, "packet": Q, "packet_control": C, "ca_bundle": "<folder>/ca-bundle.crt",
- "account", "password", "second_account", "second_password", "buin", "gid", "fixture_sha256"}.
+ready (also written to <folder>/ready.json for the demo's controls, such as scan_qr.py, which tell
+a live demo's from one a kill left behind by its "pid"):
+{"ready": true, "https": P, "packet": Q, "qr": R, "packet_control": C, "ca_bundle": "<folder>/ca-bundle.crt",
+ "account", "password", "second_account", "second_password", "buin", "gid", "fixture_sha256", "pid"}.
 Then it plays the enterprise's life: colleagues' presence changes every few seconds, and one
 colleague answers the demo account's messages within a second and reads them. SIGTERM or SIGINT
 stops both servers and removes what it wrote. With --keep the enterprise outlives it: its state
@@ -43,7 +44,6 @@ COLLEAGUE_TOKEN = "demo-answering-colleague"  # the answering colleague's http t
 SECOND_TOKEN = "demo-second-account"  # the second account's http token
 # A kept demo's certificates: a client left running trusts them across restarts, for years.
 KEPT_CERT_DAYS = 825
-SEND_PATH = "/v3/api/zrmsg/client.message.send"
 # No colour emoji: a machine without an emoji font (Xvfb, a bare desktop) shows them as empty boxes.
 ANSWERS = ["Got it, thanks!", "On it, give me a minute.", "好的，马上处理。", "Sounds good!", "收到 [OK]"]
 
@@ -90,11 +90,12 @@ def wait_port_free(port, timeout=20):
 
 
 class Demo:
-    def __init__(self, folder, seed, https_port, sessions=0, packet_port=0, keep=False):
+    def __init__(self, folder, seed, https_port, sessions=0, packet_port=0, keep=False, qr_port=0):
         self.folder = folder
         self.keep = keep
         self.https_port = https_port
         self.packet_port = packet_port
+        self.qr_port = qr_port
         self.fixture_path = os.path.join(folder, "demo-enterprise.json")
         # Dated by today: the conversations end yesterday and the polls close in the coming days.
         self.fixture = generate.generate(seed, sessions, datetime.datetime.now(datetime.timezone.utc).date())
@@ -109,13 +110,21 @@ class Demo:
     def start(self):
         certs_args = ["--certs", self.certs] + ([] if self.keep else ["--remove-certs"])
         wait_port_free(self.packet_port)
-        self.packets = Child("packet_server.py", certs_args + (["--port", str(self.packet_port)]
-                                                               if self.packet_port else []))
+        wait_port_free(self.qr_port)
+        self.packets = Child("packet_server.py", certs_args + ["--port", str(self.packet_port),
+                                                               "--qr-port", str(self.qr_port)])
         self.children.append(self.packets)
         wait_port_free(self.https_port)
         state = ["--state", os.path.join(self.folder, "enterprise", "state.json")] if self.keep else []
+        # Discovery names the packet server from the first request: a client left running asks it
+        # as soon as the port opens, and would keep the https port it is told by default.
+        ports = self.packets.ready["ports"]
+        discovery = {"servers": {"zrmfront": [{"host": "127.0.0.1", "port": ports["packet"], "proto": "https"}],
+                                 # The login page's QR code: its WebSocket channel is the packet server's.
+                                 "zrqrcode": [{"host": "127.0.0.1", "port": ports["qr"], "proto": "https"}]}}
         self.https = Child("https_server.py", certs_args + ["--fixture", self.fixture_path, "--port",
-                                                            str(self.https_port), "--clock-ids"] + state)
+                                                            str(self.https_port), "--clock-ids",
+                                                            "--config", json.dumps(discovery)] + state)
         self.children.append(self.https)
         self.bundle = os.path.join(self.folder, "ca-bundle.crt")
         shutil.copyfile(self.cert_paths["ca"], self.bundle)
@@ -137,14 +146,13 @@ class Demo:
         self.packet_call({"op": "presence_config", "answer": True})
         # The colleague who answers is online all day.
         self.packet_call({"op": "presence", "states": [{"gid": demo["answering_gid"], "state": 1}]})
-        ports = self.packets.ready["ports"]
         self.control("/control/config", {
-            "servers": {"zrmfront": [{"host": "127.0.0.1", "port": ports["packet"], "proto": "https"}],
-                        # The login page's QR code: its WebSocket channel is the packet server's.
-                        "zrqrcode": [{"host": "127.0.0.1", "port": ports["qr"], "proto": "https"}]},
             "packet_control": ports["control"],
             "signed_in_gid": demo["gid"],
             "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"], SECOND_TOKEN: second["gid"]}})
+        # What the colleague has read of the chat before the demo is ready: the messages of an
+        # earlier start are not answered again.
+        self.seen = max([m["msgId"] for m in self.answering_chat(0)] or [0])
 
     def login_user(self, gid, account, password, http_token=None):
         me = next(u for u in self.fixture["users"] if u["gid"] == gid)
@@ -158,10 +166,12 @@ class Demo:
     def ready_line(self):
         demo = self.fixture["demo"]
         return {"ready": True, "https": self.https.ready["ports"]["https"],
-                "packet": self.packets.ready["ports"]["packet"], "packet_control": self.packets.ready["ports"]["control"],
+                "packet": self.packets.ready["ports"]["packet"], "qr": self.packets.ready["ports"]["qr"],
+                "packet_control": self.packets.ready["ports"]["control"],
                 "ca_bundle": self.bundle, "account": demo["account"], "password": demo["password"],
                 "second_account": demo["second"]["account"], "second_password": demo["second"]["password"],
-                "buin": demo["buin"], "gid": demo["gid"], "fixture_sha256": generate.fixture_hash(self.fixture)}
+                "buin": demo["buin"], "gid": demo["gid"], "fixture_sha256": generate.fixture_hash(self.fixture),
+                "pid": os.getpid()}
 
     def control(self, path, body=None):
         url = "https://127.0.0.1:%d%s" % (self.https.ready["ports"]["https"], path)
@@ -179,7 +189,7 @@ class Demo:
     def live(self):
         """Presence changes and the answering colleague, until stopped."""
         demo = self.fixture["demo"]
-        step, last_presence, answered, saved_keys, saved_users = 0, 0.0, 0, None, None
+        step, last_presence, saved_keys, saved_users = 0, 0.0, None, None
         while True:
             time.sleep(0.3)  # a plain sleep: the stop signal's SystemExit may land in it
             try:
@@ -199,29 +209,33 @@ class Demo:
                 if self.keep and users and users != saved_users:
                     write_json(self.users_path, users)
                     saved_users = users
-                # The demo account's messages only: the second account may write to the same chat.
-                sends = [r for r in self.control("/control/requests").get("requests", [])
-                         if r.get("path") == SEND_PATH and r.get("gid") == demo["gid"]
-                         and demo["answering_session"] in r.get("body", "")]
-                for _ in sends[answered:]:
-                    time.sleep(0.5)
-                    self.answer(demo)
-                    answered += 1
-                if len(sends) > 200:
-                    self.control("/control/reset")
-                    answered = 0
-            except (OSError, ValueError):
+                # The chat's new messages, read as the colleague: a count of the server's recorded
+                # requests would lose sends once the record drops its oldest.
+                for message in self.answering_chat(self.seen):
+                    self.seen = max(self.seen, message["msgId"])
+                    # The demo account's messages only: the second account may write to the same chat.
+                    if message["sender"] == demo["gid"]:
+                        time.sleep(0.5)
+                        self.seen = max(self.seen, self.answer(demo))
+            except (OSError, ValueError, KeyError):
                 pass  # a server busy or stopping: the next round tries again
+
+    def answering_chat(self, after):
+        """The messages of the answering colleague's chat above the id after, as the colleague reads them."""
+        demo = self.fixture["demo"]
+        return self.control("/control/enterprise/act", {"as": demo["answering_gid"], "op": "history",
+                                                        "sessionId": demo["answering_session"], "after": after})["messages"]
 
     def answer(self, demo):
         """The colleague reads the demo account's message and answers it."""
         written = self.control("/control/enterprise/messages", {
             "sessionId": demo["answering_session"], "sender": demo["answering_gid"],
             "texts": [ANSWERS[int(time.time()) % len(ANSWERS)]]})
-        read_up_to = int(written["msgIds"][0]) - 1  # the demo account's message, just before the answer
+        answer = int(written["msgIds"][0])
         self.control("/v3/api/zrmsg/client.message.set.has.read", {
-            "req": {"sessionId": demo["answering_session"], "msgId": read_up_to, "time": int(time.time() * 1000)},
+            "req": {"sessionId": demo["answering_session"], "msgId": answer - 1, "time": int(time.time() * 1000)},
             "header": {"token": COLLEAGUE_TOKEN}})
+        return answer
 
     def stop(self):
         for child in reversed(self.children):
@@ -248,13 +262,20 @@ def main():
                         help="the packet port: a kept profile's client remembers the one it signed in to")
     parser.add_argument("--https-port", type=int, default=0,
                         help="the discovery and REST port: a kept profile names it in its server setting")
+    parser.add_argument("--qr-port", type=int, default=0,
+                        help="the QR-code channel's port: the same after a restart, as the other two")
     parser.add_argument("--keep", action="store_true",
                         help="go on from the enterprise kept in the folder, and keep it there")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
+    # A demo killed before left its line behind: the controls wait for this start's.
+    try:
+        os.unlink(os.path.join(args.dir, "ready.json"))
+    except FileNotFoundError:
+        pass
     for signum in (signal.SIGTERM, signal.SIGINT):
         signal.signal(signum, lambda n, _f: sys.exit(128 + n))
-    demo = Demo(args.dir, args.seed, args.https_port, args.sessions, args.packet_port, args.keep)
+    demo = Demo(args.dir, args.seed, args.https_port, args.sessions, args.packet_port, args.keep, args.qr_port)
     try:
         demo.start()
         ready = demo.ready_line()

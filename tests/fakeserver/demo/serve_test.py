@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """serve.py over loopback: the ready line, the answering colleague (an answer within a second and
-the demo account's message read), and its folder left clean when it stops."""
+the demo account's message read, also after more requests than the server's record of requests
+holds), and its folder left clean when it stops."""
 import base64
+import http.client
 import json
 import os
 import signal
@@ -40,11 +42,14 @@ class ServeTest(unittest.TestCase):
         with urllib.request.urlopen(request, context=self.tls, timeout=10) as reply:
             return json.load(reply)
 
-    def test_the_colleague_answers_within_a_second_and_reads(self):
+    def demo(self):
         with open(os.path.join(self.folder, "demo-enterprise.json"), encoding="utf-8") as f:
-            demo = json.load(f)["demo"]
+            return json.load(f)["demo"]
+
+    def send_and_await_answer(self, demo, text):
+        """The demo account's message to the answering colleague; its id once the answer came."""
         sid, header = demo["answering_session"], {"token": "test-http-token"}
-        content = base64.b64encode(json.dumps({"msgType": 0, "text": [{"txt": "hello"}]}).encode()).decode()
+        content = base64.b64encode(json.dumps({"msgType": 0, "text": [{"txt": text}]}).encode()).decode()
         sent = self.post(MSG + "client.message.send", {"req": {"sessionId": sid, "content": content}, "header": header})
         mine = int(sent["result"]["msgId"])
         sent_at = time.time()
@@ -54,8 +59,14 @@ class ServeTest(unittest.TestCase):
             listed = self.post(MSG + "client.message.list",
                                {"req": {"sessionId": sid, "from": mine + 1, "to": mine + 10}, "header": header})
             answer = next((m for m in listed.get("msgList", []) if int(m["sender"]) == demo["answering_gid"]), None)
-        self.assertIsNotNone(answer, "no answer")
+        self.assertIsNotNone(answer, "no answer to %r" % text)
         self.assertLess(time.time() - sent_at, 2.0)
+        return mine
+
+    def test_the_colleague_answers_within_a_second_and_reads(self):
+        demo = self.demo()
+        sid, header = demo["answering_session"], {"token": "test-http-token"}
+        mine = self.send_and_await_answer(demo, "hello")
         # The colleague's own read position: the demo account's message.
         theirs = self.post(MSG + "client.session.get.info",
                            {"req": {"sessionId": sid}, "header": {"token": "demo-answering-colleague"}})
@@ -63,6 +74,19 @@ class ServeTest(unittest.TestCase):
         # Nothing in the chat is hidden: the answer counts in full in the demo account's unread count.
         ours = self.post(MSG + "client.session.get.info", {"req": {"sessionId": sid}, "header": header})
         self.assertEqual(0, ours["sessInfo"]["visibility"])
+
+    def test_the_colleague_goes_on_answering_past_the_servers_record_of_requests(self):
+        """A client's day makes more requests than the server records (it keeps its last 500): the
+        colleague still answers the next message."""
+        demo = self.demo()
+        self.send_and_await_answer(demo, "before the chats were opened")
+        connection = http.client.HTTPSConnection("127.0.0.1", self.ready["https"], context=self.tls, timeout=10)
+        body = json.dumps({"req": {"sessionId": demo["answering_session"]}, "header": {"token": "test-http-token"}})
+        for _ in range(520):
+            connection.request("POST", MSG + "client.session.get.info", body)
+            connection.getresponse().read()
+        connection.close()
+        self.send_and_await_answer(demo, "after opening many chats")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,9 @@
 """Signing in to serve.py over loopback as the client does: both demo accounts by password on the
 packet channel (the second one then acts as itself on the HTTPS side), by QR code (the code
 fetched, its channel found through discovery, scanned and confirmed by scan_qr.py, and the QR-code
-login accepted as the account that scanned), and by a relogin key of an earlier start, which no
-later sign-in is handed again."""
+login accepted as the account that scanned; scan_qr.py started while only a killed demo's ready line
+is there waits for the next demo), and by a relogin key of an earlier start, which no later sign-in
+is handed again."""
 import asyncio
 import base64
 import json
@@ -32,6 +33,11 @@ import websockets  # noqa: E402
 
 RELOGIN_REQ, LOGIN_REQ, LOGIN_RSP = 0x10001, 0x10002, 0x10003
 QR_READY_REQ, QR_READY_RSP, QR_SCAN_REQ, QR_CONFIRM_REQ = 0x10010, 0x10011, 0x10040, 0x10042
+
+
+def children(pid):
+    with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+        return [int(c) for c in f.read().split()]
 
 
 def aes_password(password, packet_id):
@@ -131,28 +137,35 @@ class SignInTest(unittest.TestCase):
         self.assertEqual(second["gid"], mine["sender"])
         self.assertEqual(0, self.https("/v3/api/zrinfo/get.avatar.switch", {"header": header})["status"]["code"])
 
-    def test_a_qr_code_scanned_and_confirmed_by_the_control_signs_the_scanner_in(self):
+    def scan_qr(self, account, timeout=20):
+        return subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "scan_qr.py"), "--dir", self.folder,
+                                 "--account", account, "--timeout", str(timeout)], stdout=subprocess.PIPE, text=True)
+
+    def qr_sign_in(self, scanner, control=None):
+        """The login page's part: a code fetched and announced on its channel, found through discovery;
+        scan_qr.py (started once the code is on show, unless control runs already) scans and confirms
+        it, and the QR-code login is accepted as the scanner."""
         code = self.https("/v3/api/zrinfo/qrcode.get", {"header": {"requestId": "q1", "timestamp": 1},
                                                         "clientType": 2})
         uuid = base64.b64decode(code["img"]["uuid"]).decode()
         node = self.https("/v3/api/zrdns/server.list?buin=%d&server=zrqrcode" % self.ready["buin"])["nodes"][0]
-        scanner = self.user(self.ready["second_account"])
+        self.assertEqual(self.ready["qr"], node["port"])
 
-        async def phone_and_page():
+        async def page_side():
             async with websockets.connect("wss://%s:%d%s" % (node["host"], node["port"], packet_server.QR_PATH),
                                           ssl=self.tls) as page:
                 await page.send(packet_server.frame(self.protocol.build(
                     {"cmd": QR_READY_REQ, "packet_id": "{ready}", "payload": {"uuid": uuid}})))
-                control = await asyncio.create_subprocess_exec(
-                    "/usr/bin/python3", os.path.join(HERE, "scan_qr.py"), "--dir", self.folder, "--account",
-                    scanner["account"], "--timeout", "20", stdout=subprocess.PIPE)
                 seen = []
                 while len(seen) < 3:
                     seen.append(self.protocol.describe(packet_server.unframe(await asyncio.wait_for(page.recv(), 30))[2]))
-                said = (await control.communicate())[0].decode()
-                self.assertEqual(0, control.returncode, said)
                 return seen
-        ready, scan, confirm = asyncio.run(phone_and_page())
+        control = control or self.scan_qr(scanner["account"])
+        try:
+            ready, scan, confirm = asyncio.run(page_side())
+        finally:
+            said = control.communicate(timeout=30)[0]
+        self.assertEqual(0, control.returncode, said)
         self.assertEqual([QR_READY_RSP, QR_SCAN_REQ, QR_CONFIRM_REQ], [ready["cmd"], scan["cmd"], confirm["cmd"]])
         self.assertEqual((str(scanner["gid"]), scanner["chsName"], uuid),
                          (scan["payload"]["gid"], scan["payload"]["name"], scan["payload"]["uuid"]))
@@ -161,6 +174,22 @@ class SignInTest(unittest.TestCase):
         self.assertEqual(0, answer.get("result", 0))
         self.assertEqual(scanner["gid"], int(answer["gid"]))
 
+    def test_a_qr_code_scanned_and_confirmed_by_the_control_signs_the_scanner_in(self):
+        self.qr_sign_in(self.user(self.ready["second_account"]))
+
+    def test_scan_qr_waits_past_a_killed_demos_line_for_the_next_demo(self):
+        """A killed demo leaves its ready.json behind; the phone started then does not take it (its
+        control port is gone) but waits, and scans the code of the demo started next."""
+        for pid in children(self.process.pid) + [self.process.pid]:
+            os.kill(pid, signal.SIGKILL)
+        self.process.wait(30)
+        self.process.stdout.close()
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "ready.json")), "the kill left no line to mistake")
+        control = self.scan_qr(self.ready["account"], timeout=60)
+        time.sleep(2)
+        self.assertIsNone(control.poll(), "scan_qr.py took the killed demo's line")
+        type(self).serve()
+        self.qr_sign_in(self.user(self.ready["account"]), control)
 
     def test_a_relogin_key_of_an_earlier_start_signs_its_own_account_in(self):
         """Keys come back from relogin-keys.json; a sign-in after the restart gets a key of its own."""

@@ -598,8 +598,9 @@ void WebLoginWnd::_onJsSetServerInfo(const QString& json)
 
 void WebLoginWnd::_onJsGetQRCode(const QString& json)
 {
+    // The page asks with an empty argument unless the server settings just changed: no error.
     QJsonObject ignored;
-    if (!ParseObject(json, &ignored)) {
+    if (!json.isEmpty() && !ParseObject(json, &ignored)) {
         ZLOG_ERROR << "parser server json error";
     }
     const qint64 now = ClientUtils::GetCurrentMSecsSinceEpoch();

@@ -1,8 +1,9 @@
 // The whole sign-in on real parts: the login window with the real page, the web login controller,
 // the login and QR-code models and the application model against the fake enterprise (alice, gid
 // 55, enterprise 10001). The page is driven as a user would drive it: the account and password
-// typed into its fields and the buttons clicked; the server scans a QR code, turns it down, and
-// scans and confirms the next one. The core library signs in once per process, so ctest runs each
+// typed into its fields and the buttons clicked; the server drops a QR code's channel (the page says
+// the code expired and fetches another on a click), scans the next code, turns it down, and scans
+// and confirms the one after. The core library signs in once per process, so ctest runs each
 // sign-in in a process of its own (filters); the forgot-password permission, whose refusals the
 // controller shows in message boxes, too. Pictures of the window's main screens are kept in
 // <build>/screenshots/login.
@@ -21,6 +22,8 @@
 #include "model/login_model.h"
 #include "model/qrcode_model.h"
 #include "signed_in_enterprise.h"
+#include "../../client_utils/log_capture.h"
+#include "core/log_message.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -171,6 +174,20 @@ TEST_F(LoginWndE2e, ByQrCodeThatTheServerScansTurnsDownAndScansAndConfirms)
     // waiting command would block it.
     const auto announced = [] { return g_server->Packets({{"op", "login_info"}}).value("qr_ready").toArray().size(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return announced() >= 1; }, kWaitMs));
+
+    // The code's channel drops (the server stopped): the page says the code expired, with no error
+    // logged for the page's plain requests, and a click on it fetches a live one.
+    const guitest::LogCapture log;
+    ASSERT_TRUE(g_server->Packets({{"op", "close"}, {"channel", "qr"}, {"how", "abort"}}).value("ok").toBool());
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("vm.qr.code === QS.timeout && document.querySelector('#screenQr .mask')"
+                                               ".textContent.indexOf('%1') >= 0")
+                                    .arg(QString::fromUtf8("二维码已经失效")),
+                                kWaitMs));
+    Screenshot(QStringLiteral("qr_expired"));
+    m_page->Click(QStringLiteral("#screenQr .mask"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced() >= 2; }, kWaitMs));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("vm.qr.code === QS.ok && vm.qr.image !== ''"), kWaitMs));
+    EXPECT_FALSE(log.Has(zr::kLogError, "parser server json error"));
 
     ASSERT_TRUE(g_server->Packets({{"op", "qr_scan"}, {"gid", "55"}, {"buin", 10001}, {"name", "Alice"}, {"gender", 2}})
                     .value("ok")
