@@ -59,6 +59,7 @@ void InstallBrowserRules()
     WebPage::SetDesktopOpener([](QWebEnginePage* page, const QUrl& url) {
         return ClientUtils::OpenOutside(url, page ? page->view() : nullptr) == ClientUtils::HandOff::Opened;
     });
+    WebPage::SetRefusalTeller([](QWebEnginePage* page, const QUrl&) { ClientUtils::TellNotShown(page ? page->view() : nullptr); });
 }
 
 QString AvatarDir()
