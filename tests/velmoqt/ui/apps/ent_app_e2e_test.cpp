@@ -1198,6 +1198,34 @@ TEST_F(EntAppE2e, AWebWindowRefusesLocalFilesAndDataAddressesWithATip)
     }
 }
 
+// A notice for the desktop's browser whose address may not go there is not a log line only: the
+// user is told over the main window.
+TEST_F(EntAppE2e, ANoticeTheBrowserMayNotTakeIsToldOverTheMainWindow)
+{
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    m_main->widget = &main;
+    QList<QUrl> handed;
+    m_model->SetUrlOpener([&](const QUrl& url) {
+        handed << url;
+        return true;
+    });
+    const auto tip = [&] {
+        auto* label = main.findChild<QLabel*>(QLatin1String(ClientUtils::kHandOffTipName));
+        return label ? label->text() : QString();
+    };
+    const QByteArray content = QJsonDocument(QJsonObject{{"type", 8}, {"url", "file:///etc/passwd"}, {"pop_mode", 1}})
+                                   .toJson(QJsonDocument::Compact);
+    const QJsonObject payload{{"content", QString::fromLatin1(content.toBase64())},
+                              {"data_type", CWorkspaceModel::kNoticeApp}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"kind", "notice"}, {"payload", payload}}).value("ok").toBool(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(tip().toStdString(), ClientUtils::HandOffTip(ClientUtils::HandOff::NotWeb).toStdString());
+    EXPECT_TRUE(handed.isEmpty());
+    m_main->widget = nullptr;
+}
+
 // Tiles whose address is not a web address never reach the desktop, and the user is told over the
 // page; a desktop that cannot open a web address is told too.
 TEST_F(EntAppE2e, TilesOfOtherSchemesAreRefusedWithATip)
