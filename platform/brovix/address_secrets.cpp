@@ -219,6 +219,15 @@ bool SameOrigin(const QUrl& a, const QUrl& b)
         && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
+QString LogForm(const QUrl& url)
+{
+    QUrl::FormattingOptions cut = QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment;
+    if (CarriedBy(url)) {
+        cut |= QUrl::RemovePath;
+    }
+    return url.adjusted(cut).toString();
+}
+
 void Forget()
 {
     Store& s = store();

@@ -33,6 +33,9 @@ void GiveAlongTo(const QUrl& from, const QUrl& to);
 [[nodiscard]] bool StandsAlone(const QString& address, int at, int length);
 // Whether two addresses have the same scheme, host and port (the scheme's port where none is given).
 [[nodiscard]] bool SameOrigin(const QUrl& a, const QUrl& b);
+// The address as a log may show it: no user info, query or fragment, and no path either when it
+// holds a noted secret (a token may stand as a segment of it).
+[[nodiscard]] QString LogForm(const QUrl& url);
 // Forgets every secret (tests).
 void Forget();
 

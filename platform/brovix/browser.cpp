@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QSet>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
@@ -146,9 +147,13 @@ public:
         const QUrl top = info.firstPartyUrl();
         const QUrl target = info.requestUrl();
         if (!BrovixSecrets::MayGoTo(target)) {
-            // The address itself is the secret's way out: the log names the origin only.
-            qWarning("brovix: a request that would carry a token elsewhere was blocked: %s://%s",
-                     qPrintable(target.scheme()), qPrintable(target.host()));
+            // The address itself is the secret's way out: the log names the origin only, once, as a
+            // page may ask again and again.
+            const QString origin = target.scheme() + QStringLiteral("://") + target.host();
+            if (!m_told.contains(origin)) {
+                m_told.insert(origin);
+                qWarning("brovix: requests that would carry a token elsewhere are blocked: %s", qPrintable(origin));
+            }
             info.block(true);
             return;
         }
@@ -159,6 +164,9 @@ public:
             info.setHttpHeader(QByteArrayLiteral("Referer"), QByteArray());
         }
     }
+
+private:
+    QSet<QString> m_told;
 };
 
 // document.referrer is given by the browser, past the request guard: a document whose address

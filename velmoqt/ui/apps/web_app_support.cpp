@@ -2,6 +2,7 @@
 
 #include "ui/shared/application_helpers.h"
 
+#include "address_secrets.h"
 #include "browser.h"
 
 #include "ui/web/notify_web_page.h"
@@ -100,7 +101,7 @@ QString LogForm(const QString& script)
 
 QString LogForm(const QUrl& url)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return BrovixSecrets::LogForm(url);
 }
 
 QString PelkinArgument(const QString& url, const QString& avatarDir)

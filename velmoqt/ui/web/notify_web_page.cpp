@@ -1,5 +1,6 @@
 #include "notify_web_page.h"
 
+#include "address_secrets.h"
 #include "browser.h"
 
 #include "client_utils/gui/link_helpers.h"
@@ -39,7 +40,7 @@ QString FolderOf(const QString& path)
 // For the log: server pages carry tokens in their queries.
 QString Loggable(const QUrl& url)
 {
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return BrovixSecrets::LogForm(url);
 }
 
 bool IsCaptureFeature(QWebEnginePage::Feature feature)
