@@ -10,9 +10,13 @@
 #include <QTabBar>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QSet>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
 namespace {
@@ -91,6 +95,12 @@ WebPage::DesktopOpener& desktopOpener()
     return opener;
 }
 
+WebPage::RefusalTeller& refusalTeller()
+{
+    static WebPage::RefusalTeller teller;
+    return teller;
+}
+
 // Chromium 87 sends a page's whole address to other origins by default, and a page may ask for it
 // to go anywhere (its own referrer policy). These cap the referrer to the origin on every request to
 // another origin, whatever the page asked, in the header and in the other document's
@@ -124,18 +134,10 @@ void AddReferrerFeatures()
 }
 Q_COREAPP_STARTUP_FUNCTION(AddReferrerFeatures)
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto defaultPort = [](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        return scheme == QLatin1String("https") || scheme == QLatin1String("wss") ? 443 : 80;
-    };
-    return !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 // The engine caps the referrer to other origins at the origin; a page whose address holds a
-// secret gives them not even that. Runs on the main thread for each request of the profile.
+// secret gives them not even that, and no request takes a secret to an origin it was not given to
+// (a redirect's target comes here as a request of its own). Runs on the main thread for each
+// request of the profile.
 class ReferrerGuard final : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -144,13 +146,67 @@ public:
     {
         const QUrl top = info.firstPartyUrl();
         const QUrl target = info.requestUrl();
+        if (!BrovixSecrets::MayGoTo(target)) {
+            // The address itself is the secret's way out: the log names the origin only, once, as a
+            // page may ask again and again.
+            const QString origin = target.scheme() + QStringLiteral("://") + target.host();
+            if (!m_told.contains(origin)) {
+                m_told.insert(origin);
+                qWarning("brovix: requests that would carry a token elsewhere are blocked: %s", qPrintable(origin));
+            }
+            info.block(true);
+            return;
+        }
         const QUrl initiator = info.initiator();
-        const bool elsewhere = !sameOrigin(top, target) || (!initiator.isEmpty() && !sameOrigin(initiator, target));
+        const bool elsewhere = !BrovixSecrets::SameOrigin(top, target)
+            || (!initiator.isEmpty() && !BrovixSecrets::SameOrigin(initiator, target));
         if (elsewhere && BrovixSecrets::CarriedBy(top)) {
             info.setHttpHeader(QByteArrayLiteral("Referer"), QByteArray());
         }
     }
+
+private:
+    QSet<QString> m_told;
 };
+
+// document.referrer is given by the browser, past the request guard: a document whose address
+// holds a secret sets its own policy to "same-origin" the moment it is created, before its markup
+// can make a frame or a link. A referrer meta element given to the still empty document sets the
+// policy at once; taken out again, it leaves the parser nothing to trip over.
+const char kNoReferrerScript[] = "brovixNoReferrer";
+const char kNoReferrerSource[] = R"((function () {
+  try {
+    var meta = document.createElement("meta");
+    meta.name = "referrer";
+    meta.content = "same-origin";
+    if (document.documentElement) {
+      document.documentElement.appendChild(meta);
+    } else {
+      document.appendChild(meta);
+      document.removeChild(meta);
+    }
+  } catch (e) {}
+})();)";
+
+void giveNoReferrer(QWebEnginePage* page, bool secret)
+{
+    QWebEngineScriptCollection& scripts = page->scripts();
+    const QWebEngineScript present = scripts.findScript(QLatin1String(kNoReferrerScript));
+    if (secret == !present.isNull()) {
+        return;
+    }
+    if (!secret) {
+        scripts.remove(present);
+        return;
+    }
+    QWebEngineScript script;
+    script.setName(QLatin1String(kNoReferrerScript));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QLatin1String(kNoReferrerSource));
+    scripts.insert(script);
+}
 
 const char kGuardedProperty[] = "brovixReferrerGuard";
 
@@ -173,20 +229,34 @@ public:
     explicit DocumentTracker(QWebEnginePage* page) : QObject(page), number(next())
     {
         setObjectName(QLatin1String(kTrackerName));
-        // A new document starts, then commits; only a start arms the commit, so a change inside the
-        // document (its url changes without a start) keeps the number.
-        connect(page, &QWebEnginePage::loadStarted, this, [this] { navigating(); });
-        connect(page, &QWebEnginePage::urlChanged, this, [this] {
-            if (armed) {
-                armed = false;
-                number = next();
+        // A navigation to another document is pending from its start to its commit (the address
+        // shown becomes its address) or its end. Every address change while one is pending may be
+        // its commit, a change inside the old document (history.pushState, a fragment) included:
+        // each ends the document's number, and only the commit ends the pending.
+        connect(page, &QWebEnginePage::loadStarted, this, [this] {
+            number = next();
+            pending = true;
+        });
+        connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+            if (!pending) {
+                return;
+            }
+            number = next();
+            if (!pendingUrl.isEmpty() && url == pendingUrl) {
+                pending = false;
+                pendingUrl.clear();
             }
         });
+        connect(page, &QWebEnginePage::loadFinished, this, [this] {
+            pending = false;
+            pendingUrl.clear();
+        });
     }
-    void navigating()
+    void navigating(const QUrl& url)
     {
         number = next();
-        armed = true;
+        pending = true;
+        pendingUrl = url;
     }
     static quint64 next()
     {
@@ -195,7 +265,11 @@ public:
     }
 
     quint64 number;
-    bool armed = false;
+    bool pending = false;
+    // Where the pending navigation goes, redirects followed; empty when unknown.
+    QUrl pendingUrl;
+    // The next data: document is the client's own content (WebPage::AllowOwnContent).
+    bool ownHtml = false;
     QPointer<QWebChannel> withdrawn;
     qint64 actionAt = -1;
     // The document that received the action.
@@ -428,6 +502,10 @@ void WebPage::TrackDocuments(QWebEnginePage* page)
     new DocumentTracker(page);
     UserInputWatch::install();
     GuardProfile(page->profile());
+    // The engine's own pop-up rule: window.open needs an action of the user in the very frame that
+    // asks, so a frame of another origin cannot spend a click on the page around it, nor a new
+    // document one on the old.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 }
 
 void WebPage::GuardProfile(QWebEngineProfile* profile)
@@ -439,11 +517,51 @@ void WebPage::GuardProfile(QWebEngineProfile* profile)
     profile->setUrlRequestInterceptor(new ReferrerGuard(profile));
 }
 
-void WebPage::NoteNavigation(QWebEnginePage* page)
+void WebPage::NoteNavigation(QWebEnginePage* page, const QUrl& url)
 {
     if (DocumentTracker* tracker = trackerOf(page)) {
-        tracker->navigating();
+        tracker->navigating(url);
+        giveNoReferrer(page, BrovixSecrets::CarriedBy(url));
     }
+}
+
+bool WebPage::MayShow(QWebEnginePage* page, const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    const QString scheme = url.scheme().toLower();
+    bool allowed = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!isMainFrame) {
+        // Frames keep the engine's rules, which give a web page no local file.
+        allowed = allowed || scheme != QLatin1String("file");
+    } else {
+        DocumentTracker* tracker = trackerOf(page);
+        const bool own = tracker && tracker->ownHtml;
+        if (tracker) {
+            tracker->ownHtml = false;
+        }
+        allowed = allowed || (own && scheme == QLatin1String("data")) || scheme == QLatin1String("qrc")
+            || url == QUrl(QStringLiteral("about:blank"));
+    }
+    if (allowed) {
+        return true;
+    }
+    qWarning("brovix: a page of scheme %s was not shown", qPrintable(scheme.left(40)));
+    // Told where the client or the user asked for it; a page's own tries are only logged.
+    if ((type == NavigationTypeTyped || type == NavigationTypeLinkClicked) && refusalTeller()) {
+        refusalTeller()(page, url);
+    }
+    return false;
+}
+
+void WebPage::AllowOwnContent(QWebEnginePage* page)
+{
+    if (DocumentTracker* tracker = trackerOf(page)) {
+        tracker->ownHtml = true;
+    }
+}
+
+void WebPage::SetRefusalTeller(RefusalTeller teller)
+{
+    refusalTeller() = std::move(teller);
 }
 
 bool WebPage::TakeUserAction(QWebEnginePage* page)
@@ -521,6 +639,19 @@ void WebPage::ApplyChannelRule(QWebEnginePage* page, const QUrl& url)
     }
 }
 
+bool WebPage::PrepareLoad(QWebEnginePage* page, const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0) {
+        qWarning("brovix: a javascript: address was not loaded");
+        if (refusalTeller()) {
+            refusalTeller()(page, url);
+        }
+        return false;
+    }
+    ApplyChannelRule(page, url);
+    return true;
+}
+
 void WebPage::SetChannel(QWebEnginePage* page, QWebChannel* channel)
 {
     DocumentTracker* tracker = trackerOf(page);
@@ -560,9 +691,9 @@ QWebEnginePage* WebPage::NewWindowCatcher(QWebEngineProfile* profile, QObject* p
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    const bool accepted = FollowChannelRule(this, url, type, isMainFrame);
+    const bool accepted = MayShow(this, url, type, isMainFrame) && FollowChannelRule(this, url, type, isMainFrame);
     if (accepted && isMainFrame) {
-        NoteNavigation(this);
+        NoteNavigation(this, url);
     }
     return accepted;
 }
@@ -646,8 +777,7 @@ int TabWidget::addWebTab(const QUrl& url, QWebChannel* channel, const QString& a
             setTabText(index, title);
         }
     });
-    if (!url.isEmpty()) {
-        WebPage::PrepareLoad(tab->webView()->page(), url);
+    if (!url.isEmpty() && WebPage::PrepareLoad(tab->webView()->page(), url)) {
         tab->webView()->load(url);
     }
     const int index = addTab(tab, appId);
@@ -716,8 +846,7 @@ WebView* BrowserWindow::weView() const
 
 void BrowserWindow::loadAddress(const QUrl& url)
 {
-    if (WebView* view = weView()) {
-        WebPage::PrepareLoad(view->page(), url);
+    if (WebView* view = weView(); view && WebPage::PrepareLoad(view->page(), url)) {
         view->load(url);
     }
 }

@@ -25,7 +25,8 @@ enum BrowserWindowType { BW_FirstAppWindow = 0, BW_OtherRestoredWindow = 1, BW_N
 }
 
 // One document of a page: the page, a number that changes whenever its main frame starts or commits
-// another document (a change inside the document, a fragment or history.pushState, keeps it) and the
+// another document (a change inside the document, a fragment or history.pushState, keeps it, unless
+// another document is on its way: then every change of address may be that one's commit) and the
 // document's address when it was taken. A request remembers the document that made it, so that the
 // answer reaches that document or nothing.
 struct PageDocument {
@@ -134,11 +135,14 @@ private:
 // withdraws the channel before the new document runs (and a later one to an allowed address gives
 // it back); a clicked link or a new window to such an address opens in the desktop's browser,
 // a new window to an allowed address opens in this page. The desktop's browser opens only on an
-// action of the user in the document that shows, as browsers let pages open windows.
+// action of the user in the document that shows, and a page opens a window only on an action of the
+// user in the frame that asks (the engine's pop-up rule), as browsers let pages open windows.
+// It shows web documents only (MayShow).
 //
 // Every profile a client page uses sends at most the origin of a page to another origin, in the
 // Referer header and in document.referrer, whatever the page's own referrer policy, and nothing
-// from a page whose address holds a secret (BrovixSecrets).
+// from a page whose address holds a secret (BrovixSecrets); no request of its pages takes a secret
+// to an origin it was not given to.
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -146,6 +150,7 @@ public:
     using CertificateRule = std::function<bool(const QWebEngineCertificateError&)>;
     using Opener = std::function<void(const QUrl&)>;
     using DesktopOpener = std::function<bool(QWebEnginePage*, const QUrl&)>;
+    using RefusalTeller = std::function<void(QWebEnginePage*, const QUrl&)>;
 
     // How long after a press, key or touch in a page's view the page may open one window outside.
     static constexpr int kUserActionMs = 5000;
@@ -171,13 +176,28 @@ public:
     static bool TakeUserAction(const PageDocument& document);
 
     // Counts page's documents (PageDocument) and watches the user's input in its view; idempotent.
-    // The client's own pages do it at construction. It guards the page's profile (GuardProfile).
+    // The client's own pages do it at construction. It guards the page's profile (GuardProfile) and
+    // lets the page's frames open windows only on an action of the user in the frame itself.
     static void TrackDocuments(QWebEnginePage* page);
     // Keeps the profile's requests to other origins free of the referring page's path and query;
     // idempotent.
     static void GuardProfile(QWebEngineProfile* profile);
-    // A main-frame navigation the page accepted: the next document is on its way.
-    static void NoteNavigation(QWebEnginePage* page);
+    // A main-frame navigation to url the page accepted (a redirect's too): the next document is on
+    // its way. A document whose address holds a secret gives no referrer to other origins.
+    static void NoteNavigation(QWebEnginePage* page, const QUrl& url);
+    // Whether a navigation may show url in page: a main frame shows http and https documents, an
+    // empty page, the program's own resources (qrc) and the content the client gives it
+    // (AllowOwnContent),
+    // never a local file, a data: address or another scheme; a frame never a local file. What the
+    // client or the user asked for and is refused is told (SetRefusalTeller); the page's own tries
+    // are only logged.
+    static bool MayShow(QWebEnginePage* page, const QUrl& url, NavigationType type, bool isMainFrame);
+    // The content the client is about to give page itself (setHtml, setContent: they go through a
+    // data: address) may show, once.
+    static void AllowOwnContent(QWebEnginePage* page);
+    // Tells the user over the page's view that an address was not shown (process-wide; the
+    // client's own); without one, a refusal is only logged.
+    static void SetRefusalTeller(RefusalTeller teller);
 
     // The navigation rule of a page that holds (or held) a channel, shared with the client's own
     // pages: true when the navigation may go on in the page.
@@ -186,7 +206,9 @@ public:
     // the frame of a load the client starts before it asks about the navigation: such loads decide
     // here, before they start.
     static void ApplyChannelRule(QWebEnginePage* page, const QUrl& url);
-    static void PrepareLoad(QWebEnginePage* page, const QUrl& url) { ApplyChannelRule(page, url); }
+    // A javascript: address would run in the document the page shows: refused (and told) here,
+    // false; the caller then loads nothing.
+    [[nodiscard]] static bool PrepareLoad(QWebEnginePage* page, const QUrl& url);
     // Gives page this channel, held back (withdrawn) while the document the page shows now is one
     // the rule refuses: a channel never reaches a document that may not have it.
     static void SetChannel(QWebEnginePage* page, QWebChannel* channel);

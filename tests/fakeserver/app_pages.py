@@ -40,12 +40,14 @@ GET /apps/probe: a page that keeps every call the client can make into an app pa
 GET /apps/referrer?from=: a page of another origin (served on every port and host name, as the probe)
   that tells what it was given of the page before it: its own request is recorded with its Referer
   header, and its script reports its document.referrer as GET /apps/referrer?seen=<from>&referrer=,
-  recorded too (answered with an empty text).
+  recorded too (answered with an empty text). With delay=<ms> (at most 3000) it answers that late
+  (a slow page to move to). A message posted to it is an address it opens with window.open.
 POST /apps/menu/userinfo: a user-information custom menu. Its title is "token ok" when the "Token"
   header holds an identity token this server handed out, else "no token"; it lists the form fields.
 All pages keep what the client sent in window.answers (a list of [function, argument])."""
 import html
 import json
+import time
 import urllib.parse
 
 import page_look
@@ -410,6 +412,7 @@ REFERRER_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Refer
 <p id="seen"></p>
 <script>
 var from = new URLSearchParams(location.search).get("from") || "";
+window.addEventListener("message", function (e) { window.open(String(e.data)); });
 document.getElementById("seen").textContent = document.referrer;
 fetch("/apps/referrer?seen=" + encodeURIComponent(from) + "&referrer=" + encodeURIComponent(document.referrer));
 </script></body></html>"""
@@ -419,6 +422,11 @@ def _referrer(ctx):
     if "seen" in ctx.query:
         ctx.handler._send(200, b"", "text/plain")
         return
+    try:
+        delay = min(max(int(ctx.query.get("delay", "0")), 0), 3000)
+    except ValueError:
+        delay = 0
+    time.sleep(delay / 1000)
     ctx.handler._send(200, REFERRER_PAGE.encode("utf-8"), "text/html; charset=utf-8")
 
 

@@ -1,7 +1,6 @@
 #include "url_token.h"
 
 #include "file_text_helpers.h"
-#include "web_origin.h"
 
 #include "address_secrets.h"
 
@@ -24,14 +23,28 @@ std::string EncodedUtf8(const QString& text)
 
 using QueryItems = std::vector<std::pair<QString, QString>>;
 
-// With the placeholder: the token (and what follows it) goes where the placeholder stood;
-// the text is parsed again afterwards.
+// Every placeholder that stands alone (BrovixSecrets::StandsAlone) becomes filling, any other
+// otherwise.
+QString FillWhereItStands(const QString& url, Qt::CaseSensitivity cs, const QString& filling, const QString& otherwise)
+{
+    const QString placeholder = QString::fromLatin1(kTokenPlaceholder);
+    QString text;
+    int from = 0;
+    for (int at = url.indexOf(placeholder, 0, cs); at >= 0; at = url.indexOf(placeholder, from, cs)) {
+        text += url.midRef(from, at - from);
+        text += BrovixSecrets::StandsAlone(url, at, placeholder.size()) ? filling : otherwise;
+        from = at + placeholder.size();
+    }
+    return text + url.midRef(from);
+}
+
+// With the placeholder: the token (and what follows it) goes where the placeholder stood; the
+// text is parsed again afterwards. A placeholder that does not stand alone (inside another value,
+// in an address that holds another address) gets no token, as an address outside the enterprise.
 QString FillTokenPlaceholder(const QString& url, const QString& token, const QString& behindToken)
 {
-    std::string text = url.toStdString();
-    ClientUtils::StringReplaceAll(text, kTokenPlaceholder, kTokenPlaceholder + behindToken.toStdString(), true);
-    ClientUtils::StringReplaceAll(text, kTokenPlaceholder, EncodedUtf8(token), true);
-    return QString::fromStdString(text);
+    return FillWhereItStands(url, Qt::CaseInsensitive, QString::fromStdString(EncodedUtf8(token)) + behindToken,
+                             behindToken);
 }
 
 // Without it: the items replace any "devtype" item of the route's query or of the URL's query.
@@ -77,7 +90,7 @@ QString WithSchemeFullyEncoded(const QString& text)
 // The token went into result: it may go where result goes and nowhere else.
 QString Noted(const QString& result, const QString& token)
 {
-    BrovixSecrets::Note(token, ClientUtils::OriginOf(QUrl(result)).ToString());
+    BrovixSecrets::Note(token, QUrl(result));
     return result;
 }
 
@@ -135,6 +148,12 @@ QString AppendTokenAndAccountToAppUrl(const QString& url, const QString& token, 
                  token);
 }
 
+QString FillStandingTokenPlaceholders(const QString& url, const QString& encodedToken)
+{
+    return Noted(FillWhereItStands(url, Qt::CaseSensitive, encodedToken, QString::fromLatin1(kTokenPlaceholder)),
+                 encodedToken);
+}
+
 bool CarriesToken(const QUrl& url)
 {
     return BrovixSecrets::CarriedBy(url);
@@ -142,5 +161,5 @@ bool CarriesToken(const QUrl& url)
 
 bool TokenMayGoTo(const QUrl& url)
 {
-    return BrovixSecrets::MayGoTo(url, ClientUtils::OriginOf(url).ToString());
+    return BrovixSecrets::MayGoOutside(url);
 }

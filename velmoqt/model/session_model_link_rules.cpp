@@ -1,6 +1,7 @@
 #include "session_model_link_rules.h"
 
 #include "client_utils/file_text_helpers.h"
+#include "client_utils/url_token.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,8 +63,7 @@ QString ReplaceTokenIfAllowed(const QString& link, const QString& token,
     if (!url.isValid() || url.host().isEmpty() || !isEnterpriseUrl(url)) {
         return link;
     }
-    QString replaced = link;
-    return replaced.replace(placeholder, Encode(token));
+    return FillStandingTokenPlaceholders(link, Encode(token));
 }
 
 QString RedactToken(const QString& text, const QString& token)

@@ -186,6 +186,9 @@ signals:
     void onEntAppInfoChangeSucc();
     void onGetAppMenuInfoListSucc(QString sessId, AppMenuInfoList menuInfoList);
     void onPopWndNotice(EntAppWebpageWndInfo entAppWndInfo, bool isShowOnTop);
+    // A notice that opens in the desktop's browser did not: the ClientUtils::HandOff that says why
+    // (an int, as every receiver is on the main thread and tells the user).
+    void onPopNoticeNotOpened(int handOff);
 
 private slots:
     void _onLoginSucc(qint64 gid);

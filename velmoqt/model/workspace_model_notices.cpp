@@ -314,19 +314,17 @@ bool CWorkspaceModel::_parseAppPopWndNotice(const QByteArray& content, EntAppWeb
 
 void CWorkspaceModel::_openInBrowser(const QString& url)
 {
+    // A pushed address may open a web page, never a local file or another program's scheme: the
+    // hand-off judges it, and the user hears why nothing opened.
     const QUrl target(url);
-    // A pushed address may open a web page, never a local file or another program's scheme.
-    if (target.scheme() != QLatin1String("https") && target.scheme() != QLatin1String("http")) {
-        ZLOG_WARNING << "pop-up notice not opened: scheme " << target.scheme();
-        return;
-    }
     std::function<bool(const QUrl&)> opener;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         opener = m_urlOpener;
     }
-    const bool opened = ClientUtils::HandToDesktop(target, opener) == ClientUtils::HandOff::Opened;
-    if (!opened) {
-        ZLOG_ERROR << "pop-up notice not opened in the browser: " << target.host();
+    const ClientUtils::HandOff verdict = ClientUtils::HandToDesktop(target, opener);
+    if (verdict != ClientUtils::HandOff::Opened) {
+        ZLOG_ERROR << "pop-up notice not opened in the browser: " << target.scheme() << ":" << target.host();
+        emit onPopNoticeNotOpened(static_cast<int>(verdict));
     }
 }

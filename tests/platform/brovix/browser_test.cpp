@@ -56,7 +56,7 @@ QString Evaluate(QWebEnginePage* page, const QString& script)
 
 bool Show(QWebEnginePage* page, const QUrl& url)
 {
-    WebPage::PrepareLoad(page, url);
+    static_cast<void>(WebPage::PrepareLoad(page, url));
     page->load(url);
     return QTest::qWaitFor([&] { return page->url() == url && Evaluate(page, QStringLiteral("document.readyState")) == "complete"; },
                            kWaitMs);

@@ -53,6 +53,34 @@ TEST(AppendTokenToAppUrl, Cases)
     }
 }
 
+// The token goes only where the placeholder is a value of its own: never into another item's value,
+// nor into an address that names another address (a redirect that would hand it on).
+TEST(AppendTokenToAppUrl, ThePlaceholderGetsTheTokenOnlyWhereItStandsAlone)
+{
+    const QString token = QStringLiteral("tk4294967297");
+    const struct {
+        const char* name;
+        const char* url;
+        bool tokened;
+    } cases[] = {
+        {"whole query value", "https://app.example/a?x=1&t=$TOKEN$", true},
+        {"whole path segment", "https://app.example/a/$TOKEN$/b", true},
+        {"whole value of the route's query", "https://app.example/#/home?t=$TOKEN$", true},
+        {"inside a redirect address", "https://app.example/login?next=https://evil.example/?t=$TOKEN$", false},
+        {"inside an encoded redirect address", "https://app.example/login?next=https%3A%2F%2Fevil.example%2F%3Ft%3D$TOKEN$",
+         false},
+        {"beside another address", "https://app.example/a?t=$TOKEN$&next=//evil.example/", false},
+        {"inside another value", "https://app.example/a?r=x$TOKEN$", false},
+        {"in the host", "https://$TOKEN$.app.example/a", false},
+        {"as a name", "https://app.example/a?$TOKEN$=1", false},
+    };
+    for (const auto& c : cases) {
+        const QString url = AppendTokenToAppUrl(QString::fromUtf8(c.url), token);
+        EXPECT_EQ(url.contains(token), c.tokened) << c.name << ": " << url.toStdString();
+        EXPECT_FALSE(url.contains(QStringLiteral("$TOKEN$"), Qt::CaseInsensitive)) << c.name;
+    }
+}
+
 TEST(AppendTokenAndAccountToAppUrl, Cases)
 {
     const QString token = QStringLiteral("t+1");

@@ -9,6 +9,7 @@
 #include "session_model_test_access.h"
 #include "workspace_model_test_access.h"
 
+#include "client_utils/desktop_hand_off.h"
 #include "client_utils/protected_fields.h"
 #include "net_test_env.h"
 #include "org_data_mgr.h"
@@ -414,6 +415,14 @@ TEST_F(WorkspaceModelE2e, AppNoticesPopAWindowOpenTheBrowserOnlyWithTokensForAll
     EXPECT_FALSE(Opened()[1].contains(IdentityTokens()));
     EXPECT_EQ(g_server->Requests("/v3/api/zrinfo/identify.gen").size(), 1);
     EXPECT_EQ(popups.size(), 1);
+    // What the browser may not get is not handed over, and the user is to hear why.
+    QSignalSpy refused(m_model.get(), &CWorkspaceModel::onPopNoticeNotOpened);
+    Push("notice", CWorkspaceModel::kNoticeApp, {{"type", 8}, {"url", "file:///etc/passwd"}, {"pop_mode", 1}});
+    Push("notice", CWorkspaceModel::kNoticeApp,
+         {{"type", 8}, {"url", "https://apps.acme.example/go?next=https://elsewhere.example/?t=$TOKEN$"}, {"pop_mode", 1}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() == 1 && Opened().size() == 3; }, 10000));
+    EXPECT_EQ(refused[0][0].toInt(), static_cast<int>(ClientUtils::HandOff::NotWeb));
+    EXPECT_FALSE(Opened()[2].contains(IdentityTokens()));
 
     // Any other app notice reloads the app list, here a changed one.
     m_listChanged->clear();

@@ -211,7 +211,7 @@ TEST_F(WorkspaceModelTest, AppAndPopUpNoticesAreReadOnlyWhenWellFormed)
 TEST_F(WorkspaceModelTest, EverySignalCarriesRegisteredTypes)
 {
     const char* names[] = {"onUpdateEntAppsUnreadCount", "onNewAppNotice", "onEntAppInfoChangeSucc",
-                           "onGetAppMenuInfoListSucc", "onPopWndNotice"};
+                           "onGetAppMenuInfoListSucc", "onPopWndNotice", "onPopNoticeNotOpened"};
     const QMetaObject& meta = CWorkspaceModel::staticMetaObject;
     int found = 0;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -219,14 +219,14 @@ TEST_F(WorkspaceModelTest, EverySignalCarriesRegisteredTypes)
         if (method.methodType() != QMetaMethod::Signal) {
             continue;
         }
-        ASSERT_LT(found, 5);
+        ASSERT_LT(found, 6);
         EXPECT_EQ(method.name(), QByteArray(names[found]));
         for (const QByteArray& type : method.parameterTypes()) {
             EXPECT_NE(QMetaType::type(type.constData()), QMetaType::UnknownType) << type.constData();
         }
         ++found;
     }
-    EXPECT_EQ(found, 5);
+    EXPECT_EQ(found, 6);
 }
 
 TEST_F(WorkspaceModelTest, BeforeSignInEveryOperationSettlesWithItsFailureAnswer)

@@ -301,10 +301,25 @@ bool OpenDesktopServicesUrl(const QUrl& url)
 HandOff OpenOutside(const QUrl& url, QWidget* where, const std::function<bool(const QUrl&)>& desktop)
 {
     const HandOff verdict = HandToDesktop(url, desktop);
+    TellHandOff(verdict, where);
+    return verdict;
+}
+
+void TellHandOff(HandOff verdict, QWidget* where)
+{
     if (verdict != HandOff::Opened) {
         ShowHandOffTip(where, HandOffTip(verdict));
     }
-    return verdict;
+}
+
+void TellNotShown(QWidget* where)
+{
+    ShowHandOffTip(where, NotShownTip());
+}
+
+QString NotShownTip()
+{
+    return HandOffText(QT_TRANSLATE_NOOP("QObject", "This address was not opened: only web pages open in the client."));
 }
 
 QString HandOffTip(HandOff verdict)
@@ -320,6 +335,11 @@ QString HandOffTip(HandOff verdict)
     case HandOff::TokenElsewhere:
         return HandOffText(
             QT_TRANSLATE_NOOP("QObject", "This link was not opened: it would carry your sign-in token to another site."));
+    case HandOff::Misleading:
+        return HandOffText(QT_TRANSLATE_NOOP("QObject", "This link was not opened: its address hides where it leads."));
+    case HandOff::TooLong:
+        return HandOffText(
+            QT_TRANSLATE_NOOP("QObject", "This link was not opened: its address is too long to hand to a web browser."));
     case HandOff::NotOpened:
         return HandOffText(
             QT_TRANSLATE_NOOP("QObject", "The link could not be opened: no web browser is set up on this computer."));

@@ -33,8 +33,14 @@ bool OpenDesktopServicesUrl(const QUrl& url);
 // tip over the window of where, the widget the action was taken in (null: the active window).
 // desktop stands in for the desktop's handler (tests, callers with a seam of their own). Main thread.
 HandOff OpenOutside(const QUrl& url, QWidget* where, const std::function<bool(const QUrl&)>& desktop = {});
+// The tip of a verdict over the window of where (null: the active window); nothing for Opened.
+// For a hand-off made elsewhere (a model's). Main thread.
+void TellHandOff(HandOff verdict, QWidget* where);
 // What the tip says for a verdict, in the user's language; empty for Opened.
 QString HandOffTip(HandOff verdict);
+// The same tip for an address a web view of the client refused to show (not a web page), and its text.
+void TellNotShown(QWidget* where);
+QString NotShownTip();
 // The tip's object name, a child of the window it stands over.
 inline constexpr char kHandOffTipName[] = "handOffTip";
 

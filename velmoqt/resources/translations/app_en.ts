@@ -3424,6 +3424,18 @@
             <translation>This link was not opened: it would carry your sign-in token to another site.</translation>
         </message>
         <message>
+            <source>This link was not opened: its address hides where it leads.</source>
+            <translation>This link was not opened: its address hides where it leads.</translation>
+        </message>
+        <message>
+            <source>This link was not opened: its address is too long to hand to a web browser.</source>
+            <translation>This link was not opened: its address is too long to hand to a web browser.</translation>
+        </message>
+        <message>
+            <source>This address was not opened: only web pages open in the client.</source>
+            <translation>This address was not opened: only web pages open in the client.</translation>
+        </message>
+        <message>
             <source>The link could not be opened: no web browser is set up on this computer.</source>
             <translation>The link could not be opened: no web browser is set up on this computer.</translation>
         </message>

@@ -3425,6 +3425,18 @@
             <translation>此链接未打开：它会把你的登录凭证带到其他网站。</translation>
         </message>
         <message>
+            <source>This link was not opened: its address hides where it leads.</source>
+            <translation>此链接未打开：它的地址隐藏了真实去向。</translation>
+        </message>
+        <message>
+            <source>This link was not opened: its address is too long to hand to a web browser.</source>
+            <translation>此链接未打开：它的地址太长，无法交给网页浏览器。</translation>
+        </message>
+        <message>
+            <source>This address was not opened: only web pages open in the client.</source>
+            <translation>此地址未打开：客户端中只能打开网页。</translation>
+        </message>
+        <message>
             <source>The link could not be opened: no web browser is set up on this computer.</source>
             <translation>无法打开此链接：这台电脑上没有设置网页浏览器。</translation>
         </message>

@@ -3425,6 +3425,18 @@
             <translation>此連結未開啟：它會把你的登入憑證帶到其他網站。</translation>
         </message>
         <message>
+            <source>This link was not opened: its address hides where it leads.</source>
+            <translation>此連結未開啟：它的位址隱藏了真實去向。</translation>
+        </message>
+        <message>
+            <source>This link was not opened: its address is too long to hand to a web browser.</source>
+            <translation>此連結未開啟：它的位址太長，無法交給網頁瀏覽器。</translation>
+        </message>
+        <message>
+            <source>This address was not opened: only web pages open in the client.</source>
+            <translation>此位址未開啟：用戶端中只能開啟網頁。</translation>
+        </message>
+        <message>
             <source>The link could not be opened: no web browser is set up on this computer.</source>
             <translation>無法開啟此連結：這台電腦上沒有設定網頁瀏覽器。</translation>
         </message>

@@ -8,6 +8,8 @@
 #include "web_app_support.h"
 #include "web_view_containter.h"
 
+#include "address_secrets.h"
+
 #include "client_utils/gui/link_helpers.h"
 #include "client_utils/gui/remote_assistance.h"
 #include "client_utils/gui/widget_helpers.h"
@@ -176,7 +178,7 @@ void CEntAppMgrSubController::OpenEntAppSess(const QString& appId, const QString
     if (!newAppJson.isEmpty()) {
         // A page's description of an app is never registered: app records come from the server.
         EntAppInfo described;
-        if (_parseNewEntAppInfo(newAppJson, described) && described.appId != appId) {
+        if (_parseNewEntAppInfo(newAppJson, described) && !described.appId.isEmpty() && described.appId != appId) {
             ZLOG_WARNING << "the page describes another app than it opens: " << described.appId;
         }
     }
@@ -429,11 +431,15 @@ QString CEntAppMgrSubController::_redirected(const QString& url) const
         return url;
     }
     const QString path = ClientUtils::MakeAppOpenUrlPath(url);
+    QString full = url;
     if (m_hooks.fullUrl) {
-        return m_hooks.fullUrl(path);
+        full = m_hooks.fullUrl(path);
+    } else if (const auto api = AppModel::GetInstance()->Api()) {
+        full = QString::fromStdString(api->GetFullUrl(path.toStdString()));
     }
-    const auto api = AppModel::GetInstance()->Api();
-    return api ? QString::fromStdString(api->GetFullUrl(path.toStdString())) : url;
+    // The server's redirect hands the address, token and all, to where it was put in for.
+    BrovixSecrets::GiveAlongTo(QUrl(url), QUrl(full));
+    return full;
 }
 
 void CEntAppMgrSubController::_openEntAppSess(const QString& appId, const QString& url, int openMode)
@@ -558,8 +564,7 @@ WebTab* CEntAppMgrSubController::_addChannelTab(BrowserWindow* window, const QSt
     }
     EntAppChannelObj::BindPage(tab->webView()->page(), &m_entAppChannelObj);
     _connectEntAppChannelObj(&m_entAppChannelObj);
-    if (!url.isEmpty()) {
-        WebPage::PrepareLoad(tab->webView()->page(), QUrl(url));
+    if (!url.isEmpty() && WebPage::PrepareLoad(tab->webView()->page(), QUrl(url))) {
         tab->webView()->load(QUrl(url));
     }
     return tab;

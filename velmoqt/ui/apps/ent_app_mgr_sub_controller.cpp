@@ -47,6 +47,10 @@ CEntAppMgrSubController::CEntAppMgrSubController(const Models& models)
                 &CEntAppMgrSubController::_onEntAppInfoChangeSucc);
         connect(m_workspaceModel.get(), &CWorkspaceModel::onPopWndNotice, this,
                 [this](EntAppWebpageWndInfo info, bool onTop) { _onPopWndNotice(info, onTop); });
+        // Notices show over the main window: a notice the browser did not take is told there.
+        connect(m_workspaceModel.get(), &CWorkspaceModel::onPopNoticeNotOpened, this, [this](int handOff) {
+            ClientUtils::TellHandOff(static_cast<ClientUtils::HandOff>(handOff), _mainWidget());
+        });
     }
     if (m_fileModel) {
         using C = CEntAppMgrSubController;
@@ -132,8 +136,12 @@ void CEntAppMgrSubController::_runInAppMgrTab(const QString& script)
     QWebEnginePage* page = m_entAppMgrWebTab->webView()->page();
     // The app list, the unread counts and the channel's start are the enterprise's own page's.
     if (!WebAppSupport::IsEnterpriseUrl(page->url())) {
-        ZLOG_WARNING << "not sent to the app-manager tab, its page is outside the enterprise: "
-                     << WebAppSupport::LogForm(script) << " " << WebAppSupport::LogForm(page->url());
+        // Before its first document the tab has nothing to run it in; worth a line only once it shows
+        // a page of its own.
+        if (!page->url().isEmpty() && page->url() != QUrl(QStringLiteral("about:blank"))) {
+            ZLOG_WARNING << "not sent to the app-manager tab, its page is outside the enterprise: "
+                         << WebAppSupport::LogForm(script) << " " << WebAppSupport::LogForm(page->url());
+        }
         return;
     }
     _runScript(page, script);

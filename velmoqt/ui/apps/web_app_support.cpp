@@ -2,6 +2,7 @@
 
 #include "ui/shared/application_helpers.h"
 
+#include "address_secrets.h"
 #include "browser.h"
 
 #include "ui/web/notify_web_page.h"
@@ -59,6 +60,7 @@ void InstallBrowserRules()
     WebPage::SetDesktopOpener([](QWebEnginePage* page, const QUrl& url) {
         return ClientUtils::OpenOutside(url, page ? page->view() : nullptr) == ClientUtils::HandOff::Opened;
     });
+    WebPage::SetRefusalTeller([](QWebEnginePage* page, const QUrl&) { ClientUtils::TellNotShown(page ? page->view() : nullptr); });
 }
 
 QString AvatarDir()
@@ -99,7 +101,7 @@ QString LogForm(const QString& script)
 
 QString LogForm(const QUrl& url)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return BrovixSecrets::LogForm(url);
 }
 
 QString PelkinArgument(const QString& url, const QString& avatarDir)

@@ -22,7 +22,8 @@ bool IsEnterpriseUrl(const QUrl& url);
 bool StillShows(const PageDocument& asked, const QString& what);
 // The browser component's rules: only pages of such addresses call the client, judged at each call
 // by the calling page's own address; and its pages reach the desktop only through the client's one
-// hand-off (ClientUtils::OpenOutside), which tells the user over the page's view what it refused.
+// hand-off (ClientUtils::OpenOutside), which tells the user over the page's view what it refused;
+// an address a page refuses to show (not a web page: WebPage::MayShow) is told there too.
 // Idempotent; every maker of app pages installs them.
 void InstallBrowserRules();
 

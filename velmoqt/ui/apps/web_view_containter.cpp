@@ -72,7 +72,7 @@ CWebViewContainter::CWebViewContainter(QWidget* parent) : CCustomWindow(parent)
     connect(m_webView, &QWebEngineView::urlChanged, this, &CWebViewContainter::_openMeetingInPelkin);
 
     QWebEngineSettings* settings = m_webView->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // Windows open only on an action of the user in the frame that asks (WebPage::TrackDocuments).
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     // Screen capture only for the enterprise's meeting pages (switched per address).
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
@@ -88,19 +88,22 @@ CWebViewContainter::~CWebViewContainter() = default;
 
 void CWebViewContainter::LoadUrl(const QUrl& url)
 {
-    m_webPage->PrepareLoad(url);
-    m_webView->load(url);
+    if (m_webPage->PrepareLoad(url)) {
+        m_webView->load(url);
+    }
 }
 
 void CWebViewContainter::LoadRequest(const QWebEngineHttpRequest& request)
 {
-    m_webPage->PrepareLoad(request.url());
-    m_webView->load(request);
+    if (m_webPage->PrepareLoad(request.url())) {
+        m_webView->load(request);
+    }
 }
 
 void CWebViewContainter::SetHtml(const QString& html)
 {
-    m_webPage->PrepareLoad(QUrl(QStringLiteral("about:blank")));
+    static_cast<void>(m_webPage->PrepareLoad(QUrl(QStringLiteral("about:blank"))));
+    WebPage::AllowOwnContent(m_webPage);
     m_webView->setContent(html.toUtf8(), QString(), QUrl());
 }
 

@@ -7,6 +7,8 @@
 #include "ui/shared/avatar_loader.h"
 #include "ui/web/notify_web_page.h"
 
+#include "browser.h"
+
 #include "custom_message_box.h"
 
 #include "client_utils/gui/file_dialogs.h"
@@ -867,6 +869,7 @@ void CAppSettingWnd::SetPasswordPageHtml(const QString& html)
     QWebEngineView* view = _passwordView();
     m_passwordPage->SetAllowedOrigin(QUrl());
     m_passwordPage->setWebChannel(nullptr);
+    WebPage::AllowOwnContent(m_passwordPage);
     view->setHtml(html, QUrl());
 }
 

@@ -1,5 +1,6 @@
 #include "notify_web_page.h"
 
+#include "address_secrets.h"
 #include "browser.h"
 
 #include "client_utils/gui/link_helpers.h"
@@ -39,7 +40,7 @@ QString FolderOf(const QString& path)
 // For the log: server pages carry tokens in their queries.
 QString Loggable(const QUrl& url)
 {
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return BrovixSecrets::LogForm(url);
 }
 
 bool IsCaptureFeature(QWebEnginePage::Feature feature)
@@ -233,11 +234,11 @@ QWebEnginePage* NotifyWebPage::createWindow(WebWindowType)
     });
 }
 
-void NotifyWebPage::PrepareLoad(const QUrl& url)
+bool NotifyWebPage::PrepareLoad(const QUrl& url)
 {
-    if (m_origin.isEmpty()) {
-        WebPage::ApplyChannelRule(this, url);
-    }
+    // A limited page holds no channel of the rule's.
+    return m_origin.isEmpty() ? WebPage::PrepareLoad(this, url)
+                              : url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) != 0;
 }
 
 bool NotifyWebPage::MayHave(const QUrl& url)
@@ -266,6 +267,9 @@ bool NotifyWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
 {
     if (!Allows(url)) {
         ZLOG_WARNING << "navigation refused (" << (isMainFrame ? "page" : "frame") << "): " << Loggable(url);
+        return false;
+    }
+    if (!WebPage::MayShow(this, url, type, isMainFrame)) {
         return false;
     }
     if (m_keepsItsPage) {
@@ -306,7 +310,7 @@ bool NotifyWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
     // A page that goes where it may not call the client loses its channel before the document runs.
     const bool accepted = !m_origin.isEmpty() || WebPage::FollowChannelRule(this, url, type, isMainFrame);
     if (accepted && isMainFrame) {
-        WebPage::NoteNavigation(this);
+        WebPage::NoteNavigation(this, url);
     }
     return accepted;
 }

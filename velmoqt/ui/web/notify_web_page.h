@@ -45,8 +45,9 @@ public:
     // new-window request. Empty until then.
     [[nodiscard]] QUrl FirstUrl() const { return m_firstUrl; }
     // Before the client loads url into the page: a page without a limit that holds a web channel
-    // keeps it only for an address the channel rule allows.
-    void PrepareLoad(const QUrl& url);
+    // keeps it only for an address the channel rule allows. False for an address the page never
+    // loads (WebPage::PrepareLoad); the caller then loads nothing.
+    [[nodiscard]] bool PrepareLoad(const QUrl& url);
     [[nodiscard]] QUrl HoveredUrl() const { return m_hoveredUrl; }
 
     // The enterprise's own origins: only their pages may ask for the camera, the microphone or the

@@ -242,6 +242,17 @@ TEST(DesktopHandOff, OnlyWebAddressesGoAndATokenStaysWithItsOrigin)
         {QStringLiteral("https://evil.example/#") + token, HandOff::TokenElsewhere},
         {QStringLiteral("http://apps.acme.example/mail?t=") + encoded, HandOff::TokenElsewhere},
         {QStringLiteral("https://apps.acme.example:8443/mail?t=") + encoded, HandOff::TokenElsewhere},
+        // The own origin, where its server could hand the token on (an open redirect).
+        {QStringLiteral("https://apps.acme.example/go?to=https://evil.example/%3Ft%3D") + encoded,
+         HandOff::TokenElsewhere},
+        {QStringLiteral("https://apps.acme.example/go?to=x") + encoded, HandOff::TokenElsewhere},
+        // Someone named before the host, or text the browser shows otherwise than it leads.
+        {QStringLiteral("https://user:pass@example.com/"), HandOff::Misleading},
+        {QStringLiteral("https://apps.acme.example@evil.example/"), HandOff::Misleading},
+        {QStringLiteral("https://example.com/a%0Ab"), HandOff::Misleading},
+        {QStringLiteral("https://example.com/a%00b"), HandOff::Misleading},
+        {QStringLiteral("https://example.com/invoice%E2%80%AEfdp.exe"), HandOff::Misleading},
+        {QStringLiteral("https://example.com/?q=") + QString(kMaxHandOffLength, QLatin1Char('a')), HandOff::TooLong},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JudgeHandOff(QUrl(c.url)), c.verdict) << c.url.toStdString();
@@ -284,7 +295,12 @@ TEST(DesktopHandOff, TheUserIsToldWhatDidNotGoAndWhenTheDesktopCouldNotOpenIt)
     // desktop without a browser.
     EXPECT_EQ(OpenOutside(QUrl(QStringLiteral("https://example.com/c")), button), HandOff::NotOpened);
     EXPECT_FALSE(log.Has(zr::kLogError, "secret"));
-    for (const HandOff verdict : {HandOff::Empty, HandOff::NotWeb, HandOff::TokenElsewhere, HandOff::NotOpened}) {
+    EXPECT_EQ(OpenOutside(QUrl(QStringLiteral("https://bob:secret@example.com/")), button, desktop), HandOff::Misleading);
+    EXPECT_EQ(tip(), HandOffTip(HandOff::Misleading));
+    EXPECT_EQ(handed.size(), 2);
+    EXPECT_FALSE(log.Has(zr::kLogWarning, "secret"));
+    for (const HandOff verdict : {HandOff::Empty, HandOff::NotWeb, HandOff::TokenElsewhere, HandOff::Misleading,
+                                  HandOff::TooLong, HandOff::NotOpened}) {
         EXPECT_FALSE(HandOffTip(verdict).isEmpty());
     }
 }

@@ -110,7 +110,7 @@ bool WaitForUrl(WebTab* tab, const QString& url)
 
 bool Show(WebTab* tab, const QString& url)
 {
-    WebPage::PrepareLoad(tab->webView()->page(), QUrl(url));
+    static_cast<void>(WebPage::PrepareLoad(tab->webView()->page(), QUrl(url)));
     tab->webView()->load(QUrl(url));
     return WaitForUrl(tab, url);
 }

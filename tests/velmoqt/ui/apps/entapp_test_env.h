@@ -114,12 +114,13 @@ public:
     void SetEntAppUnreadTotal(int total) override { totals << total; }
     BrowserWindow* WorkbenchBrowser() const override { return workbench; }
     BrowserWindow* DocBrowser() const override { return doc; }
-    QWidget* Widget() const override { return nullptr; }
+    QWidget* Widget() const override { return widget; }
 
     int switches = 0;
     QList<int> totals;
     BrowserWindow* workbench = nullptr;
     BrowserWindow* doc = nullptr;
+    QWidget* widget = nullptr;
 };
 
 // A stand-in "pelkin" in a folder of its own that writes each argument on a line of args.txt.

@@ -110,8 +110,10 @@ TEST_F(WebViewContainter, AnotherHostGetsNeitherTheWindowNorItsChannel)
     Event(QStringLiteral("setPageTitle"), QStringLiteral("{\"title\":\"still here\"}"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QLatin1String("still here"); }, kWaitMs));
     EXPECT_EQ(window->GetWebView()->url(), QUrl(home));
-    // The same host opens in the window itself.
-    Evaluate(Page(), QStringLiteral("window.open('%1'); 1").arg(pages.EnterpriseUrl(QStringLiteral("/second"))));
+    // The same host opens in the window itself, at a click in the frame that asks, as browsers allow.
+    Evaluate(Page(), QStringLiteral("document.body.onclick = function () { window.open('%1'); }; 1")
+                         .arg(pages.EnterpriseUrl(QStringLiteral("/second"))));
+    ASSERT_TRUE(ClickElement(window->GetWebView(), QStringLiteral("body")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetWebView()->url() == QUrl(pages.EnterpriseUrl(QStringLiteral("/second"))); },
                                 kWaitMs));
     ASSERT_TRUE(WaitForTrue(Page(), QStringLiteral("window.ent")));

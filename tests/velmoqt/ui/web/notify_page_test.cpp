@@ -3,6 +3,8 @@
 #include "fake_ring.h"
 #include "message_box_answer.h"
 #include "ui/web/notify_web_page.h"
+
+#include "browser.h"
 #include "ui/web/notify_web_view.h"
 #include "ui/web/web_notify_wnd.h"
 
@@ -34,6 +36,8 @@ void UserActs(QWebEngineView& view)
 bool LoadHtml(QWebEnginePage* page, const QString& html, const QUrl& base)
 {
     QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+    // Content the client gives a page itself, as its web windows do.
+    WebPage::AllowOwnContent(page);
     page->setHtml(html, base);
     return finished.wait(20000);
 }
