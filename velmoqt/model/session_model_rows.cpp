@@ -226,7 +226,7 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
     }
     bool ok = true;
     EntAppInfo app;
-    if (session.type == 6) {
+    if (ClientUtils::IsEntAppSess(session.type, session.sessionId)) {
         const auto workspace = _workspaceDataMgr();
         if (!workspace || !workspace->GetEntAppInfo(AppIdOf(session.sessionId), app)) {
             ZLOG_ERROR << "sessId:" << session.sessionId << " get app info failed";
@@ -260,7 +260,7 @@ bool CSessionModel::_prepareRecentSessDeleShowInfo(const CSessionInfo& session, 
     row.lastReadMsgId = static_cast<double>(session.maxMsgId);
     row.lastMsgId = static_cast<double>(session.maxMsgId);
     EntAppInfo app;
-    if (session.type == 6) {
+    if (ClientUtils::IsEntAppSess(session.type, session.sessionId)) {
         const auto workspace = _workspaceDataMgr();
         if (!workspace || !workspace->GetEntAppInfo(AppIdOf(session.sessionId), app)) {
             ZLOG_ERROR << "sessId:" << session.sessionId << " get app info failed";
