@@ -211,6 +211,8 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
     }
     row.lastMsgId = static_cast<double>(session.maxMsgId);
     row.unreadCount = 0;
+    CSessionInfo read = session;
+    _readUpToOwnMsg(read, shown);
     if (IsSpecialSession(session.type)) {
         std::vector<CMsgInfo> unread;
         const auto sessions = _sessionDataMgr();
@@ -218,9 +220,9 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
             row.unreadCount = static_cast<int32_t>(unread.size());
         }
     } else {
-        row.unreadCount = session_rules::UnreadCount(session, true);
+        row.unreadCount = session_rules::UnreadCount(read, true);
     }
-    row.lastReadMsgId = static_cast<double>(std::max(session.lastReadMsgId, session.firstMsgIdLocal));
+    row.lastReadMsgId = static_cast<double>(std::max(read.lastReadMsgId, session.firstMsgIdLocal));
     if (ClientUtils::IsFileAssistantSessId(session.sessionId)) {
         row.topTime = _nowMs();
     }
@@ -248,6 +250,21 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
     row.int1 = 0;
     row.int3 = 0;
     return ok;
+}
+
+void CSessionModel::_readUpToOwnMsg(CSessionInfo& session, const CMsgInfo& msg)
+{
+    const auto id = static_cast<qint64>(msg.msgId);
+    // Unsent rows carry ids between the stored ones: only a message the server numbered reads.
+    if (m_loginUserId == 0 || msg.sender != m_loginUserId || static_cast<double>(id) != msg.msgId ||
+        id <= session.lastReadMsgId || id > session.maxMsgId) {
+        return;
+    }
+    const auto sessions = _sessionDataMgr();
+    if (sessions && sessions->UpdateLastReadMsgId(session.sessionId, id, msg.sendTime)) {
+        session.lastReadMsgId = id;
+        session.visibility = 0;
+    }
 }
 
 bool CSessionModel::_prepareRecentSessDeleShowInfo(const CSessionInfo& session, RecentSessShowInfo& row)
@@ -412,7 +429,9 @@ void CSessionModel::_updateOneRecentSess(int32_t kind, const CSessionInfo& sessi
                               ? static_cast<int32_t>(unread.size())
                               : 0;
     } else {
-        row.unreadCount = session_rules::UnreadCount(session, false);
+        CSessionInfo read = session;
+        _readUpToOwnMsg(read, latest);
+        row.unreadCount = session_rules::UnreadCount(read, false);
     }
     const auto context = GetModelContext();
     row.avatarPath = context ? context->GetSessAvatar(session) : QString();
