@@ -295,8 +295,8 @@ private:
     bool _fillRowMembers(const CSessionInfo& session, RecentSessShowInfo& row, CUserInfoList& members);
     QString _getRecentSessMsgText(const CSessionInfo& session, const CMsgInfo& msg, bool& atMe);
     void _updateOneRecentSess(int32_t kind, const CSessionInfo& session);
-    // One's own stored message, the newest seen, reads the session up to itself (stored and told
-    // to the server): one's own messages are never unread, whatever read mark the server kept.
+    // One's own message (written on another device, or echoed back) reads the session up to itself,
+    // stored and told to the server: one's own messages are never unread.
     void _readUpToOwnMsg(CSessionInfo& session, const CMsgInfo& msg);
     void _updateRecentSessAfterDelete(const CSessionInfo& session);
     [[nodiscard]] bool _isNoDisturb(const QString& sessId) const;

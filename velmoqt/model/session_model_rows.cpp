@@ -211,8 +211,6 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
     }
     row.lastMsgId = static_cast<double>(session.maxMsgId);
     row.unreadCount = 0;
-    CSessionInfo read = session;
-    _readUpToOwnMsg(read, shown);
     if (IsSpecialSession(session.type)) {
         std::vector<CMsgInfo> unread;
         const auto sessions = _sessionDataMgr();
@@ -220,9 +218,9 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
             row.unreadCount = static_cast<int32_t>(unread.size());
         }
     } else {
-        row.unreadCount = session_rules::UnreadCount(read, true);
+        row.unreadCount = session_rules::UnreadCount(session, true);
     }
-    row.lastReadMsgId = static_cast<double>(std::max(read.lastReadMsgId, session.firstMsgIdLocal));
+    row.lastReadMsgId = static_cast<double>(std::max(session.lastReadMsgId, session.firstMsgIdLocal));
     if (ClientUtils::IsFileAssistantSessId(session.sessionId)) {
         row.topTime = _nowMs();
     }
@@ -429,9 +427,7 @@ void CSessionModel::_updateOneRecentSess(int32_t kind, const CSessionInfo& sessi
                               ? static_cast<int32_t>(unread.size())
                               : 0;
     } else {
-        CSessionInfo read = session;
-        _readUpToOwnMsg(read, latest);
-        row.unreadCount = session_rules::UnreadCount(read, false);
+        row.unreadCount = session_rules::UnreadCount(session, false);
     }
     const auto context = GetModelContext();
     row.avatarPath = context ? context->GetSessAvatar(session) : QString();

@@ -508,37 +508,6 @@ TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArriva
     EXPECT_FALSE(g_server->Requests(getInfo).isEmpty()) << "a new version refreshes the record";
 }
 
-// Messages the user wrote elsewhere while this client was away (another device, or a send whose
-// answer it never got) reach it through the next load, not as pushes: the user's own newest
-// message reads the chat up to itself, whatever read mark the server keeps.
-TEST_F(SessionMessagesE2e, OwnMessagesWrittenWhileAwayAreNeverCountedUnread)
-{
-    const struct {
-        const char* what;
-        std::vector<std::pair<qint64, const char*>> written;
-        int unread;
-    } cases[] = {
-        {"alice's own only", {{kAlice, "from my phone"}}, 0},
-        {"bob, then alice answering", {{kBob, "are you there"}, {kAlice, "yes"}}, 0},
-        {"bob twice", {{kBob, "lunch?"}, {kBob, "at noon"}}, 2},
-    };
-    QSignalSpy listed(m_model.get(), &CSessionModel::onGetRecentSessListSucc);
-    for (const auto& c : cases) {
-        for (const auto& [sender, text] : c.written) {
-            Write("55-56", sender, {text}, false);
-        }
-        const int before = listed.size();
-        m_model->GetRecentSessListFromNet(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() > before; }, 15000)) << c.what;
-        const auto rows = listed.last()[2].value<RecentSessShowInfoList>();
-        const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.sessionId == "55-56"; });
-        ASSERT_NE(row, rows.end()) << c.what;
-        EXPECT_EQ(row->unreadCount, c.unread) << c.what;
-        EXPECT_EQ(row->lastMsgText, c.written.back().second) << c.what;
-        EXPECT_EQ(Stored("55-56").maxMsgId - Stored("55-56").lastReadMsgId, c.unread) << c.what << ": stored";
-    }
-}
-
 // A push brings every message written since the stored ones: alice's from another device among
 // them reads the chat up to it, and only bob's later ones wait.
 TEST_F(SessionMessagesE2e, AnOwnMessageAmongPushedOnesReadsUpToItself)

@@ -70,15 +70,6 @@ bool CSessionDataMgr::GetRecentSessListFromNet(QVector<CSessionInfo>& sessions, 
             errorCode = -1;
             return false;
         }
-        // A read mark this client set may not have reached the server yet (they go in batches):
-        // a refetched record never takes it back.
-        for (CSessionInfo& record : full) {
-            const auto local = std::find_if(stored.begin(), stored.end(),
-                                            [&record](const CSessionInfo& s) { return s.sessionId == record.sessionId; });
-            if (local != stored.end()) {
-                record = session_data::MergeFetchedSession(record, *local);
-            }
-        }
         sessions += full;
     }
     if (!sessions.isEmpty()) {
