@@ -96,6 +96,7 @@ bool IsDailyReportAssistantSessId(const QString& sessId) { return sessId.contain
 bool IsSingleSessType(int32_t type) { return type == 0 || type == 10; }
 bool IsGroupSessType(int32_t type) { return type == 1 || type == 11; }
 bool IsRcaSessType(int32_t type) { return type == 10 || type == 11; }
+bool IsEntAppSess(int32_t type, const QString& sessId) { return type == 6 && !IsFileAssistantSessId(sessId); }
 
 bool IsGlobalGid(qint64 gid)
 {

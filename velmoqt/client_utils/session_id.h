@@ -37,6 +37,9 @@ bool IsDailyReportAssistantSessId(const QString& sessId);
 bool IsSingleSessType(int32_t type);
 bool IsGroupSessType(int32_t type);
 bool IsRcaSessType(int32_t type);
+// An application session backed by an enterprise app: the file assistant has the application
+// session's type but is no app of the enterprise's list.
+bool IsEntAppSess(int32_t type, const QString& sessId);
 
 bool IsGlobalGid(qint64 gid);
 // A user of a connected enterprise: a global gid whose enterprise number is not the own one. The

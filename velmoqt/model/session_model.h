@@ -302,6 +302,9 @@ private:
     bool _fillRowMembers(const CSessionInfo& session, RecentSessShowInfo& row, CUserInfoList& members);
     QString _getRecentSessMsgText(const CSessionInfo& session, const CMsgInfo& msg, bool& atMe);
     void _updateOneRecentSess(int32_t kind, const CSessionInfo& session);
+    // One's own message (written on another device, or echoed back) reads the session up to itself,
+    // stored and told to the server: one's own messages are never unread.
+    void _readUpToOwnMsg(CSessionInfo& session, const CMsgInfo& msg);
     void _updateRecentSessAfterDelete(const CSessionInfo& session);
     [[nodiscard]] bool _isNoDisturb(const QString& sessId) const;
 

@@ -330,7 +330,7 @@ void CSessionModel::_createAppSession(const QString& appId, bool isFromForward)
     const auto sessions = _sessionDataMgr();
     CSessionInfo session;
     IMShowInfo info;
-    if (!sessions || !sessions->CreateAppSession(appId, session) || !_getAppSessionImShowInfo(session, info)) {
+    if (!sessions || !sessions->CreateAppSession(appId, session) || !_getImShowInfo(session, {}, info, false)) {
         ZLOG_ERROR << "Create App Session Failed, appId:" << appId;
         _answerSessFail(appId, tr("Failed to create a new chat session"));
         return;

@@ -72,7 +72,7 @@ void CSessionModel::_prepareSession(CSessionInfo& info, const CMsgInfo& msg, con
     }
 
     EntAppInfo app;
-    if (info.type == 6) {
+    if (ClientUtils::IsEntAppSess(info.type, info.sessionId)) {
         const auto workspace = _workspaceDataMgr();
         if (!workspace || !workspace->GetEntAppInfo(AppIdOfSession(info.sessionId), app)) {
             ZLOG_ERROR << "sessId:" << info.sessionId << " get app info failed";
@@ -332,7 +332,7 @@ bool CSessionModel::_getImShowInfo(const CSessionInfo& info, const CUserInfoList
         break;
     }
     case 6:
-        ok = _getAppSessionImShowInfo(info, show);
+        ok = !ClientUtils::IsEntAppSess(info.type, info.sessionId) || _getAppSessionImShowInfo(info, show);
         break;
     case 3:
         show.title = tr("System message");

@@ -137,6 +137,7 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
                 if (!overtaken) {
                     // A page read stored the newest message before its push came: the row still
                     // moves to it, as the push would have moved it.
+                    _readUpToOwnMsg(info, newest.front());
                     _prepareSessionByMsg(info, newest.front());
                     emit onSessionChanged(info);
                 }
@@ -180,6 +181,13 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
         }
         info.maxMsgId = lastId;
         info.activeTime = last.sendTime;
+    }
+    // One's own message among the fetched ones (written on another device) reads up to itself.
+    for (auto own = list.rbegin(); own != list.rend() && last.sender != m_loginUserId; ++own) {
+        if (own->sender == m_loginUserId) {
+            _readUpToOwnMsg(info, *own);
+            break;
+        }
     }
     if (last.sender == m_loginUserId || last.msgType == kMsgTypeReadOnArrival) {
         // Written on another device of the user, or read on arrival: never unread.

@@ -226,7 +226,7 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
     }
     bool ok = true;
     EntAppInfo app;
-    if (session.type == 6) {
+    if (ClientUtils::IsEntAppSess(session.type, session.sessionId)) {
         const auto workspace = _workspaceDataMgr();
         if (!workspace || !workspace->GetEntAppInfo(AppIdOf(session.sessionId), app)) {
             ZLOG_ERROR << "sessId:" << session.sessionId << " get app info failed";
@@ -250,6 +250,21 @@ bool CSessionModel::_prepareRecentSessShowInfo(const CSessionInfo& session, cons
     return ok;
 }
 
+void CSessionModel::_readUpToOwnMsg(CSessionInfo& session, const CMsgInfo& msg)
+{
+    const auto id = static_cast<qint64>(msg.msgId);
+    // Unsent rows carry ids between the stored ones: only a message the server numbered reads.
+    if (m_loginUserId == 0 || msg.sender != m_loginUserId || static_cast<double>(id) != msg.msgId ||
+        id <= session.lastReadMsgId || id > session.maxMsgId) {
+        return;
+    }
+    const auto sessions = _sessionDataMgr();
+    if (sessions && sessions->UpdateLastReadMsgId(session.sessionId, id, msg.sendTime)) {
+        session.lastReadMsgId = id;
+        session.visibility = 0;
+    }
+}
+
 bool CSessionModel::_prepareRecentSessDeleShowInfo(const CSessionInfo& session, RecentSessShowInfo& row)
 {
     CUserInfoList members;
@@ -260,7 +275,7 @@ bool CSessionModel::_prepareRecentSessDeleShowInfo(const CSessionInfo& session, 
     row.lastReadMsgId = static_cast<double>(session.maxMsgId);
     row.lastMsgId = static_cast<double>(session.maxMsgId);
     EntAppInfo app;
-    if (session.type == 6) {
+    if (ClientUtils::IsEntAppSess(session.type, session.sessionId)) {
         const auto workspace = _workspaceDataMgr();
         if (!workspace || !workspace->GetEntAppInfo(AppIdOf(session.sessionId), app)) {
             ZLOG_ERROR << "sessId:" << session.sessionId << " get app info failed";

@@ -283,14 +283,17 @@ TEST_F(SessionModelAdminE2e, OwnChatsGoToTheFileAssistantOtherEnterprisesToRcaAn
     QSignalSpy failed(m_model.get(), &CSessionModel::onSessFail);
     QSignalSpy single(m_model.get(), &CSessionModel::onCreateSingleSessSucc);
     QSignalSpy opened(m_model.get(), &CSessionModel::onOpenSessSucc);
+    QSignalSpy assistant(m_model.get(), &CSessionModel::onCreateAppSessionSucc);
 
-    // The own gid, and the own account, ask for the file assistant application session (whose
-    // application this enterprise does not list, so no header can be built for it).
+    // The own gid, and the own account, open the file assistant: an application session of no
+    // enterprise app (this enterprise lists none of that id), whose header is its own.
     m_model->PrepareCreateSingleSess("self", kAlice, kAlice);
     m_model->OpenSessByAccount("alice");
-    ASSERT_TRUE(Wait(failed, 2));
+    ASSERT_TRUE(Wait(assistant, 2)) << "failed: " << failed.size();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(failed[i][0].toString(), "sysFileAssistant") << "answered under the application's id";
+        EXPECT_EQ(assistant[i][0].value<CSessionInfo>().sessionId, QString("sysFileAssistant-%1").arg(kAlice));
+        EXPECT_EQ(assistant[i][1].value<IMShowInfo>().title, CSessionModel::AssistantTitle(
+                                                                 assistant[i][0].value<CSessionInfo>()));
     }
     // The second may find the session the first one stored.
     ASSERT_GE(Sent("/v3/api/zrmsg/appsession.open").size(), 1);
@@ -319,7 +322,7 @@ TEST_F(SessionModelAdminE2e, OwnChatsGoToTheFileAssistantOtherEnterprisesToRcaAn
     m_model->PrepareCreateSingleSess("bob-again", kAlice, kBob);
     ASSERT_TRUE(Wait(opened, 2));
     EXPECT_EQ(opened[1][0].toString(), "bob-again");
-    EXPECT_EQ(failed.size(), 2) << "the unknown account answered nothing";
+    EXPECT_TRUE(failed.isEmpty()) << "the unknown account answered nothing";
 }
 
 TEST_F(SessionModelAdminE2e, MuteIsSentOnlyToANewEnoughServerAndNoDisturbAndPinsReachTheServer)

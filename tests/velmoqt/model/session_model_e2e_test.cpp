@@ -508,6 +508,27 @@ TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArriva
     EXPECT_FALSE(g_server->Requests(getInfo).isEmpty()) << "a new version refreshes the record";
 }
 
+// A push brings every message written since the stored ones: alice's from another device among
+// them reads the chat up to it, and only bob's later ones wait.
+TEST_F(SessionMessagesE2e, AnOwnMessageAmongPushedOnesReadsUpToItself)
+{
+    QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
+    QSignalSpy rowsUpdated(m_model.get(), &CSessionModel::onOneRecentSessUpdateSucc);
+    ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"one"}).at(0)));
+    const qint64 held = Stored("55-56").version;
+    Write("55-56", kBob, {"two"}, false);
+    const qint64 own = Write("55-56", kAlice, {"from my phone"}, false).at(0);
+    const qint64 last = Write("55-56", kBob, {"three", "four"}, false).back();
+    const QJsonObject push{{"kind", "new_message"},
+                           {"payload", QJsonObject{{"session_id", "55-56"}, {"session_ver", held},
+                                                   {"msg_id", QString::number(last)}}}};
+    ASSERT_TRUE(g_server->Packets({{"op", "push"}, {"pushes", QJsonArray{push}}}).value("ok").toBool());
+    ASSERT_TRUE(WaitAnnounced(arrived, last));
+    EXPECT_EQ(Stored("55-56").lastReadMsgId, own);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowsUpdated.isEmpty(); }, 10000));
+    EXPECT_EQ(rowsUpdated.last()[2].value<RecentSessShowInfo>().unreadCount, 2);
+}
+
 // A server that restarted without the day's messages (as the demo's does) refreshes the record of a
 // session whose newest message was sent minutes ago: the record keeps that message and its time,
 // so the row neither dates it with the server's older activity nor sorts it below older sessions.

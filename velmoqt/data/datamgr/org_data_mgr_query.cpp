@@ -133,6 +133,8 @@ bool COrgDataMgr::GetUserInfoListFromNet(const std::set<qint64>& gids, QVector<C
     QVector<CUserInfo> found;
     QVector<CUserInfo> deleted;
     std::vector<qint64> absent;
+    // Shown as unknown this time but never stored: a stored placeholder would hide the colleague for good.
+    std::vector<qint64> unanswered;
     if (!rcaGids.empty()) {
         ErrInfo err;
         QVector<CUserInfo> rcaFound;
@@ -143,7 +145,7 @@ bool COrgDataMgr::GetUserInfoListFromNet(const std::set<qint64>& gids, QVector<C
             deleted += rcaDeleted;
             absent.insert(absent.end(), rcaAbsent.begin(), rcaAbsent.end());
         } else {
-            absent.insert(absent.end(), rcaGids.begin(), rcaGids.end());
+            unanswered.assign(rcaGids.begin(), rcaGids.end());
             ZLOG_ERROR << "get rca user info list from net failed, set the user name to unknown"
                        << " errorCode:" << err.code << " errorMessage:" << err.message;
         }
@@ -171,6 +173,9 @@ bool COrgDataMgr::GetUserInfoListFromNet(const std::set<qint64>& gids, QVector<C
         }
         users += placeholders;
         _save([placeholders](COrgStore& store) { store.SaveUnknownUsers(placeholders); });
+    }
+    for (qint64 gid : unanswered) {
+        users.append(Placeholder(gid));
     }
     return true;
 }

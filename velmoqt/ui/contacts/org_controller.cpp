@@ -107,6 +107,41 @@ void COrgController::_connectSignals()
         connect(org.get(), &COrgModel::onSyncOrgFinished, this,
                 [this](int result) { emit onSyncOrgFinished(result == 0); });
     }
+    if (!m_hooks.userAvatar) {
+        if (const auto avatars = CAvatarSubModel::GetInstance()) {
+            connect(avatars.get(), &CAvatarSubModel::onAvatarChanged, this, &COrgController::_onAvatarChanged);
+        }
+    }
+}
+
+void COrgController::_onAvatarChanged(const QString& sessionId, qint64 gid)
+{
+    const auto avatars = CAvatarSubModel::GetInstance();
+    if (!sessionId.isEmpty() || gid == 0 || !avatars) {
+        return;
+    }
+    const QString path = avatars->GetSingleAvatar(gid, false);
+    for (COrgTreeView* tree : {m_orgTree.data(), m_frequentTree.data()}) {
+        if (tree == nullptr || tree->GetModel() == nullptr) {
+            continue;
+        }
+        std::vector<QStandardItem*> open{tree->GetModel()->invisibleRootItem()};
+        while (!open.empty()) {
+            QStandardItem* item = open.back();
+            open.pop_back();
+            for (int i = 0; i < item->rowCount(); ++i) {
+                QStandardItem* child = item->child(i);
+                COrgItemData data = DataOf(child);
+                if (data.gid == gid && data.avatarPath != path) {
+                    data.avatarPath = path;
+                    SetDataOf(child, data);
+                }
+                if (child->hasChildren()) {
+                    open.push_back(child);
+                }
+            }
+        }
+    }
 }
 
 COrgTreeView* COrgController::_frequentTree()

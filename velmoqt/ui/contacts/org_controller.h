@@ -138,6 +138,8 @@ private:
                                            const CUserInfoList& users, const QModelIndex& index);
     // User rows below parent, as the tree shows them.
     void _appendUsers(QStandardItem* parent, CUserInfoList& users, int32_t kind, bool ownOrg);
+    // A user's avatar arrived after the rows were drawn with the default picture.
+    void _onAvatarChanged(const QString& sessionId, qint64 gid);
     void _appendDepts(QStandardItem* parent, const CDeptInfoList& depts, int32_t entId, bool isRca);
     void _setNestUserCount(QStandardItem* item, int32_t count);
     void _removeChildren(QStandardItem* parent);

@@ -311,7 +311,7 @@ RecentSessShowInfo CRecentSessController::_prepareRecentSessShowInfo(const CSess
         info.topTime = _now();
     }
     EntAppInfo app;
-    if (session.type == 6) {
+    if (ClientUtils::IsEntAppSess(session.type, session.sessionId)) {
         bool ok = false;
         if (m_hooks.appInfo) {
             ok = m_hooks.appInfo(session.sessionId, app);

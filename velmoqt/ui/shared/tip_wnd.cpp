@@ -16,6 +16,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kSelectAllDelayMs = 20;
@@ -132,16 +135,26 @@ void CTipWnd::SetText(const QString& text, int maxWidth)
     m_textEdit->setFrameStyle(QFrame::NoFrame);
     QSizeF textSize;
     if (maxWidth != 0) {
+        m_textEdit->setLineWrapMode(QTextEdit::WidgetWidth);
         document.setTextWidth(maxWidth - m_imgLabel->width() - 10);
         textSize = document.size();
     } else {
-        textSize = QFontMetrics(lineFont).boundingRect(text).size();
+        // Measured in the font it is drawn in (the style sheet's, once polished) with the
+        // document's margins, and never wrapped: measured otherwise, a line wider than the
+        // application font's guess broke onto a hidden second line in some languages and scales.
+        m_textEdit->ensurePolished();
+        const qreal advance = QFontMetricsF(m_textEdit->font()).horizontalAdvance(text) +
+                              2 * m_textEdit->document()->documentMargin();
+        textSize = QSizeF(std::ceil(std::max(advance, qreal(QFontMetrics(lineFont).boundingRect(text).width()))),
+                          QFontMetrics(lineFont).boundingRect(text).height());
+        m_textEdit->setLineWrapMode(QTextEdit::NoWrap);
     }
     const int textWidth = static_cast<int>(textSize.width());
     const int textHeight = static_cast<int>(textSize.height());
     const QMargins margins = m_textEdit->contentsMargins();
     m_textEdit->setFixedWidth(textWidth + 4 * margins.left() + 10);
-    setFixedWidth(textWidth + m_iconWidth + m_iconTextLayout->spacing() + 10 + 10);
+    setFixedWidth(textWidth + m_iconWidth + m_iconTextLayout->spacing() + 10 + 10 + contentsMargins().left() +
+                  contentsMargins().right());
     if (maxWidth != 0) {
         m_textEdit->setFixedHeight(textHeight + 10);
         setFixedHeight(textHeight);

@@ -173,6 +173,35 @@ TEST_F(OrgSyncE2e, APushedChangeReplacesTheFileKeepingUnknownUsersAndQueriesAlwa
     EXPECT_EQ(Downloads(), 2);
 }
 
+// A partner colleague whose record the server failed to give is shown as unknown for that lookup
+// only: nothing is stored, and the next lookup asks again and finds the colleague.
+TEST_F(OrgSyncE2e, AFailedPartnerLookupStoresNothingAndIsAskedAgain)
+{
+    const qint64 frank = 20002000101LL; // of the connected enterprise 20002
+    const QString rcaList = QStringLiteral("/v3/api/zrrca/gidlist");
+    for (const char* reply : {R"({"status":1000})", R"({"status":500,"http":500})"}) {
+        g_server->Control("/control/config",
+                          QStringLiteral(R"({"path_replies":{"%1":%2}})").arg(rcaList, QString::fromLatin1(reply))
+                              .toStdString());
+        QVector<CUserInfo> shown;
+        EXPECT_TRUE(m_mgr->GetUserInfoList({frank}, shown)) << reply;
+        ASSERT_EQ(shown.size(), 1) << reply;
+        EXPECT_EQ(shown.front().account, "unknow") << reply;
+        CUserInfo stored;
+        EXPECT_FALSE(m_mgr->GetUserInfoFromLocal(frank, stored)) << reply << ": a failure is no colleague's record";
+    }
+    g_server->Control("/control/config/reset");
+    const int asked = g_server->Requests(rcaList).size();
+    QVector<CUserInfo> found;
+    ASSERT_TRUE(m_mgr->GetUserInfoList({frank}, found));
+    EXPECT_EQ(g_server->Requests(rcaList).size(), asked + 1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.front().account, "frank");
+    CUserInfo stored;
+    ASSERT_TRUE(m_mgr->GetUserInfoFromLocal(frank, stored));
+    EXPECT_EQ(stored.account, "frank");
+}
+
 } // namespace
 
 int main(int argc, char** argv)

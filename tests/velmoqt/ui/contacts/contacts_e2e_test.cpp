@@ -20,6 +20,7 @@
 #include "ui/contacts/recent_sess_controller.h"
 #include "ui/contacts/search_controller.h"
 #include "ui/contacts/workspace_controller.h"
+#include "ui/shared/avatar_loader.h"
 #include "ui/contacts/favorite_sessions_list_view.h"
 #include "ui/contacts/org_item_data.h"
 #include "ui/contacts/org_tree_view.h"
@@ -30,6 +31,7 @@
 #include "signed_in_enterprise.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -52,6 +54,7 @@ std::shared_ptr<AppModel> g_model;
 
 constexpr qint64 kAlice = 55;
 constexpr qint64 kBob = 56;
+constexpr qint64 kFrank = 20002000101LL; // of the connected enterprise
 constexpr int kWaitMs = 20000;
 
 class ContactsE2e : public ::testing::Test {
@@ -235,6 +238,42 @@ TEST_F(ContactsE2e, TheOwnEnterpriseADepartmentAndAConnectedCompanyOpenAndAFrequ
     EXPECT_TRUE(company.data(OrgItemRole::OrgDataRole).value<COrgItemData>().isRca);
     org->_onOrgItemClicked(company);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(company) > 0; }, kWaitMs));
+
+    // The partner's colleague: the row first shows the default picture, then the avatar the
+    // server holds for him, once it has arrived.
+    const auto frankRow = [&] {
+        std::vector<QModelIndex> open{company};
+        while (!open.empty()) {
+            const QModelIndex at = open.back();
+            open.pop_back();
+            for (int i = 0; i < model->rowCount(at); ++i) {
+                const QModelIndex child = model->index(i, 0, at);
+                const auto data = child.data(OrgItemRole::OrgDataRole).value<COrgItemData>();
+                if (data.type == OrgItemKind::User && data.gid == kFrank) {
+                    return child;
+                }
+                if (data.type == OrgItemKind::Dept && model->rowCount(child) == 0) {
+                    org->_onOrgItemClicked(child);
+                }
+                open.push_back(child);
+            }
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frankRow().isValid(); }, kWaitMs)) << "the partner's colleague";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QModelIndex row = frankRow();
+            return row.isValid() && row.data(OrgItemRole::OrgDataRole).value<COrgItemData>().avatarPath ==
+                                        g_model->GetAvatarModel()->GetSingleAvatar(kFrank, false) &&
+                   QFileInfo::exists(g_model->GetAvatarModel()->GetSingleAvatar(kFrank, false)) &&
+                   !g_model->GetAvatarModel()->GetSingleAvatar(kFrank, false).startsWith(':');
+        },
+        kWaitMs))
+        << "row: " << frankRow().data(OrgItemRole::OrgDataRole).value<COrgItemData>().avatarPath.toStdString()
+        << ", held: " << g_model->GetAvatarModel()->GetSingleAvatar(kFrank, false).toStdString();
+    EXPECT_FALSE(AvatarLoader::GetRoundPixmap(frankRow().data(OrgItemRole::OrgDataRole).value<COrgItemData>()
+                                                  .avatarPath, 32).isNull());
 
     workspace->AddFavoriteUser(kBob);
     workspace->_onUIFreqTabClick();

@@ -18,9 +18,11 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include <QTemporaryDir>
-
 #include <QImage>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -160,7 +162,7 @@ TEST(CTipWnd, SizesItselfToItsText)
     const QRect bounds = QFontMetrics(line).boundingRect(QStringLiteral("Copied"));
     tip.SetText(QStringLiteral("Copied"));
     EXPECT_EQ(tip.height(), bounds.height() + 9);
-    EXPECT_EQ(tip.width(), bounds.width() + 16 + 5 + 20);
+    EXPECT_GE(tip.width(), bounds.width() + 16 + 5 + 20);
 
     CTipWnd upper;
     upper.SetIcon(QStringLiteral(":/im_wnd/LOADING.GIF"));
@@ -171,6 +173,31 @@ TEST(CTipWnd, SizesItselfToItsText)
     EXPECT_LE(upper.TextEdit()->width(), 150);
     EXPECT_GT(upper.height(), bounds.height() + 9);
     EXPECT_EQ(upper.TextEdit()->toPlainText(), QStringLiteral("A longer text that has to wrap over more than one line in the tip"));
+}
+
+// A toast shows its whole text on its one line, in every language: the offline tip in Traditional
+// Chinese was cut at its edge where the tip measured the text with another font than it draws.
+TEST(CTipWnd, AToastShowsItsWholeTextOnOneLineInEveryLanguage)
+{
+    QWidget over;
+    over.resize(900, 500);
+    over.show();
+    for (const char* text : {"Cannot send: you are offline.", "发送失败，你已离线！", "傳送失敗，你已離線！",
+                             "Failed to send: the session no longer exists", "Save success"}) {
+        const QString shown = QString::fromUtf8(text);
+        CTipWnd* tip = ShowToast(&over, shown, QStringLiteral(":/common_res/10000_001.png"), 0);
+        ASSERT_NE(tip, nullptr);
+        QTextEdit* edit = tip->TextEdit();
+        QCoreApplication::processEvents();
+        const QTextLayout* layout = edit->document()->firstBlock().layout();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->lineCount(), 1) << text;
+        EXPECT_LE(edit->document()->idealWidth(), edit->viewport()->width()) << text;
+        EXPECT_LE(edit->document()->size().height(), edit->viewport()->height() + 0.5) << text;
+        EXPECT_TRUE(QRect(QPoint(0, 0), tip->size()).contains(edit->geometry().translated(
+            edit->parentWidget()->mapTo(tip, QPoint(0, 0))))) << text;
+        delete tip;
+    }
 }
 
 TEST(CSignLineEdit, CommitsAChangedSignatureOnceWhenLeft)
