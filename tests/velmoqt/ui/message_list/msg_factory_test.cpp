@@ -37,6 +37,9 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -863,6 +866,44 @@ TEST(MsgFactory, EveryTextRowHoldsItsBubbleAndOwnRowsOnlyDropTheNameRow)
     EXPECT_FALSE(own->IsNameVisible());
     EXPECT_TRUE(other->GetNameLabel() && !other->GetNameLabel()->isHidden());
     EXPECT_EQ(otherHeight - ownHeight, 20);
+}
+
+// The kinds drawn as their one-line summary (a file summary, a call, a location) are measured on
+// that line, not on their segments: the row holds the bubble, received and own, in a one-to-one chat
+// and in a group.
+TEST(MsgFactory, ASummaryRowHoldsTheLineItDraws)
+{
+    msg_test::Env env(kSelf);
+    const QJsonObject contents[] = {
+        {{"msgType", 14}, {"fileId", "fd1-45678"}, {"name", "designs-0.zip"}, {"size", 45678}},
+        {{"msgType", 23}, {"text", QJsonArray{QJsonObject{{"txt", "call"}}}}},
+        {{"msgType", 26}, {"title", "Harbour office"}},
+    };
+    for (const int sessType : {0, 1}) {
+        List list(sessType);
+        for (const QJsonObject& content : contents) {
+            for (const qint64 sender : {kSelf, kPeer}) {
+                CMsgInfo msg = Msg(kMsgTypeNone, sender);
+                msg.sessType = sessType;
+                msg.text.clear();
+                msg.content = QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+                msg.ParseContent();
+                ASSERT_FALSE(msg.ContentString().isEmpty());
+                const std::string name = msg.ContentString().toStdString() + (sender == kSelf ? " own" : " received")
+                                         + " in session type " + std::to_string(sessType);
+                const int row = list.Show(msg);
+                const int height = list.delegate.HeightForRowAtIndexPath(&list.table, {0, row});
+                auto* item = qobject_cast<CMsgTextItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+                ASSERT_NE(item, nullptr) << name;
+                EXPECT_EQ(item->RichEdit()->toPlainText(), msg.ContentString()) << name;
+                item->setFixedSize(list.table.width(), height);
+                item->layout()->activate();
+                EXPECT_LE(item->layout()->totalMinimumSize().height(), height) << name;
+                EXPECT_LE(item->RichEdit()->geometry().bottom(), height) << name;
+                EXPECT_GE(item->RichEdit()->height(), item->RichEdit()->document()->size().height()) << name;
+            }
+        }
+    }
 }
 
 // A text row is measured on the cell it is then shown in, its text laid out once for both; a row
