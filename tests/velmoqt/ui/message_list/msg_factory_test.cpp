@@ -577,6 +577,10 @@ TEST(MsgNews, OnlineDocumentLinksAndCoverNames)
     auto* doc = qobject_cast<CMsgOnlineDocNews*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(ShownToolTip(doc->TitleLabel()->toolTip()), QLatin1String("Plan.final"));
+    // The link's words whole: the card has room for them in every language.
+    const auto* details = doc->findChild<QLabel*>(QStringLiteral("viewDetailsLabel"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->text(), CMsgOnlineDocNews::tr("view details"));
     EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 136);
     EXPECT_EQ(CMsgMpNews::TitleWithoutExtension(QStringLiteral("Plan")), QLatin1String("Plan"));
     EXPECT_EQ(CMsgOnlineDocNews::IconForTitle(QStringLiteral("a.xlsx")), QLatin1String(":/im_wnd/19000_033.png"));
