@@ -533,6 +533,30 @@ TEST(MsgRdp, OwnAndUsedInvitationsWarnAndTheCardTurnsTheSelectionOff)
     EXPECT_EQ(valid.Card()->StateText(), QLatin1String("This message has invalid"));
 }
 
+// An invitation's line is painted whole on its card, a long name's included, up to the widest
+// bubble; only a longer line is elided.
+TEST(MsgRdp, TheInvitationsLineFitsItsCard)
+{
+    List list;
+    const QFontMetrics metrics([] {
+        QFont font = QApplication::font();
+        font.setPixelSize(14);
+        return font;
+    }());
+    const QString format = QStringLiteral("You invited %1 to give remote help");
+    for (const QString& name : {QStringLiteral("周勇"), QStringLiteral("Maximilian Oberhauser-Lindqvist"),
+                                QStringLiteral("Maximilian Oberhauser-Lindqvist von Hohenberg und Weißenstein")}) {
+        CMsgRdp rdp(&list.table, QStringLiteral("CMsgRdpRight"));
+        rdp.SetRequestText(format, name);
+        const QString whole = format.arg(name);
+        const QString shown = rdp.Card()->Text();
+        const bool fits = metrics.horizontalAdvance(whole) <= CMsgRdp::kTextWidth;
+        EXPECT_EQ(shown == whole, fits) << name.toStdString();
+        EXPECT_LE(60 + metrics.horizontalAdvance(shown) + 10, rdp.Card()->width()) << name.toStdString();
+        EXPECT_LE(rdp.Card()->width(), rdp.Bubble()->width()) << name.toStdString();
+    }
+}
+
 TEST(MsgNews, RowsHoverAndClicksOfAThreeArticleCard)
 {
     List list;
