@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kMsgTypeReadOnArrival = 14;
 constexpr int32_t kMsgTypeWithReceipt = 22;
 constexpr int32_t kMsgTypeSmsText = 7;
 constexpr int32_t kRecentKindNewMessage = 8;
@@ -189,8 +188,9 @@ bool CSessionModel::_receiveNewMessage(const QString& s, int32_t version, double
             break;
         }
     }
-    if (last.sender == m_loginUserId || last.msgType == kMsgTypeReadOnArrival) {
-        // Written on another device of the user, or read on arrival: never unread.
+    // Written on another device of the user: never unread. Any other sender's message counts one,
+    // whatever its kind: marking it read would take the unread messages before it along.
+    if (last.sender == m_loginUserId) {
         if (!sessions->UpdateLastReadMsgId(s, lastId, last.sendTime)) {
             ZLOG_ERROR << "update last read msgId failed, drop this new message, sessId:" << s << " msgId:" << lastId;
             return false;

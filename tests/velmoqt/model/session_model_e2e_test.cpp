@@ -472,7 +472,7 @@ TEST_F(SessionMessagesE2e, AReadMarkBelowABurstsNewestLeavesTheRowPreviewingTheN
     }
 }
 
-TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArrivalMessagesAreNotUnread)
+TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOnlyOwnMessagesAreNotUnread)
 {
     CSessionInfo seed;
     ASSERT_TRUE(m_context->session->GetSessionInfo("55-56", seed));
@@ -491,19 +491,31 @@ TEST_F(SessionMessagesE2e, OnlyANewVersionRefreshesTheRecordAndOwnOrReadOnArriva
     EXPECT_TRUE(g_server->Requests(getInfo).isEmpty()) << "the version it holds: no refresh";
     EXPECT_EQ(Stored("55-56").lastReadMsgId, FixtureMsgId(0));
 
+    // Own messages move the read mark; a colleague's counts one whatever its kind, a file summary
+    // (kind 14) too, and leaves the unread ones before it unread.
+    const QJsonObject text{{"text", QJsonArray{QJsonObject{{"txt", "text"}}}}, {"msgType", 0}};
+    const QJsonObject summary{{"msgType", 14}, {"fileId", "fd1-45678"}, {"name", "Summary test.zip"},
+                              {"size", 45678}};
     const struct {
         const char* what;
         qint64 sender;
-        int msgType;
-    } readOnArrival[] = {{"written on another device of alice's", kAlice, 0}, {"of type 14", kBob, 14}};
-    for (const auto& c : readOnArrival) {
-        const QJsonObject body{{"sessionId", "55-56"}, {"sender", c.sender}, {"texts", QJsonArray{c.what}},
-                               {"msgType", c.msgType}};
+        QJsonObject content;
+        bool unread;
+    } arrivals[] = {{"written on another device of alice's", kAlice, text, false},
+                    {"bob's text", kBob, text, true},
+                    {"bob's file summary", kBob, summary, true},
+                    {"bob's text after it", kBob, text, true}};
+    for (const auto& c : arrivals) {
+        const CSessionInfo before = Stored("55-56");
+        const QJsonObject body{{"sessionId", "55-56"}, {"sender", c.sender}, {"contents", QJsonArray{c.content}}};
         const auto reply = g_server->Control("/control/enterprise/messages",
                                              QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
         const qint64 id = reply.value("msgIds").toArray().at(0).toVariant().toLongLong();
         ASSERT_TRUE(WaitAnnounced(arrived, id)) << c.what;
-        EXPECT_EQ(Stored("55-56").lastReadMsgId, id) << c.what << " is never unread";
+        const CSessionInfo after = Stored("55-56");
+        EXPECT_EQ(after.lastReadMsgId, c.unread ? before.lastReadMsgId : id) << c.what;
+        EXPECT_EQ(session_rules::UnreadCount(after, false), c.unread ? session_rules::UnreadCount(before, false) + 1 : 0)
+            << c.what;
     }
     EXPECT_FALSE(g_server->Requests(getInfo).isEmpty()) << "a new version refreshes the record";
 }

@@ -654,7 +654,7 @@
         <name>CFileWidget</name>
         <message>
             <source>Server files expired</source>
-            <translation>The file has expired on the server</translation>
+            <translation>Expired on the server</translation>
         </message>
         <message>
             <source>The local directory has been deleted</source>

@@ -332,6 +332,11 @@ RecentSessShowInfo CRecentSessController::_prepareRecentSessShowInfo(const CSess
     if (!IsSingleType(session.type)) {
         info.title = session.title;
     }
+    // An application's session is named by the application in the user's language, as the list
+    // loaded it; its record's own title is the server's one name for it.
+    if (session.type == 6 && !app.appName.isEmpty()) {
+        info.title = app.appName;
+    }
     // The file assistant has no peer to name: titled by its id, as the model titles it.
     if (const QString assistant = CSessionModel::AssistantTitle(session); !assistant.isEmpty()) {
         info.title = assistant;

@@ -111,7 +111,10 @@ protected:
             count = specialCount;
             return true;
         };
-        hooks.appInfo = [](const QString&, EntAppInfo&) { return false; };
+        hooks.appInfo = [this](const QString& id, EntAppInfo& app) {
+            app.appName = apps.value(id);
+            return apps.contains(id);
+        };
         hooks.sessAvatar = [](const CSessionInfo&, const EntAppInfo&) { return QString(); };
         hooks.userStates = [this](const std::set<qint64>& gids, auto answer) {
             polled.push_back(gids);
@@ -191,6 +194,7 @@ protected:
     int chatsTab = 0;
     int defaultPages = 0;
     int32_t specialCount = 0;
+    QMap<QString, QString> apps;
     QStringList stopped;
     QStringList opened;
     QStringList stickyOps;
@@ -334,6 +338,28 @@ TEST_F(RecentSessControllerTest, ARenamedGroupsRowShowsItsNewTitle)
     EXPECT_EQ(view->GetModel()->index(Rows().indexOf("g-club")).data(RecentSessRole::TitleRole).toString(),
               QStringLiteral("Zeta club"));
     EXPECT_EQ(Row("g-club").lastMsgText, QStringLiteral("see you"));
+}
+
+// The server keeps one title for an application's session; the row names it as the application is
+// named in the user's language, before and after the chat is opened and read.
+TEST_F(RecentSessControllerTest, AnApplicationsRowKeepsTheApplicationsNameInTheUsersLanguage)
+{
+    ShowView();
+    apps.insert(QStringLiteral("vm-notices-9"), QStringLiteral("公司通知"));
+    CSessionInfo notices = Session(QStringLiteral("vm-notices-9"), 6, 10, 7, 5000);
+    notices.title = QStringLiteral("Notices");
+    emit session->onSessionChanged(notices);
+    EXPECT_EQ(Row(notices.sessionId).title, QStringLiteral("公司通知"));
+    notices.lastReadMsgId = 10; // opened and read
+    emit session->onSessionChanged(notices);
+    EXPECT_EQ(Row(notices.sessionId).title, QStringLiteral("公司通知"));
+    EXPECT_EQ(view->GetModel()->index(Rows().indexOf(notices.sessionId)).data(RecentSessRole::TitleRole).toString(),
+              QStringLiteral("公司通知"));
+    // An application the list does not know keeps the record's title.
+    CSessionInfo unknown = Session(QStringLiteral("vm-other-9"), 6, 3, 3, 4000);
+    unknown.title = QStringLiteral("Other app");
+    emit session->onSessionChanged(unknown);
+    EXPECT_EQ(Row(unknown.sessionId).title, QStringLiteral("Other app"));
 }
 
 TEST_F(RecentSessControllerTest, TheFileAssistantsRowIsTitledByItsIdWhateverItsType)

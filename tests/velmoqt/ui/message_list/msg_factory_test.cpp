@@ -37,6 +37,9 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -530,6 +533,30 @@ TEST(MsgRdp, OwnAndUsedInvitationsWarnAndTheCardTurnsTheSelectionOff)
     EXPECT_EQ(valid.Card()->StateText(), QLatin1String("This message has invalid"));
 }
 
+// An invitation's line is painted whole on its card, a long name's included, up to the widest
+// bubble; only a longer line is elided.
+TEST(MsgRdp, TheInvitationsLineFitsItsCard)
+{
+    List list;
+    const QFontMetrics metrics([] {
+        QFont font = QApplication::font();
+        font.setPixelSize(14);
+        return font;
+    }());
+    const QString format = QStringLiteral("You invited %1 to give remote help");
+    for (const QString& name : {QStringLiteral("周勇"), QStringLiteral("Maximilian Oberhauser-Lindqvist"),
+                                QStringLiteral("Maximilian Oberhauser-Lindqvist von Hohenberg und Weißenstein")}) {
+        CMsgRdp rdp(&list.table, QStringLiteral("CMsgRdpRight"));
+        rdp.SetRequestText(format, name);
+        const QString whole = format.arg(name);
+        const QString shown = rdp.Card()->Text();
+        const bool fits = metrics.horizontalAdvance(whole) <= CMsgRdp::kTextWidth;
+        EXPECT_EQ(shown == whole, fits) << name.toStdString();
+        EXPECT_LE(60 + metrics.horizontalAdvance(shown) + 10, rdp.Card()->width()) << name.toStdString();
+        EXPECT_LE(rdp.Card()->width(), rdp.Bubble()->width()) << name.toStdString();
+    }
+}
+
 TEST(MsgNews, RowsHoverAndClicksOfAThreeArticleCard)
 {
     List list;
@@ -574,6 +601,10 @@ TEST(MsgNews, OnlineDocumentLinksAndCoverNames)
     auto* doc = qobject_cast<CMsgOnlineDocNews*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(ShownToolTip(doc->TitleLabel()->toolTip()), QLatin1String("Plan.final"));
+    // The link's words whole: the card has room for them in every language.
+    const auto* details = doc->findChild<QLabel*>(QStringLiteral("viewDetailsLabel"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->text(), CMsgOnlineDocNews::tr("view details"));
     EXPECT_EQ(list.delegate.HeightForRowAtIndexPath(&list.table, {0, row}), 136);
     EXPECT_EQ(CMsgMpNews::TitleWithoutExtension(QStringLiteral("Plan")), QLatin1String("Plan"));
     EXPECT_EQ(CMsgOnlineDocNews::IconForTitle(QStringLiteral("a.xlsx")), QLatin1String(":/im_wnd/19000_033.png"));
@@ -863,6 +894,44 @@ TEST(MsgFactory, EveryTextRowHoldsItsBubbleAndOwnRowsOnlyDropTheNameRow)
     EXPECT_FALSE(own->IsNameVisible());
     EXPECT_TRUE(other->GetNameLabel() && !other->GetNameLabel()->isHidden());
     EXPECT_EQ(otherHeight - ownHeight, 20);
+}
+
+// The kinds drawn as their one-line summary (a file summary, a call, a location) are measured on
+// that line, not on their segments: the row holds the bubble, received and own, in a one-to-one chat
+// and in a group.
+TEST(MsgFactory, ASummaryRowHoldsTheLineItDraws)
+{
+    msg_test::Env env(kSelf);
+    const QJsonObject contents[] = {
+        {{"msgType", 14}, {"fileId", "fd1-45678"}, {"name", "designs-0.zip"}, {"size", 45678}},
+        {{"msgType", 23}, {"text", QJsonArray{QJsonObject{{"txt", "call"}}}}},
+        {{"msgType", 26}, {"title", "Harbour office"}},
+    };
+    for (const int sessType : {0, 1}) {
+        List list(sessType);
+        for (const QJsonObject& content : contents) {
+            for (const qint64 sender : {kSelf, kPeer}) {
+                CMsgInfo msg = Msg(kMsgTypeNone, sender);
+                msg.sessType = sessType;
+                msg.text.clear();
+                msg.content = QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+                msg.ParseContent();
+                ASSERT_FALSE(msg.ContentString().isEmpty());
+                const std::string name = msg.ContentString().toStdString() + (sender == kSelf ? " own" : " received")
+                                         + " in session type " + std::to_string(sessType);
+                const int row = list.Show(msg);
+                const int height = list.delegate.HeightForRowAtIndexPath(&list.table, {0, row});
+                auto* item = qobject_cast<CMsgTextItem*>(list.delegate.CellForRowAtIndexPath(&list.table, {0, row}));
+                ASSERT_NE(item, nullptr) << name;
+                EXPECT_EQ(item->RichEdit()->toPlainText(), msg.ContentString()) << name;
+                item->setFixedSize(list.table.width(), height);
+                item->layout()->activate();
+                EXPECT_LE(item->layout()->totalMinimumSize().height(), height) << name;
+                EXPECT_LE(item->RichEdit()->geometry().bottom(), height) << name;
+                EXPECT_GE(item->RichEdit()->height(), item->RichEdit()->document()->size().height()) << name;
+            }
+        }
+    }
 }
 
 // A text row is measured on the cell it is then shown in, its text laid out once for both; a row

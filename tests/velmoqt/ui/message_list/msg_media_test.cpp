@@ -15,7 +15,9 @@
 
 #include "msg_test_env.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -387,4 +389,30 @@ TEST(MsgAudio, AReusedCellMovesOnlyForThePlayingFile)
     EXPECT_EQ(shown, 11);
     EXPECT_EQ(moving, 1);
     EXPECT_LT(list.table.PooledCellCount(), 11);
+}
+
+// An expired recording says so in words, wider than a short recording's bubble: the bubble holds
+// them whole beside the wave, on both sides, and a cell reused for a live recording is its length again.
+TEST(MsgAudio, AnExpiredRecordingsWordsFitItsBubble)
+{
+    Voices voices;
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    for (const int sessType : {0, 1}) {
+        for (const qint64 sender : {kPeer, kSelf}) {
+            List list(sessType);
+            CMsgInfo expired = Voice(kId, QStringLiteral("gone.wav"), 2);
+            expired.sender = sender;
+            expired.sessType = sessType;
+            expired.fileInfo.fileState = kFileExpired;
+            list.delegate.SetMsgInfoList({expired}, false);
+            CMsgAudio* cell = voices.Cell(list, 1);
+            ASSERT_NE(cell, nullptr);
+            const CAudioButton* button = cell->AudioButton();
+            ASSERT_NE(button->Text(), QStringLiteral("2\""));
+            // The wave and the margins at the sides: 25 pixels before the words, 10 after.
+            EXPECT_GE(button->width(), QFontMetrics(font).horizontalAdvance(button->Text()) + 35)
+                << (sender == kSelf ? "own" : "received") << " in session type " << sessType;
+        }
+    }
 }

@@ -445,7 +445,13 @@ int MsgListDelegate::_textHeight(CTableView* table, const CMsgInfo& msg, bool ow
     // As the cell is built: the receipt button's text (and so its width) comes with the message.
     item->SetMsgInfo(measured);
     item->SetSenderId(measured.sender);
-    item->SetContent(measured, true);
+    // Measured on what the cell draws: the kinds shown as their summary line are not laid out
+    // from their segments.
+    if (IsRichTextKind(msg.msgType)) {
+        item->SetSimpleText(msg.ContentString());
+    } else {
+        item->SetContent(measured, true);
+    }
     item->UpdateSize(table ? table->size() : QSize(700, 600));
     item->SetListView(nullptr);
     if (fit) {

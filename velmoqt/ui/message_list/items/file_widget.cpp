@@ -250,7 +250,11 @@ void CFileWidget::paintEvent(QPaintEvent* /*event*/)
                 painter.drawPixmap(QRect(38, 38, 16, 16), QPixmap(QString::fromLatin1(kBadge)));
             }
         } else {
-            painter.drawText(QPoint(70 + m_speedWidth, nameBottom + 16), StateText(m_state, m_isFolder, m_uploadLimit));
+            // Never past the card's edge: a long state in another language ends in an ellipsis.
+            const int x = 70 + m_speedWidth;
+            const QString state = StateText(m_state, m_isFolder, m_uploadLimit);
+            painter.drawText(QPoint(x, nameBottom + 16),
+                             painter.fontMetrics().elidedText(state, Qt::ElideRight, qMax(0, width() - x - 10)));
         }
     }
     painter.setFont(PixelFont(14));

@@ -70,10 +70,14 @@ void CAudioButton::SetDuration(int seconds)
     m_duration = seconds;
     const QString number = QString::number(seconds);
     m_text = number + QLatin1Char('"');
+    const QFontMetrics metrics(BubbleFont());
+    m_textWidth = metrics.horizontalAdvance(number);
     if (m_fileState == kFileExpired) {
         m_text = tr("Voice message expired");
+        m_textWidth = metrics.horizontalAdvance(m_text);
+        // The words are longer than a short recording's bubble: it grows to hold them beside the wave.
+        setFixedWidth(qMax(width(), m_textWidth + 40));
     }
-    m_textWidth = QFontMetrics(BubbleFont()).horizontalAdvance(number);
     // Painted, so said to screen readers (and to the whole-day test) this way.
     setAccessibleName(m_text);
 }

@@ -441,7 +441,9 @@ CMsgOnlineDocNews::CMsgOnlineDocNews(QWidget* parent, const QString& reuseIdenti
     m_iconLabel->setScaledContents(true);
     m_titleLabel = label(QRect(66, 16, 334, 19));
     m_subTitleLabel = label(QRect(66, 39, 334, 16));
-    QLabel* text = label(QRect(16, 85, 60, 16));
+    // As wide as the card leaves before the arrow: the words are longer in some languages.
+    QLabel* text = label(QRect(16, 85, 380, 16));
+    text->setObjectName(QStringLiteral("viewDetailsLabel"));
     QLabel* direction = label(QRect(404, 84, 16, 16));
     const QFontMetrics small(Sized(QApplication::font(), 12));
     text->setFont(Sized(QApplication::font(), 12));

@@ -85,7 +85,7 @@ void CRdpWidget::paintEvent(QPaintEvent* /*event*/)
     painter.save();
     painter.setFont(PixelFont(14));
     painter.setPen(Qt::black);
-    painter.drawText(m_textRect, Qt::AlignLeft | Qt::TextWrapAnywhere, m_text);
+    painter.drawText(m_textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text);
     painter.restore();
 }
 
@@ -194,16 +194,21 @@ QWidget* CMsgRdp::GetMultiSelectWidget()
 void CMsgRdp::SetRequestText(const QString& format, const QString& name)
 {
     const QFontMetrics metrics(PixelFont(14));
-    const QString text = metrics.elidedText(format.arg(name), Qt::ElideRight, kTextWidth);
+    // The card grows with its line up to the widest bubble; only a longer one is elided. The words
+    // start right of the icon (60) and keep a margin at the card's edge.
+    const QString whole = format.arg(name).trimmed();
+    const int room = qMin(metrics.horizontalAdvance(whole), kTextWidth);
+    const QString text = metrics.elidedText(whole, Qt::ElideRight, room);
     m_card->SetCardHeight(60);
     if (m_nameLabel) {
         m_nameLabel->setFixedHeight(0);
         m_timeLabel->setFixedHeight(0);
     }
-    m_bubble->setFixedWidth(kTextWidth);
-    m_card->setFixedWidth(265);
+    const int cardWidth = qMax(265, 60 + room + 10);
+    m_bubble->setFixedWidth(cardWidth + 5);
+    m_card->setFixedWidth(cardWidth);
     m_bubble->setFixedHeight(m_card->height() + 2);
-    m_card->SetText(text, QRect(60, 10, kTextWidth, 18));
+    m_card->SetText(text, QRect(60, 10, room + 1, metrics.height()));
 }
 
 void CMsgRdp::SetStateText(const QString& text)

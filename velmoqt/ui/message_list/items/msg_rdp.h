@@ -57,6 +57,7 @@ public:
     void SetStateText(const QString& text);
 
     [[nodiscard]] CRdpWidget* Card() const { return m_card; }
+    [[nodiscard]] QWidget* Bubble() const { return m_bubble; }
 
     // "invalid" in the content: the invitation was used.
     [[nodiscard]] static bool IsUsed(const QString& content);
