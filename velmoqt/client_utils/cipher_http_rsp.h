@@ -25,4 +25,6 @@ struct CCipherHttpRsp {
     QJsonObject json;
     // The raw reply body of a posted request.
     QString text;
+    // The reply was refused for being over the reply size cap: asking for less may succeed.
+    bool tooLarge = false;
 };

@@ -11,6 +11,8 @@ namespace ClientUtils {
 namespace {
 
 const QChar kEllipsis(0x2026);
+// More than a capped cluster's length.
+constexpr int kReadSlack = 2 * kMaxShownClusterChars;
 const QChar kPdf(0x202c);
 const QChar kPdi(0x2069);
 
@@ -118,9 +120,21 @@ QString CleanOutsideText(const QString& text, OutsideField field)
         return CapAllLongClusters(IsolateBidiControls(text));
     }
     const int limit = field == OutsideField::Text ? kMaxOutsideTextChars : kMaxOutsideLineChars;
-    // Cut before the rest: a megabyte costs no more than the part of it that is kept.
-    const QString kept = text.size() > limit ? Shortened(text, limit, field == OutsideField::FileName) : text;
-    return CapAllLongClusters(StripBidiControls(kept));
+    if (field == OutsideField::FileName) {
+        // Cut before the rest: a megabyte costs no more than the part of it that is kept.
+        const QString kept = text.size() > limit ? Shortened(text, limit, true) : text;
+        return CapAllLongClusters(StripBidiControls(kept));
+    }
+    // Clusters are capped before the cut, so that a long one loses its own marks, not the text
+    // after it; the start read grows only until it fills the field.
+    for (int read = 2 * limit;; read *= 2) {
+        const int n = WholeUnits(text, std::min(read, text.size()));
+        QString capped = CapAllLongClusters(StripBidiControls(text.left(n)));
+        // The slack keeps a cluster cut at the end of what was read out of the part kept.
+        if (n == text.size() || capped.size() > limit + kReadSlack) {
+            return capped.size() > limit ? Shortened(capped, limit, false) : capped;
+        }
+    }
 }
 
 } // namespace ClientUtils

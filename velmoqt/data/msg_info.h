@@ -51,6 +51,7 @@ enum class ContentError : int32_t {
     NotJson = 1, // the content is not a JSON object
     UnknownType = 2, // a message kind this client does not know
     MissingFields = 3, // the fields that make up the kind are absent
+    TooLarge = 4, // the server's reply for this one message was over the reply size cap
 };
 
 // One chat message as every layer sees it: built from server JSON, a database row or what the
@@ -85,6 +86,9 @@ public:
     // Content of an operation notice (a poke): texts are zh-cn, zh-hk, en-us, ja for every reader,
     // then the same four for the user gid. Fewer than eight texts give an empty string.
     static QString BuildOptNoticeContent(qint64 gid, int32_t optType, const std::vector<QString>& texts);
+    // The row shown for a message the server could not send whole: its id and a "too large" text,
+    // never stored, so that a later opening asks for it again.
+    static CMsgInfo TooLargePlaceholder(const QString& sessionId, qint64 msgId);
 
     // Decoding steps (see ParseContent); content may gain keys.
     void BuildSegments(QJsonObject& content, UISegmentList& segments, bool untranslated);

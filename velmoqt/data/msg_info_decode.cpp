@@ -203,6 +203,19 @@ QJsonObject CMsgInfo::ContentObject() const
     return ClientUtils::ParseUntrustedJson(content.toUtf8()).object();
 }
 
+CMsgInfo CMsgInfo::TooLargePlaceholder(const QString& sessionId, qint64 msgId)
+{
+    CMsgInfo msg;
+    msg.sessionId = sessionId;
+    msg.msgId = static_cast<double>(msgId);
+    msg.msgType = kMsgTypeText;
+    msg.contentParsed = true;
+    msg.contentError = ContentError::TooLarge;
+    msg.text = Tr("[This message is too large to show]", false);
+    msg.segments.push_back(TextRun(msg.text));
+    return msg;
+}
+
 void CMsgInfo::_appendPlaceholder(QString& summary, UISegmentList& list, bool untranslated) const
 {
     const QString placeholder = Tr("[Unknown Message! Please update client to view]", untranslated);

@@ -18,6 +18,7 @@
 #include "setting_data_mgr.h"
 
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,8 @@
 namespace {
 
 const char kDownloadQueue[] = "process_download_thread";
+// A failed picture's next try comes this much after its pause.
+constexpr int kRetryLateMs = 50;
 
 bool IsVoice(const CMsgInfo& msg)
 {
@@ -115,13 +118,13 @@ bool CFileModel::_imagePaused(const QString& fileId) const
     return it != m_failedImages.constEnd() && now < it->retryAtMs;
 }
 
-void CFileModel::_noteImageOutcome(const QString& fileId, bool failed)
+qint64 CFileModel::_noteImageOutcome(const QString& fileId, bool failed)
 {
     const qint64 now = _nowMs();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!failed) {
         m_failedImages.remove(fileId);
-        return;
+        return 0;
     }
     FailedImage& record = m_failedImages[fileId];
     qint64 pause = kImageBackoffFirstMs;
@@ -133,6 +136,7 @@ void CFileModel::_noteImageOutcome(const QString& fileId, bool failed)
     record.retryAtMs = now + pause;
     ZLOG_WARNING << "picture " << fileId << " failed " << record.failures << " times: next try in " << pause / 1000
                  << " s or on the user's click";
+    return pause;
 }
 
 
@@ -396,9 +400,14 @@ void CFileModel::_downloadImgTask(CMsgInfo msg, bool notifyMissing)
     }
     if (block.filePath.isEmpty()) {
         const auto context = GetModelContext();
-        // The name comes from the sender: one plain entry of the image folder.
-        block.filePath = file_names::PathInFolder(context ? context->GetImageDir() : QString(), block.fileName,
-                                                  QString::fromStdString(block.fileId.toStdString()));
+        // The name comes from the sender: one plain entry of the image folder. The file's key leads
+        // it, so that another picture of the same name never lands on this message's path (where a
+        // failed download left it waiting) and shows in its place.
+        const QString name = block.fileName.mid(
+            std::max(block.fileName.lastIndexOf(QLatin1Char('/')), block.fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
+        const QString key = QString(block.fileId).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+        const QString keyed = key.isEmpty() ? name : key + QLatin1Char('_') + name;
+        block.filePath = file_names::PathInFolder(context ? context->GetImageDir() : QString(), keyed, block.fileId);
         if (ClientUtils::IsFileExist(block.filePath) &&
             ClientUtils::GetFileMd5SizeKey(block.filePath) != block.fileId) {
             QString unique;
@@ -427,8 +436,21 @@ void CFileModel::_downloadImgTask(CMsgInfo msg, bool notifyMissing)
             m_sleep(kImageRetryPauseMs);
         }
     }
-    _noteImageOutcome(block.fileId, state == kFileRecvFailed);
+    const qint64 pause = _noteImageOutcome(block.fileId, state == kFileRecvFailed);
     _releaseDownload(block.fileId);
+    if (pause > 0) {
+        // The promised next try comes by itself, not only when the list happens to repaint.
+        std::weak_ptr<CFileModel> weak = weak_from_this();
+        _answer([weak, msg, pause](CFileModel& model) {
+            // Precise and a little late: a coarse timer may fire early, while the pause still runs.
+            QTimer::singleShot(static_cast<int>(pause) + kRetryLateMs, Qt::PreciseTimer, &model, [weak, msg] {
+                if (const auto self = weak.lock()) {
+                    CMsgInfo again = msg;
+                    self->DownloadImg(again, false);
+                }
+            });
+        });
+    }
     if (state == kFileRecvFailed && before == kFileExpired) {
         state = kFileExpired;
     }

@@ -202,7 +202,8 @@ private:
     void _releaseDownload(const QString& fileId);
     // Whether a failed picture's pause still runs; a picture's outcome starts or ends its pause.
     [[nodiscard]] bool _imagePaused(const QString& fileId) const;
-    void _noteImageOutcome(const QString& fileId, bool failed);
+    // The pause before the next try of a failed picture (0 after a success).
+    qint64 _noteImageOutcome(const QString& fileId, bool failed);
     [[nodiscard]] qint64 _nowMs() const;
     [[nodiscard]] std::shared_ptr<QMutex> _uploadLock(const QString& fileId);
     [[nodiscard]] int _preparingState(const QString& reqId) const;

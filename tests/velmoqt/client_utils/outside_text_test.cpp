@@ -36,6 +36,14 @@ TEST(OutsideText, EachFieldKeepsWhatItMayShow)
         {"a long file name keeps its extension", longFile, OutsideField::FileName,
          QString(ClientUtils::kMaxOutsideLineChars - 1 - ClientUtils::kKeptFileNameEnd, QLatin1Char('f')) + kOutsideEllipsis +
              longFile.right(ClientUtils::kKeptFileNameEnd)},
+        {"a long cluster in a title loses its marks, not the text after it",
+         QStringLiteral("T Z") + QString(100000, QChar(0x0300)) + QStringLiteral(" TITLE-TAIL"), OutsideField::Line,
+         QStringLiteral("T Z") + QString(ClientUtils::kMaxShownClusterChars - 1, QChar(0x0300)) +
+             QStringLiteral(" TITLE-TAIL")},
+        {"a long cluster in an announcement's text keeps the lines after it",
+         QStringLiteral("Z") + QString(100000, QChar(0x0300)) + QStringLiteral("\nCARD-TAIL"), OutsideField::Text,
+         QStringLiteral("Z") + QString(ClientUtils::kMaxShownClusterChars - 1, QChar(0x0300)) +
+             QStringLiteral("\nCARD-TAIL")},
         {"a notice's text keeps its lines", QStringLiteral("one\n") + rlo + QStringLiteral("two"), OutsideField::Text,
          QStringLiteral("one\ntwo")},
         {"a message's own text closes what each line opened",

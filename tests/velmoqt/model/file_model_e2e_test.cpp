@@ -221,8 +221,9 @@ TEST_F(FileModelE2e, APictureIsTriedThreeTimesAndANameFromOutsideStaysInTheImage
     m_model->DownloadImg(again, true);
     ASSERT_TRUE(changed.wait(20000));
     EXPECT_EQ(changed[1][5].toInt(), kFileSucc);
-    EXPECT_EQ(changed[1][4].toString(), m_context->GetImageDir() + "/escape.png");
-    EXPECT_EQ(QFileInfo(m_context->GetImageDir() + "/escape.png").size(), 40000);
+    const QString kept = m_context->GetImageDir() + "/image-logo-00000000001_escape.png";
+    EXPECT_EQ(changed[1][4].toString(), kept);
+    EXPECT_EQ(QFileInfo(kept).size(), 40000);
 
     // A news card's picture.
     QSignalSpy news(m_model.get(), &CFileModel::onDownloadNewsImgSucc);
@@ -243,6 +244,43 @@ TEST_F(FileModelE2e, APictureIsTriedThreeTimesAndANameFromOutsideStaysInTheImage
     ASSERT_TRUE(changed.wait(20000));
     EXPECT_EQ(changed[2][5].toInt(), kFileExpired);
     EXPECT_EQ(missing.size(), 1);
+}
+
+TEST_F(FileModelE2e, TwoPicturesOfOneNameNeverShareALocalFileAndAFailedOneIsTriedAgainByItself)
+{
+    // A's download fails and leaves its path waiting; B, of the same name, arrives after it.
+    const QString image = QStringLiteral("/v3/api/zrfile/download.original.image");
+    Script(image, 7);
+    QSignalSpy changed(m_model.get(), &CFileModel::onFileChanged);
+    CMsgInfo a = FileMsg("{clash-a}", 16, "image-dot-000000000001", "");
+    a.fileInfo.fileName = "clash.png";
+    a.SetHasImage(true);
+    m_model->DownloadImg(a, true);
+    ASSERT_TRUE(changed.wait(20000));
+    ASSERT_EQ(changed[0][5].toInt(), kFileRecvFailed);
+    const QString aPath = changed[0][4].toString();
+
+    g_server->Control("/control/config/reset");
+    CMsgInfo b = FileMsg("{clash-b}", 16, "image-logo-00000000001", "");
+    b.fileInfo.fileName = "clash.png";
+    b.SetHasImage(true);
+    m_model->DownloadImg(b, true);
+    ASSERT_TRUE(changed.wait(20000));
+    ASSERT_EQ(changed[1][5].toInt(), kFileSucc);
+    EXPECT_NE(changed[1][4].toString(), aPath);
+    EXPECT_FALSE(QFileInfo::exists(aPath)) << "A's path shows nothing of B's picture";
+
+    // A's next try comes by itself after its pause, and A gets its own picture.
+    const auto aArrived = [&] {
+        for (const QList<QVariant>& row : changed) {
+            if (row[6].toString() == "{clash-a}" && row[5].toInt() == kFileSucc) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(aArrived, int(CFileModel::kImageBackoffFirstMs) + 10000));
+    EXPECT_NE(QFileInfo(aPath).size(), QFileInfo(changed[1][4].toString()).size());
 }
 
 TEST_F(FileModelE2e, AFailingPictureWaitsAGrowingPauseUnlessTheUserAsks)

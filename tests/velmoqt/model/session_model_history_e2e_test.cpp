@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 struct SessionModelHistoryTestAccess {
     CSessionModel& model;
@@ -163,6 +164,37 @@ TEST_F(SessionModelHistoryE2e, OwnRecallsSucceedOrExplainTheRefusal)
     EXPECT_EQ(refused[1][1].toString(), "Failed to recall, message has been sent over 2 hours");
     EXPECT_EQ(Stored("55-56", mine).msgType, 0);
     EXPECT_TRUE(recalled.size() == 1);
+}
+
+TEST_F(SessionModelHistoryE2e, AMessageOverTheReplyCapShowsAsAPlaceholderAndKeepsItsNeighbours)
+{
+    // Alone, the middle message makes a reply over the 16 MiB cap (base64 of its JSON).
+    const std::vector<qint64> ids =
+        Write("g-engineering", kBob, {"before the huge one", QString(13 * 1024 * 1024, QLatin1Char('x')), "after it"});
+    ASSERT_EQ(ids.size(), 3u);
+    SessMsgReq req;
+    req.sessionId = "g-engineering";
+    req.from = static_cast<double>(FixtureMsgId(1));
+    req.to = static_cast<double>(ids[2]);
+    std::vector<CMsgInfo> msgs;
+    ASSERT_TRUE(m_context->session->GetSessHistoryMsgInfoList(req, msgs));
+    std::map<qint64, CMsgInfo> byId;
+    for (const CMsgInfo& msg : msgs) {
+        byId[static_cast<qint64>(msg.msgId)] = msg;
+    }
+    EXPECT_EQ(byId.count(FixtureMsgId(1)), 1u) << "earlier messages come with the page";
+    EXPECT_EQ(byId[ids[0]].ContentString(), "before the huge one");
+    EXPECT_EQ(byId[ids[2]].ContentString(), "after it");
+    ASSERT_EQ(byId.count(ids[1]), 1u);
+    EXPECT_EQ(byId[ids[1]].contentError, ContentError::TooLarge);
+    EXPECT_EQ(byId[ids[1]].ContentString(), "[This message is too large to show]");
+    EXPECT_EQ(byId[ids[1]].sendTime, byId[ids[0]].sendTime) << "dated by its neighbour";
+    EXPECT_TRUE(std::is_sorted(msgs.begin(), msgs.end(),
+                               [](const CMsgInfo& a, const CMsgInfo& b) { return a.msgId < b.msgId; }));
+    CMsgInfo stored;
+    EXPECT_FALSE(m_context->session->GetSessHistoryOneMsgInfoFromLocal("g-engineering", static_cast<double>(ids[1]),
+                                                                      stored))
+        << "the placeholder is never stored, so a later opening asks again";
 }
 
 TEST_F(SessionModelHistoryE2e, RecallsMadeElsewhereRemoveOnlyFilesOfTheClientsOwnFolders)

@@ -3,15 +3,20 @@
 #include "client_utils/gui/file_dialog.h"
 #include "client_utils/gui/last_folder_settings.h"
 
+#include "client_utils/outside_text.h"
 #include "platform/app_paths.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <algorithm>
@@ -86,8 +91,31 @@ void FitDetailColumns(QFileDialog& dialog)
     });
 }
 
+// Names read from disk are outside text: the lists show them cleaned, while the dialog still
+// chooses by the real name its model holds.
+class CleanNameDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return CleanOutsideText(QStyledItemDelegate::displayText(value, locale), OutsideField::FileName);
+    }
+};
+
 void PrepareDialog(QFileDialog& dialog, int fileMode)
 {
+    // The folder's list and detail views; the side bar keeps its own drawing.
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")) {
+            view->setItemDelegate(new CleanNameDelegate(view));
+        }
+    }
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        if (edit->completer() && edit->completer()->popup()) {
+            edit->completer()->popup()->setItemDelegate(new CleanNameDelegate(edit->completer()->popup()));
+        }
+    }
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

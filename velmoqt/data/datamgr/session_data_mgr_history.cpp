@@ -81,10 +81,11 @@ bool CSessionDataMgr::GetSessHistoryMsgInfoList(const SessMsgReq& req, std::vect
     }
     const std::set<qint64> wanted(missing.begin(), missing.end());
     std::set<double> taken;
+    std::vector<CMsgInfo> tooLarge;
     for (const CMsgInfo& msg : fetched) {
         if (wanted.count(static_cast<qint64>(msg.msgId)) != 0 && static_cast<double>(static_cast<qint64>(msg.msgId)) == msg.msgId &&
             taken.insert(msg.msgId).second) {
-            msgs.push_back(msg);
+            (msg.contentError == ContentError::TooLarge ? tooLarge : msgs).push_back(msg);
         }
     }
     _getSpecialMsgReadStateList(req.sessionId, msgs);
@@ -94,9 +95,11 @@ bool CSessionDataMgr::GetSessHistoryMsgInfoList(const SessMsgReq& req, std::vect
     }
     msgs.clear();
     missing.clear();
-    if (!m_store->GetHistoryMsgInfoListA(req.sessionId, req.from, req.to, msgs, missing)) {
+    if (!m_store->GetHistoryMsgInfoListA(req.sessionId, req.from, req.to, msgs, missing) && tooLarge.empty()) {
         return false;
     }
+    // Never stored: shown in their place this time, asked for again next time.
+    msgs.insert(msgs.end(), tooLarge.begin(), tooLarge.end());
     const bool newestFirst = req.sessionId.contains(QLatin1String("broadcast-")) ||
                              req.sessionId.contains(QLatin1String("system-"));
     std::stable_sort(msgs.begin(), msgs.end(), [newestFirst](const CMsgInfo& a, const CMsgInfo& b) {

@@ -16,6 +16,8 @@
 #include "zr_gen/cipher_http_callback.h"
 #include "zr_gen/http_resp.h"
 
+#include <curl/curl.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,6 +108,8 @@ CCipherHttpRsp CCipherHttp::ReplyOfPost(const std::shared_ptr<zr_gen::HttpResp>&
                                       .arg(reply->ResultCode())
                                       .arg(FromUtf8(reply->ResultMessage())));
         failed.statusCode = -2;
+        // A JSON reply's only write refusal is the size cap's.
+        failed.tooLarge = reply->CurlCode() == CURLE_WRITE_ERROR;
         return failed;
     }
     CCipherHttpRsp parsed = ParseReplyStatus(FromUtf8(reply->Body()));

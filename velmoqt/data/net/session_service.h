@@ -98,6 +98,9 @@ public:
 private:
     enum class Log { None, Plain, Spaced };
 
+    // One range of GetMsgInfoList, split while the server's reply is too large to take.
+    bool _getMsgRange(const QString& sessionId, qint64 from, qint64 to, std::vector<CMsgInfo>& msgs,
+                      CServiceError& error);
     bool _send(const QString& path, const CMsgInfo& msg, bool rca, qint64& timex, qint64& msgId, CServiceError& error);
     // Success when the reply's status is 0; otherwise its status goes into the error (logged as asked).
     bool _plainCheck(const CCipherHttpRsp& reply, CServiceError& error, Log log);

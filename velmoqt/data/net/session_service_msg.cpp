@@ -126,10 +126,45 @@ bool CSessionService::GetMsgInfoList(const QString& sessionId, qint64 from, qint
         ZLOG_WARNING << kRangeError << from << ",to:" << to;
         return false;
     }
+    const std::size_t first = msgs.size();
+    if (!_getMsgRange(sessionId, from, to, msgs, error)) {
+        return false;
+    }
+    // A placeholder has no time of its own: it stands at its neighbour's, not at 1970.
+    for (std::size_t i = first; i < msgs.size(); ++i) {
+        if (msgs[i].contentError != ContentError::TooLarge) {
+            continue;
+        }
+        for (std::size_t near = 1; near < msgs.size() && msgs[i].sendTime == 0; ++near) {
+            if (i >= first + near && msgs[i - near].contentError != ContentError::TooLarge) {
+                msgs[i].sendTime = msgs[i - near].sendTime;
+            } else if (i + near < msgs.size() && msgs[i + near].contentError != ContentError::TooLarge) {
+                msgs[i].sendTime = msgs[i + near].sendTime;
+            }
+        }
+    }
+    return true;
+}
+
+bool CSessionService::_getMsgRange(const QString& sessionId, qint64 from, qint64 to, std::vector<CMsgInfo>& msgs,
+                                   CServiceError& error)
+{
     const QJsonObject request{{QStringLiteral("sessionId"), sessionId},
                               {QStringLiteral("from"), from},
                               {QStringLiteral("to"), to}};
     const CCipherHttpRsp reply = CCipherHttp::Post(QStringLiteral("/v3/api/zrmsg/client.message.list"), request, true);
+    if (reply.tooLarge) {
+        // One huge message must not cost its neighbours: ask again in halves, down to one message.
+        if (from == to) {
+            ZLOG_WARNING << "message over the reply cap shown as a placeholder, sessionId:" << sessionId
+                         << " msgId:" << from;
+            msgs.push_back(CMsgInfo::TooLargePlaceholder(sessionId, from));
+            return true;
+        }
+        const qint64 middle = from + (to - from) / 2;
+        return _getMsgRange(sessionId, from, middle, msgs, error) &&
+               _getMsgRange(sessionId, middle + 1, to, msgs, error);
+    }
     if (!_handleRsp(reply, error, {})) {
         ZLOG_ERROR << "send msg to server failed,error code:" << error.code << "error msg:" << error.message;
         return error.code == kNoMessages;

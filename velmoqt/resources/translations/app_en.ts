@@ -3446,6 +3446,10 @@
 %1 x %2</translation>
         </message>
         <message>
+            <source>[This message is too large to show]</source>
+            <translation>[This message is too large to show]</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[Unknown message: update the client to view it]</translation>
         </message>

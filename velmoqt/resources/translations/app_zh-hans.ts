@@ -3447,6 +3447,10 @@
 %1 × %2</translation>
         </message>
         <message>
+            <source>[This message is too large to show]</source>
+            <translation>[此消息过大，无法显示]</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知消息！请升级客户端后查看]</translation>
         </message>

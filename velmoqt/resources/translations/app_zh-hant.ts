@@ -3447,6 +3447,10 @@
 %1 × %2</translation>
         </message>
         <message>
+            <source>[This message is too large to show]</source>
+            <translation>[此訊息過大，無法顯示]</translation>
+        </message>
+        <message>
             <source>[Unknown Message! Please update client to view]</source>
             <translation>[未知訊息！請升級用戶端後查看]</translation>
         </message>

@@ -6,7 +6,11 @@
 #include "gui_test_support.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStyledItemDelegate>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -288,6 +292,46 @@ TEST_F(FileDialogsTest, ClientDialogStaysOpenOnEmptySelectionAndAnnouncesSeveral
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_GE(selected.count(), 1);
     EXPECT_EQ(selected.first().first().toStringList().size(), 2);
+}
+
+TEST_F(FileDialogsTest, ItsListsShowANameReadFromDiskCleanedAndItChoosesTheRealFile)
+{
+    const QString folder = m_documents.Root() + QStringLiteral("/sig");
+    QDir().mkpath(folder);
+    // An override would show this executable as "Sigexe.jpg".
+    const QString real = folder + QStringLiteral("/Sig\u202Egpj.exe");
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+
+    QStringList shown;
+    DialogAnswerer answer([&](QFileDialog* dialog) {
+        for (const char* name : {"listView", "treeView"}) {
+            auto* view = dialog->findChild<QAbstractItemView*>(QLatin1String(name));
+            auto* delegate = view ? qobject_cast<QStyledItemDelegate*>(view->itemDelegate()) : nullptr;
+            if (!delegate) {
+                continue;
+            }
+            // The folder's model fills on a thread of its own.
+            QElapsedTimer waited;
+            waited.start();
+            while (view->model()->rowCount(view->rootIndex()) == 0 && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            const QModelIndex entry = view->model()->index(0, 0, view->rootIndex());
+            shown << delegate->displayText(entry.data(), QLocale());
+        }
+        if (QWidget* focus = dialog->focusWidget()) {
+            focus->clearFocus();
+        }
+        dialog->selectFile(real);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const QList<QUrl> chosen =
+        ShowFileDialogInDir(folder, QStringLiteral("send file"), QStringLiteral("All (*)"), QString(), 1);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Siggpj.exe"), QStringLiteral("Siggpj.exe")}));
+    EXPECT_EQ(chosen, QList<QUrl>{QUrl::fromLocalFile(real)}) << "the file keeps its real name";
 }
 
 // A dialog nobody closes ends the test with a failure that says what was left open, rather than

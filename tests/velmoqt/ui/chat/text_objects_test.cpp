@@ -117,6 +117,18 @@ TEST(FileTextObject, LongNameIsShortenedInTheMiddleKeepingItsType)
     EXPECT_EQ(card.copy(kNameRect), expected.copy(kNameRect));
 }
 
+TEST(FileTextObject, ANameReadFromDiskShowsWithoutItsDirectionControls)
+{
+    QTemporaryDir dir;
+    FileTextObject handler;
+    // An override would show this executable as "Sigexe.jpg".
+    const QString name = QStringLiteral("Sig\u202Egpj.exe");
+    const QImage card = DrawObject(handler, FileFormat(dir.filePath(name), false), QSize(340, 62));
+    const QImage expected = ReferenceText(card.size(), kNameRect, 14, Qt::black, QStringLiteral("Siggpj.exe"),
+        Qt::AlignLeft | Qt::TextWrapAnywhere);
+    EXPECT_EQ(card.copy(kNameRect), expected.copy(kNameRect));
+}
+
 TEST(AtTextObject, MeasuresInTheStoredFontOrTheDefaultOne)
 {
     AtTextObject handler;

@@ -5,6 +5,7 @@
 
 #include "client_utils/file_helpers.h"
 #include "client_utils/gui/rich_text_render.h"
+#include "client_utils/outside_text.h"
 #include "client_utils/time_text.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -102,8 +103,10 @@ void FileTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocu
     painter->save();
     DrawCard(painter, rect, folder ? QStringLiteral(":/im_wnd/400_043_40.png") : GetFileTypeIcon(path));
 
-    // The middle goes, so that the name's end (its type) stays visible.
-    DrawFirstLine(painter, rect, QFileInfo(path).fileName(), Qt::ElideMiddle);
+    // The middle goes, so that the name's end (its type) stays visible. A name read from disk is
+    // outside text: its direction controls could show another type than the real one.
+    DrawFirstLine(painter, rect, CleanOutsideText(QFileInfo(path).fileName(), OutsideField::FileName),
+        Qt::ElideMiddle);
 
     const QFileInfo info(path);
     if (!info.isDir()) {
