@@ -252,6 +252,15 @@ TEST_F(LoginWndE2e, ForgotPasswordOpensOnlyWhereTheServerAllowsItAndSaysWhyNot)
         {"failed", ServerInfoReply(QJsonObject{{"status", 5}, {"message", "busy"}}), CWebLoginController::tr("Tip"),
          CWebLoginController::tr("Network error!")},
     };
+    // The server set first, as the login window's settings button opens it: without one the page
+    // says so before asking anything.
+    m_page->Eval(QStringLiteral("showServerInfo()"));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') !== null")));
+    m_page->Choose(QStringLiteral("#serverType"), QStringLiteral("cloud"));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#buin') !== null")));
+    m_page->Type(QStringLiteral("#buin"), QStringLiteral("10001"));
+    m_page->Click(QStringLiteral("#serverOk"));
+    ASSERT_TRUE(m_page->WaitFor(QStringLiteral("document.querySelector('#serverPanel') === null")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_server->Control("/control/config/reset");
