@@ -592,7 +592,7 @@ class Day(DemoPages, DemoKeep, DayKinds):
         def arrived():
             found = []
             for folder, _, files in os.walk(home):
-                found += [f for f in files if re.match(r"photo\d+\.png$", f)]
+                found += [f for f in files if re.search(r"(^|_)photo\d+\.png$", f)]
             return found
         try:
             wait_until("the chat's pictures downloaded", arrived, 20, 0.3)
