@@ -405,7 +405,8 @@ void CFileModel::_downloadImgTask(CMsgInfo msg, bool notifyMissing)
         // failed download left it waiting) and shows in its place.
         const QString name = block.fileName.mid(
             std::max(block.fileName.lastIndexOf(QLatin1Char('/')), block.fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
-        const QString key = QString(block.fileId).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+        const QString key =
+            QString(block.fileId).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
         const QString keyed = key.isEmpty() ? name : key + QLatin1Char('_') + name;
         block.filePath = file_names::PathInFolder(context ? context->GetImageDir() : QString(), keyed, block.fileId);
         if (ClientUtils::IsFileExist(block.filePath) &&
