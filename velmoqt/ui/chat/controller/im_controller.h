@@ -970,9 +970,10 @@ public slots:
     void _onWaterMarkShow();
     // What the session model hands back of a message's link: a web address, or a local folder.
     void _onOpenExternalUrl(QUrl url);
-    // Hands an address (a page, a file) to the desktop; a tip over the chat says why when nothing
-    // opens it.
-    void _openOutside(const QUrl& url);
+    // A web address to the desktop's browser through the one hand-off (other schemes refused, with
+    // a tip); a local file or folder the user chose to the desktop, a tip when nothing opens it.
+    void _openWeb(const QUrl& url);
+    void _openLocal(const QUrl& url);
 
 protected:
     void _onOnlineDocMsgBtnClicked(const CMsgInfo& msg, int n);

@@ -157,7 +157,7 @@ void CIMController::_onUIAppMenuClick(QString sessId, AppMenuInfo menuInfo)
 {
     switch (menuInfo.type) {
     case AppMenuInfo::kView:
-        _openWithToken(menuInfo.url, false, [this](const QString& url) { _openOutside(QUrl::fromUserInput(url)); });
+        _openWithToken(menuInfo.url, false, [this](const QString& url) { _openWeb(QUrl::fromUserInput(url)); });
         break;
     case AppMenuInfo::kClick:
         if (m_workspaceModel) {
@@ -207,7 +207,7 @@ void CIMController::_onUIMsgLinkSingleSignOn(int32_t mode, QString url, int32_t 
             }
             return;
         }
-        _openOutside(QUrl(withToken));
+        _openWeb(QUrl(withToken));
     });
 }
 
@@ -216,7 +216,7 @@ void CIMController::_onOpenShareDrivePath(QString url)
     // A message's link is the sender's text: web and mail links open as they stand, with no token;
     // anything else (a local path, another scheme) is asked about first.
     if (RouteOfLink(url) == LinkRoute::Browser) {
-        _openOutside(QUrl(url.trimmed()));
+        _openWeb(QUrl(url.trimmed()));
         return;
     }
     if (m_sessionModel) {

@@ -476,7 +476,7 @@ void CIMController::_menuOpenFile(CMsgInfo msg)
                 return;
             }
         }
-        _openOutside(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        _openLocal(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         return;
     }
     const qint64 myGid = m_myGid != 0 ? m_myGid : AppModel::GetInstance()->GetGid();

@@ -97,11 +97,15 @@ void CIMController::_connectLinks()
     }
 }
 
-void CIMController::_openOutside(const QUrl& url)
+void CIMController::_openWeb(const QUrl& url)
 {
-    // A web address goes through the one hand-off, which tells the user itself why it did not open.
+    // The one hand-off: web addresses only, and it tells the user itself why one did not open.
+    ClientUtils::OpenOutside(url, m_imWnd.data());
+}
+
+void CIMController::_openLocal(const QUrl& url)
+{
     if (!url.isLocalFile()) {
-        ClientUtils::OpenOutside(url, m_imWnd.data());
         return;
     }
     if (!ClientUtils::OpenDesktopServicesUrl(url)) {
@@ -112,7 +116,7 @@ void CIMController::_openOutside(const QUrl& url)
 void CIMController::_onOpenExternalUrl(QUrl url)
 {
     if (RouteOfLink(url.toString()) == LinkRoute::Browser) {
-        _openOutside(url);
+        _openWeb(url);
         return;
     }
     if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
@@ -134,7 +138,7 @@ void CIMController::_onOpenExternalUrl(QUrl url)
         }
     }
     if (open) {
-        _openOutside(url);
+        _openLocal(url);
     }
 }
 
