@@ -527,6 +527,9 @@ TEST_F(SessionMessagesE2e, AnOwnMessageAmongPushedOnesReadsUpToItself)
     QSignalSpy arrived(m_model.get(), &CSessionModel::onNewMessage);
     QSignalSpy rowsUpdated(m_model.get(), &CSessionModel::onOneRecentSessUpdateSucc);
     ASSERT_TRUE(WaitAnnounced(arrived, Write("55-56", kBob, {"one"}).at(0)));
+    // The row of the first message is updated first, on its own: the push's update is the next one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowsUpdated.isEmpty(); }, 10000));
+    rowsUpdated.clear();
     const qint64 held = Stored("55-56").version;
     Write("55-56", kBob, {"two"}, false);
     const qint64 own = Write("55-56", kAlice, {"from my phone"}, false).at(0);

@@ -6,6 +6,8 @@
 #include "client_utils/session_id.h"
 #include "ui/apps/web_view_containter.h"
 
+#include "../../../support/page_server.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -36,13 +38,9 @@ public:
 
 TEST(IMControllerPoll, ThePreloadStaysHiddenAndALaterPollShowsTheSameWindow)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile page(dir.filePath(QStringLiteral("poll.html")));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body>poll</body></html>");
-    page.close();
-    const QString base = QUrl::fromLocalFile(page.fileName()).toString();
+    LocalPageServer pages;
+    pages.Set(QStringLiteral("/poll.html"), "<html><body>poll</body></html>");
+    const QString base = pages.Url(QStringLiteral("/poll.html"));
     const QString preloadUrl = base + QStringLiteral("?sessionId=appPreload");
 
     auto ctrl = std::make_shared<PollController>();

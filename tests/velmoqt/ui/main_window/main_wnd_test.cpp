@@ -21,6 +21,7 @@
 #include "ui/shared/tip_wnd.h"
 #include "win_titlebar.h"
 #include "../shown_text.h"
+#include "../../../support/page_server.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -158,7 +159,8 @@ TEST(CMainWnd, TheDocumentAndTodoPagesAreMadeAndLoadedAsTheyAreFirstShown)
     EXPECT_EQ(browserOn(ui->todoPage), nullptr);
 
     // The address comes at sign-in; the page waits for the tab.
-    const QUrl first(QStringLiteral("data:text/html,<title>Todo one</title>"));
+    LocalPageServer pages;
+    const QUrl first(pages.Url(QStringLiteral("/Todo%20one")));
     wnd.LoadTodoPage(first.toString());
     EXPECT_EQ(wnd.TodoAddress(), first.toString());
     EXPECT_EQ(ui->todoBtn->maximumHeight(), 70);
@@ -174,7 +176,7 @@ TEST(CMainWnd, TheDocumentAndTodoPagesAreMadeAndLoadedAsTheyAreFirstShown)
 
     // A new address while loaded goes there at once.
     wnd._onChatsTab();
-    wnd.LoadTodoPage(QStringLiteral("data:text/html,<title>Todo two</title>"));
+    wnd.LoadTodoPage(pages.Url(QStringLiteral("/Todo%20two")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return todo->weView()->title() == QLatin1String("Todo two"); }, 20000));
 
     // The document page gets its browser window as it is shown, whatever shows it.
@@ -204,10 +206,11 @@ TEST(CMainWnd, TheDocumentAndWorkbenchPagesWaitForTheirTabsAndLoadOnce)
     QSignalSpy workbenchLoads(workbench, &QWebEngineView::loadStarted);
 
     // Both addresses come at sign-in; neither page loads while the chats are shown.
-    wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
-    wnd.LoadOnlineDocPage(QStringLiteral("data:text/html,<title>Documents</title>"));
+    LocalPageServer pages;
+    wnd.LoadWorkbenchPage(pages.Url(QStringLiteral("/Workspace")));
+    wnd.LoadOnlineDocPage(pages.Url(QStringLiteral("/Documents")));
     // Another page loaded meanwhile gives the engine the time to have started them.
-    wnd.LoadTodoPage(QStringLiteral("data:text/html,<title>Todo</title>"));
+    wnd.LoadTodoPage(pages.Url(QStringLiteral("/Todo")));
     wnd._onOnTodoTab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.TodoBrowser()->weView()->title() == QLatin1String("Todo"); }, 20000));
     EXPECT_EQ(workbenchLoads.count(), 0);
@@ -221,16 +224,16 @@ TEST(CMainWnd, TheDocumentAndWorkbenchPagesWaitForTheirTabsAndLoadOnce)
     EXPECT_EQ(workbenchLoads.count(), 1);
     // Loaded once, a new load goes at once, whatever tab is shown.
     wnd._onChatsTab();
-    wnd.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace again</title>"));
+    wnd.LoadWorkbenchPage(pages.Url(QStringLiteral("/Workspace%20again")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return workbench->title() == QLatin1String("Workspace again"); }, 20000));
 
     // An app opened in a tab of its own before the first showing: the workbench still loads in its own tab.
     CMainWnd early;
     early.show();
     early.PlaceWorkbench(false);
-    early.LoadWorkbenchPage(QStringLiteral("data:text/html,<title>Workspace</title>"));
+    early.LoadWorkbenchPage(pages.Url(QStringLiteral("/Workspace")));
     BrowserWindow* browser = early.WorkbenchBrowser();
-    browser->tabWidget()->setCurrentIndex(browser->tabWidget()->addWebTab(QUrl(QStringLiteral("data:text/html,<title>App</title>"))));
+    browser->tabWidget()->setCurrentIndex(browser->tabWidget()->addWebTab(QUrl(pages.Url(QStringLiteral("/App")))));
     early._setMainCurrentIndex(3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return browser->tabWidget()->webTab(0)->webView()->title() == QLatin1String("Workspace"); }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return browser->weView()->title() == QLatin1String("App"); }, 20000));
