@@ -151,11 +151,8 @@ class Demo:
             "signed_in_gid": demo["gid"],
             "tokens": {COLLEAGUE_TOKEN: demo["answering_gid"], SECOND_TOKEN: second["gid"]}})
         # What the colleague has read of the chat before the demo is ready: the messages of an
-        # earlier start are not answered again, but a kept chat's messages after the colleague's own
-        # last one (sent just before a restart) still are.
-        earlier = self.answering_chat(0)
-        answered = [m["msgId"] for m in earlier if m["sender"] != self.fixture["demo"]["gid"]]
-        self.seen = max((answered if self.keep else []) or [m["msgId"] for m in earlier] or [0])
+        # earlier start are not answered again.
+        self.seen = max([m["msgId"] for m in self.answering_chat(0)] or [0])
 
     def login_user(self, gid, account, password, http_token=None):
         me = next(u for u in self.fixture["users"] if u["gid"] == gid)
@@ -219,9 +216,7 @@ class Demo:
                     # The demo account's messages only: the second account may write to the same chat.
                     if message["sender"] == demo["gid"]:
                         time.sleep(0.5)
-                        # The answer is read in the next round as the colleague's own: messages
-                        # the demo account sent meanwhile, numbered below it, are still answered.
-                        self.answer(demo)
+                        self.seen = max(self.seen, self.answer(demo))
             except (OSError, ValueError, KeyError):
                 pass  # a server busy or stopping: the next round tries again
 
